@@ -193,7 +193,7 @@ bool graphics::push_clip_path(gool::path* p) {
   canvas* c = get_canvas();
   if (!c || !p) return false;
   c->save();
-  c->clip_path(*static_cast<path*>(p), false);
+  clip_with(*c, *static_cast<path*>(p), false);
   return true;
 }
 
@@ -207,7 +207,7 @@ void graphics::clip_to_rect(const rectf& r) {
 
 void graphics::clip_to_path(gool::path* p) {
   canvas* c = get_canvas();
-  if (c && p) c->clip_path(*static_cast<path*>(p), false);
+  if (c && p) clip_with(*c, *static_cast<path*>(p), false);
 }
 
 bool graphics::push_layer(const rectf& area, uint8_t opacity, const filter_fn& filter) {
@@ -227,7 +227,7 @@ bool graphics::push_clip_layer(gool::path* p, uint8_t opacity) {
   canvas* c = get_canvas();
   if (!c || !p) return false;
   c->save();
-  c->clip_path(*static_cast<path*>(p), true);
+  clip_with(*c, *static_cast<path*>(p), true);
   c->save_layer(opacity);
   _layers_stack.push(layer_rec());
   return true;

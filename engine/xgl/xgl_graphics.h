@@ -177,6 +177,36 @@ class graphics : public gool::graphics {
   canvas* get_canvas() const;
   bool has_canvas() const { return _canvas != nullptr; }
 
+  // --- costly shapes (xgl_graphics_shapes.cpp) -------------------------------------------
+  // Paths of more verbs than this, and strokes of more dashes, are drawn
+  // through the back end's own scan converter (xgl_coverage.h), whose cost
+  // is bounded and counted; smaller ones through cairo. Clips likewise.
+  static constexpr uint32_t costly_verbs = 512;
+  static constexpr double costly_dashes = 256;
+  // The converter's work a frame does on the drawing thread. Past it, a
+  // window's frame (defers_costly_shapes) hands the shape to the worker of
+  // xgl_raster_cache.h and draws it when the window is drawn again once the
+  // mask is ready; any other target converts it at once, within the job
+  // bound of the cache.
+  static constexpr uint64_t frame_work = uint64_t(24) << 20;
+  // A mask that cost more than this is kept for the frames after.
+  static constexpr uint64_t keep_from = uint64_t(1) << 20;
+  // A dashed stroke of more dashes is drawn solid, faded by the dashes'
+  // share of the pattern (they are far below a pixel apart by then).
+  static constexpr double max_dashes = double(1 << 20);
+  // The work of one clip path (cut at once: what follows depends on it);
+  // past it the path's bounding rectangle clips.
+  static constexpr uint64_t clip_work = uint64_t(1) << 28;
+  bool defers_costly_shapes = false;
+
+  // Draws the path with the paint, through cairo or the converter.
+  void paint_path(canvas& c, const path& p, const xgl::paint& pt);
+  // Intersects the canvas's clip with the path, through cairo or the
+  // converter (whose clips are whole pixels, antialiased or not).
+  void clip_with(canvas& c, const path& p, bool antialias);
+  // The converter's work done on this graphics so far.
+  uint64_t shape_work() const { return _shape_work; }
+
   pointi offset;
   register_set _registers;
   tool::array<register_set> states_stack;
@@ -194,8 +224,11 @@ class graphics : public gool::graphics {
   // A paint of the brush at the registers' opacity and blend mode.
   bool brush_paint(brush* b, xgl::paint::style_t style, xgl::paint& out);
   void dashed_line(const recti& box, argb c, int dash, int period, tool::int_v offset, bool horizontal);
+  bool costly(const path& p, const xgl::paint& pt) const;
+  void draw_costly_path(canvas& c, const path& p, const xgl::paint& pt);
 
   canvas* _canvas = nullptr;
+  uint64_t _shape_work = 0;
 };
 
 }  // namespace xgl
