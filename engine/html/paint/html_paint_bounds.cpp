@@ -45,11 +45,11 @@ bound_words words_of(paint_bound b) {
     case paint_bound::clip_work:
       return {"its clip path's rasterization", "steps", "its bounding rectangle clips instead"};
     case paint_bound::text_shadow_work:
-      return {"its text-shadow", "blurred pixels a run", "the layers past the bound are left out"};
+      return {"its text-shadow", "blurred pixels a run of text", "the layers past the bound are left out"};
     case paint_bound::box_shadow_work:
       return {"its box-shadow", "shadow pixels", "the shadows past the bound are left out"};
     case paint_bound::filter_work:
-      return {"its filter", "filtered pixels", "the layer is drawn unfiltered"};
+      return {"its filter", "pixel steps", "the layer is drawn unfiltered"};
   }
   return {"its painting", "units", "it is left out"};
 }
