@@ -291,8 +291,12 @@ void style::draw_box_shadows(view* v, gool::graphics* gx, const recti& outer, co
     minimal_image_size(g, widths, total, min_w, min_h);
     const bool fits = int64_t(box.x) >= min_w && int64_t(box.y) >= min_h;
     g.size = fits ? sizei(clamp32(min_w), clamp32(min_h)) : box;
+    // What making its bitmap may cost: no bitmap past max_shadow_pixels is
+    // made.
     const int64_t reach = total > 0 ? total : 0;
-    const int64_t pixels = (int64_t(g.size.x) + 2 * reach) * (int64_t(g.size.y) + 2 * reach);
+    const int64_t pixels = tool::min<int64_t>(
+        max_shadow_pixels, tool::min<int64_t>(int64_t(g.size.x) + 2 * reach, max_shadow_side * 4) *
+                               tool::min<int64_t>(int64_t(g.size.y) + 2 * reach, max_shadow_side * 4));
     if (pixels > room) {
       report_paint_bound(e, paint_bound::box_shadow_work, uint64_t(max_box_shadow_pixels));
       break;
