@@ -90,6 +90,26 @@ void gradient_brush::finish(cairo_pattern_t* p, const gool::gradient_brush& b, c
 linear_gradient_brush::linear_gradient_brush(const gool::linear_brush& b) {
   const double dx = double(b.end.x) - b.start.x, dy = double(b.end.y) - b.start.y;
   const double length2 = dx * dx + dy * dy;
+  // A line of less than a sixteenth of a unit repeats far below a pixel:
+  // its colours mix into their mean, which is what every pixel covers (and
+  // neither cairo's gradient nor the ramp's image can be mapped that fine:
+  // their matrices are held to fixed point).
+  if (length2 > 0 && length2 < 1.0 / 256 && b.stops.size()) {
+    const std::vector<gool::color_stop> stops = ordered_stops(b);
+    size_t from = 0;
+    double sum[4] = {0, 0, 0, 0};
+    for (int i = 0; i < ramp_size; ++i) {
+      const argb c = colour_at(stops, (i + 0.5) / ramp_size, from);
+      const double a = c.a / 255.0;
+      sum[0] += c.r * a, sum[1] += c.g * a, sum[2] += c.b * a, sum[3] += a;
+    }
+    const double a = sum[3] / ramp_size;
+    cairo_pattern_t* p = a > 0 ? cairo_pattern_create_rgba(sum[0] / sum[3] / 255, sum[1] / sum[3] / 255,
+                                                           sum[2] / sum[3] / 255, a)
+                               : cairo_pattern_create_rgba(0, 0, 0, 0);
+    _shader = shader(p);
+    return;
+  }
   if (b.stops.size() <= many_stops || !(length2 > 0) || !std::isfinite(length2)) {
     finish(cairo_pattern_create_linear(b.start.x, b.start.y, b.end.x, b.end.y), b, brush_local_matrix(b.transform()),
            CAIRO_EXTEND_REFLECT);

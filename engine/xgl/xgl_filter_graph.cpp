@@ -237,26 +237,56 @@ void box_blur(double sigma, argb* pixels, int w, int h, ptrdiff_t stride) {
   for (int r : radii) box_pass(pixels, w, h, 1, stride, r, line);
 }
 
-// A large blur on the image shrunk by `k` (the mean of each k x k block),
-// stretched back bilinearly over the pixels.
+// One box pass over lines of four-channel float pixels, laid out as
+// box_pass lays its pixels out (steps counted in pixels).
+void box_pass_float(float* base, int lines, int length, ptrdiff_t line_step, ptrdiff_t pixel_step, int radius,
+                    std::vector<float>& line) {
+  if (radius <= 0 || length <= 0) return;
+  line.resize(size_t(length) * 4);
+  const double width = 2.0 * radius + 1;
+  for (int l = 0; l < lines; ++l) {
+    float* p = base + ptrdiff_t(l) * line_step * 4;
+    for (int i = 0; i < length; ++i)
+      for (int c = 0; c < 4; ++c) line[size_t(i) * 4 + size_t(c)] = p[ptrdiff_t(i) * pixel_step * 4 + c];
+    auto at = [&](int64_t i) { return &line[size_t(std::clamp<int64_t>(i, 0, length - 1)) * 4]; };
+    double sum[4] = {0, 0, 0, 0};
+    for (int64_t j = -radius; j <= radius; ++j)
+      for (int c = 0; c < 4; ++c) sum[c] += at(j)[c];
+    for (int i = 0; i < length; ++i) {
+      float* o = p + ptrdiff_t(i) * pixel_step * 4;
+      const float* in = at(int64_t(i) + radius + 1);
+      const float* out = at(int64_t(i) - radius);
+      for (int c = 0; c < 4; ++c) {
+        o[c] = float(sum[c] / width);
+        sum[c] += in[c] - out[c];
+      }
+    }
+  }
+}
+
+// A large blur on the image shrunk by `k` (the mean of each k x k block,
+// kept in floats so that no rounding shows when it is stretched), blurred
+// there by three box passes, stretched back bilinearly over the pixels.
 void shrunk_blur(double sigma, int k, argb* pixels, int w, int h, ptrdiff_t stride) {
   const int sw = (w + k - 1) / k, sh = (h + k - 1) / k;
-  std::vector<argb> small(size_t(sw) * size_t(sh));
+  std::vector<float> small(size_t(sw) * size_t(sh) * 4);
   for (int y = 0; y < sh; ++y)
     for (int x = 0; x < sw; ++x) {
-      uint32_t r = 0, g = 0, b = 0, a = 0, n = 0;
+      double sum[4] = {0, 0, 0, 0};
+      int n = 0;
       for (int yy = y * k; yy < std::min(h, (y + 1) * k); ++yy)
         for (int xx = x * k; xx < std::min(w, (x + 1) * k); ++xx) {
           const argb& q = pixels[ptrdiff_t(yy) * stride + xx];
-          r += q.r, g += q.g, b += q.b, a += q.a, ++n;
+          sum[0] += q.r, sum[1] += q.g, sum[2] += q.b, sum[3] += q.a, ++n;
         }
-      argb& o = small[size_t(y) * size_t(sw) + size_t(x)];
-      o.a = uint8_t((a + n / 2) / n);
-      o.r = uint8_t(std::min((r + n / 2) / n, uint32_t(o.a)));
-      o.g = uint8_t(std::min((g + n / 2) / n, uint32_t(o.a)));
-      o.b = uint8_t(std::min((b + n / 2) / n, uint32_t(o.a)));
+      float* o = &small[(size_t(y) * size_t(sw) + size_t(x)) * 4];
+      for (int c = 0; c < 4; ++c) o[c] = float(sum[c] / n);
     }
-  box_blur(sigma / k, small.data(), sw, sh, sw);
+  int radii[3];
+  box_radii(sigma / k, radii);
+  std::vector<float> line;
+  for (int r : radii) box_pass_float(small.data(), sh, sw, sw, 1, r, line);
+  for (int r : radii) box_pass_float(small.data(), sw, sh, 1, sw, r, line);
   for (int y = 0; y < h; ++y) {
     const double fy = std::clamp((y + 0.5) / k - 0.5, 0.0, double(sh - 1));
     const int y0 = int(fy), y1 = std::min(y0 + 1, sh - 1);
@@ -265,18 +295,18 @@ void shrunk_blur(double sigma, int k, argb* pixels, int w, int h, ptrdiff_t stri
       const double fx = std::clamp((x + 0.5) / k - 0.5, 0.0, double(sw - 1));
       const int x0 = int(fx), x1 = std::min(x0 + 1, sw - 1);
       const double tx = fx - x0;
-      const argb& p00 = small[size_t(y0) * size_t(sw) + size_t(x0)];
-      const argb& p01 = small[size_t(y0) * size_t(sw) + size_t(x1)];
-      const argb& p10 = small[size_t(y1) * size_t(sw) + size_t(x0)];
-      const argb& p11 = small[size_t(y1) * size_t(sw) + size_t(x1)];
-      auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-        return (a * (1 - tx) + b * tx) * (1 - ty) + (c * (1 - tx) + d * tx) * ty;
-      };
+      const float* p00 = &small[(size_t(y0) * size_t(sw) + size_t(x0)) * 4];
+      const float* p01 = &small[(size_t(y0) * size_t(sw) + size_t(x1)) * 4];
+      const float* p10 = &small[(size_t(y1) * size_t(sw) + size_t(x0)) * 4];
+      const float* p11 = &small[(size_t(y1) * size_t(sw) + size_t(x1)) * 4];
+      double v[4];
+      for (int c = 0; c < 4; ++c)
+        v[c] = (p00[c] * (1 - tx) + p01[c] * tx) * (1 - ty) + (p10[c] * (1 - tx) + p11[c] * tx) * ty;
       argb& o = pixels[ptrdiff_t(y) * stride + x];
-      o.a = to_byte(mix(p00.a, p01.a, p10.a, p11.a));
-      o.r = std::min(o.a, to_byte(mix(p00.r, p01.r, p10.r, p11.r)));
-      o.g = std::min(o.a, to_byte(mix(p00.g, p01.g, p10.g, p11.g)));
-      o.b = std::min(o.a, to_byte(mix(p00.b, p01.b, p10.b, p11.b)));
+      o.a = to_byte(v[3]);
+      o.r = std::min(o.a, to_byte(v[0]));
+      o.g = std::min(o.a, to_byte(v[1]));
+      o.b = std::min(o.a, to_byte(v[2]));
     }
   }
 }
@@ -294,9 +324,9 @@ void apply_blur(float sigma, argb* pixels, int w, int h, int stride) {
     box_blur(sigma, pixels, w, h, stride);
     return;
   }
-  // Shrunk so that the sigma left lies between 8 and 16 pixels.
+  // Shrunk so that the sigma left lies between 16 and 32 pixels.
   int k = 1;
-  while (sigma / (2 * k) >= 8) k *= 2;
+  while (sigma / (2 * k) >= 16) k *= 2;
   shrunk_blur(sigma, k, pixels, w, h, stride);
 }
 

@@ -35,6 +35,7 @@
 #include "engine/xgl/xgl_brush.h"
 #include "engine/xgl/xgl_canvas.h"
 #include "engine/xgl/xgl_path.h"
+#include "engine/xgl/xgl_raster_cache.h"
 
 namespace xgl {
 
@@ -194,8 +195,10 @@ class graphics : public gool::graphics {
   // A dashed stroke of more dashes is drawn solid, faded by the dashes'
   // share of the pattern (they are far below a pixel apart by then).
   static constexpr double max_dashes = double(1 << 20);
-  // The work of one clip path (cut at once: what follows depends on it);
-  // past it the path's bounding rectangle clips.
+  // A clip past the frame's work: in a window's frame nothing shows
+  // through it until its mask is ready (the worker's); on any other target
+  // it is cut at once within this work, past which the path's bounding
+  // rectangle clips.
   static constexpr uint64_t clip_work = uint64_t(1) << 28;
   bool defers_costly_shapes = false;
 
@@ -206,6 +209,9 @@ class graphics : public gool::graphics {
   void clip_with(canvas& c, const path& p, bool antialias);
   // The converter's work done on this graphics so far.
   uint64_t shape_work() const { return _shape_work; }
+  // The pixels of blurred text shadows drawn on this graphics so far
+  // (xgl_text_analysis.h bounds them).
+  uint64_t text_shadow_pixels = 0;
 
   pointi offset;
   register_set _registers;
@@ -224,8 +230,12 @@ class graphics : public gool::graphics {
   // A paint of the brush at the registers' opacity and blend mode.
   bool brush_paint(brush* b, xgl::paint::style_t style, xgl::paint& out);
   void dashed_line(const recti& box, argb c, int dash, int period, tool::int_v offset, bool horizontal);
-  bool costly(const path& p, const xgl::paint& pt) const;
   void draw_costly_path(canvas& c, const path& p, const xgl::paint& pt);
+  // Hands the conversion to the worker when this is a window's frame (the
+  // window drawn again once the mask is ready); false otherwise.
+  bool defer_mask(canvas& c, const raster_key& key, const path_view& view, const cairo_matrix_t& m,
+                  const recti& bounds, const recti& need, bool stroke, const stroke_style& ss, double scale,
+                  bool antialias);
 
   canvas* _canvas = nullptr;
   uint64_t _shape_work = 0;

@@ -167,29 +167,7 @@ void graphics::draw_costly_path(canvas& c, const path& p, const xgl::paint& pt) 
   }
   // A window's frame goes on without it; the window is drawn again when
   // the mask is ready.
-  html::document* d = defers_costly_shapes ? static_cast<html::document*>(document.ptr()) : nullptr;
-  html::view* v = d ? d->get_view() : nullptr;
-  if (v && v->poster()) {
-    recti area = intersection(bounds, c.device_target());
-    if (area.width() > max_mask_side || area.height() > max_mask_side) area = need;
-    raster_job job;
-    job.verbs.assign(view.verbs.start, view.verbs.start + view.verbs.length);
-    job.points.assign(view.points.start, view.points.start + view.points.length);
-    job.even_odd = view.even_odd;
-    job.matrix = m;
-    job.stroke = stroke;
-    job.style = ss;
-    job.scale = scale;
-    job.antialias = pt.antialias;
-    job.area = area;
-    const tool::handle<html::view_poster> poster = v->poster();
-    cache.defer(key, std::move(job), [poster, v] {
-      poster->post([v] {
-        if (html::document* shown = v->doc()) v->refresh_area(shown, gool::geom::rect_t<int>());
-      });
-    });
-    return;
-  }
+  if (defer_mask(c, key, view, m, bounds, need, stroke, ss, scale, pt.antialias)) return;
   // Any other target gets its picture now, within the job's bound.
   work_meter meter(raster_cache::job_bound);
   coverage_mask mask;
@@ -199,6 +177,33 @@ void graphics::draw_costly_path(canvas& c, const path& p, const xgl::paint& pt) 
   }
   c.draw_mask(mask, pt);
   if (meter.spent() > keep_from) cache.keep(key, mask);
+}
+
+bool graphics::defer_mask(canvas& c, const raster_key& key, const path_view& view, const cairo_matrix_t& m,
+                          const recti& bounds, const recti& need, bool stroke, const stroke_style& ss, double scale,
+                          bool antialias) {
+  html::document* d = defers_costly_shapes ? static_cast<html::document*>(document.ptr()) : nullptr;
+  html::view* v = d ? d->get_view() : nullptr;
+  if (!v || !v->poster()) return false;
+  recti area = intersection(bounds, c.device_target());
+  if (area.width() > max_mask_side || area.height() > max_mask_side) area = need;
+  raster_job job;
+  job.verbs.assign(view.verbs.start, view.verbs.start + view.verbs.length);
+  job.points.assign(view.points.start, view.points.start + view.points.length);
+  job.even_odd = view.even_odd;
+  job.matrix = m;
+  job.stroke = stroke;
+  job.style = ss;
+  job.scale = scale;
+  job.antialias = antialias;
+  job.area = area;
+  const tool::handle<html::view_poster> poster = v->poster();
+  raster_cache::get().defer(key, std::move(job), [poster, v] {
+    poster->post([v] {
+      if (html::document* shown = v->doc()) v->refresh_area(shown, gool::geom::rect_t<int>());
+    });
+  });
+  return true;
 }
 
 void graphics::clip_with(canvas& c, const path& p, bool antialias) {
@@ -233,22 +238,46 @@ void graphics::clip_with(canvas& c, const path& p, bool antialias) {
   key.style = raster_style_key(false, view.even_odd, stroke_style(), 1, false);
   raster_cache& cache = raster_cache::get();
   if (const tool::handle<raster_entry> e = cache.find(key, need)) {
-    if (e->state() == raster_entry::READY) {
-      clip_to_mask(c, e->mask());
-      return;
+    switch (e->state()) {
+      case raster_entry::READY: clip_to_mask(c, e->mask()); return;
+      // Nothing shows through the clip until its mask is ready.
+      case raster_entry::PENDING: clip_rect(recti()); return;
+      case raster_entry::FAILED:
+        html::report_paint_bound(current_element, html::paint_bound::clip_work, raster_cache::job_bound);
+        clip_rect(need);
+        return;
     }
   }
-  work_meter meter(clip_work);
+  auto convert = [&](uint64_t bound, coverage_mask& out) {
+    work_meter meter(bound);
+    const bool ok = rasterize(fill_outline(view, m), view.even_odd, need, meter, out, 1, false);
+    _shape_work += meter.spent();
+    if (ok && meter.spent() > keep_from) {
+      coverage_mask kept;
+      kept.surface = cairo_surface_reference(out.surface);
+      kept.area = out.area;
+      cache.keep(key, kept);
+    }
+    return ok;
+  };
   coverage_mask mask;
-  const bool ok = rasterize(fill_outline(view, m), view.even_odd, need, meter, mask, 1, false);
-  _shape_work += meter.spent();
-  if (!ok) {
+  if (_shape_work < frame_work && convert(frame_work - _shape_work, mask)) {
+    clip_to_mask(c, mask);
+    return;
+  }
+  // A window's frame shows nothing through the clip until the mask is
+  // ready, then is drawn again; any other target gets it now, within the
+  // clip's bound.
+  if (defer_mask(c, key, view, m, bounds, need, false, stroke_style(), 1, false)) {
+    clip_rect(recti());
+    return;
+  }
+  if (!convert(clip_work, mask)) {
     html::report_paint_bound(current_element, html::paint_bound::clip_work, clip_work);
     clip_rect(need);
     return;
   }
   clip_to_mask(c, mask);
-  if (meter.spent() > keep_from) cache.keep(key, mask);
 }
 
 }  // namespace xgl

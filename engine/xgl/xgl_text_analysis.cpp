@@ -464,7 +464,10 @@ void draw_glyph_run(graphics& gfx, const text_flow_data& flow, const xgl::font& 
       glyphs[i].y += oy;
     }
   };
-  uint64_t room = max_text_shadow_pixels;
+  uint64_t& frame = gfx.text_shadow_pixels;
+  const uint64_t frame_left = frame < max_frame_text_shadow_pixels ? max_frame_text_shadow_pixels - frame : 0;
+  uint64_t room = std::min(max_text_shadow_pixels, frame_left);
+  const uint64_t had = room;
   for (const text_shadow& sh : shadows) {
     paint p = gfx.text_paint;
     p.color = sh.color;
@@ -476,6 +479,7 @@ void draw_glyph_run(graphics& gfx, const text_flow_data& flow, const xgl::font& 
       html::report_paint_bound(gfx.current_element, html::paint_bound::text_shadow_work, max_text_shadow_pixels);
     place(-(x + sh.dx), -(y + sh.dy));
   }
+  frame += had - room;
   place(x, y);
   c->draw_glyphs(sf, glyphs, int(count), gfx.text_paint);
 }

@@ -3,7 +3,9 @@
 // a grey w x h picture, its DC and each of its first `bands` AC
 // coefficients sent in eleven scans of successive approximation (bits 10
 // down to 0, as far as an 8-bit picture goes), so 11 x (bands + 1) scans
-// in all, every one valid.
+// in all, every one valid. And the same file with its last scan sent again
+// and again, as a hostile file does: the library reads each copy over the
+// whole picture.
 #pragma once
 
 #include <cstdio>
@@ -60,6 +62,21 @@ inline std::vector<uint8_t> progressive_jpeg(int w, int h, int bands) {
   std::vector<uint8_t> bytes(out, out + size);
   std::free(out);
   return bytes;
+}
+
+// The JPEG with its last scan (from its SOS marker to the end of image)
+// repeated to `copies` in all.
+inline std::vector<uint8_t> repeat_last_scan(const std::vector<uint8_t>& jpg, int copies) {
+  size_t last = 0;
+  for (size_t i = 0; i + 1 < jpg.size(); ++i)
+    if (jpg[i] == 0xFF && jpg[i + 1] == 0xDA) last = i;
+  if (!last || jpg.size() < 2) return jpg;
+  const size_t end = jpg.size() - 2;  // the EOI marker
+  std::vector<uint8_t> out(jpg.begin(), jpg.begin() + ptrdiff_t(last));
+  for (int c = 0; c < copies; ++c) out.insert(out.end(), jpg.begin() + ptrdiff_t(last), jpg.begin() + ptrdiff_t(end));
+  out.push_back(0xFF);
+  out.push_back(0xD9);
+  return out;
 }
 
 }  // namespace dravin_test

@@ -394,6 +394,18 @@ TEST(XglGraphicsBrush, GradientsOfManyStopsPaintAsCairoPaintsThem) {
     // gradient's 64 samples miss the black step at 0.5 (a ring).
     EXPECT_LE(off, r.radial ? 3 * w : w / 10) << r.name;
   }
+  // A line far shorter than a pixel paints the mean of its colours in
+  // every pixel: of two stops, black and white, mid grey.
+  test::xgl_surface s(40, 10);
+  tool::handle<gool::linear_brush> tiny = new gool::linear_brush(pointf(0, 0), pointf(0.001f, 0.0003f));
+  tiny->add_stop(0.0f, argb(0, 0, 0, 255));
+  tiny->add_stop(1.0f, argb(255, 255, 255, 255));
+  s.gfx->set_fill_brush(tiny, gool::recti(0, 0, 40, 10));
+  for (int y = 0; y < 10; y += 3)
+    for (int x = 0; x < 40; x += 7) {
+      EXPECT_EQ(s.pixel(x, y).a, 255);
+      EXPECT_NEAR(s.pixel(x, y).r, 128, 2);
+    }
 }
 
 TEST(XglGraphicsBrush, ImageBrushKeepsImagePixelsAtScaleTwo) {

@@ -103,7 +103,7 @@ TEST(PaintBounds, RightBelowTheBoundDrawnWholePastItOneDiagnostic) {
   };
   const row rows[] = {
       {"text_shadow", text_shadow(3), text_shadow(3000), 400, 100,
-       "element <p[0] #t> in file:///site/bounds.htm: its text-shadow passes the bound of 16777216 blurred pixels a "
+       "element <p[0] #t> in file:///site/bounds.htm: its text-shadow passes the bound of 4194304 blurred pixels a "
        "run of text; the layers past the bound are left out",
        [](painted& p) { EXPECT_TRUE(tinted(p.pixel(10, 50))) << "the blurred shadow beside the text"; },
        [](painted& p) { EXPECT_TRUE(reddish(p.pixel(10, 50))) << "the first layers still drawn"; }},
