@@ -104,9 +104,9 @@ linear_gradient_brush::linear_gradient_brush(const gool::linear_brush& b) {
       sum[0] += c.r * a, sum[1] += c.g * a, sum[2] += c.b * a, sum[3] += a;
     }
     const double a = sum[3] / ramp_size;
-    cairo_pattern_t* p = a > 0 ? cairo_pattern_create_rgba(sum[0] / sum[3] / 255, sum[1] / sum[3] / 255,
-                                                           sum[2] / sum[3] / 255, a)
-                               : cairo_pattern_create_rgba(0, 0, 0, 0);
+    cairo_pattern_t* p =
+        a > 0 ? cairo_pattern_create_rgba(sum[0] / sum[3] / 255, sum[1] / sum[3] / 255, sum[2] / sum[3] / 255, a)
+              : cairo_pattern_create_rgba(0, 0, 0, 0);
     _shader = shader(p);
     return;
   }

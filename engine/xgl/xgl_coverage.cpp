@@ -157,8 +157,8 @@ uint64_t coverage_mask::bytes() const {
 
 uint64_t area_cost(const recti& area) { return area.empty() ? 0 : uint64_t(area.width()) * uint64_t(area.height()); }
 
-bool rasterize(const outline& o, bool even_odd, const recti& area, work_meter& meter, coverage_mask& out,
-               double scale, bool antialias) {
+bool rasterize(const outline& o, bool even_odd, const recti& area, work_meter& meter, coverage_mask& out, double scale,
+               bool antialias) {
   out.reset();
   if (area.empty() || !(scale > 0)) return false;
   const int w = int(area.width()), h = int(area.height());

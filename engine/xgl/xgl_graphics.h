@@ -187,19 +187,17 @@ class graphics : public gool::graphics {
   // The converter's work a frame does on the drawing thread. Past it, a
   // window's frame (defers_costly_shapes) hands the shape to the worker of
   // xgl_raster_cache.h and draws it when the window is drawn again once the
-  // mask is ready; any other target converts it at once, within the job
-  // bound of the cache.
+  // mask is ready (a clip shows nothing through it until then); any other
+  // target (a bitmap, an SVG picture's rendering, a command list, a print)
+  // converts it at once, within sync_work, past which the shape is left out
+  // and a clip clips by the path's bounding rectangle.
   static constexpr uint64_t frame_work = uint64_t(24) << 20;
+  static constexpr uint64_t sync_work = uint64_t(1) << 28;
   // A mask that cost more than this is kept for the frames after.
   static constexpr uint64_t keep_from = uint64_t(1) << 20;
   // A dashed stroke of more dashes is drawn solid, faded by the dashes'
   // share of the pattern (they are far below a pixel apart by then).
   static constexpr double max_dashes = double(1 << 20);
-  // A clip past the frame's work: in a window's frame nothing shows
-  // through it until its mask is ready (the worker's); on any other target
-  // it is cut at once within this work, past which the path's bounding
-  // rectangle clips.
-  static constexpr uint64_t clip_work = uint64_t(1) << 28;
   bool defers_costly_shapes = false;
 
   // Draws the path with the paint, through cairo or the converter.
@@ -233,9 +231,8 @@ class graphics : public gool::graphics {
   void draw_costly_path(canvas& c, const path& p, const xgl::paint& pt);
   // Hands the conversion to the worker when this is a window's frame (the
   // window drawn again once the mask is ready); false otherwise.
-  bool defer_mask(canvas& c, const raster_key& key, const path_view& view, const cairo_matrix_t& m,
-                  const recti& bounds, const recti& need, bool stroke, const stroke_style& ss, double scale,
-                  bool antialias);
+  bool defer_mask(canvas& c, const raster_key& key, const path_view& view, const cairo_matrix_t& m, const recti& bounds,
+                  const recti& need, bool stroke, const stroke_style& ss, double scale, bool antialias);
 
   canvas* _canvas = nullptr;
   uint64_t _shape_work = 0;

@@ -168,11 +168,12 @@ void graphics::draw_costly_path(canvas& c, const path& p, const xgl::paint& pt) 
   // A window's frame goes on without it; the window is drawn again when
   // the mask is ready.
   if (defer_mask(c, key, view, m, bounds, need, stroke, ss, scale, pt.antialias)) return;
-  // Any other target gets its picture now, within the job's bound.
-  work_meter meter(raster_cache::job_bound);
+  // Any other target gets its picture now, within the bound of work done
+  // at once.
+  work_meter meter(sync_work);
   coverage_mask mask;
   if (!convert(need, meter, mask)) {
-    html::report_paint_bound(current_element, html::paint_bound::shape_work, raster_cache::job_bound);
+    html::report_paint_bound(current_element, html::paint_bound::shape_work, sync_work);
     return;
   }
   c.draw_mask(mask, pt);
@@ -267,13 +268,13 @@ void graphics::clip_with(canvas& c, const path& p, bool antialias) {
   }
   // A window's frame shows nothing through the clip until the mask is
   // ready, then is drawn again; any other target gets it now, within the
-  // clip's bound.
+  // bound of work done at once.
   if (defer_mask(c, key, view, m, bounds, need, false, stroke_style(), 1, false)) {
     clip_rect(recti());
     return;
   }
-  if (!convert(clip_work, mask)) {
-    html::report_paint_bound(current_element, html::paint_bound::clip_work, clip_work);
+  if (!convert(sync_work, mask)) {
+    html::report_paint_bound(current_element, html::paint_bound::clip_work, sync_work);
     clip_rect(need);
     return;
   }

@@ -62,9 +62,9 @@ struct curve_cull {
 // are flattened to `tolerance` there (more coarsely where `cull` says they
 // do not show). A figure ended by a close and followed by a drawing
 // command without a move starts again at its first point.
-template <class Start, class To, class End>
-void walk_flattened(const path_view& p, const cairo_matrix_t& m, double tolerance, const curve_cull& cull,
-                    const Start& start, const To& to, const End& end) {
+template <class Start, class To, class End> void walk_flattened(const path_view& p, const cairo_matrix_t& m,
+                                                                double tolerance, const curve_cull& cull,
+                                                                const Start& start, const To& to, const End& end) {
   const pointf* pt = p.points.start;
   const pointf* const pend = p.points.start + p.points.length;
   bool open = false, drew = false;
@@ -123,8 +123,8 @@ void walk_flattened(const path_view& p, const cairo_matrix_t& m, double toleranc
 double largest_scale(const cairo_matrix_t& m) {
   const double a = m.xx, b = m.yx, c = m.xy, d = m.yy;
   const double s = a * a + b * b + c * c + d * d;
-  const double t = std::sqrt(std::max(0.0, (a * a + b * b - c * c - d * d) * (a * a + b * b - c * c - d * d) +
-                                               4 * (a * c + b * d) * (a * c + b * d)));
+  const double t = std::sqrt(std::max(
+      0.0, (a * a + b * b - c * c - d * d) * (a * a + b * b - c * c - d * d) + 4 * (a * c + b * d) * (a * c + b * d)));
   const double r = std::sqrt((s + t) / 2);
   return std::isfinite(r) ? r : 0;
 }
@@ -355,7 +355,8 @@ class figure_stroker {
     const dpoint o0 = p + n0 * _hw, o1 = p + n1 * _hw;
     if (_s.join == CAIRO_LINE_JOIN_ROUND) {
       // A U-turn turns a half turn about the outer side.
-      const double turn = std::fabs(cross) < 1e-12 ? M_PI * side : std::atan2(n0.x * n1.y - n0.y * n1.x, n0.x * n1.x + n0.y * n1.y);
+      const double turn =
+          std::fabs(cross) < 1e-12 ? M_PI * side : std::atan2(n0.x * n1.y - n0.y * n1.x, n0.x * n1.x + n0.y * n1.y);
       _sink.sector(p, n0 * _hw, turn);
       return;
     }
@@ -393,7 +394,8 @@ class figure_stroker {
     if (_s.cap == CAIRO_LINE_CAP_ROUND) {
       _sink.disc(p, _hw);
     } else if (_s.cap == CAIRO_LINE_CAP_SQUARE) {
-      const dpoint q[4] = {{p.x - _hw, p.y - _hw}, {p.x + _hw, p.y - _hw}, {p.x + _hw, p.y + _hw}, {p.x - _hw, p.y + _hw}};
+      const dpoint q[4] = {
+          {p.x - _hw, p.y - _hw}, {p.x + _hw, p.y - _hw}, {p.x + _hw, p.y + _hw}, {p.x - _hw, p.y + _hw}};
       _sink.polygon(q, 4);
     }
   }

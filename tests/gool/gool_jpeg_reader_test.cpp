@@ -85,7 +85,8 @@ TEST(JpegReader, APictureOfTooManyScansIsRefused) {
   ASSERT_GT(per_band * (past + 1), most);
   const std::vector<uint8_t> few = progressive_jpeg(64, 48, within), many = progressive_jpeg(64, 48, past);
   gool::decode_options o;
-  tool::handle<gool::image> img = gool::image::load(tool::slice<uint8_t>(few.data(), uint32_t(few.size())), "", nullptr, &o);
+  tool::handle<gool::image> img =
+      gool::image::load(tool::slice<uint8_t>(few.data(), uint32_t(few.size())), "", nullptr, &o);
   ASSERT_TRUE(img);
   EXPECT_EQ(img->dimension(), gool::sizei(64, 48));
   EXPECT_FALSE(o.too_many_scans);

@@ -57,7 +57,9 @@ std::string crossing_path(int commands, unsigned seed) {
   for (int i = 0; i < commands; ++i) {
     switch (i % 3) {
       case 0: d << " L" << at(rng) << ' ' << at(rng); break;
-      case 1: d << " C" << at(rng) << ' ' << at(rng) << ' ' << at(rng) << ' ' << at(rng) << ' ' << at(rng) << ' ' << at(rng); break;
+      case 1:
+        d << " C" << at(rng) << ' ' << at(rng) << ' ' << at(rng) << ' ' << at(rng) << ' ' << at(rng) << ' ' << at(rng);
+        break;
       default:
         d << " A" << at(rng) << ' ' << at(rng) << " 0 " << (i / 3) % 2 << ' ' << (i / 6) % 2 << ' ' << at(rng) << ' '
           << at(rng);
@@ -89,8 +91,7 @@ const hostile pages[] = {
     {"blur_boxes",
      [](const std::string& dir) {
        std::string boxes;
-       for (int i = 0; i < 30; ++i)
-         boxes += std::string("<div class='b") + (i < 3 ? " moving" : "") + "'></div>";
+       for (int i = 0; i < 30; ++i) boxes += std::string("<div class='b") + (i < 3 ? " moving" : "") + "'></div>";
        return write_page(dir, page(".b { display: inline-block; width: 100px; height: 60px; margin: 4px; "
                                    "background: rgb(0,120,255); filter: blur(300px); } "
                                    ".moving { animation: slide 1s linear infinite; } "
@@ -104,9 +105,10 @@ const hostile pages[] = {
      }},
     {"progressive_jpeg_scans",
      [](const std::string& dir) {
-       const std::vector<uint8_t> jpg = dravin_test::repeat_last_scan(dravin_test::progressive_jpeg(256, 256, 63), 75000);
-       std::ofstream(dir + "/scans.jpg", std::ios::binary).write(reinterpret_cast<const char*>(jpg.data()),
-                                                               std::streamsize(jpg.size()));
+       const std::vector<uint8_t> jpg =
+           dravin_test::repeat_last_scan(dravin_test::progressive_jpeg(256, 256, 63), 75000);
+       std::ofstream(dir + "/scans.jpg", std::ios::binary)
+           .write(reinterpret_cast<const char*>(jpg.data()), std::streamsize(jpg.size()));
        return write_page(dir, page("", "<img src='scans.jpg' alt='scans'><p>after the picture</p>"));
      }},
     {"box_shadow_layers",
@@ -120,7 +122,8 @@ const hostile pages[] = {
        std::string list;
        for (int i = 0; i < 200; ++i) list += " blur(3px)";
        return write_page(
-           dir, page("div { width: 4000px; height: 4000px; background: rgb(0,160,0); filter:" + list + " }", "<div></div>"));
+           dir,
+           page("div { width: 4000px; height: 4000px; background: rgb(0,160,0); filter:" + list + " }", "<div></div>"));
      }},
     {"gradient_tiny_period",
      [](const std::string& dir) {
@@ -128,33 +131,35 @@ const hostile pages[] = {
        for (int i = 0; i < 1000; ++i)
          stops += "<stop offset='" + std::to_string(i / 999.0) + "' stop-color='rgb(" + std::to_string(i % 256) +
                   ",0," + std::to_string(255 - i % 256) + ")'/>";
-       return write_page(dir, page("", "<svg width=640 height=480><linearGradient id=g gradientUnits=userSpaceOnUse "
-                                       "x1=0 y1=0 x2=0.001 y2=0.0003>" +
-                                           stops + "</linearGradient><rect width=640 height=480 fill='url(#g)'/></svg>"));
+       return write_page(dir, page("",
+                                   "<svg width=640 height=480><linearGradient id=g gradientUnits=userSpaceOnUse "
+                                   "x1=0 y1=0 x2=0.001 y2=0.0003>" +
+                                       stops + "</linearGradient><rect width=640 height=480 fill='url(#g)'/></svg>"));
      }},
     {"dashed_stroke",
      [](const std::string& dir) {
        std::string d = "M0 0";
        for (int i = 0; i < 200; ++i) d += " L640 " + std::to_string(i * 2 + 1) + " L0 " + std::to_string(i * 2 + 2);
-       return write_page(dir, page("", "<svg width=640 height=480><path fill=none stroke=black stroke-width=2 "
-                                       "stroke-dasharray='0.01' d='" +
-                                           d + "'/></svg>"));
+       return write_page(dir, page("",
+                                   "<svg width=640 height=480><path fill=none stroke=black stroke-width=2 "
+                                   "stroke-dasharray='0.01' d='" +
+                                       d + "'/></svg>"));
      }},
     {"clip_path_points",
      [](const std::string& dir) {
-       return write_page(
-           dir, page("#c { width: 600px; height: 440px; }",
-                     "<div id=c></div><script>document.ready = function() {"
-                     "  const c = document.querySelector('#c');"
-                     "  const p = new Path2D(); let s = 1;"
-                     "  const r = () => { s = (s * 1103515245 + 12345) % 2147483648; return s / 2147483648; };"
-                     "  p.moveTo(300, 220); for (let i = 0; i < 100000; ++i) p.lineTo(r() * 600, r() * 440);"
-                     "  p.closePath();"
-                     "  c.paintBackground = function(gfx) {"
-                     "    gfx.pushLayer(p); gfx.fillStyle = 'rgb(200,0,0)'; gfx.fillRect(0, 0, 600, 440);"
-                     "    gfx.popLayer(); return true; };"
-                     "  c.requestPaint();"
-                     "};</script>"));
+       return write_page(dir,
+                         page("#c { width: 600px; height: 440px; }",
+                              "<div id=c></div><script>document.ready = function() {"
+                              "  const c = document.querySelector('#c');"
+                              "  const p = new Path2D(); let s = 1;"
+                              "  const r = () => { s = (s * 1103515245 + 12345) % 2147483648; return s / 2147483648; };"
+                              "  p.moveTo(300, 220); for (let i = 0; i < 100000; ++i) p.lineTo(r() * 600, r() * 440);"
+                              "  p.closePath();"
+                              "  c.paintBackground = function(gfx) {"
+                              "    gfx.pushLayer(p); gfx.fillStyle = 'rgb(200,0,0)'; gfx.fillRect(0, 0, 600, 440);"
+                              "    gfx.popLayer(); return true; };"
+                              "  c.requestPaint();"
+                              "};</script>"));
      }},
 };
 
@@ -206,8 +211,8 @@ TEST_P(DvappHostilePaint, TheWindowKeepsAnsweringAndClosesWhenAsked) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const int now = tick();
     if (now != last) {
-      longest = std::max(longest,
-                         std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - last_change));
+      longest =
+          std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - last_change));
       last = now;
       last_change = clock_type::now();
     }
@@ -225,8 +230,8 @@ TEST_P(DvappHostilePaint, TheWindowKeepsAnsweringAndClosesWhenAsked) {
   // The desktop's close request ends the program.
   dravin_test::send_close_request(s.own, s.win);
   int status = 0;
-  const bool ended = dravin_test::wait_until([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; },
-                                             std::chrono::seconds(10));
+  const bool ended =
+      dravin_test::wait_until([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }, std::chrono::seconds(10));
   EXPECT_TRUE(ended) << "the window did not close when asked";
   if (ended) s.pid = -1;
 }

@@ -164,15 +164,31 @@ TEST(XglCoverage, FillsMatchCairoByBothRules) {
     std::function<xgl::path()> make;
     cairo_matrix_t m;
   } rows[] = {
-      {"rect_fractional", [] { return polygon({{10.3f, 20.7f}, {150.2f, 20.7f}, {150.2f, 90.9f}, {10.3f, 90.9f}}, false); },
+      {"rect_fractional",
+       [] {
+         return polygon({{10.3f, 20.7f}, {150.2f, 20.7f}, {150.2f, 90.9f}, {10.3f, 90.9f}}, false);
+       },
        identity()},
       {"star_nonzero",
-       [] { return polygon({{100, 5}, {160, 150}, {10, 55}, {190, 55}, {40, 150}}, false); },
+       [] {
+         return polygon({{100, 5}, {160, 150}, {10, 55}, {190, 55}, {40, 150}}, false);
+       },
        identity()},
-      {"star_evenodd", [] { return polygon({{100, 5}, {160, 150}, {10, 55}, {190, 55}, {40, 150}}, true); },
+      {"star_evenodd",
+       [] {
+         return polygon({{100, 5}, {160, 150}, {10, 55}, {190, 55}, {40, 150}}, true);
+       },
        identity()},
-      {"sliver", [] { return polygon({{5, 5}, {195, 7}, {5, 8}}, false); }, identity()},
-      {"past_the_edges", [] { return polygon({{-50, -30}, {260, 40}, {120, 220}, {-80, 120}}, false); }, identity()},
+      {"sliver",
+       [] {
+         return polygon({{5, 5}, {195, 7}, {5, 8}}, false);
+       },
+       identity()},
+      {"past_the_edges",
+       [] {
+         return polygon({{-50, -30}, {260, 40}, {120, 220}, {-80, 120}}, false);
+       },
+       identity()},
       {"circle",
        [] {
          xgl::path p;
@@ -185,7 +201,9 @@ TEST(XglCoverage, FillsMatchCairoByBothRules) {
       {"crossing_lines_nonzero", [] { return random_lines(400, 140, false, 7); }, identity()},
       {"crossing_lines_evenodd", [] { return random_lines(400, 140, true, 7); }, identity()},
       {"transformed",
-       [] { return polygon({{0, 0}, {60, 0}, {60, 40}, {0, 40}}, false); },
+       [] {
+         return polygon({{0, 0}, {60, 0}, {60, 40}, {0, 40}}, false);
+       },
        [] {
          cairo_matrix_t m;
          cairo_matrix_init(&m, 2.1, 0.7, -0.9, 1.6, 60, 10);
@@ -202,7 +220,10 @@ TEST(XglCoverage, FillsMatchCairoByBothRules) {
     // pixels' worth).
     const bool sliver = std::string(r.name) == "sliver";
     expect_close(our_coverage(p, r.m, nullptr), cairo_coverage(p, r.m, nullptr), r.name,
-                 crowded ? 0.05 : sliver ? 0.03 : 0.01, crowded ? 255 : 64);
+                 crowded  ? 0.05
+                 : sliver ? 0.03
+                          : 0.01,
+                 crowded ? 255 : 64);
   }
 }
 

@@ -370,8 +370,8 @@ TEST(XglGraphicsBrush, GradientsOfManyStopsPaintAsCairoPaintsThem) {
     s.write_png(std::string("xgl_many_stops_") + r.name);
     cairo_surface_t* want = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(want);
-    cairo_pattern_t* p = r.radial ? cairo_pattern_create_radial(150, 20, 0, 150, 20, 140)
-                                  : cairo_pattern_create_linear(20, 0, 140, 30);
+    cairo_pattern_t* p =
+        r.radial ? cairo_pattern_create_radial(150, 20, 0, 150, 20, 140) : cairo_pattern_create_linear(20, 0, 140, 30);
     cairo_stops(p);
     cairo_pattern_set_extend(p, r.radial ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_REFLECT);
     cairo_set_source(cr, p);
@@ -385,8 +385,8 @@ TEST(XglGraphicsBrush, GradientsOfManyStopsPaintAsCairoPaintsThem) {
         const argb got = s.pixel(x, y);
         const argb exp =
             test::bgra_pixel(cairo_image_surface_get_data(want) + y * cairo_image_surface_get_stride(want) + x * 4);
-        const int d = std::max({std::abs(got.r - exp.r), std::abs(got.g - exp.g), std::abs(got.b - exp.b),
-                                std::abs(got.a - exp.a)});
+        const int d = std::max(
+            {std::abs(got.r - exp.r), std::abs(got.g - exp.g), std::abs(got.b - exp.b), std::abs(got.a - exp.a)});
         if (d > r.tolerance) ++off;
       }
     cairo_surface_destroy(want);

@@ -138,7 +138,10 @@ svg_read_verdict svg_read_bound::admit(tag_id t, const attribute_bag& attrs, con
       more = work > room;
       break;
     }
-    case tag::T_STOP: work = svg_bounds::stop_bytes; more = work > room; break;
+    case tag::T_STOP:
+      work = svg_bounds::stop_bytes;
+      more = work > room;
+      break;
     default: break;
   }
   if (more) return cut();

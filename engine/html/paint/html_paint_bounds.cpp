@@ -48,8 +48,7 @@ bound_words words_of(paint_bound b) {
       return {"its text-shadow", "blurred pixels a run of text", "the layers past the bound are left out"};
     case paint_bound::box_shadow_work:
       return {"its box-shadow", "shadow pixels", "the shadows past the bound are left out"};
-    case paint_bound::filter_work:
-      return {"its filter", "pixel steps", "the layer is drawn unfiltered"};
+    case paint_bound::filter_work: return {"its filter", "pixel steps", "the layer is drawn unfiltered"};
   }
   return {"its painting", "units", "it is left out"};
 }
@@ -70,8 +69,8 @@ void report_paint_bound(element* e, paint_bound b, uint64_t bound) {
     std::lock_guard<std::mutex> g(lock);
     if (said & bit) return;
     said |= bit;
-    debug_printf(DEBUG_STYLES, 1, "painting: %s passes the bound of %llu %s; %s\n", w.what,
-                 (unsigned long long)bound, w.units, w.result);
+    debug_printf(DEBUG_STYLES, 1, "painting: %s passes the bound of %llu %s; %s\n", w.what, (unsigned long long)bound,
+                 w.units, w.result);
     return;
   }
   paint_bound_note* n = note_of(e, true);

@@ -75,8 +75,8 @@ bool decode_picture_off_thread(document* d, view* v, image_rec* rec, tool::slice
     decoded out;
     out.answers.account = account;
     out.answers.drawn = drawn;
-    out.img = gool::image::load(tool::slice<uint8_t>(bytes->data(), uint32_t(bytes->size())),
-                                tool::string(url.c_str()), nullptr, &out.answers);
+    out.img = gool::image::load(tool::slice<uint8_t>(bytes->data(), uint32_t(bytes->size())), tool::string(url.c_str()),
+                                nullptr, &out.answers);
     out.answers.account = nullptr;
     if (out.img) out.natural = out.answers.reduced_from;
     if (!out.natural.empty()) out.bytes = bytes;

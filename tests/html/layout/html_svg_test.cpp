@@ -444,8 +444,9 @@ std::string filler(uint64_t room, size_t& count) {
          repeat("<rect width=1 height=1/>", size_t(rects));
 }
 
-const std::string bound_said = " needs more than 128 MB for its elements, paths, points and gradient stops: the "
-                               "elements past the bound are not drawn";
+const std::string bound_said =
+    " needs more than 128 MB for its elements, paths, points and gradient stops: the "
+    "elements past the bound are not drawn";
 
 // One SVG's shapes share one bound on their memory: what passes it is not
 // drawn - a shape that does not fit is left out whole - and the SVG is
@@ -472,13 +473,15 @@ TEST_F(SvgModel, OneSvgsMemoryIsBoundedWithOneDiagnostic) {
        {{"a", 11}, {"b", 5}},
        false,
        "within the bound: nothing reported"},
-  };  for (const row& r : rows) {
+  };
+  for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     captured_text out;
     show("<svg id=s width=100 height=100>" + r.svg + "</svg>");
     // Built in document order, as drawing builds them.
     for (html::element* e = el("s")->first_element_child(); e; e = e->next_element_sibling())
-      if (e->is_of_type(html::block_svg_element::class_id())) static_cast<html::block_svg_element*>(e)->build_geometry(v);
+      if (e->is_of_type(html::block_svg_element::class_id()))
+        static_cast<html::block_svg_element*>(e)->build_geometry(v);
     for (const auto& [id, n] : r.ops) EXPECT_EQ(ops_of(path_of(id.c_str())), n) << id;
     const std::string said = "svg <svg[0] #s> in file:///site/page.htm" + bound_said;
     EXPECT_EQ(count_of(out.text, said), r.cut ? 1 : 0) << out.text.substr(0, 2000);
@@ -552,8 +555,7 @@ TEST_F(SvgModel, AnSvgIsBoundedWhileItIsRead) {
        true,
        "nor a polyline whose points do not fit, units and all; a cut deep in groups leaves the rest of every group "
        "out"},
-      {"<path id=p d='M0 0" + repeat(" l1 0", 59999) + "'/>" + repeat("<use xlink:href='#p'/>", 250) +
-           "<rect id=b/>",
+      {"<path id=p d='M0 0" + repeat(" l1 0", 59999) + "'/>" + repeat("<use xlink:href='#p'/>", 250) + "<rect id=b/>",
        int(html::svg_bounds::max_bytes / (element_bytes + 60000 * 9)),
        {{"p", 60000}},
        true,

@@ -56,8 +56,8 @@ painted paint_page(const std::string& body, int w, int h, const std::string& png
   captured_text said;
   tool::handle<html::headless_view> v = new html::headless_view(html::sizei(w, h));
   v->set_app(xgl::app_instance());
-  const std::string page = "<html><head><style>body { margin: 0; background: white }</style></head><body>" + body +
-                           "</body></html>";
+  const std::string page =
+      "<html><head><style>body { margin: 0; background: white }</style></head><body>" + body + "</body></html>";
   EXPECT_TRUE(v->load_document_bytes(
       tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(page.data()), uint32_t(page.size())),
       tool::string("file:///site/bounds.htm")));
@@ -97,8 +97,9 @@ TEST(PaintBounds, RightBelowTheBoundDrawnWholePastItOneDiagnostic) {
            "'></div>";
   };
   auto dashes = [](const char* pattern) {
-    return std::string("<svg width=400 height=100 viewBox='0 0 400 100'><path id=d fill=none stroke=red "
-                       "stroke-width=20 stroke-dasharray='") +
+    return std::string(
+               "<svg width=400 height=100 viewBox='0 0 400 100'><path id=d fill=none stroke=red "
+               "stroke-width=20 stroke-dasharray='") +
            pattern + "' d='M0 50 L400 50'/></svg>";
   };
   const row rows[] = {

@@ -40,9 +40,10 @@ TEST(PictureDecoder, PicturesArriveWithALaterPumpAndAreDrawnThen) {
   ASSERT_TRUE(dravin_test::write_text_file(dir + "/red.png", encoded(20, 10, gool::argb(255, 0, 0, 255), 1)));
   ASSERT_TRUE(dravin_test::write_text_file(dir + "/photo.jpg", encoded(160, 80, gool::argb(0, 0, 255, 255), 2)));
   ASSERT_TRUE(dravin_test::write_text_file(dir + "/scans.jpg", std::string(scans.begin(), scans.end())));
-  ASSERT_TRUE(dravin_test::write_text_file(
-      dir + "/page.html", "<html><body style='margin:0'><img src='red.png'><img src='scans.jpg' alt=x>"
-                          "<img id=small src='photo.jpg' style='width:20px; height:10px'></body></html>"));
+  ASSERT_TRUE(
+      dravin_test::write_text_file(dir + "/page.html",
+                                   "<html><body style='margin:0'><img src='red.png'><img src='scans.jpg' alt=x>"
+                                   "<img id=small src='photo.jpg' style='width:20px; height:10px'></body></html>"));
   auto open = [&] {
     tool::handle<html::headless_view> v = new html::headless_view(html::sizei(80, 20));
     v->set_app(xgl::app_instance());
