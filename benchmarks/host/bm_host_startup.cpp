@@ -62,8 +62,7 @@ const char* const page =
 // The top bar's background: a coloured block of the page.
 constexpr unsigned long block_colour = 0x203040;
 
-// The whole screen, read into shared memory when the server has MIT-SHM,
-// else with a plain XGetImage each time.
+// Whether the screen shows the colour (every other pixel looked at).
 bool shows_colour(XImage* img, unsigned long rgb) {
   if (!img) return false;
   for (int y = 0; y < img->height; y += 2)
@@ -80,20 +79,9 @@ int main() {
   const std::string page_path = dir + "/page.htm";
   std::ofstream(page_path) << page;
 
-  const std::string xvfb = dravin_bench::find_program("Xvfb");
-  if (xvfb.empty()) {
-    std::printf("bm_host_startup: Xvfb is not installed\n");
-    return 1;
-  }
-  const pid_t server = dravin_bench::spawn_quiet({xvfb, ":77", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-  Display* dpy = nullptr;
-  for (int i = 0; i < 200 && !(dpy = XOpenDisplay(":77")); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  if (!dpy) {
-    std::printf("bm_host_startup: Xvfb did not start\n");
-    return 1;
-  }
-  setenv("DISPLAY", ":77", 1);
+  pid_t server = -1;
+  Display* dpy = dravin_bench::start_private_xvfb(":77", "800x600x24", server, "bm_host_startup");
+  if (!dpy) return 1;
 
   const std::string frame_path = dir + "/first_paint.ppm";
   result mine;

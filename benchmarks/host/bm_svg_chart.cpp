@@ -113,20 +113,9 @@ int main(int argc, char** argv) {
   ::stat(page_path.c_str(), &page_stat);
   std::printf("chart of %ld points (stroke and fill), %.1f MB of markup\n", points, double(page_stat.st_size) / 1e6);
 
-  const std::string xvfb = dravin_bench::find_program("Xvfb");
-  if (xvfb.empty()) {
-    std::printf("bm_svg_chart: Xvfb is not installed\n");
-    return 1;
-  }
-  const pid_t server = dravin_bench::spawn_quiet({xvfb, ":78", "-screen", "0", "1100x300x24", "-nolisten", "tcp"});
-  Display* dpy = nullptr;
-  for (int i = 0; i < 200 && !(dpy = XOpenDisplay(":78")); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  if (!dpy) {
-    std::printf("bm_svg_chart: Xvfb did not start\n");
-    return 1;
-  }
-  setenv("DISPLAY", ":78", 1);
+  pid_t server = -1;
+  Display* dpy = dravin_bench::start_private_xvfb(":78", "1100x300x24", server, "bm_svg_chart");
+  if (!dpy) return 1;
 
   // The chart's fill covers about half its box: the first paint is the
   // frame that shows most of it and the line.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -23,7 +24,31 @@
 #include <thread>
 #include <vector>
 
+#include "benchmarks/support/bm_process.h"
+
 namespace dravin_bench {
+
+// A private X server on the display (":77") with one screen of the size
+// ("800x600x24"), its process in `server`; the benchmark's connection to
+// it, $DISPLAY pointed at it. Null, with the reason printed after `who`,
+// when Xvfb is not installed or did not start.
+inline Display* start_private_xvfb(const char* display, const char* screen, pid_t& server, const char* who) {
+  const std::string xvfb = find_program("Xvfb");
+  if (xvfb.empty()) {
+    std::printf("%s: Xvfb is not installed\n", who);
+    return nullptr;
+  }
+  server = spawn_quiet({xvfb, display, "-screen", "0", screen, "-nolisten", "tcp"});
+  Display* dpy = nullptr;
+  for (int i = 0; i < 200 && !(dpy = XOpenDisplay(display)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  if (!dpy) {
+    std::printf("%s: Xvfb did not start\n", who);
+    return nullptr;
+  }
+  setenv("DISPLAY", display, 1);
+  return dpy;
+}
 
 inline long status_kb(pid_t pid, const char* field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -57,12 +82,16 @@ inline long tree_rss_kb(pid_t root) {
   return total;
 }
 
+// What watch saw: whether the condition held, when (ms from the start),
+// and the largest resident size of the process tree on the way.
 struct result {
   bool ok = false;
   double ms = 0;
   long peak_kb = 0;
 };
 
+// The whole screen, read into shared memory when the server has MIT-SHM,
+// else with a plain XGetImage each time.
 class screen_reader {
  public:
   explicit screen_reader(Display* dpy) : _dpy(dpy), _w(DisplayWidth(dpy, 0)), _h(DisplayHeight(dpy, 0)) {

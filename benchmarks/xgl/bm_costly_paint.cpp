@@ -8,7 +8,8 @@
 //   cairo_crossing/N     the same path filled by cairo_fill (N up to
 //                        16,000: at 64,000 it takes seconds, at 200,000
 //                        minutes)
-//   stroke_chart         a line of a million points stroked one pixel wide
+//   stroke_chart         a line of a million points (a slow wave, a little
+//                        noise) stroked one pixel wide
 //   blur_300             a 640 x 480 layer through blur(300px)
 //
 // Prints the times and the ratio of cairo's fill to the converter's.
@@ -25,6 +26,7 @@
 #include "engine/xgl/xgl_filter_graph.h"
 #include "engine/xgl/xgl_graphics.h"
 #include "engine/xgl/xgl_path.h"
+#include "engine/xgl/xgl_raster_cache.h"
 
 namespace {
 
@@ -63,9 +65,12 @@ void fill_crossing(benchmark::State& st) {
   dravin_bench::surface s(kWidth, kHeight);
   s.gfx->set_fill_color(gool::argb(0, 0, 0, 255));
   for (auto _ : st) {
+    // Converted each time: no mask kept from the time before.
+    xgl::raster_cache::get().clear();
     s.gfx->draw_path(const_cast<xgl::path*>(&p), false, true);
     s.canvas->flush();
   }
+  st.counters["work"] = double(s.gfx->shape_work()) / double(st.iterations());
 }
 
 void cairo_crossing(benchmark::State& st) {
@@ -87,7 +92,7 @@ void stroke_chart(benchmark::State& st) {
   uint32_t seed = 5;
   for (int i = 0; i < 1000000; ++i) {
     seed = seed * 1664525u + 1013904223u;
-    const gool::pointf q(float(i) * kWidth / 1e6f, float(200 + 80 * std::sin(i * 1e-5) + (seed >> 26)));
+    const gool::pointf q(float(i) * kWidth / 1e6f, float(200 + 80 * std::sin(i * 1e-5) + (seed >> 30)));
     if (i)
       p.line_to(q);
     else
@@ -97,6 +102,7 @@ void stroke_chart(benchmark::State& st) {
   s.gfx->set_stroke_color(gool::argb(0, 0x33, 0x66, 255));
   s.gfx->set_stroke_width(1);
   for (auto _ : st) {
+    xgl::raster_cache::get().clear();
     s.gfx->draw_path(&p, true, false);
     s.canvas->flush();
   }

@@ -53,6 +53,10 @@ void coverage_band::line(double x0, double y0, double x1, double y1) {
   // Cut where it crosses the left and right edges; a part outside stands
   // on the edge it passed.
   const double w = _width;
+  if (xa >= 0 && xa <= w && xb >= 0 && xb <= w) {
+    piece(xa, ya, xb, yb, dir);
+    return;
+  }
   double cuts[4] = {ya, 0, 0, yb};
   int n = 1;
   if (xa != xb) {
@@ -62,7 +66,7 @@ void coverage_band::line(double x0, double y0, double x1, double y1) {
     }
   }
   cuts[n++] = yb;
-  std::sort(cuts + 1, cuts + n - 1);
+  if (n == 4 && cuts[1] > cuts[2]) std::swap(cuts[1], cuts[2]);
   for (int i = 0; i + 1 < n; ++i) {
     const double ys = cuts[i], ye = cuts[i + 1];
     if (!(ye > ys)) continue;
@@ -76,50 +80,52 @@ void coverage_band::line(double x0, double y0, double x1, double y1) {
 }
 
 void coverage_band::piece(double xa, double ya, double xb, double yb, double dir) {
+  // ya lies within the band's rows (at or above 0), so truncation floors.
   const size_t stride = size_t(_width) + 2;
   const double dxdy = (xb - xa) / (yb - ya);
-  int r = int(std::floor(ya));
-  const int last = std::min(int(std::ceil(yb)), _rows) - 1;
-  if (r < 0) r = 0;
-  if (!_meter.charge(uint64_t(last - r + 1))) return;
-  double x = xa + dxdy * (std::max(double(r), ya) - ya);
-  for (; r <= last; ++r) {
-    const double top = std::max(double(r), ya), bottom = std::min(double(r + 1), yb);
-    if (!(bottom > top)) continue;
-    const double xnext = xa + dxdy * (bottom - ya);
-    row_part(&_cells[size_t(r) * stride], x, xnext, (bottom - top) * dir);
-    if (_meter.over()) return;
+  int r = int(ya);
+  const int end = std::min(int(yb) + (yb > double(int(yb)) ? 1 : 0), _rows);
+  if (r >= end || !_meter.charge(uint64_t(end - r))) return;
+  double* row = &_cells[size_t(r) * stride];
+  double y = ya, x = xa;
+  for (; r < end; ++r, row += stride) {
+    const double ynext = std::min(double(r + 1), yb);
+    const double xnext = xa + dxdy * (ynext - ya);
+    const double d = (ynext - y) * dir;
+    double lo = x, hi = xnext;
+    if (lo > hi) std::swap(lo, hi);
+    // Within one column the area right of the part is d times one less its
+    // mean distance into the column; across columns each column takes the
+    // share its stretch of the x range holds.
+    const int c0 = int(lo);
+    if (hi <= double(c0 + 1)) {
+      const double f = (lo + hi) * 0.5 - c0;
+      row[c0] += d - d * f;
+      row[c0 + 1] += d * f;
+    } else {
+      row_span(row, lo, hi, d);
+      if (_meter.over()) return;
+    }
     x = xnext;
+    y = ynext;
   }
 }
 
-void coverage_band::row_part(double* row, double xs, double xe, double d) {
-  if (xs > xe) std::swap(xs, xe);
+void coverage_band::row_span(double* row, double xs, double xe, double d) {
   // Rounding may carry an end a hair past the columns.
-  xs = std::clamp(xs, 0.0, double(_width));
-  xe = std::clamp(xe, 0.0, double(_width));
-  const int c0 = int(std::floor(xs));
-  const double span = xe - xs;
-  // Within one column: the area right of the piece is d times one less
-  // its mean distance into the column.
-  if (span <= 0 || c0 >= _width || std::floor(xe) == c0 || (std::ceil(xe) == c0 + 1)) {
-    const double f = (xs + xe) / 2 - c0;
-    row[c0] += d * (1 - f);
-    row[c0 + 1] += d * f;
-    _meter.charge(1);
-    return;
-  }
-  // Across columns: each column takes the share of the winding its part of
-  // the x range holds, placed as within one column.
-  const int c1 = std::min(int(std::ceil(xe)) - 1, _width);
+  if (xe > double(_width)) xe = _width;
+  const int c0 = int(xs);
+  const int c1 = std::min(int(xe) - (xe == double(int(xe)) ? 1 : 0), _width);
   if (!_meter.charge(uint64_t(c1 - c0 + 1))) return;
+  const double per = d / (xe - xs);
+  double a = xs;
   for (int k = c0; k <= c1; ++k) {
-    const double a = std::max(xs, double(k)), b = std::min(xe, double(k + 1));
-    if (!(b > a)) continue;
-    const double dk = d * ((b - a) / span);
-    const double f = (a + b) / 2 - k;
-    row[k] += dk * (1 - f);
+    const double b = std::min(xe, double(k + 1));
+    const double dk = (b - a) * per;
+    const double f = (a + b) * 0.5 - k;
+    row[k] += dk - dk * f;
     row[k + 1] += dk * f;
+    a = b;
   }
 }
 

@@ -47,11 +47,11 @@ class work_meter {
  public:
   explicit work_meter(uint64_t limit, const std::atomic<bool>* cancel = nullptr) : _limit(limit), _cancel(cancel) {}
 
-  // Counts n units; false once the limit is passed or the work cancelled.
+  // Counts n units; false once the limit is passed or the work cancelled
+  // (the flag is looked at every 64 Ki units).
   bool charge(uint64_t n) {
     _spent += n;
-    if (_spent > _limit) _over = true;
-    if (_cancel && _cancel->load(std::memory_order_relaxed)) _over = true;
+    if (_spent >= _check_at) check();
     return !_over;
   }
   bool over() const { return _over; }
@@ -59,8 +59,16 @@ class work_meter {
   uint64_t limit() const { return _limit; }
 
  private:
+  void check() {
+    if (_spent > _limit) _over = true;
+    if (_cancel && _cancel->load(std::memory_order_relaxed)) _over = true;
+    const uint64_t next = _spent + (uint64_t(1) << 16);
+    _check_at = next < _limit + 1 ? next : _limit + 1;
+  }
+
   uint64_t _limit;
   uint64_t _spent = 0;
+  uint64_t _check_at = 0;
   const std::atomic<bool>* _cancel;
   bool _over = false;
 };
@@ -97,8 +105,9 @@ class coverage_band {
   // A piece of a segment inside the columns, from (xa, ya) to (xb, yb),
   // band-relative, ya < yb.
   void piece(double xa, double ya, double xb, double yb, double dir);
-  // The part of a piece in one row: x from xs to xe, winding d.
-  void row_part(double* row, double xs, double xe, double d);
+  // The part of a piece in one row that crosses columns: x from xs to xe
+  // (xs < xe), winding d.
+  void row_span(double* row, double xs, double xe, double d);
 
   work_meter& _meter;
   double _left = 0, _top = 0;

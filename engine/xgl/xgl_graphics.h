@@ -37,6 +37,10 @@
 #include "engine/xgl/xgl_path.h"
 #include "engine/xgl/xgl_raster_cache.h"
 
+namespace html {
+class view;
+}
+
 namespace xgl {
 
 using gool::pointi;
@@ -184,14 +188,16 @@ class graphics : public gool::graphics {
   // is bounded and counted; smaller ones through cairo. Clips likewise.
   static constexpr uint32_t costly_verbs = 512;
   static constexpr double costly_dashes = 256;
-  // The converter's work a frame does on the drawing thread. Past it, a
-  // window's frame (defers_costly_shapes) hands the shape to the worker of
+  // The converter's work a frame does on the drawing thread (some tens of
+  // milliseconds); a shape likely to cost more than the frame has left
+  // (xgl::conversion_cost), or found to as it is converted, is not drawn
+  // within it. A window's frame (defers_costly_shapes) hands it to the worker of
   // xgl_raster_cache.h and draws it when the window is drawn again once the
   // mask is ready (a clip shows nothing through it until then); any other
   // target (a bitmap, an SVG picture's rendering, a command list, a print)
   // converts it at once, within sync_work, past which the shape is left out
   // and a clip clips by the path's bounding rectangle.
-  static constexpr uint64_t frame_work = uint64_t(24) << 20;
+  static constexpr uint64_t frame_work = uint64_t(8) << 20;
   static constexpr uint64_t sync_work = uint64_t(1) << 28;
   // A mask that cost more than this is kept for the frames after.
   static constexpr uint64_t keep_from = uint64_t(1) << 20;
@@ -229,6 +235,9 @@ class graphics : public gool::graphics {
   bool brush_paint(brush* b, xgl::paint::style_t style, xgl::paint& out);
   void dashed_line(const recti& box, argb c, int dash, int period, tool::int_v offset, bool horizontal);
   void draw_costly_path(canvas& c, const path& p, const xgl::paint& pt);
+  // The view of a window's frame, whose poster a deferred mask's repaint
+  // goes through; null when this graphics does not defer.
+  html::view* deferring_view() const;
   // Hands the conversion to the worker when this is a window's frame (the
   // window drawn again once the mask is ready); false otherwise.
   bool defer_mask(canvas& c, const raster_key& key, const path_view& view, const cairo_matrix_t& m, const recti& bounds,

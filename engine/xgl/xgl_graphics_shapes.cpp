@@ -125,7 +125,8 @@ void graphics::draw_costly_path(canvas& c, const path& p, const xgl::paint& pt) 
   const bool stroke = pt.style == xgl::paint::STROKE;
   stroke_style ss = stroke ? style_of(pt) : stroke_style();
   double scale = 1;
-  if (stroke && ss.dashes.size() && dash_count(view, m, ss) > max_dashes) {
+  const double dashes = stroke && ss.dashes.size() ? dash_count(view, m, ss) : 0;
+  if (dashes > max_dashes) {
     scale = dash_duty(ss);
     ss.dashes.clear();
     html::report_paint_bound(current_element, html::paint_bound::dashes, uint64_t(max_dashes));
@@ -155,9 +156,13 @@ void graphics::draw_costly_path(canvas& c, const path& p, const xgl::paint& pt) 
     _shape_work += meter.spent();
     return ok;
   };
-  // Within what the frame has left, at once.
-  if (_shape_work < frame_work) {
-    work_meter meter(frame_work - _shape_work);
+  // Within what the frame has left, at once, unless it is likely to cost
+  // more.
+  const uint64_t left = _shape_work < frame_work ? frame_work - _shape_work : 0;
+  const double likely = conversion_cost(view, m, stroke ? &ss : nullptr, need) +
+                        (ss.dashes.size() ? dashes * 8 * (ss.width * largest_scale(m) + 2) : 0);
+  if (left && likely <= double(left)) {
+    work_meter meter(left);
     coverage_mask mask;
     if (convert(need, meter, mask)) {
       c.draw_mask(mask, pt);
@@ -180,12 +185,17 @@ void graphics::draw_costly_path(canvas& c, const path& p, const xgl::paint& pt) 
   if (meter.spent() > keep_from) cache.keep(key, mask);
 }
 
+html::view* graphics::deferring_view() const {
+  html::document* d = defers_costly_shapes ? static_cast<html::document*>(document.ptr()) : nullptr;
+  html::view* v = d ? d->get_view() : nullptr;
+  return v && v->poster() ? v : nullptr;
+}
+
 bool graphics::defer_mask(canvas& c, const raster_key& key, const path_view& view, const cairo_matrix_t& m,
                           const recti& bounds, const recti& need, bool stroke, const stroke_style& ss, double scale,
                           bool antialias) {
-  html::document* d = defers_costly_shapes ? static_cast<html::document*>(document.ptr()) : nullptr;
-  html::view* v = d ? d->get_view() : nullptr;
-  if (!v || !v->poster()) return false;
+  html::view* v = deferring_view();
+  if (!v) return false;
   recti area = intersection(bounds, c.device_target());
   if (area.width() > max_mask_side || area.height() > max_mask_side) area = need;
   raster_job job;
@@ -262,7 +272,8 @@ void graphics::clip_with(canvas& c, const path& p, bool antialias) {
     return ok;
   };
   coverage_mask mask;
-  if (_shape_work < frame_work && convert(frame_work - _shape_work, mask)) {
+  const uint64_t left = _shape_work < frame_work ? frame_work - _shape_work : 0;
+  if (left && conversion_cost(view, m, nullptr, need) <= double(left) && convert(left, mask)) {
     clip_to_mask(c, mask);
     return;
   }

@@ -543,6 +543,55 @@ rectf stroke_outline::device_bounds() const {
   return rectf(b.p1.x - r, b.p1.y - r, b.p2.x + r, b.p2.y + r);
 }
 
+double conversion_cost(const path_view& p, const cairo_matrix_t& m, const stroke_style* stroke, const recti& area) {
+  const double w = area.width(), h = area.height();
+  const double scale = largest_scale(m);
+  const double width = stroke ? (stroke->width > 0 ? stroke->width * scale : 1) : 0;
+  // A segment: each row it crosses within the area at most three units
+  // (the row, a span's start and the column it shares with the next row),
+  // each column one more; a stroke's two long sides, then its ends and join
+  // across the width.
+  auto segment = [&](dpoint a, dpoint b) {
+    const double spans = 3 * (std::min(std::fabs(b.y - a.y), h) + 1) + std::min(std::fabs(b.x - a.x), w) + 2;
+    return stroke ? 2 * spans + 8 * (std::min(width, h + w) + 2) : spans;
+  };
+  double cost = w * h;
+  const pointf* pt = p.points.start;
+  const pointf* const pend = p.points.start + p.points.length;
+  dpoint current, first;
+  for (uint8_t v : p.verbs) {
+    switch (v) {
+      case path::MOVE:
+        if (pt + 1 > pend) return cost;
+        if (!stroke) cost += segment(current, first);
+        current = first = apply(m, of(*pt++));
+        break;
+      case path::LINE: {
+        if (pt + 1 > pend) return cost;
+        const dpoint q = apply(m, of(*pt++));
+        cost += segment(current, q);
+        current = q;
+        break;
+      }
+      case path::CUBIC: {
+        if (pt + 3 > pend) return cost;
+        const dpoint c1 = apply(m, of(pt[0])), c2 = apply(m, of(pt[1])), e = apply(m, of(pt[2]));
+        pt += 3;
+        const double pieces = cubic_pieces(current, c1, c2, e, flatten_tolerance);
+        cost += segment(current, c1) + segment(c1, c2) + segment(c2, e) +
+                (stroke ? pieces * 8 * (std::min(width, h + w) + 2) : pieces);
+        current = e;
+        break;
+      }
+      default:
+        cost += segment(current, first);
+        current = first;
+        break;
+    }
+  }
+  return std::isfinite(cost) ? cost : INFINITY;
+}
+
 double dash_count(const path_view& p, const cairo_matrix_t& m, const stroke_style& s) {
   if (!dashed(s)) return 0;
   double total = 0, on = 0;

@@ -92,6 +92,14 @@ class stroke_outline : public outline {
   stroke_style _style;
 };
 
+// What converting the record over the area is likely to cost, in
+// work_meter units, without converting it: each segment of its control
+// polygon (in device pixels) the rows and columns it spans within the area
+// (a curve's pieces as it will be flattened), a stroke's segments and joins
+// their width too, and the area's cells once. An upper bound for a fill,
+// near one for a stroke; linear in the record.
+double conversion_cost(const path_view& p, const cairo_matrix_t& m, const stroke_style* stroke, const recti& area);
+
 // The dashes the style cuts the record into (figures' lengths over the
 // pattern's), counted in doubles so that no length overflows; 0 for a
 // solid style.

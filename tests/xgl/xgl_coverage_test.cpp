@@ -306,6 +306,11 @@ TEST(XglCoverage, WorkIsLinearInEdgesAndBounded) {
     xgl::work_meter meter(uint64_t(1) << 40);
     xgl::coverage_mask mask;
     EXPECT_TRUE(xgl::rasterize(xgl::fill_outline(view, identity()), false, recti(0, 0, W, H), meter, mask));
+    // The estimate made without converting holds the work, near enough to
+    // decide by.
+    const double likely = xgl::conversion_cost(view, identity(), nullptr, recti(0, 0, W, H));
+    EXPECT_GE(likely, double(meter.spent()));
+    EXPECT_LT(likely, 4.0 * double(meter.spent()));
     return meter.spent();
   };
   const uint64_t one = spent(20000), two = spent(40000);

@@ -26,14 +26,9 @@ decode_worker& worker() {
 // The view's thread: the document, bound to the view, becomes the record's
 // image; a cancelled decode drops it.
 void deliver(const tool::handle<image_decode>& decode, const tool::handle<svg_document>& d) {
-  document* doc = decode->doc;
-  const tool::handle<image_rec> rec = decode->rec;
-  if (doc) {
-    const int at = doc->image_decodes.get_index(decode.ptr());
-    if (at >= 0) doc->image_decodes.remove(at);
-  }
-  decode->cancel();
-  if (!doc || !rec) return;
+  document* doc = nullptr;
+  tool::handle<image_rec> rec;
+  if (!decode->finish(doc, rec)) return;
   view* v = doc->get_view();
   tool::handle<gool::image> img;
   if (d && v) {
@@ -59,10 +54,7 @@ bool raster_signature(tool::slice<uint8_t> data) {
 
 bool take_off_thread(document* d, view* v, image_rec* rec, tool::slice<uint8_t> data) {
   if (!d || !v || !rec || raster_signature(data) || !gool::svg_reader::recognizes(data, rec->url)) return false;
-  tool::handle<image_decode> decode = new image_decode;
-  decode->doc = d;
-  decode->rec = rec;
-  d->image_decodes.push(decode);
+  tool::handle<image_decode> decode = image_decode::start(d, rec);
   // The worker's own copy of the data and the URL; it reads the document
   // and posts it to the view's thread (a view that is gone refuses the
   // post and what was made is dropped there).

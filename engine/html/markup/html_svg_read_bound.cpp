@@ -24,18 +24,7 @@ bool is_unit_char(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c 
 
 }  // namespace
 
-svg_bound_note* svg_bound_note_of(element* root, bool make) {
-  svg_bound_note* found = nullptr;
-  each_holder<svg_bound_note>(root, [&](svg_bound_note* n) {
-    found = n;
-    return true;
-  });
-  if (!found && make) {
-    found = new svg_bound_note;
-    root->kept_extras().push(found);
-  }
-  return found;
-}
+svg_bound_note* svg_bound_note_of(element* root, bool make) { return holder_of<svg_bound_note>(root, make); }
 
 tool::string svg_bound_name(element* root) {
   document* d = root->get_document();

@@ -19,16 +19,7 @@ class paint_bound_note : public tool::resource_x<paint_bound_note> {
 };
 
 paint_bound_note* note_of(const element* e, bool make) {
-  paint_bound_note* found = nullptr;
-  each_holder<paint_bound_note>(e, [&](paint_bound_note* n) {
-    found = n;
-    return true;
-  });
-  if (!found && make) {
-    found = new paint_bound_note;
-    const_cast<element*>(e)->kept_extras().push(found);
-  }
-  return found;
+  return holder_of<paint_bound_note>(const_cast<element*>(e), make);
 }
 
 struct bound_words {

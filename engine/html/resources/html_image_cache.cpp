@@ -118,6 +118,26 @@ void make_whole(image_rec* rec, document* d, html::view* v) {
 
 void set_image_decoder_hook(image_decoder_hook hook) { decoder_hook = hook; }
 
+tool::handle<image_decode> image_decode::start(document* d, image_rec* r) {
+  tool::handle<image_decode> decode = new image_decode;
+  decode->doc = d;
+  decode->rec = r;
+  d->image_decodes.push(decode);
+  return decode;
+}
+
+bool image_decode::finish(document*& d, tool::handle<image_rec>& r) {
+  const tool::handle<image_decode> keep(this);
+  d = doc;
+  r = rec;
+  if (d) {
+    const int at = d->image_decodes.get_index(this);
+    if (at >= 0) d->image_decodes.remove(at);
+  }
+  cancel();
+  return d && r;
+}
+
 // --- the budget of decoded pixels ------------------------------------------------------------------
 gool::pixel_account* image_pixel_account(document* d) {
   if (!d) return nullptr;

@@ -82,6 +82,12 @@ class image_decode : public tool::resource {
     doc = nullptr;
     rec = nullptr;
   }
+  // A decode of the record for the document, filed in its image_decodes.
+  static tool::handle<image_decode> start(document* d, image_rec* r);
+  // When the result is back: the decode leaves its document's list and is
+  // done; true, with the document and the record, when both are still
+  // there to take the result.
+  bool finish(document*& d, tool::handle<image_rec>& r);
 };
 
 // The decoder behind off-thread decoding: answers true when it took the

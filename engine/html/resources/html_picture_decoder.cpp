@@ -30,14 +30,9 @@ struct decoded {
 };
 
 void deliver(const tool::handle<image_decode>& decode, const decoded& out, bool whole) {
-  document* doc = decode->doc;
-  const tool::handle<image_rec> rec = decode->rec;
-  if (doc) {
-    const int at = doc->image_decodes.get_index(decode.ptr());
-    if (at >= 0) doc->image_decodes.remove(at);
-  }
-  decode->cancel();
-  if (!doc || !rec) return;
+  document* doc = nullptr;
+  tool::handle<image_rec> rec;
+  if (!decode->finish(doc, rec)) return;
   view* v = doc->get_view();
   if (!out.img) say_not_decoded(v, rec->url, out.answers);
   if (whole) {
@@ -60,10 +55,7 @@ void deliver(const tool::handle<image_decode>& decode, const decoded& out, bool 
 
 bool decode_picture_off_thread(document* d, view* v, image_rec* rec, tool::slice<uint8_t> data, bool whole) {
   if (!d || !v || !rec || data.length <= 4) return false;
-  tool::handle<image_decode> decode = new image_decode;
-  decode->doc = d;
-  decode->rec = rec;
-  d->image_decodes.push(decode);
+  tool::handle<image_decode> decode = image_decode::start(d, rec);
   auto bytes = std::make_shared<std::vector<uint8_t>>(data.start, data.start + data.length);
   const std::string url = rec->url.c_str();
   const tool::handle<gool::pixel_account> account = image_pixel_account(d);

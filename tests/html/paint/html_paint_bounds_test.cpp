@@ -12,24 +12,11 @@
 #include "engine/html/paint/html_paint_bounds.h"
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
-#include "engine/tool/tl_debug_output.h"
 #include "engine/xgl/xgl_application.h"
+#include "tests/support/markup_support.h"
 #include "tests/support/view_painting.h"
 
 namespace {
-
-struct captured_text {
-  std::string text;
-  void* old_param = nullptr;
-  tool::debug_output_func old = nullptr;
-  captured_text() {
-    old = tool::get_debug_output(&old_param);
-    tool::set_debug_output(this, [](void* p, uint32_t, uint32_t, const char16_t* t, uint32_t n) {
-      static_cast<captured_text*>(p)->text += tool::string(tool::ustring(std::u16string(t, n).c_str())).c_str();
-    });
-  }
-  ~captured_text() { tool::set_debug_output(old_param, old); }
-};
 
 int count_of(const std::string& hay, const std::string& needle) {
   int n = 0;
@@ -53,7 +40,7 @@ struct painted {
 painted paint_page(const std::string& body, int w, int h, const std::string& png) {
   html::names_and_styles_init(true);
   painted out;
-  captured_text said;
+  dravin_test::diagnostics said;
   tool::handle<html::headless_view> v = new html::headless_view(html::sizei(w, h));
   v->set_app(xgl::app_instance());
   const std::string page =
@@ -64,7 +51,7 @@ painted paint_page(const std::string& body, int w, int h, const std::string& png
   test::paint_view(v.ptr(), out.surface, w, h);
   out.surface->write_png(png);
   test::close_view_page(v.ptr());
-  out.said = said.text;
+  out.said = said.text();
   return out;
 }
 
