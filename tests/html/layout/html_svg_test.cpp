@@ -549,7 +549,8 @@ TEST_F(SvgModel, AnSvgIsBoundedWhileItIsRead) {
        {{"a", 5}},
        true,
        "a path that does not fit is not built, nor is anything after it"},
-      {full + "<g><g id=g><polyline id=z points='0,0" + repeat(" 1px,1", 10000) + "'/></g><rect id=b /></g><rect id=c />",
+      {full + "<g><g id=g><polyline id=z points='0,0" + repeat(" 1px,1", 10000) +
+           "'/></g><rect id=b /></g><rect id=c />",
        int(filled) + 1,
        {},
        true,
