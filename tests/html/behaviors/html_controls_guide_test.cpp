@@ -10,7 +10,7 @@
 // RESULT is what the control shows before its steps, so the guide holds no
 // control's markup that no test has run and no example that a control
 // doing nothing would pass. Whole pages, fenced as ```html page (a
-// window's size, a dialog), need a window and are not run here.
+// window's size, a dialog), need a window: DvappGuidePages runs them.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
