@@ -102,6 +102,8 @@ const control_row controls[] = {
     {"plaintext", "<plaintext id=c></plaintext>", "click type:ab key:Enter type:c", "'ab\r\nc'"},
     {"progress", "<progress id=c value=3 max=4></progress>", "click value:1", "1.0f filled=25%"},
     {"meter", "<meter id=c value=0.5></meter>", "click value:0.25", "0.25f filled=25%"},
+    {"menu-button", "<button id=c type=menu>Actions<menu><li>Copy</li><li>Paste</li></menu></button>",
+     "click wait key:Down key:Enter wait", "false clicks=1 chose='Paste'"},
     {"terminal", "<terminal id=c tabindex=0 rows=4 columns=20></terminal>", "click key:Down type:x",
      "undefined screen='|x'"},
     {"virtual-list", "<div id=c style='behavior:virtual-list; height:60px; overflow:scroll'></div>",
