@@ -1,6 +1,7 @@
 // The controls guide's examples that need a window (docs/CONTROLS.md: its
 // ```html page blocks and its scripts) run in dvapp on a private X server,
-// as an author copies them: the window page's title and size, a popup
+// as an author copies them: the window page's title and size, the rename
+// dialog opened by the opener's script and answered by keys, a popup
 // opened and closed by its script, the terminal's echoing script and the
 // virtual list's data set. Each test page is the guide's text with a
 // small script of the test's own that writes what the page holds into the
@@ -53,6 +54,24 @@ std::string guide_block(const std::string& kind, const std::string& start) {
   for (const std::string& b : guide_blocks(kind))
     if (b.rfind(start, 0) == 0) return b;
   return std::string();
+}
+
+// How many mapped top-level windows have the title.
+int windows_named(Display* d, const std::string& title) {
+  Window root_ret, parent, *children = nullptr;
+  unsigned n = 0;
+  int found = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root_ret, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    char* name = nullptr;
+    XWindowAttributes a{};
+    if (XFetchName(d, children[i], &name) && name && title == name && XGetWindowAttributes(d, children[i], &a) &&
+        a.map_state == IsViewable)
+      ++found;
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  return found;
 }
 
 // The test's own lines after the guide's script, in its module (whose
@@ -133,6 +152,42 @@ TEST_F(DvappGuidePages, TheWindowPageSizesItsWindow) {
   ASSERT_TRUE(XGetWindowAttributes(app->own, app->win, &a));
   EXPECT_EQ(a.width, 480);
   EXPECT_EQ(a.height, 320);
+}
+
+// The opener's script and rename.htm: the opener takes no click while the
+// dialog is open, the dialog takes the typing, Enter presses its default
+// button and the opener gets the name; Escape presses the cancel button
+// and the name stays.
+TEST_F(DvappGuidePages, TheRenameDialogAnswersItsOpener) {
+  const std::string dialog = guide_block("html page", "<!-- rename.htm -->");
+  const std::string opener = guide_block("js", "// the opener");
+  ASSERT_FALSE(dialog.empty() || opener.empty()) << "the guide has no dialog example";
+  write("rename.htm", dialog);
+  write_page("opener", opener + reporting("document.$('#name').value"),
+             "<input id=name value=Ann>"
+             "<button id=rename style='position:absolute; left:10px; top:40px; width:100px; height:30px'>Rename"
+             "</button>");
+  const auto app = open("opener");
+  ASSERT_TRUE(app);
+  auto dialogs = [&] { return windows_named(app->own, "Rename"); };
+  auto dialogs_become = [&](int n) { return wait_until([&] { return dialogs() == n; }, std::chrono::seconds(10)); };
+  click(*app, 60, 55);
+  ASSERT_TRUE(dialogs_become(1)) << "no dialog";
+  // the opener takes no click while its dialog is open
+  click(*app, 60, 55);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(dialogs(), 1) << "a second dialog";
+  type("Bob");
+  keys({"Return"});
+  ASSERT_TRUE(dialogs_become(0)) << "the dialog stays";
+  EXPECT_EQ(report(*app), "report: Bob");
+  click(*app, 60, 55);
+  ASSERT_TRUE(dialogs_become(1)) << "no dialog the second time";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  type("Eve");
+  keys({"Escape"});
+  ASSERT_TRUE(dialogs_become(0)) << "the dialog stays";
+  EXPECT_EQ(report(*app), "report: Bob");
 }
 
 // The popup's script: "More" shows it under the button, its "close"
