@@ -2,7 +2,8 @@
 // window: a headless view on the vector back end whose updates go through
 // a real update queue (relayouts happen where a window's do), whose popups
 // are measured before they are placed and painted apart as their windows
-// paint them, and whose loader answers one framed page. The behaviors of
+// paint them, and whose loader answers one framed page and lists the other
+// requests the page sends. The behaviors of
 // the document layer are registered for the page's life; input comes as
 // the platform window delivers it (mouse presses and releases at view
 // points, key downs, characters and key ups).
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/calendar/html_calendar_date.h"
@@ -44,6 +46,7 @@
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_window.h"
 #include "engine/xgl/xgl_application.h"
+#include "tests/support/control_effects.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/view_painting.h"
 
@@ -57,12 +60,21 @@ class control_view : public html::headless_view {
   void add_to_update(html::element* e, html::update_kind kind) override { q.add_to_update(this, e, kind); }
   void request_update(html::element* e, html::update_kind kind) override { q.enqueue(this, e, kind); }
   bool absorb_change(html::element* e, uint32_t mask) override { return q.absorb_change(e, mask); }
-  // A URL ending in "inner.htm" is answered with `framed`; any other fails.
+  // A URL ending in "inner.htm" is answered with `framed`; any other fails
+  // and is listed in `sent` as its method, its URL and its parameters
+  // ("POST http://forms.test/send name=value").
   bool serve(html::request* rq) override {
     rq->view = this;
     const std::string url = rq->url.c_str();
     const std::string inner = "inner.htm";
     const bool ours = url.size() >= inner.size() && url.compare(url.size() - inner.size(), inner.size(), inner) == 0;
+    if (!ours) {
+      std::string line = std::string(rq->method.length() ? rq->method.c_str() : "GET") + " " + url;
+      for (int i = 0; i < rq->params.size(); ++i)
+        line += " " + std::string(tool::to_utf8(rq->params[i].first).c_str()) + "=" +
+                std::string(tool::to_utf8(rq->params[i].second).c_str());
+      sent.push_back(line);
+    }
     rq->data.clear();
     if (ours) rq->data.push(reinterpret_cast<const unsigned char*>(framed.data()), uint32_t(framed.size()));
     rq->status = ours ? 200 : 404;
@@ -119,6 +131,7 @@ class control_view : public html::headless_view {
   }
   html::update_queue q;
   std::string framed;
+  std::vector<std::string> sent;
 };
 
 // The engine's key codes of the names the tests write: Escape, Enter, Tab,
@@ -194,10 +207,26 @@ class ControlPage : public ::testing::Test {
     return "<html><head><style>body { font-family: 'DejaVu Sans'; font-size: 13px; }</style></head><body>" + body +
            "</body></html>";
   }
+  // With `witnessed` set, a new control_witness on the document plays the
+  // page's script from the first moment (before the first paint, when a
+  // virtual list asks for its first records).
   void show(const std::string& markup) {
     doc = parse(markup, v);
     v->set_doc(doc);
+    v->sent.clear();
+    witness = nullptr;
+    if (witnessed) {
+      witness = new control_witness;
+      doc->append_behavior(v, witness);
+    }
     settle();
+  }
+  // The control's value, then what its steps did (control_effects.h): the
+  // witness's effects, the requests sent, the state the user sees.
+  std::string effects(html::element* control) {
+    std::string s = effects_of(v, control, witness, surface.get());
+    for (const std::string& line : v->sent) s += " sent='" + line + "'";
+    return s;
   }
   html::element* find(html::element* root, const char* selector) {
     const tool::ustring sel = tool::utf8_to_ustring(tool::make_slice(selector));
@@ -205,13 +234,32 @@ class ControlPage : public ::testing::Test {
   }
   html::element* el(const char* selector) { return find(doc, selector); }
   // Paints, runs what was posted and lets the timers of a moment fire.
+  // With `witnessed` set, a virtual list that is the control gets its data
+  // set as soon as it is painted, before it asks for its first records.
   void settle(int turns = 3) {
     for (int i = 0; i < turns; ++i) {
       surface.reset(new test::xgl_surface(control_view::W, control_view::H));
       v->paint_all(surface->gfx.ptr());
+      if (witnessed) serve_records();
       v->clock->advance(20);
       v->pump();
     }
+  }
+  void serve_records() {
+    html::element* c = control();
+    if (c && c->find_behavior(tool::make_slice("virtual-list")) && !c->find_behavior(tool::make_slice("records")))
+      c->append_behavior(v, new record_server);
+  }
+  // The control ("#c"): in the page, or in a frame's document.
+  html::element* control() {
+    if (!doc) return nullptr;
+    if (html::element* c = find(doc, "#c")) return c;
+    html::element* frame = find(doc, "#frame");
+    if (!frame) return nullptr;
+    for (html::element* child = frame->first_element_child(); child; child = child->next_element_sibling())
+      if (child->is_document())
+        if (html::element* c = find(child, "#c")) return c;
+    return nullptr;
   }
   // A press and a release in the middle of the element's border box, the
   // pointer moved there first; then time enough that the next press is no
@@ -278,6 +326,8 @@ class ControlPage : public ::testing::Test {
   //   type:TEXT    characters typed
   //   wait         half a second passes
   //   focused      the focus must be in the control
+  //   value:TEXT   the page's script sets the control's value: TEXT read as
+  //                a setting's text (a number, true or false, else the text)
   void run_steps(html::element* control, const std::string& steps) {
     size_t at = 0;
     while (at < steps.size()) {
@@ -301,6 +351,10 @@ class ControlPage : public ::testing::Test {
         key(step.substr(4));
       } else if (step.rfind("type:", 0) == 0) {
         type(step.substr(5));
+      } else if (step.rfind("value:", 0) == 0) {
+        const tool::ustring text = tool::utf8_to_ustring(tool::make_slice(step.substr(6).c_str()));
+        control->set_value_through_view(v, tool::value_from_string(text.chars()), 0);
+        settle();
       } else if (step == "wait") {
         v->clock->advance(500);
         settle();
@@ -312,6 +366,8 @@ class ControlPage : public ::testing::Test {
 
   tool::handle<control_view> v;
   tool::handle<html::document> doc;
+  bool witnessed = false;
+  tool::handle<control_witness> witness;
   std::unique_ptr<test::xgl_surface> surface;
 };
 

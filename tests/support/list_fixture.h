@@ -35,7 +35,7 @@ inline std::string id_of(const html::element* e) {
 }
 
 // A value as the tests write it: 'text', numbers, true, null, undefined,
-// [a,b] and "<length>" for lengths.
+// [a,b], {name:value,...} and "<length>" for lengths.
 inline std::string printed(const tool::value& v) {
   if (v.is_undefined()) return "undefined";
   if (v.is_null()) return "null";
@@ -44,6 +44,13 @@ inline std::string printed(const tool::value& v) {
     std::string s = "[";
     for (const tool::value& item : v.get_array()->elements) s += (s.size() > 1 ? "," : "") + printed(item);
     return s + "]";
+  }
+  if (v.is_map()) {
+    std::string s = "{";
+    if (const tool::function_value* m = v.get_map())
+      for (int i = 0; i < m->params.size(); ++i)
+        s += (i ? "," : "") + utf8_of(m->params.key(i).to_string()) + ":" + printed(m->params.value(i));
+    return s + "}";
   }
   if (v.is_length()) return "<" + utf8_of(v.to_string()) + ">";
   if (v.is_bool()) return v.get_bool() ? "true" : "false";

@@ -181,12 +181,13 @@ bool document::on_key(html::view* v, event_key& evt) {
   dismiss_popups(v, evt.target);
   for (const scroll_key& k : scroll_keys) {
     if (k.key != evt.key_code) continue;
-    // The focus element scrolls the box it is in; with no focus in the
-    // document the box under the pointer does (a table in a scrolling
-    // frame that was clicked), as the wheel would.
+    // The focus element scrolls the box it is in, in a frame's document
+    // too; with no focus in the document the box under the pointer does
+    // (a table in a scrolling box that was clicked), as the wheel would;
+    // an element outside this document's tree leaves it to the document.
     element* target = v->get_focus_element();
     if (!target || target == this) target = v->get_hover_element();
-    if (!target || target->get_document() != this) target = this;
+    if (!target || !target->is_descendant_of(this, true)) target = this;
     event_scroll scroll(target, k.command, k.vertical, 0, SCROLL_BY_KEY, int(evt.key_code));
     return dispatch_scroll(v, target, scroll);
   }

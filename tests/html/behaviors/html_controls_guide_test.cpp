@@ -1,11 +1,16 @@
 // The author's guide to the controls (docs/CONTROLS.md) tests itself:
 // every ```html snippet in it begins with a line
-//   <!-- steps: STEPS => VALUE -->
+//   <!-- steps: STEPS => RESULT -->
 // and is shown as a page, its control (the element "#c") driven by the
-// steps (ControlPage::run_steps) and its value compared with VALUE as
-// list_fixture's `printed` writes it ("\n" and "\r" in VALUE stand for
-// the control characters). A snippet without that line fails,
-// so the guide holds no markup that no test has run.
+// steps (ControlPage::run_steps) and what they leave compared with RESULT
+// as ControlPage::effects writes it: the value as list_fixture's `printed`
+// writes it ("\n" and "\r" in RESULT stand for the control characters),
+// then what the steps did (the clicks, the menu item chosen, the request
+// sent, ...). A snippet without that line fails, and so does one whose
+// RESULT is what the control shows before its steps, so the guide holds no
+// control's markup that no test has run and no example that a control
+// doing nothing would pass. Whole pages, fenced as ```html page (a
+// window's size, a dialog), need a window: DvappGuidePages runs them.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -76,7 +81,13 @@ std::vector<snippet> guide_snippets(std::string& error) {
   return out;
 }
 
-class ControlsGuide : public dravin_test::ControlPage {};
+class ControlsGuide : public dravin_test::ControlPage {
+ public:
+  void SetUp() override {
+    ControlPage::SetUp();
+    witnessed = true;
+  }
+};
 
 TEST_F(ControlsGuide, EverySnippetRunsAsItSays) {
   std::string error;
@@ -89,10 +100,9 @@ TEST_F(ControlsGuide, EverySnippetRunsAsItSays) {
     show(page_of(s.markup));
     html::element* c = el("#c");
     ASSERT_TRUE(c) << "a snippet without its control #c";
+    EXPECT_NE(effects(c), s.value) << "the snippet expects what the control shows before its steps";
     run_steps(c, s.steps);
-    tool::value out;
-    c->get_value_through_view(v, out, 0);
-    EXPECT_EQ(dravin_test::printed(out), s.value);
+    EXPECT_EQ(effects(c), s.value);
     if (v->popups.size()) key("Escape");  // a popup left open closes with its page
   }
 }

@@ -2,7 +2,8 @@
 // them: the menu bar (F10, Alt alone, an item's access key; the arrows
 // into a nested menu; Escape out of it all, the focus given back), the
 // context menu by Shift+F10, a drop-down's list opened by each of its
-// keys, and the scrolling keys of a frame that was clicked.
+// keys, and the scrolling keys of a box that was clicked or has the
+// focus, in a frame's document too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -268,6 +269,33 @@ TEST_F(ControlKeys, APressedPartLosesItsHoverWhenThePointerLeaves) {
     EXPECT_FALSE(b->state.is_hover());
     EXPECT_TRUE(focus_in(el("#c")));
   }
+}
+
+// A focused box in a frame's document: the page keys scroll it, not the
+// window's document around the frame.
+TEST_F(ControlKeys, PageKeysScrollTheFocusedBoxInAFrame) {
+  std::string rows;
+  for (int i = 0; i < 60; ++i) rows += "<p>line " + std::to_string(i) + "</p>";
+  v->framed = page_of(
+      "<div id=box tabindex=0 style='height:150px; overflow-y:scroll; scroll-manner: "
+      "scroll-manner(animation: false)'>" +
+      rows + "</div>");
+  show(page_of("<frame id=frame src=inner.htm style='width:400px; height:300px'></frame>"));
+  element* frame = el("#frame");
+  ASSERT_TRUE(frame);
+  element* box = nullptr;
+  for (element* child = frame->first_element_child(); child && !box; child = child->next_element_sibling())
+    if (child->is_document()) box = find(child, "#box");
+  ASSERT_TRUE(box);
+  click_at(box);
+  ASSERT_TRUE(focus_in(box));
+  key("PageDown");
+  const int paged = box->scroll_pos().y;
+  EXPECT_GT(paged, 50);
+  key("Down");
+  EXPECT_GT(box->scroll_pos().y, paged);
+  key("Home");
+  EXPECT_EQ(box->scroll_pos().y, 0);
 }
 
 }  // namespace

@@ -5,27 +5,26 @@
 // queue and its popups are real records, so relayouts happen where a
 // window's do; the sanitizers watch every step. Each case is one row of
 // the control table crossed with one row of the container table, and ends
-// with the value (or the clicks) the steps must leave.
+// with what the steps must leave: the control's value and what they did
+// besides (control_effects.h: the clicks, the menu item chosen, the
+// request sent, the records shown, the text on a terminal's screen). What
+// a row expects must differ from what the control shows before its steps,
+// so that a control that does nothing fails its row.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/forms/html_ctl_button.h"
 #include "engine/html/dom/html_element.h"
 #include "tests/support/control_page.h"
-#include "tests/support/list_fixture.h"
 
 namespace {
 
 using html::element;
 
 // A control as markup (the control's element has the id "c"), the steps
-// that drive it and what they leave.
-//
-// The steps are ControlPage::run_steps'.
-// The result: the control's value as list_fixture's `printed` writes it,
-// then " clicks=N" when buttons are counted.
+// that drive it (ControlPage::run_steps') and what they leave
+// (ControlPage::effects').
 struct control_row {
   const char* name;
   const char* markup;
@@ -67,13 +66,16 @@ const control_row controls[] = {
     {"richtext", "<richtext id=c></richtext>", "click type:ab key:Backspace type:c key:Enter type:d", "'ac<p>d</p>'"},
     {"richtext-keys", "<richtext id=c></richtext>", "tab key:Backspace type:x", "'x'"},
     {"richtext-content", "<richtext id=c><p>hello</p></richtext>", "click key:End type:ab", "'<p>helloab</p>'"},
-    {"htmlarea", "<htmlarea id=c>Some text</htmlarea>", "click focused", "'Some text'"},
+    {"htmlarea", "<htmlarea id=c>Some text</htmlarea>", "click focused key:Home key:Shift+End",
+     "'Some text' selected='Some text'"},
     {"email", "<input type=email id=c>", "tab type:a@b", "'a@b'"},
     {"search", "<input type=search id=c>", "click type:x", "'x'"},
     {"url", "<input type=url id=c>", "click type:x", "'x'"},
     {"tel", "<input type=tel id=c>", "click type:1", "'1'"},
-    {"submit", "<input type=submit id=c>", "tab key:Space", "false clicks=1"},
-    {"reset", "<input type=reset id=c>", "click", "false clicks=1"},
+    {"submit", "<form action='http://forms.test/send'><input name=q value=x> <input type=submit id=c></form>",
+     "tab key:Space", "false clicks=1 submit sent='GET http://forms.test/send q=x'"},
+    {"reset", "<form id=c><input name=q value=start> <input type=reset></form>", "click:input type:x key:Tab key:Space",
+     "{q:'start'} reset"},
     {"range", "<input type=range id=c value=30>", "tab key:Right key:Right", "32"},
     {"vslider", "<input type=vslider id=c value=30>", "tab key:Up", "31"},
     {"time", "<input type=time id=c value=10:30>", "tab key:Up", "11:30:00+00:00"},
@@ -98,14 +100,16 @@ const control_row controls[] = {
      "<select id=c multiple=checkmarks size=3><option>a</option><option>b</option><option>c</option></select>",
      "tab key:Down key:Space", "['a']"},
     {"plaintext", "<plaintext id=c></plaintext>", "click type:ab key:Enter type:c", "'ab\r\nc'"},
-    {"progress", "<progress id=c value=3 max=4></progress>", "click", "3.0f"},
-    {"meter", "<meter id=c value=0.5></meter>", "click", "0.5f"},
+    {"progress", "<progress id=c value=3 max=4></progress>", "click value:1", "1.0f filled=25%"},
+    {"meter", "<meter id=c value=0.5></meter>", "click value:0.25", "0.25f filled=25%"},
     {"menu-button", "<button id=c type=menu>Actions<menu><li>Copy</li><li>Paste</li></menu></button>",
-     "click wait key:Down key:Enter wait", "false"},
-    {"terminal", "<terminal id=c></terminal>", "click key:Down type:x", "undefined"},
+     "click wait key:Down key:Enter wait", "false clicks=1 chose='Paste'"},
+    {"terminal", "<terminal id=c tabindex=0 rows=4 columns=20></terminal>", "click key:Down type:x",
+     "undefined screen='|x'"},
     {"virtual-list", "<div id=c style='behavior:virtual-list; height:60px; overflow:scroll'></div>",
-     "click key:Down key:End", "''"},
-    {"details", "<details id=c><summary>More</summary>hidden text</details>", "click:summary", "'Morehidden text'"},
+     "click key:Down key:End", "'Record 996Record 997Record 998Record 999' shows='..Record 999'"},
+    {"details", "<details id=c><summary>More</summary>hidden text</details>", "click:summary click:summary",
+     "'Morehidden text' expand collapse open=collapsed"},
 };
 
 const container_row containers[] = {
@@ -122,35 +126,26 @@ const container_row containers[] = {
      "<div style='height:400px'></div></div>"},
     // the user clicks into the popup first (a key elsewhere closes it)
     {"popup", "<button id=anchor>Open</button><popup id=box><button id=into>Fields</button> %</popup>"},
+    {"toolbar", "<toolbar><button>Bold</button>%</toolbar>"},
     {"frame", "<frame id=frame src=inner.htm style='width:400px; height:300px'></frame>"},
-};
-
-// Counts the clicks of buttons (the "button-click" event) aimed at the
-// control.
-class click_counter : public html::ctl {
- public:
-  bool on_behavior_event(html::view&, element*, html::event_behavior& evt) override {
-    if (!evt.is_sinking() && evt.event_code() == html::EVENT_BUTTON_CLICK && evt.target && target &&
-        evt.target->is_descendant_of(target, true))
-      ++clicks;
-    return false;
-  }
-  element* target = nullptr;
-  int clicks = 0;
 };
 
 class ControlPlacement : public dravin_test::ControlPage,
                          public ::testing::WithParamInterface<std::tuple<control_row, container_row>> {
  public:
+  void SetUp() override {
+    ControlPage::SetUp();
+    witnessed = true;
+  }
   // Shows the control in the container; false when the page has no
   // control to drive.
   bool open(const control_row& c, const container_row& k) {
     std::string body = k.markup;
-    const std::string control = c.markup;
+    const std::string markup = c.markup;
     if (std::string(k.name) == "frame") {
-      v->framed = page_of(control);
+      v->framed = page_of(markup);
     } else {
-      body.replace(body.find('%'), 1, control);
+      body.replace(body.find('%'), 1, markup);
     }
     show(page_of(body));
     if (std::string(k.name) == "popup") {
@@ -167,42 +162,22 @@ class ControlPlacement : public dravin_test::ControlPage,
       scroller->set_scroll_y(v, 20, false);
       settle();
     }
-    control_element = find_control();
-    if (!control_element) return false;
-    counter = new click_counter;
-    counter->target = control_element;
-    doc->append_behavior(v, counter);
-    return true;
+    control_element = control();
+    if (witness) witness->reset();
+    v->sent.clear();
+    return control_element != nullptr;
   }
-  // The control's element: in the page, or in the frame's document.
-  element* find_control() {
-    if (element* c = find(doc, "#c")) return c;
-    element* frame = find(doc, "#frame");
-    if (!frame) return nullptr;
-    for (element* child = frame->first_element_child(); child; child = child->next_element_sibling())
-      if (child->is_document())
-        if (element* c = find(child, "#c")) return c;
-    return nullptr;
-  }
-  void run(const std::string& steps) { run_steps(control_element, steps); }
-  std::string result(const control_row& c) {
-    tool::value out;
-    control_element->get_value_through_view(v, out, 0);
-    std::string s = dravin_test::printed(out);
-    if (std::string(c.result).find(" clicks=") != std::string::npos) s += " clicks=" + std::to_string(counter->clicks);
-    return s;
-  }
-
   element* control_element = nullptr;
-  tool::handle<click_counter> counter;
 };
 
-TEST_P(ControlPlacement, StepsLeaveTheirValue) {
+TEST_P(ControlPlacement, StepsLeaveTheirEffect) {
   const control_row& c = std::get<0>(GetParam());
   const container_row& k = std::get<1>(GetParam());
   ASSERT_TRUE(open(c, k));
-  run(c.steps);
-  EXPECT_EQ(result(c), c.result);
+  const std::string before = effects(control_element);
+  EXPECT_NE(before, c.result) << "the row expects what the control shows before its steps";
+  run_steps(control_element, c.steps);
+  EXPECT_EQ(effects(control_element), c.result);
 }
 
 std::string case_name(const ::testing::TestParamInfo<ControlPlacement::ParamType>& info) {

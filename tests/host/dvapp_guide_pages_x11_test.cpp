@@ -1,0 +1,246 @@
+// The controls guide's examples that need a window (docs/CONTROLS.md: its
+// ```html page blocks and its scripts) run in dvapp on a private X server,
+// as an author copies them: the window page's title and size, the rename
+// dialog opened by the opener's script and answered by keys, a popup
+// opened and closed by its script, the terminal's echoing script and the
+// virtual list's data set. Each test page is the guide's text with a
+// small script of the test's own that writes what the page holds into the
+// caption when F2 is pressed, which the test reads. A
+// guide whose example no longer works as written fails here.
+// GoogleTest comes before the X headers, whose macros would otherwise
+// rename its declarations.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/dvapp_session.h"
+#include "tests/support/files.h"
+#include "tests/support/report_recorder.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+using dravin_test::wait_until;
+
+// The guide's fenced blocks of a kind ("html page", "js"), in order.
+std::vector<std::string> guide_blocks(const std::string& kind) {
+  std::ifstream in(dravin_test::source_dir() + "/docs/CONTROLS.md");
+  std::vector<std::string> out;
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!inside && line == "```" + kind) {
+      inside = true;
+      out.emplace_back();
+    } else if (inside && line == "```") {
+      inside = false;
+    } else if (inside) {
+      out.back() += line + "\n";
+    }
+  }
+  return out;
+}
+
+// The first block of the kind that starts with the text; empty when none.
+std::string guide_block(const std::string& kind, const std::string& start) {
+  for (const std::string& b : guide_blocks(kind))
+    if (b.rfind(start, 0) == 0) return b;
+  return std::string();
+}
+
+// How many mapped top-level windows have the title.
+int windows_named(Display* d, const std::string& title) {
+  Window root_ret, parent, *children = nullptr;
+  unsigned n = 0;
+  int found = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root_ret, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    char* name = nullptr;
+    XWindowAttributes a{};
+    if (XFetchName(d, children[i], &name) && name && title == name && XGetWindowAttributes(d, children[i], &a) &&
+        a.map_state == IsViewable)
+      ++found;
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The test's own lines after the guide's script, in its module (whose
+// names they see): F2 writes what `report` answers into the caption.
+std::string reporting(const std::string& report) {
+  return "// the test's own\n"
+         "document.on('keydown', (evt) => { if (evt.code !== 'F2') return false;\n"
+         "  Window.this.caption = 'report: ' + (" +
+         report + "); return true; });\n";
+}
+
+class DvappGuidePages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (server.display().empty()) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+    if (dravin_test::find_program("xdotool").empty()) GTEST_SKIP() << "no xdotool";
+    dir = dravin_test::temp_dir("dvapp_guide_pages");
+  }
+  void write(const std::string& name, const std::string& text) { std::ofstream(dir + "/" + name) << text; }
+  // A test page of 400 x 300 dips: the title, a module script (the
+  // guide's, then the test's own lines) and the body.
+  void write_page(const std::string& title, const std::string& script, const std::string& body) {
+    write("index.htm", "<html window-width=400 window-height=300><head><title>" + title +
+                           "</title><script type=module>\n" + script + "</script></head><body style='margin:0'>" +
+                           body + "</body></html>");
+  }
+  // dvapp on index.htm, shown and titled; null (the test failed) when it
+  // does not come.
+  std::unique_ptr<dravin_test::dvapp_session> open(const std::string& title) {
+    auto app = std::make_unique<dravin_test::dvapp_session>(server.display(), DVAPP_PATH, dir + "/index.htm");
+    if (!app->shown()) {
+      ADD_FAILURE() << "no window";
+      return nullptr;
+    }
+    if (!wait_until([&] { return app->caption() == title; }, std::chrono::seconds(10))) {
+      ADD_FAILURE() << "the caption is " << app->caption();
+      return nullptr;
+    }
+    return app;
+  }
+  // Keys typed by xdotool into the window that has the focus.
+  void keys(const std::vector<std::string>& names) {
+    std::vector<std::string> args{dravin_test::find_program("xdotool"), "key", "--delay", "60"};
+    args.insert(args.end(), names.begin(), names.end());
+    const dravin_test::program_run r = dravin_test::run_program(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  void type(const std::string& text) {
+    const dravin_test::program_run r =
+        dravin_test::run_program({dravin_test::find_program("xdotool"), "type", "--delay", "60", text});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  void click(dravin_test::dvapp_session& app, int x, int y) {
+    const dravin_test::program_run r = app.click(x, y);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  // F2, then the caption that the test's script writes.
+  std::string report(dravin_test::dvapp_session& app) {
+    const std::string before = app.caption();
+    keys({"F2"});
+    wait_until([&] { return app.caption() != before && app.caption().rfind("report: ", 0) == 0; },
+               std::chrono::seconds(5));
+    return app.caption();
+  }
+
+  dravin_test::xvfb_server server{640, 480};
+  std::string dir;
+};
+
+// The window page: its title and its size in dips (one pixel each here).
+TEST_F(DvappGuidePages, TheWindowPageSizesItsWindow) {
+  const std::string page = guide_block("html page", "<html window-width=");
+  ASSERT_FALSE(page.empty()) << "the guide has no window page";
+  write("index.htm", page);
+  const auto app = open("Notes");
+  ASSERT_TRUE(app);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(app->own, app->win, &a));
+  EXPECT_EQ(a.width, 480);
+  EXPECT_EQ(a.height, 320);
+}
+
+// The opener's script and rename.htm: the opener takes no click while the
+// dialog is open, the dialog takes the typing, Enter presses its default
+// button and the opener gets the name; Escape presses the cancel button
+// and the name stays.
+TEST_F(DvappGuidePages, TheRenameDialogAnswersItsOpener) {
+  const std::string dialog = guide_block("html page", "<!-- rename.htm -->");
+  const std::string opener = guide_block("js", "// the opener");
+  ASSERT_FALSE(dialog.empty() || opener.empty()) << "the guide has no dialog example";
+  write("rename.htm", dialog);
+  write_page("opener", opener + reporting("document.$('#name').value"),
+             "<input id=name value=Ann>"
+             "<button id=rename style='position:absolute; left:10px; top:40px; width:100px; height:30px'>Rename"
+             "</button>");
+  const auto app = open("opener");
+  ASSERT_TRUE(app);
+  auto dialogs = [&] { return windows_named(app->own, "Rename"); };
+  auto dialogs_become = [&](int n) { return wait_until([&] { return dialogs() == n; }, std::chrono::seconds(10)); };
+  click(*app, 60, 55);
+  ASSERT_TRUE(dialogs_become(1)) << "no dialog";
+  // the opener takes no click while its dialog is open
+  click(*app, 60, 55);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(dialogs(), 1) << "a second dialog";
+  type("Bob");
+  keys({"Return"});
+  ASSERT_TRUE(dialogs_become(0)) << "the dialog stays";
+  EXPECT_EQ(report(*app), "report: Bob");
+  click(*app, 60, 55);
+  ASSERT_TRUE(dialogs_become(1)) << "no dialog the second time";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  type("Eve");
+  keys({"Escape"});
+  ASSERT_TRUE(dialogs_become(0)) << "the dialog stays";
+  EXPECT_EQ(report(*app), "report: Bob");
+}
+
+// The popup's script: "More" shows it under the button, its "close"
+// button closes it.
+TEST_F(DvappGuidePages, ThePopupOpensAndClosesByScript) {
+  const std::string script = guide_block("js", "const box = document.$(\"popup#details\");");
+  ASSERT_FALSE(script.empty()) << "the guide has no popup example";
+  write_page("popup", script + reporting("box.state.popup ? 'shown' : 'hidden'"),
+             "<button id=more style='position:absolute; left:10px; top:10px; width:100px; height:30px'>More"
+             "</button><popup id=details style='width:120px; height:60px; margin:0'>"
+             "<button class=close style='width:100px; height:30px'>Close</button></popup>");
+  const auto app = open("popup");
+  ASSERT_TRUE(app);
+  // a click beside the button first: no window manager gives the window the keys
+  click(*app, 300, 150);
+  EXPECT_EQ(report(*app), "report: hidden");
+  click(*app, 60, 25);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(report(*app), "report: shown");
+  // the popup's top left on the button's bottom left: its button there
+  click(*app, 40, 55);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(report(*app), "report: hidden");
+}
+
+// The terminal's script echoes what is typed: Down moves the caret a row
+// down, the letters follow there.
+TEST_F(DvappGuidePages, TheTerminalScriptEchoesTheKeys) {
+  const std::string script = guide_block("js", "// a page whose \"program\" echoes what is typed");
+  ASSERT_FALSE(script.empty()) << "the guide has no terminal script";
+  write_page("terminal", script + reporting("JSON.stringify([0, 1].map((r) => term.terminal.read(r, 0).trim()))"),
+             "<terminal tabindex=0 style='height: 6em'></terminal>");
+  const auto app = open("terminal");
+  ASSERT_TRUE(app);
+  click(*app, 100, 20);
+  keys({"Down"});
+  type("hi");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(report(*app), "report: [\"\",\"hi\"]");
+}
+
+// The virtual list's data set: End shows its last record.
+TEST_F(DvappGuidePages, TheVirtualListScriptServesTheRecords) {
+  const std::string script = guide_block("js", "// the data set of the example");
+  ASSERT_FALSE(script.empty()) << "the guide has no virtual list script";
+  write_page("list", script + reporting("list.children[list.children.length - 1].innerText"),
+             "<div id=c style='behavior: virtual-list; height: 60px; overflow: scroll'></div>");
+  const auto app = open("list");
+  ASSERT_TRUE(app);
+  click(*app, 100, 20);
+  keys({"End"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(report(*app), "report: Record 999");
+}
+
+}  // namespace
