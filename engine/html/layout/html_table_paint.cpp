@@ -6,6 +6,7 @@
 // unit (the pass draws that row's corner mark). Cells of a selected cell
 // block get the selection's element mark laid over them.
 #include "engine/gool/gool_graphics.h"
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/layout/html_table_borders.h"
@@ -73,6 +74,63 @@ void draw_row_mark(view* v, gool::graphics* gx, selection_ctx* sel, element* row
   sel->draw_marker(v, gx, m);
 }
 
+// The colours of the table's columns, as their COLGROUPs and COLs give
+// them: two layers for each grid column (the group's under the column's),
+// undefined where neither has one. Empty when no COL or COLGROUP has a
+// background colour.
+struct column_fills {
+  tool::array<gool::color_v> group, own;
+  bool empty() const { return group.size() == 0; }
+};
+
+bool fills(const gool::color_v& c) { return c.is_defined() && !c.is_transparent(); }
+
+column_fills table_column_fills(view* v, element* table, int columns) {
+  column_fills out;
+  if (!table || columns <= 0) return out;
+  static const int span_name = int(gool::symbol_of("span").id());
+  bool any = false;
+  int at = 0;
+  auto add = [&](element* col, element* group, int count) {
+    const gool::color_v g = group ? used_style_of(v, group).background_color : gool::color_v();
+    const gool::color_v c = col ? used_style_of(v, col).background_color : gool::color_v();
+    any = any || fills(g) || fills(c);
+    for (int k = 0; k < count && at < columns; ++k, ++at) {
+      out.group.push(g);
+      out.own.push(c);
+    }
+  };
+  for (element* e = table->first_element_child(); e && at < columns; e = e->next_element_sibling()) {
+    if (e->tag.val() == tag::T_COL) {
+      add(e, nullptr, table_span_of(e, span_name));
+    } else if (e->tag.val() == tag::T_COLGROUP) {
+      bool has_cols = false;
+      for (element* c = e->first_element_child(); c && at < columns; c = c->next_element_sibling())
+        if (c->tag.val() == tag::T_COL) {
+          has_cols = true;
+          add(c, e, table_span_of(c, span_name));
+        }
+      if (!has_cols) add(nullptr, e, table_span_of(e, span_name));
+    }
+  }
+  if (!any) return column_fills();
+  return out;
+}
+
+// The backgrounds of the columns under a row's cells: each cell's box is
+// filled with the colours of its first column, under the row's own
+// background.
+void draw_column_fills(view* v, gool::graphics* gx, const column_fills& f, const table_row& r, point row_origin) {
+  for (const table_cell_slot& slot : r.cells) {
+    if (!holds_cell(slot) || slot.col_first < 0 || slot.col_first >= f.group.size()) continue;
+    element* c = slot.el.ptr();
+    if (!c->ldata || !drawn_in_rows(v, c)) continue;
+    const rect box = c->ldata->border_box_at(row_origin + c->placed_pos(v));
+    if (fills(f.group[slot.col_first])) gx->fill_rect(f.group[slot.col_first].to_argb(), box);
+    if (fills(f.own[slot.col_first])) gx->fill_rect(f.own[slot.col_first].to_argb(), box);
+  }
+}
+
 }  // namespace
 
 void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) {
@@ -95,6 +153,7 @@ void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_
   bool mark_due = false;
   selection_ctx* cells = cell_selection(v, this);
   const bool collapsed = style_code(s.border_collapse) == 1;
+  const column_fills columns = table_column_fills(v, find_table(), d->column_count());
   for (int i = culled ? first_visible_row(top) : 0; i < d->rows.size(); ++i) {
     const table_row& r = d->rows[i];
     element* row = r.row.ptr();
@@ -107,6 +166,7 @@ void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_
       row->set_dim(gool::geom::size_t<int>(d->dim.x, r.height));
     }
     const point ro = o + row->ldata->pos;
+    if (!columns.empty()) draw_column_fills(v, gx, columns, r, ro);
     row->paint_background_phase(v, gx, ro, DRAW_IN_FLOW);
     for (const table_cell_slot& slot : r.cells) {
       if (!holds_cell(slot)) continue;

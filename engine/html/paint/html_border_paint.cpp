@@ -27,7 +27,7 @@ using sizei = gool::geom::size_t<int>;
 using sizef = gool::geom::size_t<float>;
 
 enum side : int { LEFT = 0, TOP = 1, RIGHT = 2, BOTTOM = 3 };
-constexpr int STYLE_DOTTED = 2, STYLE_DASHED = 3;
+constexpr int STYLE_DOTTED = 2, STYLE_DASHED = 3, STYLE_DOUBLE = 4;
 
 int width_of(const recti& widths, int s) {
   switch (s) {
@@ -121,6 +121,16 @@ recti legend_gap(view* v, element* fieldset, const recti& outer, const recti& wi
   return box;
 }
 
+// The element is a table whose borders collapse, or a section, row or cell
+// of one.
+bool in_collapsing_table(view* v, element* e) {
+  if (!e->is_table() && !e->is_table_body() && !e->is_table_row() && !e->is_table_cell()) return false;
+  // A cell lies at most three layout levels below its table.
+  element* table = e;
+  for (int up = 0; table && !table->is_table() && up < 3; ++up) table = table->layout_parent();
+  return table && table->is_table() && style_code(used_style_of(v, table).border_collapse) == 1;
+}
+
 }  // namespace
 
 void element::draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
@@ -133,6 +143,10 @@ void element::draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> 
   for (int s = 0; s < 4; ++s) any = any || side_drawn(st, widths, s);
   if (st.box_shadow) st.draw_box_shadows(v, gx, outer, widths, this);
   if (!any) return;
+  // In a table whose borders collapse, each edge shows only the border
+  // that wins it, which the rows draw (html_table_borders.h): the table,
+  // its sections, rows and cells draw none of their own.
+  if (in_collapsing_table(v, this)) return;
   // A fieldset's legend stands on its top border, which is not drawn
   // behind it: the border goes in three clipped parts, beside the legend
   // on the left and on the right, and below the top border band.
@@ -240,9 +254,21 @@ void style::draw_borders(view* v, gool::graphics* gx, const recti& outer, const 
 void style::draw_square_borders(view* v, gool::graphics* gx, const recti& outer, const recti& widths, pointi origin,
                                 element* e) const {
   const int x1 = outer.p1.x, y1 = outer.p1.y, x2 = outer.p2.x, y2 = outer.p2.y;
-  // The corners belong to the top and bottom sides.
-  const int below_top = side_drawn(*this, widths, TOP) ? widths.p1.y : 0;
-  const int above_bottom = side_drawn(*this, widths, BOTTOM) ? widths.p2.y : 0;
+  // A double side is two stripes of a third of its width each (the outer
+  // and the inner one), with the gap between them; narrower than 3 pixels
+  // it is drawn solid.
+  int stripe[4];
+  bool twice[4];
+  for (int s = 0; s < 4; ++s) {
+    const int w = width_of(widths, s);
+    twice[s] = side_drawn(*this, widths, s) && style_code(border_style[s]) == STYLE_DOUBLE && w >= 3;
+    stripe[s] = twice[s] ? (w + 1) / 3 : w;
+  }
+  // The corners belong to the top and bottom sides; beside a double top or
+  // bottom the left and right sides reach into its gap, so that the
+  // stripes meet at the corners.
+  const int below_top = side_drawn(*this, widths, TOP) ? stripe[TOP] : 0;
+  const int above_bottom = side_drawn(*this, widths, BOTTOM) ? stripe[BOTTOM] : 0;
   const struct {
     int side;
     recti box;
@@ -255,6 +281,37 @@ void style::draw_square_borders(view* v, gool::graphics* gx, const recti& outer,
     const int w = width_of(widths, s.side);
     const gool::argb c = resolved_color(border_color[s.side]);
     const bool vertical = s.side == LEFT || s.side == RIGHT;
+    if (twice[s.side]) {
+      const int k = stripe[s.side];
+      // The inner stripe runs along the inner edge, between the inner
+      // stripes of the sides it meets (their inner edges when solid).
+      const int in_top = y1 + widths.p1.y - (twice[TOP] ? stripe[TOP] : 0);
+      const int in_bottom = y2 - widths.p2.y + (twice[BOTTOM] ? stripe[BOTTOM] : 0);
+      const int in_left = x1 + widths.p1.x - (twice[LEFT] ? stripe[LEFT] : 0);
+      const int in_right = x2 - widths.p2.x + (twice[RIGHT] ? stripe[RIGHT] : 0);
+      recti out_box = s.box, in_box = s.box;
+      switch (s.side) {
+        case LEFT:
+          out_box.p2.x = x1 + k;
+          in_box = recti(x1 + w - k, in_top, x1 + w, in_bottom);
+          break;
+        case RIGHT:
+          out_box.p1.x = x2 - k;
+          in_box = recti(x2 - w, in_top, x2 - w + k, in_bottom);
+          break;
+        case TOP:
+          out_box.p2.y = y1 + k;
+          in_box = recti(in_left, y1 + w - k, in_right, y1 + w);
+          break;
+        default:
+          out_box.p1.y = y2 - k;
+          in_box = recti(in_left, y2 - w, in_right, y2 - w + k);
+          break;
+      }
+      gx->fill_rect(c, out_box);
+      gx->fill_rect(c, in_box);
+      continue;
+    }
     int dash = 0, period = 0;
     switch (style_code(border_style[s.side])) {
       case STYLE_DOTTED: dash = w, period = 2 * w; break;

@@ -1,10 +1,14 @@
 #include "engine/html/paint/html_text_draw.h"
 
+#include <cmath>
+#include <utility>
+
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_element_highlighter.h"
@@ -41,6 +45,27 @@ bool is_drawable_chain(element* e, view* v, element* block) {
   return true;
 }
 
+// An inline element with a box of its own to paint around its text: a
+// border, or a background over a padding. The pieces of its text then
+// leave the background to that box.
+bool has_inline_box(view* v, element* e, const style& s) {
+  for (int side = 0; side < 4; ++side)
+    if (style_code(s.border_style[side]) != 0 && pixel_width(v, e, s.used_border_width(side)) > 0) return true;
+  if (!s.background_color.is_defined() || s.background_color.is_transparent()) return false;
+  for (int side = 0; side < 4; ++side)
+    if (pixel_width(v, e, s.padding[side]) > 0) return true;
+  return false;
+}
+
+// The element a piece's text or inline box belongs to: the element that
+// holds its node, the parent of an inline box.
+element* piece_owner(const gool::tflow::glyph_run& run, view* v) {
+  if (element* box = tflow::inline_element(run, v)) return box->parent_element();
+  node* n = tflow::piece_node(run);
+  if (!n) return nullptr;
+  return n->is_element() ? static_cast<element*>(n) : n->parent_element();
+}
+
 }  // namespace
 
 namespace tflow {
@@ -69,9 +94,11 @@ gool::color_v run_background_color(const gool::tflow::glyph_run& run, view* v, e
   }
   gool::color_v found;
   walk_inline_ancestors(run, v, block, [&](element* e) {
-    const gool::color_v c = used_style_of(v, e).background_color;
+    const style& s = used_style_of(v, e);
+    const gool::color_v c = s.background_color;
     if (!c.is_defined()) return false;
-    found = c;
+    // An element that paints its own inline box paints its background.
+    if (!has_inline_box(v, e, s)) found = c;
     return true;
   });
   return found;
@@ -176,9 +203,76 @@ void text_draw_ctx::shown_pieces(int& first, int& last) const {
   last = flow->lines[lo - 1].last_glyph_run;
 }
 
+void text_draw_ctx::draw_inline_boxes(int first, int last) {
+  struct fragment {
+    element* e;
+    int depth;
+    uint32_t line;
+    float x1, x2;
+  };
+  tool::array<fragment> fragments;
+  for (int i = first; i <= last; ++i) {
+    const glyph_run& run = flow->glyph_runs[i];
+    if (run.line >= uint32_t(flow->lines.size())) continue;
+    const gool::geom::range_t<float> extent = tflow::run_extent(*flow, run);
+    int depth = 0;
+    for (element* e = piece_owner(run, v); e && e != element_ && e->flows_inline(v); e = e->parent_element()) {
+      ++depth;
+      bool found = false;
+      for (fragment& f : fragments)
+        if (f.e == e && f.line == run.line) {
+          f.x1 = tool::min(f.x1, extent.start);
+          f.x2 = tool::max(f.x2, extent.end);
+          found = true;
+          break;
+        }
+      if (found || !has_inline_box(v, e, used_style_of(v, e))) continue;
+      fragments.push(fragment{e, depth, run.line, extent.start, extent.end});
+    }
+  }
+  if (fragments.size() == 0) return;
+  // Enclosing elements first: their boxes lie under those they hold.
+  for (int i = 1; i < fragments.size(); ++i)
+    for (int j = i; j > 0 && fragments[j].depth > fragments[j - 1].depth; --j)
+      std::swap(fragments[j], fragments[j - 1]);
+  for (const fragment& f : fragments) {
+    // The element's first and last lines among those drawn: its box opens
+    // on the first and closes on the last (the start side first).
+    uint32_t first_line = f.line, last_line = f.line;
+    for (const fragment& g : fragments)
+      if (g.e == f.e) {
+        first_line = tool::min(first_line, g.line);
+        last_line = tool::max(last_line, g.line);
+      }
+    element* e = f.e;
+    const style& s = used_style_of(v, e);
+    const gool::font* font = v->get_font(const_cast<style*>(&s));
+    const gool::tflow::text_line& line = flow->lines[int(f.line)];
+    int w[4], pad[4];
+    for (int side = 0; side < 4; ++side) {
+      w[side] = style_code(s.border_style[side]) == 0 ? 0 : tool::max(0, pixel_width(v, e, s.used_border_width(side)));
+      pad[side] = tool::max(0, pixel_width(v, e, s.padding[side]));
+    }
+    const bool opens = f.line == first_line, closes = f.line == last_line;
+    const int start_side = rtl ? 2 : 0, end_side = rtl ? 0 : 2;
+    if (!opens) w[start_side] = pad[start_side] = 0;
+    if (!closes) w[end_side] = pad[end_side] = 0;
+    const int baseline = origin.y + line.y + line.baseline + e->vertical_shift(v, element_);
+    const int ascent = font ? int(font->ascent) : 0, descent = font ? int(font->descent) : 0;
+    const int dx = origin.x + x_shift;
+    const recti outer(int(std::floor(f.x1)) + dx - pad[0] - w[0], baseline - ascent - pad[1] - w[1],
+                      int(std::ceil(f.x2)) + dx + pad[2] + w[2], baseline + descent + pad[3] + w[3]);
+    if (s.background_color.is_defined() && !s.background_color.is_transparent())
+      gfx->fill_rect(s.background_color.to_argb(),
+                     recti(outer.p1.x + w[0], outer.p1.y + w[1], outer.p2.x - w[2], outer.p2.y - w[3]));
+    if (w[0] || w[1] || w[2] || w[3]) s.draw_borders(v, gfx, outer, recti(w[0], w[1], w[2], w[3]), outer.p1, e);
+  }
+}
+
 void text_draw_ctx::draw_all_runs() {
   int first = 0, last = -1;
   shown_pieces(first, last);
+  if (!flow->plain && !v->selection_only) draw_inline_boxes(first, last);
   if (rtl) {
     for (int i = last; i >= first; --i) draw_run(flow->glyph_runs[i]);
   } else {
