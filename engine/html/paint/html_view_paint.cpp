@@ -45,10 +45,17 @@ class provider_scope {
 void paint_canvas(view* v, gool::graphics* gx, document* d) {
   element* body = nullptr;
   const style* source = &used_style_of(v, d);
-  if (root_background_gives_way(v, d, &body)) source = &used_style_of(v, body);
+  const recti client(gool::geom::point_t<int>(0, 0), v->get_client_size());
+  if (root_background_gives_way(v, d, &body)) {
+    source = &used_style_of(v, body);
+  } else if (d->ldata && d->ldata.ptr() != element::null_layout_data()) {
+    // A root whose box covers the view paints the canvas itself.
+    const recti box = d->ldata->border_box_at(d->view_position(v));
+    if (box.p1.x <= 0 && box.p1.y <= 0 && box.p2.x >= client.p2.x && box.p2.y >= client.p2.y) return;
+  }
   const gool::color_v& c = source->background_color;
   if (!c.is_defined() || c.is_transparent()) return;
-  gx->fill_rect(c.to_argb(), recti(gool::geom::point_t<int>(0, 0), v->get_client_size()));
+  gx->fill_rect(c.to_argb(), client);
 }
 
 }  // namespace
