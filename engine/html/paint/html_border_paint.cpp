@@ -1,6 +1,7 @@
 // The border layer of an element: its outer and inset box shadows, then its
 // borders - square sides as rectangles or dash patterns, rounded corners as
-// one ring between the outer and the inner rounded rectangle (filled once
+// one ring between the outer and the inner rounded rectangle (two rings
+// with a gap between them for double sides; filled once
 // when the four colours agree, else once per side through a clip of the
 // side's quadrilateral), and a border shape as its stroked outline.
 #include <cstdlib>
@@ -215,6 +216,32 @@ void style::draw_borders(view* v, gool::graphics* gx, const recti& outer, const 
   tool::handle<gool::path> ring = gx->create_path();
   if (!ring) return;
   ring->add_rounded_rect(o.p1, sizef(o.p2.x - o.p1.x, o.p2.y - o.p1.y), outer_r);
+  // A double side (3 pixels or more) leaves a gap of a third of its width
+  // between two stripes: two more contours, the stripes' inner and outer
+  // edges, follow the curves inset by as much (a side drawn solid gives
+  // both at its inner edge, where they cancel out).
+  int stripe[4], gap_end[4];
+  bool any_double = false;
+  for (int side = 0; side < 4; ++side) {
+    const int w = width_of(widths, side);
+    const bool twice = side_drawn(*this, widths, side) && style_code(border_style[side]) == STYLE_DOUBLE && w >= 3;
+    stripe[side] = twice ? (w + 1) / 3 : w;
+    gap_end[side] = twice ? w - (w + 1) / 3 : w;
+    any_double = any_double || twice;
+  }
+  if (any_double) {
+    for (const int* inset : {stripe, gap_end}) {
+      const rectf g(o.p1.x + float(inset[LEFT]), o.p1.y + float(inset[TOP]), o.p2.x - float(inset[RIGHT]),
+                    o.p2.y - float(inset[BOTTOM]));
+      if (!(g.p2.x > g.p1.x && g.p2.y > g.p1.y)) continue;
+      const int gx_in[4] = {inset[LEFT], inset[RIGHT], inset[RIGHT], inset[LEFT]};
+      const int gy_in[4] = {inset[TOP], inset[TOP], inset[BOTTOM], inset[BOTTOM]};
+      sizef gr[4];
+      for (int i = 0; i < 4; ++i)
+        gr[i] = sizef(float(tool::max(r[i].x - gx_in[i], 0)), float(tool::max(r[i].y - gy_in[i], 0)));
+      ring->add_rounded_rect(g.p1, sizef(g.p2.x - g.p1.x, g.p2.y - g.p1.y), gr);
+    }
+  }
   if (in.p2.x > in.p1.x && in.p2.y > in.p1.y)
     ring->add_rounded_rect(in.p1, sizef(in.p2.x - in.p1.x, in.p2.y - in.p1.y), inner_r);
   ring->set_even_odd(true);  // the inner contour cuts the hole
