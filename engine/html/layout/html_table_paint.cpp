@@ -1,15 +1,19 @@
 // The table section's drawing: only the rows that can show in the clip are
 // visited, from the first one reaching its top (a search by halving) to the
-// first one below it; each row's background, its cells, its foreground;
-// then the outlines of the rows and cells drawn in a second pass, over every
-// cell, and only when one of them has an outline or a row is selected as a
-// unit (the pass draws that row's corner mark). Cells of a selected cell
-// block get the selection's element mark laid over them.
+// first one below it; each row's background, its cells (but an empty one
+// that "empty-cells: hide" leaves out, with separated borders), its
+// foreground; then the outlines of the rows and cells drawn in a second
+// pass, over every cell, and only when one of them has an outline or a row
+// is selected as a unit (the pass draws that row's corner mark). Cells of a
+// selected cell block get the selection's element mark laid over them.
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_css_keywords.h"
+#include "engine/html/dom/html_text.h"
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/layout/html_table_borders.h"
+#include "engine/html/layout/text/html_text_analysis.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -131,6 +135,24 @@ void draw_column_fills(view* v, gool::graphics* gx, const column_fills& f, const
   }
 }
 
+// A cell whose border and background "empty-cells: hide" leaves out in a
+// table of separated borders: one holding no element and no text but
+// collapsible white space (the row's and columns' backgrounds still show
+// through where it stands).
+bool hidden_empty_cell(view* v, element* c) {
+  const style& cs = used_style_of(v, c);
+  if (kw::empty_cells(style_code(cs.empty_cells)) != kw::empty_cells::hide) return false;
+  const bool collapse = style_code(cs.white_space) <= 1;
+  for (const tool::handle<node>& n : c->children) {
+    if (n->is_element()) return false;
+    if (!n->is_text()) continue;
+    if (!collapse) return false;
+    for (char16_t ch : tool::slice<char16_t>(static_cast<const text*>(n.ptr())->chars))
+      if (!tflow::is_collapsible_space(ch)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) {
@@ -171,7 +193,7 @@ void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_
     for (const table_cell_slot& slot : r.cells) {
       if (!holds_cell(slot)) continue;
       element* c = slot.el.ptr();
-      if (!drawn_in_rows(v, c)) continue;
+      if (!drawn_in_rows(v, c) || (!collapsed && hidden_empty_cell(v, c))) continue;
       c->draw(v, gx, ro + c->placed_pos(v), DRAW_IN_FLOW);
       if (cells && c->has_state(ui_state(STATE_SELECTED)))
         gx->fill_rect(cells->element_selection_color(v), c->box_pos_in(v, 0) + (ro + c->placed_pos(v)));
