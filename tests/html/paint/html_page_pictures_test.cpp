@@ -59,15 +59,17 @@ TEST(PagePictures, MatchChromiumScreenshots) {
     double allowed_percent;  // of the pixels
     gool::argb ink = gool::argb(0, 0, 0, 0);
   } pages[] = {
-      // The start and end of an inline box take no room in its line here:
-      // the text after a bordered span stands its border's width to the
-      // left of where Chromium puts it.
-      {"01_inline_borders", 7.0, gool::argb(0xcc, 0, 0, 255)},
+      // The inline boxes stand where Chromium's do (a pixel apart at most);
+      // what differs is the two rasterisers' text.
+      {"01_inline_borders", 4.5, gool::argb(0xcc, 0, 0, 255)},
       {"02_double_borders", 1.0},
       {"03_collapsed_winners", 1.0},
       {"04_column_backgrounds", 1.0},
       {"05_canvas_of_body", 1.0},
       {"06_presentational", 3.0},
+      {"07_rounded_double", 1.5},
+      {"08_empty_cells", 1.0},
+      {"09_ex_and_bullets", 3.0},
   };
   for (const auto& p : pages) {
     SCOPED_TRACE(p.name);
