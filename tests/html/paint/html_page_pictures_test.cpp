@@ -8,9 +8,10 @@
 // a channel is more than 8 levels off; a page may differ in the share of
 // its pixels its table row allows: 1% for pages of boxes, more for those
 // whose text the two rasterisers draw apart. The pages are made of what
-// authors write: borders of inline elements and double borders, collapsed
-// table borders, column backgrounds, the canvas, presentational attributes
-// and a broken picture's "alt" text.
+// authors write: borders of inline elements and double borders, square and
+// rounded, collapsed table borders, column backgrounds, empty cells the
+// table hides, the canvas, presentational attributes, a broken picture's
+// "alt" text, lengths in ex and list bullets.
 //
 // A failing page writes its picture into $DRAVIN_TEST_PNG_DIR (or $TMPDIR)
 // as page_NAME.png; DRAVIN_LAYOUT_PICTURES=1 writes every page's.
