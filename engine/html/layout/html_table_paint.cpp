@@ -9,8 +9,8 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_css_keywords.h"
-#include "engine/html/dom/html_text.h"
 #include "engine/html/dom/html_selection_ctx.h"
+#include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/layout/html_table_borders.h"
 #include "engine/html/layout/text/html_text_analysis.h"
@@ -163,7 +163,14 @@ void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_
   if (record->zctx_empty() && (d->column_count() == 0 || d->rows.size() == 0)) return;
   const rect client = client_rect(v);
   const bool clips = style_code(s.overflow_y) >= 1;
-  const rect k = clips ? client + at : gx->clip_rect();
+  rect k = clips ? client + at : gx->clip_rect();
+  if (clips && style_code(s.border_collapse) == 1) {
+    // The table's side borders reach past the section's box (half of each
+    // lies outside the table's box): a section that clips lets them show
+    // beside its rows, as element::draw_default_content does.
+    const rect halves = collapsed_table_halves(v, find_table());
+    k = rect(k.p1.x - 2 * halves.p1.x - 1, k.p1.y, k.p2.x + 2 * halves.p2.x + 1, k.p2.y);
+  }
   const gool::graphics::layer_guard guard(gx, k, clips);
   const point o = content_origin(v, at);
   if (!record->zctx_empty()) record->zctx().draw(v, gx, o, this, z_ctx::BELOW);

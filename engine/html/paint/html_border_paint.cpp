@@ -132,6 +132,14 @@ bool in_collapsing_table(view* v, element* e) {
   return table && table->is_table() && style_code(used_style_of(v, table).border_collapse) == 1;
 }
 
+// A section of the table scrolls its rows: the rows it shows do not reach
+// the table's edges where it scrolls them away.
+bool has_scrolling_section(view* v, element* table) {
+  for (element* c = table->first_element_child(); c; c = c->next_element_sibling())
+    if (c->is_table_body() && style_code(used_style_of(v, c).overflow_y) >= 1) return true;
+  return false;
+}
+
 }  // namespace
 
 void element::draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
@@ -146,8 +154,10 @@ void element::draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> 
   if (!any) return;
   // In a table whose borders collapse, each edge shows only the border
   // that wins it, which the rows draw (html_table_borders.h): the table,
-  // its sections, rows and cells draw none of their own.
-  if (in_collapsing_table(v, this)) return;
+  // its sections, rows and cells draw none of their own; but a table with
+  // a section that scrolls draws its own under the rows, so that its edges
+  // stay closed along rows scrolled out of sight.
+  if (in_collapsing_table(v, this) && !(is_table() && has_scrolling_section(v, this))) return;
   // A fieldset's legend stands on its top border, which is not drawn
   // behind it: the border goes in three clipped parts, beside the legend
   // on the left and on the right, and below the top border band.
