@@ -819,10 +819,10 @@ TEST_F(ElementStyle, FontFamiliesAsAuthorsWriteThem) {
     const char* id;
     const char* family;
   } rows[] = {
-      {"a", "DejaVu Sans Mono,serif"},   {"b", "Bitstream Vera Sans,sans-serif"},
-      {"c", "DejaVu Sans Mono"},         {"d", "DejaVu Sans Mono,serif"},
-      {"e", "DejaVu Sans Mono"},         {"f", "DejaVu Sans Mono,monospace"},
-      {"g", "DejaVu Sans Mono"},         {"h", "A B"},
+      {"a", "DejaVu Sans Mono,serif"},     {"b", "Bitstream Vera Sans,sans-serif"},
+      {"c", "DejaVu Sans Mono"},           {"d", "DejaVu Sans Mono,serif"},
+      {"e", "DejaVu Sans Mono"},           {"f", "DejaVu Sans Mono,monospace"},
+      {"g", "DejaVu Sans Mono"},           {"h", "A B"},
       {"i", "Quoted Name,Two Words,mono"},
   };
   for (const auto& r : rows) {

@@ -16,7 +16,8 @@ value name(const char16_t* n) { return value(tool::ustring(n), 0xFFFF); }
 
 TEST(FontValues, FamilyLists) {
   const value times[] = {name(u"Times")}, serif[] = {name(u"serif")};
-  const value groups[] = {value::make_array(tool::slice<value>(times), 0), value::make_array(tool::slice<value>(serif), 1)};
+  const value groups[] = {value::make_array(tool::slice<value>(times), 0),
+                          value::make_array(tool::slice<value>(serif), 1)};
   const value words[] = {name(u"Times"), name(u"New"), name(u"Roman")};
   struct row {
     std::vector<value> items;

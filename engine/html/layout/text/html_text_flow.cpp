@@ -58,7 +58,8 @@ float inline_edge(view* v, element* e, bool end_side, float* margin) {
   const style& s = *e->used_style(v);
   const int side = end_side ? 2 : 0;
   const float m = float(pixel_width(v, e, s.margin[side]));
-  const float b = style_code(s.border_style[side]) == 0 ? 0.0f : float(tool::max(0, pixel_width(v, e, s.used_border_width(side))));
+  const float b =
+      style_code(s.border_style[side]) == 0 ? 0.0f : float(tool::max(0, pixel_width(v, e, s.used_border_width(side))));
   const float p = float(tool::max(0, pixel_width(v, e, s.padding[side])));
   if (margin) *margin = m;
   return m + b + p;
@@ -173,9 +174,8 @@ void text_flow::apply_inline_edges(view* v, element* e) {
   for (text_run& r : runs) {
     node* n = run_node(r);
     element* chain[most];
-    const int count = n && !(n->is_element() && !stands_as_box(v, static_cast<element*>(n)))
-                          ? inline_chain(v, n, e, chain, most)
-                          : 0;
+    const int count =
+        n && !(n->is_element() && !stands_as_box(v, static_cast<element*>(n))) ? inline_chain(v, n, e, chain, most) : 0;
     int same = 0;
     while (same < count && same < open_count && chain[same] == open[same]) ++same;
     // The elements the run leaves close at the glyph before it, the
