@@ -8,7 +8,8 @@
 //   query    querySelectorAll over those 10,000 elements (three selectors,
 //            ten times each), then each of them alone, ten times a round
 //            ("query.class", "query.child", "query.descendant")
-//   markup   1 MB of markup set as an element's innerHTML and read back
+//   markup   1 MB of markup set as an element's innerHTML ("markup.set")
+//            and read back ("markup.read")
 //   attrs    100,000 attribute writes and reads over 1,000 elements
 //
 // Ours: the script runs in a document of the headless view, whose script
@@ -35,10 +36,11 @@
 
 namespace {
 
-// The operations, with the two halves of "create" and the three selectors
-// of "query" (each the best of its rounds) after them.
-const char* const kOperations[] = {"create",      "create.make",      "create.move", "query", "query.class",
-                                   "query.child", "query.descendant", "markup",      "attrs"};
+// The operations, with the two halves of "create" and of "markup" and the
+// three selectors of "query" (each the best of its rounds) after them.
+const char* const kOperations[] = {"create",      "create.make",      "create.move", "query",      "query.class",
+                                   "query.child", "query.descendant", "markup",      "markup.set", "markup.read",
+                                   "attrs"};
 
 // Runs in either engine with what both offer: Element members reached from
 // the document's querySelector. Answers "name=ms;..." for every operation.
@@ -101,8 +103,12 @@ function run() {
   var read = 0;
   time('markup', 5, function () { root.innerHTML = '<div id="box"></div>'; }, function () {
     var box = root.querySelector('#box');
+    var t0 = Date.now();
     box.innerHTML = big;
+    var t1 = Date.now();
+    keep('markup.set', t1 - t0);
     read = box.innerHTML.length;
+    keep('markup.read', Date.now() - t1);
   });
   var els;
   var sum = 0;

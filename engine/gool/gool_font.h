@@ -58,6 +58,9 @@ class font : public tool::resource {
   int ascent = 0;
   int descent = 0;
   int x_height = 0;
+  // The x-height the "ex" unit measures, in pixels, unrounded where the
+  // face states it; 0 when the back end leaves it to x_height.
+  float ex_height = 0;
   // The height of capital letters above the baseline; line heights given
   // as a multiple of the font size centre the capitals in the line.
   int cap_height = 0;

@@ -281,13 +281,30 @@ bool is_component_instance(JSContext* ctx, const html::node* n, JSValueConst obj
   return JS_GetOwnProperty(ctx, nullptr, obj, xruntime::of(ctx).atoms.symbol_factory) == 1;
 }
 
-bool unobserved_subtree(JSContext* ctx, html::node* root) {
-  return every_node(root, [ctx](html::node* n) {
+// n is held by its parent (a root by the sweep) and, with a script object,
+// by that object and its entry in the bound nodes, and by nothing else.
+bool held_by_tree_alone(html::node* n) { return n->_ref_cntr == 1 + (has_script_object(n) ? 2 : 0); }
+
+// What one walk of a removed subtree finds: `observed` when a node of it
+// carries script state or an object something could tell from a new one;
+// `reached` when, otherwise, something but the tree holds a node of it;
+// `free` when neither. The nodes with script objects are gathered (for a
+// subtree that is not observed) so that letting go of them walks no more.
+enum class subtree_look { observed, reached, free };
+
+subtree_look look_at_subtree(JSContext* ctx, html::node* root, tool::array<html::node*>& objects) {
+  bool reached = false;
+  const bool unobserved = every_node(root, [&](html::node* n) {
     if (carries_script_state(n)) return false;
+    reached = reached || !held_by_tree_alone(n);
     if (!has_script_object(n)) return true;
     const JSValue obj = JSValue(n->script_object.word());
-    return JS_IsUnobservedInstance(ctx, obj) == 1 || is_component_instance(ctx, n, obj);
+    if (JS_IsUnobservedInstance(ctx, obj) != 1 && !is_component_instance(ctx, n, obj)) return false;
+    objects.push(n);
+    return true;
   });
+  if (!unobserved) return subtree_look::observed;
+  return reached ? subtree_look::reached : subtree_look::free;
 }
 
 // Lets the layout records of the subtree go (they hold nodes of it): each
@@ -307,12 +324,25 @@ void drop_layout_records(html::view* v, html::node* root) {
   });
 }
 
-// n is held by its parent (a root by the sweep) and, with a script object,
-// by that object and its entry in the bound nodes, and by nothing else.
-bool held_by_tree_alone(html::node* n) { return n->_ref_cntr == 1 + (has_script_object(n) ? 2 : 0); }
-
 // Nothing but the tree reaches the subtree.
 bool only_tree_reaches(html::node* root) { return every_node(root, held_by_tree_alone); }
+
+// The subtree of root lets go of its script objects when nothing could
+// tell them from new ones and nothing but the tree reaches it; a subtree
+// reached otherwise drops its layout records (which hold its nodes) and is
+// counted again. Answers whether it let go.
+bool let_go_subtree(JSContext* ctx, html::view* v, html::node* root) {
+  if (!held_by_tree_alone(root)) return false;
+  tool::array<html::node*> objects;
+  subtree_look look = look_at_subtree(ctx, root, objects);
+  if (look == subtree_look::observed || owns_global_handler(v, root)) return false;
+  if (look == subtree_look::reached) {
+    drop_layout_records(v, root);
+    if (!only_tree_reaches(root)) return false;
+  }
+  for (html::node* n : objects) n->script_object.clear();
+  return true;
+}
 
 }  // namespace
 
@@ -337,8 +367,9 @@ bool context::let_go_held(JSContext* ctx, html::view* v) {
   tool::array<tool::handle<html::node>> gone;
   for (const tool::handle<html::node>& n : held_nodes->children) {
     html::node* r = n.ptr();
-    if (held_by_tree_alone(r) && unobserved_subtree(ctx, r) && !owns_global_handler(v, r) && only_tree_reaches(r))
-      gone.push(r);
+    if (!held_by_tree_alone(r) || owns_global_handler(v, r)) continue;
+    tool::array<html::node*> objects;
+    if (look_at_subtree(ctx, r, objects) == subtree_look::free) gone.push(r);
   }
   for (tool::handle<html::node>& r : gone) {
     r->detach(true, nullptr);
@@ -389,16 +420,7 @@ void context::let_go_removed(bool done) {
     html::node* r = roots[i];
     // A root something else holds (what native code is building, say) is
     // left as it is, its layout too.
-    bool gone = held_by_tree_alone(r) && unobserved_subtree(ctx, r) && !owns_global_handler(v, r);
-    if (gone && !only_tree_reaches(r)) {
-      drop_layout_records(v, r);
-      gone = only_tree_reaches(r);
-    }
-    if (gone) {
-      every_node(r, [](html::node* n) {
-        if (has_script_object(n)) n->script_object.clear();
-        return true;
-      });
+    if (let_go_subtree(ctx, v, r)) {
       dropped = true;
     } else if (!done && i < recorded) {
       removed_nodes.push(r);

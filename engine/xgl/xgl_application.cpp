@@ -174,6 +174,7 @@ bool application::prepare_font(xgl::font* f, typeface* face) {
   probe.set_face(measure);
   font_metrics m;
   if (probe.metrics(m)) {
+    f->ex_height = m.x_height;
     if (m.leading > 0) {
       f->ascent = int(std::floor(0.5f - m.top));
       f->descent = int(std::ceil(m.bottom + 0.5f));

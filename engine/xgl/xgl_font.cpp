@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
@@ -92,6 +93,26 @@ int font::text_to_glyphs(tool::slice<char16_t> text, bool rtl, const char* langu
   return int(n);
 }
 
+namespace {
+
+// The ink top of "x" with light hinting at `px` pixels, in its own size
+// object of the face, so that the size the face had (cairo's) stays.
+bool hinted_x_height(FT_Face f, float px, float& out) {
+  FT_Size before = f->size, mine = nullptr;
+  if (!before || !(px > 0) || FT_New_Size(f, &mine) != 0) return false;
+  bool ok = false;
+  if (FT_Activate_Size(mine) == 0 && FT_Set_Char_Size(f, 0, FT_F26Dot6(std::lround(double(px) * 64)), 72, 72) == 0 &&
+      FT_Load_Char(f, 'x', FT_LOAD_TARGET_LIGHT) == 0 && f->glyph && f->glyph->metrics.horiBearingY > 0) {
+    out = float(f->glyph->metrics.horiBearingY) / 64;
+    ok = true;
+  }
+  FT_Activate_Size(before);
+  FT_Done_Size(mine);
+  return ok;
+}
+
+}  // namespace
+
 bool font::metrics(font_metrics& out) const {
   FT_Face f = _face ? _face->ft_face() : nullptr;
   if (!f || !f->units_per_EM) return false;
@@ -102,7 +123,13 @@ bool font::metrics(font_metrics& out) const {
   out.descent = -float(f->descender) * k;
   out.leading = float(f->height - (f->ascender - f->descender)) * k;
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
-  out.x_height = os2 && os2->version >= 2 && os2->sxHeight > 0 ? float(os2->sxHeight) * k : -out.ascent / 2;
+  // Without the table's x-height, the top of "x" as light hinting puts it
+  // on the pixel grid at the size (what screens show); a face without "x"
+  // takes half the ascent.
+  if (os2 && os2->version >= 2 && os2->sxHeight > 0)
+    out.x_height = float(os2->sxHeight) * k;
+  else if (!hinted_x_height(f, size, out.x_height))
+    out.x_height = -out.ascent / 2;
   // Without the table's capital height, the ink height of "H" (in font
   // units, unscaled) stands for it; a face without "H" takes 70% of the
   // ascent.

@@ -93,35 +93,36 @@ struct ListMarkers : ::testing::Test {
   gool::argb pixel(point p) { return s.pixel(p.x, p.y); }
 };
 
-// Bullets as browsers place them: of a 16-pixel font they have radius 2
-// (about a sixth of the marker size); outside, the centre sits one marker
-// size (16 pixels) before the start edge, inside on it; a right-to-left
-// item mirrors it past its right edge; an item with no edges puts it
-// before its edge all the same. The centre stands two fifths of the
-// marker size (7 pixels) above the first line's baseline.
+// Bullets as browsers place them: of a 16-pixel font (ascent 15) they are
+// 5 pixels wide ((2 x 15 / 3 + 1) / 2); outside, they end 7 pixels and a
+// third of the ascent before the start edge (their centre 15 before it),
+// inside their centre is on it; a right-to-left item mirrors it past its
+// right edge; an item with no edges puts it before its edge all the same.
+// The centre stands 6 pixels above the first line's baseline (the top
+// 3 (15 - 10) / 2 below the ascent's).
 TEST_F(ListMarkers, BulletsSitBeforeTheText) {
   struct row {
     const char* id;
     int centre_x;  // in the view
     const char* why;
   } rows[] = {
-      {"disc", 40 - 16, "a marker size before the text"},
-      {"circle", 24, "a circle at the same centre"},
-      {"square", 24, "a square too"},
+      {"disc", 40 - 15, "before the text"},
+      {"circle", 25, "a circle at the same centre"},
+      {"square", 25, "a square too"},
       {"inside", 40, "inside: on the start edge"},
-      {"bare", 0 - 16, "no edges: before the edge all the same"},
-      {"rtl", 260 + 16, "right to left: past the right edge"},
-      {"margin", 60 - 16, "the item's own margin comes first"},
+      {"bare", 0 - 15, "no edges: before the edge all the same"},
+      {"rtl", 260 + 14, "right to left: past the right edge"},
+      {"margin", 60 - 15, "the item's own margin comes first"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     const rect box = marker_of(r.id);
     ASSERT_FALSE(box.empty()) << r.id;
     EXPECT_EQ((box.p1.x + box.p2.x - 1) / 2, r.centre_x) << r.id;
-    EXPECT_EQ(box.width(), 5) << r.id;  // 2 x 2 around the centre pixel
+    EXPECT_EQ(box.width(), 5) << r.id;
     int top = 0, height = 0, baseline = 0;
     ASSERT_TRUE(el(r.id)->first_line_metrics(v, top, height, baseline)) << r.id;
-    const int centre_y = item_at(r.id).y + top + baseline - 7;
+    const int centre_y = item_at(r.id).y + top + baseline - 6;
     EXPECT_LE(std::abs((box.p1.y + box.p2.y) / 2 - centre_y), 1) << r.id;
   }
   // A disc and a square are filled in the text colour, a circle is a ring.
@@ -136,10 +137,10 @@ TEST_F(ListMarkers, BulletsSitBeforeTheText) {
 }
 
 // Marker colour and size: list-marker-color paints the bullet, and
-// list-marker-size of 32 pixels gives radius 5.
+// list-marker-size of 32 pixels (an ascent of 30) gives a side of 10.
 TEST_F(ListMarkers, MarkerColourAndSize) {
   const rect b = marker_of("blue");
-  EXPECT_EQ(b.width(), 11);
+  EXPECT_EQ(b.width(), 10);
   const gool::argb c = pixel(point((b.p1.x + b.p2.x) / 2, (b.p1.y + b.p2.y) / 2));
   EXPECT_TRUE(c.b > 200 && c.r < 60 && c.g < 60) << int(c.r) << "," << int(c.g) << "," << int(c.b) << " " << png;
 }

@@ -556,6 +556,7 @@ const css_row start_up_properties[css_prop_start_up_count] = {
     {"zoom", 5},
     {"caption-side", 5},
     {"table-layout", 5},
+    {"empty-cells", 5},
 };
 
 // --- the registries ------------------------------------------------------------------------

@@ -651,7 +651,8 @@ enum css_prop_id : int {
   CSS_ZOOM = 247,
   CSS_CAPTION_SIDE = 248,
   CSS_TABLE_LAYOUT = 249,
-  css_prop_start_up_count = 250,
+  CSS_EMPTY_CELLS = 250,
+  css_prop_start_up_count = 251,
 };
 
 // Adds a property if it is new and stores its change level (overwriting);

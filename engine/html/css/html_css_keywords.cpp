@@ -77,6 +77,15 @@ template <> const enum_def& enum_def_of<kw::caption_side>() {
   return def;
 }
 
+template <> const enum_def& enum_def_of<kw::empty_cells>() {
+  static const item items[] = {
+      {0, u"show"},
+      {1, u"hide"},
+  };
+  static const enum_def def{u"empty-cells", tool::slice<item>(items)};
+  return def;
+}
+
 template <> const enum_def& enum_def_of<kw::table_layout>() {
   static const item items[] = {
       {0, u"auto"},

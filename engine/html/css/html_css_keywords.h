@@ -49,6 +49,7 @@ enum class animation_play_state : int32_t { running = 0, paused = 1 };
 enum class appearance : int32_t { auto_ = 0, none = 1, default_ = 2 };
 enum class border_collapse : int32_t { separate = 0, collapse = 1 };
 enum class caption_side : int32_t { top = 0, bottom = 1 };
+enum class empty_cells : int32_t { show = 0, hide = 1 };
 enum class border_style : int32_t {
   none = 0,
   solid = 1,
@@ -220,6 +221,7 @@ template <> const enum_def& enum_def_of<kw::animation_play_state>();
 template <> const enum_def& enum_def_of<kw::appearance>();
 template <> const enum_def& enum_def_of<kw::border_collapse>();
 template <> const enum_def& enum_def_of<kw::caption_side>();
+template <> const enum_def& enum_def_of<kw::empty_cells>();
 template <> const enum_def& enum_def_of<kw::border_style>();
 template <> const enum_def& enum_def_of<kw::box_sizing>();
 template <> const enum_def& enum_def_of<kw::clear>();

@@ -269,16 +269,37 @@ bool read_value(document* doc, const tool::string& base_url, selector_source& s,
 namespace {
 
 bool read_statement(document* doc, const tool::string& base_url, selector_source& s, tool::value& out, style_bag* bag,
-                    bool attribute_form) {
+                    bool attribute_form, bool commas = false) {
+  // Commas of a variable's statement (a list: "a b, c") make comma groups,
+  // as a declaration's do: arrays with units 0 and, the last, 1, in a
+  // spread list.
+  tool::array<tool::value> groups;
+  auto group_of = [](const tool::value& v, uint32_t units) {
+    if (v.is_array() && v.units() == 4) return tool::value::make_array(v.get_array()->elements, units);
+    tool::value one[1] = {v};
+    return tool::value::make_array(tool::slice<tool::value>(one, v.is_defined() ? 1 : 0), units);
+  };
+  auto finished = [&]() {
+    if (groups.size()) {
+      groups.push(group_of(out, 1));
+      out = tool::value::make_array(groups, 4);
+    }
+    return true;
+  };
   for (;;) {
     const int t = s.get_value_token();
     const tool::slice<char16_t> text = text_of(s);
     tool::value v;
     switch (t) {
-      case tok::end_of_text: return !attribute_form;
+      case tok::end_of_text: return !attribute_form && finished();
       case ')':
-      case '}': s.unget(); return true;
-      case ';': return true;
+      case '}': s.unget(); return finished();
+      case ';': return finished();
+      case ',':
+        if (!commas) break;
+        groups.push(group_of(out, 0));
+        out = tool::value();
+        continue;
       case tok::name:
         if (text == tool::make_slice(u"none"))
           v = none_value();
@@ -328,6 +349,11 @@ bool read_statement(document* doc, const tool::string& base_url, selector_source
 bool read_statement_values(document* doc, const tool::string& base_url, selector_source& s, tool::value& out,
                            style_bag* bag) {
   return read_statement(doc, base_url, s, out, bag, false);
+}
+
+bool read_variable_values(document* doc, const tool::string& base_url, selector_source& s, tool::value& out,
+                          style_bag* bag) {
+  return read_statement(doc, base_url, s, out, bag, false, true);
 }
 
 bool read_attribute_values(document* doc, const tool::string& base_url, selector_source& s, tool::value& out,

@@ -62,9 +62,15 @@ bool parse_value(document* doc, const tool::string& base_url, selector_source& s
 bool read_value(document* doc, const tool::string& base_url, selector_source& s, tool::value& out);
 // Values up to the end of a statement (";" consumed, ")" and "}" given
 // back), each appended with append_value. A constant replaces what was read
-// before it. False after skipping a statement it cannot read.
+// before it. False after skipping a statement it cannot read (a comma is
+// one).
 bool read_statement_values(document* doc, const tool::string& base_url, selector_source& s, tool::value& out,
                            style_bag* bag = nullptr);
+// As read_statement_values, for a variable's value, where commas split the
+// values into comma groups, as a declaration's (arrays with units 0, the
+// last 1), held in a spread list (units 4): a variable may hold a list.
+bool read_variable_values(document* doc, const tool::string& base_url, selector_source& s, tool::value& out,
+                          style_bag* bag = nullptr);
 // As read_statement_values, but the end of the text fails, a constant
 // replaces the whole result and ends the reading, and angles fail.
 bool read_attribute_values(document* doc, const tool::string& base_url, selector_source& s, tool::value& out,

@@ -273,7 +273,7 @@ bool style_parser::parse_declarations(style_prop_list* list) {
           return false;
         }
         tool::value v;
-        const bool read = t == tok::variable ? read_statement_values(doc, base_url, *this, v, bag)
+        const bool read = t == tok::variable ? read_variable_values(doc, base_url, *this, v, bag)
                                              : read_attribute_values(doc, base_url, *this, v, bag);
         if (!read)
           report(1, line, "unrecognized property syntax of '%s'", name.c_str());

@@ -125,6 +125,8 @@ void border_rule(list_handle& l, const element* table) {
     put(l, side, keyword(kw::border_style::solid));
   for (int side : {CSS_BORDER_BOTTOM_WIDTH, CSS_BORDER_TOP_WIDTH, CSS_BORDER_LEFT_WIDTH, CSS_BORDER_RIGHT_WIDTH})
     put(l, side, dip(b));
+  for (int side : {CSS_BORDER_BOTTOM_COLOR, CSS_BORDER_TOP_COLOR, CSS_BORDER_LEFT_COLOR, CSS_BORDER_RIGHT_COLOR})
+    put_color(l, side, table, symbol_v(ATTR_BORDERCOLOR));
 }
 
 void dimension_rule(list_handle& l, const element* e, symbol_v name, int property) {
@@ -402,8 +404,15 @@ tool::handle<style_prop_list> element::attribute_styles(view* v, document* d) {
       break;
     case tag::T_BODY: {
       static const symbol_v text = attribute_named("text");
+      static const symbol_v link = attribute_named("link");
       put_color(l, CSS_BACKGROUND_COLOR, this, symbol_v(ATTR_BGCOLOR));
       put_color(l, CSS_COLOR, this, text);
+      // The colour of the links inside: the master sheet colours a link
+      // with the "hyperlink" variable, which the body's one overrides.
+      if (const tool::ustring* c = attributes.value_of(link)) {
+        const gool::color_v color = color_from_text(c->chars());
+        if (color.is_defined()) list_of(l)->set_variable(tool::string("hyperlink"), color_to_value(color));
+      }
       break;
     }
     case tag::T_FONT: {
@@ -417,6 +426,7 @@ tool::handle<style_prop_list> element::attribute_styles(view* v, document* d) {
     case tag::T_TABLE:
       border_rule(l, this);
       spacing_rule(l, this);
+      put_color(l, CSS_BACKGROUND_COLOR, this, symbol_v(ATTR_BGCOLOR));
       dimension_rule(l, this, symbol_v(ATTR_WIDTH), CSS_WIDTH);
       dimension_rule(l, this, symbol_v(ATTR_HEIGHT), CSS_HEIGHT);
       float_rule(l, this);
@@ -429,9 +439,11 @@ tool::handle<style_prop_list> element::attribute_styles(view* v, document* d) {
         put(l, CSS_BORDER_SPACING_Y, inherit_value());
       }
       row_alignment_rule(l, this);
+      put_color(l, CSS_BACKGROUND_COLOR, this, symbol_v(ATTR_BGCOLOR));
       break;
     case tag::T_TR:
       row_alignment_rule(l, this);
+      put_color(l, CSS_BACKGROUND_COLOR, this, symbol_v(ATTR_BGCOLOR));
       cell_dimension_rule(l, this, symbol_v(ATTR_HEIGHT), CSS_HEIGHT);
       break;
     case tag::T_COL:

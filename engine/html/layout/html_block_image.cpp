@@ -1,5 +1,7 @@
 #include "engine/html/layout/html_block_image.h"
 
+#include <cmath>
+
 #include "engine/html/dom/html_selection_ctx.h"
 
 #include "engine/gool/gool_image.h"
@@ -9,6 +11,7 @@
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/text/html_text_layout.h"
 #include "engine/html/resources/html_trust.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/style/html_pixels.h"
@@ -182,6 +185,10 @@ namespace {
 // The picture's size in device pixels, 16 x 16 without one; the size of
 // the picture itself when the record holds it decoded smaller.
 size picture_pixels(view* v, block_image* e) {
+  if (gool::text_layout* alt = e->alt_text(v)) {
+    const gool::geom::size_t<float> box = alt->box_size();
+    return size(int(std::ceil(alt->max_width())), int(std::ceil(box.y)));
+  }
   gool::image* img = e->get_fore_image(v);
   size natural = img ? img->dimension() : size(no_picture_size, no_picture_size);
   const image_rec* rec = e->image_data().ref.rec;
@@ -235,7 +242,28 @@ void block_image::calc_intrinsic_widths(view* v) {
   ldata->dim_max.y = p.y;
 }
 
+gool::text_layout* block_image::alt_text(view* v) {
+  layout_data& d = image_data();
+  if (&d != ldata.ptr() || d.image || tag.val() != tag::T_IMG) return nullptr;
+  // Failed: a source was asked for, nothing arrived, nothing is pending.
+  if (!d.ref.rec || d.ref.image() || !state.intersects(STATE_INCOMPLETE) || state.intersects(STATE_BUSY))
+    return nullptr;
+  const tool::ustring* text = attributes.value_of(symbol_v(ATTR_ALT));
+  if (!text || !text->length()) return nullptr;
+  if (!d.alt || d.alt->get_text() != text->chars()) {
+    d.alt = make_text_layout(text->chars());
+    d.alt->set_owner(this, tool::slice<char16_t>());
+    d.alt->set_style(tool::ustring(u"white-space: nowrap").chars());
+  }
+  if (!d.alt->prepare()) return nullptr;
+  return d.alt;
+}
+
 void block_image::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) {
+  if (gool::text_layout* alt = alt_text(v)) {
+    alt->draw(gx, gool::geom::point_t<float>(float(at.x), float(at.y)), gool::argb::transparent());
+    return;
+  }
   // A picture decoded for a smaller box than the element has now is made
   // whole first.
   layout_data& d = image_data();

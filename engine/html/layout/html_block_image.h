@@ -15,9 +15,11 @@
 //
 // The element sizes itself from the picture: its natural size in device
 // pixels (16 x 16 without a picture), the aspect ratio kept when only one
-// side is given.
+// side is given. A picture that failed gives way to the "alt" text, as
+// large as that text on one line.
 #pragma once
 
+#include "engine/gool/gool_text_layout.h"
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/resources/html_image_rec.h"
@@ -43,7 +45,15 @@ class block_image : public block {
     image_ref ref;
     // The source text last taken (before resolution).
     tool::string source;
+    // The "alt" text shown in place of a picture that failed, laid out in
+    // the element's style; made when first shown.
+    tool::handle<gool::text_layout> alt;
   };
+
+  // The picture failed (or was refused) and the element has an "alt"
+  // text: the element shows that text, on one line, in its own font, and
+  // is as large as it.
+  gool::text_layout* alt_text(view* v);
 
   // The setup routine of flow 15; takes the source at once.
   static element* setup(view* v, element* e);

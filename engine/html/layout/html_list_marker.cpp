@@ -91,7 +91,7 @@ struct marker_place {
   gool::image* image = nullptr;
   int type = 0;
   gool::geom::point_t<float> centre;
-  int radius = 0;
+  float radius = 0;
   // Held: the item's layout data is what keeps it otherwise.
   tool::handle<element> text;
   point text_at;
@@ -164,19 +164,22 @@ marker_place place_marker(view* v, element* item, point at) {
     case LIST_DISC:
     case LIST_CIRCLE:
     case LIST_SQUARE: {
-      // A bullet as browsers draw one: a radius of about a sixth of the
-      // marker size, its centre a marker size before the text (outside)
-      // and two fifths of it above the first line's baseline.
+      // A bullet as browsers draw one, from the ascent a of the font (at
+      // the marker size): a square of side (2a/3 + 1) / 2 whose top stands
+      // 3 (a - 2a/3) / 2 below the ascent's top; outside, it ends 7 px and
+      // a third of a before the text.
       const float size = marker_size(v, item, s, false);
-      const int r = tool::max(1, int(size * 0.16f));
-      int cx = ax;
-      if (outside) cx += ltr ? -rounded(size) : rounded(size);
-      const float cy = float(at.y + top + baseline - rounded(size * 0.42f)) + 0.5f;
+      const gool::font* font = v->get_font(const_cast<style*>(&s));
+      const float font_px = pixels(v, item, s.font_size).eval_y();
+      const int ascent = font && font_px > 0 ? rounded(float(font->ascent) * size / font_px) : rounded(size * 0.93f);
+      const int third = ascent * 2 / 3, side = tool::max(1, (third + 1) / 2);
+      int x = ax - side / 2;
+      if (outside) x = ltr ? ax - 7 - third / 2 - side : ax + 7 + third / 2;
+      const int y = at.y + top + baseline - ascent + 3 * (ascent - third) / 2;
       p.kind = marker_place::BULLET;
-      p.radius = r;
-      p.centre = gool::geom::point_t<float>(float(cx), cy);
-      const int y = int(cy);
-      p.box = rect(cx - r, y - r, cx + r + 1, y + r + 1);
+      p.radius = float(side) / 2;
+      p.centre = gool::geom::point_t<float>(float(x) + p.radius, float(y) + p.radius);
+      p.box = rect(x, y, x + side, y + side);
       return p;
     }
     case LIST_TREE_LINE: p.kind = marker_place::TREE; return p;
@@ -425,7 +428,7 @@ void element::draw_list_item_marker(view* v, gool::graphics* gx, point at) {
       return;
     case marker_place::BULLET: {
       const gool::graphics::state_guard guard(gx);
-      const float r = float(p.radius);
+      const float r = p.radius;
       if (p.type == LIST_DISC) {
         gx->set_fill_color(p.color);
         gx->set_stroke_color(gool::argb::transparent());
@@ -434,9 +437,9 @@ void element::draw_list_item_marker(view* v, gool::graphics* gx, point at) {
         gx->set_fill_color(gool::argb::transparent());
         gx->set_stroke_width(1.0f);
         gx->set_stroke_color(p.color);
-        gx->draw_ellipse(p.centre, gool::sizef(r - 0.5f, r - 0.5f), true, true);
+        gx->draw_ellipse(p.centre, gool::sizef(r, r), true, true);
       } else {
-        const float q = tool::max(1.0f, r / 1.5f);
+        const float q = r;
         gx->set_fill_color(p.color);
         gx->set_stroke_color(gool::argb::transparent());
         gx->draw_rect(gool::pointf(p.centre.x - q, p.centre.y - q), gool::sizef(2 * q, 2 * q), true, true);

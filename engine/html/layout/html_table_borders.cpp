@@ -90,13 +90,31 @@ void meet_row(view* v, block_table_body* b, int row, int s, collapsed_border& in
 }
 
 // Draws one side as the engine draws a plain border side: dots and dashes
-// along it, any other style filled.
+// along it, a double side of 3 pixels or more as two stripes of a third
+// of its width along its two edges, any other style filled.
 void draw_side(gool::graphics* gx, const collapsed_border& b, const rect& box, bool vertical) {
   if (b.is_empty() || box.empty()) return;
   int dash = 0, period = 0;
   switch (kw::border_style(b.style)) {
     case kw::border_style::dotted: dash = b.width, period = 2 * b.width; break;
     case kw::border_style::dashed: dash = 3 * b.width, period = 5 * b.width; break;
+    case kw::border_style::double_:
+      if (b.width >= 3) {
+        const int k = (b.width + 1) / 3;
+        rect first = box, second = box;
+        if (vertical) {
+          first.p2.x = first.p1.x + k;
+          second.p1.x = second.p2.x - k;
+        } else {
+          first.p2.y = first.p1.y + k;
+          second.p1.y = second.p2.y - k;
+        }
+        gx->fill_rect(b.color, first);
+        gx->fill_rect(b.color, second);
+        return;
+      }
+      gx->fill_rect(b.color, box);
+      return;
     default: gx->fill_rect(b.color, box); return;
   }
   if (vertical)

@@ -1,14 +1,19 @@
 // The table section's drawing: only the rows that can show in the clip are
 // visited, from the first one reaching its top (a search by halving) to the
-// first one below it; each row's background, its cells, its foreground;
-// then the outlines of the rows and cells drawn in a second pass, over every
-// cell, and only when one of them has an outline or a row is selected as a
-// unit (the pass draws that row's corner mark). Cells of a selected cell
-// block get the selection's element mark laid over them.
+// first one below it; each row's background, its cells (but an empty one
+// that "empty-cells: hide" leaves out, with separated borders), its
+// foreground; then the outlines of the rows and cells drawn in a second
+// pass, over every cell, and only when one of them has an outline or a row
+// is selected as a unit (the pass draws that row's corner mark). Cells of a
+// selected cell block get the selection's element mark laid over them.
 #include "engine/gool/gool_graphics.h"
+#include "engine/html/base/html_names.h"
+#include "engine/html/css/html_css_keywords.h"
 #include "engine/html/dom/html_selection_ctx.h"
+#include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/layout/html_table_borders.h"
+#include "engine/html/layout/text/html_text_analysis.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -73,6 +78,81 @@ void draw_row_mark(view* v, gool::graphics* gx, selection_ctx* sel, element* row
   sel->draw_marker(v, gx, m);
 }
 
+// The colours of the table's columns, as their COLGROUPs and COLs give
+// them: two layers for each grid column (the group's under the column's),
+// undefined where neither has one. Empty when no COL or COLGROUP has a
+// background colour.
+struct column_fills {
+  tool::array<gool::color_v> group, own;
+  bool empty() const { return group.size() == 0; }
+};
+
+bool fills(const gool::color_v& c) { return c.is_defined() && !c.is_transparent(); }
+
+column_fills table_column_fills(view* v, element* table, int columns) {
+  column_fills out;
+  if (!table || columns <= 0) return out;
+  static const int span_name = int(gool::symbol_of("span").id());
+  bool any = false;
+  int at = 0;
+  auto add = [&](element* col, element* group, int count) {
+    const gool::color_v g = group ? used_style_of(v, group).background_color : gool::color_v();
+    const gool::color_v c = col ? used_style_of(v, col).background_color : gool::color_v();
+    any = any || fills(g) || fills(c);
+    for (int k = 0; k < count && at < columns; ++k, ++at) {
+      out.group.push(g);
+      out.own.push(c);
+    }
+  };
+  for (element* e = table->first_element_child(); e && at < columns; e = e->next_element_sibling()) {
+    if (e->tag.val() == tag::T_COL) {
+      add(e, nullptr, table_span_of(e, span_name));
+    } else if (e->tag.val() == tag::T_COLGROUP) {
+      bool has_cols = false;
+      for (element* c = e->first_element_child(); c && at < columns; c = c->next_element_sibling())
+        if (c->tag.val() == tag::T_COL) {
+          has_cols = true;
+          add(c, e, table_span_of(c, span_name));
+        }
+      if (!has_cols) add(nullptr, e, table_span_of(e, span_name));
+    }
+  }
+  if (!any) return column_fills();
+  return out;
+}
+
+// The backgrounds of the columns under a row's cells: each cell's box is
+// filled with the colours of its first column, under the row's own
+// background.
+void draw_column_fills(view* v, gool::graphics* gx, const column_fills& f, const table_row& r, point row_origin) {
+  for (const table_cell_slot& slot : r.cells) {
+    if (!holds_cell(slot) || slot.col_first < 0 || slot.col_first >= f.group.size()) continue;
+    element* c = slot.el.ptr();
+    if (!c->ldata || !drawn_in_rows(v, c)) continue;
+    const rect box = c->ldata->border_box_at(row_origin + c->placed_pos(v));
+    if (fills(f.group[slot.col_first])) gx->fill_rect(f.group[slot.col_first].to_argb(), box);
+    if (fills(f.own[slot.col_first])) gx->fill_rect(f.own[slot.col_first].to_argb(), box);
+  }
+}
+
+// A cell whose border and background "empty-cells: hide" leaves out in a
+// table of separated borders: one holding no element and no text but
+// collapsible white space (the row's and columns' backgrounds still show
+// through where it stands).
+bool hidden_empty_cell(view* v, element* c) {
+  const style& cs = used_style_of(v, c);
+  if (kw::empty_cells(style_code(cs.empty_cells)) != kw::empty_cells::hide) return false;
+  const bool collapse = style_code(cs.white_space) <= 1;
+  for (const tool::handle<node>& n : c->children) {
+    if (n->is_element()) return false;
+    if (!n->is_text()) continue;
+    if (!collapse) return false;
+    for (char16_t ch : tool::slice<char16_t>(static_cast<const text*>(n.ptr())->chars))
+      if (!tflow::is_collapsible_space(ch)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) {
@@ -83,7 +163,14 @@ void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_
   if (record->zctx_empty() && (d->column_count() == 0 || d->rows.size() == 0)) return;
   const rect client = client_rect(v);
   const bool clips = style_code(s.overflow_y) >= 1;
-  const rect k = clips ? client + at : gx->clip_rect();
+  rect k = clips ? client + at : gx->clip_rect();
+  if (clips && style_code(s.border_collapse) == 1) {
+    // The table's side borders reach past the section's box (half of each
+    // lies outside the table's box): a section that clips lets them show
+    // beside its rows, as element::draw_default_content does.
+    const rect halves = collapsed_table_halves(v, find_table());
+    k = rect(k.p1.x - 2 * halves.p1.x - 1, k.p1.y, k.p2.x + 2 * halves.p2.x + 1, k.p2.y);
+  }
   const gool::graphics::layer_guard guard(gx, k, clips);
   const point o = content_origin(v, at);
   if (!record->zctx_empty()) record->zctx().draw(v, gx, o, this, z_ctx::BELOW);
@@ -95,6 +182,7 @@ void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_
   bool mark_due = false;
   selection_ctx* cells = cell_selection(v, this);
   const bool collapsed = style_code(s.border_collapse) == 1;
+  const column_fills columns = table_column_fills(v, find_table(), d->column_count());
   for (int i = culled ? first_visible_row(top) : 0; i < d->rows.size(); ++i) {
     const table_row& r = d->rows[i];
     element* row = r.row.ptr();
@@ -107,11 +195,12 @@ void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_
       row->set_dim(gool::geom::size_t<int>(d->dim.x, r.height));
     }
     const point ro = o + row->ldata->pos;
+    if (!columns.empty()) draw_column_fills(v, gx, columns, r, ro);
     row->paint_background_phase(v, gx, ro, DRAW_IN_FLOW);
     for (const table_cell_slot& slot : r.cells) {
       if (!holds_cell(slot)) continue;
       element* c = slot.el.ptr();
-      if (!drawn_in_rows(v, c)) continue;
+      if (!drawn_in_rows(v, c) || (!collapsed && hidden_empty_cell(v, c))) continue;
       c->draw(v, gx, ro + c->placed_pos(v), DRAW_IN_FLOW);
       if (cells && c->has_state(ui_state(STATE_SELECTED)))
         gx->fill_rect(cells->element_selection_color(v), c->box_pos_in(v, 0) + (ro + c->placed_pos(v)));

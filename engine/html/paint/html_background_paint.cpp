@@ -128,8 +128,11 @@ void element::draw_background(view* v, gool::graphics* gx, point at) {
   const tool::handle<style> s(get_style(v));
   if (!s) return;
   // The boxes of the background passes are drawn once: inside the
-  // background's shape when there is a background, else after it.
-  if (s->has_background()) {
+  // background's shape when there is a background, else after it. The
+  // root of the view's document leaves its background to the canvas when
+  // the body's takes it (html_view_paint.cpp).
+  if (s->has_background() && !(is_document() && v && v->doc() == this &&
+                               root_background_gives_way(v, static_cast<document*>(this), nullptr))) {
     const rect area = moved(clip_box(*ldata, style_code(s->background.clip)), at);
     s->paint_background(v, gx, area, this, at);
   } else if (has_pseudo_boxes(v, -1)) {

@@ -1,6 +1,7 @@
 // The border layer of an element: its outer and inset box shadows, then its
 // borders - square sides as rectangles or dash patterns, rounded corners as
-// one ring between the outer and the inner rounded rectangle (filled once
+// one ring between the outer and the inner rounded rectangle (two rings
+// with a gap between them for double sides; filled once
 // when the four colours agree, else once per side through a clip of the
 // side's quadrilateral), and a border shape as its stroked outline.
 #include <cstdlib>
@@ -28,7 +29,7 @@ using sizei = gool::geom::size_t<int>;
 using sizef = gool::geom::size_t<float>;
 
 enum side : int { LEFT = 0, TOP = 1, RIGHT = 2, BOTTOM = 3 };
-constexpr int STYLE_DOTTED = 2, STYLE_DASHED = 3;
+constexpr int STYLE_DOTTED = 2, STYLE_DASHED = 3, STYLE_DOUBLE = 4;
 
 int width_of(const recti& widths, int s) {
   switch (s) {
@@ -122,6 +123,24 @@ recti legend_gap(view* v, element* fieldset, const recti& outer, const recti& wi
   return box;
 }
 
+// The element is a table whose borders collapse, or a section, row or cell
+// of one.
+bool in_collapsing_table(view* v, element* e) {
+  if (!e->is_table() && !e->is_table_body() && !e->is_table_row() && !e->is_table_cell()) return false;
+  // A cell lies at most three layout levels below its table.
+  element* table = e;
+  for (int up = 0; table && !table->is_table() && up < 3; ++up) table = table->layout_parent();
+  return table && table->is_table() && style_code(used_style_of(v, table).border_collapse) == 1;
+}
+
+// A section of the table scrolls its rows: the rows it shows do not reach
+// the table's edges where it scrolls them away.
+bool has_scrolling_section(view* v, element* table) {
+  for (element* c = table->first_element_child(); c; c = c->next_element_sibling())
+    if (c->is_table_body() && style_code(used_style_of(v, c).overflow_y) >= 1) return true;
+  return false;
+}
+
 }  // namespace
 
 void element::draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
@@ -134,6 +153,12 @@ void element::draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> 
   for (int s = 0; s < 4; ++s) any = any || side_drawn(st, widths, s);
   if (st.box_shadow) st.draw_box_shadows(v, gx, outer, widths, this);
   if (!any) return;
+  // In a table whose borders collapse, each edge shows only the border
+  // that wins it, which the rows draw (html_table_borders.h): the table,
+  // its sections, rows and cells draw none of their own; but a table with
+  // a section that scrolls draws its own under the rows, so that its edges
+  // stay closed along rows scrolled out of sight.
+  if (in_collapsing_table(v, this) && !(is_table() && has_scrolling_section(v, this))) return;
   // A fieldset's legend stands on its top border, which is not drawn
   // behind it: the border goes in three clipped parts, beside the legend
   // on the left and on the right, and below the top border band.
@@ -202,6 +227,32 @@ void style::draw_borders(view* v, gool::graphics* gx, const recti& outer, const 
   tool::handle<gool::path> ring = gx->create_path();
   if (!ring) return;
   ring->add_rounded_rect(o.p1, sizef(o.p2.x - o.p1.x, o.p2.y - o.p1.y), outer_r);
+  // A double side (3 pixels or more) leaves a gap of a third of its width
+  // between two stripes: two more contours, the stripes' inner and outer
+  // edges, follow the curves inset by as much (a side drawn solid gives
+  // both at its inner edge, where they cancel out).
+  int stripe[4], gap_end[4];
+  bool any_double = false;
+  for (int side = 0; side < 4; ++side) {
+    const int w = width_of(widths, side);
+    const bool twice = side_drawn(*this, widths, side) && style_code(border_style[side]) == STYLE_DOUBLE && w >= 3;
+    stripe[side] = twice ? (w + 1) / 3 : w;
+    gap_end[side] = twice ? w - (w + 1) / 3 : w;
+    any_double = any_double || twice;
+  }
+  if (any_double) {
+    for (const int* inset : {stripe, gap_end}) {
+      const rectf g(o.p1.x + float(inset[LEFT]), o.p1.y + float(inset[TOP]), o.p2.x - float(inset[RIGHT]),
+                    o.p2.y - float(inset[BOTTOM]));
+      if (!(g.p2.x > g.p1.x && g.p2.y > g.p1.y)) continue;
+      const int gx_in[4] = {inset[LEFT], inset[RIGHT], inset[RIGHT], inset[LEFT]};
+      const int gy_in[4] = {inset[TOP], inset[TOP], inset[BOTTOM], inset[BOTTOM]};
+      sizef gr[4];
+      for (int i = 0; i < 4; ++i)
+        gr[i] = sizef(float(tool::max(r[i].x - gx_in[i], 0)), float(tool::max(r[i].y - gy_in[i], 0)));
+      ring->add_rounded_rect(g.p1, sizef(g.p2.x - g.p1.x, g.p2.y - g.p1.y), gr);
+    }
+  }
   if (in.p2.x > in.p1.x && in.p2.y > in.p1.y)
     ring->add_rounded_rect(in.p1, sizef(in.p2.x - in.p1.x, in.p2.y - in.p1.y), inner_r);
   ring->set_even_odd(true);  // the inner contour cuts the hole
@@ -241,9 +292,21 @@ void style::draw_borders(view* v, gool::graphics* gx, const recti& outer, const 
 void style::draw_square_borders(view* v, gool::graphics* gx, const recti& outer, const recti& widths, pointi origin,
                                 element* e) const {
   const int x1 = outer.p1.x, y1 = outer.p1.y, x2 = outer.p2.x, y2 = outer.p2.y;
-  // The corners belong to the top and bottom sides.
-  const int below_top = side_drawn(*this, widths, TOP) ? widths.p1.y : 0;
-  const int above_bottom = side_drawn(*this, widths, BOTTOM) ? widths.p2.y : 0;
+  // A double side is two stripes of a third of its width each (the outer
+  // and the inner one), with the gap between them; narrower than 3 pixels
+  // it is drawn solid.
+  int stripe[4];
+  bool twice[4];
+  for (int s = 0; s < 4; ++s) {
+    const int w = width_of(widths, s);
+    twice[s] = side_drawn(*this, widths, s) && style_code(border_style[s]) == STYLE_DOUBLE && w >= 3;
+    stripe[s] = twice[s] ? (w + 1) / 3 : w;
+  }
+  // The corners belong to the top and bottom sides; beside a double top or
+  // bottom the left and right sides reach into its gap, so that the
+  // stripes meet at the corners.
+  const int below_top = side_drawn(*this, widths, TOP) ? stripe[TOP] : 0;
+  const int above_bottom = side_drawn(*this, widths, BOTTOM) ? stripe[BOTTOM] : 0;
   const struct {
     int side;
     recti box;
@@ -256,6 +319,37 @@ void style::draw_square_borders(view* v, gool::graphics* gx, const recti& outer,
     const int w = width_of(widths, s.side);
     const gool::argb c = resolved_color(border_color[s.side]);
     const bool vertical = s.side == LEFT || s.side == RIGHT;
+    if (twice[s.side]) {
+      const int k = stripe[s.side];
+      // The inner stripe runs along the inner edge, between the inner
+      // stripes of the sides it meets (their inner edges when solid).
+      const int in_top = y1 + widths.p1.y - (twice[TOP] ? stripe[TOP] : 0);
+      const int in_bottom = y2 - widths.p2.y + (twice[BOTTOM] ? stripe[BOTTOM] : 0);
+      const int in_left = x1 + widths.p1.x - (twice[LEFT] ? stripe[LEFT] : 0);
+      const int in_right = x2 - widths.p2.x + (twice[RIGHT] ? stripe[RIGHT] : 0);
+      recti out_box = s.box, in_box = s.box;
+      switch (s.side) {
+        case LEFT:
+          out_box.p2.x = x1 + k;
+          in_box = recti(x1 + w - k, in_top, x1 + w, in_bottom);
+          break;
+        case RIGHT:
+          out_box.p1.x = x2 - k;
+          in_box = recti(x2 - w, in_top, x2 - w + k, in_bottom);
+          break;
+        case TOP:
+          out_box.p2.y = y1 + k;
+          in_box = recti(in_left, y1 + w - k, in_right, y1 + w);
+          break;
+        default:
+          out_box.p1.y = y2 - k;
+          in_box = recti(in_left, y2 - w, in_right, y2 - w + k);
+          break;
+      }
+      gx->fill_rect(c, out_box);
+      gx->fill_rect(c, in_box);
+      continue;
+    }
     int dash = 0, period = 0;
     switch (style_code(border_style[s.side])) {
       case STYLE_DOTTED: dash = w, period = 2 * w; break;

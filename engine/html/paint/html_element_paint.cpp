@@ -23,6 +23,7 @@
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_table_borders.h"
 #include "engine/html/paint/html_layer_cache.h"
 #include "engine/html/paint/html_layer_filters.h"
 #include "engine/html/paint/html_trans_ctx.h"
@@ -356,7 +357,16 @@ void element::draw_default_content(view* v, gool::graphics* gx, point at, draw_f
     draw_content(v, gx, at, flag);
     return;
   }
-  const gool::graphics::layer_guard clip(gx, box);
+  // A section of a table whose borders collapse draws the table's side
+  // borders along its rows, and their outer halves lie past its box: the
+  // clip lets them show.
+  rect clip_box = box;
+  if (is_table_body())
+    if (element* table = find_table(); table && style_code(used_style_of(v, table).border_collapse) == 1) {
+      const rect halves = collapsed_table_halves(v, table);
+      clip_box = rect(box.p1.x - 2 * halves.p1.x - 1, box.p1.y, box.p2.x + 2 * halves.p2.x + 1, box.p2.y);
+    }
+  const gool::graphics::layer_guard clip(gx, clip_box);
   draw_content(v, gx, at, flag);
 }
 

@@ -1,10 +1,14 @@
 #include "engine/html/paint/html_text_draw.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_element_highlighter.h"
@@ -41,6 +45,28 @@ bool is_drawable_chain(element* e, view* v, element* block) {
   return true;
 }
 
+// An inline element with a box of its own to paint around its text: a
+// border, or a background over a padding or beside a side margin. The pieces of its text then
+// leave the background to that box.
+bool has_inline_box(view* v, element* e, const style& s) {
+  for (int side = 0; side < 4; ++side)
+    if (style_code(s.border_style[side]) != 0 && pixel_width(v, e, s.used_border_width(side)) > 0) return true;
+  if (!s.background_color.is_defined() || s.background_color.is_transparent()) return false;
+  for (int side = 0; side < 4; ++side)
+    if (pixel_width(v, e, s.padding[side]) > 0) return true;
+  // Side margins take room in the line that the background leaves out.
+  return pixel_width(v, e, s.margin[0]) != 0 || pixel_width(v, e, s.margin[2]) != 0;
+}
+
+// The element a piece's text or inline box belongs to: the element that
+// holds its node, the parent of an inline box.
+element* piece_owner(const gool::tflow::glyph_run& run, view* v) {
+  if (element* box = tflow::inline_element(run, v)) return box->parent_element();
+  node* n = tflow::piece_node(run);
+  if (!n) return nullptr;
+  return n->is_element() ? static_cast<element*>(n) : n->parent_element();
+}
+
 }  // namespace
 
 namespace tflow {
@@ -69,9 +95,11 @@ gool::color_v run_background_color(const gool::tflow::glyph_run& run, view* v, e
   }
   gool::color_v found;
   walk_inline_ancestors(run, v, block, [&](element* e) {
-    const gool::color_v c = used_style_of(v, e).background_color;
+    const style& s = used_style_of(v, e);
+    const gool::color_v c = s.background_color;
     if (!c.is_defined()) return false;
-    found = c;
+    // An element that paints its own inline box paints its background.
+    if (!has_inline_box(v, e, s)) found = c;
     return true;
   });
   return found;
@@ -176,9 +204,114 @@ void text_draw_ctx::shown_pieces(int& first, int& last) const {
   last = flow->lines[lo - 1].last_glyph_run;
 }
 
+void text_draw_ctx::draw_inline_boxes(int first, int last) {
+  struct fragment {
+    element* e;
+    int depth;
+    uint32_t line;
+    float x1, x2;
+    bool opens, closes;  // the element's start (end) lies on this line
+  };
+  constexpr int most = 16;
+  auto chain_of = [&](int i, element** out) {
+    if (i < 0 || i >= flow->glyph_runs.size()) return 0;
+    return tflow::inline_chain(v, tflow::piece_node(flow->glyph_runs[i]), element_, out, most);
+  };
+  tool::array<fragment> fragments;
+  element* before[most];
+  element* chain[most];
+  element* after[most];
+  int before_count = chain_of(first - 1, before);
+  int count = chain_of(first, chain);
+  for (int i = first; i <= last; ++i) {
+    const glyph_run& run = flow->glyph_runs[i];
+    const int after_count = chain_of(i + 1, after);
+    if (run.line < uint32_t(flow->lines.size())) {
+      const gool::geom::range_t<float> extent = tflow::run_extent(*flow, run);
+      // Left to right, the edges of the elements a piece opens (closes)
+      // lie at its start (end), as the flow gave them room: the outermost
+      // element's outside the others' on either side.
+      int same_before = 0, same_after = 0;
+      while (same_before < count && same_before < before_count && chain[same_before] == before[same_before])
+        ++same_before;
+      while (same_after < count && same_after < after_count && chain[same_after] == after[same_after]) ++same_after;
+      float starts[most], ends[most];
+      float room = 0;
+      for (int k = 0; k < count; ++k) {
+        starts[k] = extent.start;
+        if (rtl || k < same_before) continue;
+        float margin = 0;
+        const float edge = tflow::inline_edge(v, chain[k], false, &margin);
+        starts[k] = extent.start + room + margin;
+        room += edge;
+      }
+      room = 0;
+      for (int k = 0; k < count; ++k) {
+        ends[k] = extent.end;
+        if (rtl || k < same_after) continue;
+        float margin = 0;
+        const float edge = tflow::inline_edge(v, chain[k], true, &margin);
+        ends[k] = extent.end - room - margin;
+        room += edge;
+      }
+      for (int k = 0; k < count; ++k) {
+        element* e = chain[k];
+        bool found = false;
+        for (fragment& f : fragments)
+          if (f.e == e && f.line == run.line) {
+            f.x1 = tool::min(f.x1, starts[k]);
+            f.x2 = tool::max(f.x2, ends[k]);
+            f.opens = f.opens || k >= same_before;
+            f.closes = f.closes || k >= same_after;
+            found = true;
+            break;
+          }
+        if (found || !has_inline_box(v, e, used_style_of(v, e))) continue;
+        fragments.push(fragment{e, k, run.line, starts[k], ends[k], k >= same_before, k >= same_after});
+      }
+    }
+    for (int k = 0; k < count; ++k) before[k] = chain[k];
+    before_count = count;
+    for (int k = 0; k < after_count; ++k) chain[k] = after[k];
+    count = after_count;
+  }
+  if (fragments.size() == 0) return;
+  // Enclosing elements first: their boxes lie under those they hold.
+  std::stable_sort(fragments.head(), fragments.head() + fragments.size(),
+                   [](const fragment& a, const fragment& b) { return a.depth < b.depth; });
+  for (const fragment& f : fragments) {
+    element* e = f.e;
+    const style& s = used_style_of(v, e);
+    const gool::font* font = v->get_font(const_cast<style*>(&s));
+    const gool::tflow::text_line& line = flow->lines[int(f.line)];
+    int w[4], pad[4];
+    for (int side = 0; side < 4; ++side) {
+      w[side] = style_code(s.border_style[side]) == 0 ? 0 : tool::max(0, pixel_width(v, e, s.used_border_width(side)));
+      pad[side] = tool::max(0, pixel_width(v, e, s.padding[side]));
+    }
+    // Its box opens on its first line and closes on its last (the start
+    // side first); left to right, the flow's room already holds the
+    // edges, right to left they lie outside the text.
+    const int start_side = rtl ? 2 : 0, end_side = rtl ? 0 : 2;
+    if (!f.opens) w[start_side] = pad[start_side] = 0;
+    if (!f.closes) w[end_side] = pad[end_side] = 0;
+    const int grow_left = rtl ? pad[0] + w[0] : 0, grow_right = rtl ? pad[2] + w[2] : 0;
+    const int baseline = origin.y + line.y + line.baseline + e->vertical_shift(v, element_);
+    const int ascent = font ? int(font->ascent) : 0, descent = font ? int(font->descent) : 0;
+    const int dx = origin.x + x_shift;
+    const recti outer(int(std::lround(f.x1)) + dx - grow_left, baseline - ascent - pad[1] - w[1],
+                      int(std::lround(f.x2)) + dx + grow_right, baseline + descent + pad[3] + w[3]);
+    if (s.background_color.is_defined() && !s.background_color.is_transparent())
+      gfx->fill_rect(s.background_color.to_argb(),
+                     recti(outer.p1.x + w[0], outer.p1.y + w[1], outer.p2.x - w[2], outer.p2.y - w[3]));
+    if (w[0] || w[1] || w[2] || w[3]) s.draw_borders(v, gfx, outer, recti(w[0], w[1], w[2], w[3]), outer.p1, e);
+  }
+}
+
 void text_draw_ctx::draw_all_runs() {
   int first = 0, last = -1;
   shown_pieces(first, last);
+  if (!flow->plain && !v->selection_only) draw_inline_boxes(first, last);
   if (rtl) {
     for (int i = last; i >= first; --i) draw_run(flow->glyph_runs[i]);
   } else {

@@ -3,11 +3,14 @@
 // relies on (laying the document out to the window, reporting a lost
 // graphics), and the two through which text is painted.
 #include "engine/gool/gool_graphics.h"
+#include "engine/html/css/html_css_values.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/layout/html_list_marker.h"
+#include "engine/html/style/html_gradient.h"
+#include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_application.h"
 #include "engine/html/view/html_view.h"
 #include "engine/html/view/html_view_callback.h"
@@ -32,7 +35,50 @@ class provider_scope {
   gool::resolution_provider* was;
 };
 
+// The canvas under a document: the colour of the root's background fills
+// the whole view, margins and the room below a short page included, as
+// browsers spread it. The root's own background is the theme's document
+// colour unless the page gives it another; while it is that colour and the
+// body has a background, the body's colour takes the canvas and the root
+// leaves its own unpainted (html::root_background_gives_way). The boxes
+// still draw their own backgrounds over it (an image stays in its box).
+void paint_canvas(view* v, gool::graphics* gx, document* d) {
+  element* body = nullptr;
+  const style* source = &used_style_of(v, d);
+  const recti client(gool::geom::point_t<int>(0, 0), v->get_client_size());
+  if (root_background_gives_way(v, d, &body)) {
+    source = &used_style_of(v, body);
+  } else if (d->ldata && d->ldata.ptr() != element::null_layout_data()) {
+    // A root whose box covers the view paints the canvas itself.
+    const recti box = d->ldata->border_box_at(d->view_position(v));
+    if (box.p1.x <= 0 && box.p1.y <= 0 && box.p2.x >= client.p2.x && box.p2.y >= client.p2.y) return;
+  }
+  const gool::color_v& c = source->background_color;
+  if (!c.is_defined() || c.is_transparent()) return;
+  gx->fill_rect(c.to_argb(), client);
+}
+
 }  // namespace
+
+bool root_background_gives_way(view* v, document* d, element** body_out) {
+  element* body = nullptr;
+  for (const tool::handle<node>& n : d->children)
+    if (n->is_element() && static_cast<element*>(n.ptr())->is_body()) {
+      body = static_cast<element*>(n.ptr());
+      break;
+    }
+  if (!body || !body->ldata || !used_style_of(v, body).has_background()) return false;
+  const style& root = used_style_of(v, d);
+  if (style_field::is_set(root.background.image) || (root.background_gradient && root.background_gradient->type() != 0))
+    return false;
+  tool::value theme;
+  if (!root.variables.find(gool::symbol("document"), theme)) return false;
+
+  const gool::color_v own = root.background_color, given = color_from_value(theme);
+  if (!own.is_defined() || !given.is_defined() || own.to_argb() != given.to_argb()) return false;
+  if (body_out) *body_out = body;
+  return true;
+}
 
 void view::paint(element* root, bool with_airborns) {
   update_visibility(tool::int_v(1));
@@ -53,6 +99,7 @@ void view::paint(element* root, bool with_airborns) {
   {
     // Drawing changes no list: its items may number on from each other.
     const list_numbering_pass numbering;
+    if (top == d) paint_canvas(this, gx, d);
     top->draw(this, gx, top->view_position(this), DRAW_APART);
   }
   paint_root = outer_root;

@@ -26,10 +26,24 @@ bool reads_as_inherit(const tool::value& v) {
   return is_marker(v, inherit_units) || (v.is_string() && v.get_string() == u"inherit");
 }
 
+// A plain word of the text (an identifier, not quoted text): words that
+// follow one another without a comma make one family name.
+bool is_word(const tool::value& v) { return v.is_string() && v.units() == tool::value::string_symbol; }
+
+// Adds a name, or a word of the name the text ends in, to a family list.
+void add_family_part(tool::ustring& out, tool::slice<char16_t> text, bool joins) {
+  if (joins)
+    out += u' ';
+  else if (out.length() && out.chars().last() != u',')
+    out += u',';
+  out += text;
+}
+
 struct font_walk {
   style& s;
   tool::ustring family;
   bool ended = false;
+  bool word_before = false;  // the family ends in a word of this list
 
   void take(const tool::value& v) {
     if (ended) return;
@@ -49,7 +63,9 @@ struct font_walk {
         if (list.size() > 1) parse_line_height(s.line_height, list[1]);
         return;
       }
+      word_before = false;
       for (const tool::value& item : list) take(item);
+      word_before = false;
       return;
     }
     if (v.is_length()) {
@@ -71,20 +87,24 @@ struct font_walk {
       s.font_style = italic ? 1 : 0;
       s.font_rendering_mode = 1;
     }
-    if (family.length() && family.chars().last() != u',') family += u',';
-    family += name.chars();
+    add_family_part(family, name.chars(), word_before && is_word(v));
+    word_before = is_word(v);
   }
 };
 
 }  // namespace
 
 void build_font_family_list(tool::slice<tool::value> items, tool::ustring& out) {
+  bool word_before = false;
   for (const tool::value& v : items) {
-    if (out.length() && out.chars().last() != u',') out += u',';
-    if (v.is_array())
+    if (v.is_array()) {
+      if (out.length() && out.chars().last() != u',') out += u',';
       build_font_family_list(v.get_array()->elements, out);
-    else
-      out += v.to_string().chars();
+      word_before = false;
+      continue;
+    }
+    add_family_part(out, v.to_string().chars(), word_before && is_word(v));
+    word_before = is_word(v);
   }
 }
 

@@ -15,8 +15,12 @@ class document;
 
 // Appends the items to `out` as one comma-separated family list: a ","
 // goes before every item unless the text is empty or already ends in one
-// (so an empty item leaves a single comma), an array item contributes its
-// own items at that place, and every other item its text as it stands.
+// (so an empty item leaves a single comma), an array item (a comma group,
+// a variable's list) contributes its own items at that place, and every
+// other item its text as it stands; a plain word right after another
+// (words the text gave without a comma between them) joins it with a
+// space, as one name ("DejaVu Sans Mono"). The shorthand joins the words
+// of its family names the same way.
 void build_font_family_list(tool::slice<tool::value> items, tool::ustring& out);
 
 // The inherit marker gives "inherit"; an integer is taken as it is; "bold"

@@ -150,8 +150,16 @@ float pixels::eval(bool horizontal) { return bounded_pixels(unbounded_eval(horiz
 float pixels::unbounded_eval(bool horizontal) {
   const double number = double(len.num());
   switch (len.unit) {
-    case unit_type::em:
     case unit_type::ex:
+      // The x-height of the element's font; half an em where the font
+      // cannot tell.
+      if (pview && elem) {
+        gool::font* f = pview->get_font(const_cast<style*>(&used_style_of(pview, elem)));
+        const float x = f ? (f->ex_height > 0 ? f->ex_height : float(f->x_height)) : 0.0f;
+        if (x > 0) return x * float(number / 1000);
+      }
+      [[fallthrough]];
+    case unit_type::em:
     case unit_type::rem: {
       const double fs = font_points(len.unit == unit_type::rem);
       if (fs == 0) return 0;

@@ -133,6 +133,7 @@ tool::value read(const style& s, uint32_t id) {
     case CSS_OUTLINE_STYLE: return keyword_of<kw::border_style>(s.outline_style);
     case CSS_BORDER_COLLAPSE: return keyword_of<kw::border_collapse>(s.border_collapse);
     case CSS_CAPTION_SIDE: return keyword_of<kw::caption_side>(s.caption_side);
+    case CSS_EMPTY_CELLS: return keyword_of<kw::empty_cells>(s.empty_cells);
     case CSS_TABLE_LAYOUT: return keyword_of<kw::table_layout>(s.table_layout);
     case CSS_LIST_STYLE_POSITION: return keyword_of<kw::list_style_position>(s.list_style_position);
     case CSS_LIST_STYLE_TYPE: return keyword_of<kw::list_style_type>(s.list_style_type);

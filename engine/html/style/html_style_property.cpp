@@ -261,6 +261,7 @@ const char* const property_names[css_prop_start_up_count] = {
     "zoom",
     "caption-side",
     "table-layout",
+    "empty-cells",
 };
 
 struct property_table {

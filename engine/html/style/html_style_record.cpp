@@ -441,10 +441,11 @@ bool structural_differs(const style& a, const style& b) {
          !same(a.float_value, b.float_value) || !same(a.clear, b.clear) || !same(a.box_sizing, b.box_sizing) ||
          !same(a.border_collapse, b.border_collapse) || !same(a.border_spacing_x, b.border_spacing_x) ||
          !same(a.caption_side, b.caption_side) || !same(a.table_layout, b.table_layout) ||
-         !same(a.border_spacing_y, b.border_spacing_y) || !same(a.vertical_align, b.vertical_align) ||
-         !same(a.content, b.content) || !same(a.zoom, b.zoom) || a.pseudo_elements != b.pseudo_elements ||
-         !same(a.white_space, b.white_space) || !same(a.direction, b.direction) ||
-         !same(a.list_style_type, b.list_style_type) || !same(a.list_style_position, b.list_style_position);
+         !same(a.empty_cells, b.empty_cells) || !same(a.border_spacing_y, b.border_spacing_y) ||
+         !same(a.vertical_align, b.vertical_align) || !same(a.content, b.content) || !same(a.zoom, b.zoom) ||
+         a.pseudo_elements != b.pseudo_elements || !same(a.white_space, b.white_space) ||
+         !same(a.direction, b.direction) || !same(a.list_style_type, b.list_style_type) ||
+         !same(a.list_style_position, b.list_style_position);
 }
 
 bool hides(const style& s) {

@@ -198,7 +198,7 @@ class named_value_map {
   X(tool::int_v, list_style_position) X(tool::int_v, list_style_type) X(gool::color_v, list_marker_color) \
   X(length_v, list_marker_size) X(tool::int_v, list_marker_style) X(tool::string, style_set)          \
   X(tool::string, style_set_base) X(tool::int_v, appearance) X(tool::int_v, pointer_events)           \
-  X(tool::int_v, caption_side) X(tool::string, vertical_scrollbar) X(tool::string, horizontal_scrollbar) X(tool::int_v, content_isolate)
+  X(tool::int_v, caption_side) X(tool::int_v, empty_cells) X(tool::string, vertical_scrollbar) X(tool::string, horizontal_scrollbar) X(tool::int_v, content_isolate)
 
 #define HTML_RECT_STYLE_FIELDS(X)                                                                        \
   X(gool::color_v, background_color) X(tool::handle<gradient>, background_gradient)                   \

@@ -1891,4 +1891,11 @@ class view : public iwindow,
 // none (html_view_utilities.cpp).
 document* root_document(view* v);
 
+// The root of the document leaves its background to the canvas under it:
+// its background is the theme's document colour (the root's "document"
+// variable), with no image or gradient, and its body has a background of
+// its own, whose colour the canvas then takes; the body is answered in
+// `body` when asked for (html_view_paint.cpp).
+bool root_background_gives_way(view* v, document* d, element** body);
+
 }  // namespace html

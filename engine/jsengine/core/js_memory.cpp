@@ -3,6 +3,8 @@
 #include <limits.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "engine/jsengine/core/js_debug.h"
 #include "engine/jsengine/core/js_memory.h"
@@ -25,11 +27,21 @@ static void* js_def_malloc(JSMallocState* s, size_t size) {
   return ptr;
 }
 
-// A large block's room is given back at once: the C heap keeps it resident
-// otherwise until a block of its size needs it, and the small blocks that
-// used to fill it take their chunks now.
-static void give_back_large(size_t size) {
-  if (size >= JS_LARGE_BLOCK_RETURN) malloc_trim(0);
+// A large block's room is given back as it returns: the C heap keeps it
+// resident otherwise until a block of its size needs it, and the small
+// blocks that used to fill it take their chunks now. Only the block's own
+// whole pages go, before it is freed (the C heap's records at its two ends
+// stay): giving back every free page of the C heap would walk all of it,
+// and the pages of what else it freed (a document's nodes share it) would
+// come back as faults the next time it grows.
+static void give_back_large(void* ptr, size_t size) {
+  if (size < JS_LARGE_BLOCK_RETURN) return;
+  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+  // Room at the start for the free block's links, at the end for the size
+  // the next block records.
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(ptr) + 64 + page - 1) & ~(page - 1);
+  const uintptr_t last = (reinterpret_cast<uintptr_t>(ptr) + size - 64) & ~(page - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 static void js_def_free(JSMallocState* s, void* ptr) {
@@ -37,8 +49,8 @@ static void js_def_free(JSMallocState* s, void* ptr) {
   size_t size = js_def_malloc_usable_size(ptr);
   s->malloc_count--;
   s->malloc_size -= size + MALLOC_OVERHEAD;
+  give_back_large(ptr, size);
   free(ptr);
-  give_back_large(size);
 }
 
 static void* js_def_realloc(JSMallocState* s, void* ptr, size_t size) {
@@ -50,8 +62,8 @@ static void* js_def_realloc(JSMallocState* s, void* ptr, size_t size) {
   if (size == 0) {
     s->malloc_count--;
     s->malloc_size -= old_size + MALLOC_OVERHEAD;
+    give_back_large(ptr, old_size);
     free(ptr);
-    give_back_large(old_size);
     return nullptr;
   }
   // Only growth is charged against the limit: shrinking never fails on it.
@@ -59,11 +71,11 @@ static void* js_def_realloc(JSMallocState* s, void* ptr, size_t size) {
     size_t extra = size - old_size;
     if (extra > s->malloc_limit || s->malloc_size > s->malloc_limit - extra) return nullptr;
   }
-  uintptr_t was = reinterpret_cast<uintptr_t>(ptr);
+  // A block that moves is freed inside realloc: its pages stay with the C
+  // heap.
   ptr = realloc(ptr, size);
   if (!ptr) return nullptr;
   s->malloc_size += js_def_malloc_usable_size(ptr) - old_size;
-  if (reinterpret_cast<uintptr_t>(ptr) != was) give_back_large(old_size);
   return ptr;
 }
 

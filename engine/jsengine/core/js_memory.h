@@ -12,8 +12,8 @@
 #include "engine/jsengine/dvjs_engine.h"
 
 #define MALLOC_OVERHEAD 8
-// Blocks of the C allocator of at least this many bytes give the C heap's
-// free pages back to the system when they are returned.
+// Blocks of the C allocator of at least this many bytes give their own
+// whole pages back to the system when they are returned.
 #define JS_LARGE_BLOCK_RETURN (16 * 1024)
 
 // What a chunk's block of `block_size` bytes is charged.

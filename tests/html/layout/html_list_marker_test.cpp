@@ -199,8 +199,8 @@ namespace {
 // for lists inside a box padded 30 across and 50 down, 200 wide, items 20
 // high (the view of these tests lays out no text, so an item offers no
 // line and the middle of its first line is its top): tree lines meet the
-// border box's start edge, bullets (radius 16 / 4, centred in the 40 px
-// marker column) the marker's outer edge. The same list one box further
+// border box's start edge, bullets (before the text by the rule of the
+// font's ascent) the marker's outer edge. The same list one box further
 // down and right answers the same point moved by that much: the anchor has
 // one coordinate space.
 TEST_F(ListItemNumber, MarkerAnchorsInTheView) {
@@ -214,9 +214,9 @@ TEST_F(ListItemNumber, MarkerAnchorsInTheView) {
       {"list-style-type:tree-line; padding-left:40px", "a2", 70, 70, "the second item, 20 further down"},
       {"list-style-type:tree-line; padding-right:40px; direction:rtl", "a2", 190, 70,
        "right to left: the border box's right edge"},
-      {"list-style-type:disc; padding-left:40px", "a1", 30 + 40 - 16 - 2, 45,
-       "a bullet: its left edge, its centre 16 pixels (the font size) before the text"},
-      {"list-style-type:disc; padding-right:40px; direction:rtl", "a2", 190 + 16 + 2 + 1, 65,
+      {"list-style-type:disc; padding-left:40px", "a1", 30 + 40 - 7 - 5 - 5, 45,
+       "a bullet: its left edge, 5 wide and ending 7 pixels and a third of the ascent (15) before the text"},
+      {"list-style-type:disc; padding-right:40px; direction:rtl", "a2", 190 + 7 + 5 + 5, 65,
        "right to left: the bullet's right edge"},
   };
   for (const row& r : rows) {

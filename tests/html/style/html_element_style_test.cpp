@@ -800,3 +800,36 @@ TEST_F(ElementStyle, UsedStyleTakesTheRuntimeMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Family lists as authors write them, in a declaration, through the
+// shorthand and through variables: words of one name that stand apart
+// without a comma are one name, a variable holding a list gives its list.
+TEST_F(ElementStyle, FontFamiliesAsAuthorsWriteThem) {
+  load("",
+       "<style>:root { --mono: 'DejaVu Sans Mono'; --list: 'DejaVu Sans Mono', monospace; --bare: DejaVu Sans Mono }"
+       "#a { font-family: DejaVu Sans Mono, serif } #b { font: 16px Bitstream Vera Sans, sans-serif }"
+       "#c { font-family: var(--mono) } #d { font-family: var(--mono), serif } #e { font: 16px var(--mono) }"
+       "#f { font-family: var(--list) } #g { font-family: var(--bare) } #h { font-family: var(--none, 'A B') }"
+       "#i { font-family: 'Quoted Name', Two Words, mono }</style>"
+       "<div id=a></div><div id=b></div><div id=c></div><div id=d></div><div id=e></div><div id=f></div>"
+       "<div id=g></div><div id=h></div><div id=i></div>");
+  const struct {
+    const char* id;
+    const char* family;
+  } rows[] = {
+      {"a", "DejaVu Sans Mono,serif"},     {"b", "Bitstream Vera Sans,sans-serif"},
+      {"c", "DejaVu Sans Mono"},           {"d", "DejaVu Sans Mono,serif"},
+      {"e", "DejaVu Sans Mono"},           {"f", "DejaVu Sans Mono,monospace"},
+      {"g", "DejaVu Sans Mono"},           {"h", "A B"},
+      {"i", "Quoted Name,Two Words,mono"},
+  };
+  for (const auto& r : rows) {
+    const style* s = resolved(r.id);
+    ASSERT_TRUE(s) << r.id;
+    EXPECT_EQ(std::string(tool::string(s->font_family).c_str()), r.family) << r.id;
+  }
+}
+
+}  // namespace

@@ -15,14 +15,22 @@ using tool::value;
 value name(const char16_t* n) { return value(tool::ustring(n), 0xFFFF); }
 
 TEST(FontValues, FamilyLists) {
-  const value nested[] = {name(u"Times"), name(u"serif")};
+  const value times[] = {name(u"Times")}, serif[] = {name(u"serif")};
+  const value groups[] = {value::make_array(tool::slice<value>(times), 0),
+                          value::make_array(tool::slice<value>(serif), 1)};
+  const value words[] = {name(u"Times"), name(u"New"), name(u"Roman")};
   struct row {
     std::vector<value> items;
     const char* text;
   } rows[] = {
-      {{name(u"Arial"), value::make_array(tool::slice<value>(nested))}, "Arial,Times,serif"},  // lists join in
-      {{name(u"Arial")}, "Arial"},                                                             // no comma alone
+      {{name(u"Arial"), value::make_array(tool::slice<value>(groups), 4)}, "Arial,Times,serif"},  // lists join in
+      {{name(u"Arial")}, "Arial"},                                                                // no comma alone
       {{name(u"Arial"), value(tool::ustring(u"")), name(u"serif")}, "Arial,serif"},  // an empty item: one comma
+      // Words without a comma between them are one name; quoted text is
+      // a name of its own.
+      {{value::make_array(tool::slice<value>(words), 0), name(u"serif")}, "Times New Roman,serif"},
+      {{name(u"DejaVu"), name(u"Sans")}, "DejaVu Sans"},
+      {{value(tool::ustring(u"A B")), name(u"C")}, "A B,C"},
   };
   for (const row& r : rows) {
     tool::ustring out;

@@ -228,6 +228,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"border-collapse", {"collapse", true, "border_collapse=1"}},
       {"caption-side", {"bottom", true, "caption_side=1"}},
       {"table-layout", {"fixed", true, "table_layout=1"}},
+      {"empty-cells", {"hide", true, "empty_cells=1"}},
       {"outline-color", {"red", true, "outline_color=rgb(255,0,0)"}},
       {"outline-width", {"2", true, "outline_width=2dip"}},
       {"outline-style", {"ridge", true, "outline_style=6"}},
@@ -352,7 +353,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
                                                  // The two points are set together, through "popup-position".
                                                  "popup-anchor-reference-point", "popup-reference-point"};
   const tool::slice<html::property_row> rows = html::property_rows();
-  ASSERT_EQ(rows.length, 250u);
+  ASSERT_EQ(rows.length, 251u);
   size_t handled = 0;
   for (uint32_t id = 0; id < rows.length; ++id) {
     const html::property_row& row = rows[id];
@@ -385,7 +386,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
   tool::handle<html::style> s = new html::style;
   html::element_context ctx(nullptr, doc, p, s);
   const tool::value one(1);
-  EXPECT_FALSE(html::assign_style_property(ctx, *s, 250, tool::slice<tool::value>(one), nullptr));
+  EXPECT_FALSE(html::assign_style_property(ctx, *s, 251, tool::slice<tool::value>(one), nullptr));
 }
 
 // Declarations in sequence on one record: the side, pair and inline rules,

@@ -4,6 +4,7 @@
 #include "engine/html/layout/text/html_text_analysis.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 
@@ -51,6 +52,29 @@ element* inline_element(const glyph_run& g, view* v) {
   if (g.glyph_count != 1 || !n || !n->is_element()) return nullptr;
   element* e = static_cast<element*>(n);
   return stands_as_box(v, e) ? e : nullptr;
+}
+
+float inline_edge(view* v, element* e, bool end_side, float* margin) {
+  const style& s = *e->used_style(v);
+  const int side = end_side ? 2 : 0;
+  const float m = float(pixel_width(v, e, s.margin[side]));
+  const float b =
+      style_code(s.border_style[side]) == 0 ? 0.0f : float(tool::max(0, pixel_width(v, e, s.used_border_width(side))));
+  const float p = float(tool::max(0, pixel_width(v, e, s.padding[side])));
+  if (margin) *margin = m;
+  return m + b + p;
+}
+
+int inline_chain(view* v, node* n, element* b, element** out, int most) {
+  element* inner[16];
+  int count = 0;
+  for (element* p = n ? n->parent_element() : nullptr; p && p != b; p = p->parent_element()) {
+    if (!p->flows_inline(v)) return 0;  // not laid out by b's own lines
+    if (count < 16) inner[count++] = p;
+  }
+  const int taken = count < most ? count : most;
+  for (int i = 0; i < taken; ++i) out[i] = inner[count - 1 - i];
+  return taken;
 }
 
 text_flow::~text_flow() { TOOL_ASSERT(!is_initializing && !is_locked); }
@@ -107,6 +131,7 @@ void text_flow::init_content(view* v, element* e, tool::slice<tool::handle<node>
   for (const tool::handle<node>& n : nodes) n->set_owner(e);
   v->analyze_text_flow(e, *this, nodes);
   if (e->flags.bits & EF_LETTER_SPACING_USED) apply_letter_spacing(v, e);
+  apply_inline_edges(v, e);
   intrinsics_known = false;
   note_plain_content(v, e);
 }
@@ -138,6 +163,41 @@ void text_flow::apply_letter_spacing(view* v, element* e) {
     }
     q = r;
   }
+}
+
+void text_flow::apply_inline_edges(view* v, element* e) {
+  if (runs.size() < 1 || style_code(e->used_style(v)->direction) == 1) return;
+  constexpr int most = 16;
+  element* open[most];
+  int open_count = 0;
+  int last_glyph = -1;  // the last glyph of the runs before
+  for (text_run& r : runs) {
+    node* n = run_node(r);
+    element* chain[most];
+    const int count =
+        n && !(n->is_element() && !stands_as_box(v, static_cast<element*>(n))) ? inline_chain(v, n, e, chain, most) : 0;
+    int same = 0;
+    while (same < count && same < open_count && chain[same] == open[same]) ++same;
+    // The elements the run leaves close at the glyph before it, the
+    // innermost first; those it enters open at its first glyph.
+    float closing = 0;
+    for (int i = open_count - 1; i >= same; --i) closing += inline_edge(v, open[i], true);
+    if (closing != 0 && last_glyph >= 0 && last_glyph < advances.size()) advances[last_glyph] += closing;
+    float opening = 0;
+    for (int i = same; i < count; ++i) opening += inline_edge(v, chain[i], false);
+    const int g = int(r.first_glyph);
+    const bool object = n && n->is_element();
+    if (opening != 0 && r.glyph_count && !object && g < advances.size()) {
+      advances[g] += opening;
+      if (g < glyph_offsets.size()) glyph_offsets[g].advance_offset += opening;
+    }
+    for (int i = 0; i < count; ++i) open[i] = chain[i];
+    open_count = count;
+    if (r.glyph_count) last_glyph = object ? -1 : int(r.first_glyph + r.glyph_count - 1);
+  }
+  float closing = 0;
+  for (int i = open_count - 1; i >= 0; --i) closing += inline_edge(v, open[i], true);
+  if (closing != 0 && last_glyph >= 0 && last_glyph < advances.size()) advances[last_glyph] += closing;
 }
 
 // --- cursors ----------------------------------------------------------------------------

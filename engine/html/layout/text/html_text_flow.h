@@ -114,6 +114,14 @@ gool::font* run_font(text_run& r, view* v);
 // one glyph and the node is an element that does not flow as plain inline
 // content; otherwise null.
 element* inline_element(const glyph_run& g, view* v);
+// The room an inline element's edge takes in its line: its margin, border
+// and padding on the start side (left) or the end side (right); `margin`
+// gets the margin's part. Percentages count nothing.
+float inline_edge(view* v, element* e, bool end_side, float* margin = nullptr);
+// The inline elements between a node and the text block b that lays it
+// out, outermost first (a piece's own atomic inline or line break left
+// out); at most `most` of them, deeper ones dropped.
+int inline_chain(view* v, node* n, element* b, element** out, int most);
 
 class text_flow;
 
@@ -165,6 +173,14 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   // last cluster is spaced only when the second has the same style or a
   // style that defines a letter spacing of its own.
   void apply_letter_spacing(view* v, element* e);
+  // Gives the start and end edges (margin, border and padding) of the
+  // inline elements of a left-to-right flow their room in the line: the
+  // edges of every element that opens at a run are added to the advance
+  // of the run's first glyph, which moves over by as much, and those of
+  // every element that closes at a run to the advance of its last glyph.
+  // An atomic inline's glyph, whose advance line layout sets from its
+  // box, and an element without text get no room.
+  void apply_inline_edges(view* v, element* e);
 
   // --- cursors --------------------------------------------------------------------------
   // Makes the cursor stand at pos in the run that contains it (the last run

@@ -246,6 +246,7 @@ const property_binding bindings[] = {
     {CSS_BORDER_WIDTH, border_width},
     {CSS_BORDER_COLLAPSE, keyword_handler<kw::border_collapse, &style::border_collapse>},
     {CSS_CAPTION_SIDE, keyword_handler<kw::caption_side, &style::caption_side>},
+    {CSS_EMPTY_CELLS, keyword_handler<kw::empty_cells, &style::empty_cells>},
     {CSS_TABLE_LAYOUT, keyword_handler<kw::table_layout, &style::table_layout>},
     {CSS_OUTLINE_COLOR, color_handler<&style::outline_color>},
     {CSS_OUTLINE_WIDTH, length_handler<&style::outline_width>},
