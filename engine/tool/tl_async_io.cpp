@@ -594,6 +594,10 @@ int pipe_connection::write(slice<unsigned char> data) {
   // write would leave the write request in use with no write "in flight").
   if (data.length == 0 || _state == INITIAL || transport == NO_TRANSPORT) return 0;
   if (data_to_write.size() > 0) {
+    if (write_queue.bytes() + data.length > write_queue_limit) {
+      report_error(UV_ENOBUFS);
+      return 0;
+    }
     write_queue.push(array<unsigned char>(data));
     return int(data.length);
   }
