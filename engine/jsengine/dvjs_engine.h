@@ -397,7 +397,9 @@ enum { JS_PERSISTENT_NOT_LOADED = 1, JS_PERSISTENT_LOADING = 2, JS_PERSISTENT_LO
 
 /* The persistent storage's side, registered once at start-up for the whole
    process: the class id of its own objects, its loader (fills a stub and
-   sets status 3), its release hook (called first when an object with a
+   sets status 3; a negative answer, with an exception pending, is a record
+   that cannot be read, and the property operation that asked fails with
+   that exception), its release hook (called first when an object with a
    record is freed; it removes the record) and its change hook, called with
    the object when a change (a property write or definition, a deletion, a
    modifying Array method) moves its status to 4 from 1 or 3; changes made

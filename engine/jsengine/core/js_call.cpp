@@ -424,7 +424,7 @@ JSValue JS_GetPrototype(JSContext* ctx, JSValueConst val) {
   if (JS_VALUE_GET_TAG(val) == JS_TAG_OBJECT) {
     if (JS_VALUE_GET_OBJ(val)->class_id == JS_CLASS_PROXY) return js_proxy_get_prototype(ctx, val);
     // A stored object gets its prototype when it is loaded.
-    js_persistent_read_rule(ctx, JS_VALUE_GET_OBJ(val));
+    if (js_persistent_read_rule(ctx, JS_VALUE_GET_OBJ(val)) < 0) return JS_EXCEPTION;
     JSObject* p = JS_VALUE_GET_OBJ(val)->shape->proto;
     return p ? JS_DupValue(ctx, obj_value(p)) : JS_NULL;
   }
