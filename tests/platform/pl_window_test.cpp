@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <utility>
 
 #include "platform/window/pl_monitor.h"
 #include "platform/window/pl_window.h"
@@ -329,6 +330,83 @@ TEST_F(Window, TimersTickNoFasterThanTenMilliseconds) {
   EXPECT_GE(ms, 29);
   EXPECT_TRUE(KillTimer(h, 3));
   EXPECT_FALSE(KillTimer(h, 3));
+  DestroyWindow(h);
+}
+
+// Of the due timers the one due longest comes first, and a paint waiting
+// comes before a second timer's message in a row: a window whose timer is
+// due again each time it is taken (a busy window) keeps neither the other
+// timers nor the paints from their turns.
+TEST_F(Window, DueTimersAndPaintsTakeTurns) {
+  HWND busy = make(), quiet = make();
+  ValidateRect(busy, nullptr);
+  ValidateRect(quiet, nullptr);
+  EXPECT_NE(SetTimer(busy, 1, 10, nullptr), 0u);
+  EXPECT_NE(SetTimer(quiet, 2, 10, nullptr), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  InvalidateRect(quiet, nullptr, FALSE);
+  std::vector<std::pair<HWND, UINT>> taken;
+  MSG m;
+  for (int i = 0; i < 3 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+    taken.push_back({m.hwnd, m.message});
+    if (m.message == WM_PAINT) ValidateRect(m.hwnd, nullptr);
+  }
+  // both timers were due, each came once, and the paint did not wait for
+  // both of them
+  ASSERT_EQ(taken.size(), 3u);
+  int timers = 0;
+  for (const auto& t : taken) timers += t.second == UINT(WM_TIMER);
+  EXPECT_EQ(timers, 2);
+  EXPECT_NE(taken[2].second, UINT(WM_PAINT)) << "the paint comes before the second timer in a row";
+  std::vector<HWND> timed;
+  for (const auto& t : taken)
+    if (t.second == UINT(WM_TIMER)) timed.push_back(t.first);
+  EXPECT_NE(timed[0], timed[1]) << "the other timer, not the same one again";
+  KillTimer(busy, 1);
+  KillTimer(quiet, 2);
+  DestroyWindow(busy);
+  DestroyWindow(quiet);
+}
+
+// A queue that never empties still runs the idle step every
+// loop_idle_every_ms: what asynchronous work delivers is not held back by
+// a window whose messages keep coming.
+TEST_F(Window, TheIdleStepRunsAlsoUnderAStreamOfMessages) {
+  HWND h = make();
+  struct state {
+    HWND h;
+    int idles = 0;
+    int posted = 0;
+  } st{h};
+  platform::loop_steps steps;
+  steps.data = &st;
+  steps.idle = [](void* d) { ++static_cast<state*>(d)->idles; };
+  // every message dispatched posts the next one, for 300 ms
+  static state* current;
+  current = &st;
+  steps.pre_translate = [](MSG* m, void*) {
+    if (m->message == WM_USER + 9) {
+      const auto start = *reinterpret_cast<const int64_t*>(&m->lParam);
+      const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+      if (now - start < 300) {
+        ++current->posted;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        PostMessageW(current->h, WM_USER + 9, 0, m->lParam);
+      } else {
+        PostQuitMessage(0);
+      }
+    }
+    return true;
+  };
+  const int64_t start =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  PostMessageW(h, WM_USER + 9, 0, LPARAM(start));
+  EXPECT_EQ(platform::run_message_loop(steps), 0);
+  EXPECT_GT(st.posted, 50);
+  EXPECT_GE(st.idles, 5) << "about one idle step per 16 ms of the 300";
   DestroyWindow(h);
 }
 
