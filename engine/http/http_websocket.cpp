@@ -129,7 +129,6 @@ void websocket_connection::flush() {
   if (writes_pending == 0) {
     if (pong_due && !close_sent && _state == CONNECTED) encode_frame(pong, PONG);
     pong_due = false;
-    pong.clear();
     if (out.size()) {
       tool::array<unsigned char> bytes;
       bytes.swap(out);
@@ -296,7 +295,9 @@ void websocket_connection::read_frames() {
       }
       if (opcode == PING) {
         // answered with the next write; a later ping replaces this one
-        pong = tool::array<unsigned char>(body);
+        // (the buffer is reused: a flood of pings costs no allocation each)
+        pong.size(int(body.length));
+        if (body.length) std::memcpy(pong.head(), body.start, body.length);
         pong_due = true;
         flush();
         continue;

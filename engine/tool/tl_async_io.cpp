@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,8 @@ std::atomic<dispatch::host_hook_t> host_hook{nullptr};
 
 // Passes of the loop per drain.
 constexpr int max_loop_passes = 16;
+// The time after which a drain makes no further pass.
+constexpr int drain_passes_ms = 8;
 // Attempts to close the loop at shutdown, and the pause between them.
 constexpr int loop_close_attempts = 16;
 constexpr unsigned loop_close_pause_ms = 20;
@@ -186,7 +189,11 @@ bool dispatch::drain() {
   } else {
     alive = uv_run(&_loop, UV_RUN_NOWAIT);
   }
-  for (int pass = 1; pass < max_loop_passes && alive; ++pass) alive = uv_run(&_loop, UV_RUN_NOWAIT);
+  // the passes stop early once a peer that never stops sending has had
+  // its share of the thread: the rest waits for the next drain
+  const auto passes_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(drain_passes_ms);
+  for (int pass = 1; pass < max_loop_passes && alive && std::chrono::steady_clock::now() < passes_end; ++pass)
+    alive = uv_run(&_loop, UV_RUN_NOWAIT);
   purge();
   const bool loop_alive = uv_loop_alive(&_loop) != 0;
   bool queued;

@@ -115,7 +115,9 @@ class dispatch : public resource {
   // after fn has run there. Any thread. A wait on the owning thread itself
   // (which could never end) runs fn at once instead.
   void post(std::function<void()> fn, bool wait = false);
-  // Runs the queued functions, then up to 16 non-blocking loop passes, then
+  // Runs the queued functions, then up to 16 non-blocking loop passes (no
+  // further one after 8 ms: a peer that never stops sending leaves the
+  // thread its turn), then
   // the purge. True while work is pending. Owning thread only.
   bool drain();
   // The drain, and a wake-up when it left work pending.
