@@ -248,13 +248,6 @@ bool owns_global_handler(const html::view* v, const html::node* n) {
   return false;
 }
 
-// The root of the tree that holds n: the farthest node up its parent
-// links (the document for a node in it).
-html::node* tree_root(html::node* n) {
-  while (n->parent_element() && n->is_connected()) n = n->parent_element();
-  return n;
-}
-
 // Calls f on every node of the subtree of root, parents before their
 // children, while it answers true; false when it answered false.
 template <class F> bool every_node(html::node* root, F f) {
@@ -381,8 +374,32 @@ void context::let_go_removed(bool done) {
   for (int i = from; i < removed_nodes.size(); ++i) take(removed_nodes[i]);
   removed_nodes.size(from);
   const int recorded = roots.size();
-  if (look_at_bound)
-    for (const tool::handle<html::node>& b : bound_nodes) take(tree_root(b));
+  if (look_at_bound) {
+    // The roots of the bound nodes' trees, each walk up stopping at a node
+    // an earlier walk passed: every node is walked once, where a walk per
+    // bound node made a deep chain of them cost its depth squared.
+    tool::hash_table<uintptr_t, html::node*> root_of(uint32_t(64 + bound_nodes.size() / 4));
+    tool::array<html::node*> path;
+    for (const tool::handle<html::node>& b : bound_nodes) {
+      html::node* n = b.ptr();
+      html::node* root = nullptr;
+      path.clear();
+      while (!root_of.find(uintptr_t(n), root)) {
+        path.push(n);
+        html::element* up = n->is_connected() ? n->parent_element() : nullptr;
+        if (!up) {
+          root = n;
+          break;
+        }
+        n = up;
+      }
+      for (html::node* passed : path) {
+        bool fresh = false;
+        root_of.get_or_create(uintptr_t(passed), fresh) = root;
+      }
+      take(root);
+    }
+  }
   html::view* v = get_view();
   bool dropped = false;
   for (int i = 0; i < roots.size(); ++i) {
