@@ -86,6 +86,25 @@ context::context(html::view* v, html::document* d, bare_tag)
   JS_SetContextFinalizer(xcontext::context, engine_context_gone);
   add_ref();  // the engine context's, dropped by its finalizer
   sink = new context_output(this);
+  set_memory_budget();
+}
+
+void context::set_memory_budget() {
+  if (trust_at_start == html::trust::trusted) return;
+  // the documents of a window's frames share the budget of the untrusted
+  // document holding them: frames do not multiply a page's share
+  for (html::document* below = document.ptr(); below;) {
+    html::element* frame = below->parent_element();
+    html::document* holder = frame ? frame->get_document() : nullptr;
+    if (!holder) break;
+    context* c = !holder->script_context.is_empty() ? context_of(holder) : nullptr;
+    if (c && c->has_engine_context() && c->trust_at_start != html::trust::trusted) {
+      JS_ShareContextMemoryBudget(xcontext::context, c->xcontext::context);
+      return;
+    }
+    below = holder;
+  }
+  JS_SetContextMemoryBudget(xcontext::context, untrusted_memory_budget);
 }
 
 context::context(html::view* v, html::document* d) : context(v, d, bare_tag()) {
