@@ -62,12 +62,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int x = std::atoi(argv[2]), y = std::atoi(argv[3]), clicks = std::atoi(argv[4]);
-  Display* d = XOpenDisplay(nullptr);
-  int ev = 0, er = 0, major = 0, minor = 0;
-  if (!d || !XTestQueryExtension(d, &ev, &er, &major, &minor)) {
-    std::fprintf(stderr, "click_probe: no display with XTest\n");
-    return 1;
-  }
+  Display* d = open_xtest_display("click_probe");
+  if (!d) return 1;
   std::vector<std::string> args = {DVAPP_PATH, argv[1]};
   for (int i = 5; i < argc; ++i) args.push_back(argv[i]);
   const pid_t pid = spawn_quiet(args);

@@ -44,21 +44,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int x = std::atoi(argv[2]), y = std::atoi(argv[3]), keys = std::atoi(argv[4]);
-  Display* d = XOpenDisplay(nullptr);
-  int ev = 0, er = 0, major = 0, minor = 0;
-  if (!d || !XTestQueryExtension(d, &ev, &er, &major, &minor)) {
-    std::fprintf(stderr, "keystroke_probe: no display with XTest\n");
-    return 1;
-  }
+  Display* d = open_xtest_display("keystroke_probe");
+  if (!d) return 1;
   const pid_t pid = spawn_quiet({DVAPP_PATH, argv[1]});
   if (pid < 0) return 1;
   int result = 1;
   std::vector<double> times;
-  if (const Window w = wait_until_still(d, std::chrono::seconds(2))) {
-    move_to(d, w, x, y);
-    button(d, 1, true);
-    button(d, 1, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (const Window w = click_when_still(d, x, y)) {
     bool ok = true;
     for (int i = 0; i < keys && ok; ++i) {
       const std::string before = capture(d, w);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -69,6 +70,33 @@ inline void move_to(Display* d, Window w, int x, int y) {
 inline void button(Display* d, unsigned which, bool down) {
   XTestFakeButtonEvent(d, which, down ? True : False, CurrentTime);
   XFlush(d);
+}
+
+// The display of $DISPLAY when it has XTest; null, with a line on stderr
+// naming the probe, when it does not.
+inline Display* open_xtest_display(const char* probe) {
+  Display* d = XOpenDisplay(nullptr);
+  int ev = 0, er = 0, major = 0, minor = 0;
+  if (!d || !XTestQueryExtension(d, &ev, &er, &major, &minor)) {
+    std::fprintf(stderr, "%s: no display with XTest\n", probe);
+    if (d) XCloseDisplay(d);
+    return nullptr;
+  }
+  return d;
+}
+
+// Once the window painted and stayed the same for two seconds: a click at
+// the point of its client area (which puts the caret in the field there)
+// and half a second for it to take effect. The window, or 0 when it never
+// painted.
+inline Window click_when_still(Display* d, int x, int y) {
+  const Window w = wait_until_still(d, std::chrono::seconds(2));
+  if (!w) return 0;
+  move_to(d, w, x, y);
+  button(d, 1, true);
+  button(d, 1, false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  return w;
 }
 
 // The value at the fraction p (0 to 1) of the sorted times; v is not empty.

@@ -25,7 +25,7 @@ uint32_t estimate_glyph_count(uint64_t n) {
 
 bool is_emoji_joiner(uint32_t cp) { return cp == 0x200D || (cp >= 0x1F3FB && cp <= 0x1F3FF); }
 
-uint32_t peek_code_point(tool::slice<char16_t> text) { return text.length ? tool::utf16_decode(text) : 0; }
+uint32_t peek_code_point(tool::slice<char16_t> text) { return text.length ? tool::utf16_take(text) : 0; }
 
 int typographic_features(int ligatures, int caps, DWRITE_FONT_FEATURE (&out)[16]) {
   int n = 0;
@@ -230,7 +230,7 @@ void text_analysis::assign_fallback_fonts(html::view* v, html::style* s, uint32_
   uint32_t pos = start;
   auto take = [&]() {
     tool::slice<char16_t> rest(text.start + pos, end - pos);
-    const uint32_t cp = tool::utf16_decode(rest);
+    const uint32_t cp = tool::utf16_take(rest);
     pos = end - uint32_t(rest.length);
     return cp;
   };

@@ -134,7 +134,10 @@ struct text_line {
   uint32_t end = 0;             // the text position after the line
   // The printed page that shows the line; 0 on no page.
   uint16_t page = 0;
-  uint16_t reserved = 0;
+  // What the line's exact top lies beyond y, in 64ths of a pixel (-32 to
+  // 31): the layout sums the lines' fractional heights exactly and rounds
+  // each top from the sum.
+  int16_t top_fraction = 0;
 
   int glyph_run_count() const { return last_glyph_run >= first_glyph_run ? last_glyph_run - first_glyph_run + 1 : 0; }
 };

@@ -78,6 +78,13 @@ inline bool is_low_surrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 // "false" and gives 0 (it is consumed); a high surrogate followed by a unit
 // that is not a low surrogate is returned alone, like a lone low surrogate.
 uint32_t utf16_decode(slice<char16_t>& text);
+// As utf16_decode, for text that may hold any units (what a document or a
+// script stores): a lone surrogate, at the end too, is a code point of its
+// own and reports nothing.
+inline uint32_t utf16_take(slice<char16_t>& text) {
+  if (text.length == 1) return text.pop_front();
+  return utf16_decode(text);
+}
 // Writes the code point as one or two units; returns how many (0 above
 // U+10FFFF).
 uint32_t utf16_encode(uint32_t code, char16_t out[2]);

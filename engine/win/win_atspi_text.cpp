@@ -393,7 +393,7 @@ bool answer_text(const object& o, const char* member, const message_ref& call, m
     if (a >= 0 && a < n) {
       const tool::ustring one = m.range(a, a + 1);
       tool::slice<char16_t> rest = one.chars();
-      cp = int32_t(tool::utf16_decode(rest));
+      cp = int32_t(tool::utf16_take(rest));
     }
     w.i(cp);
   } else if (!strcmp(member, "GetStringAtOffset")) {

@@ -229,7 +229,7 @@ void resolve_bidi_levels(tool::slice<char16_t> text, tool::slice<uint8_t> embedd
   dir* t = work.head();
   for (tool::slice<char16_t> rest = text; rest.length;) {
     const uint32_t at = n - rest.length;
-    const dir d = class_at(tool::utf16_decode(rest));
+    const dir d = class_at(tool::utf16_take(rest));
     for (uint32_t i = at; i < n - rest.length; ++i) t[i] = d;
   }
   for (uint32_t i = 0; i < n; ++i) kept[int(i)] = t[i];

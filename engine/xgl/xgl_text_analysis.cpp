@@ -210,7 +210,7 @@ void text_analysis::choose_fonts() {
     const uint32_t end = r.start + r.length;
     for (uint32_t p = r.start; p < end;) {
       tool::slice<char16_t> rest(_text.head() + p, end - p);
-      const uint32_t cp = tool::utf16_decode(rest);
+      const uint32_t cp = tool::utf16_take(rest);
       const uint32_t after = end - rest.length;
       if (st.font->has_glyph(cp)) {
         p = after;
@@ -226,7 +226,7 @@ void text_analysis::choose_fonts() {
       uint32_t q = after;
       while (q < end) {
         tool::slice<char16_t> more(_text.head() + q, end - q);
-        const uint32_t next = tool::utf16_decode(more);
+        const uint32_t next = tool::utf16_take(more);
         if (st.font->has_glyph(next) || tool::char_script_class(next) != script || !fallback->has_glyph(next)) break;
         q = end - more.length;
       }

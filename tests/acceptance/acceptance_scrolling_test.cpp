@@ -52,16 +52,25 @@ TEST_F(Scrolling, TabShowsAFieldDeepInNestedBoxes) {
   // The field lies 400 + 300 pixels down the outer box's content.
   EXPECT_TRUE(is_colour(before, 50, 198, OUTER_GREY));
 
-  // Tab from the first field: the inner box shows the field at its bottom
-  // (300 + 24 - 120 = 204), the outer box shows the inner box at its
-  // bottom (400 + 120 - 200 = 320): the field at 10 + 80 + 96 = 186.
+  // Tab from the first field: the inner box shows the field near its
+  // bottom, the outer box shows the inner box at its bottom (400 + 120 -
+  // 200 = 320, the inner box from 10 + 80 = 90 to 210 on the screen), and
+  // the field is in sight whole, its padding included: 24 + 2 + 2 rows of
+  // red, all of them above the boxes' bottom.
   app.key("Tab");
   const dravin_test::rgb_picture tabbed = app.changed_picture(before);
   ASSERT_TRUE(tabbed.ok()) << app.errors();
   dravin_test::write_png(dravin_test::output_path("scrolling-tabbed.png"), tabbed);
-  EXPECT_TRUE(is_colour(tabbed, 50, 190, FIELD_RED)) << app.errors();
-  EXPECT_TRUE(is_colour(tabbed, 50, 206, FIELD_RED));
-  EXPECT_FALSE(is_colour(tabbed, 50, 182, FIELD_RED)) << "the field's top is where both boxes put it";
+  int first_red = -1, last_red = -1;
+  for (int y = 0; y < tabbed.height; ++y)
+    if (is_colour(tabbed, 50, y, FIELD_RED)) {
+      if (first_red < 0) first_red = y;
+      last_red = y;
+    }
+  EXPECT_GE(first_red, 90) << app.errors();
+  EXPECT_LT(last_red, 210);
+  EXPECT_EQ(last_red - first_red + 1, 28) << "the field is shown whole";
+  EXPECT_TRUE(is_colour(tabbed, 50, 89, OUTER_GREY)) << "the inner box's top is where the outer box puts it";
 
   // The page refuses the first close.
   EXPECT_EQ(app.close(std::chrono::milliseconds(2000)), -1);

@@ -4,6 +4,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_event_target.h"
 #include "engine/html/style/html_element_context.h"
+#include "engine/tool/tl_functor.h"
 #include "tests/support/recording_graphics.h"
 
 namespace dravin_test {
@@ -178,13 +179,21 @@ bool test_view::set_element_value(html::element* e, const tool::value& v, uint32
 
 int test_view::run_tasks() {
   int n = 0;
-  while (!tasks.empty()) {
-    std::function<void()> t = std::move(tasks.front());
-    tasks.erase(tasks.begin());
-    t();
+  for (;;) {
+    if (!tasks.empty()) {
+      std::function<void()> t = std::move(tasks.front());
+      tasks.erase(tasks.begin());
+      t();
+    } else if (posted_tasks.size()) {
+      // Work posted as a task object, which may be queued once only.
+      tool::handle<tool::functor> t = posted_tasks[0];
+      posted_tasks.remove(0);
+      t->call();
+    } else {
+      return n;
+    }
     ++n;
   }
-  return n;
 }
 
 void test_view::draw_glyph_run(gool::graphics* gx, html::tflow::text_flow& flow, const gool::tflow::glyph_run& run,

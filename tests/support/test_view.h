@@ -128,7 +128,8 @@ class test_view : public html::headless_view {
   }
   bool has_size_subscribers(html::element* e) override { return size_subscribers.count(e) > 0; }
   void notify_size(html::element* e) override { size_notes.push_back(e); }
-  // Runs the posted tasks, those they post included; answers how many ran.
+  // Runs the posted tasks (functions and task objects), those they post
+  // included; answers how many ran.
   int run_tasks();
 
   // Answers a load from `resources`: true, with the bytes, status 200 and

@@ -112,8 +112,9 @@ std::string difference(area& edited, area& fresh) {
   for (int i = 0; i < a.lines.size() && i < b.lines.size(); ++i) {
     const auto &x = a.lines[i], &y = b.lines[i];
     same("line", i,
-         x.y == y.y && x.baseline == y.baseline && x.height == y.height && x.first_glyph_run == y.first_glyph_run &&
-             x.last_glyph_run == y.last_glyph_run && x.start == y.start && x.end == y.end);
+         x.y == y.y && x.top_fraction == y.top_fraction && x.baseline == y.baseline && x.height == y.height &&
+             x.first_glyph_run == y.first_glyph_run && x.last_glyph_run == y.last_glyph_run && x.start == y.start &&
+             x.end == y.end);
   }
   same("pieces", b.glyph_runs.size(), a.glyph_runs.size() == b.glyph_runs.size());
   for (int i = 0; i < a.glyph_runs.size() && i < b.glyph_runs.size(); ++i) {
@@ -127,6 +128,7 @@ std::string difference(area& edited, area& fresh) {
   same("min-content width", db.dim_min.x.val(), da.dim_min.x.val() == db.dim_min.x.val());
   same("max-content width", db.dim_max.x.val(), da.dim_max.x.val() == db.dim_max.x.val());
   same("content height", db.dim_min.y.val(), da.dim_min.y.val() == db.dim_min.y.val());
+  same("content height's fraction", db.height_fraction, da.height_fraction == db.height_fraction);
   return out.str();
 }
 
@@ -152,47 +154,61 @@ struct edit_row {
 };
 
 // Each row's edits, one after the other, each checked against a block
-// built from scratch with the text so far.
-void check_edits(const std::u16string& text, const std::vector<edit_row>& rows) {
+// built from scratch with the text so far, in the line-height given.
+void check_edits(const std::u16string& text, const std::vector<edit_row>& rows, const char* line_height = nullptr) {
   for (const edit_row& r : rows) {
     SCOPED_TRACE(r.name);
     dravin_test::dom_fixture dom;
     dravin_test::pixel_view v;
     v.set_app(xgl::app_instance());
-    area edited(dom, v, text, r.white_space, "e");
+    area edited(dom, v, text, r.white_space, "e", true, line_height);
     for (const edit_step& s : r.steps) {
       const uint32_t at = s.at >= 0 ? uint32_t(s.at) : uint32_t(int(edited.content->chars.size()) + 1 + s.at);
       ASSERT_TRUE(edited.edit(at, s.removed, s.inserted));
-      area fresh(dom, v, edited.chars(), r.white_space, "f");
+      area fresh(dom, v, edited.chars(), r.white_space, "f", true, line_height);
       EXPECT_EQ(difference(edited, fresh), "");
     }
   }
 }
 
-TEST(FlowEdit, EditsLeaveTheRecordsAFullBuildGives) {
+// Each edit at once in the font's own line height (16.3 pixels for 14
+// pixels of DejaVu Sans) and in a fractional line-height: the lines below
+// an edit are placed where their exact sum puts them, as a full layout
+// places them.
+class FlowEdits : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FlowEdits, EditsLeaveTheRecordsAFullBuildGives) {
   if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  const char* line_height = GetParam()[0] ? GetParam() : nullptr;
   const std::u16string text = sample();
   const int middle = int(text.find(u"line e")) + 3;
   const int wrapping = int(text.find(u"a long line")) + 10;
-  check_edits(text, {
-                        {"a character in a line", PRE_WRAP, {{middle, 0, u"x"}}},
-                        {"typing a word", PRE_WRAP, {{middle, 0, u"a"}, {middle + 1, 0, u"b"}, {middle + 2, 0, u" "}}},
-                        {"a line feed splits a line", PRE_WRAP, {{middle, 0, u"\n"}}},
-                        {"line feeds at a line's start", PRE_WRAP, {{middle - 3, 0, u"\n"}, {middle - 3, 0, u"\n"}}},
-                        {"removing a line feed joins lines", PRE_WRAP, {{middle - 4, 1, u""}}},
-                        {"removing whole lines", PRE_WRAP, {{middle - 3, 30, u""}}},
-                        {"replacing across lines with lines", PRE_WRAP, {{middle, 25, u"one\ntwo\n\nthree"}}},
-                        {"the wrapping line wraps more", PRE_WRAP, {{wrapping, 0, u"and even more words here "}}},
-                        {"the wrapping line wraps less", PRE_WRAP, {{wrapping, 30, u""}}},
-                        {"the widest line narrows", PRE, {{wrapping, 40, u""}}},
-                        {"the widest line widens", PRE, {{wrapping, 0, u"wider still "}}},
-                        {"at the content's end", PRE_WRAP, {{-1, 0, u"end"}, {-1, 0, u"\n"}, {-1, 0, u"z"}}},
-                        {"the last line goes", PRE_WRAP, {{-13, 12, u""}}},
-                        {"a tab in wrapping text", PRE_WRAP, {{middle, 0, u"\t"}, {middle + 1, 0, u"x"}}},
-                        {"characters of a fallback font", PRE_WRAP, {{middle, 0, u"\u4e2d\u6587"}}},
-                        {"a surrogate pair", PRE_WRAP, {{middle, 0, u"\U0001F600"}}},
-                    });
+  check_edits(text,
+              {
+                  {"a character in a line", PRE_WRAP, {{middle, 0, u"x"}}},
+                  {"typing a word", PRE_WRAP, {{middle, 0, u"a"}, {middle + 1, 0, u"b"}, {middle + 2, 0, u" "}}},
+                  {"a line feed splits a line", PRE_WRAP, {{middle, 0, u"\n"}}},
+                  {"line feeds at a line's start", PRE_WRAP, {{middle - 3, 0, u"\n"}, {middle - 3, 0, u"\n"}}},
+                  {"removing a line feed joins lines", PRE_WRAP, {{middle - 4, 1, u""}}},
+                  {"removing whole lines", PRE_WRAP, {{middle - 3, 30, u""}}},
+                  {"replacing across lines with lines", PRE_WRAP, {{middle, 25, u"one\ntwo\n\nthree"}}},
+                  {"the wrapping line wraps more", PRE_WRAP, {{wrapping, 0, u"and even more words here "}}},
+                  {"the wrapping line wraps less", PRE_WRAP, {{wrapping, 30, u""}}},
+                  {"the widest line narrows", PRE, {{wrapping, 40, u""}}},
+                  {"the widest line widens", PRE, {{wrapping, 0, u"wider still "}}},
+                  {"at the content's end", PRE_WRAP, {{-1, 0, u"end"}, {-1, 0, u"\n"}, {-1, 0, u"z"}}},
+                  {"the last line goes", PRE_WRAP, {{-13, 12, u""}}},
+                  {"a tab in wrapping text", PRE_WRAP, {{middle, 0, u"\t"}, {middle + 1, 0, u"x"}}},
+                  {"characters of a fallback font", PRE_WRAP, {{middle, 0, u"\u4e2d\u6587"}}},
+                  {"a surrogate pair", PRE_WRAP, {{middle, 0, u"\U0001F600"}}},
+                  {"many line feeds, then none",
+                   PRE_WRAP,
+                   {{middle, 0, u"\n\n\n\n\n\n\n"}, {middle, 7, u""}, {middle, 0, u"\n"}}},
+              },
+              line_height);
 }
+
+INSTANTIATE_TEST_SUITE_P(LineHeights, FlowEdits, ::testing::Values("", "117%", "20px"));
 
 // Without wrapped lines a block widened (or narrowed) to a word wider than
 // its box keeps its lines; they must be the lines a full layout gives.
@@ -228,16 +244,6 @@ TEST(FlowEdit, FlowsThatAreNotPlainRefuse) {
   {
     area a(dom, v, u"one line", PRE_WRAP, "whole");
     EXPECT_FALSE(a.edit(3, 0, u"x")) << "the window is the whole text";
-  }
-  {
-    // 16.38 pixels a line: the lines below an edit cannot move by whole
-    // pixels and keep their exact places.
-    area a(dom, v, text, PRE_WRAP, "fractional", true, "117%");
-    EXPECT_FALSE(a.edit(3, 0, u"x")) << "lines of a fractional line-height";
-  }
-  {
-    area a(dom, v, text, PRE_WRAP, "twenty", true, "20px");
-    EXPECT_TRUE(a.edit(3, 0, u"x")) << "lines of a whole line-height";
   }
   {
     // Its lines could meet the floats of the formatting context it is in.

@@ -19,6 +19,7 @@
 #include "engine/html/events/html_key_names.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
+#include "engine/tool/tl_ustring.h"
 
 namespace html {
 
@@ -27,9 +28,14 @@ namespace {
 inline constexpr int MAX_CURRENT_DEPTH = 32;
 
 // The first descendant of e in document order with the "current" state,
-// not looking inside elements that cannot take the focus.
+// not looking inside elements that cannot take the focus nor inside what
+// is not shown (a closed popup menu keeps its last current item).
 element* current_descendant(view* v, element* e) {
   for (element* c = e->first_element_child(); c;) {
+    if (!is_displayed(v, c) && !c->state.is_popup()) {
+      c = next_element_after(e, c);
+      continue;
+    }
     if (c->state & STATE_CURRENT) return c;
     c = c->is_focusable(v) ? next_element(e, c) : next_element_after(e, c);
   }
@@ -75,6 +81,18 @@ bool view::on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v pl
   const bool alt = (key_state & KEY_STATE_ALT) != 0;
   if (alt && cmd == KEY_DOWN) alt_key_handled = false;
   if (!doc() || !accepts_input()) return false;
+  if (cmd == KEY_CHAR && key <= 0xFFFF) {
+    const char16_t high = pending_high_surrogate;
+    pending_high_surrogate = 0;
+    if (tool::is_high_surrogate(key)) {
+      pending_high_surrogate = char16_t(key);
+      return true;
+    }
+    if (tool::is_low_surrogate(key)) {
+      if (!high) return true;
+      key = 0x10000 + ((uint32_t(high) - 0xD800) << 10) + (key - 0xDC00);
+    }
+  }
   if (cmd == KEY_CHAR && key < 32) return false;
   tool::handle<view> self(this);
   event_scope scope(this, nullptr, false, true);

@@ -1274,8 +1274,9 @@ class view : public iwindow,
   // The change itself: the request, focus-out, the switch, focus-in, blur,
   // got-focus, and the window's notices, in that order.
   virtual bool set_focus(element* e, uint32_t cause, bool forced);
-  // "[autofocus]", then a dialog's default button, then the first tab
-  // stop (set), or clearing the focus (not set).
+  // "[autofocus]", then a dialog's first field that takes typing, then its
+  // default button, then the first tab stop (set), or clearing the focus
+  // (not set).
   bool set_initial_focus(bool set);
   // The element a "for" attribute passes the focus to, else the element.
   element* focus_delegate_of(element* e, bool displayed_only);
@@ -1300,6 +1301,9 @@ class view : public iwindow,
   // Directions: 0 next, 1 previous, 2 and 8 first, 3 and 9 last.
   bool move_focus(uint32_t direction);
   element* find_focus_target(uint32_t direction, element* from, bool& wrapped);
+  // The first element of the root's tab order that takes typing; null for
+  // none.
+  element* first_text_field(element* root);
   // Whether navigation wraps at the ends of the tab order; a view that
   // takes the wrap-around itself answers true from on_focus_wrap.
   virtual bool focus_wraps() { return true; }
@@ -1307,6 +1311,11 @@ class view : public iwindow,
 
   // --- keyboard (html_view_keys.cpp) ----------------------------------------------------------
   // The window's key entry: command 0 key-down, 1 key-up, 2 key-char.
+  // A character beyond the basic plane may come as its two UTF-16 units,
+  // one key-char each (as the platform's character messages bring it): the
+  // high one is kept and the low one delivers a single key-char of the
+  // whole code point, so that no handler sees half a character. A unit of
+  // a pair that does not complete one is dropped.
   virtual bool on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v platform_key);
   // Escape, Enter, Tab and access keys, when nothing handled the key; F10,
   // and Alt pressed and released alone, activate the document's menu bar
@@ -1811,6 +1820,8 @@ class view : public iwindow,
   bool alt_key_handled = false;
   // Alt went down and no other key (nor a mouse button) since.
   bool alt_pressed_alone = false;
+  // The high surrogate of a character whose low one has not come yet.
+  char16_t pending_high_surrogate = 0;
   tool::weak_handle<element> capture_element;
   bool strict_capture = false;
   bool capture_for_part = false;

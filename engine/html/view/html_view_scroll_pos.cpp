@@ -134,10 +134,9 @@ bool view::scroll_to_view(element* e, bool to_top, uint32_t options) {
   if (!e->has_valid_layout()) update(false);
   element* c = scroll_container_above(this, e);
   if (!c) return false;
-  const gool::geom::point_t<int> at = e->view_position(this);
-  const gool::geom::size_t<int> d = e->dim();
-  const gool::geom::rect_t<int> box(at.x, at.y, at.x + d.x, at.y + d.y);
-  return scroll_rect_into_view(c, box, to_top, int(options), false);
+  // The whole border box: a field whose padding or border stayed out of
+  // sight would be cut at the edge.
+  return scroll_rect_into_view(c, e->box_pos_in(this, SPACE_VIEW), to_top, int(options), false);
 }
 
 }  // namespace html

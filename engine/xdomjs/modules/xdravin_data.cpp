@@ -213,7 +213,7 @@ int unicode_find(slice<char> klass, slice<char16_t> text, int start) {
   if (start < 0 || uint32_t(start) > text.length) return -1;
   slice<char16_t> rest = text(uint32_t(start));
   for (int n = 0; rest.length; ++n) {
-    const uint32_t c = tool::utf16_decode(rest);
+    const uint32_t c = tool::utf16_take(rest);
     const bool in = (m1 | m2) && ::unicode_is(c, m1, m2);
     if (in != negate) return n;
   }

@@ -30,10 +30,11 @@ class BehaviorPage : public ::testing::Test {
   void init(std::initializer_list<void (*)()> inits) {
     for (void (*f)() : inits) f();
   }
-  // Parses and lays the markup out 800 pixels wide.
-  void make(const std::string& markup) {
+  // Parses and lays the markup out 800 pixels wide, in the view given or a
+  // new one.
+  void make(const std::string& markup, test_view* in = nullptr) {
     if (doc) doc->set_view(nullptr);
-    v = new test_view;
+    v = in ? in : new test_view;
     doc = parse(markup, v);
     doc->set_view(v);
     v->root_doc = doc;

@@ -309,12 +309,57 @@ TEST_F(TextArea, UndoSteps) {
   EXPECT_EQ(text(), "one two");
   EXPECT_EQ(selection(), "4..7");
   EXPECT_FALSE(ed->can_undo());
-  // Redo is never offered.
+  // The undone step waits for redo, which makes it again, the letter
+  // over the word, until the next edit.
+  EXPECT_EQ(query(edit_command::redo()), 0);
+  EXPECT_TRUE(command(edit_command::redo()));
+  EXPECT_EQ(text(), "one x");
   EXPECT_EQ(query(edit_command::redo()), 2);
+  EXPECT_TRUE(command(edit_command::undo()));
+  EXPECT_EQ(text(), "one two");
   tool::value result;
+  EXPECT_TRUE(ed->call_method(*v, e, "canRedo", nullptr, 0, result));
+  EXPECT_TRUE(result.get_bool());
   EXPECT_TRUE(ed->call_method(*v, e, "doRedo", nullptr, 0, result));
   EXPECT_TRUE(result.get_bool());
-  EXPECT_EQ(text(), "one two");
+  EXPECT_EQ(text(), "one x");
+  EXPECT_TRUE(command(edit_command::undo()));
+  type(u"z");
+  EXPECT_EQ(query(edit_command::redo()), 2);
+  EXPECT_FALSE(command(edit_command::redo()));
+  EXPECT_EQ(text(), "one z");
+}
+
+// The steps an editor keeps: a paste, a line break and the typing after
+// them undo one by one, and redo makes them again in their order; typing
+// after an undo starts a step of its own.
+TEST_F(TextArea, PasteLineBreakAndTypingAreStepsOfTheirOwn) {
+  ASSERT_TRUE(make(plain));
+  type(u"ab");
+  ASSERT_TRUE(command(edit_command::paste(), tool::value(tool::ustring(u"XY"))));
+  EXPECT_TRUE(key_down("Enter"));
+  type(u"cd");
+  ASSERT_EQ(text(), "abXY\ncd");
+  const char* undone[] = {"abXY\n", "abXY", "ab", ""};
+  for (const char* want : undone) {
+    EXPECT_TRUE(command(edit_command::undo())) << want;
+    EXPECT_EQ(text(), want);
+  }
+  EXPECT_FALSE(ed->can_undo());
+  const char* redone[] = {"ab", "abXY", "abXY\n", "abXY\ncd"};
+  for (const char* want : redone) {
+    EXPECT_TRUE(command(edit_command::redo())) << want;
+    EXPECT_EQ(text(), want);
+  }
+  EXPECT_FALSE(ed->can_redo());
+  // Undo, then type where the undone letters stood: the new letters are a
+  // step apart from "ab".
+  EXPECT_TRUE(command(edit_command::undo()));
+  type(u"e");
+  EXPECT_EQ(text(), "abXY\ne");
+  EXPECT_FALSE(ed->can_redo());
+  EXPECT_TRUE(command(edit_command::undo()));
+  EXPECT_EQ(text(), "abXY\n");
 }
 
 TEST_F(TextArea, SetTextKeepsHistoryOnlyForTheSameText) {
@@ -723,11 +768,13 @@ TEST_F(TextArea, PasswordUndoRecordsLeaveNoCopies) {
     ASSERT_TRUE(command(edit_command::delete_prev()));
   EXPECT_NE(removed.head(), pw->undo_top->text.head());
   EXPECT_TRUE(all_zero(removed)) << "deleting";
-  // an undo lets the newest record go: its block is wiped with it
+  // an undo lets the newest record go (a password keeps nothing for
+  // redo): its block is wiped with it
   tool::array<char16_t> undone;
   undone.share(pw->undo_top->text);
   ASSERT_TRUE(command(edit_command::undo()));
   EXPECT_TRUE(all_zero(undone)) << "undone";
+  EXPECT_FALSE(pw->can_redo());
   EXPECT_EQ(pw->password_text.size(), typed);
   // a new value drops the rest
   tool::array<char16_t> rest;

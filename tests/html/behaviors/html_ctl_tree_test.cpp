@@ -70,7 +70,8 @@ TEST_F(Tree, RightAndLeftInATree) {
       {"ArrowDown", true, "c2", "n1+ n2-", "12 l1 l1 0, 12 c2 c2 1, 12 L c2 1, post 6 c2 c2 1"},
       {"ArrowRight", true, "c2", "n1+ n2+", "post 145 n2 n2 0"},
       {"ArrowLeft", true, "c2", "n1+ n2-", "post 144 n2 n2 0"},
-      {"ArrowLeft", true, "c1", "n1+ n2-", ""},  // up to the parent node's caption
+      // up to the parent node's caption, which is chosen as Up chooses
+      {"ArrowLeft", true, "c1", "n1+ n2-", "12 c2 c2 0, 12 c1 c1 1, 12 L c1 1, post 6 c1 c1 1"},
       {"ArrowLeft", true, "c1", "n1- n2-", "post 144 n1 n1 0"},
       {"ArrowLeft", false, "c1", "n1- n2-", ""},
   };
@@ -84,7 +85,24 @@ TEST_F(Tree, LeftOnALeafGoesToItsNodesCaption) {
   EXPECT_TRUE(key("ArrowLeft"));
   EXPECT_EQ(current(), "c1");
   EXPECT_EQ(expansion(*this), "n1+ n2-");
-  EXPECT_EQ(value(), "'Leaf one'");  // moving by the arrows selects nothing
+  EXPECT_EQ(value(), "'Node one'");  // the node is chosen, as Up would choose it
+}
+
+// A node's caption gives the tree its node's "value" (its own text where
+// the node has none), and setting that value chooses the caption.
+TEST_F(Tree, ANodesValueIsTheValueOfItsCaption) {
+  ASSERT_TRUE(make(tree_of("tree", "expanded value=first", "expanded")));
+  sel->set_current(*v, list, el("c1"), 0, true);
+  EXPECT_EQ(value(), "'first'");
+  sel->set_current(*v, list, el("c2"), 0, true);
+  EXPECT_EQ(value(), "'Node two'");
+  sel->set_current(*v, list, el("l2"), 0, true);
+  EXPECT_EQ(value(), "'Leaf two'");
+  ASSERT_TRUE(sel->set_value(*v, list, tool::value(tool::ustring(u"first"))));
+  EXPECT_EQ(current(), "c1");
+  EXPECT_EQ(value(), "'first'");
+  ASSERT_TRUE(sel->set_value(*v, list, tool::value(tool::ustring(u"Leaf one"))));
+  EXPECT_EQ(current(), "l1");
 }
 
 TEST_F(Tree, RightToLeftSwapsTheArrows) {
@@ -107,10 +125,11 @@ TEST_F(Tree, RightAndLeftInATreeView) {
       {"ArrowRight", true, "n1", "n1+ n2-", "post 145 n1 n1 0"},
       {"ArrowRight", true, "l1", "n1+ n2-", "12 l1 l1 1, 12 L l1 0, post 6 l1 l1 0"},
       {"ArrowRight", false, "l1", "n1+ n2-", ""},
-      {"ArrowLeft", true, "n1", "n1+ n2-", ""},  // a leaf goes to its node, which is not selected
+      // a leaf goes to its node, which is chosen
+      {"ArrowLeft", true, "n1", "n1+ n2-", "12 l1 l1 0, 12 n1 n1 1, 12 L n1 1, post 6 n1 n1 1"},
       {"ArrowLeft", true, "n1", "n1- n2-", "post 144 n1 n1 0"},
       {"ArrowLeft", false, "n1", "n1- n2-", ""},  // a top node has no parent node
-      {"End", true, "l3", "n1- n2-", "12 l1 l1 0, 12 l3 l3 1, 12 L l3 1, post 6 l3 l3 1"},
+      {"End", true, "l3", "n1- n2-", "12 n1 n1 0, 12 l3 l3 1, 12 L l3 1, post 6 l3 l3 1"},
       {"ArrowLeft", false, "l3", "n1- n2-", ""},  // nor a top leaf
   };
   run_steps(*this, steps, std::size(steps), "tree-view");

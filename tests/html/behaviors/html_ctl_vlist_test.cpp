@@ -13,6 +13,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_scrollbar.h"
+#include "engine/html/view/html_update_queue.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/html/behaviors/behavior_page_fixture.h"
 
@@ -535,6 +536,57 @@ TEST_F(VirtualList, CountsSetTheBarInRecords) {
   vl->scroll_to(*v, gool::geom::point_t<int>(0, 15), false);
   EXPECT_EQ(bar->max, (600 + 80 + 30) * 15 - 1) << "in pixels again";
   EXPECT_EQ(bar->get_position(), 601 * 15);
+}
+
+// Size changes while a refit waits ask for no second one: one task runs
+// however often the size changed, and the refit it makes holds the end.
+TEST_F(VirtualList, ARefitIsQueuedOnce) {
+  ASSERT_TRUE(list(1000));
+  requests();
+  vl->scroll_to(*v, gool::geom::point_t<int>(0, 160 * 15 - 150), false);
+  for (int i = 0; i < 3; ++i) vl->on_size(*v, el("L"));
+  EXPECT_EQ(v->run_tasks(), 1);
+  vl->on_size(*v, el("L"));
+  EXPECT_EQ(v->run_tasks(), 1) << "queued again once it ran";
+  EXPECT_EQ(buffer(), "0+160+840 top r150");
+  EXPECT_EQ(requests(), "");
+}
+
+// A view whose element updates wait in a real queue until it is flushed.
+class queued_view : public dravin_test::test_view {
+ public:
+  update_queue* get_update_queue() override { return &q; }
+  void add_to_update(element* e, update_kind kind) override {
+    dravin_test::test_view::add_to_update(e, kind);
+    q.add_to_update(this, e, kind);
+  }
+  update_queue q;
+};
+
+// A position asked with the flush flag (an offset mapped into the buffer, a
+// window replaced) is set once the view's pending updates are done; one
+// without it leaves them waiting.
+TEST_F(VirtualList, AFlushedMoveDoesThePendingUpdatesFirst) {
+  tool::handle<queued_view> qv = new queued_view;
+  make(
+      "<style>#L > div { display: block; height: 15px; margin: 0 }</style>"
+      "<div id=L style='behavior: virtual-list; height: 150px; overflow: scroll'></div>",
+      qv);
+  data = new data_set;
+  el("L")->append_behavior(v, data);
+  vl = behavior_of<vlist_ctl>("L", "virtual-list");
+  v->run_tasks();
+  relayout();
+  qv->q.flush(v);
+  ASSERT_TRUE(qv->q.is_idle());
+  for (bool flush : {false, true}) {
+    qv->add_to_update(vl->record_at(3), UPDATE_RELAYOUT);
+    ASSERT_FALSE(qv->q.is_idle());
+    vl->scroll_to(*v, gool::geom::point_t<int>(0, flush ? 30 : 15), flush);
+    EXPECT_EQ(qv->q.is_idle(), flush) << (flush ? "flushed" : "not flushed");
+    EXPECT_EQ(el("L")->scroll_pos().y, flush ? 30 : 15);
+  }
+  qv->q.clear();
 }
 
 }  // namespace

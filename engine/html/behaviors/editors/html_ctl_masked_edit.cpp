@@ -835,9 +835,17 @@ bool masked_edit_ctl::on_key(view& v, element* e, event_key& evt) {
   const uint32_t mods = evt.get_flags();
   const bool ctrl = (mods & KEY_STATE_CONTROL) != 0, shift = (mods & KEY_STATE_SHIFT) != 0;
   if (evt.cmd() == KEY_CHAR) {
-    const char16_t c = char16_t(evt.key_code);
-    if (c == 127 || c < 32 || !is_editable(e) || mods == KEY_STATE_ALT || mods == (KEY_STATE_ALT | KEY_STATE_EXTENDED))
+    const uint32_t code = evt.key_code;
+    if (code == 127 || code < 32 || !is_editable(e) || mods == KEY_STATE_ALT ||
+        mods == (KEY_STATE_ALT | KEY_STATE_EXTENDED))
       return false;
+    // A place of a mask holds one unit: a character beyond the basic plane
+    // (the view brings it whole) fits none.
+    if (code > 0xFFFF) {
+      v.beep(WARNING_BEEP);
+      return false;
+    }
+    const char16_t c = char16_t(code);
     if (current < 0) current = 0;
     if (!valid_group(current)) return false;
     const int target = current;

@@ -18,6 +18,7 @@
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_basic.h"
+#include "engine/tool/tl_ustring.h"
 
 namespace html::behavior {
 
@@ -454,6 +455,10 @@ bool textarea_ctl::place_caret(view& v, bookmark bm, bool extend) {
 void textarea_ctl::after_caret_move(view& v) {
   if (!element_) return;
   scroll_caret_into_view(v);
+  if (edited) {
+    edited = false;
+    reveal_caret(v);
+  }
   set_caret_blink(v, true);
   gool::geom::rect_t<int> r;
   if (get_caret_rect(v, element_, r))
@@ -485,10 +490,31 @@ void textarea_ctl::scroll_caret_into_view(view& v) {
       pos.y += c.p2.y - seen.p2.y + 1;
     pos.y = tool::limit(pos.y, 0, tool::max(0, g.extent.height() - g.client.y + 1));
   }
-  if (pos == g.pos) return;
-  element_->set_scroll_x(&v, pos.x, false);
-  element_->set_scroll_y(&v, pos.y, false);
-  refresh(v);
+  if (pos != g.pos) {
+    element_->set_scroll_x(&v, pos.x, false);
+    element_->set_scroll_y(&v, pos.y, false);
+    refresh(v);
+  }
+}
+
+void textarea_ctl::reveal_caret(view& v) {
+  // The field itself may be out of sight (scrolled away in the document or
+  // a box around it): where it has the focus, the caret is brought into
+  // view there too, so that what is typed shows; the line of a one-line
+  // field is the field, border included.
+  gool::geom::rect_t<int> c;
+  if (!element_ || !caret_visible(v, element_) || !get_caret_rect(v, element_, c)) return;
+  if (c.p1.x > c.p2.x) std::swap(c.p1.x, c.p2.x);
+  const gool::geom::point_t<int> at = element_->view_position(&v);
+  c.p1 += at;
+  c.p2 += at;
+  if (!is_multiline()) {
+    const gool::geom::rect_t<int> box = element_->box_pos_in(&v, SPACE_VIEW);
+    c.p1.y = box.p1.y;
+    c.p2.y = box.p2.y;
+  }
+  if (element* around = element_->overflow_ancestor(&v, false))
+    v.scroll_rect_into_view(around, c, false, SCROLL_MODE_IMMEDIATE, false);
 }
 
 void textarea_ctl::select(view* v, const bookmark& caret_at, const bookmark& anchor_at) {
@@ -619,15 +645,18 @@ int textarea_ctl::max_length() const {
 
 void textarea_ctl::warning_beep(view& v) { v.beep(WARNING_BEEP); }
 
-bool textarea_ctl::accept_char(view& v, char16_t c, bool beep) {
+bool textarea_ctl::accept_char(view& v, uint32_t c, bool beep) {
   if (c == 13) return is_multiline();
-  if (c < 32) {
+  if (c < 32 || c > 0x10FFFF) {
     if (beep) warning_beep(v);
     return false;
   }
   const tool::ustring f = filter_attribute();
   if (!f.length()) return true;
-  if (char_filter(f.chars()).allows(c)) return true;
+  char16_t units[2];
+  const uint32_t n = tool::utf16_encode(c, units);
+  const char_filter filter(f.chars());
+  if (filter.allows(units[0]) && (n < 2 || filter.allows(units[1]))) return true;
   if (beep) warning_beep(v);
   return false;
 }
@@ -674,6 +703,7 @@ bool textarea_ctl::notify_changed(view& v, int reason) {
   const tool::handle<element> e(element_);
   e->reset_style();
   if (reason != CHANGE_UNDO && undo_top) undo_top->end = caret;
+  edited = true;
   update_empty_state(v, e);
   event_behavior evt(e, e, EVENT_EDIT_CHANGED, reason);
   v.post_event(evt, true);
@@ -710,13 +740,18 @@ void textarea_ctl::e_state::add(tool::slice<char16_t> chars, bool in_front) {
     text.push(chars);
 }
 
-void textarea_ctl::record_insert(const bookmark& at, tool::slice<char16_t> chars) {
-  if (undo_top && undo_top->op == e_state::INSERT_CHARS && undo_top->end == at) {
+void textarea_ctl::record_insert(const bookmark& at, tool::slice<char16_t> chars, bool typed) {
+  // Typing goes on a run of typing where it stopped; a line break, a paste
+  // or an inserted text is a step of its own that nothing joins.
+  const bool line_break = chars.length == 1 && chars[0] == u'\n';
+  if (typed && !line_break && undo_top && undo_top->op == e_state::INSERT_CHARS && !undo_top->sealed &&
+      undo_top->end == at) {
     undo_top->add(chars);
     return;
   }
   tool::handle<e_state> r = new e_state;
   r->op = e_state::INSERT_CHARS;
+  r->sealed = !typed || line_break;
   r->wiped = !reveals_text();
   r->add(chars);
   r->start = at;
@@ -727,12 +762,13 @@ void textarea_ctl::record_insert(const bookmark& at, tool::slice<char16_t> chars
 }
 
 void textarea_ctl::record_remove(const bookmark& from, const bookmark& to, tool::slice<char16_t> chars) {
-  if (undo_top && undo_top->op == e_state::REMOVE_CHARS && from == undo_top->end) {
+  const bool open = undo_top && undo_top->op == e_state::REMOVE_CHARS && !undo_top->sealed;
+  if (open && from == undo_top->end) {
     undo_top->add(chars);
     undo_top->end = to;
     return;
   }
-  if (undo_top && undo_top->op == e_state::REMOVE_CHARS && to == undo_top->start) {
+  if (open && to == undo_top->start) {
     undo_top->add(chars, true);
     undo_top->start = from;
     return;
@@ -762,7 +798,7 @@ bool textarea_ctl::insert_chars_at(view& v, bookmark& pos, tool::slice<char16_t>
   if (!element_) return false;
   tool::array<char16_t>& buf = reshaped_content(v, element_);
   const int at = tool::limit(index_of(pos), 0, buf.size());
-  if (record_undo) record_insert(position_at_index(at), chars);
+  if (record_undo) record_insert(position_at_index(at), chars, typing);
   make_room(buf, int(chars.length));
   buf.insert(at, chars);
   on_text_edited(v, element_, at, 0, int(chars.length));
@@ -818,7 +854,7 @@ bool textarea_ctl::remove_selection_or_char(view& v, int direction) {
   return true;
 }
 
-bool textarea_ctl::insert_char(view& v, char16_t c) {
+bool textarea_ctl::insert_char(view& v, uint32_t c) {
   if (!element_ || is_readonly(element_)) return false;
   remove_composition(&v);
   undo_group group(*this);
@@ -828,12 +864,22 @@ bool textarea_ctl::insert_char(view& v, char16_t c) {
     warning_beep(v);
     return true;
   }
+  char16_t units[2];
+  const uint32_t n = tool::utf16_encode(c, units);
+  if (!n) return false;
   tool::array<char16_t> text;
-  text.push(c);
+  text.push(tool::slice<char16_t>(units, n));
   notify_changing_text(v, CHANGE_INSERT, text);
   bookmark at = position_at_index(index_of(caret));
-  if (!accept_char_at(c, index_of(at))) return false;
-  if (!insert_chars_at(v, at, tool::slice<char16_t>(text.head(), text.size()), true)) {
+  if (!accept_char_at(units[0], index_of(at))) return false;
+  bool inserted;
+  {
+    // What a "changing" handler put in place of the character is typed
+    // as well, as long as it is one character.
+    const tool::auto_state<bool> typed(typing, text.size() == int(n));
+    inserted = insert_chars_at(v, at, tool::slice<char16_t>(text.head(), text.size()), true);
+  }
+  if (!inserted) {
     warning_beep(v);
     return false;
   }
@@ -1021,6 +1067,48 @@ bool textarea_ctl::undo(view& v) {
   undo_top = top->next;
   apply_undo_record(v, top);
   if (top->linked) apply_undo_record(v, top->linked);
+  // Kept for redo, whole; what is typed next starts a step of its own. A
+  // control that does not show its text (a password) keeps no characters
+  // it does not need: the undone step goes, wiped.
+  top->next = nullptr;
+  if (reveals_text()) {
+    top->sealed = true;
+    top->next = redo_top;
+    redo_top = top;
+  }
+  if (undo_top) undo_top->sealed = true;
+  after_caret_move(v);
+  return true;
+}
+
+bool textarea_ctl::apply_redo_record(view& v, e_state* r) {
+  if (!r) return false;
+  const int at = index_of(r->start);
+  if (r->op == e_state::INSERT_CHARS) {
+    bookmark end = position_at_index(at);
+    insert_chars_at(v, end, tool::slice<char16_t>(r->text.head(), r->text.size()), false);
+    notify_changed(v, CHANGE_UNDO);
+    place_caret(v, end, false);
+    return true;
+  }
+  if (r->op == e_state::REMOVE_CHARS) {
+    remove_chars_between(v, position_at_index(at), position_at_index(at + r->text.size()), false);
+    notify_changed(v, CHANGE_UNDO);
+    place_caret(v, position_at_index(at), false);
+    return true;
+  }
+  return false;
+}
+
+bool textarea_ctl::redo(view& v) {
+  const tool::handle<e_state> top = redo_top;
+  if (!top || !element_ || !is_editable(element_)) return false;
+  redo_top = top->next;
+  // The replaced selection goes first, as when the step was made.
+  if (top->linked) apply_redo_record(v, top->linked);
+  apply_redo_record(v, top);
+  top->next = undo_top;
+  undo_top = top;
   after_caret_move(v);
   return true;
 }
@@ -1137,11 +1225,12 @@ bool textarea_ctl::on_key(view& v, element* e, event_key& evt) {
   const uint32_t code = evt.code_word & EVENT_CODE_MASK;
   switch (code) {
     case KEY_CHAR: {
-      const char16_t c = char16_t(evt.key_code);
+      // A code point: the view joins the two units of a pair.
+      const uint32_t c = evt.key_code;
       if (c == 127) return true;
       const uint32_t mods = evt.key_state & 0x3F;
       if (!is_editable(e) || mods == KEY_STATE_ALT || mods == (KEY_STATE_ALT | KEY_STATE_EXTENDED)) return false;
-      if (!tool::is_alnum(c)) schedule_spellcheck(v);
+      if (c > 0xFFFF || !tool::is_alnum(char16_t(c))) schedule_spellcheck(v);
       if (c > 31 && accept_char(v, c, true)) return insert_char(v, c);
       if (c <= 31) warning_beep(v);
       return false;

@@ -18,8 +18,11 @@
 // element: "changing" (sent before, a handler may replace inserted text)
 // and "input" (posted after, replacing an equal one still queued), both
 // carrying the change reason. Refused edits sound the warning beep. Undo
-// records merge runs of typing and of removal; replacing a selection is one
-// step; redo is not kept.
+// steps are those of an editor: a run of typing at one place is one step,
+// a run of removals another, and a paste, an inserted text or a line break
+// a step of its own that nothing typed after it joins; replacing a
+// selection is one step with what replaced it. Undone steps wait for redo
+// until the next edit.
 //
 // Caret geometry (caret rectangles, hit tests, moves by visual lines) comes
 // from the element's text layout where it offers them; where it does not,
@@ -86,7 +89,9 @@ void grow_wiping(tool::array<char16_t>& a, int more);
 class textarea_ctl : public ctl, public selection_ctx {
  public:
   // One undo record: characters inserted or removed at `start`; `end` is
-  // the caret after the newest change the record took part in. A record of
+  // the caret after the newest change the record took part in. A sealed
+  // record takes no more characters (a paste, a line break, a step that
+  // was undone or redone). A record of
   // a control that does not reveal its text (`wiped`) keeps its characters
   // out of freed memory: add() moves them to a larger block itself, wiping
   // the old one, and the record wipes its block when it goes.
@@ -101,6 +106,7 @@ class textarea_ctl : public ctl, public selection_ctx {
     bookmark start;
     bookmark end;
     int op = INSERT_CHARS;
+    bool sealed = false;
     tool::handle<e_state> linked;
     tool::handle<e_state> next;
   };
@@ -185,12 +191,15 @@ class textarea_ctl : public ctl, public selection_ctx {
   void update_empty_state(view& v, element* e);
   bool caret_visible(view& v, element* e) const;
   virtual bool reveals_text() const { return true; }
-  bool accept_char(view& v, char16_t c, bool beep);
+  // A typed character (a code point): a pair's two units must both pass
+  // the filter.
+  bool accept_char(view& v, uint32_t c, bool beep);
   bool filter_text(tool::array<char16_t>& text) const;
   bool move_caret(view& v, int kind, bool extend, bool flag = false);
   bool insert_chars_at(view& v, bookmark& pos, tool::slice<char16_t> chars, bool record_undo);
   bookmark remove_chars_between(view& v, bookmark from, bookmark to, bool record_undo);
-  bool insert_char(view& v, char16_t c);
+  // Types one character (a code point, one or two units).
+  bool insert_char(view& v, uint32_t c);
   virtual bool accept_char_at(char16_t c, int pos) { return true; }
   bookmark remove_range(view& v, const bookmark& from, const bookmark& to, int reason);
   bool remove_selection_or_char(view& v, int direction);
@@ -207,10 +216,16 @@ class textarea_ctl : public ctl, public selection_ctx {
   bool select_all(view& v);
   // Drags the selected text out; false when the selection shows no box.
   virtual bool start_drag(view& v, element* e, event_mouse& evt);
+  // Takes the newest step back (its linked record too) and keeps it for
+  // redo (a control that does not reveal its text keeps none); false when
+  // there is none.
   bool undo(view& v);
   bool apply_undo_record(view& v, e_state* record);
   bool can_undo() const { return undo_top != nullptr; }
-  bool redo(view& v) { return true; }
+  // Makes the newest undone step again (the linked record first, as it was
+  // made) and gives it back to undo; false when there is none.
+  bool redo(view& v);
+  bool apply_redo_record(view& v, e_state* record);
   bool can_redo() const { return redo_top != nullptr; }
   bool notify_changed(view& v, int reason);
   bool notify_changing_text(view& v, int reason, tool::array<char16_t>& text);
@@ -225,6 +240,10 @@ class textarea_ctl : public ctl, public selection_ctx {
   bool place_caret(view& v, bookmark bm, bool extend);
   void after_caret_move(view& v);
   void scroll_caret_into_view(view& v);
+  // After an edit: the caret brought into sight through the boxes and the
+  // document around the focused field (a caret placed by other means
+  // leaves them where they are, a smooth scroll of the focus included).
+  void reveal_caret(view& v);
   void set_caret_blink(view& v, bool on);
   void refresh(view& v);
   // The "filter" and "maxlength" parameters (a CAPTION reads its parent's);
@@ -244,6 +263,8 @@ class textarea_ctl : public ctl, public selection_ctx {
   // A left-button press captured the pointer for the control and its
   // release has not come yet.
   bool captured = false;
+  // The steps to undo, newest first, and those undone, the last undone
+  // first (linked by `next`).
   tool::handle<e_state> undo_top;
   tool::handle<e_state> redo_top;
   bool empty = false;
@@ -262,13 +283,18 @@ class textarea_ctl : public ctl, public selection_ctx {
     textarea_ctl& ctl_;
     tool::handle<e_state> top;
   };
-  void record_insert(const bookmark& at, tool::slice<char16_t> chars);
+  // `typed`: one character typed, which may join a run of typing.
+  void record_insert(const bookmark& at, tool::slice<char16_t> chars, bool typed);
   void record_remove(const bookmark& from, const bookmark& to, tool::slice<char16_t> chars);
   // The text model's own move of a linear index; false when it cannot move.
   bool move_index(int kind, int& index, bool extend);
   bool handle_key_down(view& v, element* e, event_key& evt);
   bool is_editable_now() const;
   bool composing = false;
+  // Set while insert_char puts its character in.
+  bool typing = false;
+  // An edit was notified and the caret has not been placed since.
+  bool edited = false;
 };
 
 // The members every text input's passport shares, in table order: the

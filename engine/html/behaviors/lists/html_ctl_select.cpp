@@ -686,7 +686,9 @@ bool select_ctl::on_key(view& v, element* e, event_key& evt) { return list_key(v
 bool select_ctl::list_key(view& v, element* e, event_key& evt) {
   switch (evt.cmd()) {
     case KEY_CHAR:
-      if (evt.has_modifiers()) return false;
+      // Options are found by their first unit: a character beyond the
+      // basic plane (a code point here) finds none.
+      if (evt.has_modifiers() || evt.key_code > 0xFFFF) return false;
       return type_ahead(v, e, char16_t(evt.key_code));
     case KEY_DOWN: break;
     default: return false;

@@ -33,6 +33,15 @@ void set_expansion(view& v, element* node, bool open) {
   v.post_event(event_behavior(node, node, open ? EVENT_EXPAND : EVENT_COLLAPSE, 0), false);
 }
 
+// Makes the item current and chooses it, as a move by Up or Down does
+// (Left up to a node moves through the tree as those keys do).
+bool go_to(view& v, select_ctl& tree, element* list, element* item) {
+  if (!item) return false;
+  tree.set_current(v, list, item, 0, true);
+  tree.notify_change(v, list, item, OPTION_BY_KEY);
+  return true;
+}
+
 // Whether the list mirrors its keys (the element's "isrtl" state).
 bool is_rtl_list(element* e) { return (uint64_t(e->get_state()) & STATE_RTL) != 0; }
 
@@ -63,6 +72,37 @@ bool tree_ctl::is_tree_option(view& v, element* e) {
   return is_node_option(p) && first_content_child(p) == e && is_visible(v, e);
 }
 
+// A node's caption stands for the node: the node's "value" (or "key") is
+// the value the caption gives the tree, and a value set finds the node's
+// caption.
+tool::value tree_ctl::item_value(view& v, element* item) {
+  element* p = item ? item->parent_element() : nullptr;
+  if (item && item->tag.val() != tag::T_OPTION && is_node_option(p) && first_content_child(p) == item &&
+      (p->attributes.exists(symbol_v(ATTR_VALUE)) || p->attributes.exists(symbol_v(ATTR_KEY))))
+    return option_value(v, _value_parser, p);
+  return option_value(v, _value_parser, item);
+}
+
+bool tree_ctl::get_value(view& v, element* e, tool::value& out) {
+  element* checked = _checked_option.ptr();
+  out = checked ? item_value(v, checked) : tool::value();
+  return true;
+}
+
+bool tree_ctl::set_value(view& v, element* e, const tool::value& val) {
+  if (val.is_defined())
+    for (element* o = walk_next(e, nullptr); o; o = walk_next(e, o)) {
+      if (!is_tree_option(v, o) || !item_value(v, o).equal(val, true)) continue;
+      if (o != _checked_option.ptr()) {
+        const tool::auto_state<bool> quiet(_suppress_events, true);
+        clear_selection(v, e, true);
+        set_current(v, e, o, 0, true);
+      }
+      return true;
+    }
+  return select_ctl::set_value(v, e, val);
+}
+
 bool tree_ctl::is_caption_of_expanded_node(element* item) {
   element* p = item ? item->parent_element() : nullptr;
   return p && first_content_child(p) == item && is_node_option(p) && (uint64_t(p->state) & STATE_EXPANDED);
@@ -85,8 +125,8 @@ bool tree_ctl::collapse(view& v, element* list, element* item, bool move) {
   const tool::handle<element> node = closest(v, item, u"option:node:expanded");
   if (!is_strictly_inside(node, list)) return false;
   if (!is_caption_of_expanded_node(item)) {
-    set_current(v, list, first_content_child(node), 0, false);
-    return true;
+    // Up to the node: a move as Up is, which chooses the node.
+    return go_to(v, *this, list, first_content_child(node));
   }
   if (uint64_t(node->state) & STATE_EXPANDED) {
     set_expansion(v, node, false);
@@ -170,7 +210,7 @@ bool tree_view_ctl::collapse(view& v, element* list, element* option, bool move)
   if (!move) return false;
   element* node = closest(v, option->parent_element(), u"option:node");
   if (!is_strictly_inside(node, list)) return false;
-  return set_current(v, list, node, 0, false);
+  return go_to(v, *this, list, node);
 }
 
 bool tree_view_ctl::toggle(view& v, element* list, element* option, bool move) {

@@ -13,7 +13,8 @@
 // Left expand and collapse (swapped under "isrtl"), a press on a node's
 // icon toggles it without selecting, a double click on a caption toggles
 // its node. Everything else is the select list's (html_ctl_select.h):
-// moving the current option there through expanding selects nothing.
+// expanding and collapsing select nothing, while Left that goes up to a
+// node chooses it, as Up and Down choose what they reach.
 //
 // Check marks: unchecked (1), checked (2) and incomplete (3, "incomplete"
 // state, read first). Toggling a node sets its whole enabled subtree, then
@@ -40,6 +41,13 @@ class tree_ctl : public select_ctl {
   bool on_key(view& v, element* e, event_key& evt) override;
   bool on_mouse(view& v, element* e, event_mouse& evt) override;
   bool on_option_mouse(view& v, element* list, event_mouse& evt, element* option) override;
+
+  // The chosen item's value, where a node's caption gives its node's
+  // "value" (or "key") when the node has one; a value set chooses the
+  // first item giving it.
+  bool get_value(view& v, element* e, tool::value& out) override;
+  bool set_value(view& v, element* e, const tool::value& val) override;
+  tool::value item_value(view& v, element* item);
 
   // A visible leaf OPTION, or the visible caption of a node.
   static bool is_tree_option(view& v, element* e);

@@ -134,11 +134,24 @@ int64_t vlist_ctl::total_items() const { return _element ? record_count() + item
 
 // --- attaching ------------------------------------------------------------------------------------
 
+bool vlist_task::post(view& v) {
+  if (!list) return false;
+  at = &v;
+  hold = list;
+  return v.post_task(this, true);
+}
+
+bool vlist_task::call() {
+  const tool::handle<tool::resource> keep = hold;
+  hold = nullptr;
+  if (list && at) (list->*work)(*at);
+  return true;
+}
+
 bool vlist_ctl::attach(view& v, element* e) {
   _element = e;
-  const tool::handle<ctl> self(this);
-  view* at = &v;
-  v.post_functor([self, at]() { static_cast<vlist_ctl*>(self.ptr())->initialize(*at); });
+  if (!initialize_task) initialize_task = new vlist_task(this, &vlist_ctl::initialize);
+  initialize_task->post(v);
   return true;
 }
 
@@ -153,6 +166,8 @@ void vlist_ctl::detach(view& v, element* e) {
 
 vlist_ctl::~vlist_ctl() {
   if (animator) animator->list = nullptr;
+  if (initialize_task) initialize_task->list = nullptr;
+  if (refit_task) refit_task->list = nullptr;
 }
 
 vlist_animator* vlist_ctl::own_animator() {
@@ -180,9 +195,8 @@ void vlist_ctl::initialize(view& v) {
 
 void vlist_ctl::on_size(view& v, element* e) {
   if (!record_count()) return;
-  const tool::handle<ctl> self(this);
-  view* at = &v;
-  v.post_functor([self, at]() { static_cast<vlist_ctl*>(self.ptr())->refit(*at); });
+  if (!refit_task) refit_task = new vlist_task(this, &vlist_ctl::refit);
+  refit_task->post(v);
 }
 
 void vlist_ctl::refit(view& v) {
@@ -294,6 +308,14 @@ void vlist_ctl::shift_animation_target(int dy) {
 void vlist_ctl::scroll_to(view& v, gool::geom::point_t<int> pos, bool flush) {
   if (!_element) return;
   _element->ensure_layout(&v);
+  // Where the position comes from records just loaded (a window replaced,
+  // an offset mapped), what they asked of the view is done first, so that
+  // the position is set over their final layout.
+  if (flush) {
+    v.flush_updates();
+    if (!alive()) return;
+    _element->ensure_layout(&v);
+  }
   // Past an end the content may stretch where the style lets it; the
   // animator brings it back.
   _element->set_scroll_pos(&v, pos, elastic_x(v), elastic_y(v));
@@ -363,6 +385,11 @@ bool vlist_ctl::advance_to(view& v, int64_t index, float fraction) {
   else if (start > last_start)
     start = last_start;
   request_items(v, batch_size, WHERE_REPLACE, tool::int_v(saturate(start)));
+  if (!alive()) return false;
+  // The new records' pending updates first: the target's place is read
+  // from their final layout.
+  _element->ensure_layout(&v);
+  v.flush_updates();
   if (!alive()) return false;
   gool::geom::point_t<int> p(0, 0);
   if (element* target = record_at(saturate(index - start))) {

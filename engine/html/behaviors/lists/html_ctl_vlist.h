@@ -28,7 +28,8 @@
 // bar's position is the virtual offset of the top, the element's content
 // position the offset within the buffer.
 //
-// UI thread only; the posted first fill and refit hold the behavior.
+// UI thread only; the posted first fill and refit hold the behavior while
+// they wait, and each is queued once however often it is asked for.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,7 @@
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/view/html_scroll_animator.h"
+#include "engine/tool/tl_functor.h"
 #include "engine/tool/tl_tvalue.h"
 
 namespace html {
@@ -68,6 +70,28 @@ struct vlist_metrics {
 };
 
 class vlist_ctl;
+
+// A piece of the list's work posted to its view (the first fill, the refit
+// after a size change): one object per list and kind, so that posting it
+// again while it waits queues nothing more. While it waits it holds the
+// list; a run lets go of it.
+class vlist_task : public tool::functor {
+ public:
+  using work_fn = void (vlist_ctl::*)(view&);
+  vlist_task(vlist_ctl* l, work_fn w) : list(l), work(w) {}
+  // Queues the work on the view unless it is queued already; true when
+  // this queued it.
+  bool post(view& v);
+  bool call() override;
+  bool reruns_on_false() const override { return false; }
+  // The list it serves; null once the list is gone.
+  vlist_ctl* list;
+
+ private:
+  work_fn work;
+  view* at = nullptr;
+  tool::handle<tool::resource> hold;
+};
 
 // The list's scroll animator: its edges are where records may be loaded.
 class vlist_animator : public scroll_animator {
@@ -166,6 +190,9 @@ class vlist_ctl : public ctl {
   bool initialized = false;
   bool bottom_aligned = false;
   tool::handle<vlist_animator> animator;
+  // The posted first fill and refit, made on first use.
+  tool::handle<vlist_task> initialize_task;
+  tool::handle<vlist_task> refit_task;
 
  private:
   // The animator, made on first use, serving this list's element.

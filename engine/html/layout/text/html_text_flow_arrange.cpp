@@ -455,7 +455,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
   line.start = start.pos;
   line.end = end.pos;
   line.page = 0;
-  line.reserved = 0;
+  line.top_fraction = 0;
   f.add_line(line);
   line_pitch = fine::of(line.height, line.height > 0 ? box.fraction : 0);
 

@@ -3,6 +3,7 @@
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/text/html_text_flow_lines.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -72,13 +73,18 @@ bool plain_style(view* v, element* e) {
          !(e->flags.bits & EF_LETTER_SPACING_USED);
 }
 
-// Every line starts where the one before it ends and the flow starts and
-// ends at whole pixels: no line-height of the flow is a fraction.
-bool whole_pitch(const text_flow& f) {
-  if (f.top_fraction != 0 || f.height_fraction != 0) return false;
-  for (int i = 1; i < f.lines.size(); ++i)
-    if (f.lines[i].y != f.lines[i - 1].y + f.lines[i - 1].height) return false;
-  return true;
+// Floor division by the 64ths of a pixel.
+int64_t whole_64ths_below(int64_t v) { return v >= 0 ? v / fine::scale : -((-v + fine::scale - 1) / fine::scale); }
+
+// The exact end of the flow's last line: the one pen position below its
+// top whose fraction is the flow's end fraction, within half a pixel of
+// its top plus its height (a line's pitch is its height and a fraction of
+// -32 to 31 64ths).
+int64_t exact_end(const text_flow& f) {
+  const text_line& last = f.lines.last();
+  const int end_fraction = fine::fraction(f.top_fraction + f.height_fraction);
+  const int64_t lo = fine::of(last.y) + last.top_fraction + fine::of(last.height) - fine::scale / 2;
+  return (whole_64ths_below(lo - end_fraction + fine::scale - 1)) * fine::scale + end_fraction;
 }
 
 }  // namespace
@@ -112,9 +118,6 @@ bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint
   if (!v || !e || !n || !n->is_text() || !f.plain || f.is_initializing || f.is_locked || !f.intrinsics_known ||
       f.lines.size() == 0 || f.node_starts.size() != f.nodes.size() || !plain_style(v, e))
     return false;
-  // Lines of a fractional pitch stand where their exact sum puts them:
-  // the lines below an edit cannot move by whole pixels.
-  if (!whole_pitch(f)) return false;
   int ni = -1;
   for (int i = 0; i < f.nodes.size(); ++i)
     if (f.nodes[i].ptr() == n) ni = i;
@@ -205,23 +208,30 @@ bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint
   splice(f.glyph_offsets, int(g1), int(g2 - g1), all_of(w.glyph_offsets));
   for (int i = ni + 1; i < f.node_starts.size(); ++i) f.node_starts[i] = moved(f.node_starts[i], delta);
 
-  // The window's lines, laid out apart and put in place of the old ones.
+  // The window's lines, laid out apart from the exact top of its first
+  // one and put in place of the old ones; the lines below move by the
+  // change of the window's exact height, each top rounded from its exact
+  // place as a full layout rounds it.
   const int y0 = f.lines[l1].y;
-  const int old_end = f.lines[l2 - 1].y + f.lines[l2 - 1].height;
+  const int start_fraction = f.lines[l1].top_fraction;
+  const int64_t old_end = l2 < f.lines.size() ? fine::of(f.lines[l2].y) + f.lines[l2].top_fraction : exact_end(f);
   tool::array<text_line> lines;
   tool::array<glyph_run> placed;
   int new_end;
+  int64_t new_end_exact = 0;
   {
     f.lines.swap(lines);
     f.glyph_runs.swap(placed);
     const initializing_scope hold(f);
     text_pos from;
     f.seek(from, p);
-    new_end = layout_line_range(f, v, e, y0, from, new_q);
+    int end_fraction = 0;
+    new_end = layout_line_range(f, v, e, y0, from, new_q, &end_fraction, start_fraction);
     f.lines.swap(lines);
     f.glyph_runs.swap(placed);
+    new_end_exact = fine::of(new_end) + end_fraction;
   }
-  const int dy = new_end - old_end;
+  const int64_t moved_by = new_end_exact - old_end;
   const int ldelta = lines.size() - (l2 - l1);
   const int pdelta = placed.size() - (pr2 - pr1);
   for (text_line& l : lines) {
@@ -231,7 +241,9 @@ bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint
   for (glyph_run& g : placed) g.line += uint32_t(l1);
   for (int i = l2; i < f.lines.size(); ++i) {
     text_line& l = f.lines[i];
-    l.y += dy;
+    const int64_t top = fine::of(l.y) + l.top_fraction + moved_by;
+    l.y = fine::whole(top);
+    l.top_fraction = fine::fraction(top);
     l.start = moved(l.start, delta);
     l.end = moved(l.end, delta);
     l.first_glyph_run += pdelta;
@@ -255,7 +267,10 @@ bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint
                             after.widest_chunk, after.widest_chunks);
   if (!kept) x = measure_extent(f, v, e, 0, uint32_t(f.text.size()));
   extent_widths(x, s, out.min_width, out.max_width);
-  out.dy = dy;
+  // The flow's whole height moves as its exact end does.
+  const int64_t end_fraction = f.top_fraction + f.height_fraction + moved_by;
+  out.dy = fine::whole(end_fraction);
+  f.height_fraction = int8_t(fine::fraction(end_fraction) - f.top_fraction);
   return true;
 }
 

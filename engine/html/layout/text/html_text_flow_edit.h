@@ -10,7 +10,9 @@
 // again; the records before it stay as they are, the records after it are
 // moved: positions by the change of length, glyph indices by the change of
 // glyph count, line and piece indices by the change of their counts, line
-// tops by the change of the window's height.
+// tops by the change of the window's exact height (lines of a fractional
+// height keep their exact tops, text_line::top_fraction, and each top is
+// rounded again from its moved exact place, as a full layout rounds it).
 //
 // Invariants that make the window independent of the rest (each holds for
 // a plain flow, html_text_flow.h):

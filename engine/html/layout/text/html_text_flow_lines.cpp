@@ -299,6 +299,9 @@ int layout_line_range(text_flow& f, view* v, element* e, int y, const text_pos& 
                       tool::slice<flex_inline>(line.flex_items.head(), uint32_t(line.flex_items.size())), s, line_end,
                       pitch))
       break;
+    // The exact top, so that an edit can move the lines below it as this
+    // sum would have placed them.
+    if (f.lines.size()) f.lines.last().top_fraction = int16_t(pen - fine::of(y));
     pen += pitch;
     y = fine::whole(pen);
     for (const tool::handle<element>& fl : line.deferred_left) v->push_left_float(fl.ptr(), y, e);
