@@ -3,10 +3,10 @@
 // python3-websockets echo peer over ws and wss.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
@@ -276,8 +276,10 @@ struct deaf_server {
     const std::string key = header_value(request, "Sec-WebSocket-Key");
     const std::string accept_value(
         http::websocket_connection::accept_key(tool::slice<char>(key.data(), uint32_t(key.size()))).c_str());
-    const std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                               "Sec-WebSocket-Accept: " + accept_value + "\r\n\r\n";
+    const std::string answer =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept: " +
+        accept_value + "\r\n\r\n";
     return ::send(conn, answer.data(), answer.size(), 0) == ssize_t(answer.size());
   }
   // Writes as much of `bytes` from `at` as the socket takes now.

@@ -73,15 +73,17 @@ TEST_F(Memory, AContextsBudgetRefusesItsGrowthOnly) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.why);
-    const std::string outcome =
-        eval(hostile, std::string("globalThis.big = globalThis.s = globalThis.l = null;"
-                                  "try { ") + r.grow + " 'grew' } catch (e) { String(e) }");
+    const std::string outcome = eval(hostile, std::string("globalThis.big = globalThis.s = globalThis.l = null;"
+                                                          "try { ") +
+                                                  r.grow + " 'grew' } catch (e) { String(e) }");
     EXPECT_TRUE(outcome == "InternalError: out of memory" || outcome == "null") << outcome;
     EXPECT_LE(JS_GetContextMemoryCharged(hostile), budget);
-    if (r.gradual) EXPECT_GT(JS_GetContextMemoryCharged(hostile), budget / 8) << "its own growth is what it was charged";
+    if (r.gradual)
+      EXPECT_GT(JS_GetContextMemoryCharged(hostile), budget / 8) << "its own growth is what it was charged";
     // the runtime's other context takes far more than the budget meanwhile
-    EXPECT_EQ(eval(ctx, "globalThis.mine = new Array(4e6).fill(2); for (let i = 0; i < 2e5; ++i) mine[i] = {i};"
-                        " mine.length"),
+    EXPECT_EQ(eval(ctx,
+                   "globalThis.mine = new Array(4e6).fill(2); for (let i = 0; i < 2e5; ++i) mine[i] = {i};"
+                   " mine.length"),
               "4000000");
     drop(ctx, {"mine"});
     drop(hostile, {"big", "s", "l"});

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <string>
 #include <thread>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "platform/window/pl_monitor.h"
 #include "platform/window/pl_window.h"
@@ -443,9 +443,9 @@ TEST_F(Window, TheIdleStepRunsAlsoUnderAStreamOfMessages) {
   steps.pre_translate = [](MSG* m, void*) {
     if (m->message == WM_USER + 9) {
       const auto start = *reinterpret_cast<const int64_t*>(&m->lParam);
-      const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
+      const auto now =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count();
       if (now - start < 300) {
         ++current->posted;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -177,7 +177,8 @@ TEST_F(connections, queued_writes_leave_in_order_and_are_bounded) {
     ASSERT_EQ(client->write(bytes(piece)), int(piece.size()));
   }
   EXPECT_EQ(client->queued(), 19999);
-  ASSERT_TRUE(run_until(d, [&] { return client->received == expected; }, 60000));
+  ASSERT_TRUE(run_until(
+      d, [&] { return client->received == expected; }, 60000));
   EXPECT_EQ(client->queued(), 0);
   EXPECT_TRUE(client->errors.empty());
 

@@ -146,9 +146,10 @@ TEST(ScriptTimers, PendingTimersAreBoundedByTheRuntimesMemory) {
 // those pending).
 TEST(ScriptTimers, TimersThatEachArmTwoMoreLevelOff) {
   page p(blank);
-  p.eval("globalThis.runs = 0; globalThis.refused = 0;"
-         " globalThis.f = () => { ++runs; for (let i = 0; i < 2; ++i) if (setTimeout(f, 0) === 0) ++refused };"
-         " f()");
+  p.eval(
+      "globalThis.runs = 0; globalThis.refused = 0;"
+      " globalThis.f = () => { ++runs; for (let i = 0; i < 2; ++i) if (setTimeout(f, 0) === 0) ++refused };"
+      " f()");
   // a generation per tick of the test window's 10 ms timer: 2^14 passes
   // the limit
   p.advance(300);
@@ -166,8 +167,9 @@ TEST(ScriptTimers, TimersThatEachArmTwoMoreLevelOff) {
 // still due then runs at the next turn, after the window's own messages.
 TEST(ScriptTimers, ATurnGivesWayToTheWindow) {
   page p(blank);
-  p.eval("globalThis.ran = 0; for (let i = 0; i < 400; ++i)"
-         " setTimeout(() => { ++ran; const end = Date.now() + 1; while (Date.now() < end); }, 5)");
+  p.eval(
+      "globalThis.ran = 0; for (let i = 0; i < 400; ++i)"
+      " setTimeout(() => { ++ran; const end = Date.now() + 1; while (Date.now() < end); }, 5)");
   p.v->clock->advance(10);
   p.v->fire_script_timers();
   const int first = std::stoi(p.eval("ran"));
@@ -223,8 +225,10 @@ TEST(AnimationFrames, PendingFramesAreBounded) {
   EXPECT_EQ(p.eval("ids.filter(x => x).every(id => cancelAnimationFrame(id)) && !cancelAnimationFrame(ids[0])"),
             "true");
   EXPECT_NE(p.eval("requestAnimationFrame(() => 0)"), "0") << "room again";
-  p.eval("globalThis.runs = 0; globalThis.f = () => { ++runs; requestAnimationFrame(() => f()); requestAnimationFrame(() => f()) };"
-         " requestAnimationFrame(f)");
+  p.eval(
+      "globalThis.runs = 0; globalThis.f = () => { ++runs; requestAnimationFrame(() => f()); requestAnimationFrame(() "
+      "=> f()) };"
+      " requestAnimationFrame(f)");
   p.advance(16 + 8 * 20);
   auto* a = dynamic_cast<dvjs::script_frame_animator*>(p.c->animator.ptr());
   ASSERT_NE(a, nullptr);

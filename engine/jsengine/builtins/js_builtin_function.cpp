@@ -88,9 +88,10 @@ static JSValue js_function_bind(JSContext* ctx, JSValueConst this_val, int argc,
     // gave (not read, not redefined) hands on its record: reading it now
     // would show nothing else, and would make its whole text.
     JSProperty* pr;
-    JSShapeProperty* prs = target->class_id == JS_CLASS_BOUND_FUNCTION ? find_own_property(&pr, target, JS_ATOM_name)
-                                                                       : nullptr;
-    if (prs && (prs->flags & JS_PROP_TMASK) == JS_PROP_AUTOINIT && js_autoinit_get_id(pr) == JS_AUTOINIT_ID_BOUND_NAME) {
+    JSShapeProperty* prs =
+        target->class_id == JS_CLASS_BOUND_FUNCTION ? find_own_property(&pr, target, JS_ATOM_name) : nullptr;
+    if (prs && (prs->flags & JS_PROP_TMASK) == JS_PROP_AUTOINIT &&
+        js_autoinit_get_id(pr) == JS_AUTOINIT_ID_BOUND_NAME) {
       const JSBoundFunction* inner = target->u.bound_function;
       bf->name_base = JS_DupValue(ctx, inner->name_base);
       bf->name_depth = inner->name_depth + 1;

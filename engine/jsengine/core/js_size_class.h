@@ -63,11 +63,11 @@ struct JSMemoryAccount;
 
 // The header at the start of every chunk.
 struct JSBlockChunk {
-  JSBlockHeap* heap;       // the owner's
+  JSBlockHeap* heap;         // the owner's
   JSMemoryAccount* account;  // the budget charged for it while in use, or null
-  JSBlockChunk* prev;      // in the class's list of chunks with free blocks
-  JSBlockChunk* next;      // (next also links the heap's spare chunks)
-  JSBlockChunk* all_prev;  // in the heap's list of every chunk it holds
+  JSBlockChunk* prev;        // in the class's list of chunks with free blocks
+  JSBlockChunk* next;        // (next also links the heap's spare chunks)
+  JSBlockChunk* all_prev;    // in the heap's list of every chunk it holds
   JSBlockChunk* all_next;
   void* free;     // freed blocks, linked through their first word
   char* fresh;    // the first block never handed out

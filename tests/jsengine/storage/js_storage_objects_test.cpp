@@ -415,9 +415,10 @@ TEST_F(StorageObjects, HandDamagedFilesFailCleanly) {
 // of format 3, whose rewritten records carry checksums while the others
 // stay as they were and still read.
 TEST_F(StorageObjects, FilesFromBeforeRecordChecksumsStillOpen) {
-  ASSERT_EQ(run(opener("v2.db") + "s.root = {name: 'old', list: Array.from({length: 300}, (_, i) => i), inner: {x: 1}};\n"
-                                  "s.close();\n"),
-            "");
+  ASSERT_EQ(
+      run(opener("v2.db") + "s.root = {name: 'old', list: Array.from({length: 300}, (_, i) => i), inner: {x: 1}};\n"
+                            "s.close();\n"),
+      "");
   // The same file as the engine before checksums wrote it: every record
   // of the application with the short header, the format word 2.
   damaged_file f{objstore_test::read_file(path("v2.db"))};

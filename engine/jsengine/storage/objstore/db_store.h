@@ -107,8 +107,7 @@ class dbStore {
   oid_t allocateHandle();
   // Writes a record of the body under a handle, with the header of format
   // 3 (its checksum); classBody names the class and its fields.
-  void storeObject(oid_t oid, const uint8_t* classBody, uint32_t classBodySize, const uint8_t* body,
-                   uint32_t bodySize);
+  void storeObject(oid_t oid, const uint8_t* classBody, uint32_t classBodySize, const uint8_t* body, uint32_t bodySize);
   // Pins a record; false when the store is not opened. A record with a
   // checksum that does not match its bytes is damage ("Bad object record").
   bool loadObject(oid_t oid, dbLoadHandle& handle);

@@ -181,7 +181,8 @@ uint32_t objstore_record_type(dbStore* store, oid_t handle) {
     store->objectHeader(handle, classWord, size);
     if (classWord == dbIndexClass) return objstore_index_ref_type;
     for (const dbClassDescriptor* d = store->firstDescriptor(); d; d = d->next) {
-      if (d->oid == dbRecordClass(classWord)) return d->name[0] == 0 ? objstore_array_ref_type : objstore_object_ref_type;
+      if (d->oid == dbRecordClass(classWord))
+        return d->name[0] == 0 ? objstore_array_ref_type : objstore_object_ref_type;
     }
     return objstore_object_ref_type;
   });
