@@ -7,8 +7,8 @@
 // are queued on that thread. Each thread has one queue, made on first use.
 // Posted messages are taken in order; WM_TIMER and WM_PAINT are not queued
 // but made up when the queue is otherwise empty (timers first, then paint,
-// except that a paint waiting comes first right after a timer's message,
-// so that always-due timers never keep a window from painting; of the due
+// except that a paint that has waited 50 ms comes before the timers, so
+// that always-due timers never keep a window from painting; of the due
 // timers the one due longest), as the engine's loop expects. X events are read from the one connection
 // (platform::x_display) by the thread that owns the windows and turned into
 // the messages a window procedure expects: mouse buttons, the wheel in
@@ -354,8 +354,8 @@ LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wp, LPARAM lp, UIN
 void PostQuitMessage(int exit_code);
 // Takes the next message (posted first, then X input, then WM_TIMER, then
 // WM_PAINT, WM_QUIT last once the queue is otherwise drained of posts made
-// before it; a paint waiting goes before a second timer in a row). Filters
-// by window and message range as usual.
+// before it; a paint that has waited 50 ms goes before the timers).
+// Filters by window and message range as usual.
 BOOL PeekMessageW(MSG* out, HWND window, UINT first, UINT last, UINT remove);
 // Waits for a message; 0 for WM_QUIT.
 BOOL GetMessageW(MSG* out, HWND window, UINT first, UINT last);
@@ -682,7 +682,7 @@ waiting_input peek_waiting_input();
 // (the answer is then 0). A quit message ends a nested loop too and is put
 // back on the queue for the loop outside it; `quit_seen`, when given, then
 // becomes true.
-constexpr int64_t loop_idle_every_ms = 16;
+constexpr int64_t loop_idle_every_ms = 100;
 struct loop_steps {
   bool (*pre_translate)(MSG* msg, void* data) = nullptr;
   void (*idle)(void* data) = nullptr;

@@ -143,6 +143,9 @@ bool take_timer(thread_queue& q, MSG* out, HWND window, UINT first, UINT last, b
   return true;
 }
 
+// How long a paint waits behind timers that are due before it goes first.
+constexpr int64_t paint_overdue_ms = 50;
+
 bool take_paint(thread_queue& q, MSG* out, HWND window, UINT first, UINT last) {
   MSG m{nullptr, WM_PAINT, 0, 0, DWORD(now_ms()), {0, 0}};
   if (!matches(m, nullptr, first, last)) return false;
@@ -257,14 +260,19 @@ BOOL PeekMessageW(MSG* out, HWND window, UINT first, UINT last, UINT remove) {
   pump_x(q);
   bool rm = remove & PM_REMOVE;
   if (take_posted(q, out, window, first, last, rm)) return TRUE;
-  if (q.timer_taken_last && take_paint(q, out, window, first, last)) {
-    if (rm) q.timer_taken_last = false;
+  // A paint that has waited paint_overdue_ms behind timers that are always
+  // due comes before them.
+  const int64_t now = now_ms();
+  if (!has_paint(q))
+    q.paint_waiting_since = 0;
+  else if (!q.paint_waiting_since)
+    q.paint_waiting_since = now;
+  if (q.paint_waiting_since && now - q.paint_waiting_since >= paint_overdue_ms &&
+      take_paint(q, out, window, first, last)) {
+    if (rm) q.paint_waiting_since = 0;
     return TRUE;
   }
-  if (take_timer(q, out, window, first, last, rm)) {
-    if (rm) q.timer_taken_last = true;
-    return TRUE;
-  }
+  if (take_timer(q, out, window, first, last, rm)) return TRUE;
   {
     // the quit message comes once nothing posted before it is left
     std::lock_guard<std::mutex> g(q.lock);
@@ -275,7 +283,7 @@ BOOL PeekMessageW(MSG* out, HWND window, UINT first, UINT last, UINT remove) {
     }
   }
   if (take_paint(q, out, window, first, last)) {
-    if (rm) q.timer_taken_last = false;
+    if (rm) q.paint_waiting_since = 0;
     return TRUE;
   }
   return FALSE;
@@ -481,7 +489,7 @@ int run_message_loop(const loop_steps& steps, bool* quit_seen) {
       }
       // A queue that never runs dry (a window whose timers are always
       // due) still gives the idle step its turn: what asynchronous I/O
-      // delivered and the jobs of scripts wait at most idle_every_ms.
+      // delivered and the jobs of scripts wait at most loop_idle_every_ms.
       if (steps.idle && now_ms() - last_idle >= loop_idle_every_ms) {
         steps.idle(steps.data);
         last_idle = now_ms();

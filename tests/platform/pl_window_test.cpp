@@ -389,34 +389,36 @@ TEST_F(Window, TimersTickNoFasterThanTenMilliseconds) {
   DestroyWindow(h);
 }
 
-// Of the due timers the one due longest comes first, and a paint waiting
-// comes before a second timer's message in a row: a window whose timer is
-// due again each time it is taken (a busy window) keeps neither the other
-// timers nor the paints from their turns.
+// Of the due timers the one due longest comes first, and a paint that has
+// waited 50 ms comes before them: a window whose timers are always due when
+// the queue is looked at keeps neither the other timers nor the paints
+// from their turns.
 TEST_F(Window, DueTimersAndPaintsTakeTurns) {
   HWND busy = make(), quiet = make();
   ValidateRect(busy, nullptr);
   ValidateRect(quiet, nullptr);
   EXPECT_NE(SetTimer(busy, 1, 10, nullptr), 0u);
   EXPECT_NE(SetTimer(quiet, 2, 10, nullptr), 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   InvalidateRect(quiet, nullptr, FALSE);
   std::vector<std::pair<HWND, UINT>> taken;
   MSG m;
-  for (int i = 0; i < 3 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+  // each look finds a timer due again: the paint still gets its turn
+  for (int i = 0; i < 30; ++i) {
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) continue;
     taken.push_back({m.hwnd, m.message});
-    if (m.message == WM_PAINT) ValidateRect(m.hwnd, nullptr);
+    if (m.message == WM_PAINT) {
+      ValidateRect(m.hwnd, nullptr);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
   }
-  // both timers were due, each came once, and the paint did not wait for
-  // both of them
-  ASSERT_EQ(taken.size(), 3u);
-  int timers = 0;
-  for (const auto& t : taken) timers += t.second == UINT(WM_TIMER);
-  EXPECT_EQ(timers, 2);
-  EXPECT_NE(taken[2].second, UINT(WM_PAINT)) << "the paint comes before the second timer in a row";
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(taken.back(), std::make_pair(quiet, UINT(WM_PAINT))) << "the paint came, timers due or not";
   std::vector<HWND> timed;
   for (const auto& t : taken)
     if (t.second == UINT(WM_TIMER)) timed.push_back(t.first);
+  ASSERT_GE(timed.size(), 2u);
   EXPECT_NE(timed[0], timed[1]) << "the other timer, not the same one again";
   KillTimer(busy, 1);
   KillTimer(quiet, 2);
@@ -437,7 +439,7 @@ TEST_F(Window, TheIdleStepRunsAlsoUnderAStreamOfMessages) {
   platform::loop_steps steps;
   steps.data = &st;
   steps.idle = [](void* d) { ++static_cast<state*>(d)->idles; };
-  // every message dispatched posts the next one, for 300 ms
+  // every message dispatched posts the next one, for 400 ms
   static state* current;
   current = &st;
   steps.pre_translate = [](MSG* m, void*) {
@@ -446,7 +448,7 @@ TEST_F(Window, TheIdleStepRunsAlsoUnderAStreamOfMessages) {
       const auto now =
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
               .count();
-      if (now - start < 300) {
+      if (now - start < 400) {
         ++current->posted;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         PostMessageW(current->h, WM_USER + 9, 0, m->lParam);
@@ -462,7 +464,7 @@ TEST_F(Window, TheIdleStepRunsAlsoUnderAStreamOfMessages) {
   PostMessageW(h, WM_USER + 9, 0, LPARAM(start));
   EXPECT_EQ(platform::run_message_loop(steps), 0);
   EXPECT_GT(st.posted, 50);
-  EXPECT_GE(st.idles, 5) << "about one idle step per 16 ms of the 300";
+  EXPECT_GE(st.idles, 2) << "about one idle step per 100 ms of the 400";
   DestroyWindow(h);
 }
 
