@@ -126,10 +126,14 @@ void websocket_connection::on_connected() {
 }
 
 void websocket_connection::flush() {
-  if (out.size()) {
-    tool::array<unsigned char> bytes;
-    bytes.swap(out);
-    if (write(bytes) > 0) ++writes_pending;
+  if (writes_pending == 0) {
+    if (pong_due && !close_sent && _state == CONNECTED) encode_frame(pong, PONG);
+    pong_due = false;
+    if (out.size()) {
+      tool::array<unsigned char> bytes;
+      bytes.swap(out);
+      if (write(bytes) > 0) ++writes_pending;
+    }
   }
   maybe_finish();
 }
@@ -290,7 +294,12 @@ void websocket_connection::read_frames() {
         break;
       }
       if (opcode == PING) {
-        send(body, PONG);
+        // answered with the next write; a later ping replaces this one
+        // (the buffer is reused: a flood of pings costs no allocation each)
+        pong.size(int(body.length));
+        if (body.length) std::memcpy(pong.head(), body.start, body.length);
+        pong_due = true;
+        flush();
         continue;
       }
       if (opcode == PONG) continue;
@@ -335,6 +344,17 @@ void websocket_connection::read_frames() {
 
 bool websocket_connection::send(tool::slice<unsigned char> payload, int opcode) {
   if (_state != CONNECTED || close_sent) return false;
+  if (uint64_t(out.size()) + payload.length > max_buffered) {
+    on_error_message(tool::make_slice("websocket send buffer full: the server does not read"));
+    close();
+    return false;
+  }
+  encode_frame(payload, opcode);
+  flush();
+  return true;
+}
+
+void websocket_connection::encode_frame(tool::slice<unsigned char> payload, int opcode) {
   unsigned char header[14];
   uint32_t n = 0;
   header[n++] = uint8_t(0x80 | (opcode & 0x0F));
@@ -363,8 +383,6 @@ bool websocket_connection::send(tool::slice<unsigned char> payload, int opcode) 
     unsigned char* b = out.head() + from;
     for (uint32_t i = 0; i < payload.length; ++i) b[i] ^= key_bytes[i & 3];
   }
-  flush();
-  return true;
 }
 
 bool websocket_connection::send_close(uint16_t code, tool::slice<char> reason) {

@@ -12,6 +12,13 @@
 // status 1002, invalid UTF-8 with 1007, a message above max_message with
 // 1009; a close frame from the server is answered with one before the
 // connection closes.
+//
+// Writing: one write is in flight at a time; frames made meanwhile gather
+// in `out` and leave together with the next write, and of the pings that
+// came meanwhile only the latest is answered (RFC 6455 5.5.3), so a server
+// that floods pings without reading gets one pong per write, not a queue.
+// Frames waiting past max_buffered bytes (a server that does not read
+// what the script sends) end the connection with an error.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +33,8 @@ class websocket_connection : public tool::async::pipe_connection, public tool::w
  public:
   static constexpr uint32_t handshake_limit = 16384;
   static constexpr uint64_t default_max_message = 64ull << 20;
+  // What may wait to be written, beside the write in flight.
+  static constexpr uint64_t default_max_buffered = 128ull << 20;
   // How long a close handshake waits for the server's close frame.
   static constexpr uint64_t close_wait_ms = 3000;
 
@@ -77,6 +86,7 @@ class websocket_connection : public tool::async::pipe_connection, public tool::w
   // A fragmented message is being assembled.
   bool in_message = false;
   uint64_t max_message = default_max_message;
+  uint64_t max_buffered = default_max_buffered;
   // The key sent in the handshake.
   tool::string key;
   // A close frame went out; the connection closes once it is written and
@@ -99,7 +109,12 @@ class websocket_connection : public tool::async::pipe_connection, public tool::w
   // Hands the encoded bytes to the pipe, then ends a finished close.
   void flush();
   void maybe_finish();
+  // Appends one encoded frame to `out`.
+  void encode_frame(tool::slice<unsigned char> payload, int opcode);
   int writes_pending = 0;
+  // The payload of the latest ping not answered yet.
+  tool::array<unsigned char> pong;
+  bool pong_due = false;
 
   tool::weak_handle<tool::async::timer> close_timer;
 };

@@ -218,11 +218,16 @@ JSValue JS_NewBigDecimal(JSContext* ctx);
 
 /* ---- memory ----------------------------------------------------------------------- */
 
+struct JSMemoryAccount;
+
 typedef struct JSMallocState {
   size_t malloc_count; /* live blocks */
   size_t malloc_size;  /* bytes charged for the live blocks */
   size_t malloc_limit; /* ceiling for malloc_size; all ones: no limit */
   void* opaque;        /* the embedder's pointer */
+  /* the budget of the context whose call runs (JS_SetContextMemoryBudget);
+     null while none has one */
+  struct JSMemoryAccount* account;
 } JSMallocState;
 
 typedef struct JSMallocFunctions {
@@ -233,6 +238,21 @@ typedef struct JSMallocFunctions {
 } JSMallocFunctions;
 
 void JS_SetMemoryLimit(JSRuntime* rt, size_t limit);
+/* A budget of the memory a context's scripts may take, so that one
+   context (a document) cannot take all a runtime shared with others has.
+   While a call, an evaluation or a job of the context runs (JS_Call,
+   JS_CallConstructor, JS_Eval, JS_EvalFunction, JS_ExecutePendingJob), what
+   the runtime takes is charged to the context: the chunks of small blocks
+   it starts (JS_CHUNK_SIZE each, whoever fills them after) and every block
+   of the C allocator (to its end). Past the budget a request fails as one
+   past the runtime's limit does: the script gets "out of memory". 0 removes
+   the budget. Only a runtime on the default allocator keeps budgets. */
+void JS_SetContextMemoryBudget(JSContext* ctx, size_t bytes);
+/* The context charges the account of `with` (it keeps the budget of that
+   one from then on, a frame's document sharing its window's, say). */
+void JS_ShareContextMemoryBudget(JSContext* ctx, JSContext* with);
+/* What is charged to the context's budget now (0 without one). */
+size_t JS_GetContextMemoryCharged(JSContext* ctx);
 void* js_malloc_rt(JSRuntime* rt, size_t size);
 void js_free_rt(JSRuntime* rt, void* ptr);
 void* js_realloc_rt(JSRuntime* rt, void* ptr, size_t size);
@@ -397,7 +417,9 @@ enum { JS_PERSISTENT_NOT_LOADED = 1, JS_PERSISTENT_LOADING = 2, JS_PERSISTENT_LO
 
 /* The persistent storage's side, registered once at start-up for the whole
    process: the class id of its own objects, its loader (fills a stub and
-   sets status 3), its release hook (called first when an object with a
+   sets status 3; a negative answer, with an exception pending, is a record
+   that cannot be read, and the property operation that asked fails with
+   that exception), its release hook (called first when an object with a
    record is freed; it removes the record) and its change hook, called with
    the object when a change (a property write or definition, a deletion, a
    modifying Array method) moves its status to 4 from 1 or 3; changes made

@@ -1,6 +1,7 @@
 #include "engine/tool/tl_assert.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -10,7 +11,28 @@ namespace tool {
 
 namespace {
 
+// Whether this is the first report of the site (file and line). A check
+// that fails in a loop (every allocation of a document under memory
+// exhaustion, say) would otherwise write one line per failure, millions
+// of them. The sites met are kept in a fixed table without locks; once it
+// is full, every report of a new site prints.
+bool first_report_of(const char* file_stem, unsigned line) {
+  constexpr uint32_t slots = 4096;
+  static std::atomic<uint64_t> seen[slots];
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (const char* p = file_stem; *p; ++p) h = (h ^ uint8_t(*p)) * 0x100000001b3ull;
+  h = (h ^ line) * 0x100000001b3ull;
+  if (h == 0) h = 1;
+  for (uint32_t i = 0, at = uint32_t(h % slots); i < slots; ++i, at = (at + 1) % slots) {
+    uint64_t held = seen[at].load(std::memory_order_relaxed);
+    if (held == 0 && seen[at].compare_exchange_strong(held, h)) return true;
+    if (held == h) return false;
+  }
+  return true;
+}
+
 void default_hook(const char* expr, const char* file_stem, unsigned line) {
+  if (!first_report_of(file_stem, line)) return;
   std::fprintf(stderr, "Assertion failed: %s, file %s, line %u\n", expr, file_stem, line);
 }
 

@@ -3,9 +3,11 @@
 // Every "report and go on" of the engine goes through tool::assert_report:
 // the check's expression text, the source file's stem (its path from the
 // source root without the extension, "engine/tool/tl_array") and the line.
-// The default hook writes one line to stderr and returns; the operation that
-// reported then continues with its documented safe result. Release builds
-// keep the checks.
+// The default hook writes one line to stderr for the first report of each
+// site (file and line) and nothing for the ones after it, so a check that
+// fails in a loop reports its cause once; the operation that reported then
+// continues with its documented safe result. Release builds keep the
+// checks.
 #pragma once
 
 namespace tool {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,8 @@ std::atomic<dispatch::host_hook_t> host_hook{nullptr};
 
 // Passes of the loop per drain.
 constexpr int max_loop_passes = 16;
+// The time after which a drain makes no further pass.
+constexpr int drain_passes_ms = 8;
 // Attempts to close the loop at shutdown, and the pause between them.
 constexpr int loop_close_attempts = 16;
 constexpr unsigned loop_close_pause_ms = 20;
@@ -186,7 +189,11 @@ bool dispatch::drain() {
   } else {
     alive = uv_run(&_loop, UV_RUN_NOWAIT);
   }
-  for (int pass = 1; pass < max_loop_passes && alive; ++pass) alive = uv_run(&_loop, UV_RUN_NOWAIT);
+  // the passes stop early once a peer that never stops sending has had
+  // its share of the thread: the rest waits for the next drain
+  const auto passes_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(drain_passes_ms);
+  for (int pass = 1; pass < max_loop_passes && alive && std::chrono::steady_clock::now() < passes_end; ++pass)
+    alive = uv_run(&_loop, UV_RUN_NOWAIT);
   purge();
   const bool loop_alive = uv_loop_alive(&_loop) != 0;
   bool queued;
@@ -594,6 +601,10 @@ int pipe_connection::write(slice<unsigned char> data) {
   // write would leave the write request in use with no write "in flight").
   if (data.length == 0 || _state == INITIAL || transport == NO_TRANSPORT) return 0;
   if (data_to_write.size() > 0) {
+    if (write_queue.bytes() + data.length > write_queue_limit) {
+      report_error(UV_ENOBUFS);
+      return 0;
+    }
     write_queue.push(array<unsigned char>(data));
     return int(data.length);
   }

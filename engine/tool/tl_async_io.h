@@ -115,7 +115,9 @@ class dispatch : public resource {
   // after fn has run there. Any thread. A wait on the owning thread itself
   // (which could never end) runs fn at once instead.
   void post(std::function<void()> fn, bool wait = false);
-  // Runs the queued functions, then up to 16 non-blocking loop passes, then
+  // Runs the queued functions, then up to 16 non-blocking loop passes (no
+  // further one after 8 ms: a peer that never stops sending leaves the
+  // thread its turn), then
   // the purge. True while work is pending. Owning thread only.
   bool drain();
   // The drain, and a wake-up when it left work pending.
@@ -229,8 +231,12 @@ class pipe_connection : public entity {
   bool accept(pipe_connection* client);
   // Writes bytes, one write in flight at a time; later ones wait in a queue
   // (copied, so the caller's buffer may go at once). The number of bytes
-  // accepted: their length, or 0 when the write could not start.
+  // accepted: their length, or 0 when the write could not start. Bytes
+  // that would leave more than write_queue_limit waiting (a peer that does
+  // not read) end the connection with UV_ENOBUFS instead.
   int write(slice<unsigned char> data);
+  // The bytes that may wait behind the write in flight.
+  size_t write_queue_limit = size_t(64) << 20;
 
   // The socket path of the named pipe `name`: $XDG_RUNTIME_DIR (else /tmp),
   // "/dravin-" and the name. Empty for a name that holds "/" or a path too
@@ -285,7 +291,41 @@ class pipe_connection : public entity {
   uv_write_t _write_request;
   array<unsigned char> data_to_write;
   array<unsigned char> data_to_read;
-  array<array<unsigned char>> write_queue;
+  // The writes waiting behind the one in flight, first in first out: taking
+  // the first costs O(1) (amortised), whatever waits behind it.
+  class pending_writes {
+   public:
+    int size() const { return items.size() - head; }
+    size_t bytes() const { return total; }
+    void push(array<unsigned char>&& a) {
+      total += size_t(a.size());
+      items.push(static_cast<array<unsigned char>&&>(a));
+    }
+    array<unsigned char> pop_front() {
+      array<unsigned char> out = static_cast<array<unsigned char>&&>(items[head++]);
+      total -= size_t(out.size());
+      // the taken front goes once it is half the array: each item moves
+      // at most once per halving
+      if (head == items.size()) {
+        items.clear();
+        head = 0;
+      } else if (head * 2 >= items.size()) {
+        items.remove(0, head);
+        head = 0;
+      }
+      return out;
+    }
+    void clear() {
+      items.clear();
+      head = 0;
+      total = 0;
+    }
+
+   private:
+    array<array<unsigned char>> items;
+    int head = 0;
+    size_t total = 0;
+  } write_queue;
   // A name resolution has started and its callback has not come yet.
   bool _resolve_pending = false;
 };

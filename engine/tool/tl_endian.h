@@ -25,6 +25,10 @@ inline void put_le32(uint8_t* p, uint32_t v) {
   p[2] = uint8_t(v >> 16);
   p[3] = uint8_t(v >> 24);
 }
+inline void put_le64(uint8_t* p, uint64_t v) {
+  put_le32(p, uint32_t(v));
+  put_le32(p + 4, uint32_t(v >> 32));
+}
 
 inline uint16_t get_be16(const uint8_t* p) { return uint16_t((uint32_t(p[0]) << 8) | p[1]); }
 inline uint32_t get_be32(const uint8_t* p) {

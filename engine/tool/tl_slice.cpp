@@ -7,7 +7,7 @@ namespace tool {
 
 // The integer reading shared by parse_int (32-bit) and parse_int64 (64-bit):
 // the accumulator wraps in U, and the result is U's bit pattern.
-template <class U> bool parse_integer(slice<char16_t>& s, U& out, unsigned radix) {
+template <class U> bool parse_integer(slice<char16_t>& s, U& out, unsigned radix, bool* overflow) {
   if (!s.length) return false;
   const char16_t* p = s.start;
   const char16_t* const e = s.start + s.length;
@@ -38,27 +38,33 @@ template <class U> bool parse_integer(slice<char16_t>& s, U& out, unsigned radix
   }
 
   U v = 0;
+  bool wrapped = false;
+  // Whether v * r + d leaves U's range.
+  auto exceeds = [](U v, unsigned r, U d) { return v > (U(~U(0)) - d) / r; };
   if (radix == 16) {
     for (; p < e && is_xdigit(*p); ++p, ++digits) {
       const char16_t c = *p;
       const U d = c <= u'9' ? U(c - u'0') : U((c & ~0x20) - u'A' + 10);
+      wrapped |= exceeds(v, 16, d);
       v = v * 16 + d;
     }
   } else {
     for (; p < e && *p >= u'0' && *p <= u'9'; ++p, ++digits) {
       const U d = U(*p - u'0');
       if (d >= radix) break;
+      wrapped |= exceeds(v, radix, d);
       v = v * radix + d;
     }
   }
+  if (overflow) *overflow = wrapped;
 
   s = slice<char16_t>(p, uint32_t(e - p));
   if (!digits) return false;
   out = negative ? U(0) - v : v;
   return true;
 }
-template bool parse_integer<uint32_t>(slice<char16_t>&, uint32_t&, unsigned);
-template bool parse_integer<uint64_t>(slice<char16_t>&, uint64_t&, unsigned);
+template bool parse_integer<uint32_t>(slice<char16_t>&, uint32_t&, unsigned, bool*);
+template bool parse_integer<uint64_t>(slice<char16_t>&, uint64_t&, unsigned, bool*);
 
 float read_float(slice<char16_t>& s, float def) {
   const char16_t* p = s.start;
@@ -109,9 +115,18 @@ float read_float(slice<char16_t>& s, float def) {
 }
 
 bool parse_int(slice<char16_t>& s, int& out, unsigned radix) {
-  uint32_t v;
-  if (!parse_integer(s, v, radix)) return false;
-  out = int32_t(v);
+  const bool negative = s.length && s.start[0] == u'-';
+  uint64_t v;
+  bool overflow = false;
+  if (!parse_integer(s, v, radix, &overflow)) return false;
+  // The magnitude past the signed 32-bit range saturates: a negated or
+  // scaled result of a wrapped one would be undefined for every caller.
+  const uint64_t magnitude = negative ? uint64_t(0) - v : v;
+  const uint64_t limit = negative ? uint64_t(INT32_MAX) + 1 : uint64_t(INT32_MAX);
+  if (overflow || magnitude > limit)
+    out = negative ? INT32_MIN : INT32_MAX;
+  else
+    out = negative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude);
   return true;
 }
 

@@ -298,12 +298,15 @@ inline void to_lower(writable_slice<char> s) {
 // --- numbers -----------------------------------------------------------------
 // Parses an optionally signed integer from the front of s and removes what it
 // consumed (sign, white space, prefix, digits) from s. Radix 0 detects "0x"
-// (16), a leading 0 (8) or decimal. Accumulates in unsigned 32-bit arithmetic
-// without an overflow check. True, and out set, when a digit was read.
+// (16), a leading 0 (8) or decimal. A value outside the signed 32-bit range
+// saturates to INT32_MIN or INT32_MAX: text never wraps into a value of the
+// other sign or into INT32_MIN by negation. True, and out set, when a digit
+// was read.
 bool parse_int(slice<char16_t>& s, int& out, unsigned radix);
 // The same reading with the digits accumulated (and wrapping) in U, uint32_t
-// or uint64_t; `out` receives U's bit pattern.
-template <class U> bool parse_integer(slice<char16_t>& s, U& out, unsigned radix);
+// or uint64_t; `out` receives U's bit pattern, negated for a '-'. When
+// `overflow` is given it tells whether the digits' magnitude left U's range.
+template <class U> bool parse_integer(slice<char16_t>& s, U& out, unsigned radix, bool* overflow = nullptr);
 
 // Parses a decimal floating-point number from the front of narrow text:
 // leading white space, an optional sign, digits with an optional "." and

@@ -86,6 +86,25 @@ context::context(html::view* v, html::document* d, bare_tag)
   JS_SetContextFinalizer(xcontext::context, engine_context_gone);
   add_ref();  // the engine context's, dropped by its finalizer
   sink = new context_output(this);
+  set_memory_budget();
+}
+
+void context::set_memory_budget() {
+  if (trust_at_start == html::trust::trusted) return;
+  // the documents of a window's frames share the budget of the untrusted
+  // document holding them: frames do not multiply a page's share
+  for (html::document* below = document.ptr(); below;) {
+    html::element* frame = below->parent_element();
+    html::document* holder = frame ? frame->get_document() : nullptr;
+    if (!holder) break;
+    context* c = !holder->script_context.is_empty() ? context_of(holder) : nullptr;
+    if (c && c->has_engine_context() && c->trust_at_start != html::trust::trusted) {
+      JS_ShareContextMemoryBudget(xcontext::context, c->xcontext::context);
+      return;
+    }
+    below = holder;
+  }
+  JS_SetContextMemoryBudget(xcontext::context, untrusted_memory_budget);
 }
 
 context::context(html::view* v, html::document* d) : context(v, d, bare_tag()) {
@@ -248,13 +267,6 @@ bool owns_global_handler(const html::view* v, const html::node* n) {
   return false;
 }
 
-// The root of the tree that holds n: the farthest node up its parent
-// links (the document for a node in it).
-html::node* tree_root(html::node* n) {
-  while (n->parent_element() && n->is_connected()) n = n->parent_element();
-  return n;
-}
-
 // Calls f on every node of the subtree of root, parents before their
 // children, while it answers true; false when it answered false.
 template <class F> bool every_node(html::node* root, F f) {
@@ -412,8 +424,32 @@ void context::let_go_removed(bool done) {
   for (int i = from; i < removed_nodes.size(); ++i) take(removed_nodes[i]);
   removed_nodes.size(from);
   const int recorded = roots.size();
-  if (look_at_bound)
-    for (const tool::handle<html::node>& b : bound_nodes) take(tree_root(b));
+  if (look_at_bound) {
+    // The roots of the bound nodes' trees, each walk up stopping at a node
+    // an earlier walk passed: every node is walked once, where a walk per
+    // bound node made a deep chain of them cost its depth squared.
+    tool::hash_table<uintptr_t, html::node*> root_of(uint32_t(64 + bound_nodes.size() / 4));
+    tool::array<html::node*> path;
+    for (const tool::handle<html::node>& b : bound_nodes) {
+      html::node* n = b.ptr();
+      html::node* root = nullptr;
+      path.clear();
+      while (!root_of.find(uintptr_t(n), root)) {
+        path.push(n);
+        html::element* up = n->is_connected() ? n->parent_element() : nullptr;
+        if (!up) {
+          root = n;
+          break;
+        }
+        n = up;
+      }
+      for (html::node* passed : path) {
+        bool fresh = false;
+        root_of.get_or_create(uintptr_t(passed), fresh) = root;
+      }
+      take(root);
+    }
+  }
   html::view* v = get_view();
   bool dropped = false;
   for (int i = 0; i < roots.size(); ++i) {

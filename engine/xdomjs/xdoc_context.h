@@ -48,6 +48,11 @@ class context_output : public html::view_debug_output {
   context* owner;
 };
 
+// What the scripts of an untrusted document (with the documents of its
+// frames) may hold of the thread's script heap (JS_SetContextMemoryBudget):
+// past it they get "out of memory", and the other windows go on.
+inline constexpr size_t untrusted_memory_budget = size_t(512) << 20;
+
 class context : public xcontext, public html::script_context {
  public:
   // One loaded script or module URL.
@@ -59,7 +64,9 @@ class context : public xcontext, public html::script_context {
 
   // A new engine context in the calling thread's runtime, bound to this
   // object, for the document shown by the view (both may be null), with the
-  // document's global scope (xglobal.h).
+  // document's global scope (xglobal.h). An untrusted document's context
+  // gets untrusted_memory_budget, shared with the untrusted document whose
+  // frame holds it.
   context(html::view* v, html::document* d);
   ~context() override;
 
@@ -319,6 +326,7 @@ class context : public xcontext, public html::script_context {
   context(html::view* v, html::document* d, bare_tag);
 
  private:
+  void set_memory_budget();
   // The sweep's steps: the entries without object go; the held nodes that
   // nothing observes go (true when one did).
   void forget_unbound();

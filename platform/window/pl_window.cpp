@@ -723,8 +723,13 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
     cx = width_of(w->rect);
     cy = height_of(w->rect);
   }
-  cx = std::max(0, cx);
-  cy = std::max(0, cy);
+  // The X protocol carries positions in 16 signed bits and sizes in 16
+  // unsigned ones (the server refuses more, and the default handler ends
+  // the program): a window goes no further than that.
+  x = std::clamp(x, -32768, 32767);
+  y = std::clamp(y, -32768, 32767);
+  cx = std::clamp(cx, 0, 32767);
+  cy = std::clamp(cy, 0, 32767);
   const bool placed = (flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE);
   if (Display* d = display_for_windows(); placed && d && w->xwin) {
     const int x_y = (w->style & WS_CHILD) ? y + x_top_of(w) - w->rect.top : y;

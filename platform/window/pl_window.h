@@ -6,8 +6,10 @@
 // Model. A window belongs to the thread that created it, and messages for it
 // are queued on that thread. Each thread has one queue, made on first use.
 // Posted messages are taken in order; WM_TIMER and WM_PAINT are not queued
-// but made up when the queue is otherwise empty (timers first, then paint),
-// as the engine's loop expects. X events are read from the one connection
+// but made up when the queue is otherwise empty (timers first, then paint,
+// except that a paint that has waited 50 ms comes before the timers, so
+// that always-due timers never keep a window from painting; of the due
+// timers the one due longest), as the engine's loop expects. X events are read from the one connection
 // (platform::x_display) by the thread that owns the windows and turned into
 // the messages a window procedure expects: mouse buttons, the wheel in
 // notches of 120, keys as virtual-key codes with the text for
@@ -352,7 +354,8 @@ LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wp, LPARAM lp, UIN
 void PostQuitMessage(int exit_code);
 // Takes the next message (posted first, then X input, then WM_TIMER, then
 // WM_PAINT, WM_QUIT last once the queue is otherwise drained of posts made
-// before it). Filters by window and message range as usual.
+// before it; a paint that has waited 50 ms goes before the timers).
+// Filters by window and message range as usual.
 BOOL PeekMessageW(MSG* out, HWND window, UINT first, UINT last, UINT remove);
 // Waits for a message; 0 for WM_QUIT.
 BOOL GetMessageW(MSG* out, HWND window, UINT first, UINT last);
@@ -670,13 +673,16 @@ waiting_input peek_waiting_input();
 // the message-filter hooks (a consumed one is dropped), to the
 // pre-translation step (when it answers true the message is not
 // translated), then dispatches; with an empty queue runs the idle step once
-// and waits at most 16 ms. Returns the WM_QUIT exit code.
+// and waits at most 16 ms, and with a queue that never empties it runs the
+// idle step after a message once loop_idle_every_ms have passed since the
+// last. Returns the WM_QUIT exit code.
 //
 // A nested loop (a modal dialog's) is the same loop with `running`: asked
 // before each message is taken, it ends the loop when it answers false
 // (the answer is then 0). A quit message ends a nested loop too and is put
 // back on the queue for the loop outside it; `quit_seen`, when given, then
 // becomes true.
+constexpr int64_t loop_idle_every_ms = 100;
 struct loop_steps {
   bool (*pre_translate)(MSG* msg, void* data) = nullptr;
   void (*idle)(void* data) = nullptr;

@@ -144,6 +144,10 @@ struct thread_queue {
   int quit_code = 0;
   // owner-thread state
   std::vector<timer_rec> timers;
+  // Since when a paint has waited (now_ms; 0: none waits): one that has
+  // waited long comes before the timers, so windows whose timers are
+  // always due still paint.
+  int64_t paint_waiting_since = 0;
   uintptr_t next_thread_timer = 1;
   std::vector<std::unique_ptr<hook_rec>> hooks;  // oldest first
   HWND capture = nullptr, focus = nullptr, active = nullptr, mouse_window = nullptr;

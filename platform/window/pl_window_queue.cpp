@@ -125,18 +125,26 @@ bool take_posted(thread_queue& q, MSG* out, HWND window, UINT first, UINT last, 
   return false;
 }
 
+// The due timer that has waited longest: a timer that is due again at
+// once (a busy window's) takes its turn after the others that are due, not
+// before them every time.
 bool take_timer(thread_queue& q, MSG* out, HWND window, UINT first, UINT last, bool remove) {
   int64_t now = now_ms();
+  timer_rec* oldest = nullptr;
   for (auto& t : q.timers) {
     if (t.due > now) continue;
     MSG m{t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), DWORD(now), {0, 0}};
     if (!matches(m, window, first, last)) continue;
-    if (remove) t.due = now + t.interval;
-    *out = m;
-    return true;
+    if (!oldest || t.due < oldest->due) oldest = &t;
   }
-  return false;
+  if (!oldest) return false;
+  *out = MSG{oldest->window, WM_TIMER, oldest->id, reinterpret_cast<LPARAM>(oldest->proc), DWORD(now), {0, 0}};
+  if (remove) oldest->due = now + oldest->interval;
+  return true;
 }
+
+// How long a paint waits behind timers that are due before it goes first.
+constexpr int64_t paint_overdue_ms = 50;
 
 bool take_paint(thread_queue& q, MSG* out, HWND window, UINT first, UINT last) {
   MSG m{nullptr, WM_PAINT, 0, 0, DWORD(now_ms()), {0, 0}};
@@ -252,6 +260,18 @@ BOOL PeekMessageW(MSG* out, HWND window, UINT first, UINT last, UINT remove) {
   pump_x(q);
   bool rm = remove & PM_REMOVE;
   if (take_posted(q, out, window, first, last, rm)) return TRUE;
+  // A paint that has waited paint_overdue_ms behind timers that are always
+  // due comes before them.
+  const int64_t now = now_ms();
+  if (!has_paint(q))
+    q.paint_waiting_since = 0;
+  else if (!q.paint_waiting_since)
+    q.paint_waiting_since = now;
+  if (q.paint_waiting_since && now - q.paint_waiting_since >= paint_overdue_ms &&
+      take_paint(q, out, window, first, last)) {
+    if (rm) q.paint_waiting_since = 0;
+    return TRUE;
+  }
   if (take_timer(q, out, window, first, last, rm)) return TRUE;
   {
     // the quit message comes once nothing posted before it is left
@@ -262,7 +282,10 @@ BOOL PeekMessageW(MSG* out, HWND window, UINT first, UINT last, UINT remove) {
       return TRUE;
     }
   }
-  if (take_paint(q, out, window, first, last)) return TRUE;
+  if (take_paint(q, out, window, first, last)) {
+    if (rm) q.paint_waiting_since = 0;
+    return TRUE;
+  }
   return FALSE;
 }
 
@@ -451,6 +474,7 @@ void wake_thread(DWORD thread) {
 
 int run_message_loop(const loop_steps& steps, bool* quit_seen) {
   MSG msg{};
+  int64_t last_idle = now_ms();
   for (;;) {
     if (steps.running && !steps.running(steps.running_data)) return 0;
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -459,12 +483,21 @@ int run_message_loop(const loop_steps& steps, bool* quit_seen) {
         if (steps.running) PostQuitMessage(int(msg.wParam));
         break;
       }
-      if (CallMsgFilterW(&msg, 0)) continue;
-      if (!steps.pre_translate || !steps.pre_translate(&msg, steps.data)) TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+      if (!CallMsgFilterW(&msg, 0)) {
+        if (!steps.pre_translate || !steps.pre_translate(&msg, steps.data)) TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      // A queue that never runs dry (a window whose timers are always
+      // due) still gives the idle step its turn: what asynchronous I/O
+      // delivered and the jobs of scripts wait at most loop_idle_every_ms.
+      if (steps.idle && now_ms() - last_idle >= loop_idle_every_ms) {
+        steps.idle(steps.data);
+        last_idle = now_ms();
+      }
       continue;
     }
     if (steps.idle) steps.idle(steps.data);
+    last_idle = now_ms();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 16, QS_ALLEVENTS | QS_TOUCH | QS_POINTER);
   }
   return int(msg.wParam);

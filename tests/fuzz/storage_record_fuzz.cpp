@@ -83,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int kind = data[0] % 6;
   const std::string& cls = classes[kind];
   const oid_t handle = objstore_new_handle(f.s->db);
-  std::vector<uint8_t> record(8, 0);
-  record.insert(record.end(), data + 1, data + size);
+  std::vector<uint8_t> record(data + 1, data + size);
   try {
     f.s->db->storeObject(handle, reinterpret_cast<const uint8_t*>(cls.data()), uint32_t(cls.size()), record.data(),
                          uint32_t(record.size()));

@@ -2,8 +2,13 @@
 // own that scripts the server's bytes, and end to end against the
 // python3-websockets echo peer over ws and wss.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -228,6 +233,118 @@ TEST_F(WebSocket, FragmentsAndPing) {
   EXPECT_EQ(uint8_t(pong[1]), 0x82);
   const std::string unmasked = {char(pong[6] ^ pong[2]), char(pong[7] ^ pong[3])};
   EXPECT_EQ(unmasked, "pi");
+}
+
+// A server of plain sockets that reads the handshake, answers it and then
+// reads nothing more, writing what the test says without blocking.
+struct deaf_server {
+  int listener = -1, conn = -1, port = 0;
+  deaf_server() {
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(listener, 1);
+    socklen_t n = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+    fcntl(listener, F_SETFL, O_NONBLOCK);
+  }
+  ~deaf_server() {
+    if (conn >= 0) ::close(conn);
+    ::close(listener);
+  }
+  // Accepts and answers the handshake, pumping the client's dispatcher.
+  bool handshake(dispatch* d) {
+    std::string request;
+    const bool got = run_until(d, [&] {
+      if (conn < 0) {
+        conn = accept(listener, nullptr, nullptr);
+        if (conn >= 0) {
+          const int small = 4096;
+          setsockopt(conn, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+          fcntl(conn, F_SETFL, O_NONBLOCK);
+        }
+      }
+      char buf[4096];
+      const ssize_t n = conn >= 0 ? ::recv(conn, buf, sizeof buf, 0) : -1;
+      if (n > 0) request.append(buf, size_t(n));
+      return request.find("\r\n\r\n") != std::string::npos;
+    });
+    if (!got) return false;
+    const std::string key = header_value(request, "Sec-WebSocket-Key");
+    const std::string accept_value(
+        http::websocket_connection::accept_key(tool::slice<char>(key.data(), uint32_t(key.size()))).c_str());
+    const std::string answer =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept: " +
+        accept_value + "\r\n\r\n";
+    return ::send(conn, answer.data(), answer.size(), 0) == ssize_t(answer.size());
+  }
+  // Writes as much of `bytes` from `at` as the socket takes now.
+  size_t push(const std::string& bytes, size_t at) {
+    const ssize_t n = ::send(conn, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    return n > 0 ? at + size_t(n) : at;
+  }
+};
+
+// What the client keeps waiting to be written.
+struct counting_client : client {
+  explicit counting_client(dispatch* d) : client(d) {}
+  int queued() { return write_queue.size(); }
+  size_t buffered() { return size_t(out.size()); }
+};
+
+// A server that floods pings and reads nothing: the client answers the
+// latest ping with the next write it can make, so what waits stays one
+// write and one pong, not a write per ping (which grew without end).
+TEST_F(WebSocket, APingFloodFromAServerThatDoesNotReadWaitsAsOnePong) {
+  deaf_server peer;
+  tool::handle<counting_client> c = new counting_client(d);
+  ASSERT_TRUE(c->open(tool::string(("ws://127.0.0.1:" + std::to_string(peer.port) + "/").c_str())));
+  ASSERT_TRUE(peer.handshake(d));
+  ASSERT_TRUE(run_until(d, [&] { return c->has("open"); }));
+  std::string flood;
+  for (int i = 0; i < 100000; ++i) flood += frame(9, std::string(125, char('a' + i % 26)));
+  size_t sent = 0;
+  int most_queued = 0;
+  size_t most_buffered = 0;
+  ASSERT_TRUE(run_until(
+      d,
+      [&] {
+        sent = peer.push(flood, sent);
+        most_queued = std::max(most_queued, c->queued());
+        most_buffered = std::max(most_buffered, c->buffered());
+        return sent == flood.size();
+      },
+      60000));
+  dravin_test::run_for(d, 100);
+  EXPECT_LE(most_queued, 1);
+  EXPECT_LE(most_buffered, 256u) << "one pong frame at most";
+  EXPECT_FALSE(c->has("close"));
+  c->close();
+}
+
+// Frames a script sends to a server that reads nothing wait up to
+// max_buffered bytes; past them the connection ends with an error.
+TEST_F(WebSocket, SendingToAServerThatDoesNotReadEndsAtTheBound) {
+  deaf_server peer;
+  tool::handle<counting_client> c = new counting_client(d);
+  c->max_buffered = 1 << 20;
+  ASSERT_TRUE(c->open(tool::string(("ws://127.0.0.1:" + std::to_string(peer.port) + "/").c_str())));
+  ASSERT_TRUE(peer.handshake(d));
+  ASSERT_TRUE(run_until(d, [&] { return c->has("open"); }));
+  const std::string chunk(65536, 'x');
+  int sends = 0;
+  while (sends < 10000 && c->send(bytes(chunk), http::websocket_connection::BINARY)) {
+    ++sends;
+    dravin_test::run_for(d, 1);
+  }
+  EXPECT_LT(sends, 10000);
+  EXPECT_LE(c->buffered(), size_t(1 << 20));
+  ASSERT_TRUE(run_until(d, [&] { return c->has("close"); }));
+  EXPECT_TRUE(c->has("error:websocket send buffer full: the server does not read"));
 }
 
 // Protocol faults end the connection with a close frame of the right code.

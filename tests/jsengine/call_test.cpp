@@ -47,6 +47,8 @@ class Calls : public js_fixture {
         static_cast<JSBoundFunction*>(js_malloc(ctx, sizeof(JSBoundFunction) + args.size() * sizeof(JSValue)));
     bf->func_obj = JS_DupValue(ctx, target);
     bf->this_val = JS_DupValue(ctx, this_val);
+    bf->name_base = JS_UNDEFINED;
+    bf->name_depth = 1;
     bf->argc = static_cast<int>(args.size());
     for (size_t i = 0; i < args.size(); i++) bf->argv[i] = args[i];
     JS_SetOpaque(bf_obj, bf);
@@ -310,6 +312,49 @@ TEST_F(Calls, BoundFunctions) {
   EXPECT_EQ(seen_target, other);
   JS_FreeValue(ctx, obj);
   for (JSValue v : {target, bound, ctor, bound_ctor, other}) JS_FreeValue(ctx, v);
+}
+
+// A bound function's name is "bound " and its target's name as the bind
+// found it; binding again and again keeps each name in constant room (the
+// text is made when read), so a loop of binds grows linearly.
+TEST_F(Calls, BoundNamesOfBoundFunctions) {
+  const struct {
+    const char* src;
+    const char* expected;
+  } rows[] = {
+      {"function foo() {} foo.bind().name", "bound foo"},
+      {"function foo() {} foo.bind().bind().bind().name", "bound bound bound foo"},
+      {"(() => 0).bind().bind().name", "bound bound "},
+      {"[function () {}][0].bind().name", "bound "},
+      // the name as it stood when bound: later changes of the target do not show
+      {"function foo() {} var b = foo.bind(); Object.defineProperty(foo, 'name', {value: 'x'});"
+       " var c = b.bind(); Object.defineProperty(b, 'name', {value: 'y'}); [b.name, c.name, c.bind().name].join()",
+       "y,bound bound foo,bound bound bound foo"},
+      // a name that is no string counts as empty; a getter runs once, at the bind
+      {"function foo() {} Object.defineProperty(foo, 'name', {value: 7}); foo.bind().name", "bound "},
+      {"var n = 0, f = function () {}; Object.defineProperty(f, 'name', {get() { ++n; return 'g' }});"
+       " var b = f.bind().bind(); [b.name, b.name, n].join()",
+       "bound bound g,bound bound g,1"},
+      // an own, configurable, non-writable, non-enumerable data property, after "length"
+      {"var b = function foo() {}.bind(); var d = Object.getOwnPropertyDescriptor(b, 'name');"
+       " [d.value, d.writable, d.enumerable, d.configurable, Object.getOwnPropertyNames(b).join('/')].join()",
+       "bound foo,false,false,true,length/name"},
+      {"var b = function foo() {}.bind(); delete b.name; [b.hasOwnProperty('name'), b.bind().name].join()",
+       "false,bound "},
+      {"var f = function \u00e9t\u00e9() {}; f.bind().bind().name", "bound bound \u00e9t\u00e9"},
+  };
+  for (const auto& row : rows) {
+    JSValue r = JS_Eval(ctx, row.src, strlen(row.src), "t.js", JS_EVAL_TYPE_GLOBAL);
+    EXPECT_EQ(text(r), row.expected) << row.src;
+  }
+  // 4000 binds of binds: with each name stored whole they would hold 6 *
+  // 4000^2 / 2 = 48 MB of names, here each bind holds the same small record
+  JSMemoryUsage before, after;
+  JS_ComputeMemoryUsage(rt, &before);
+  const char* loop = "var f = function foo() {}; for (var i = 0; i < 4000; ++i) f = f.bind(null); f.name.length";
+  EXPECT_EQ(text(JS_Eval(ctx, loop, strlen(loop), "t.js", JS_EVAL_TYPE_GLOBAL)), std::to_string(6 * 4000 + 3));
+  JS_ComputeMemoryUsage(rt, &after);
+  EXPECT_LT(after.malloc_size - before.malloc_size, 4000 * 1024) << "about the objects alone";
 }
 
 // ---- iteration -------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,6 +36,67 @@ TEST_F(Memory, LimitRefusesAllocationsPastIt) {
   JS_SetMemoryLimit(rt, SIZE_MAX);
   js_free_rt(rt, shrunk);
   EXPECT_EQ(s->malloc_count, count);
+}
+
+// A context with a budget: what its scripts take is charged to it (chunks
+// of small blocks it starts, blocks of the C allocator), growth past it
+// fails with "out of memory" (null when not even the error fits) while
+// another context of the same runtime goes on, and what is given back
+// leaves the account; a context sharing the budget draws on the same one.
+TEST_F(Memory, AContextsBudgetRefusesItsGrowthOnly) {
+  JSContext* hostile = JS_NewContext(rt);
+  ASSERT_NE(hostile, nullptr);
+  const size_t budget = 8u << 20;
+  JS_SetContextMemoryBudget(hostile, budget);
+  auto eval = [](JSContext* c, const std::string& src) {
+    JSValue r = JS_Eval(c, src.c_str(), src.size(), "t.js", JS_EVAL_TYPE_GLOBAL);
+    std::string out = JS_IsException(r) ? "!" + take_error(c) : jstest::utf8(c, r);
+    JS_FreeValue(c, r);
+    return out;
+  };
+  // what the hostile context holds goes from the native side: at its
+  // budget it may not even compile the code that would let go
+  auto drop = [&](JSContext* c, std::initializer_list<const char*> names) {
+    JSValue g = JS_GetGlobalObject(c);
+    for (const char* n : names) JS_SetPropertyStr(c, g, n, JS_NULL);
+    JS_FreeValue(c, g);
+    JS_RunGC(rt);
+  };
+  const struct {
+    const char* why;
+    const char* grow;
+    bool gradual;  // grows up to the budget, not refused at once
+  } rows[] = {
+      {"one large block", "globalThis.big = new Array(4e6).fill(1);", false},
+      {"a string doubled", "globalThis.s = 'x'; for (;;) s += s;", true},
+      {"small objects linked", "globalThis.l = null; for (let i = 0; i < 1e8; ++i) l = {next: l, i};", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string outcome = eval(hostile, std::string("globalThis.big = globalThis.s = globalThis.l = null;"
+                                                          "try { ") +
+                                                  r.grow + " 'grew' } catch (e) { String(e) }");
+    EXPECT_TRUE(outcome == "InternalError: out of memory" || outcome == "null") << outcome;
+    EXPECT_LE(JS_GetContextMemoryCharged(hostile), budget);
+    if (r.gradual)
+      EXPECT_GT(JS_GetContextMemoryCharged(hostile), budget / 8) << "its own growth is what it was charged";
+    // the runtime's other context takes far more than the budget meanwhile
+    EXPECT_EQ(eval(ctx,
+                   "globalThis.mine = new Array(4e6).fill(2); for (let i = 0; i < 2e5; ++i) mine[i] = {i};"
+                   " mine.length"),
+              "4000000");
+    drop(ctx, {"mine"});
+    drop(hostile, {"big", "s", "l"});
+    EXPECT_LT(JS_GetContextMemoryCharged(hostile), budget / 4) << "given back, taken off its account";
+  }
+  JSContext* frame = JS_NewContext(rt);
+  JS_ShareContextMemoryBudget(frame, hostile);
+  EXPECT_EQ(eval(frame, "try { globalThis.a = new Array(4e6).fill(1); 'grew' } catch (e) { String(e) }"),
+            "InternalError: out of memory");
+  drop(frame, {"a"});
+  JS_FreeContext(frame);
+  JS_FreeContext(hostile);
+  JS_RunGC(rt);
 }
 
 TEST_F(Memory, ReallocationOfZeroBytes) {
@@ -229,7 +291,7 @@ TEST(RuntimeAccounting, LeakedBlocksAreReportedWithTheirSize) {
       EXPECT_EQ(bytes[sizes[i] - 1], 0x5a) << sizes[i];
     }
     for (void* p : leaked)
-      if (!js_is_chunk_block(p)) free(p);
+      if (!js_is_chunk_block(p)) js_free_leaked_block(p);
   }
 }
 

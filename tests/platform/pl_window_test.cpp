@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/window/pl_monitor.h"
@@ -385,6 +386,85 @@ TEST_F(Window, TimersTickNoFasterThanTenMilliseconds) {
   EXPECT_GE(ms, 29);
   EXPECT_TRUE(KillTimer(h, 3));
   EXPECT_FALSE(KillTimer(h, 3));
+  DestroyWindow(h);
+}
+
+// Of the due timers the one due longest comes first, and a paint that has
+// waited 50 ms comes before them: a window whose timers are always due when
+// the queue is looked at keeps neither the other timers nor the paints
+// from their turns.
+TEST_F(Window, DueTimersAndPaintsTakeTurns) {
+  HWND busy = make(), quiet = make();
+  ValidateRect(busy, nullptr);
+  ValidateRect(quiet, nullptr);
+  EXPECT_NE(SetTimer(busy, 1, 10, nullptr), 0u);
+  EXPECT_NE(SetTimer(quiet, 2, 10, nullptr), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  InvalidateRect(quiet, nullptr, FALSE);
+  std::vector<std::pair<HWND, UINT>> taken;
+  MSG m;
+  // each look finds a timer due again: the paint still gets its turn
+  for (int i = 0; i < 30; ++i) {
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) continue;
+    taken.push_back({m.hwnd, m.message});
+    if (m.message == WM_PAINT) {
+      ValidateRect(m.hwnd, nullptr);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(taken.back(), std::make_pair(quiet, UINT(WM_PAINT))) << "the paint came, timers due or not";
+  std::vector<HWND> timed;
+  for (const auto& t : taken)
+    if (t.second == UINT(WM_TIMER)) timed.push_back(t.first);
+  ASSERT_GE(timed.size(), 2u);
+  EXPECT_NE(timed[0], timed[1]) << "the other timer, not the same one again";
+  KillTimer(busy, 1);
+  KillTimer(quiet, 2);
+  DestroyWindow(busy);
+  DestroyWindow(quiet);
+}
+
+// A queue that never empties still runs the idle step every
+// loop_idle_every_ms: what asynchronous work delivers is not held back by
+// a window whose messages keep coming.
+TEST_F(Window, TheIdleStepRunsAlsoUnderAStreamOfMessages) {
+  HWND h = make();
+  struct state {
+    HWND h;
+    int idles = 0;
+    int posted = 0;
+  } st{h};
+  platform::loop_steps steps;
+  steps.data = &st;
+  steps.idle = [](void* d) { ++static_cast<state*>(d)->idles; };
+  // every message dispatched posts the next one, for 400 ms
+  static state* current;
+  current = &st;
+  steps.pre_translate = [](MSG* m, void*) {
+    if (m->message == WM_USER + 9) {
+      const auto start = *reinterpret_cast<const int64_t*>(&m->lParam);
+      const auto now =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      if (now - start < 400) {
+        ++current->posted;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        PostMessageW(current->h, WM_USER + 9, 0, m->lParam);
+      } else {
+        PostQuitMessage(0);
+      }
+    }
+    return true;
+  };
+  const int64_t start =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  PostMessageW(h, WM_USER + 9, 0, LPARAM(start));
+  EXPECT_EQ(platform::run_message_loop(steps), 0);
+  EXPECT_GT(st.posted, 50);
+  EXPECT_GE(st.idles, 2) << "about one idle step per 100 ms of the 400";
   DestroyWindow(h);
 }
 

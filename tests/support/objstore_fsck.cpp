@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 
+#include "engine/jsengine/storage/objstore/db_checksum.h"
+
 namespace objstore_test {
 
 namespace {
@@ -266,14 +268,26 @@ class checker {
       bad(name + " at " + std::to_string(pos) + " outside the file");
       return;
     }
-    const uint32_t cw = u32(pos), size = u32(pos + 4);
-    if (size < 8 || pos + size > fileSize) {
+    const uint32_t word = u32(pos), size = u32(pos + 4);
+    // format 3: bit 31 marks a record with a 16-byte header whose last 8
+    // bytes are the checksum of the class word, the size and the body
+    const bool checked = word & 0x80000000u;
+    const uint32_t cw = word & 0x7FFFFFFFu, head = checked ? 16 : 8;
+    if (size < head || pos + size > fileSize) {
       bad(name + " of size " + std::to_string(size) + " outside the file");
       return;
     }
+    if (checked) {
+      if (cw < 4099) bad(name + ": a checksum on a system record");
+      std::vector<uint8_t> bytes(size);
+      read(pos, bytes.data(), size);
+      uint64_t stored = 0;
+      for (int i = 7; i >= 0; --i) stored = stored << 8 | bytes[8 + size_t(i)];
+      if (stored != dbRecordChecksum(bytes.data(), bytes.data() + 16, size - 16)) bad(name + ": checksum");
+    }
     if (cw == 2 && size != 28) bad(name + ": index record of size " + std::to_string(size));
     if (cw != 1 && cw != 2 && (cw < 4099 || cw >= used)) bad(name + ": class word " + std::to_string(cw));
-    records[h] = {pos, cw, size};
+    records[h] = {pos, cw, size, head};
     extents.push_back({pos, pos + ((size + 31) & ~31u), name});
   }
 
@@ -359,8 +373,8 @@ class checker {
       if (r.cw == 2) {
         tree(u32(r.pos + 8), u32(r.pos + 12), u32(r.pos + 16), mark);
       } else if (r.cw >= 4099) {
-        std::vector<uint8_t> body(r.size - 8);
-        read(r.pos + 8, body.data(), body.size());
+        std::vector<uint8_t> body(r.size - r.head);
+        read(r.pos + r.head, body.data(), body.size());
         size_t p = 0;
         while (p < body.size()) {
           const uint8_t tag = body[p] & 15, n = body[p] >> 4;
@@ -428,7 +442,7 @@ class checker {
 
   struct rec {
     uint64_t pos;
-    uint32_t cw, size;
+    uint32_t cw, size, head;
   };
   const byte_reader& read;
   fsck_options opt;

@@ -81,9 +81,7 @@ record_builder& record_builder::integer(const std::string& name, int32_t v) {
 }
 
 void record_builder::store(dbStore& s, oid_t oid) {
-  std::vector<uint8_t> rec(8, 0);
-  rec.insert(rec.end(), bodyBytes.begin(), bodyBytes.end());
-  s.storeObject(oid, classBody.data(), uint32_t(classBody.size()), rec.data(), uint32_t(rec.size()));
+  s.storeObject(oid, classBody.data(), uint32_t(classBody.size()), bodyBytes.data(), uint32_t(bodyBytes.size()));
 }
 
 std::vector<uint8_t> load_body(dbStore& s, oid_t oid, std::string* className) {

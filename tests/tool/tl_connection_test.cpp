@@ -161,6 +161,38 @@ TEST_F(connections, tcp_echo_with_two_writes_in_a_row) {
   ASSERT_TRUE(run_until(d, [&] { return server->closed(); }));
 }
 
+// Writes made while one is in flight wait in order, taken from the front
+// at O(1) each (20,000 of them once cost a move of all that waited behind
+// every completion); what may wait is bounded: past write_queue_limit the
+// connection ends with UV_ENOBUFS.
+TEST_F(connections, queued_writes_leave_in_order_and_are_bounded) {
+  handle<probe> server = listener();
+  handle<probe> client(new probe(d));
+  ASSERT_TRUE(client->connect_tcp("127.0.0.1", server->port(), false));
+  ASSERT_TRUE(run_until(d, [&] { return client->state() == pipe_connection::CONNECTED; }));
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string piece = std::to_string(i) + ",";
+    expected += piece;
+    ASSERT_EQ(client->write(bytes(piece)), int(piece.size()));
+  }
+  EXPECT_EQ(client->queued(), 19999);
+  ASSERT_TRUE(run_until(
+      d, [&] { return client->received == expected; }, 60000));
+  EXPECT_EQ(client->queued(), 0);
+  EXPECT_TRUE(client->errors.empty());
+
+  client->write_queue_limit = 1000;
+  int accepted = 0, writes = 0;
+  while (writes < 2000 && client->write(bytes("0123456789")) > 0) ++writes, accepted += 10;
+  EXPECT_LT(writes, 2000);
+  EXPECT_LE(accepted, 1000 + 10) << "the one in flight and what the limit lets wait";
+  EXPECT_EQ(client->errors, (std::vector<int>{UV_ENOBUFS}));
+  ASSERT_TRUE(run_until(d, [&] { return client->closed(); }));
+  server->close();
+  ASSERT_TRUE(run_until(d, [&] { return server->closed(); }));
+}
+
 TEST_F(connections, close_and_write_on_a_connection_that_never_connected_do_nothing) {
   handle<probe> c(new probe(d));
   c->close();

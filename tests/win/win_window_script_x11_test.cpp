@@ -288,6 +288,23 @@ TEST_F(X11ScriptWindow, MoveAndBoxInEveryFormAndSpace) {
   EXPECT_EQ(js("Window.this.box('xywh', 'border', 'screen', true).join()"), "10,20,240,160");
 }
 
+TEST_F(X11ScriptWindow, PlacementsPastAnyScreenAreBounded) {
+  // Corners and sizes near the ends of int (or no number at all) are
+  // bounded before anything adds to them: the sanitizers see no overflow.
+  for (const char* call :
+       {"Window.this.move(2147483647, 0)", "Window.this.move(0, 2147483647, 2147483647, 2147483647)",
+        "Window.this.move(-2147483648, -2147483648, 100, 100)",
+        "Window.this.move(2147483647, 2147483647, 2147483647, 2147483647, true)",
+        "Window.this.moveTo(0, 1e300, -1e300, 1e300, 1e300)", "Window.this.moveTo(0, NaN, Infinity, NaN, -Infinity)"}) {
+    EXPECT_EQ(js("String(" + std::string(call) + ")"), "true") << call;
+    pump_for(std::chrono::milliseconds(20));
+  }
+  js("Window.this.move(30, 40, 200, 120)");
+  EXPECT_TRUE(dravin_test::pump_until([&] {
+    return js("Window.this.box('xywh', 'border', 'screen', true).join()") == "30,40,200,120";
+  })) << "the window still goes where it is sent";
+}
+
 TEST_F(X11ScriptWindow, ScreensAgainstTheServer) {
   int count = 0;
   XRRMonitorInfo* m = XRRGetMonitors(own, DefaultRootWindow(own), True, &count);

@@ -28,6 +28,33 @@ namespace {
 using dravin_test::page;
 using dravin_test::utf8;
 
+// The scripts of an untrusted document hold at most untrusted_memory_budget
+// of the thread's script heap: past it they get "out of memory" (or null,
+// when not even the error fits), and a trusted document of the same thread
+// goes on; a trusted document has no budget.
+TEST(DocumentScripts, AnUntrustedDocumentsScriptsHaveABudget) {
+  dravin_test::page remote("<html><body></body></html>", "http://127.0.0.1:9/page.htm");
+  dravin_test::page local("<html><body></body></html>");
+  JSContext* rc = remote.c->xcontext::context;
+  JSContext* lc = local.c->xcontext::context;
+  EXPECT_EQ(JS_GetContextMemoryCharged(lc), 0u) << "no budget for the application's own";
+  EXPECT_EQ(remote.eval("globalThis.keep = []; for (let i = 0; i < 1000; ++i) keep.push({i}); keep.length"), "1000");
+  EXPECT_GT(JS_GetContextMemoryCharged(rc), 0u);
+  const std::string grown = remote.eval(
+      "(() => { try { globalThis.big = []; for (;;) big.push(new Array(1 << 20).fill(0)); }"
+      " catch (e) { return String(e) } })()");
+  EXPECT_TRUE(grown == "InternalError: out of memory" || grown == "null") << grown;
+  EXPECT_LE(JS_GetContextMemoryCharged(rc), dvjs::untrusted_memory_budget);
+  EXPECT_GT(JS_GetContextMemoryCharged(rc), dvjs::untrusted_memory_budget / 2);
+  EXPECT_EQ(local.eval("const a = new Array(1 << 22).fill(1); String(a.length)"), std::to_string(1 << 22))
+      << "the trusted document beside it still grows";
+  JSValue g = JS_GetGlobalObject(rc);
+  JS_SetPropertyStr(rc, g, "big", JS_NULL);
+  JS_FreeValue(rc, g);
+  JS_RunGC(JS_GetRuntime(rc));
+  EXPECT_LT(JS_GetContextMemoryCharged(rc), dvjs::untrusted_memory_budget / 4);
+}
+
 TEST(DocumentScripts, ElementsRunInDocumentOrderOncePerSource) {
   page p(R"(<html><head>
 <script>var log = ['inline'];</script>

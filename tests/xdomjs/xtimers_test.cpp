@@ -140,6 +140,45 @@ TEST(ScriptTimers, PendingTimersAreBoundedByTheRuntimesMemory) {
   EXPECT_GE(charged - use.malloc_size, int64_t(n) * 64);
 }
 
+// A document keeps at most max_pending_timers timeouts pending: a setter
+// past them answers 0, so a storm of timeouts that each arm two more
+// levels off instead of doubling (and every one that runs is still one of
+// those pending).
+TEST(ScriptTimers, TimersThatEachArmTwoMoreLevelOff) {
+  page p(blank);
+  p.eval(
+      "globalThis.runs = 0; globalThis.refused = 0;"
+      " globalThis.f = () => { ++runs; for (let i = 0; i < 2; ++i) if (setTimeout(f, 0) === 0) ++refused };"
+      " f()");
+  // a generation per tick of the test window's 10 ms timer: 2^14 passes
+  // the limit
+  p.advance(300);
+  EXPECT_EQ(p.v->script_timers.pending_for(p.d.ptr()), dvjs::max_pending_timers);
+  EXPECT_GT(std::stoi(p.eval("refused")), 0);
+  EXPECT_GT(std::stoi(p.eval("runs")), dvjs::max_pending_timers);
+  // still a document's own limit: clearing makes room again
+  EXPECT_EQ(p.eval("setTimeout(() => 0, 5)"), "0");
+  p.v->kill_all_element_timers();
+  EXPECT_EQ(p.v->script_timers.pending_for(p.d.ptr()), 0);
+  EXPECT_NE(p.eval("setTimeout(() => 0, 5)"), "0");
+}
+
+// A turn of the timer queue runs for script_timer_turn_ms at most: what is
+// still due then runs at the next turn, after the window's own messages.
+TEST(ScriptTimers, ATurnGivesWayToTheWindow) {
+  page p(blank);
+  p.eval(
+      "globalThis.ran = 0; for (let i = 0; i < 400; ++i)"
+      " setTimeout(() => { ++ran; const end = Date.now() + 1; while (Date.now() < end); }, 5)");
+  p.v->clock->advance(10);
+  p.v->fire_script_timers();
+  const int first = std::stoi(p.eval("ran"));
+  EXPECT_GE(first, 1);
+  EXPECT_LT(first, 400) << "a turn of 400 ms of callbacks was cut";
+  for (int turn = 0; turn < 400 && std::stoi(p.eval("ran")) < 400; ++turn) p.v->fire_script_timers();
+  EXPECT_EQ(p.eval("ran"), "400") << "the rest ran in the turns after";
+}
+
 TEST(AnimationFrames, RequestsRunOncePerStep) {
   const clock_case cases[] = {
       // the same function twice: one id, one run with one integer argument
@@ -171,6 +210,31 @@ TEST(AnimationFrames, RequestsRunOncePerStep) {
       {"requestAnimationFrame(()=>log.push('f'))", 10, "f"},
   };
   run_clock_cases(cases);
+}
+
+// A document keeps at most max_pending animation frames: past them a
+// request answers 0, so callbacks that each ask for two more (which froze
+// a window at 65,535) level off; cancels find their frame among any number.
+TEST(AnimationFrames, PendingFramesAreBounded) {
+  page p(blank);
+  const int max = dvjs::script_frame_animator::max_pending;
+  const std::string fill = "globalThis.ids = []; for (let i = 0; i < " + std::to_string(max + 10) +
+                           "; ++i) ids.push(requestAnimationFrame(() => 0));"
+                           " [ids.filter(x => x === 0).length, new Set(ids.filter(x => x)).size].join()";
+  EXPECT_EQ(p.eval(fill.c_str()), "10," + std::to_string(max));
+  EXPECT_EQ(p.eval("ids.filter(x => x).every(id => cancelAnimationFrame(id)) && !cancelAnimationFrame(ids[0])"),
+            "true");
+  EXPECT_NE(p.eval("requestAnimationFrame(() => 0)"), "0") << "room again";
+  p.eval(
+      "globalThis.runs = 0; globalThis.f = () => { ++runs; requestAnimationFrame(() => f()); requestAnimationFrame(() "
+      "=> f()) };"
+      " requestAnimationFrame(f)");
+  p.advance(16 + 8 * 20);
+  auto* a = dynamic_cast<dvjs::script_frame_animator*>(p.c->animator.ptr());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(int(a->ids_by_function.size()), max);
+  EXPECT_LE(a->frames.size(), max);
+  EXPECT_GT(std::stoi(p.eval("runs")), max);
 }
 
 TEST(AnimationFrames, AnimatorEndsAndStartsAgain) {

@@ -473,6 +473,16 @@ enum inherited { LANG, THEME };
 
 tool::ustring& cache_of(element* e, inherited what) { return what == LANG ? e->lang_cache : e->theme_cache; }
 
+// The cached answer "none": an empty cache means "not asked yet", and an
+// element under a chain that answers nothing would otherwise walk the whole
+// chain again at every question (each new child of a deep chain built by
+// script asks once: quadratic). A noncharacter no attribute value names a
+// language or theme by.
+const tool::ustring& no_answer() {
+  static const tool::ustring none(u"\uFFFF");
+  return none;
+}
+
 // The inherited "lang" or "theme" of an element: its own attribute, else
 // what the popup's owner or the layout parent answers, up to the document,
 // which answers for itself. A walk up the chain that caches the answer on
@@ -482,16 +492,21 @@ tool::ustring inherited_value(element* start, inherited what) {
   tool::array<element*> passed;
   tool::ustring found;
   bool cache = true;
+  // "None" is kept only as a document answered it: a detached chain asked
+  // now may be attached under an answer later.
+  bool settled = false;
   for (element* e = start; e;) {
     if (e != start && e->is_document()) {
       // A document adds what its view knows (the system language, the
       // window's theme) to its own rule.
       found = what == LANG ? e->get_lang() : e->get_theme();
+      settled = true;
       break;
     }
     const tool::ustring& cached = cache_of(e, what);
     if (!cached.is_empty()) {
-      found = cached;
+      if (cached != no_answer()) found = cached;
+      settled = true;
       break;
     }
     const tool::ustring own = lowered(e->attributes.get(attr));
@@ -516,8 +531,8 @@ tool::ustring inherited_value(element* start, inherited what) {
     }
     e = next;
   }
-  if (cache && !found.is_empty())
-    for (element* e : passed) cache_of(e, what) = found;
+  if (cache && (settled || !found.is_empty()))
+    for (element* e : passed) cache_of(e, what) = found.is_empty() ? no_answer() : found;
   return found;
 }
 

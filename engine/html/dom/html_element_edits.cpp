@@ -63,10 +63,12 @@ void collect_behavior_hosts(element* e, tool::array<tool::handle<element>>& out)
 }
 
 void relayout_inherited(element* e, bool language) {
+  // the answers cached below go whether or not the tree is shown: one
+  // cached while it was not would outlive the change
+  forget_inherited(e, language);
   view* shown = e->get_view();
   if (!shown) return;
   e->drop_layout_tree(shown, false);
-  forget_inherited(e, language);
   if (!language) return;
   // Controls that write names and layouts of their language build their
   // content again; they may replace their children while being told.

@@ -18,6 +18,7 @@
 #include "engine/html/layout/html_svg_element.h"
 #include "engine/html/layout/html_table_anonymous.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
@@ -41,6 +42,24 @@ int flow_of(const style& s) { return s.layout().flow; }
 
 // Clears the creation guard and marks the element laid out on every exit
 // of create_layout past its start.
+// How deep layout creation has gone down nested elements on this thread:
+// each element's layout makes its children's inside its own, so a chain
+// built by script deeper than markup can be would take a stack frame per
+// level. Past the tree builder's nesting limit an element gets a box
+// without content (its children are not laid out, as the SVG walks stop
+// there too), so such a tree costs no more stack than the deepest markup.
+struct creation_depth {
+  creation_depth() { ++level(); }
+  ~creation_depth() { --level(); }
+  creation_depth(const creation_depth&) = delete;
+  creation_depth& operator=(const creation_depth&) = delete;
+  bool too_deep() const { return level() > max_nesting_depth; }
+  static int& level() {
+    static thread_local int n = 0;
+    return n;
+  }
+};
+
 struct creation_guard {
   element* e;
   explicit creation_guard(element* el) : e(el) { e->flags.bits |= EF_CREATING_LAYOUT; }
@@ -292,6 +311,11 @@ void element::create_layout(view* v) {
   int f = lv.flow;
   if (flags.bits & EF_CREATING_LAYOUT) return;
   creation_guard guard(this);
+  const creation_depth depth;
+  if (depth.too_deep()) {
+    make(v, this, flow_default);
+    return;
+  }
 
   if (f == 0) {
     if (d == kw::display::table || d == kw::display::inline_table) {

@@ -187,11 +187,15 @@ layout_data* kept_empty_leaf(view* v, element* c, const layout_values& s) {
   return &d;
 }
 
-void collect(view* v, element* e, int side, int& margin, int& flex) {
+// The margin at the element's edge: its own, and those of the nested boxes
+// at that edge its margins adjoin through, down to empty_search_depth
+// levels (as the emptiness search: a chain built deeper by script than
+// that would cost the square of its depth at every level's layout).
+void collect(view* v, element* e, int side, int& margin, int& flex, int depth = 0) {
   const layout_values& s = used_style_of(v, e).layout();
   margin = own_margin(*e->ldata, side);
   flex = s.margin(side).flex_weight();
-  if (e->is_document()) return;
+  if (e->is_document() || depth > empty_search_depth) return;
   // Without layout children nothing lies beyond the box's own margin, which
   // is the answer whether or not the edge would let margins through: the
   // walks through runs of empty boxes ask this of every one of them.
@@ -233,14 +237,14 @@ void collect(view* v, element* e, int side, int& margin, int& flex) {
       }
       // Its own margins and whatever its empty content holds.
       int top = 0, bottom = 0, f2 = 0;
-      collect(v, inner, TOP, top, f2);
-      collect(v, inner, BOTTOM, bottom, f2);
+      collect(v, inner, TOP, top, f2, depth + 1);
+      collect(v, inner, BOTTOM, bottom, f2, depth + 1);
       set.add(top);
       set.add(bottom);
       continue;
     }
     int m2 = 0, f2 = 0;
-    collect(v, inner, side, m2, f2);
+    collect(v, inner, side, m2, f2, depth + 1);
     set.add(m2);
     break;
   }

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/html/resources/html_exchange_pool.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_url.h"
@@ -86,9 +87,31 @@ void win_inet_task::set_connection(void* c) {
   connection = c;
 }
 
+void win_inet_task::queue() {
+  static std::atomic<uint64_t> ids{0};
+  pool_id = ++ids;
+  add_ref();
+  const tool::handle<tool::async::dispatch> back(owner);
+  exchange_pool::shared().submit(exchange_share_of(rq), pool_id, [this, back] {
+    run();
+    back->post([this] { finish(); });
+  });
+}
+
+void win_inet_task::finish() {
+  if (finished.exchange(true)) return;
+  detach();
+  release();
+}
+
 void win_inet_task::stop() {
+  if (exchange_pool::shared().cancel(pool_id)) {
+    // it never ran: its end comes through the thread's queue, as a run's
+    // does, so the ring being walked keeps its links
+    owner->post([this] { finish(); });
+    return;
+  }
   set_connection(nullptr);
-  tool::async::task::stop();
 }
 
 void win_inet_task::run() {

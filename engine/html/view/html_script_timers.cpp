@@ -93,9 +93,21 @@ void script_timer_queue::sift_down(int pos) {
   place(pos, static_cast<entry&&>(moving));
 }
 
+void script_timer_queue::count(uintptr_t owner, int change) {
+  const auto at = owner_counts.try_emplace(owner, 0).first;
+  at->second += change;
+  if (at->second <= 0) owner_counts.erase(at);
+}
+
+int script_timer_queue::pending_for(const element* e) const {
+  const auto at = owner_counts.find(uintptr_t(e));
+  return at == owner_counts.end() ? 0 : at->second;
+}
+
 script_timer_queue::entry script_timer_queue::remove_at(int pos) {
   entry out = static_cast<entry&&>(heap[pos]);
   index[out.slot].pos = REMOVED;
+  count(out.owner, -1);
   const int last = heap.size() - 1;
   if (pos != last) {
     place(pos, static_cast<entry&&>(heap[last]));
@@ -124,6 +136,7 @@ void script_timer_queue::arm(element* e, uint64_t id, uint32_t kind, uint32_t pe
   fresh.owner = uintptr_t(e);
   fresh.order = next_order++;
   fresh.slot = claim(fresh.owner, id, kind);
+  count(fresh.owner, 1);
   heap.push(entry());
   place(heap.size() - 1, static_cast<entry&&>(fresh));
   sift_up(heap.size() - 1);
@@ -155,6 +168,7 @@ tool::array<script_timer> script_timer_queue::take_all() {
   heap.clear();
   index.clear();
   index_used = 0;
+  owner_counts.clear();
   return out;
 }
 

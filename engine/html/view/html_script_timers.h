@@ -6,8 +6,9 @@
 // by a platform timer of its own; a script may keep any number of timeouts
 // pending, so they wait here instead, and one platform timer of the view
 // stands for the whole queue, armed for the earliest due time. The queue
-// sets no count limit: what bounds it is memory, and the script host
-// charges each pending timer to the script runtime's accounting.
+// counts the pending timers of each element (pending_for), by which the
+// script host bounds what one document keeps pending; the memory of each
+// is charged to the script runtime's accounting as well.
 //
 // Timers are ordered by due time, then by arming: timers due at the same
 // time leave in the order they were armed, a re-armed one after those
@@ -25,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
@@ -65,6 +67,8 @@ class script_timer_queue {
   // their callbacks (which may run code) with the queue already empty.
   tool::array<script_timer> take_all();
   int size() const { return heap.size(); }
+  // The timers pending on the element (O(1) on average).
+  int pending_for(const element* e) const;
   // The queue's own memory for one timer.
   static constexpr size_t bytes_per_timer() { return sizeof(entry); }
 
@@ -99,11 +103,13 @@ class script_timer_queue {
   void sift_down(int pos);
   // Takes the entry at the heap position out.
   entry remove_at(int pos);
+  void count(uintptr_t owner, int change);
 
   tool::array<entry> heap;
   tool::array<slot> index;  // a power of two in size, or empty
   int index_used = 0;       // slots that are not EMPTY (REMOVED included)
   uint64_t next_order = 0;
+  std::unordered_map<uintptr_t, int> owner_counts;  // pending timers by owner
 };
 
 }  // namespace html

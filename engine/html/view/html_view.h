@@ -1740,9 +1740,12 @@ class view : public iwindow,
                         const tool::handle<tool::resource>& callback);
   // Removes it; nothing happens when it is not pending.
   void kill_script_timer(element* e, uint64_t id, uint32_t kind);
-  // Runs the script timers due now, in order, then arms the queue's
-  // platform timer for the next; false when the view has no document.
+  // Runs the script timers due now, in order, for at most
+  // script_timer_turn_ms, then arms the queue's platform timer for the
+  // next (at once when some are still due); false when the view has no
+  // document.
   bool fire_script_timers();
+  static constexpr int script_timer_turn_ms = 50;
   script_timer_queue script_timers;
   // The queue's platform timer (0 until the first script timer) and the
   // word kept for the window's implementation of it.

@@ -7,6 +7,7 @@
 // (its own included) freely. Records are searched from the end: the newest
 // arming is the likeliest to be asked for.
 #include <atomic>
+#include <chrono>
 
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
@@ -193,8 +194,12 @@ bool view::fire_script_timers() {
     const uint64_t now = get_ticks();
     script_timer t;
     // every timer due at the turn's start once: a re-armed one, or one its
-    // callbacks arm, is due at least 1 ms later
-    while (script_timers.take_due(now, t)) {
+    // callbacks arm, is due at least 1 ms later. A turn ends after
+    // script_timer_turn_ms of real time: what is still due then runs in
+    // the next turn, after the window's messages (its close request, its
+    // paint, other windows' timers) had theirs.
+    const auto turn_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(script_timer_turn_ms);
+    while (std::chrono::steady_clock::now() < turn_end && script_timers.take_due(now, t)) {
       const tool::handle<element> e = t.element;
       if (!e || e->get_view() != this) continue;
       timer_def td;

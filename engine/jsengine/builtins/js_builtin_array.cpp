@@ -30,9 +30,10 @@ constexpr int64_t array_max_length = (static_cast<int64_t>(1) << 53) - 1;
 
 JSValue throw_too_long(JSContext* ctx) { return JS_ThrowTypeError(ctx, "Array loo long"); }
 
-// Loads a stored array before a change and marks it modified.
-void array_modify_hook(JSContext* ctx, JSValueConst val) {
-  if (JS_VALUE_GET_TAG(val) == JS_TAG_OBJECT) js_persistent_modify_rule(ctx, JS_VALUE_GET_OBJ(val));
+// Loads a stored array before a change and marks it modified; -1 with an
+// exception pending when its record cannot be read.
+int array_modify_hook(JSContext* ctx, JSValueConst val) {
+  return JS_VALUE_GET_TAG(val) == JS_TAG_OBJECT ? js_persistent_modify_rule(ctx, JS_VALUE_GET_OBJ(val)) : 0;
 }
 
 // A constructor call of `this` with the given arguments, or the plain Array
@@ -463,7 +464,7 @@ static JSValue js_array_pop(JSContext* ctx, JSValueConst this_val, int, JSValueC
     p->prop[0].value = JS_NewInt32(ctx, static_cast<int32_t>(count - 1));
     return res;
   }
-  array_modify_hook(ctx, this_val);
+  if (array_modify_hook(ctx, this_val) < 0) return JS_EXCEPTION;
   JSValue obj = JS_ToObject(ctx, this_val);
   if (JS_IsException(obj)) return obj;
   JSValue res = JS_UNDEFINED;
@@ -537,7 +538,7 @@ static JSValue js_array_slice(JSContext* ctx, JSValueConst this_val, int argc, J
   if (JS_ToInt64Clamp(ctx, &k, argv[0], 0, len, len)) goto fail;
   k0 = k;
   if (splice) {
-    array_modify_hook(ctx, obj);
+    if (array_modify_hook(ctx, obj) < 0) goto fail;
     if (argc == 0) {
       item_count = 0;
       del_count = 0;
@@ -620,7 +621,7 @@ fail:
 }
 
 static JSValue js_array_copyWithin(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
-  array_modify_hook(ctx, this_val);
+  if (array_modify_hook(ctx, this_val) < 0) return JS_EXCEPTION;
   JSValue obj = JS_ToObject(ctx, this_val);
   if (JS_IsException(obj)) return obj;
   int64_t len, to, from, final, count;
@@ -667,7 +668,7 @@ static JSValue js_array_reverse(JSContext* ctx, JSValueConst this_val, int, JSVa
       // the swaps bypass the property writes, which would otherwise mark a
       // stored array modified: mark it here so the change is not lost
       // (a load it may run can move the element vector: look again)
-      array_modify_hook(ctx, obj);
+      if (array_modify_hook(ctx, obj) < 0) goto fail;
       if (!js_get_fast_array(ctx, obj, &arr, &count) || count != len) goto slow;
       for (uint32_t l = 0, h = count - 1; l < h; l++, h--) std::swap(arr[l], arr[h]);
     }

@@ -498,7 +498,8 @@ fail:
 // ---- sorting -------------------------------------------------------------------------------------------------
 
 JSValue js_array_sort(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
-  if (JS_VALUE_GET_TAG(this_val) == JS_TAG_OBJECT) js_persistent_modify_rule(ctx, JS_VALUE_GET_OBJ(this_val));
+  if (JS_VALUE_GET_TAG(this_val) == JS_TAG_OBJECT && js_persistent_modify_rule(ctx, JS_VALUE_GET_OBJ(this_val)) < 0)
+    return JS_EXCEPTION;
   array_sort_context asc = {ctx, 0, 0, argv[0]};
   if (!JS_IsUndefined(argv[0])) {
     if (check_function(ctx, argv[0])) return JS_EXCEPTION;

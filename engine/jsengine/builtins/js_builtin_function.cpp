@@ -12,10 +12,12 @@
 #include "engine/jsengine/core/js_call.h"
 #include "engine/jsengine/core/js_class_ids.h"
 #include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_funclist.h"
 #include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_property.h"
 #include "engine/jsengine/core/js_realm.h"
 #include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
 #include "engine/jsengine/core/js_string.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/interpreter/js_interp_iter.h"
@@ -45,6 +47,8 @@ static JSValue js_function_bind(JSContext* ctx, JSValueConst this_val, int argc,
   JSBoundFunction* bf =
       static_cast<JSBoundFunction*>(js_malloc(ctx, sizeof(*bf) + static_cast<size_t>(arg_count) * sizeof(JSValue)));
   if (!bf) goto fail;
+  bf->name_base = JS_UNDEFINED;
+  bf->name_depth = 1;
   bf->func_obj = JS_DupValue(ctx, this_val);
   bf->this_val = argc > 0 ? JS_DupValue(ctx, argv[0]) : JS_UNDEFINED;
   bf->argc = arg_count;
@@ -80,21 +84,53 @@ static JSValue js_function_bind(JSContext* ctx, JSValueConst this_val, int argc,
   }
   {
     // name: "bound " followed by the target's name, a non-string counting
-    // as empty
-    JSValue name = JS_GetProperty(ctx, this_val, JS_ATOM_name);
-    if (JS_IsException(name)) goto fail;
-    if (!JS_IsString(name)) {
-      JS_FreeValue(ctx, name);
-      name = JS_AtomToString(ctx, JS_ATOM_empty_string);
+    // as empty. A bound target whose own name is still the one its bind
+    // gave (not read, not redefined) hands on its record: reading it now
+    // would show nothing else, and would make its whole text.
+    JSProperty* pr;
+    JSShapeProperty* prs =
+        target->class_id == JS_CLASS_BOUND_FUNCTION ? find_own_property(&pr, target, JS_ATOM_name) : nullptr;
+    if (prs && (prs->flags & JS_PROP_TMASK) == JS_PROP_AUTOINIT &&
+        js_autoinit_get_id(pr) == JS_AUTOINIT_ID_BOUND_NAME) {
+      const JSBoundFunction* inner = target->u.bound_function;
+      bf->name_base = JS_DupValue(ctx, inner->name_base);
+      bf->name_depth = inner->name_depth + 1;
+    } else {
+      JSValue name = JS_GetProperty(ctx, this_val, JS_ATOM_name);
+      if (JS_IsException(name)) goto fail;
+      if (!JS_IsString(name)) {
+        JS_FreeValue(ctx, name);
+        name = JS_AtomToString(ctx, JS_ATOM_empty_string);
+      }
+      bf->name_base = name;
     }
-    name = JS_ConcatString3(ctx, "bound ", name, "");
-    if (JS_IsException(name)) goto fail;
-    if (JS_DefinePropertyValue(ctx, func_obj, JS_ATOM_name, name, JS_PROP_CONFIGURABLE) < 0) goto fail;
+    if (JS_DefineAutoInitProperty(ctx, func_obj, JS_ATOM_name, JS_AUTOINIT_ID_BOUND_NAME, nullptr,
+                                  JS_PROP_CONFIGURABLE) < 0)
+      goto fail;
   }
   return func_obj;
 fail:
   JS_FreeValue(ctx, func_obj);
   return JS_EXCEPTION;
+}
+
+JSValue js_bound_function_name(JSContext* ctx, JSBoundFunction* bf) {
+  static const char prefix[] = "bound ";
+  const uint64_t prefix_length = uint64_t(sizeof prefix - 1) * bf->name_depth;
+  const JSString* base = JS_VALUE_GET_STRING(bf->name_base);
+  if (prefix_length + base->len > JS_STRING_LEN_MAX) return JS_ThrowRangeError(ctx, "invalid string length");
+  StringBuffer b;
+  if (string_buffer_init2(ctx, &b, int(prefix_length + base->len), base->is_wide_char)) return JS_EXCEPTION;
+  for (uint32_t i = 0; i < bf->name_depth; ++i)
+    if (string_buffer_puts8(&b, prefix)) {
+      string_buffer_free(&b);
+      return JS_EXCEPTION;
+    }
+  if (string_buffer_concat(&b, base, 0, base->len)) {
+    string_buffer_free(&b);
+    return JS_EXCEPTION;
+  }
+  return string_buffer_end(&b);
 }
 
 static JSValue js_function_toString(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {

@@ -137,7 +137,7 @@ static JSValue JS_EvalFunctionInternal(JSContext* ctx, JSValue fun_obj, JSValueC
 }
 
 JSValue JS_EvalFunction(JSContext* ctx, JSValue fun_obj) {
-  return JS_EvalFunctionInternal(ctx, fun_obj, ctx->global_obj, nullptr, nullptr);
+  return js_charged_to(ctx, [&] { return JS_EvalFunctionInternal(ctx, fun_obj, ctx->global_obj, nullptr, nullptr); });
 }
 
 // ---- the compilation driver ------------------------------------------------------------------------
@@ -288,7 +288,8 @@ JSValue JS_EvalThis(JSContext* ctx, JSValueConst this_obj, const char* input, si
                     int eval_flags) {
   int eval_type = eval_flags & JS_EVAL_TYPE_MASK;
   js_assert(eval_type == JS_EVAL_TYPE_GLOBAL || eval_type == JS_EVAL_TYPE_MODULE);
-  return JS_EvalInternal(ctx, this_obj, input, input_len, filename, eval_flags, -1, 1);
+  return js_charged_to(ctx,
+                       [&] { return JS_EvalInternal(ctx, this_obj, input, input_len, filename, eval_flags, -1, 1); });
 }
 
 JSValue JS_Eval(JSContext* ctx, const char* input, size_t input_len, const char* filename, int eval_flags) {
@@ -299,7 +300,9 @@ JSValue JS_EvalWithLine(JSContext* ctx, const char* input, size_t input_len, con
                         int first_line) {
   int eval_type = eval_flags & JS_EVAL_TYPE_MASK;
   js_assert(eval_type == JS_EVAL_TYPE_GLOBAL || eval_type == JS_EVAL_TYPE_MODULE);
-  return JS_EvalInternal(ctx, ctx->global_obj, input, input_len, filename, eval_flags, -1, first_line);
+  return js_charged_to(ctx, [&] {
+    return JS_EvalInternal(ctx, ctx->global_obj, input, input_len, filename, eval_flags, -1, first_line);
+  });
 }
 
 JSValue js_global_eval(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {

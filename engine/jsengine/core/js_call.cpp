@@ -33,7 +33,8 @@ static JSValue obj_value(JSObject* p) { return JS_MKPTR(JS_TAG_OBJECT, p); }
 // (js_interp.cpp).
 
 JSValue JS_Call(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc, JSValueConst* argv) {
-  return JS_CallInternal(ctx, func_obj, this_obj, JS_UNDEFINED, argc, argv, JS_CALL_FLAG_COPY_ARGV);
+  return js_charged_to(
+      ctx, [&] { return JS_CallInternal(ctx, func_obj, this_obj, JS_UNDEFINED, argc, argv, JS_CALL_FLAG_COPY_ARGV); });
 }
 
 JSValue JS_CallFree(JSContext* ctx, JSValue func_obj, JSValueConst this_obj, int argc, JSValueConst* argv) {
@@ -76,12 +77,14 @@ JSValue JS_CallConstructorInternal(JSContext* ctx, JSValueConst func_obj, JSValu
 }
 
 JSValue JS_CallConstructor(JSContext* ctx, JSValueConst func_obj, int argc, JSValueConst* argv) {
-  return JS_CallConstructorInternal(ctx, func_obj, func_obj, argc, argv, JS_CALL_FLAG_COPY_ARGV);
+  return js_charged_to(
+      ctx, [&] { return JS_CallConstructorInternal(ctx, func_obj, func_obj, argc, argv, JS_CALL_FLAG_COPY_ARGV); });
 }
 
 JSValue JS_CallConstructor2(JSContext* ctx, JSValueConst func_obj, JSValueConst new_target, int argc,
                             JSValueConst* argv) {
-  return JS_CallConstructorInternal(ctx, func_obj, new_target, argc, argv, JS_CALL_FLAG_COPY_ARGV);
+  return js_charged_to(
+      ctx, [&] { return JS_CallConstructorInternal(ctx, func_obj, new_target, argc, argv, JS_CALL_FLAG_COPY_ARGV); });
 }
 
 // ---- call handlers ----------------------------------------------------------------------------------
@@ -424,7 +427,7 @@ JSValue JS_GetPrototype(JSContext* ctx, JSValueConst val) {
   if (JS_VALUE_GET_TAG(val) == JS_TAG_OBJECT) {
     if (JS_VALUE_GET_OBJ(val)->class_id == JS_CLASS_PROXY) return js_proxy_get_prototype(ctx, val);
     // A stored object gets its prototype when it is loaded.
-    js_persistent_read_rule(ctx, JS_VALUE_GET_OBJ(val));
+    if (js_persistent_read_rule(ctx, JS_VALUE_GET_OBJ(val)) < 0) return JS_EXCEPTION;
     JSObject* p = JS_VALUE_GET_OBJ(val)->shape->proto;
     return p ? JS_DupValue(ctx, obj_value(p)) : JS_NULL;
   }

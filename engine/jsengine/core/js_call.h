@@ -9,12 +9,20 @@
 struct JSRegExpRecord;
 struct JSString;
 
+// A bound function's "name" is "bound " name_depth times before name_base:
+// kept in this form and made into its string only when read, so that
+// binding a bound function again and again stores each name in O(1)
+// instead of the whole growing text.
 struct JSBoundFunction {
   JSValue func_obj;
   JSValue this_val;
+  JSValue name_base;    // a string
+  uint32_t name_depth;  // at least 1
   int argc;
   JSValue argv[];
 };
+// The string of a bound function's name (JS_EXCEPTION when it cannot be made).
+JSValue js_bound_function_name(JSContext* ctx, JSBoundFunction* bf);
 
 struct JSDataFunctionRecord {
   JSCFunctionData* func;

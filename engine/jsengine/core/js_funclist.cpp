@@ -65,6 +65,7 @@ JSValue js_autoinit_instantiate(JSContext* realm, JSObject* p, JSAtom, int id, v
     case JS_AUTOINIT_ID_MODULE_NS:
       // an `export * as ns from` name: the namespace of that module
       return js_module_ns_autoinit(realm, opaque);
+    case JS_AUTOINIT_ID_BOUND_NAME: return js_bound_function_name(realm, p->u.bound_function);
     default:
       js_assert(id == JS_AUTOINIT_ID_PROTOTYPE || id == JS_AUTOINIT_ID_PROP || id == JS_AUTOINIT_ID_MODULE_NS);
       return JS_EXCEPTION;

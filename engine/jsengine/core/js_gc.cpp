@@ -1103,6 +1103,7 @@ static void js_bound_function_finalizer(JSRuntime* rt, JSValue val) {
   if (!bf) return;
   JS_FreeValueRT(rt, bf->func_obj);
   JS_FreeValueRT(rt, bf->this_val);
+  JS_FreeValueRT(rt, bf->name_base);
   for (int i = 0; i < bf->argc; i++) JS_FreeValueRT(rt, bf->argv[i]);
   js_free_rt(rt, bf);
 }

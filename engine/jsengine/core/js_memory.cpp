@@ -8,23 +8,49 @@
 
 #include "engine/jsengine/core/js_debug.h"
 #include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_memory_account.h"
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/core/js_size_class.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 // ---- default allocator ---------------------------------------------------------------------
+// Every block of the C allocator has a header of 16 bytes (the alignment
+// stays the C allocator's) naming the budget it is charged to, so that the
+// block is taken off that account whoever frees it.
 
-static size_t js_def_malloc_usable_size(const void* ptr) { return malloc_usable_size(const_cast<void*>(ptr)); }
+namespace {
+
+constexpr size_t block_head = 16;
+struct head {
+  JSMemoryAccount* account;
+};
+inline head* head_of(void* ptr) { return reinterpret_cast<head*>(static_cast<char*>(ptr) - block_head); }
+inline size_t raw_usable(const void* raw) { return malloc_usable_size(const_cast<void*>(raw)) - block_head; }
+
+}  // namespace
+
+static size_t js_def_malloc_usable_size(const void* ptr) {
+  return ptr ? raw_usable(static_cast<const char*>(ptr) - block_head) : 0;
+}
 
 static void* js_def_malloc(JSMallocState* s, size_t size) {
   // Callers never request zero bytes; reallocation handles 0 itself.
   js_assert(size != 0);
   if (size > s->malloc_limit || s->malloc_size > s->malloc_limit - size) return nullptr;
-  void* ptr = malloc(size);
-  if (!ptr) return nullptr;
+  JSMemoryAccount* a = s->account;
+  if (!js_account_allows(a, size) || size > SIZE_MAX - block_head) return nullptr;
+  char* raw = static_cast<char*>(malloc(size + block_head));
+  if (!raw) return nullptr;
+  const size_t usable = raw_usable(raw);
+  reinterpret_cast<head*>(raw)->account = a;
+  js_account_charge(a, usable);
   s->malloc_count++;
-  s->malloc_size += js_def_malloc_usable_size(ptr) + MALLOC_OVERHEAD;
-  return ptr;
+  s->malloc_size += usable + MALLOC_OVERHEAD;
+  return raw + block_head;
+}
+
+void js_free_leaked_block(void* ptr) {
+  if (ptr) free(head_of(ptr));
 }
 
 // A large block's room is given back as it returns: the C heap keeps it
@@ -46,11 +72,13 @@ static void give_back_large(void* ptr, size_t size) {
 
 static void js_def_free(JSMallocState* s, void* ptr) {
   if (!ptr) return;
-  size_t size = js_def_malloc_usable_size(ptr);
+  head* h = head_of(ptr);
+  size_t size = raw_usable(h);
   s->malloc_count--;
   s->malloc_size -= size + MALLOC_OVERHEAD;
-  give_back_large(ptr, size);
-  free(ptr);
+  js_account_uncharge(h->account, size);
+  give_back_large(h, size + block_head);
+  free(h);
 }
 
 static void* js_def_realloc(JSMallocState* s, void* ptr, size_t size) {
@@ -58,25 +86,32 @@ static void* js_def_realloc(JSMallocState* s, void* ptr, size_t size) {
     if (size == 0) return nullptr;
     return js_def_malloc(s, size);
   }
-  size_t old_size = js_def_malloc_usable_size(ptr);
+  head* h = head_of(ptr);
+  JSMemoryAccount* a = h->account;
+  size_t old_size = raw_usable(h);
   if (size == 0) {
     s->malloc_count--;
     s->malloc_size -= old_size + MALLOC_OVERHEAD;
-    give_back_large(ptr, old_size);
-    free(ptr);
+    js_account_uncharge(a, old_size);
+    give_back_large(h, old_size + block_head);
+    free(h);
     return nullptr;
   }
-  // Only growth is charged against the limit: shrinking never fails on it.
+  // Only growth is charged against the limit and the block's budget:
+  // shrinking never fails on them.
   if (size > old_size) {
     size_t extra = size - old_size;
     if (extra > s->malloc_limit || s->malloc_size > s->malloc_limit - extra) return nullptr;
+    if (!js_account_allows(a, extra) || size > SIZE_MAX - block_head) return nullptr;
   }
   // A block that moves is freed inside realloc: its pages stay with the C
   // heap.
-  ptr = realloc(ptr, size);
-  if (!ptr) return nullptr;
-  s->malloc_size += js_def_malloc_usable_size(ptr) - old_size;
-  return ptr;
+  char* raw = static_cast<char*>(realloc(h, size + block_head));
+  if (!raw) return nullptr;
+  const size_t new_size = raw_usable(raw);
+  s->malloc_size += new_size - old_size;
+  js_account_resize(a, old_size, new_size);
+  return raw + block_head;
 }
 
 const JSMallocFunctions js_def_malloc_funcs = {
@@ -89,6 +124,43 @@ const JSMallocFunctions js_def_malloc_funcs = {
 size_t js_malloc_usable_size_unknown(const void*) { return 0; }
 
 void JS_SetMemoryLimit(JSRuntime* rt, size_t limit) { rt->malloc_state.malloc_limit = limit; }
+
+// ---- budgets of contexts --------------------------------------------------------------------------
+
+void js_account_uncharge(JSMemoryAccount* a, size_t bytes) {
+  if (!a) return;
+  a->charged -= bytes;
+  js_account_release(a);
+}
+
+void js_account_release(JSMemoryAccount* a) {
+  if (a && --a->refs == 0) free(a);
+}
+
+void JS_SetContextMemoryBudget(JSContext* ctx, size_t bytes) {
+  if (!ctx->rt->block_heap.on && bytes) return;  // another allocator keeps no accounts
+  if (!bytes) {
+    if (ctx->account) ctx->account->budget = SIZE_MAX;
+    return;
+  }
+  if (!ctx->account) {
+    auto* a = static_cast<JSMemoryAccount*>(malloc(sizeof(JSMemoryAccount)));
+    if (!a) return;
+    a->charged = 0;
+    a->refs = 1;
+    ctx->account = a;
+  }
+  ctx->account->budget = bytes;
+}
+
+void JS_ShareContextMemoryBudget(JSContext* ctx, JSContext* with) {
+  if (!with->account || ctx->account == with->account) return;
+  js_account_release(ctx->account);
+  ctx->account = with->account;
+  ctx->account->refs++;
+}
+
+size_t JS_GetContextMemoryCharged(JSContext* ctx) { return ctx->account ? ctx->account->charged : 0; }
 
 void js_give_back_free_pages(JSRuntime* rt) {
   if (!rt->block_heap.on) return;

@@ -38,6 +38,9 @@ static inline void* js_take_lent_block(JSMallocState* s, JSBlockHeap* h, int k) 
 // nothing.
 void js_give_back_free_pages(JSRuntime* rt);
 extern const JSMallocFunctions js_def_malloc_funcs;
+// Frees a block of the default allocator's C heap that outlived its runtime
+// (one it reported as leaked): the block's header goes with it.
+void js_free_leaked_block(void* ptr);
 void* js_bf_realloc(void* opaque, void* ptr, size_t size);
 void* lre_realloc(void* opaque, void* ptr, size_t size);
 // Below this many bytes a growable array doubles; from it on, it grows by

@@ -85,7 +85,10 @@ int js_load_persistent(JSContext* ctx, JSValueConst obj) {
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   if (!p->persistent) return -1;
   if (!js_storage_hooks.load) return -1;
-  return js_storage_hooks.load(ctx, obj);
+  const int r = js_storage_hooks.load(ctx, obj);
+  // a loader that failed without saying why still fails the operation
+  if (r < 0 && JS_IsNull(ctx->rt->current_exception)) JS_ThrowInternalError(ctx, "stored object cannot be loaded");
+  return r;
 }
 
 int js_release_persistent(JSRuntime* rt, JSObject* p, JSValueConst obj) {
@@ -99,23 +102,35 @@ int js_release_persistent(JSRuntime* rt, JSObject* p, JSValueConst obj) {
   return 0;
 }
 
-void js_persistent_read_rule(JSContext* ctx, JSObject* p) {
-  if (p->persistent && p->persistent->status == JS_PERSISTENT_NOT_LOADED)
-    js_load_persistent(ctx, JS_MKPTR(JS_TAG_OBJECT, p));
+// The load a rule asks for: without a storage there is nothing to read,
+// and nothing fails.
+static int rule_load(JSContext* ctx, JSObject* p) {
+  if (!js_storage_hooks.load) return 0;
+  return js_load_persistent(ctx, JS_MKPTR(JS_TAG_OBJECT, p)) < 0 ? -1 : 0;
 }
 
-void js_persistent_modify_rule(JSContext* ctx, JSObject* p) {
-  if (!p->persistent) return;
+int js_persistent_read_rule(JSContext* ctx, JSObject* p) {
+  if (p->persistent && p->persistent->status == JS_PERSISTENT_NOT_LOADED) return rule_load(ctx, p);
+  return 0;
+}
+
+int js_persistent_modify_rule(JSContext* ctx, JSObject* p) {
+  if (!p->persistent) return 0;
   const int was = p->persistent->status;
   if (was == JS_PERSISTENT_NOT_LOADED) {
     p->persistent->status = JS_PERSISTENT_LOADING;
-    js_load_persistent(ctx, JS_MKPTR(JS_TAG_OBJECT, p));
+    if (rule_load(ctx, p) < 0) {
+      // nothing of a record that cannot be read is changed or written
+      if (p->persistent) p->persistent->status = JS_PERSISTENT_NOT_LOADED;
+      return -1;
+    }
   }
-  // Marked modified whatever the loader answered and whether or not the
-  // change then succeeds. The loader's own writes (status 2) are not
-  // changes the storage must hear of: it sets status 3 when it is done.
-  if (!p->persistent) return;
+  // Marked modified whether or not the change then succeeds. The loader's
+  // own writes (status 2) are not changes the storage must hear of: it
+  // sets status 3 when it is done.
+  if (!p->persistent) return 0;
   p->persistent->status = JS_PERSISTENT_MODIFIED;
   if (was != JS_PERSISTENT_MODIFIED && was != JS_PERSISTENT_LOADING && js_storage_hooks.modified)
     js_storage_hooks.modified(ctx, JS_MKPTR(JS_TAG_OBJECT, p));
+  return 0;
 }

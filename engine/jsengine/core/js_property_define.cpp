@@ -64,7 +64,7 @@ int JS_DefineProperty(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSValu
   JSRuntime* rt = ctx->rt;
   // A stored object is loaded before its properties are looked at, and
   // marked for the commit as an assignment or a deletion would be.
-  if (p->persistent) js_persistent_modify_rule(ctx, p);
+  if (p->persistent && js_persistent_modify_rule(ctx, p) < 0) return -1;
 
 redo_prop_update:
   JSProperty* pr;
@@ -466,7 +466,7 @@ int JS_DefinePropertyDesc(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JS
 
 int delete_property(JSContext* ctx, JSObject* p, JSAtom atom) {
   // marked modified whether or not the property exists or may go
-  js_persistent_modify_rule(ctx, p);
+  if (js_persistent_modify_rule(ctx, p) < 0) return -1;
 redo:
   JSShape* sh = p->shape;
   uint32_t h1 = atom & sh->prop_hash_mask;
@@ -635,7 +635,7 @@ void JS_FreePropertyEnum(JSContext* ctx, JSPropertyEnum* tab, uint32_t len) {
 int JS_GetOwnPropertyNamesInternal(JSContext* ctx, JSPropertyEnum** ptab, uint32_t* plen, JSObject* p, int flags) {
   *ptab = nullptr;
   *plen = 0;
-  js_persistent_read_rule(ctx, p);
+  if (js_persistent_read_rule(ctx, p) < 0) return -1;
 
   uint32_t num_keys_count = 0, str_keys_count = 0, sym_keys_count = 0, exotic_keys_count = 0;
   uint32_t exotic_count = 0;

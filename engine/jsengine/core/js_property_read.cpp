@@ -73,7 +73,7 @@ JSValue JS_GetPropertyInternal(JSContext* ctx, JSValueConst obj, JSAtom prop, JS
   }
 
   // only the first object is loaded from its storage
-  js_persistent_read_rule(ctx, p);
+  if (js_persistent_read_rule(ctx, p) < 0) return JS_EXCEPTION;
 
   for (;;) {
     JSProperty* pr;
@@ -215,7 +215,7 @@ void js_free_desc(JSContext* ctx, JSPropertyDescriptor* desc) {
 }
 
 int JS_GetOwnPropertyInternal(JSContext* ctx, JSPropertyDescriptor* desc, JSObject* p, JSAtom prop) {
-  js_persistent_read_rule(ctx, p);
+  if (js_persistent_read_rule(ctx, p) < 0) return -1;
   for (;;) {
     JSProperty* pr;
     JSShapeProperty* prs = find_own_property(&pr, p, prop);

@@ -65,7 +65,10 @@ int JS_SetPropertyInternal(JSContext* ctx, JSValueConst obj, JSAtom prop, JSValu
     case JS_TAG_OBJECT:
       p = JS_VALUE_GET_OBJ(this_obj);
       // marked modified even when the write is then refused
-      js_persistent_modify_rule(ctx, p);
+      if (js_persistent_modify_rule(ctx, p) < 0) {
+        JS_FreeValue(ctx, val);
+        return -1;
+      }
       if (JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT) {
         p1 = JS_VALUE_GET_OBJ(obj);
         if (p1 == p) goto own_lookup;
@@ -312,7 +315,10 @@ int JS_SetPropertyValue(JSContext* ctx, JSValueConst this_obj, JSValue prop, JSV
       case JS_CLASS_ARRAY:
         // a stored array is loaded and marked modified first: a change
         // written here unmarked would never be saved
-        if (p->persistent) js_persistent_modify_rule(ctx, p);
+        if (p->persistent && js_persistent_modify_rule(ctx, p) < 0) {
+          JS_FreeValue(ctx, val);
+          return -1;
+        }
         if (idx < p->u.array.count) {
           set_value(ctx, &p->u.array.u.values[idx], val);
           return 1;

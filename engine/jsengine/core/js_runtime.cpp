@@ -20,6 +20,7 @@
 #include "engine/jsengine/core/js_gc.h"
 #include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_memory_account.h"
 #include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/core/js_realm.h"
@@ -178,7 +179,7 @@ JSRuntime* JS_NewRuntime2(const JSMallocFunctions* mf, void* opaque) {
   rt->mf = *mf;
   if (!rt->mf.js_malloc_usable_size) rt->mf.js_malloc_usable_size = js_malloc_usable_size_unknown;
   rt->malloc_state = ms;
-  js_block_heap_init(&rt->block_heap, mf->js_malloc == js_def_malloc_funcs.js_malloc);
+  js_block_heap_init(&rt->block_heap, mf->js_malloc == js_def_malloc_funcs.js_malloc, &rt->malloc_state.account);
 
   rt->malloc_gc_threshold = JS_DEFAULT_GC_THRESHOLD;
   bf_context_init(&rt->bf_ctx, js_bf_realloc, rt);
@@ -516,6 +517,8 @@ void JS_FreeContext(JSContext* ctx) {
 
   list_del(&ctx->link);
   remove_gc_object(&ctx->header);
+  if (rt->malloc_state.account == ctx->account) rt->malloc_state.account = nullptr;
+  js_account_release(ctx->account);
   js_free_rt(rt, ctx);
 }
 
@@ -588,7 +591,7 @@ int JS_ExecutePendingJob(JSRuntime* rt, JSContext** pctx) {
   JSJobEntry* e = list_entry(rt->job_list.next, JSJobEntry, link);
   list_del(&e->link);
   JSContext* ctx = e->ctx;
-  JSValue res = e->job_func(ctx, e->argc, e->argv);
+  JSValue res = js_charged_to(ctx, [&] { return e->job_func(ctx, e->argc, e->argv); });
   for (int i = 0; i < e->argc; i++) JS_FreeValue(ctx, e->argv[i]);
   int ret = JS_IsException(res) ? -1 : 1;
   JS_FreeValue(ctx, res);

@@ -13,6 +13,7 @@
 #include "engine/jsengine/core/js_gc.h"
 #include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_memory_account.h"
 #include "engine/jsengine/core/js_size_class.h"
 #include "engine/jsengine/dvjs_engine.h"
 
@@ -161,6 +162,9 @@ struct JSGlobalCacheEntry {
 struct JSContext {
   JSGCObjectHeader header;  // kind JS_GC_OBJ_TYPE_JS_CONTEXT
   JSRuntime* rt;
+  // The budget its calls are charged to (JS_SetContextMemoryBudget), or
+  // null.
+  JSMemoryAccount* account;
   list_head link;  // in rt->context_list
 
   uint16_t binary_object_count;
@@ -359,4 +363,16 @@ static inline void js_release_chunk_block(JSRuntime* rt, void* ptr) {
   __asm__("" : "+m"(s->malloc_count));
   s->malloc_size -= js_block_charge(c->block_size);
   js_block_free(ptr);
+}
+
+// Runs f with what the runtime takes charged to the context's budget (the
+// entry points of calls, evaluations and jobs; the loop's own calls keep
+// the account their entry set). Nothing is set when the account charged
+// now is the context's already (none, for contexts without a budget).
+template <class F> inline auto js_charged_to(JSContext* ctx, F&& f) {
+  JSMemoryAccount** slot = &ctx->rt->malloc_state.account;
+  if (*slot == ctx->account) [[likely]]
+    return f();
+  js_account_scope scope(slot, ctx->account);
+  return f();
 }

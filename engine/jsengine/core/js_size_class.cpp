@@ -8,6 +8,8 @@
 #include <string.h>
 #include <sys/mman.h>
 
+#include "engine/jsengine/core/js_memory_account.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #define CHUNK_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
@@ -103,9 +105,10 @@ static void give_back_chunk(JSBlockChunk* c) {
 
 static JSBlockChunk* take_spare(JSBlockHeap* h);
 
-void js_block_heap_init(JSBlockHeap* h, bool on) {
+void js_block_heap_init(JSBlockHeap* h, bool on, JSMemoryAccount** account) {
   if (on) pthread_once(&region_once, reserve_region);
   h->on = on && js_block_region_bytes != 0;
+  h->account = account;
   for (auto& cl : h->classes) {
     cl.current = &no_chunk;
     cl.partial = nullptr;
@@ -129,7 +132,11 @@ void js_block_heap_release(JSBlockHeap* h) {
     // allocator keeps a block nobody freed: what a leaked block points to
     // stays reachable for the leak checker, and a late reader finds the
     // block intact.
-    if (c->live == 0) give_back_chunk(c);
+    if (c->live == 0) {
+      js_account_uncharge(c->account, JS_CHUNK_SIZE);
+      c->account = nullptr;
+      give_back_chunk(c);
+    }
   }
   while (JSBlockChunk* c = take_spare(h)) give_back_chunk(c);
   js_block_heap_init(h, false);
@@ -227,8 +234,11 @@ static void list_push(JSBlockChunk** head, JSBlockChunk* c, JSBlockChunk* JSBloc
   *head = c;
 }
 
-// An empty chunk for class k: a spare one, else one from the process.
+// An empty chunk for class k: a spare one, else one from the process;
+// null past the budget charged now, which it is charged to.
 static JSBlockChunk* new_chunk(JSBlockHeap* h, int k) {
+  JSMemoryAccount* a = h->account ? *h->account : nullptr;
+  if (!js_account_allows(a, JS_CHUNK_SIZE)) return nullptr;
   JSBlockChunk* c = take_spare(h);
   if (!c) {
     c = take_chunk();
@@ -237,6 +247,8 @@ static JSBlockChunk* new_chunk(JSBlockHeap* h, int k) {
   uint32_t size = js_block_class_size(k);
   char* first = reinterpret_cast<char*>(c) + chunk_header_room;
   c->heap = h;
+  c->account = a;
+  js_account_charge(a, JS_CHUNK_SIZE);
   c->free = nullptr;
   c->fresh = first;
   c->end = first + (JS_CHUNK_SIZE - chunk_header_room) / size * size;
@@ -314,6 +326,8 @@ void js_block_free_slow(JSBlockChunk* c) {
     if (c->listed) list_unlink(&cl->partial, c, &JSBlockChunk::prev, &JSBlockChunk::next);
     list_unlink(&h->chunks, c, &JSBlockChunk::all_prev, &JSBlockChunk::all_next);
     h->chunk_count--;
+    js_account_uncharge(c->account, JS_CHUNK_SIZE);
+    c->account = nullptr;
     keep_spare(h, c);
     return;
   }

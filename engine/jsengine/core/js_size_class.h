@@ -59,13 +59,15 @@
 #define JS_BLOCK_CLASSES 24
 
 struct JSBlockHeap;
+struct JSMemoryAccount;
 
 // The header at the start of every chunk.
 struct JSBlockChunk {
-  JSBlockHeap* heap;       // the owner's
-  JSBlockChunk* prev;      // in the class's list of chunks with free blocks
-  JSBlockChunk* next;      // (next also links the heap's spare chunks)
-  JSBlockChunk* all_prev;  // in the heap's list of every chunk it holds
+  JSBlockHeap* heap;         // the owner's
+  JSMemoryAccount* account;  // the budget charged for it while in use, or null
+  JSBlockChunk* prev;        // in the class's list of chunks with free blocks
+  JSBlockChunk* next;        // (next also links the heap's spare chunks)
+  JSBlockChunk* all_prev;    // in the heap's list of every chunk it holds
   JSBlockChunk* all_next;
   void* free;     // freed blocks, linked through their first word
   char* fresh;    // the first block never handed out
@@ -85,6 +87,9 @@ struct JSBlockClass {
 // A runtime's chunks.
 struct JSBlockHeap {
   bool on;  // the runtime uses the default allocator
+  // Where the budget charged now is (the runtime's JSMallocState::account):
+  // a chunk a class starts is charged to it, and none starts past it.
+  JSMemoryAccount** account;
   JSBlockClass classes[JS_BLOCK_CLASSES];
   // per class, a larger class's chunk whose freed blocks serve when the
   // current one has none; never null
@@ -128,8 +133,9 @@ static inline uint32_t js_block_class_size(int k) {
   return k < 16 ? static_cast<uint32_t>(k + 1) * 16 : 256 + static_cast<uint32_t>(k - 15) * 32;
 }
 
-// Makes an empty heap; `on` tells whether it hands out blocks at all.
-void js_block_heap_init(JSBlockHeap* h, bool on);
+// Makes an empty heap; `on` tells whether it hands out blocks at all;
+// `account` is where the budget charged now is found (may be null).
+void js_block_heap_init(JSBlockHeap* h, bool on, JSMemoryAccount** account = nullptr);
 // Gives every chunk without blocks handed out back to the process; one that
 // still holds some (leaked ones) is kept out of use for good.
 void js_block_heap_release(JSBlockHeap* h);

@@ -779,7 +779,10 @@ int js_ordinary_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj) {
   JSObject* proto1 = JS_VALUE_GET_OBJ(proto);
   JSObject* p1 = JS_VALUE_GET_OBJ(val);
   // A stored object gets its prototype when it is loaded.
-  js_persistent_read_rule(ctx, p1);
+  if (js_persistent_read_rule(ctx, p1) < 0) {
+    JS_FreeValue(ctx, proto);
+    return -1;
+  }
   int ret;
   for (;;) {
     JSObject* p2 = p1->shape->proto;

@@ -13,9 +13,14 @@
 // commit (or when they become a root or an index entry); a closed storage
 // detaches its objects. A storage that is garbage collected is committed
 // and closed without running script. Failures of commit and close raise an
-// Error carrying the database's code and message; other database failures
-// print "Storage error: %d - '%s'" to the standard error stream and the
-// call answers its failure value.
+// Error carrying the database's code and message, and so does a stored
+// object whose record cannot be read, at every use (code 4, "Bad object
+// record" for damage); other database failures print "Storage error: %d -
+// '%s'" to the standard error stream and the call answers its failure
+// value. A storage that met damage refuses to commit over it ("Damaged
+// records found: commit refused"; its close keeps the last commit) until
+// the script, having replaced what it lost, commits with
+// `commit({repair: true})`.
 #pragma once
 
 #include "engine/jsengine/dvjs_engine.h"

@@ -46,12 +46,7 @@ void reportStorageError(int code, const char* message) {
 }
 
 // Catches the database errors of one call.
-struct errorScope {
-  dbError saved;
-  errorScope() : saved(lastError) { lastError = {}; }
-  ~errorScope() { lastError = saved; }
-  bool failed() const { return lastError.code != 0; }
-};
+using errorScope = js_storage_error_scope;
 
 // An Error carrying the database's code and message.
 JSValue throwDbError(JSContext* ctx, int code, const char* message) {
@@ -63,9 +58,7 @@ JSValue throwDbError(JSContext* ctx, int code, const char* message) {
   return JS_Throw(ctx, err);
 }
 
-JSValue throwLastError(JSContext* ctx, const char* fallback) {
-  return lastError.code ? throwDbError(ctx, lastError.code, lastError.message) : throwDbError(ctx, 3, fallback);
-}
+JSValue throwLastError(JSContext* ctx, const char* fallback) { return js_storage_throw_last(ctx, 3, fallback); }
 
 // --- the storage record ----------------------------------------------------------------
 
@@ -146,10 +139,23 @@ JSValue storageClose(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
   return JS_TRUE;
 }
 
-JSValue storageCommit(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
+// commit() and commit({repair: true}): the second writes also over damage
+// the storage met (records that could not be read), the application having
+// dropped or replaced what it lost.
+JSValue storageCommit(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
   js_storage* s = storageOf(ctx, self);
   if (!s || !checkIdle(ctx, s)) return JS_EXCEPTION;
+  bool repair = false;
+  if (argc > 0 && JS_IsObject(argv[0])) {
+    JSValue r = JS_GetPropertyStr(ctx, argv[0], "repair");
+    if (JS_IsException(r)) return r;
+    const int b = JS_ToBool(ctx, r);
+    JS_FreeValue(ctx, r);
+    if (b < 0) return JS_EXCEPTION;
+    repair = b;
+  }
   errorScope errors;
+  objstore_set_repair(s->db, repair);
   const int swept = js_commit_sweep(ctx, s, js_store_script);
   if (swept == -1) return JS_EXCEPTION;
   // An object that could not be written keeps the transaction open.
@@ -635,3 +641,17 @@ JSValue js_storage_open_file(JSContext* ctx, dbFile* file, bool writable, size_t
 }
 
 void js_storage_set_trust_check(js_storage_trust_check* check) { trustCheck = check; }
+
+js_storage_error_scope::js_storage_error_scope() : saved_code(lastError.code), saved_message(lastError.message) {
+  lastError = {};
+}
+
+js_storage_error_scope::~js_storage_error_scope() { lastError = {saved_code, saved_message}; }
+
+bool js_storage_error_scope::failed() const { return lastError.code != 0; }
+
+int js_storage_error_scope::code() const { return lastError.code; }
+
+JSValue js_storage_throw_last(JSContext* ctx, int code, const char* fallback) {
+  return lastError.code ? throwDbError(ctx, lastError.code, lastError.message) : throwDbError(ctx, code, fallback);
+}

@@ -267,15 +267,20 @@ bool loadObject(JSContext* ctx, js_storage* s, JSValueConst obj, objstore_load_h
   return true;
 }
 
-// The engine's load hook.
+// The engine's load hook. A record that cannot be read raises an Error
+// (the database's code and message: code 4 "Bad object record" for one
+// that is damaged, which the store then counts as damage); the object
+// keeps no part of it and stays not loaded, so every later use raises
+// again instead of showing what was read before the damage.
 int loadHook(JSContext* ctx, JSValueConst obj) {
   int status;
   js_storage* s = storageOf(obj, &status);
-  if (!s) return -1;
+  if (!s) return JS_ThrowTypeError(ctx, "Storage is closed"), -1;
   if (JS_GetClassID(obj, nullptr) == js_storage_index_class()) return 1;
   if (status == JS_PERSISTENT_LOADED || status == JS_PERSISTENT_MODIFIED) return 0;
   js_bound* b = js_storage_bound(s, obj);
-  if (!s->db || !b) return -1;
+  if (!s->db || !b) return JS_ThrowTypeError(ctx, "Storage is closed"), -1;
+  js_storage_error_scope errors;
   JS_SetPersistentStatus(obj, JS_PERSISTENT_LOADING);
   ++s->loads;
   bool loaded = false;
@@ -292,10 +297,20 @@ int loadHook(JSContext* ctx, JSValueConst obj) {
     if (h) objstore_load_end(h);
   }
   if (!loaded) {
-    // A failure to read is the database's to report; the object keeps its
-    // content and its status.
-    if (JS_GetPersistent(obj, nullptr, nullptr)) JS_SetPersistentStatus(obj, status);
-    JS_FreeValue(ctx, JS_GetException(ctx));
+    if (!JS_GetPersistent(obj, nullptr, nullptr)) return -1;
+    // A script error (no memory for the content, say) is the script's to
+    // see; anything else is the record's, damage unless the database
+    // named another cause.
+    JSValue pending = JS_GetException(ctx);  // null when nothing was thrown
+    const bool thrown = !JS_IsNull(pending);
+    dropContent(ctx, obj);
+    JS_SetPersistentStatus(obj, JS_PERSISTENT_NOT_LOADED);
+    if (thrown) {
+      JS_Throw(ctx, pending);
+      return -1;
+    }
+    if (!errors.failed()) objstore_report_error(s->db, dbBadObject, "Bad object record");
+    js_storage_throw_last(ctx, dbBadObject, "Bad object record");
     return -1;
   }
   JS_SetPersistentStatus(obj, JS_PERSISTENT_LOADED);

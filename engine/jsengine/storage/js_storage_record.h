@@ -72,6 +72,28 @@ struct js_storage {
 // only).
 enum js_store_mode { js_store_script, js_store_quiet };
 
+// --- errors (js_storage_classes.cpp) ---
+
+// The database errors of one call: while the scope stands, the first error
+// a store reports (every one is also printed) is kept for the call to
+// raise; the errors of an enclosing call come back when it ends.
+class js_storage_error_scope {
+ public:
+  js_storage_error_scope();
+  ~js_storage_error_scope();
+  js_storage_error_scope(const js_storage_error_scope&) = delete;
+  js_storage_error_scope& operator=(const js_storage_error_scope&) = delete;
+  bool failed() const;
+  int code() const;  // 0 while none was reported
+
+ private:
+  int saved_code;
+  const char* saved_message;
+};
+// Throws an Error carrying the first error of the running scope (its
+// "code" and "message"), else one of the code and the fallback text.
+JSValue js_storage_throw_last(JSContext* ctx, int code, const char* fallback);
+
 // --- values (js_storage_values.cpp) ---
 
 // A script value's stored form: a type code of objstore.h and its payload.

@@ -14,10 +14,15 @@ using node_handle = tool::handle<html::node>;
 [[noreturn]] void refuse(const char* text) { throw om::type_error(text); }
 
 // A node to insert into `target`: present, and neither the target nor one
-// of its ancestors (the tree would close into a loop).
+// of its ancestors (the tree would close into a loop). A node without
+// children is no one's ancestor: the walk up the target's chain is made
+// only for one with children (a chain built by script, each new element
+// appended into the one before, walks nothing).
 html::node* insertable(html::node* n, html::element* target) {
   if (!n) refuse("Node expected");
-  if (target->is_descendant_of(n, true)) refuse("node is the element or one of its ancestors");
+  const bool may_hold = n->is_element() && static_cast<html::element*>(n)->children.size() > 0;
+  if (n == target || (may_hold && target->is_descendant_of(n, true)))
+    refuse("node is the element or one of its ancestors");
   return n;
 }
 

@@ -31,6 +31,8 @@ JSValue set_timer(JSContext* ctx, int argc, JSValueConst* argv, const char* name
   const JSValueConst fn = argc > 0 ? argv[0] : JS_UNDEFINED;
   if (!JS_IsFunction(ctx, fn)) return JS_ThrowTypeError(ctx, "%s: not a function", name);
   const int32_t ms = takes_delay ? (delay > min_delay ? delay : min_delay) : min_delay;
+  // a document at its limit gets no more (and no id is used up)
+  if (v->script_timers.pending_for(d) >= max_pending_timers) return JS_NewInt32(ctx, 0);
   // made before the id is taken: a refused timer consumes none
   const tool::handle<html::timer_function> callback(new (JS_GetRuntime(ctx)) timer_callback(hvalue(ctx, fn)));
   if (!callback) return JS_ThrowOutOfMemory(ctx);
@@ -161,34 +163,60 @@ uint64_t context::request_animation_frame(const hvalue& fn) {
       return 0;
     }
     a = fresh.ptr();
-  } else {
+  } else if (const uint64_t id = a->pending_id(fn)) {
     // the very function object only: closures of one code are different
     // callbacks, each of which runs
-    for (const script_frame_animator::frame& f : a->frames)
-      if (f.function.value() == fn.value()) return f.id;
+    return id;
   }
-  script_frame_animator::frame f;
-  f.id = next_id();
-  f.function = fn;
-  a->frames.push(f);
-  return f.id;
+  if (int(a->ids_by_function.size()) >= script_frame_animator::max_pending) return 0;
+  return a->add(next_id(), fn);
 }
 
 bool context::cancel_animation_frame(int64_t id) {
   auto* a = dynamic_cast<script_frame_animator*>(animator.ptr());
-  if (!a) return false;
-  for (int i = 0; i < a->frames.size(); ++i)
-    if (a->frames[i].id == uint64_t(id)) {
-      a->frames.remove(i);
-      return true;
-    }
-  return false;
+  return a && id > 0 && a->cancel(uint64_t(id));
+}
+
+uint64_t script_frame_animator::pending_id(const hvalue& fn) const {
+  const auto found = ids_by_function.find(JS_VALUE_GET_PTR(fn.value()));
+  return found == ids_by_function.end() ? 0 : found->second;
+}
+
+uint64_t script_frame_animator::add(uint64_t id, const hvalue& fn) {
+  if (int(ids_by_function.size()) >= max_pending) return 0;
+  frame f;
+  f.id = id;
+  f.function = fn;
+  frames.push(f);
+  ids_by_function[JS_VALUE_GET_PTR(fn.value())] = id;
+  return id;
+}
+
+bool script_frame_animator::cancel(uint64_t id) {
+  // ids only grow, so the pending frames are sorted by id; a cancelled one
+  // stays in its place without its function until the step passes it
+  int lo = 0, hi = frames.size();
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (frames[mid].id < id)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == frames.size() || frames[lo].id != id || !JS_IsObject(frames[lo].function.value())) return false;
+  ids_by_function.erase(JS_VALUE_GET_PTR(frames[lo].function.value()));
+  frames[lo].function = hvalue();
+  return true;
 }
 
 uint32_t script_frame_animator::step(html::view*, html::element* e, uint64_t clock) {
-  if (frames.size() == 0) return 0;
+  if (ids_by_function.empty()) {
+    frames.clear();
+    return 0;
+  }
   TOOL_ASSERT(processing_frames.size() == 0);
   frames.swap(processing_frames);
+  ids_by_function.clear();
   html::document* d = e ? e->get_document() : nullptr;
   context* c = d && !d->script_context.is_empty() ? context_of(d) : nullptr;
   if (c && c->has_engine_context()) {
@@ -197,6 +225,7 @@ uint32_t script_frame_animator::step(html::view*, html::element* e, uint64_t clo
     hvalue global(JS_GetGlobalObject(ctx));
     for (int i = 0; i < processing_frames.size(); ++i) {
       const hvalue fn = processing_frames[i].function;
+      if (!JS_IsObject(fn.value())) continue;  // cancelled
       try {
         c->call<void>(fn.value(), global.value(), double(clock));
       } catch (const exec_exception&) {
@@ -211,6 +240,7 @@ uint32_t script_frame_animator::step(html::view*, html::element* e, uint64_t clo
 void script_frame_animator::stop(html::view*, html::element* e) {
   frames.clear();
   processing_frames.clear();
+  ids_by_function.clear();
   html::document* d = e ? e->get_document() : nullptr;
   context* c = d && !d->script_context.is_empty() ? context_of(d) : nullptr;
   if (!c) return;

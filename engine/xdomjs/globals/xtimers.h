@@ -10,17 +10,25 @@
 // arguments. A callback that throws is reported and ends its timer.
 // Clearing matches the kind as well: "clearTimeout" never stops an
 // interval. Without a document or a view the setters answer 0 and the
-// clearers false. There is no count limit: the memory of pending timers
-// is charged to the script runtime, whose refusal (past a limit the host
-// set on it) fails the setter with the out-of-memory error; the script of
-// a closed context gets "script context closed".
+// clearers false. A document keeps at most max_pending_timers pending: a
+// setter past them answers 0 and arms nothing, so timers that each arm two
+// more level off instead of doubling. The memory of pending timers is
+// charged to the script runtime as well, whose refusal (past a limit the
+// host set on it) fails the setter with the out-of-memory error; the script
+// of a closed context gets "script context closed".
 //
 // Animation frames go to the context's `script_frame_animator`: the first
 // request starts it on the document (first step after 16 ms, then every
 // 8 ms while callbacks keep coming). Frame ids come from the same counter;
 // the same function object requested again before its frame keeps its id
 // and runs once (another closure of the same code is another callback).
+// A document keeps at most script_frame_animator::max_pending frames
+// pending: a request past them answers 0 and nothing runs, so callbacks
+// that each ask for two more cannot grow a step without end. Requests and
+// cancels cost O(1) and O(log n) whatever is pending.
 #pragma once
+
+#include <unordered_map>
 
 #include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_timers.h"
@@ -31,6 +39,9 @@
 namespace dvjs {
 
 class context;
+
+// The timeouts and intervals one document may keep pending.
+inline constexpr int max_pending_timers = 10000;
 
 // The function of one script timeout or interval, released with its
 // record. It is allocated from the script runtime (`new (rt)`, null when
@@ -55,8 +66,9 @@ class script_frame_animator : public html::animation {
  public:
   struct frame {
     uint64_t id = 0;
-    hvalue function;
+    hvalue function;  // undefined once cancelled
   };
+  static constexpr int max_pending = 10000;
 
   const char* name() const override { return "scriptFrameAnimation"; }
   uint32_t start(html::view* v, html::element* e, const html::style*, const html::style*) override { return 16; }
@@ -66,8 +78,17 @@ class script_frame_animator : public html::animation {
   // Drops every callback and detaches the animator from its context.
   void stop(html::view* v, html::element* e) override;
 
-  tool::array<frame> frames;             // requested for the next step
+  // The pending frame of a function object, if any.
+  uint64_t pending_id(const hvalue& fn) const;
+  // Adds a frame for the next step; 0 when max_pending are waiting.
+  uint64_t add(uint64_t id, const hvalue& fn);
+  // Cancels the pending frame of the id; false when none is pending.
+  bool cancel(uint64_t id);
+
+  tool::array<frame> frames;             // requested for the next step, in id order
   tool::array<frame> processing_frames;  // being called by the step that runs
+  // The pending frames by function object, and how many there are.
+  std::unordered_map<const void*, uint64_t> ids_by_function;
 };
 
 // The natives, entries of the document context's global table.

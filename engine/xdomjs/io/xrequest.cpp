@@ -9,6 +9,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/resources/html_multipart_writer.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_charsets.h"
@@ -19,6 +20,7 @@
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"
+#include "engine/xdomjs/xidle.h"
 #include "engine/xdomjs/xmodules.h"
 
 namespace dvjs {
@@ -291,6 +293,13 @@ class delivered_flag : public tool::resource {
 
 }  // namespace
 
+namespace {
+
+// The synchronous waits of untrusted requesters under way on this thread.
+thread_local int nested_waits = 0;
+
+}  // namespace
+
 bool load_and_wait(html::view* v, html::request* rq) {
   tool::handle<delivered_flag> flag(new delivered_flag());
   rq->add_callback([flag](html::request* done) {
@@ -299,14 +308,42 @@ bool load_and_wait(html::view* v, html::request* rq) {
     return false;
   });
   rq->wait = true;
+  // An untrusted requester's wait keeps the thread's windows going (their
+  // messages, timers and paints, the requester's own among them, as a
+  // modal loop would): a server that never answers must not freeze the
+  // trusted windows beside it. A window without a loop, or a wait nested
+  // too deep (a timer of the page asking again inside the wait), waits as
+  // a trusted one does: bounded by the limit, with nothing else running.
+  const bool untrusted = html::requester_trust(rq) != html::trust::trusted;
+  const int kind = v->view_kind();
+  bool pumping = untrusted && (kind == 1 || kind == 2) && nested_waits < max_nested_sync_waits;
+  if (pumping) ++nested_waits;
   v->load_request(rq);
   tool::async::dispatch* d = tool::async::dispatch::current();
   const uint64_t until = html::monotonic_msecs() + sync_fetch_limit_ms;
+  const tool::handle<html::view> hold(v);
+  bool ended = false;
   while (!flag->done && html::monotonic_msecs() < until) {
-    d->drain();
-    if (!flag->done) usleep(1000);
+    // the thread's idle step, pending script jobs and all, while other
+    // windows go on; the dispatcher alone otherwise
+    if (pumping)
+      idle_step();
+    else
+      d->drain();
+    if (flag->done) break;
+    if (pumping) {
+      bool ok = true;
+      // false: the window is closing or gone; it is not kept waiting
+      if (!v->run_event_loop(1, ok)) {
+        ended = true;
+        break;
+      }
+    } else {
+      usleep(1000);
+    }
   }
-  return flag->done;
+  if (pumping) --nested_waits;
+  return flag->done && !ended;
 }
 
 namespace {

@@ -8,8 +8,8 @@
 // promise of a "Response"; a failure below HTTP - status 0, an abort, a
 // refused connection - rejects with a TypeError naming the URL and the
 // status, whose "request" is the "Request") or, with a true "sync"
-// in its init object, by running the thread's dispatcher until the request
-// is delivered (at most 60 s; then `false`). A context without a view has
+// in its init object, by waiting until the request is delivered (at most
+// 60 s, see load_and_wait; then `false`). A context without a view has
 // nowhere to issue: `fetch` throws a TypeError.
 //
 // Everything here runs on the thread of the script context.
@@ -40,8 +40,14 @@ html::request* request_of(JSValueConst v);
 
 // How long a synchronous fetch waits for its request.
 constexpr int sync_fetch_limit_ms = 60000;
+// How many waits of untrusted requesters may nest while the thread's
+// windows keep running.
+constexpr int max_nested_sync_waits = 4;
 // Starts the request through the view and waits, within that limit, for
-// its delivery; false when it did not come.
+// its delivery; false when it did not come (or the window closed while it
+// waited). The wait of a requester the engine does not trust, in a real
+// window, runs the thread's message loop meanwhile, so other windows stay
+// alive; a trusted one only runs the dispatcher.
 bool load_and_wait(html::view* v, html::request* rq);
 
 // The script hooks of a view's requests: the target is the element's

@@ -85,6 +85,17 @@ bool movable(html::view* v) {
   return kind == 1 || kind == 2;
 }
 
+// Where a script may place a window: coordinates within +-2^24 and sizes
+// within 0..2^24 device pixels (far past any screen), so that a corner, a
+// size or a frame margin added to them stays inside int. NaN is 0.
+constexpr double placement_limit = double(1 << 24);
+int placement(double v, double low) {
+  if (!(v == v)) return 0;
+  return int(std::clamp(v, low, placement_limit));
+}
+int coordinate_of(double v) { return placement(v, -placement_limit); }
+int extent_of(double v) { return placement(v, 0); }
+
 }  // namespace
 
 JSValue window_box(xcontext& c, window_ref self, tool::string form, tool::string part, tool::string space,
@@ -168,10 +179,11 @@ bool window_move(xcontext& c, window_ref self, hvalue hx, hvalue hy, optional_in
     if (!JS_IsNumber(v)) throw om::type_error("int expected");
     return from_js<int>(c, v);
   };
-  const int x = coordinate(hx), y = coordinate(hy);
+  const int x = coordinate_of(coordinate(hx)), y = coordinate_of(coordinate(hy));
   xview* w = self.v;
   html::sizei size = client ? w->get_client_size() : w->get_window_size();
   if (width.is_defined() && height.is_defined()) size = html::sizei(width.val(), height.val());
+  size = html::sizei(extent_of(size.x), extent_of(size.y));
   if (!movable(w)) return false;
   w->move_window(html::recti(x, y, x + size.x, y + size.y), client);
   return true;
@@ -204,10 +216,10 @@ bool window_move_to(xcontext& c, window_ref self, hvalue hmonitor, hvalue hx, hv
     dw = double(s.x) * 96 / double(ppi.x > 0 ? ppi.x : 96);
     dh = double(s.y) * 96 / double(ppi.y > 0 ? ppi.y : 96);
   }
-  auto px = [&](double v) { return int(v * m.dpi_x / 96); };
-  auto py = [&](double v) { return int(v * m.dpi_y / 96); };
-  int left = px(x) + m.monitor.left(), top = py(y) + m.monitor.top();
-  int rw = std::min(px(dw), m.work.width()), rh = std::min(py(dh), m.work.height());
+  auto px = [&](double v) { return double(v) * m.dpi_x / 96; };
+  auto py = [&](double v) { return double(v) * m.dpi_y / 96; };
+  int left = coordinate_of(px(x)) + m.monitor.left(), top = coordinate_of(py(y)) + m.monitor.top();
+  int rw = std::min(extent_of(px(dw)), m.work.width()), rh = std::min(extent_of(py(dh)), m.work.height());
   if (left < m.work.left())
     left = m.work.left();
   else if (left + rw > m.work.right())

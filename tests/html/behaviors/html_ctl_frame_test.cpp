@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,6 +148,51 @@ TEST_F(FrameTest, ContentStyle) {
     SetUp();
     frames.clear();
   }
+}
+
+// Frames nest at most max_frame_nesting documents deep, and a page is never
+// loaded inside itself or inside a page it framed: the chain of pages that
+// each frame the next stops at the depth, two pages framing each other stop
+// at the second, a frame of the page's own URL loads nothing.
+TEST_F(FrameTest, NestingIsBounded) {
+  std::vector<std::string> chain;
+  for (int i = 0; i < 2 * behavior::max_frame_nesting; ++i)
+    chain.push_back("<frame src=n" + std::to_string(i + 1) + ".htm></frame><p>" + std::to_string(i) + "</p>");
+  for (int i = 0; i < int(chain.size()); ++i)
+    serve(("file:///site/n" + std::to_string(i) + ".htm").c_str(), chain[size_t(i)].c_str());
+  serve("file:///site/a.htm", "<frame src=b.htm></frame><p>a</p>");
+  serve("file:///site/b.htm", "<frame src=a.htm></frame><p>b</p>");
+  const char* markup = "<frame id=f src=n0.htm></frame><frame id=g src=a.htm></frame><frame id=h src=page.htm></frame>";
+  serve("file:///site/page.htm", markup);
+  page(markup, "file:///site/page.htm");
+  for (int turn = 0; turn < 4 * behavior::max_frame_nesting && v->run_tasks(); ++turn) {
+  }
+  // How many documents stand below the frame, each the first frame's.
+  std::function<element*(element*)> first_frame = [&](element* e) -> element* {
+    for (element* c = e->first_element_child(); c; c = c->next_element_sibling()) {
+      if (c->tag.val() == tag::T_FRAME) return c;
+      if (element* f = first_frame(c)) return f;
+    }
+    return nullptr;
+  };
+  auto depth = [&](const char* id) {
+    int n = 0;
+    for (document* d = sub(id); d; ++n) {
+      element* inner = first_frame(d);
+      frame_ctl* c = inner ? ctl_of(inner) : nullptr;
+      d = c ? c->current_document(*v, inner) : nullptr;
+    }
+    return n;
+  };
+  EXPECT_EQ(depth("f"), behavior::max_frame_nesting) << "the deepest stands max_frame_nesting below the page";
+  EXPECT_EQ(depth("g"), 2) << "a, b, and not a again";
+  EXPECT_EQ(depth("h"), 0) << "the page in itself";
+  using behavior::check_frame_nesting;
+  using behavior::frame_nesting;
+  EXPECT_EQ(check_frame_nesting(doc, "file:///site/page.htm?1", true), frame_nesting::allowed) << "another query";
+  EXPECT_EQ(check_frame_nesting(doc, "file:///site/page.htm#1", true), frame_nesting::repeats_ancestor);
+  EXPECT_EQ(check_frame_nesting(doc, "file:///site/page.htm", false), frame_nesting::allowed)
+      << "markup a script gives may carry its holder's URL";
 }
 
 // Of two loads requested before either is answered, only the second shows.

@@ -116,6 +116,9 @@ TEST_F(Matching, Positions) {
                    {u"li:nth-child(2n-1)", "l1 l3 l5", "l2"},
                    {u"li:nth-child(2)", "l2", "l1 l3"},
                    {u"li:nth-child(0n+0)", "l1 l2 l6", ""},  // no test at all
+                   // saturated: the offset stays past every position
+                   {u"li:nth-child(-2147483648n+2147483647)", "", "l1 l6"},
+                   {u"li:nth-child(4294967297n+1)", "l1", "l2 l6"},
                    {u"li:first-child", "l1", "l2"},
                    {u"li:last-child", "l6", "l5"},
                    {u"li:nth-last-child(2)", "l5", "l6"},

@@ -72,6 +72,11 @@ TEST_F(Selectors, Chains) {
       {u"li:nth-child(n)", "linth(1,1)"},
       {u"li:nth-last-child(-2n-3)", "linth-last(-2,-4)"},
       {u"li:first-child:last-child", "linth(0,1)nth-last(0,1)"},
+      // Numbers past the 32-bit range saturate (no wrapped or negated
+      // INT32_MIN).
+      {u"p:nth-child(-2147483648n+2147483647)", "pnth(-2147483647,2147483647)"},
+      {u"p:nth-child(4294967295n-4294967296)", "pnth(2147483647,-2147483648)"},
+      {u"p:nth-child(-99999999999)", "pnth(0,-2147483647)"},
       // Pseudo-elements (with a bag) and marks.
       {u"p::before", "p::1000000"},
       {u"p:after", "p::2000000"},

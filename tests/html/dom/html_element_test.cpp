@@ -9,6 +9,7 @@
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_class_words.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_fragment.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_block.h"
@@ -695,6 +696,44 @@ TEST(ElementInherited, LangAndTheme) {
   orphan->state |= html::STATE_POPUP;
   EXPECT_TRUE(orphan->get_lang().is_empty());
   EXPECT_TRUE(f.el("bare")->get_lang().is_empty());
+}
+
+// Where no element names a theme or a language, the answer "none" is
+// cached as well: a chain built one child at a time, each child asking as
+// it arrives (as its first style does), asks the view once, not once per
+// level (which made deep chains built by script quadratic).
+TEST(ElementInherited, NoAnswerIsCachedAlongADeepChain) {
+  dravin_test::dom_fixture f;
+  struct counting_view : dravin_test::test_view {
+    tool::ustring get_theme() override {
+      ++asked;
+      return tool::ustring();
+    }
+    int asked = 0;
+  };
+  tool::handle<counting_view> v = new counting_view;
+  tool::handle<html::document> d = new html::document(tool::string("file:///a.htm"), html::tag::T_HTML);
+  d->set_view(v);
+  element* body = f.el("body", html::tag::T_BODY);
+  d->append_child(body, nullptr);
+  element *deepest = body, *top = nullptr;
+  const int depth = 5000;
+  for (int i = 0; i < depth; ++i) {
+    element* e = new element(html::tag_id(html::tag::T_DIV));
+    deepest->append_child(e, nullptr);
+    deepest = e;
+    if (!top) top = e;
+    ASSERT_TRUE(deepest->get_theme().is_empty());
+    ASSERT_TRUE(deepest->get_lang() == v->get_lang());
+  }
+  v->asked = 0;
+  EXPECT_TRUE(deepest->get_theme().is_empty());
+  EXPECT_EQ(v->asked, 0) << "answered from the cache";
+  // a theme set above is seen again once the chain forgets its caches, as
+  // an attribute change makes it
+  html::set_attr(top, html::symbol_v(html::ATTR_THEME), tool::ustring(u"Dark"), nullptr);
+  EXPECT_TRUE(deepest->get_theme() == u"dark");
+  d->set_view(nullptr);
 }
 
 // The structural predicates selector matching asks: children and siblings

@@ -12,6 +12,7 @@
 
 #include "engine/jsengine/storage/js_storage.h"
 #include "engine/jsengine/storage/js_storage_record.h"
+#include "engine/jsengine/storage/objstore/db_store.h"
 #include "tests/support/objstore_fault_file.h"
 #include "tests/support/objstore_fsck.h"
 #include "tests/support/storage_fixture.h"
@@ -254,8 +255,15 @@ TEST_F(StorageArrays, PiecesSurviveEveryChangeAndAReopen) {
 
 TEST_F(StorageArrays, DamagedHeadsAndPiecesAreRefusedWithAnError) {
   // A list of 600 integers in pieces, then its head rewritten as a hostile
-  // file would have it. Opening and reading never crash; the list reads
-  // empty or as far as it is sound, and the error names the fault.
+  // file would have it. Opening and reading never crash; reading the list
+  // raises an Error with the database's code and the fault's text (never a
+  // shorter list), and every read raises it again.
+  const std::string probe =
+      "const read = () => { try { return String(s.root.length) } catch (e) { return e.code + ' ' + e.message } };\n"
+      "print(read()); print(read() === read());\n"
+      // the open's collection may have freed what the damaged record no
+      // longer names: the close writes none of it
+      "try { s.close() } catch (e) { print('close:', e.message) }\n";
   ASSERT_EQ(run(opener("good.db") + "s.root = Array.from({length: 600}, (_, i) => i); s.close();\n"), "");
   const std::vector<uint8_t> good = objstore_test::read_file(path("good.db"));
   const oid_t head = rootOf(path("good.db"));
@@ -303,7 +311,7 @@ TEST_F(StorageArrays, DamagedHeadsAndPiecesAreRefusedWithAnError) {
       {"a piece named twice", 2, 2 * na, {{a, na}, {a, na}}, "Bad array record"},
       {"the head as its own piece", 2, 600, {{a, na}, {head, nb}, {c, nc}}, "Bad array record"},
       {"a count the piece does not hold", 2, 600, {{a, na + 50}, {b, nb - 50}, {c, nc}}, "Bad array record"},
-      {"a piece that is no record", 2, 600, {{a, na}, {b, nb}, {0x7FFFFF, nc}}, "Storage error: 4"},
+      {"a piece that is no record", 2, 600, {{a, na}, {b, nb}, {0x7FFFFF, nc}}, "Bad object handle"},
   };
   for (const hostile& h : cases) {
     SCOPED_TRACE(h.why);
@@ -321,8 +329,8 @@ TEST_F(StorageArrays, DamagedHeadsAndPiecesAreRefusedWithAnError) {
       ASSERT_TRUE(objstore_store_end(w));
     }
     clear();
-    ASSERT_EQ(run(opener("bad.db") + "print(s.root.length <= 600); s.close();\n"), "");
-    EXPECT_EQ(out, "true\n");
+    ASSERT_EQ(run(opener("bad.db") + probe), "");
+    EXPECT_EQ(out.substr(0, out.find("close:")), "4 " + std::string(h.error) + "\ntrue\n");
     EXPECT_NE(err.find(h.error), std::string::npos) << err;
   }
   // A piece that is some other record: the root's list made of an object.
@@ -334,8 +342,8 @@ TEST_F(StorageArrays, DamagedHeadsAndPiecesAreRefusedWithAnError) {
     ASSERT_TRUE(objstore_store_end(w));
   }
   clear();
-  ASSERT_EQ(run(opener("bad.db") + "print(s.root.length <= 600); s.close();\n"), "");
-  EXPECT_NE(err.find("Bad array record"), std::string::npos) << err;
+  ASSERT_EQ(run(opener("bad.db") + probe), "");
+  EXPECT_EQ(out.substr(0, out.find("close:")), "4 Bad array record\ntrue\n");
   // A piece's element count torn short of its record.
   objstore_test::write_file(path("bad.db"), good);
   {
@@ -345,8 +353,85 @@ TEST_F(StorageArrays, DamagedHeadsAndPiecesAreRefusedWithAnError) {
     });
   }
   clear();
-  ASSERT_EQ(run(opener("bad.db") + "print(s.root.length <= 600); s.close();\n"), "");
+  ASSERT_EQ(run(opener("bad.db") + probe), "");
+  EXPECT_EQ(out.substr(0, out.find("close:")), "4 Bad object record\ntrue\n");
   EXPECT_NE(err.find("Storage error: 4"), std::string::npos) << err;
+}
+
+// A stored record that cannot be read is never taken for data: the script
+// gets an Error it can catch at every use, a change of the object fails
+// the same way (nothing is marked for writing), and the storage refuses to
+// commit over the damage, so the next open finds it again instead of a
+// shorter list written back; the application repairs by replacing what it
+// lost and committing with {repair: true}.
+TEST_F(StorageArrays, ADamagedRecordRaisesAndIsNotCommittedOver) {
+  ASSERT_EQ(run(opener("two.db") + "s.root = {list: Array.from({length: 2000}, (_, i) => i), note: 'kept'};\n"
+                                   "s.close();\n"),
+            "");
+  const std::vector<uint8_t> good = objstore_test::read_file(path("two.db"));
+  auto le32 = [&](size_t at) { return tool::get_le32(good.data() + at); };
+  // Every record of the file that carries a checksum.
+  std::vector<std::pair<size_t, size_t>> records;
+  {
+    dbStore* db = objstore_open_store(path("two.db").c_str(), 0, quietHandler, false);
+    const dbRootRecord r = db->getHeader().root[db->getHeader().rootIndex];
+    objstore_close_store(db);
+    for (oid_t h = dbFirstUserHandle; h < r.handlesUsed; ++h) {
+      const uint32_t e = le32(r.indexPos + 4 * h);
+      if (!e || (e & 5)) continue;
+      const size_t pos = e & ~31u;
+      if (le32(pos) & dbCheckedRecordFlag) records.push_back({pos, le32(pos + 4)});
+    }
+  }
+  ASSERT_EQ(records.size(), 10u) << "the root, the list's head and its eight pieces";
+  const std::string probe =
+      "const tries = [() => s.root.list.length, () => s.root.list[1500], () => s.root.note,\n"
+      "               () => s.root.list.push(1), () => { s.root.list[3] = 7 }];\n"
+      "const seen = new Set();\n"
+      "for (const t of tries) try { t() } catch (e) { seen.add(e.code + ' ' + e.message) }\n"
+      "print([...seen].join('|') || 'nothing raised');\n"
+      "s.root = {replaced: true};\n"
+      "try { s.commit(); print('committed') } catch (e) { print('commit:', e.code, e.message) }\n"
+      "try { s.close(); print('closed') } catch (e) { print('close:', e.message) }\n";
+  // One bit flipped in the middle of each record's body: whatever it falls
+  // on (a count, a value, a length, a key) the record's checksum finds it.
+  for (const auto& [pos, size] : records) {
+    std::vector<uint8_t> bad = good;
+    bad[pos + dbCheckedHeaderSize + (size - dbCheckedHeaderSize) / 2] ^= 0x10;
+    objstore_test::write_file(path("bad.db"), bad);
+    clear();
+    ASSERT_EQ(run(opener("bad.db") + probe), "");
+    SCOPED_TRACE(out);
+    EXPECT_NE(out.find("4 Bad object record"), std::string::npos);
+    EXPECT_NE(out.find("commit: 4 Damaged records found: commit refused"), std::string::npos);
+    EXPECT_NE(out.find("close: Damaged records found: commit refused"), std::string::npos)
+        << "the replaced root is not written at the close either";
+    // and the next open finds the same damage, not a list written back
+    clear();
+    ASSERT_EQ(run(opener("bad.db") + "try { print(s.root.list.length, s.root.note) } catch (e) { print(e.message) }\n"
+                                     "s.close();\n"),
+              "");
+    EXPECT_EQ(out, "Bad object record\n");
+  }
+  // The list's last piece damaged: the list raises at every use, the note
+  // still reads; dropping the list and committing with repair writes a
+  // store whose next open finds nothing wrong.
+  std::vector<uint8_t> bad = good;
+  const auto& last = records.back();
+  bad[last.first + last.second - 1] ^= 0x01;
+  objstore_test::write_file(path("bad.db"), bad);
+  clear();
+  ASSERT_EQ(run(opener("bad.db") + "print(s.root.note);\n"
+                                   "try { s.root.list.length; print('read') } catch (e) { print(e.code, e.message) }\n"
+                                   "s.root.list = ['replaced'];\n"
+                                   "try { s.commit() } catch (e) { print(e.message) }\n"
+                                   "s.commit({repair: true}); s.close();\n"),
+            "");
+  EXPECT_EQ(out, "kept\n4 Bad object record\nDamaged records found: commit refused\n");
+  clear();
+  ASSERT_EQ(run(opener("bad.db") + "print(JSON.stringify(s.root)); s.root.more = 1; s.commit(); s.close();\n"), "");
+  EXPECT_EQ(out, "{\"list\":[\"replaced\"],\"note\":\"kept\"}\n");
+  EXPECT_EQ(err.find("Storage error"), std::string::npos) << err;
 }
 
 TEST_F(StorageArrays, WrittenObjectsStayWithinTheResidentBudget) {

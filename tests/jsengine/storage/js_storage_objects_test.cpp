@@ -3,6 +3,7 @@
 // and writes the database refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "engine/jsengine/storage/js_storage.h"
 #include "engine/jsengine/storage/js_storage_record.h"
+#include "engine/jsengine/storage/objstore/db_checksum.h"
 #include "tests/support/objstore_fault_file.h"
 #include "tests/support/objstore_fsck.h"
 #include "tests/support/storage_fixture.h"
@@ -336,6 +338,9 @@ struct damaged_file {
     put32(field(2) + 4 * handle, e);
   }
   size_t record(uint32_t handle) const { return entry(handle) & ~31u; }
+  // Where the record's body starts: after a header of 16 bytes when its
+  // class word says it carries a checksum, else of 8.
+  size_t body(uint32_t handle) const { return record(handle) + ((le32(record(handle)) & 0x80000000u) ? 16 : 8); }
 };
 
 TEST_F(StorageObjects, HandDamagedFilesFailCleanly) {
@@ -352,13 +357,13 @@ TEST_F(StorageObjects, HandDamagedFilesFailCleanly) {
   } cases[] = {
       {"a string length beyond the record",
        [](damaged_file& f) {
-         const size_t r = f.record(f.field(8)) + 8;  // the root's body: map tag, then the first key
+         const size_t r = f.body(f.field(8));  // the root's body: map tag, then the first key
          f.bytes[r + 1] = 0x07;
          f.put32(r + 2, 0x7FFFFFF0);
        }},
       {"a map counting more entries than bytes",
        [](damaged_file& f) {
-         const size_t r = f.record(f.field(8)) + 8;
+         const size_t r = f.body(f.field(8));
          f.bytes[r] = 0x09;
          f.put32(r + 1, 0x01000000);
        }},
@@ -403,6 +408,53 @@ TEST_F(StorageObjects, HandDamagedFilesFailCleanly) {
     }
     EXPECT_NE(err.find("Storage error: "), std::string::npos) << out;
   }
+}
+
+// Files of the format before record checksums (format word 2, records with
+// 8-byte headers) open and read as they stand; a change makes the file one
+// of format 3, whose rewritten records carry checksums while the others
+// stay as they were and still read.
+TEST_F(StorageObjects, FilesFromBeforeRecordChecksumsStillOpen) {
+  ASSERT_EQ(
+      run(opener("v2.db") + "s.root = {name: 'old', list: Array.from({length: 300}, (_, i) => i), inner: {x: 1}};\n"
+                            "s.close();\n"),
+      "");
+  // The same file as the engine before checksums wrote it: every record
+  // of the application with the short header, the format word 2.
+  damaged_file f{objstore_test::read_file(path("v2.db"))};
+  int converted = 0;
+  for (uint32_t h = 4099; h < f.field(5); ++h) {
+    const uint32_t e = f.entry(h);
+    if (!e || (e & 5)) continue;
+    const size_t pos = f.record(h);
+    const uint32_t word = f.le32(pos), size = f.le32(pos + 4);
+    if (!(word & 0x80000000u)) continue;
+    f.put32(pos, word & 0x7FFFFFFFu);
+    f.put32(pos + 4, size - 8);
+    std::copy(f.bytes.begin() + long(pos + 16), f.bytes.begin() + long(pos + size), f.bytes.begin() + long(pos + 8));
+    ++converted;
+  }
+  ASSERT_GE(converted, 4);
+  f.put32(92, 2);
+  const uint64_t sum = dbHeaderChecksum(f.bytes.data());
+  f.put32(96, uint32_t(sum));
+  f.put32(100, uint32_t(sum >> 32));
+  objstore_test::write_file(path("v2.db"), f.bytes);
+  clear();
+  ASSERT_EQ(run(opener("v2.db") + "print(s.root.name, s.root.list.length, s.root.list[299], s.root.inner.x);\n"
+                                  "s.close();\n"),
+            "");
+  EXPECT_EQ(out, "old 300 299 1\n");
+  EXPECT_EQ(err.find("Storage error"), std::string::npos) << err;
+  EXPECT_EQ(objstore_test::read_file(path("v2.db")), f.bytes) << "a read changes nothing";
+  clear();
+  ASSERT_EQ(run(opener("v2.db") + "s.root.name = 'new'; s.close();\n"), "");
+  const std::vector<uint8_t> now = objstore_test::read_file(path("v2.db"));
+  EXPECT_EQ(damaged_file{now}.le32(92), dbFormatVersion);
+  clear();
+  ASSERT_EQ(run(opener("v2.db") + "print(s.root.name, s.root.list[5], s.root.inner.x); s.close();\n"), "");
+  EXPECT_EQ(out, "new 5 1\n");
+  EXPECT_EQ(err.find("Storage error"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "engine/html/resources/html_url.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
+#include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
@@ -68,6 +69,37 @@ bool bytes_of(const tool::value& data, tool::array<uint8_t>& out) {
 }
 
 tool::value error_value(const char* message) { return tool::value(tool::ustring(tool::string(message)), 1); }
+
+// The URL without its fragment: two addresses of one page compare equal.
+tool::slice<char> page_of(const tool::string& url) {
+  const tool::slice<char> s = url.chars();
+  const int hash = s.index_of('#');
+  return hash < 0 ? s : s(0, hash);
+}
+
+}  // namespace
+
+frame_nesting check_frame_nesting(document* holder, const tool::string& url, bool by_url) {
+  int depth = 0;
+  for (document* d = holder; d;) {
+    if (by_url && page_of(d->get_url().src) == page_of(url)) return frame_nesting::repeats_ancestor;
+    if (++depth > max_frame_nesting) return frame_nesting::too_deep;
+    element* host = d->parent_element();
+    d = host ? host->get_document() : nullptr;
+  }
+  return frame_nesting::allowed;
+}
+
+namespace {
+
+// Says why a frame stays without the document (the page goes on).
+bool refuse_nesting(frame_nesting verdict, const tool::string& url) {
+  if (verdict == frame_nesting::allowed) return false;
+  tool::debug_output_printf(tool::DEBUG_ENGINE, tool::DEBUG_WARNING, "frame not loaded (%s): %s\n",
+                            verdict == frame_nesting::too_deep ? "frames nested too deep" : "a page inside itself",
+                            url.c_str());
+  return true;
+}
 
 // Writes the bytes to the path: true when every byte was written.
 bool write_file(const tool::ustring& path, tool::slice<uint8_t> bytes) {
@@ -179,6 +211,12 @@ void frame_ctl::on_attribute_change(view& v, element* e, gool::symbol name) {
 
 bool frame_ctl::on_data_request(view& v, element* e, request* rq) {
   if (rq->data_type == REQUEST_DOCUMENT && rq->dst.ptr() == e) {
+    // A page inside itself, or one frame too many, is never fetched: its
+    // request fails at once and the frame keeps what it shows.
+    if (refuse_nesting(check_frame_nesting(e->get_document(), rq->url, true), rq->url)) {
+      rq->fail(0);
+      return false;
+    }
     pending_request = rq;
   } else if (rq->dst.ptr() && rq->dst.ptr() == e->first_element_child() &&
              rq->url.chars().starts_with(tool::make_slice("parent:"))) {
@@ -203,8 +241,10 @@ bool frame_ctl::on_data_arrived(view& v, element* e, request* rq) {
     return false;
   }
   rq->consumed = true;
-  source_request = rq;
   const tool::string final_url = rq->content_url.length() ? rq->content_url : rq->url;
+  // where a redirect led counts as the page asked for
+  if (refuse_nesting(check_frame_nesting(e->get_document(), final_url, true), final_url)) return false;
+  source_request = rq;
   load_document(v, e, final_url, tool::slice<uint8_t>(rq->data), rq->charset);
   return false;
 }
@@ -247,6 +287,9 @@ bool frame_ctl::load_document(view& v, element* e, const tool::string& url, tool
 bool frame_ctl::replace_document(view& v, element* e, const tool::string& url, tool::slice<uint8_t> data,
                                  const tool::string& encoding) {
   if (!data.length) return false;
+  // Markup a script gives may name any URL (its holder's among them): only
+  // the depth bounds it.
+  if (refuse_nesting(check_frame_nesting(e->get_document(), url, false), url)) return false;
   tool::handle<document> old(current_document(v, e));
   element* focus = v.get_focus_element();
   const bool focus_inside = focus && focus->is_inside(e, true);

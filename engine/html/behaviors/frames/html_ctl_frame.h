@@ -29,6 +29,14 @@
 // a sheet from anywhere else is fetched without waiting and added when it
 // arrives.
 //
+// Nesting: a frame takes no document that would stand more than
+// max_frame_nesting documents deep under the view's root (whatever gave
+// it), and loads no URL that is already the page of its holder or of a
+// document above it (fragments aside): so a page that frames itself, or
+// two pages that frame each other, stop at once, and pages that frame
+// themselves under ever new query strings stop at the depth. A refused
+// request fails (status 0) and the frame keeps what it showed.
+//
 // The pager's page boxes derive from this class and call its constructor,
 // attach, load_document, on_data_request and on_data_arrived: those keep
 // their signatures. UI thread only.
@@ -64,6 +72,15 @@ struct frame_history_params : method_params {
   gool::geom::point_t<int> scroll_pos;
   gool::geom::size_t<int> frame_size;
 };
+
+// How many documents deep frames may nest below the view's root document.
+inline constexpr int max_frame_nesting = 10;
+
+enum class frame_nesting { allowed, repeats_ancestor, too_deep };
+// Whether a frame in `holder` may take a document of the URL: too deep when
+// holder already stands max_frame_nesting frames deep; with `by_url`, also
+// refused when the URL is the page of holder or of a document above it.
+frame_nesting check_frame_nesting(document* holder, const tool::string& url, bool by_url);
 
 class frame_ctl : public ctl, public media_var_provider {
  public:

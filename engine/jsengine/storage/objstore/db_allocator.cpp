@@ -235,7 +235,7 @@ void dbStore::markBits(uint64_t quantum, uint64_t count, bool set) {
     const uint32_t p = uint32_t(quantum / dbQuantaPerBitmapPage) + dbFirstBitmapHandle;
     const uint32_t from = uint32_t(quantum % dbQuantaPerBitmapPage);
     const uint32_t part = uint32_t(count < dbQuantaPerBitmapPage - from ? count : dbQuantaPerBitmapPage - from);
-    if (p >= workingRoot().bitmapPageEnd) raiseError(dbBadObject, "Bad object record");
+    if (p >= workingRoot().bitmapPageEnd) raiseDamage("Bad object record");
     dbPageRef pg(pool, pageForUpdate(p));
     markRange(pg.get(), from, part, set);
     if (!set) {
@@ -369,7 +369,7 @@ void dbStore::deferRelease(offs_t pos, uint32_t size) {
   const uint32_t first = pos / dbBitmapPageCoverage + dbFirstBitmapHandle;
   const uint32_t last = uint32_t((uint64_t(pos) + size - 1) / dbBitmapPageCoverage) + dbFirstBitmapHandle;
   for (uint32_t q = first; q <= last; ++q) {
-    if (q >= workingRoot().bitmapPageEnd) raiseError(dbBadObject, "Bad object record");
+    if (q >= workingRoot().bitmapPageEnd) raiseDamage("Bad object record");
     const offs_t e = getPos(q);
     if (e & dbUncommittedFlag) continue;
     setDirtyIndexBit(q);

@@ -30,7 +30,7 @@ constexpr uint32_t entryHandle = 0, entryLength = 4, entryOffset = 6;
 // the end of the key area, with length 0.
 constexpr uint32_t keylessOffset = dbTreePageArea;
 
-[[noreturn]] void badTree(dbStore& s) { s.raiseError(dbBadObject, "Bad object record"); }
+[[noreturn]] void badTree(dbStore& s) { s.raiseDamage("Bad object record"); }
 
 int64_t le64s(const uint8_t* p) { return int64_t(tool::get_le64(p)); }
 
@@ -743,7 +743,7 @@ uint32_t dbTreeIterator::count(oid_t page, uint32_t level) {
 void dbTreeIterator::descend(oid_t page, uint32_t level, bool leftmost) {
   for (uint32_t d = level; d < height; ++d) {
     if (++visits > uint64_t(store->getUsedHandles()) + dbMaxTreeHeight) {
-      store->raiseError(dbBadObject, "Bad object record");
+      store->raiseDamage("Bad object record");
     }
     dbPageRef ref(store->getPool(), store->pageForRead(page));
     const bool leaf = d + 1 == height;
@@ -810,7 +810,7 @@ void dbTreeIterator::start() {
   int32_t n = 0;
   for (uint32_t d = 0; d < height; ++d) {
     if (++visits > uint64_t(store->getUsedHandles()) + dbMaxTreeHeight) {
-      store->raiseError(dbBadObject, "Bad object record");
+      store->raiseDamage("Bad object record");
     }
     dbPageRef ref(store->getPool(), store->pageForRead(page));
     const bool leaf = d + 1 == height;
@@ -841,7 +841,7 @@ oid_t dbTreeIterator::next() {
       const frame& leaf = stack[int(height - 1)];
       dbPageRef ref(store->getPool(), store->pageForRead(leaf.page));
       treePage pg(*store, kind, ref.get(), true);
-      if (leaf.pos < 0 || uint32_t(leaf.pos) >= pg.n) store->raiseError(dbBadObject, "Bad object record");
+      if (leaf.pos < 0 || uint32_t(leaf.pos) >= pg.n) store->raiseDamage("Bad object record");
       result = pg.handle(uint32_t(leaf.pos));
     }
     if (advance() && beyondEnd()) depth = 0;

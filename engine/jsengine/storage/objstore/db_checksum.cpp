@@ -40,3 +40,14 @@ uint64_t dbPageChecksum(uint64_t h, offs_t pos, const uint8_t* page, const uint8
   }
   return h;
 }
+
+uint64_t dbRecordChecksum(const uint8_t* header, const uint8_t* body, uint32_t bodySize) {
+  uint64_t h = round(dbChecksumSeed, tool::get_le64(header));
+  const uint32_t whole = bodySize & ~7u;
+  h = words(h, body, whole);
+  // the last bytes, zero-padded to a word
+  uint8_t tail[8] = {};
+  for (uint32_t i = whole; i < bodySize; ++i) tail[i - whole] = body[i];
+  h = round(h, tool::get_le64(tail) ^ (uint64_t(bodySize - whole) << 61));
+  return dbChecksumFinish(h);
+}

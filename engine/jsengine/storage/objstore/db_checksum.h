@@ -28,6 +28,10 @@ uint64_t dbHeaderChecksum(const uint8_t* sector);
 // bit first, set when quantum q is in use).
 uint64_t dbPageChecksum(uint64_t hash, offs_t pos, const uint8_t* page, const uint8_t* usedBits);
 
+// The checksum of a record of format 3: its class word and size (the first
+// 8 bytes) and its body (the bytes after its 16-byte header).
+uint64_t dbRecordChecksum(const uint8_t* header, const uint8_t* body, uint32_t bodySize);
+
 // The start value of a running page hash, and its final value.
 constexpr uint64_t dbChecksumSeed = 0x27d4eb2f165667c5ull;
 uint64_t dbChecksumFinish(uint64_t hash);

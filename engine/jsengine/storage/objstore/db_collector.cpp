@@ -14,9 +14,10 @@
 // handed to the deferred release, so both take effect at the next commit.
 // Class descriptors are never collected, and neither are page objects.
 //
-// Everything read is checked against the file. A reference to a handle that
-// holds no record is skipped; a record or tree that does not fit its file
-// stops the collection with code 4 before anything is freed.
+// Everything read is checked against the file, and a record with a checksum
+// against it. A reference to a handle that holds no record is skipped; a
+// record or tree that does not fit its file, or whose checksum fails, stops
+// the collection with code 4 (damage) before anything is freed.
 #include "engine/jsengine/storage/objstore/db_store.h"
 #include "engine/jsengine/storage/objstore/db_tree_pages.h"
 
@@ -44,7 +45,7 @@ struct dbStore::collector {
     const offs_t pos = store.recordPosition(entry, fileSize, classWord, size);
     if (classWord == dbDescriptorClass) return;
     if (classWord == dbIndexClass) {
-      if (size != dbIndexRecordSize) store.raiseError(dbBadObject, "Bad object record");
+      if (size != dbIndexRecordSize) store.raiseDamage("Bad object record");
       dbGetTie tie;
       tie.set(store.pool, pos, size);
       const oid_t root = tool::get_le32(tie.get() + dbIndexRootOffset);
@@ -56,11 +57,12 @@ struct dbStore::collector {
       if (workingTreeToo) walkTree(root, kind, height, false);
       return;
     }
-    if (classWord < dbFirstUserHandle) store.raiseError(dbBadObject, "Bad object record");
-    mark(classWord);
+    if (dbRecordClass(classWord) < dbFirstUserHandle) store.raiseDamage("Bad object record");
+    mark(dbRecordClass(classWord));
     dbGetTie tie;
     tie.set(store.pool, pos, size);
-    walkValues(tie.get() + dbRecordHeaderSize, tie.get() + size);
+    if (!recordIsWhole(tie.get(), size)) store.raiseDamage("Bad object record");
+    walkValues(tie.get() + dbHeaderSizeOf(classWord), tie.get() + size);
   }
 
   void walkTree(oid_t root, uint32_t kind, uint32_t height, bool committed) {
@@ -107,7 +109,7 @@ struct dbStore::collector {
       p += skip;
     }
   }
-  [[noreturn]] void bad() { store.raiseError(dbBadObject, "Bad object record"); }
+  [[noreturn]] void bad() { store.raiseDamage("Bad object record"); }
 
   dbStore& store;
   uint32_t limit;

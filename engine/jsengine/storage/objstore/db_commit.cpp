@@ -74,6 +74,7 @@ void dbStore::commit() {
   criticalSection cs(*this);
   if (!checkOpened()) return;
   if (!modified) return;
+  if (damaged && !repairing) raiseError(dbBadObject, damagedCommitRefused);
   const uint32_t w = curr ^ 1;
   dbRootRecord &kr = committedRoot(), &wr = workingRoot();
   const uint32_t U = usedHandles, H = committedHandles;
@@ -181,6 +182,9 @@ void dbStore::commit() {
   committedHandles = U;
   modified = false;
   collectionDone = false;
+  // a repairing commit wrote what the application kept: damage met from
+  // here on is refused again
+  if (repairing) damaged = repairing = false;
   // Allocations of the commit itself start no collection; the count carries
   // over and asks again at the next allocation.
   collectionWanted = false;
@@ -189,6 +193,9 @@ void dbStore::commit() {
 void dbStore::rollback() {
   criticalSection cs(*this);
   if (!checkOpened()) return;
+  // the transaction that met the damage ends here; damage met again after
+  // is refused again
+  damaged = repairing = false;
   if (!modified) return;
   ++epoch;
   dbRootRecord &kr = committedRoot(), &wr = workingRoot();

@@ -15,6 +15,9 @@ enum dbErrorCode {
   dbOutOfMemory = 5,  // "Out of memory": the file cannot grow; thrown
 };
 
+// The text of a commit refused over damage (db_store.h, reportDamage).
+inline constexpr const char* damagedCommitRefused = "Damaged records found: commit refused";
+
 // Receives every error a store reports; the message is one of the store's
 // fixed texts and lives for the whole program.
 typedef void (*dbErrorHandler)(int code, const char* message);

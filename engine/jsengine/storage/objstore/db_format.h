@@ -53,6 +53,19 @@ enum : uint32_t {
 
 // Size of a record header: the class word and the record size, 32 bits each.
 constexpr uint32_t dbRecordHeaderSize = 8;
+// A record of the application (class word: its descriptor's handle, always
+// below 2^29) written by format 3 has this bit set in its class word and a
+// longer header: the class word, the size, then a 64-bit checksum
+// (dbRecordChecksum) of its class word, size and body. Records without the
+// bit, those of files written before, have no checksum and read as they
+// did. Descriptor and index records never carry it.
+constexpr uint32_t dbCheckedRecordFlag = 0x80000000u;
+constexpr uint32_t dbCheckedHeaderSize = 16;
+// The class word without the flag, and the header size the word says.
+constexpr uint32_t dbRecordClass(uint32_t classWord) { return classWord & ~dbCheckedRecordFlag; }
+constexpr uint32_t dbHeaderSizeOf(uint32_t classWord) {
+  return classWord & dbCheckedRecordFlag ? dbCheckedHeaderSize : dbRecordHeaderSize;
+}
 // Size of the header fields of the first format (rootIndex, dirty,
 // initialized and the two root records); that format has zeros after them.
 constexpr uint32_t dbFileHeaderSize = 92;
@@ -61,10 +74,14 @@ constexpr uint32_t dbFileHeaderSize = 92;
 // sector, which a write lays down whole or not at all.
 constexpr uint32_t dbHeaderSectorSize = 512;
 // The format word at byte 92: 0 in files of the first format (which had no
-// such word), dbFormatVersion in files written now. A higher word is a
-// newer format, refused; later formats keep the word and the header
-// checksum where they are.
-constexpr uint32_t dbFormatVersion = 2;
+// such word), 2 in files whose records have no checksums, dbFormatVersion
+// in files written now (whose new records may carry checksums: a reader of
+// format 2 would take their flagged class words for damage, so it refuses
+// the file as newer). Formats 2 and 3 share the header's layout. A higher
+// word is a newer format, refused; later formats keep the word and the
+// header checksum where they are.
+constexpr uint32_t dbFormatVersion = 3;
+constexpr uint32_t dbFirstSealedFormat = 2;
 // Where the header's checksum sits (8 bytes, dbHeaderChecksum).
 constexpr uint32_t dbHeaderChecksumOffset = 96;
 // How many pages the header lists for a commit made with one flush; a commit

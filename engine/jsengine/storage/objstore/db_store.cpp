@@ -63,6 +63,16 @@ void dbStore::raiseError(int code, const char* message) {
   throw dbException(code, message);
 }
 
+void dbStore::reportDamage(const char* message) {
+  damaged = true;
+  reportError(dbBadObject, message);
+}
+
+void dbStore::raiseDamage(const char* message) {
+  damaged = true;
+  raiseError(dbBadObject, message);
+}
+
 bool dbStore::checkOpened() {
   if (opened) return true;
   reportError(dbNotOpened, "Database not opened");
@@ -229,7 +239,7 @@ const char* formatFault(const dbFileHeader& h, const uint8_t* page) {
     return "Header of database file is corrupted";
   }
   if (h.version > dbFormatVersion) return "Database file has a newer format";
-  if (h.version != dbFormatVersion || h.commitPages > dbMaxCommitPages || tool::get_le32(page + 108) != 0) {
+  if (h.version < dbFirstSealedFormat || h.commitPages > dbMaxCommitPages || tool::get_le32(page + 108) != 0) {
     return "Header of database file is corrupted";
   }
   return nullptr;
@@ -550,7 +560,16 @@ bool dbStore::loadDescriptors() {
 void dbStore::close() {
   criticalSection cs(*this);
   if (!checkOpened()) return;
-  if (modified) commit();
+  bool refused = false;
+  closeRefused = false;
+  if (modified && damaged && !repairing) {
+    // not written over what was found damaged: the file keeps its last
+    // commit, and the caller hears of the refusal after the close
+    rollback();
+    refused = true;
+  } else if (modified) {
+    commit();
+  }
   clearDescriptors();
   opened = false;
   ++epoch;
@@ -563,6 +582,10 @@ void dbStore::close() {
   }
   pool.close();
   closeFile();
+  if (refused) {
+    closeRefused = true;
+    reportError(dbBadObject, damagedCommitRefused);
+  }
 }
 
 // --- the object index ------------------------------------------------------
@@ -580,12 +603,12 @@ void dbStore::writeEntry(offs_t indexPos, oid_t oid, uint32_t entry) {
 }
 
 offs_t dbStore::getPos(oid_t oid) {
-  if (oid >= usedHandles) raiseError(dbBadObject, "Bad object handle");
+  if (oid >= usedHandles) raiseDamage("Bad object handle");
   return readEntry(workingRoot().indexPos, oid);
 }
 
 offs_t dbStore::getCommittedPos(oid_t oid) {
-  if (oid >= committedHandles) raiseError(dbBadObject, "Bad object handle");
+  if (oid >= committedHandles) raiseDamage("Bad object handle");
   return readEntry(committedRoot().indexPos, oid);
 }
 
@@ -612,17 +635,17 @@ void dbStore::markFileDirty() {
 offs_t dbStore::recordPosition(offs_t entry, uint64_t limit, uint32_t& classWord, uint32_t& size) {
   if (entry == 0 || (entry & (dbFreeHandleFlag | dbPageObjectFlag)) != 0 ||
       (entry & (dbAllocationQuantum - 1) & ~dbFlagsMask) != 0) {
-    raiseError(dbBadObject, "Bad object handle");
+    raiseDamage("Bad object handle");
   }
   const offs_t pos = entry & ~(dbAllocationQuantum - 1);
-  if (pos < dbPageSize || uint64_t(pos) + dbRecordHeaderSize > limit) raiseError(dbBadObject, "Bad object record");
+  if (pos < dbPageSize || uint64_t(pos) + dbRecordHeaderSize > limit) raiseDamage("Bad object record");
   {
     dbPageRef pg(pool, pool.get(pos & ~(dbPageSize - 1)));
     const uint8_t* rec = pg.get() + (pos & (dbPageSize - 1));
     classWord = tool::get_le32(rec);
     size = tool::get_le32(rec + 4);
   }
-  if (size < dbRecordHeaderSize || uint64_t(pos) + size > limit) raiseError(dbBadObject, "Bad object record");
+  if (size < dbHeaderSizeOf(classWord) || uint64_t(pos) + size > limit) raiseDamage("Bad object record");
   return pos;
 }
 
@@ -634,7 +657,7 @@ offs_t dbStore::pagePosition(oid_t oid, offs_t& e) {
   e = getPos(oid);
   const offs_t pos = e & ~(dbPageSize - 1);
   if (!isPageEntry(e) || uint64_t(pos) + dbPageSize > workingRoot().fileSize) {
-    raiseError(dbBadObject, "Bad object handle");
+    raiseDamage("Bad object handle");
   }
   return pos;
 }
@@ -692,7 +715,7 @@ oid_t dbStore::allocateHandle() {
     const offs_t e = getPos(oid);
     const uint32_t next = e >> 3;
     if (oid < dbFirstUserHandle || (e & dbFlagsMask) != dbFreeHandleFlag || next >= usedHandles) {
-      raiseError(dbBadObject, "Bad object handle");
+      raiseDamage("Bad object handle");
     }
     w.freeHandleList = next;
     setDirtyIndexBit(oid);
@@ -749,11 +772,14 @@ oid_t dbStore::writeNewRecord(const uint8_t* record, uint32_t size) {
 
 // --- objects -----------------------------------------------------------------
 
-void dbStore::storeObject(oid_t oid, const uint8_t* classBody, uint32_t classBodySize, uint8_t* record,
-                          uint32_t recordSize) {
+void dbStore::storeObject(oid_t oid, const uint8_t* classBody, uint32_t classBodySize, const uint8_t* body,
+                          uint32_t bodySize) {
   criticalSection cs(*this);
   if (!checkOpened()) return;
-  if (!TOOL_ASSERT(recordSize >= dbRecordHeaderSize && classBodySize > 0)) return;
+  if (!TOOL_ASSERT(classBodySize > 0)) return;
+  if (uint64_t(bodySize) + dbCheckedHeaderSize > UINT32_MAX - dbAllocationQuantum)
+    raiseError(dbOutOfMemory, "Out of memory");
+  const uint32_t recordSize = bodySize + dbCheckedHeaderSize;
   dbClassDescriptor* d = static_cast<dbClassDescriptor*>(descriptorsByBody.get(classBody, classBodySize));
   if (!d) {
     const uint32_t size = 12 + classBodySize;
@@ -773,8 +799,10 @@ void dbStore::storeObject(oid_t oid, const uint8_t* classBody, uint32_t classBod
     classList = d;
     workingRoot().classChain = descOid;
   }
-  tool::put_le32(record, d->oid);
-  tool::put_le32(record + 4, recordSize);
+  uint8_t head[dbCheckedHeaderSize];
+  tool::put_le32(head, d->oid | dbCheckedRecordFlag);
+  tool::put_le32(head + 4, recordSize);
+  tool::put_le64(head + 8, dbRecordChecksum(head, body, bodySize));
 
   const offs_t e = getPos(oid);
   offs_t pos;
@@ -799,8 +827,17 @@ void dbStore::storeObject(oid_t oid, const uint8_t* classBody, uint32_t classBod
       storePos(oid, pos | dbUncommittedFlag);
     }
   }
-  pool.put(pos, record, recordSize);
+  pool.put(pos, head, dbCheckedHeaderSize);
+  if (bodySize) pool.put(pos + dbCheckedHeaderSize, body, bodySize);
   cs.done();
+}
+
+bool dbStore::recordIsWhole(const uint8_t* record, uint32_t size) {
+  const uint32_t classWord = tool::get_le32(record);
+  if (!(classWord & dbCheckedRecordFlag)) return true;
+  return size >= dbCheckedHeaderSize &&
+         tool::get_le64(record + 8) ==
+             dbRecordChecksum(record, record + dbCheckedHeaderSize, size - dbCheckedHeaderSize);
 }
 
 bool dbStore::loadObject(oid_t oid, dbLoadHandle& h) {
@@ -808,11 +845,16 @@ bool dbStore::loadObject(oid_t oid, dbLoadHandle& h) {
   if (!checkOpened()) return false;
   objectForRead(oid, h.tie);
   h.oid = oid;
-  h.cursor = h.tie.get() + dbRecordHeaderSize;
+  const uint32_t word = tool::get_le32(h.tie.get());
+  if (!recordIsWhole(h.tie.get(), h.tie.size())) {
+    h.tie.reset();
+    raiseDamage("Bad object record");
+  }
+  h.cursor = h.tie.get() + dbHeaderSizeOf(word);
   h.end = h.tie.get() + h.tie.size();
-  const uint32_t classWord = tool::get_le32(h.tie.get());
+  const uint32_t classWord = dbRecordClass(word);
   h.desc = static_cast<dbClassDescriptor*>(descriptorsByHandle.get(&classWord, 4));
-  if (!h.desc) reportError(dbBadObject, "Bad object descriptor");
+  if (!h.desc) reportDamage("Bad object descriptor");
   return true;
 }
 
@@ -829,7 +871,7 @@ void dbStore::freeObject(oid_t oid) {
       deferRelease(pos, size);
     }
   } else if (oid < dbFirstUserHandle) {
-    raiseError(dbBadObject, "Bad object handle");
+    raiseDamage("Bad object handle");
   }
   freeHandle(oid);
   cs.done();

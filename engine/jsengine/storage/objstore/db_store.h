@@ -98,18 +98,21 @@ class dbStore {
   // then the caller's business); the store owns it from here on, also when
   // opening fails.
   bool open(dbFile* file, int flags);
-  // Commits a pending transaction, writes the clean header and closes.
+  // Commits a pending transaction (rolls it back, reported, when damage
+  // was met: see reportDamage), writes the clean header and closes.
   void close();
   void commit();
   void rollback();
 
   oid_t allocateHandle();
-  // Writes a record under a handle. `record` holds recordSize bytes whose
-  // first 8 are the record header, filled here; classBody names the class
-  // and its fields.
-  void storeObject(oid_t oid, const uint8_t* classBody, uint32_t classBodySize, uint8_t* record, uint32_t recordSize);
-  // Pins a record; false when the store is not opened.
+  // Writes a record of the body under a handle, with the header of format
+  // 3 (its checksum); classBody names the class and its fields.
+  void storeObject(oid_t oid, const uint8_t* classBody, uint32_t classBodySize, const uint8_t* body, uint32_t bodySize);
+  // Pins a record; false when the store is not opened. A record with a
+  // checksum that does not match its bytes is damage ("Bad object record").
   bool loadObject(oid_t oid, dbLoadHandle& handle);
+  // Whether the record's checksum, if it has one, matches its bytes.
+  static bool recordIsWhole(const uint8_t* record, uint32_t size);
   void freeObject(oid_t oid);
   oid_t getRootObject() const;
   void setRootObject(oid_t oid);
@@ -130,6 +133,20 @@ class dbStore {
 
   void reportError(int code, const char* message);
   [[noreturn]] void raiseError(int code, const char* message);
+  // Damage: a record, handle, descriptor or tree that the file holds other
+  // than the format writes it (code 4, reported or thrown as the errors
+  // above). A store that met damage refuses to commit over it: commit
+  // raises code 4 "Damaged records found: commit refused" and close rolls
+  // the open transaction back, until setRepair(true) says the application
+  // has dealt with what it lost (written the state it wants kept); a
+  // repairing commit, or a rollback, ends the refusal.
+  void reportDamage(const char* message);
+  [[noreturn]] void raiseDamage(const char* message);
+  bool isDamaged() const { return damaged; }
+  void setRepair(bool on) { repairing = on; }
+  // The last close rolled back a transaction instead of writing it over
+  // damage (and reported so).
+  bool closeRolledBack() const { return closeRefused; }
   // Reports code 1 "Database not opened" and answers false when closed.
   bool checkOpened();
 
@@ -289,6 +306,9 @@ class dbStore {
   dbFileHeader header{};
   bool opened = false;
   bool modified = false;
+  bool damaged = false;
+  bool repairing = false;
+  bool closeRefused = false;
   uint32_t curr = 0;
   uint32_t usedHandles = 0;
   uint32_t committedHandles = 0;

@@ -4,7 +4,7 @@
 
 void dbStore::walkTree(oid_t root, uint32_t kind, uint32_t height, bool committed, tool::array<oid_t>& pages,
                        tool::array<oid_t>* items) {
-  if (!dbIsIndexKind(kind) || height == 0 || height > dbMaxTreeHeight) raiseError(dbBadObject, "Bad object record");
+  if (!dbIsIndexKind(kind) || height == 0 || height > dbMaxTreeHeight) raiseDamage("Bad object record");
   const uint64_t limit = committed ? committedRoot().fileSize : workingRoot().fileSize;
   const uint32_t handles = committed ? committedHandles : usedHandles;
   const uint32_t maxEntries = dbMaxPageEntries(kind);
@@ -16,17 +16,17 @@ void dbStore::walkTree(oid_t root, uint32_t kind, uint32_t height, bool committe
   for (uint32_t depth = height; depth > 0; --depth) {
     next.clear();
     for (oid_t page : level) {
-      if (++visits > handles) raiseError(dbBadObject, "Bad object record");
+      if (++visits > handles) raiseDamage("Bad object record");
       const offs_t e = committed ? getCommittedPos(page) : getPos(page);
       const offs_t pos = e & ~(dbPageSize - 1);
       if (!(e & dbPageObjectFlag) || (e & dbFreeHandleFlag) || pos == 0 || (e & (dbPageSize - 1) & ~dbFlagsMask) != 0 ||
           uint64_t(pos) + dbPageSize > limit) {
-        raiseError(dbBadObject, "Bad object record");
+        raiseDamage("Bad object record");
       }
       dbPageRef pg(pool, pool.get(pos));
       const uint32_t n = tool::get_le32(pg.get());
       const uint64_t entries = depth == 1 ? uint64_t(n) : uint64_t(n) + 1;
-      if (entries > maxEntries) raiseError(dbBadObject, "Bad object record");
+      if (entries > maxEntries) raiseDamage("Bad object record");
       for (uint32_t i = 0; i < entries; ++i) {
         const oid_t h = dbTreePageHandle(pg.get(), kind, i);
         if (depth > 1) {
@@ -55,7 +55,7 @@ void dbStore::clearTree(oid_t index) {
   objectForUpdate(index, tie);
   uint8_t* rec = tie.get();
   if (tool::get_le32(rec) != dbIndexClass || tool::get_le32(rec + 4) != dbIndexRecordSize) {
-    raiseError(dbBadObject, "Bad object record");
+    raiseDamage("Bad object record");
   }
   const oid_t root = tool::get_le32(rec + dbIndexRootOffset);
   if (root != 0) {

@@ -139,6 +139,7 @@ bool objstore_close_store(dbStore* store) {
   bool closed = true;
   try {
     store->close();
+    closed = !store->closeRolledBack();
   } catch (const dbException&) {
     closed = false;
   }
@@ -180,7 +181,8 @@ uint32_t objstore_record_type(dbStore* store, oid_t handle) {
     store->objectHeader(handle, classWord, size);
     if (classWord == dbIndexClass) return objstore_index_ref_type;
     for (const dbClassDescriptor* d = store->firstDescriptor(); d; d = d->next) {
-      if (d->oid == classWord) return d->name[0] == 0 ? objstore_array_ref_type : objstore_object_ref_type;
+      if (d->oid == dbRecordClass(classWord))
+        return d->name[0] == 0 ? objstore_array_ref_type : objstore_object_ref_type;
     }
     return objstore_object_ref_type;
   });
@@ -204,10 +206,7 @@ objstore_store_handle* objstore_store_begin(dbStore* store, oid_t handle, const 
   objstore_store_handle* h = new objstore_store_handle;
   h->store = store;
   h->target = handle;
-  const uint8_t header[dbRecordHeaderSize] = {};
-  if (!h->classBody.append(className, std::strlen(className) + 1) || !h->record.append(header, sizeof header)) {
-    h->failed = true;
-  }
+  if (!h->classBody.append(className, std::strlen(className) + 1)) h->failed = true;
   return h;
 }
 
@@ -260,7 +259,7 @@ void objstore_store_map_entry(objstore_store_handle* h, uint32_t keyType, const 
   pack(h, valueType, value, valueLength);
 }
 
-uint32_t objstore_store_size(objstore_store_handle* h) { return h->record.size() - dbRecordHeaderSize; }
+uint32_t objstore_store_size(objstore_store_handle* h) { return h->record.size(); }
 
 bool objstore_store_end(objstore_store_handle* h) {
   bool written = false;
@@ -310,7 +309,7 @@ decoded decodeNext(objstore_load_handle* h) {
   const uint8_t* end = h->rec.end;
   if (c >= end) return decodedEnd;
   auto bad = [h] {
-    h->store->reportError(dbBadObject, "Bad object record");
+    h->store->reportDamage("Bad object record");
     h->rec.cursor = h->rec.end;
     return decodedBad;
   };
@@ -378,7 +377,7 @@ const char* objstore_load_next_field(objstore_load_handle* h) {
     if (h->rec.desc && h->fieldIndex < h->rec.desc->fields.size()) {
       name = h->rec.desc->fields[h->fieldIndex];
     } else {
-      h->store->reportError(dbBadObject, "Bad object record");
+      h->store->reportDamage("Bad object record");
     }
   }
   if (!name) delete h;
@@ -388,7 +387,7 @@ const char* objstore_load_next_field(objstore_load_handle* h) {
 bool objstore_load_next_element(objstore_load_handle* h) {
   switch (decodeNext(h)) {
     case decodedValue: return true;
-    case decodedEnd: h->store->reportError(dbBadObject, "Bad object record"); return false;
+    case decodedEnd: h->store->reportDamage("Bad object record"); return false;
     default: return false;
   }
 }
@@ -406,7 +405,16 @@ void objstore_load_end(objstore_load_handle* h) { delete h; }
 
 uint32_t objstore_load_size(objstore_load_handle* h) { return uint32_t(h->rec.end - h->rec.cursor); }
 
-void objstore_report_error(dbStore* store, int code, const char* message) { store->reportError(code, message); }
+void objstore_report_error(dbStore* store, int code, const char* message) {
+  if (code == dbBadObject)
+    store->reportDamage(message);
+  else
+    store->reportError(code, message);
+}
+
+bool objstore_is_damaged(dbStore* store) { return store->isDamaged(); }
+
+void objstore_set_repair(dbStore* store, bool repair) { store->setRepair(repair); }
 
 // --- indexes -------------------------------------------------------------------------
 

@@ -14,7 +14,8 @@
 //
 // A record is untrusted data: every length and count is checked against
 // the record's end, and a value that does not fit reports code 4 "Bad
-// object record" and ends the reading.
+// object record" and ends the reading. A record written now carries a
+// checksum, checked when it is pinned (db_format.h).
 //
 // Errors: every function that reaches the database catches dbException and
 // answers its failure value (0, false, null); the cause has gone to the
@@ -62,7 +63,8 @@ dbStore* objstore_open_store(const char* path, size_t poolBytes, dbErrorHandler 
 // The same over a file object the caller opened; the store owns it.
 dbStore* objstore_open_store_on(dbFile* file, size_t poolBytes, dbErrorHandler handler, bool writable);
 // Commits what is pending, closes and deletes the store (also when closing
-// fails); false when closing failed.
+// fails); false when closing failed or when what was pending was rolled
+// back over damage (objstore_is_damaged).
 bool objstore_close_store(dbStore* store);
 // False when the commit failed (the file keeps its last committed state).
 bool objstore_commit_store(dbStore* store);
@@ -122,8 +124,16 @@ void objstore_load_end(objstore_load_handle* h);
 uint32_t objstore_load_size(objstore_load_handle* h);
 
 // Hands an error the caller found in a record's content (code 4 and a
-// fixed text, as the store's own) to the store's error handler.
+// fixed text, as the store's own) to the store's error handler; code 4 is
+// damage (below).
 void objstore_report_error(dbStore* store, int code, const char* message);
+// Whether the store met damage (a bad record, handle, descriptor or tree,
+// or a record whose checksum fails) since it opened. A damaged store
+// refuses to commit ("Damaged records found: commit refused", code 4) and
+// its close keeps the last commit, unless repair is set: the application
+// has put what it keeps in order and may write it.
+bool objstore_is_damaged(dbStore* store);
+void objstore_set_repair(dbStore* store, bool repair);
 
 // --- indexes ---
 

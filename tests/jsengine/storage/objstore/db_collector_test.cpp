@@ -101,10 +101,10 @@ TEST_F(CollectorTest, KeepsWhatTheRootReaches) {
   r.ref("i", 0);
   const oid_t root = store->allocateHandle();
   // The index is reached through an index reference (tag 2).
-  std::vector<uint8_t> rec(8, 0);
+  std::vector<uint8_t> rec;
   for (uint8_t byte : r.body()) rec.push_back(byte);
-  rec[8 + 5] = 2;
-  for (int i = 0; i < 4; ++i) rec[8 + 6 + i] = uint8_t(x >> (8 * i));
+  rec[5] = 2;
+  for (int i = 0; i < 4; ++i) rec[6 + i] = uint8_t(x >> (8 * i));
   store->storeObject(root, r.class_body().data(), uint32_t(r.class_body().size()), rec.data(), uint32_t(rec.size()));
   store->setRootObject(root);
   store->commit();

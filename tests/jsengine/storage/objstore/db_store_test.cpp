@@ -391,10 +391,15 @@ TEST_F(StoreTest, ARecordOfAnUnknownClassLoadsWithoutDescriptor) {
   const oid_t h = s->allocateHandle();
   record_builder("known").integer("v", 5).store(*s, h);
   {
-    // The class word names a handle that holds no descriptor.
+    // The class word names a handle that holds no descriptor (its checksum
+    // made again: the record is whole, only its class is unknown).
     dbPutTie tie;
     s->objectForUpdate(h, tie);
-    tool::put_le32(tie.get(), h);
+    tool::put_le32(tie.get(), h | dbCheckedRecordFlag);
+    const uint32_t size = tool::get_le32(tie.get() + 4);
+    const uint64_t sum = dbRecordChecksum(tie.get(), tie.get() + dbCheckedHeaderSize, size - dbCheckedHeaderSize);
+    tool::put_le32(tie.get() + 8, uint32_t(sum));
+    tool::put_le32(tie.get() + 12, uint32_t(sum >> 32));
     tie.reset();
   }
   dbLoadHandle loaded;

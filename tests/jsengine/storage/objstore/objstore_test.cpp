@@ -36,9 +36,8 @@ struct ObjstoreTest : memory_store_test {
   // Stores a record of raw body bytes under class "c" with the given fields.
   oid_t raw(const bytes& body, const std::string& classBody = std::string("c\0.\0", 4)) {
     const oid_t h = objstore_new_handle(store.get());
-    bytes rec = cat({bytes(8, 0), body});
-    store->storeObject(h, reinterpret_cast<const uint8_t*>(classBody.data()), uint32_t(classBody.size()), rec.data(),
-                       uint32_t(rec.size()));
+    store->storeObject(h, reinterpret_cast<const uint8_t*>(classBody.data()), uint32_t(classBody.size()), body.data(),
+                       uint32_t(body.size()));
     return h;
   }
 };

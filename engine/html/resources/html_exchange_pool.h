@@ -1,0 +1,88 @@
+// html::exchange_pool: the worker threads the default HTTP client runs its
+// blocking exchanges on, fairly among the documents that ask.
+//
+// An exchange may block for as long as its server keeps silent (up to the
+// response time-out). Run on libuv's pool, which file reads and name
+// lookups share and which has four threads, a few requests to a silent
+// server held every worker and every later request of the process waited
+// behind them. Here each exchange belongs to a share (the origin of the
+// document that asked, html::exchange_share_of): at most max_per_share
+// exchanges of one share run at once, the rest wait in their share's own
+// line, and a worker that comes free takes the next share in turn. A
+// document whose requests hang holds its own share only; another
+// document's requests start at once.
+//
+// Workers are made when work waits and none is free, up to max_workers, and
+// leave after idle_ms without work. Any thread may submit; the work runs on
+// a worker, which never runs two at once.
+//
+// Costs: submitting and taking work are O(1) plus the shares waiting
+// (round robin over a list of shares with work); memory is the work waiting.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "engine/tool/tl_string_t.h"
+
+namespace html {
+
+class request;
+
+class exchange_pool {
+ public:
+  static constexpr int max_per_share = 6;
+  static constexpr int max_workers = 64;
+  static constexpr int idle_ms = 30000;
+
+  // The process's pool (never destroyed: workers may outlive static
+  // destruction at exit).
+  static exchange_pool& shared();
+
+  // Runs `work` on a worker in its share's turn. `id`, when not 0, names
+  // the work for cancel().
+  void submit(const tool::string& share, uint64_t id, std::function<void()> work);
+  // Takes work that has not started out of its line; false when it has
+  // started (or finished, or was never submitted).
+  bool cancel(uint64_t id);
+
+  // What waits and what runs, for the tests.
+  int waiting(const tool::string& share);
+  int running(const tool::string& share);
+  int workers();
+
+ private:
+  struct job {
+    uint64_t id;
+    std::function<void()> work;
+  };
+  struct share_state {
+    std::deque<job> line;
+    int running = 0;
+    bool listed = false;  // in `ready`
+  };
+  // A share whose line has work and which may run more.
+  bool runnable(const share_state& s) const { return !s.line.empty() && s.running < max_per_share; }
+  // The next work in turn, taken out of its line; false when none may run.
+  bool take(std::string& share, job& out);
+  void worker_loop();
+
+  std::mutex lock;
+  std::condition_variable wake;
+  std::map<std::string, share_state> shares;
+  std::list<std::string> ready;  // shares with runnable work, in turn order
+  int worker_count = 0;
+  int idle_workers = 0;
+};
+
+// The share of a request: the origin (scheme, host and port) of the
+// document that asked, else of the request's own URL.
+tool::string exchange_share_of(request* rq);
+
+}  // namespace html

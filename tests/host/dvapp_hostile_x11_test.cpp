@@ -1,0 +1,189 @@
+// Hostile pages in dvapp on a private X server. A trusted local page opens
+// a page of a loopback peer (tests/support/hostile_peer.py) in a window of
+// its own with `new Window({url})`; every page writes a heartbeat into its
+// caption every 200 ms, the trusted one also how many of its own requests
+// (one every 300 ms, to the same peer) were answered. Each hostile page
+// must keep its heartbeat moving, stay under 1 GB and close when asked,
+// while the trusted window beside it keeps its heartbeat and its requests.
+// The margins are generous: the sanitizer build on a loaded machine is slow,
+// and only movement is asserted, never a rate.
+// GoogleTest comes before the X headers, whose macros would otherwise
+// rename its declarations.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/programs.h"
+#include "tests/support/x11_requests.h"
+#include "tests/support/x11_screen.h"
+#include "tests/support/xvfb_server.h"
+
+extern char** environ;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+struct caption_window {
+  Window id = 0;
+  std::string name;
+};
+
+// The top-level windows whose caption starts with the prefix.
+std::vector<caption_window> captioned(Display* d, const std::string& prefix) {
+  std::vector<caption_window> out;
+  Window root_ret = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root_ret, &parent, &children, &n)) return out;
+  for (unsigned i = 0; i < n; ++i) {
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name) {
+      if (std::string(name).rfind(prefix, 0) == 0) out.push_back({children[i], name});
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+// The numbers of a caption after its word: "trusted 12 5" gives {12, 5}.
+std::vector<long> numbers_of(const std::string& caption) {
+  std::istringstream in(caption);
+  std::string word;
+  in >> word;
+  std::vector<long> out;
+  long v;
+  while (in >> v) out.push_back(v);
+  return out;
+}
+
+// The resident memory of a process in bytes (0 when it cannot be read).
+long long resident_bytes(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
+  return 0;
+}
+
+template <class F> bool wait_for(F done, std::chrono::milliseconds limit) {
+  const auto end = clock_type::now() + limit;
+  while (clock_type::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+class DvappHostile : public ::testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() {
+    own = dravin_test::start_suite_display(server, 1024, 768);
+    if (own) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    port = dravin_test::start_port_peer(peer, {"/usr/bin/python3", dravin_test::support_file("hostile_peer.py")});
+  }
+  void SetUp() override {
+    if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+    ASSERT_GT(port, 0) << "python3 could not start the peer";
+    dir = dravin_test::temp_dir("dvapp_hostile");
+  }
+  void TearDown() override {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+  void start(const std::string& path) {
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    std::ofstream(dir + "/trusted.htm")
+        << "<html><body><p>trusted</p><script>\n"
+           "let beats = 0, answered = 0;\n"
+           "setInterval(() => { Window.this.caption = 'trusted ' + (++beats) + ' ' + answered; }, 200);\n"
+           "setInterval(() => { fetch('"
+        << base
+        << "/ok').then(r => r.text()).then(t => { if (t === 'ok') ++answered; }).catch(() => 0); }, 300);\n"
+           "globalThis.hostile = new Window({url: '"
+        << base << path
+        << "', x: 400, y: 0, width: 320, height: 240});\n"
+           "</script></body></html>\n";
+    std::string prog = DVAPP_PATH, file = dir + "/trusted.htm";
+    char* argv[] = {prog.data(), file.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+  }
+  // The first numbers of the first window captioned with the prefix; empty
+  // while there is none.
+  std::vector<long> read(const std::string& prefix) {
+    const std::vector<caption_window> w = captioned(own, prefix + " ");
+    return w.empty() ? std::vector<long>() : numbers_of(w[0].name);
+  }
+  // Waits until the window's first number (and, for the trusted window, its
+  // second: the answered requests) has moved on by `steps`.
+  bool moves_on(const std::string& prefix, int steps, std::chrono::seconds limit, int field = 0) {
+    std::vector<long> start;
+    if (!wait_for([&] { return int((start = read(prefix)).size()) > field; }, limit)) return false;
+    return wait_for(
+        [&] {
+          const std::vector<long> now = read(prefix);
+          return int(now.size()) > field && now[size_t(field)] >= start[size_t(field)] + steps;
+        },
+        limit);
+  }
+
+  static inline dravin_test::xvfb_server* server = nullptr;
+  static inline Display* own = nullptr;
+  static inline dravin_test::child peer;
+  static inline int port = -1;
+  std::string dir;
+  pid_t pid = -1;
+};
+
+TEST_P(DvappHostile, KeepsItsHeartbeatAndTheTrustedWindowsRequestsAndClosesWhenAsked) {
+  const std::string path = GetParam();
+  start(path);
+  ASSERT_TRUE(moves_on("trusted", 1, std::chrono::seconds(90))) << "the trusted window never beat";
+  ASSERT_TRUE(moves_on("hostile", 3, std::chrono::seconds(90))) << path << ": the hostile page's heartbeat stopped";
+  EXPECT_TRUE(moves_on("trusted", 3, std::chrono::seconds(30))) << path << ": the trusted heartbeat stopped";
+  EXPECT_TRUE(moves_on("trusted", 2, std::chrono::seconds(30), 1)) << path << ": the trusted requests stopped";
+  // a while longer: what grows, grows
+  EXPECT_TRUE(moves_on("hostile", 10, std::chrono::seconds(60))) << path;
+  const long long rss = resident_bytes(pid);
+  EXPECT_GT(rss, 0);
+  EXPECT_LT(rss, 1LL << 30) << path << ": " << (rss >> 20) << " MiB";
+  // the close request ends the hostile window; the trusted one goes on
+  const std::vector<caption_window> hostile = captioned(own, "hostile ");
+  ASSERT_FALSE(hostile.empty());
+  for (const caption_window& w : hostile) dravin_test::send_close_request(own, w.id);
+  EXPECT_TRUE(wait_for([&] { return captioned(own, "hostile ").empty(); }, std::chrono::seconds(30)))
+      << path << ": the hostile window did not close";
+  EXPECT_TRUE(moves_on("trusted", 3, std::chrono::seconds(30))) << path << ": the trusted window stopped";
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << path << ": dvapp ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DvappHostile,
+                         ::testing::Values("/self?0", "/mutual-a", "/frames", "/timers", "/deep", "/bind", "/numbers",
+                                           "/pings", "/sync", "/pending"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* c = info.param; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The exchange pool: a share's exchanges that never end hold that share
+// only, the others start at once; waiting work can be taken back; the
+// shares of requests follow the requesting document.
+#include "engine/html/resources/html_exchange_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/resources/html_request.h"
+#include "tests/support/dom_fixture.h"
+
+namespace {
+
+using html::exchange_pool;
+
+// A gate the blocked work waits at until the test opens it.
+struct gate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  void wait() {
+    std::unique_lock<std::mutex> g(m);
+    cv.wait(g, [&] { return open; });
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> g(m);
+      open = true;
+    }
+    cv.notify_all();
+  }
+};
+
+template <class F> bool eventually(F done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
+// Eight exchanges of one share that never end (a silent server) run six at
+// a time and keep two waiting; another share's work runs meanwhile, and the
+// waiting ones run once theirs end.
+TEST(ExchangePool, ASilentShareHoldsOnlyItself) {
+  exchange_pool& pool = exchange_pool::shared();
+  const tool::string silent("http://127.0.0.1:1"), other("file://");
+  gate g;
+  std::atomic<int> started{0}, finished{0};
+  for (int i = 0; i < 8; ++i)
+    pool.submit(silent, 0, [&] {
+      ++started;
+      g.wait();
+      ++finished;
+    });
+  ASSERT_TRUE(eventually([&] { return started.load() == exchange_pool::max_per_share; }));
+  EXPECT_EQ(pool.running(silent), exchange_pool::max_per_share);
+  EXPECT_EQ(pool.waiting(silent), 8 - exchange_pool::max_per_share);
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 20; ++i) pool.submit(other, 0, [&] { ++ran; });
+  EXPECT_TRUE(eventually([&] { return ran.load() == 20; })) << "the other share was not held up";
+  EXPECT_EQ(started.load(), exchange_pool::max_per_share) << "and the silent one took no more";
+  g.release();
+  EXPECT_TRUE(eventually([&] { return finished.load() == 8; }));
+  EXPECT_EQ(pool.waiting(silent), 0);
+  EXPECT_LE(pool.workers(), exchange_pool::max_workers);
+}
+
+// Work still waiting is taken back by its id and never runs; the rest of
+// its line runs once the share has room.
+TEST(ExchangePool, WaitingWorkIsTakenBackBeforeItStarts) {
+  exchange_pool& pool = exchange_pool::shared();
+  const tool::string share("http://order.test");
+  gate g;
+  std::atomic<int> blocked{0};
+  for (int i = 0; i < exchange_pool::max_per_share; ++i)
+    pool.submit(share, 0, [&] {
+      ++blocked;
+      g.wait();
+    });
+  ASSERT_TRUE(eventually([&] { return blocked.load() == exchange_pool::max_per_share; }));
+  std::mutex m;
+  std::vector<int> order;
+  for (int i = 0; i < 5; ++i)
+    pool.submit(share, uint64_t(9000 + i), [&, i] {
+      std::lock_guard<std::mutex> l(m);
+      order.push_back(i);
+    });
+  EXPECT_TRUE(pool.cancel(9002));
+  EXPECT_FALSE(pool.cancel(9002)) << "taken already";
+  EXPECT_FALSE(pool.cancel(0));
+  g.release();
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard<std::mutex> l(m);
+    return order.size() == 4;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::lock_guard<std::mutex> l(m);
+  EXPECT_EQ(order.size(), 4u);
+  std::vector<int> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<int>{0, 1, 3, 4}));
+}
+
+// A request's share is the origin of the document that asked, else of the
+// request's own URL.
+TEST(ExchangePool, SharesFollowTheRequester) {
+  tool::handle<html::request> rq = new html::request(tool::string("http://server.test:8080/a/b?c"), 0);
+  EXPECT_STREQ(html::exchange_share_of(rq).c_str(), "http://server.test:8080");
+  dravin_test::dom_fixture f;
+  tool::handle<html::document> d = new html::document(tool::string("http://page.test/x/y.htm"), html::tag::T_HTML);
+  rq->doc = d;
+  EXPECT_STREQ(html::exchange_share_of(rq).c_str(), "http://page.test");
+  tool::handle<html::request> other = new html::request(tool::string("http://elsewhere.test/z"), 0);
+  other->doc = d;
+  EXPECT_EQ(html::exchange_share_of(other), html::exchange_share_of(rq)) << "one page's requests share";
+}
+
+}  // namespace

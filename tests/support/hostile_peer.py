@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""A loopback HTTP peer of hostile pages for the host's robustness tests:
+prints "PORT <n>", then serves by path. Every page writes a heartbeat into
+its window's caption ("hostile <n>" every 200 ms) beside what it does to
+the engine:
+  /self?<n>     a frame of its own page under a new query string, for ever
+  /mutual-a     frames /mutual-b, which frames /mutual-a again
+  /frames       animation frames whose callbacks each ask for two more
+  /timers       timeouts of 0 ms that each arm two more
+  /deep         a chain of 20,000 elements appended one in another
+  /bind         a function bound again 30,000 times
+  /numbers      nth-child steps and offsets at the ends of int, and a window
+                moved to 2^31 - 1
+  /pings        a WebSocket to /ws, a server that floods pings and reads nothing
+  /sync         synchronous fetches of /silent, one after another
+  /pending      eight fetches of /silent, left pending
+  /ok           a small text answer (the trusted window's own requests)
+  /silent       a request that is never answered
+  /ws           the WebSocket handshake, then pings without end
+"""
+import base64
+import hashlib
+import http.server
+import socket
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+
+HEARTBEAT = """
+<script>
+  let beats = 0;
+  setInterval(() => { Window.this.caption = 'hostile ' + (++beats); }, 200);
+</script>
+"""
+
+PAGES = {
+    "/mutual-a": "<html><body><p>a</p><frame src='/mutual-b'></frame>%s</body></html>" % HEARTBEAT,
+    "/mutual-b": "<html><body><p>b</p><frame src='/mutual-a'></frame>%s</body></html>" % HEARTBEAT,
+    "/frames": """<html><body>%s<script>
+      const f = () => { requestAnimationFrame(() => f()); requestAnimationFrame(() => f()); };
+      requestAnimationFrame(f);
+    </script></body></html>""" % HEARTBEAT,
+    "/timers": """<html><body>%s<script>
+      const f = () => { setTimeout(f, 0); setTimeout(f, 0); };
+      f();
+    </script></body></html>""" % HEARTBEAT,
+    "/deep": """<html><body>%s<script>
+      let e = document.body;
+      for (let i = 0; i < 20000; ++i) { const c = document.createElement('div'); e.appendChild(c); e = c; }
+      e.textContent = 'bottom';
+    </script></body></html>""" % HEARTBEAT,
+    "/bind": """<html><body>%s<script>
+      let f = function hostile() {};
+      for (let i = 0; i < 30000; ++i) f = f.bind(null);
+      globalThis.kept = f;
+    </script></body></html>""" % HEARTBEAT,
+    "/numbers": """<html><head><style>
+      p:nth-child(-2147483648n+2147483647) { color: red }
+      p:nth-child(4294967295n-4294967296) { color: blue }
+      p:nth-last-child(2147483648) { color: green }
+    </style></head><body><p>1</p><p>2</p>%s<script>
+      Window.this.move(2147483647, 0);
+      Window.this.move(-2147483648, -2147483648, 2147483647, 2147483647);
+      Window.this.moveTo(0, 1e300, -1e300, 1e300, 1e300);
+    </script></body></html>""" % HEARTBEAT,
+    "/pings": """<html><body>%s<script>
+      const ws = new WebSocket('{ws}/ws');
+    </script></body></html>""" % HEARTBEAT,
+    "/sync": """<html><body>%s<script>
+      const again = () => { fetch('{base}/silent', {sync: true}); setTimeout(again, 10); };
+      setTimeout(again, 10);
+    </script></body></html>""" % HEARTBEAT,
+    "/pending": """<html><body>%s<script>
+      for (let i = 0; i < 8; ++i) fetch('{base}/silent').catch(() => 0);
+    </script></body></html>""" % HEARTBEAT,
+}
+
+GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send(self, status, body, ctype="text/html; charset=utf-8"):
+        self.send_response(status)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        parts = urllib.parse.urlsplit(self.path)
+        path = parts.path
+        if path == "/self":
+            n = int(parts.query or "0")
+            page = "<html><body><p>%d</p><frame src='/self?%d'></frame>%s</body></html>" % (n, n + 1, HEARTBEAT)
+            self.send(200, page.encode())
+        elif path in PAGES:
+            port = self.server.server_address[1]
+            page = PAGES[path].replace("{base}", "http://127.0.0.1:%d" % port).replace("{ws}", "ws://127.0.0.1:%d" % port)
+            self.send(200, page.encode())
+        elif path == "/ok":
+            self.send(200, b"ok", "text/plain")
+        elif path == "/silent":
+            time.sleep(3600)
+        elif path == "/ws":
+            self.pings()
+        else:
+            self.send(404, b"unknown", "text/plain")
+
+    def pings(self):
+        key = self.headers.get("Sec-WebSocket-Key", "").encode()
+        accept = base64.b64encode(hashlib.sha1(key + GUID).digest()).decode()
+        self.wfile.write(("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Accept: %s\r\n\r\n" % accept).encode())
+        self.wfile.flush()
+        conn = self.connection
+        conn.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        ping = bytes([0x89, 125]) + b"p" * 125
+        burst = ping * 512
+        try:
+            while True:
+                conn.sendall(burst)
+        except OSError:
+            pass
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+print("PORT %d" % server.server_address[1], flush=True)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+sys.stdin.read()
