@@ -111,6 +111,7 @@ enum state : uint32_t {
   ST_VERTICAL = 29,
   ST_VISIBLE = 30,
   ST_INDETERMINATE = 32,
+  ST_REQUIRED = 33,
   ST_INVALID_ENTRY = 36,
   ST_SELECTABLE_TEXT = 38,
   ST_VISITED = 40,
@@ -121,7 +122,7 @@ enum state : uint32_t {
 inline constexpr uint64_t bit(state s) { return uint64_t(1) << uint32_t(s); }
 
 // Relation types.
-enum relation : uint32_t { RELATION_LABEL_FOR = 1, RELATION_LABELLED_BY = 2 };
+enum relation : uint32_t { RELATION_LABEL_FOR = 1, RELATION_LABELLED_BY = 2, RELATION_MEMBER_OF = 5 };
 
 // Coordinate kinds of the component and text calls.
 enum coord_kind : uint32_t { COORDS_SCREEN = 0, COORDS_WINDOW = 1, COORDS_PARENT = 2 };
@@ -252,9 +253,28 @@ void note_children_read(const object& o, const tool::array<object>& children);
 // A client is about to edit the object's text: its characters and caret
 // are what the next text events compare with.
 void note_text_read(const object& o);
+// Tells the focus when the object a reader follows as it changed (the
+// focused element, what it presents as current, an open menu's item, no
+// object while no window is active).
+void update_focus();
+// Whether the node is the one clients were told has the focus.
+bool has_focus(html::node* n);
+
+// --- a date's or time's fields (win_atspi_controls.cpp) -----------------------------------------------
+// The fields of a date or time input are its caption's groups (one SPAN
+// each): the date or time an element is a field of (null for any other
+// element), the fields of a date or time, and the field the keys edit now
+// (null while none is current).
+html::element* field_owner(html::view* v, html::element* e);
+tool::array<object> fields_of(const object& o);
+html::element* current_field(html::view* v, html::element* owner);
 
 // --- the parts' queries -------------------------------------------------------------------------
 bool has_actions(const object& o);
+// Whether the element is the list of the drop-down it stands in, and that
+// list while the drop-down is closed.
+bool is_dropdown_list(html::view* v, html::element* e);
+bool is_closed_list(html::view* v, html::element* e);
 bool has_value(const object& o);
 bool has_selection(const object& o);
 bool is_table(const object& o);

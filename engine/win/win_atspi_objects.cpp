@@ -5,6 +5,7 @@
 
 #include "engine/gool/gool_names.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/forms/html_ctl_button.h"
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_document.h"
@@ -98,6 +99,8 @@ uint32_t role_by_attribute(const tool::ustring& role) {
   };
   static const row rows[] = {
       {u"option", ROLE_LIST_ITEM},
+      {u"checkbox", ROLE_CHECK_BOX},
+      {u"radio", ROLE_RADIO_BUTTON},
       {u"statusbar", ROLE_STATUS_BAR},
       {u"toolbar", ROLE_TOOL_BAR},
       {u"panel", ROLE_PANEL},
@@ -114,11 +117,14 @@ uint32_t role_by_attribute(const tool::ustring& role) {
   return ROLE_INVALID;
 }
 
-// An option's role follows its list: a tree's options are tree items.
+// An option's role follows its list: a tree's options are tree items, a
+// drop-down's the items of the menu its list is (as the desktop's combo
+// boxes show them, so that readers speak the choice alone).
 uint32_t option_role(html::view* v, html::element* e) {
   for (html::element* a = e->parent_element(); a; a = a->parent_element()) {
     const int t = a->get_control_type_for(v);
     if (t == html::CTL_TREE_VIEW) return ROLE_TREE_ITEM;
+    if (is_dropdown_list(v, a)) return ROLE_MENU_ITEM;
     if (t == html::CTL_SELECT || t == html::CTL_SELECT_MULTIPLE || t == html::CTL_DROPDOWN_SELECT) break;
   }
   return ROLE_LIST_ITEM;
@@ -145,6 +151,7 @@ uint32_t role_by_tag(html::view* v, html::element* e) {
     case html::tag::T_P: return ROLE_PARAGRAPH;
     case html::tag::T_LABEL: return ROLE_LABEL;
     case html::tag::T_FIELDSET: return ROLE_GROUPING;
+    case html::tag::T_LEGEND: return ROLE_LABEL;
     case html::tag::T_IFRAME: return ROLE_INTERNAL_FRAME;
     case html::tag::T_POPUP: return ROLE_DIALOG;
     case html::tag::T_OPTION: return option_role(v, e);
@@ -155,6 +162,9 @@ uint32_t role_by_tag(html::view* v, html::element* e) {
 
 uint32_t element_role(html::view* v, html::element* e) {
   if (e->is_document()) return ROLE_DOCUMENT_FRAME;
+  // A date's or time's field steps as a spin button does.
+  if (field_owner(v, e)) return ROLE_SPIN_BUTTON;
+  if (is_dropdown_list(v, e)) return ROLE_MENU;
   if (const uint32_t r = role_by_control_type(e->get_control_type_for(v))) return r;
   if (has_attr(e, "href")) return ROLE_LINK;
   html::element* parent = e->parent_element();
@@ -237,6 +247,19 @@ tool::ustring shown_text(const html::element* e) {
   return clean_text(out);
 }
 
+// Whether an element shows now: visible, in a window that shows, with
+// itself and every ancestor displayed (a closed menu is not), and not in
+// the list of a drop-down that is closed.
+bool shows_now(const object& o) {
+  html::view* v = o.v;
+  if (!o.win->is_shown() || !o.el->is_visible_to(v, nullptr)) return false;
+  for (html::element* a = o.el; a && !a->is_document(); a = a->parent_element()) {
+    if (!a->is_displayed(v)) return false;
+    if (is_closed_list(v, a)) return false;
+  }
+  return true;
+}
+
 bool disabled_in_tree(const html::element* e) {
   for (const html::element* p = e; p; p = p->parent_element())
     if (p->is_disabled_effective()) return true;
@@ -248,6 +271,7 @@ tool::array<object> element_children(const object& o) {
   tool::array<object> out;
   html::view* v = o.v;
   const int t = o.el->get_control_type_for(v);
+  if (t == html::CTL_DATE || t == html::CTL_TIME) return fields_of(o);
   if (is_leaf_control(t)) return out;
   if (t == html::CTL_DROPDOWN_SELECT) {
     // The list a drop-down opens, whether it shows now or not.
@@ -260,6 +284,12 @@ tool::array<object> element_children(const object& o) {
   }
   tool::array<tool::handle<html::node>> nodes;
   o.el->collect_accessible_children(nodes);
+  // An element of text alone shows that text itself (its name and Text):
+  // a child repeating it would make readers take the element for a mere
+  // wrapper (an option, a menu item, a heading, a cell).
+  bool only_text = true;
+  for (const tool::handle<html::node>& n : nodes) only_text = only_text && n->is_text();
+  if (only_text) return out;
   for (const tool::handle<html::node>& n : nodes) {
     // What is never rendered (the head, styles, scripts) is nothing a
     // reader can show; menus and popups count while hidden.
@@ -279,7 +309,25 @@ gool::geom::rect_t<int> window_rect(mswin::window* w) {
   return gool::geom::rect_t<int>(w->get_window_position(), w->get_window_size());
 }
 
-// The element whose "for" names this one, or its label parent: what labels it.
+bool is_label_element(const object& o, html::element* l) {
+  return l && (l->get_control_type_for(o.v) == html::CTL_LABEL || l->tag.val() == html::tag::T_LABEL);
+}
+
+// The legend of a fieldset: its first element child when that is one.
+html::element* legend_of(html::element* e) {
+  if (e->tag.val() != html::tag::T_FIELDSET) return nullptr;
+  html::element* first = e->first_element_child();
+  return first && first->tag.val() == html::tag::T_LEGEND ? first : nullptr;
+}
+
+// What labels an element: the elements its "aria-labelledby" names, else
+// (for a control) the label whose "for" names it or the label around it,
+// or a label just before a field that names nothing else; a fieldset's
+// legend labels the fieldset. A label is labelled by nothing of these
+// (the label before it is its neighbour, not its name), and a button,
+// check box or radio is not named by a label before it: a sighted user
+// reads that label as the caption of what precedes the button, and the
+// check box and radio take the text after them (name_of).
 tool::array<object> labels_of(const object& o) {
   tool::array<object> out;
   html::element* e = o.el;
@@ -297,33 +345,35 @@ tool::array<object> labels_of(const object& o) {
     }
     return out;
   }
-  if (e->get_control_type_for(o.v) <= html::CTL_NO_TYPE) return out;
-  auto is_label = [&](html::element* l) {
-    return l && (l->get_control_type_for(o.v) == html::CTL_LABEL || l->tag.val() == html::tag::T_LABEL);
-  };
+  if (html::element* legend = legend_of(e)) {
+    if (object lo = object_of(legend)) out.push(lo);
+    return out;
+  }
+  if (e->get_control_type_for(o.v) <= html::CTL_NO_TYPE || is_label_element(o, e)) return out;
   const tool::ustring id = attr(e, "id");
   if (id.length())
     if (html::element* l = e->find_nearest_by_for(id.chars(), nullptr))
       if (l != e)
         if (object lo = object_of(l)) out.push(lo);
   if (!out.size())
-    if (html::element* p = e->parent_element(); is_label(p) && !has_attr(p, "for"))
+    if (html::element* p = e->parent_element(); is_label_element(o, p) && !has_attr(p, "for"))
       if (object lo = object_of(p)) out.push(lo);
-  // A label that names nothing, just before the control, is the one a
-  // reader sees for it (a check box or radio is named by the text after
-  // it first: name_of).
-  const int t = e->get_control_type_for(o.v);
-  if (!out.size() && t != html::CTL_CHECK && t != html::CTL_RADIO)
-    if (html::element* l = e->prev_element_sibling(); is_label(l) && !has_attr(l, "for"))
+  if (!out.size() && holds_value(role_of(o)))
+    if (html::element* l = e->prev_element_sibling(); is_label_element(o, l) && !has_attr(l, "for"))
       if (object lo = object_of(l)) out.push(lo);
   return out;
 }
 
-// What a label names: the element its "for" gives, else its first control.
+// What a label names: the element its "for" gives, else its first control;
+// a legend names its fieldset.
 object labelled_by_label(const object& o) {
+  if (o.el->tag.val() == html::tag::T_LEGEND) {
+    html::element* p = o.el->parent_element();
+    return p && legend_of(p) == o.el.ptr() ? object_of(p) : object();
+  }
   const tool::ustring target = attr(o.el, "for");
   if (target.length()) {
-    if (html::element* t = o.el->find_nearest_by_id(target.chars(), o.el, true))
+    if (html::element* t = o.el->find_nearest_by_id(target.chars(), nullptr, false))
       if (t != o.el.ptr()) return object_of(t);
     return object();
   }
@@ -332,21 +382,65 @@ object labelled_by_label(const object& o) {
   return object();
 }
 
+// The text of a label as it names `named`: its own text without the
+// subtree of the control it labels (a field inside its label holds a value,
+// not a part of its name).
+tool::ustring label_text(html::element* label, const html::element* named) {
+  tool::ustring out;
+  const auto walk = [&](const auto& self, const html::element* e) -> void {
+    for (const tool::handle<html::node>& n : e->children) {
+      if (n->is_text()) {
+        out += n->get_text();
+      } else if (n->is_element() && n.ptr() != named) {
+        self(self, static_cast<const html::element*>(n.ptr()));
+      }
+    }
+  };
+  walk(walk, label);
+  return clean_text(out);
+}
+
+// The radios of a radio's group, in document order, the radio among them:
+// those of its name under the scope its behavior unchecks, or for an
+// unnamed radio those of its parent.
+tool::array<object> radio_group(const object& o) {
+  tool::array<object> out;
+  const tool::ustring name = attr(o.el, "name");
+  html::element* scope = name.length() ? html::behavior::radio::group_scope(o.el) : o.el->parent_element();
+  if (!scope) return out;
+  const auto walk = [&](const auto& self, html::element* e) -> void {
+    for (html::element* c = e->first_element_child(); c; c = c->next_element_sibling()) {
+      if (c->get_control_type_for(o.v) == html::CTL_RADIO) {
+        if (name.length() ? attr(c, "name") == name : !has_attr(c, "name"))
+          if (object co = object_of(c)) out.push(co);
+        continue;
+      }
+      if (name.length()) self(self, c);
+    }
+  };
+  walk(walk, scope);
+  return out;
+}
+
+void write_relation(writer& w, relation type, const tool::array<object>& targets) {
+  if (!targets.size()) return;
+  w.open('r').u(type).open('a', "(so)");
+  for (const object& t : targets) write_ref(w, t);
+  w.close().close();
+}
+
 void write_relations(writer& w, const object& o) {
   w.open('a', "(ua(so))");
   if (o.k == kind::element) {
-    const tool::array<object> labels = labels_of(o);
-    if (labels.size()) {
-      w.open('r').u(RELATION_LABELLED_BY).open('a', "(so)");
-      for (const object& l : labels) write_ref(w, l);
-      w.close().close();
-    }
-    if (role_of(o) == ROLE_LABEL)
+    write_relation(w, RELATION_LABELLED_BY, labels_of(o));
+    const uint32_t r = role_of(o);
+    if (r == ROLE_LABEL)
       if (object target = labelled_by_label(o)) {
-        w.open('r').u(RELATION_LABEL_FOR).open('a', "(so)");
-        write_ref(w, target);
-        w.close().close();
+        tool::array<object> one;
+        one.push(target);
+        write_relation(w, RELATION_LABEL_FOR, one);
       }
+    if (r == ROLE_RADIO_BUTTON) write_relation(w, RELATION_MEMBER_OF, radio_group(o));
   }
   w.close();
 }
@@ -480,9 +574,17 @@ tool::ustring name_of(const object& o) {
   const uint32_t r = role_of(o);
   const tool::ustring aria = attr(e, "aria-label");
   if (aria.length()) return clean_text(aria);
+  // A date's or time's field is named by what it holds ("day", "hour").
+  if (field_owner(o.v, e)) return attr(e, "class");
+  // A drop-down is named by the choice it shows, as the desktop's own
+  // combo boxes are; its label stays its labelled-by relation.
+  if (r == ROLE_COMBO_BOX && o.v) {
+    tool::ustring shown;
+    if (e->get_accessible_value(o.v, shown) && clean_text(shown).length()) return clean_text(shown);
+  }
   tool::ustring joined;
   for (const object& l : labels_of(o)) {
-    const tool::ustring t = clean_text(l.el->get_text());
+    const tool::ustring t = label_text(l.el, e);
     if (!t.length()) continue;
     if (joined.length()) joined += char16_t(u' ');
     joined += t;
@@ -498,6 +600,8 @@ tool::ustring name_of(const object& o) {
   // Containers are named by their labels alone: their text is their
   // children's.
   if (!named_by_content(r)) return tool::ustring();
+  // A label reads as its own text, without the field it holds.
+  if (r == ROLE_LABEL) return label_text(e, labelled_by_label(o).el.ptr());
   tool::ustring content;
   if (o.v && e->get_accessible_name(o.v, content)) content = clean_text(content);
   if (!content.length() || r == ROLE_MENU_ITEM) content = shown_text(e);
@@ -534,7 +638,7 @@ uint64_t states_of(const object& o) {
     }
     case kind::text: {
       s = bit(ST_ENABLED) | bit(ST_SENSITIVE);
-      if (o.el->is_visible_to(o.v, nullptr)) s |= bit(ST_SHOWING) | bit(ST_VISIBLE);
+      if (shows_now(object_of(o.el))) s |= bit(ST_SHOWING) | bit(ST_VISIBLE);
       return s;
     }
     case kind::element: break;
@@ -549,22 +653,34 @@ uint64_t states_of(const object& o) {
   const uint32_t r = role_of(o);
   if (!disabled_in_tree(e)) s |= bit(ST_ENABLED) | bit(ST_SENSITIVE);
   if (e->is_focusable(v)) s |= bit(ST_FOCUSABLE);
-  if ((b & html::STATE_FOCUS) || v->get_focus_element() == e) s |= bit(ST_FOCUSED);
-  if (e->is_visible_to(v, nullptr) && o.win->is_shown()) s |= bit(ST_SHOWING) | bit(ST_VISIBLE);
+  // Focused: what clients were told has the focus (the element with the
+  // keys, or the option, item or field it presents as current), only
+  // while its window is active.
+  if (has_focus(e)) s |= bit(ST_FOCUSED);
+  if (shows_now(o)) s |= bit(ST_SHOWING) | bit(ST_VISIBLE);
   if (b & html::STATE_VISITED) s |= bit(ST_VISITED);
   if (b & html::STATE_BUSY) s |= bit(ST_BUSY);
   if (b & html::STATE_INVALID) s |= bit(ST_INVALID_ENTRY);
   if (b & html::STATE_EXPANDED) s |= bit(ST_EXPANDED) | bit(ST_EXPANDABLE);
   if (b & html::STATE_COLLAPSED) s |= bit(ST_COLLAPSED) | bit(ST_EXPANDABLE);
+  if (has_attr(e, "required") || attr(e, "aria-required") == u"true") s |= bit(ST_REQUIRED);
   switch (r) {
     case ROLE_CHECK_BOX:
     case ROLE_RADIO_BUTTON:
+    {
       s |= bit(ST_CHECKABLE);
       if (b & html::STATE_CHECKED) s |= bit(ST_CHECKED);
       // A check box between its two states (its value is null).
       if (r == ROLE_CHECK_BOX && !(b & html::STATE_CHECKED) && !(b & html::STATE_UNCHECKED) && has_attr(e, "mixed"))
         s |= bit(ST_INDETERMINATE);
+      // "aria-checked": "mixed" shows a check box between its states
+      // whatever the control holds; "true" and "false" give the state of an
+      // element that is a check box or radio by its "role" alone.
+      const tool::ustring aria = attr(e, "aria-checked");
+      if (r == ROLE_CHECK_BOX && aria == u"mixed") s = (s & ~bit(ST_CHECKED)) | bit(ST_INDETERMINATE);
+      if (t <= html::CTL_NO_TYPE && aria == u"true") s |= bit(ST_CHECKED);
       break;
+    }
     case ROLE_PUSH_BUTTON:
       if (b & (html::STATE_PRESSED | html::STATE_ACTIVE)) s |= bit(ST_PRESSED);
       if (t == html::CTL_POPUP_MENU) s |= bit(ST_HAS_POPUP);
@@ -576,6 +692,8 @@ uint64_t states_of(const object& o) {
     case ROLE_PAGE_TAB:
       s |= bit(ST_SELECTABLE);
       if (b & (html::STATE_CHECKED | html::STATE_SELECTED)) s |= bit(ST_SELECTED);
+      // A menu's current item is the one it has selected.
+      if (r == ROLE_MENU_ITEM && (b & html::STATE_CURRENT)) s |= bit(ST_SELECTED);
       if (r == ROLE_PAGE_TAB && (b & html::STATE_CURRENT)) s |= bit(ST_SELECTED);
       if (r == ROLE_TREE_ITEM && (b & html::STATE_NODE)) s |= bit(ST_EXPANDABLE);
       break;
@@ -611,6 +729,7 @@ object parent_of(const object& o) {
     case kind::window: return application_object();
     case kind::text: return object_of(o.el);
     case kind::element: {
+      if (html::element* owner = field_owner(o.v, o.el)) return object_of(owner);
       if (html::element* p = o.el->find_layout_parent(o.v)) {
         // The options of a drop-down's list stand under the drop-down's
         // list object, which stands under the drop-down.

@@ -54,10 +54,11 @@ HWND hwnd_of_x(Window x) {
   return nullptr;
 }
 
-void post_input(thread_queue& q, HWND h, UINT m, WPARAM wp, LPARAM lp, DWORD time, int root_x, int root_y) {
+void post_input(thread_queue& q, HWND h, UINT m, WPARAM wp, LPARAM lp, DWORD time, int root_x, int root_y,
+                thread_queue::x_key key = {}) {
   MSG msg{h, m, wp, lp, time, {root_x, root_y}};
   q.last_time = time;
-  thread_queue::key_snapshot snap{m, wp, lp, time, {}};
+  thread_queue::key_snapshot snap{m, wp, lp, time, {}, std::move(key)};
   std::copy(std::begin(q.arrived_keys), std::end(q.arrived_keys), snap.keys.begin());
   std::lock_guard<std::mutex> g(q.lock);
   q.posted.push_back(msg);
@@ -205,7 +206,7 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
     if (q.key_texts.size() >= 256) q.key_texts.pop_front();  // presses nobody translates
     q.key_texts.push_back({lp, DWORD(e.time), text});
   }
-  post_input(q, h, m, vk, lp, DWORD(e.time), e.x_root, e.y_root);
+  post_input(q, h, m, vk, lp, DWORD(e.time), e.x_root, e.y_root, thread_queue::x_key{sym, e.keycode, e.state, text});
 }
 
 }  // namespace

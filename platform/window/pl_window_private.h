@@ -161,14 +161,28 @@ struct thread_queue {
   uint8_t arrived_keys[256] = {};
   // The arrived state each queued input message was posted with, oldest
   // first; guarded by the lock. Taking the message makes it current.
+  // What the server said of a key: its symbol, code, modifier state and
+  // text (all zero and empty for other input).
+  struct x_key {
+    unsigned long keysym = 0;
+    unsigned keycode = 0;
+    unsigned state = 0;
+    u16 text;
+  };
   struct key_snapshot {
     UINT message;
     WPARAM wparam;
     LPARAM lparam;
     DWORD time;
     std::array<uint8_t, 256> keys;
+    x_key key;
   };
   std::deque<key_snapshot> key_snapshots;
+  // The key message taken last and what the server said of it.
+  UINT taken_key_message = 0;
+  LPARAM taken_key_lparam = 0;
+  DWORD taken_key_time = 0;
+  x_key taken_key;
   // the thread's caret (CreateCaret)
   HWND caret_window = nullptr;
   POINT caret_pos{};
