@@ -179,6 +179,11 @@ void emit(const object& source, const char* interface, const char* member, const
           void (*value)(platform::dbus::writer&, const void*) = nullptr, const void* data = nullptr);
 // Whether a connection is up (events are worth making).
 bool connected();
+// Sends a call and waits at most `ms` for its reply, answering the calls
+// that come meanwhile (the registry may ask about the very objects the
+// call concerns); empty on a time-out, without a connection, or while
+// another call is awaited. The reply may be an error.
+platform::dbus::message_ref call_answering(const platform::dbus::message_ref& call, int ms);
 // The application's name (its program file), its id as the registry set
 // it, and the desktop's reference.
 const tool::string& application_name();

@@ -4,6 +4,7 @@
 // interface.
 #include "engine/win/win_atspi_bridge.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -58,6 +59,9 @@ struct bridge_state {
   int prune_at = 16384;
   tool::string app_name;
   int32_t app_id = 0;
+  // The call awaited by call_answering and its reply once it came.
+  uint32_t awaited_serial = 0;
+  message_ref awaited_reply;
 };
 
 bridge_state& st() {
@@ -255,6 +259,11 @@ void on_bus_message(void*, const message_ref& m) {
   bridge_state& s = st();
   if (!s.bus) return;
   if (m.type() == platform::dbus::METHOD_CALL) return answer_call(*s.bus, m);
+  if (s.awaited_serial && m.reply_serial() == s.awaited_serial) {
+    s.awaited_serial = 0;
+    s.awaited_reply = m;
+    return;
+  }
   if (s.embed_serial && m.reply_serial() == s.embed_serial) {
     s.embed_serial = 0;
     if (m.type() != platform::dbus::METHOD_RETURN) return;
@@ -474,6 +483,29 @@ void emit(const object& source, const char* interface, const char* member, const
   }
   w.open('a', "{sv}").close();
   if (w.ok()) s.bus->send(m);
+}
+
+message_ref call_answering(const message_ref& call, int ms) {
+  bridge_state& s = st();
+  // One call is awaited at a time: a call made while answering another's
+  // wait goes without its answer.
+  if (!connected() || s.awaited_serial) return message_ref();
+  s.awaited_reply = message_ref();
+  s.awaited_serial = s.bus->send(call);
+  if (!s.awaited_serial) return message_ref();
+  using clock = std::chrono::steady_clock;
+  const clock::time_point end = clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
+  for (;;) {
+    s.bus->pump();
+    if (!s.awaited_serial || !s.bus || !s.bus->is_connected()) break;
+    const clock::time_point now = clock::now();
+    if (now >= end) break;
+    s.bus->wait(int(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()) + 1);
+  }
+  s.awaited_serial = 0;
+  message_ref reply = s.awaited_reply;
+  s.awaited_reply = message_ref();
+  return reply;
 }
 
 // --- the application's own properties --------------------------------------------------------------

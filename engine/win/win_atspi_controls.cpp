@@ -129,6 +129,10 @@ tool::array<act> actions_of(const object& o) {
     case ROLE_COMBO_BOX:
       if (html::behavior::dd_select_ctl* dd = dropdown_of(o)) out.push(dropdown_open(o, dd) ? act::close : act::open);
       break;
+    case ROLE_MENU:
+      // An item that opens a sub-menu is chosen as the other items are.
+      if (o.el->tag.val() == html::tag::T_LI) out.push(act::click);
+      break;
     case ROLE_DATE_EDITOR:
       // A date's calendar opens and closes as Enter and the button do.
       if (html::behavior::date_ctl* date = date_of(o)) out.push(calendar_open(o, date) ? act::close : act::open);
@@ -312,7 +316,8 @@ tool::array<object> items_of(const object& o) {
 bool is_selected(const object& item) {
   if (item.k != kind::element) return false;
   const uint64_t b = uint64_t(item.el->get_state());
-  if (role_of(item) == ROLE_MENU_ITEM && !is_list_option(item)) return (b & html::STATE_CURRENT) != 0;
+  const uint32_t r = role_of(item);
+  if ((r == ROLE_MENU_ITEM && !is_list_option(item)) || r == ROLE_MENU) return (b & html::STATE_CURRENT) != 0;
   return (states_of(item) & bit(ST_SELECTED)) != 0;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/html/behaviors/lists/html_ctl_menu.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_view.h"
@@ -283,6 +284,14 @@ void push_once(tool::array<node_ref>& list, html::node* n) {
   list.push(node_ref(n));
 }
 
+// The current item of the item's sub-menu while that shows; null
+// otherwise.
+html::element* open_submenu_item(html::view* v, html::element* item) {
+  html::element* sub = html::behavior::get_submenu(*v, item);
+  if (!sub || !(uint64_t(sub->get_state()) & html::STATE_POPUP)) return nullptr;
+  return html::behavior::get_current_menu_item(*v, sub);
+}
+
 // The object a reader follows as the focus: the current item of an open
 // menu, else in the active window what its focused element presents as
 // current (a list's option, a tree's node, a date's field), else that
@@ -292,7 +301,13 @@ html::node* focus_now() {
   if (html::node* n = s.menu_item.get()) {
     html::element* item = static_cast<html::element*>(n);
     const object o = object_of(item);
-    if (o && (uint64_t(item->get_state()) & html::STATE_CURRENT) && (states_of(o) & bit(ST_SHOWING))) return item;
+    if (o && (uint64_t(item->get_state()) & html::STATE_CURRENT) && (states_of(o) & bit(ST_SHOWING))) {
+      // A sub-menu opened by the keys makes its first item current
+      // without a notice of its own: the deepest current item of the
+      // open menus is the one the keys move.
+      while (html::element* deeper = open_submenu_item(o.v, item)) item = deeper;
+      return item;
+    }
     s.menu_item = node_ref();
   }
   for (const tool::handle<mswin::window>& w : top_windows()) {
@@ -310,8 +325,12 @@ html::node* focus_now() {
 
 void tell_selected(const object& item, bool on) {
   if (role_of(item) != ROLE_MENU_ITEM && role_of(item) != ROLE_MENU) return;
-  emit(item, EVENT_OBJECT, "StateChanged", "selected", on ? 1 : 0, 0);
-  if (watch* w = watch_of(item.node(), false)) w->states = on ? w->states | bit(ST_SELECTED) : w->states & ~bit(ST_SELECTED);
+  watch* w = watch_of(item.node(), false);
+  // Told already when a client read the item's states (the comparison
+  // of this step).
+  const bool told = w && w->has_states && ((w->states & bit(ST_SELECTED)) != 0) == on;
+  if (!told) emit(item, EVENT_OBJECT, "StateChanged", "selected", on ? 1 : 0, 0);
+  if (w) w->states = on ? w->states | bit(ST_SELECTED) : w->states & ~bit(ST_SELECTED);
   if (on)
     if (const object menu = parent_of(item)) emit(menu, EVENT_OBJECT, "SelectionChanged", "", 0, 0);
 }
@@ -413,7 +432,9 @@ void flush_events() {
 void note_focus(window* win, html::element* e) {
   if (!connected() || !win || !e) return;
   note_tree_changed();
-  update_focus();
+  // A window's activation is told first: the step that tells it tells
+  // the focus after it.
+  if (!ev().activations.size()) update_focus();
 }
 
 void note_event(window* win, html::event_behavior& evt) {

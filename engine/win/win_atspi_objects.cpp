@@ -6,6 +6,7 @@
 #include "engine/gool/gool_names.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/forms/html_ctl_button.h"
+#include "engine/html/behaviors/lists/html_ctl_menu.h"
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_document.h"
@@ -168,9 +169,11 @@ uint32_t element_role(html::view* v, html::element* e) {
   if (const uint32_t r = role_by_control_type(e->get_control_type_for(v))) return r;
   if (has_attr(e, "href")) return ROLE_LINK;
   html::element* parent = e->parent_element();
+  // A menu's item that opens a sub-menu is a menu itself, as the
+  // desktop's menus show it.
   if (e->tag.val() == html::tag::T_LI && parent &&
       (parent->get_control_type_for(v) == html::CTL_MENU || parent->get_control_type_for(v) == html::CTL_MENU_BAR))
-    return ROLE_MENU_ITEM;
+    return html::behavior::has_submenu(*v, e) ? ROLE_MENU : ROLE_MENU_ITEM;
   if (const uint32_t r = role_by_attribute(attr(e, "role"))) return r == ROLE_LIST_ITEM ? option_role(v, e) : r;
   if (uint64_t(e->get_state()) & html::STATE_POPUP) return ROLE_MENU;
   if (const uint32_t r = role_by_tag(v, e)) return r;
@@ -266,12 +269,25 @@ bool disabled_in_tree(const html::element* e) {
   return false;
 }
 
+// The sub-menu a menu's item opens (the item is a menu then), null for
+// any other element.
+html::element* submenu_of(html::view* v, html::element* e) {
+  if (e->tag.val() != html::tag::T_LI) return nullptr;
+  html::element* parent = e->parent_element();
+  if (!parent) return nullptr;
+  const int t = parent->get_control_type_for(v);
+  if (t != html::CTL_MENU && t != html::CTL_MENU_BAR) return nullptr;
+  return html::behavior::get_submenu(*v, e);
+}
+
 // The children as the engine's accessibility tree gives them.
 tool::array<object> element_children(const object& o) {
   tool::array<object> out;
   html::view* v = o.v;
   const int t = o.el->get_control_type_for(v);
   if (t == html::CTL_DATE || t == html::CTL_TIME) return fields_of(o);
+  // A menu's item that opens a sub-menu holds the sub-menu's items.
+  if (html::element* sub = submenu_of(v, o.el)) return element_children(object_of(sub));
   if (is_leaf_control(t)) return out;
   if (t == html::CTL_DROPDOWN_SELECT) {
     // The list a drop-down opens, whether it shows now or not.
@@ -599,12 +615,13 @@ tool::ustring name_of(const object& o) {
   if (alt.length()) return alt;
   // Containers are named by their labels alone: their text is their
   // children's.
-  if (!named_by_content(r)) return tool::ustring();
+  const bool menu_opener = r == ROLE_MENU && e->tag.val() == html::tag::T_LI;
+  if (!named_by_content(r) && !menu_opener) return tool::ustring();
   // A label reads as its own text, without the field it holds.
   if (r == ROLE_LABEL) return label_text(e, labelled_by_label(o).el.ptr());
   tool::ustring content;
   if (o.v && e->get_accessible_name(o.v, content)) content = clean_text(content);
-  if (!content.length() || r == ROLE_MENU_ITEM) content = shown_text(e);
+  if (!content.length() || r == ROLE_MENU_ITEM || menu_opener) content = shown_text(e);
   if (!content.length() && r == ROLE_PUSH_BUTTON) content = attr(e, "value");
   // A check box or radio without a label: the text that follows it, else
   // a label just before it.
@@ -698,6 +715,16 @@ uint64_t states_of(const object& o) {
       if (r == ROLE_TREE_ITEM && (b & html::STATE_NODE)) s |= bit(ST_EXPANDABLE);
       break;
     case ROLE_COMBO_BOX: s |= bit(ST_HAS_POPUP); break;
+    case ROLE_MENU:
+      // An item that opens a sub-menu: selected while current, expanded
+      // while its sub-menu shows.
+      if (e->tag.val() == html::tag::T_LI && html::behavior::has_submenu(*v, e)) {
+        s |= bit(ST_SELECTABLE) | bit(ST_EXPANDABLE) | bit(ST_HAS_POPUP);
+        if (b & html::STATE_CURRENT) s |= bit(ST_SELECTED);
+        s |= (b & html::STATE_OWNS_POPUP) ? bit(ST_EXPANDED) : bit(ST_COLLAPSED);
+        if (!(b & html::STATE_OWNS_POPUP)) s &= ~bit(ST_EXPANDED);
+      }
+      break;
     case ROLE_LIST:
     case ROLE_TREE:
       if (t == html::CTL_SELECT_MULTIPLE) s |= bit(ST_MULTISELECTABLE);
@@ -731,6 +758,9 @@ object parent_of(const object& o) {
     case kind::element: {
       if (html::element* owner = field_owner(o.v, o.el)) return object_of(owner);
       if (html::element* p = o.el->find_layout_parent(o.v)) {
+        // A sub-menu's items stand under the item that opens it.
+        if (html::element* opener = p->parent_element(); opener && submenu_of(o.v, opener) == p)
+          return object_of(opener);
         // The options of a drop-down's list stand under the drop-down's
         // list object, which stands under the drop-down.
         return object_of(p);

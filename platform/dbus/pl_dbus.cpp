@@ -476,6 +476,12 @@ void connection::pump() {
   if (f->connection_has_messages_to_send(c_)) f->connection_flush(c_);
 }
 
+void connection::wait(int ms) {
+  const library* f = lib();
+  if (f->connection_has_messages_to_send(c_)) f->connection_flush(c_);
+  f->connection_read_write(c_, ms > 0 ? ms : 0);
+}
+
 uint32_t connection::send(const message_ref& m) {
   dbus_uint32_t serial = 0;
   if (!m || !lib()->connection_send(c_, m.get(), &serial)) return 0;

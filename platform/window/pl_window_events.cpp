@@ -68,6 +68,31 @@ void post_input(thread_queue& q, HWND h, UINT m, WPARAM wp, LPARAM lp, DWORD tim
   q.key_snapshots.push_back(snap);
 }
 
+// Another program took the keyboard focus: the thread's active window
+// hears that it no longer is, then its focused window that it lost the
+// keys, and neither is remembered (GetActiveWindow and GetFocus answer
+// none) until the desktop gives the focus back.
+void deactivate_for_desktop(thread_queue& q) {
+  const HWND active = q.active, focus = q.focus;
+  q.active = nullptr;
+  q.focus = nullptr;
+  if (rec_ref a = find(active)) call_proc(active, a, WM_ACTIVATE, WA_INACTIVE, 0);
+  if (rec_ref f = find(focus)) {
+    if (f->xic) XUnsetICFocus(f->xic);
+    call_proc(focus, f, WM_KILLFOCUS, 0, 0);
+  }
+}
+
+// The desktop gave the focus to a window of the thread while none was
+// active: its top-level window becomes the active one.
+void activate_from_desktop(thread_queue& q, HWND h) {
+  rec_ref w = find(h);
+  while (w && (w->style & WS_CHILD)) w = find(h = w->parent);
+  if (!w || !w->visible) return;
+  q.active = h;
+  call_proc(h, w, WM_ACTIVATE, WA_ACTIVE, 0);
+}
+
 // Mouse input goes to the capturing window when there is one, in its
 // client coordinates.
 HWND mouse_target(thread_queue& q, HWND h, int root_x, int root_y, int& x, int& y) {
@@ -319,7 +344,18 @@ void handle_x_event(thread_queue& q, XEvent& e) {
     case KeyPress:
     case KeyRelease: translate_key(q, q.focus && find(q.focus) ? q.focus : h, e.xkey, e.type == KeyPress); break;
     case FocusIn:
-      if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) SetFocus(h);
+      if (e.xfocus.mode != NotifyNormal && e.xfocus.mode != NotifyWhileGrabbed) break;
+      // Back from another program: the window is active again before it
+      // takes the keys, as when the desktop activates it.
+      if (!q.active) activate_from_desktop(q, h);
+      SetFocus(h);
+      break;
+    case FocusOut:
+      // The focus left for a window inside this one (or the pointer's):
+      // nothing changed for the thread.
+      if ((e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) &&
+          e.xfocus.detail != NotifyInferior && e.xfocus.detail != NotifyPointer)
+        q.focus_left = true;
       break;
 
     case DestroyNotify:
@@ -352,6 +388,16 @@ void pump_x(thread_queue& q) {
     XNextEvent(d, &e);
     if (reg().xim && XFilterEvent(&e, None)) continue;  // the input method took it
     handle_x_event(q, e);
+  }
+  if (q.focus_left) {
+    q.focus_left = false;
+    // The server knows where the focus is now; another of the thread's
+    // windows keeps the thread active (its FocusIn comes), anything else
+    // is another program's.
+    Window now = None;
+    int revert = 0;
+    XGetInputFocus(d, &now, &revert);
+    if (now == None || now == PointerRoot || !hwnd_of_x(now)) deactivate_for_desktop(q);
   }
 }
 

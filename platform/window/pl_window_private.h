@@ -147,6 +147,9 @@ struct thread_queue {
   uintptr_t next_thread_timer = 1;
   std::vector<std::unique_ptr<hook_rec>> hooks;  // oldest first
   HWND capture = nullptr, focus = nullptr, active = nullptr, mouse_window = nullptr;
+  // The X focus left one of the thread's windows in the batch of events
+  // being read: where it went is asked once the batch is read.
+  bool focus_left = false;
   HCURSOR cursor = nullptr;
   DWORD last_time = 0;
   // When the thread last looked at its queue (now_ms): at the queue's

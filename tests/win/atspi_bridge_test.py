@@ -156,8 +156,41 @@ def application(pid):
     return wait_for(look, seconds=60)
 
 
+def find_labelled(root, role, label, depth=0):
+    """The first descendant with the role whose labelled-by targets are
+    named `label` (a drop-down is named by its choice, labelled by its
+    label)."""
+    if depth > 60:
+        return None
+    for child in root:
+        if child is None:
+            continue
+        if child.getRoleName() == role and label in labels_of(child):
+            return child
+        found = find_labelled(child, role, label, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def labels_of(obj):
+    return [t.name for r in obj.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
+            for t in [r.getTarget(i) for i in range(r.getNTargets())]]
+
+
+def related(obj, kind):
+    return [t for r in obj.getRelationSet() if r.getRelationType() == kind
+            for t in [r.getTarget(i) for i in range(r.getNTargets())]]
+
+
 def xdotool(*args):
     subprocess.run(['xdotool'] + list(args), check=True, stdout=subprocess.DEVNULL)
+
+
+def x_window(name):
+    """The X window of a top-level window by its caption."""
+    out = subprocess.run(['xdotool', 'search', '--name', '^%s$' % name], capture_output=True, text=True).stdout
+    return out.split()[0] if out.split() else None
 
 
 class Events:
@@ -170,10 +203,16 @@ class Events:
 
     def on_event(self, event):
         try:
+            # The states as the source reports them when its event comes.
+            states = set(event.source.getState().getStates()) if event.type.startswith('object:state') else set()
             self.seen.append((event.type, event.source.getRoleName(), event.source.name, event.detail1,
-                              event.any_data))
+                              event.any_data, states))
         except Exception:
             pass
+
+    def focused(self):
+        """The objects that took the focus, in order, as (role, name)."""
+        return [(e[1], e[2]) for e in self.seen if e[0] == 'object:state-changed:focused' and e[3] == 1]
 
     def close(self):
         pyatspi.Registry.deregisterEventListener(self.on_event, *self.kinds)
@@ -199,7 +238,7 @@ class FormSample(unittest.TestCase):
         self.assertEqual(self.app.name, 'dvapp')
         self.assertEqual(self.frame[0].getRoleName(), 'document frame')
         for role, name in [('text', 'Name'), ('password text', 'Password'), ('spin button', 'Age'),
-                           ('combo box', 'Country'), ('radio button', 'Free'), ('radio button', 'Pro'),
+                           ('combo box', 'Germany'), ('radio button', 'Free'), ('radio button', 'Pro'),
                            ('check box', 'news'), ('check box', 'terms'), ('text', 'About'),
                            ('push button', 'Sign up'), ('push button', 'Reset'), ('heading', 'Sign up')]:
             self.assertIsNotNone(find(self.frame, role, name), '%s %r' % (role, name))
@@ -258,7 +297,7 @@ class FormSample(unittest.TestCase):
         self.assertTrue(wait_for(lambda: pyatspi.STATE_CHECKED not in news.getState().getStates()))
 
     def test_select_option_is_chosen_through_selection(self):
-        country = find(self.frame, 'combo box', 'Country')
+        country = find_labelled(self.frame, 'combo box', 'Country')
         selection = country.querySelection()
         self.assertEqual(selection.nSelectedChildren, 1)
         self.assertEqual(selection.getSelectedChild(0).name, 'Germany')
@@ -329,7 +368,8 @@ class EditorSample(unittest.TestCase):
     def test_menu_bar_and_rich_text(self):
         bar = wait_for(lambda: find(self.frame, 'menu bar'))
         self.assertIsNotNone(bar)
-        items = [c.name for c in bar if c.getRoleName() == 'menu item']
+        # The bar's items open menus: each is a menu, as the desktop's are.
+        items = [c.name for c in bar if c.getRoleName() == 'menu']
         self.assertIn('File', ' '.join(items))
         editor = wait_for(lambda: find(self.frame, 'text'))
         self.assertIsNotNone(editor)
@@ -340,6 +380,41 @@ class EditorSample(unittest.TestCase):
         self.assertTrue(editor.queryEditableText().insertText(0, 'Hello ', 6))
         self.assertTrue(wait_for(lambda: text.getText(0, 6) == 'Hello ' and 'ok'))
         self.assertEqual(text.getText(6, 6 + 10), before[:10])
+
+
+    def test_open_menus_tell_each_current_item(self):
+        events = Events('object:state-changed:focused', 'object:state-changed:expanded',
+                        'object:state-changed:selected')
+        try:
+            bar = wait_for(lambda: find(self.frame, 'menu bar'))
+            file_menu = next(c for c in bar if c.name == 'File')
+            self.assertEqual(file_menu.getRoleName(), 'menu')
+            # The sub-menu's items stand under the item that opens it.
+            self.assertEqual([c.name for c in file_menu], ['Open...', 'Save as...'])
+            self.assertNotIn(pyatspi.STATE_SHOWING, file_menu[0].getState().getStates())
+            xdotool('key', 'F10')
+            self.assertTrue(wait_for(lambda: ('menu', 'File') in events.focused()), events.seen)
+            for key, expected in [('Down', ('menu item', 'Open...')), ('Down', ('menu item', 'Save as...')),
+                                  ('Right', ('menu item', 'Undo'))]:
+                xdotool('key', key)
+                self.assertTrue(wait_for(lambda: events.focused()[-1:] == [expected]), (key, events.seen))
+            # Each took the focus with the states a reader checks, and File's
+            # sub-menu told it opened and closed.
+            took = [e for e in events.seen if e[0] == 'object:state-changed:focused' and e[3] == 1
+                    and e[1] in ('menu', 'menu item')]
+            self.assertEqual([e[2] for e in took], ['File', 'Open...', 'Save as...', 'Undo'])
+            self.assertTrue(all(pyatspi.STATE_FOCUSED in e[5] and pyatspi.STATE_SELECTED in e[5] for e in took),
+                            took)
+            expanded = [e[3] for e in events.seen if e[0] == 'object:state-changed:expanded' and e[2] == 'File']
+            self.assertEqual(expanded, [1, 0])
+            self.assertTrue([e for e in events.seen if e[0] == 'object:state-changed:expanded' and e[2] == 'Edit'
+                             and e[3] == 1], events.seen)
+            xdotool('key', 'Escape')
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:state-changed:focused'
+                                              and e[2] == 'Undo' and e[3] == 0]), events.seen)
+            xdotool('key', 'Escape')
+        finally:
+            events.close()
 
 
 class TableViewerSample(unittest.TestCase):
@@ -443,7 +518,7 @@ class ScriptedChanges(unittest.TestCase):
             events.close()
 
     def test_drop_down_opens_and_closes_through_its_action(self):
-        colour = find(self.frame, 'combo box', 'Colour')
+        colour = find_labelled(self.frame, 'combo box', 'Colour')
         action = colour.queryAction()
         self.assertEqual(action.getName(0), 'open')
         self.assertTrue(action.doAction(0))
@@ -497,6 +572,231 @@ class ScriptedChanges(unittest.TestCase):
             self.assertTrue(wait_for(lambda: told('window:activate', 'changes')), events.seen)
             self.assertTrue(told('window:deactivate', 'second'), events.seen)
             self.assertNotIn(pyatspi.STATE_ACTIVE, self.app[1].getState().getStates())
+        finally:
+            events.close()
+
+
+# Names as a sighted user reads them, states of the markup, a date, list
+# boxes and a drop-down, driven by keys.
+CONTROLS_PAGE = """<html><head><title>controls</title>
+<style>menu { display: none; } menu:popup { display: block; }</style></head><body>
+<label>City <input type="text" value="Kiel"></label>
+<label>Count <input type="number" id="count" value="7" min="1" max="9" step="2"></label>
+<label>Plain label</label><button>Send</button>
+<fieldset><legend>Colours</legend><input type="radio" name="c" value="r"> Red <input type="radio" name="c" value="g"> Green</fieldset>
+<input type="radio" name="other" value="x"> Other
+<input type="checkbox" aria-checked="mixed"> half
+<label for="req">Needed</label><input id="req" type="text" required>
+<label for="born">Born</label><input id="born" type="date" value="2000-05-16" lang="en-GB" timezone="UTC">
+<label for="pick">Pick</label><select id="pick" size="4"><option>one</option><option>two</option><option>three</option></select>
+<label for="many">Many</label><select id="many" multiple size="3"><option>red</option><option>green</option><option>blue</option></select>
+<label for="land">Country</label><select id="land"><option>France</option><option selected>Germany</option><option>Italy</option></select>
+<label for="note">Note</label><input id="note" type="text" value="ab">
+<menu id="context"><li>Cut</li><li>Copy</li></menu>
+</body></html>
+"""
+
+
+class ControlsPage(unittest.TestCase):
+    """Names, states and values of controls as a sighted user reads them,
+    and the focus as the keys move it inside lists, dates and drop-downs."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = DESKTOP.run_page('controls', CONTROLS_PAGE)
+        cls.app = application(cls.proc.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == 'controls'), None))
+        assert cls.frame is not None, 'no window named by its title'
+
+    @classmethod
+    def tearDownClass(cls):
+        reports = DESKTOP.stop(cls.proc)
+        assert not reports, reports
+
+    def focus(self, role, label):
+        o = find_labelled(self.frame, role, label)
+        self.assertIsNotNone(o, label)
+        self.assertTrue(o.queryComponent().grabFocus())
+        self.assertTrue(wait_for(lambda: pyatspi.STATE_FOCUSED in o.getState().getStates()), label)
+        return o
+
+    def test_names_are_what_a_sighted_user_reads(self):
+        for role, name, labels in [
+                # a wrapping label without the field's value
+                ('text', 'City', ['City']),
+                ('spin button', 'Count', ['Count']),
+                ('label', 'City', []),
+                # a label before a button is not the button's name
+                ('push button', 'Send', []),
+                ('label', 'Plain label', []),
+                # a fieldset is named by its legend
+                ('grouping', 'Colours', ['Colours']),
+                # a drop-down by its choice, labelled by its label
+                ('combo box', 'Germany', ['Country'])]:
+            o = find(self.frame, role, name)
+            self.assertIsNotNone(o, (role, name))
+            self.assertEqual(labels_of(o), labels, (role, name))
+        legend = find(self.frame, 'label', 'Colours')
+        self.assertEqual([(t.getRoleName(), t.name) for t in related(legend, pyatspi.RELATION_LABEL_FOR)],
+                         [('grouping', 'Colours')])
+        # Each radio is a member of its group, and of that group only.
+        red, green, other = (find(self.frame, 'radio button', n) for n in ('Red', 'Green', 'Other'))
+        for radio in (red, green):
+            self.assertEqual([t.name for t in related(radio, pyatspi.RELATION_MEMBER_OF)], ['Red', 'Green'])
+        self.assertEqual([t.name for t in related(other, pyatspi.RELATION_MEMBER_OF)], ['Other'])
+
+    def test_states_and_values_of_the_markup(self):
+        half = find(self.frame, 'check box', 'half')
+        states = half.getState().getStates()
+        self.assertIn(pyatspi.STATE_INDETERMINATE, states)
+        self.assertNotIn(pyatspi.STATE_CHECKED, states)
+        self.assertIn(pyatspi.STATE_REQUIRED, find(self.frame, 'text', 'Needed').getState().getStates())
+        self.assertNotIn(pyatspi.STATE_REQUIRED, find(self.frame, 'text', 'City').getState().getStates())
+        count = find(self.frame, 'spin button', 'Count')
+        # A number's text is its number, without a line break.
+        self.assertEqual(count.queryText().getText(0, -1), '7')
+        v = count.queryValue()
+        self.assertEqual((v.currentValue, v.minimumValue, v.maximumValue, v.minimumIncrement), (7, 1, 9, 2))
+
+    def test_date_reads_as_it_shows(self):
+        born = find_labelled(self.frame, 'date editor', 'Born')
+        self.assertEqual(born.queryText().getText(0, -1), '16/05/2000')
+        self.assertEqual(born.queryValue().currentValue, 11093)  # days since 1970-01-01
+        self.assertEqual(born.queryAction().getName(0), 'open')
+        fields = [(c.getRoleName(), c.name, c.queryText().getText(0, -1), c.queryValue().currentValue,
+                   c.queryValue().minimumValue, c.queryValue().maximumValue) for c in born]
+        self.assertEqual(fields, [('spin button', 'day', '16', 16, 1, 31), ('spin button', 'month', '05', 5, 1, 12),
+                                  ('spin button', 'year', '2000', 2000, 0, 9999)])
+        self.assertEqual(born[1].parent.name, 'Born')
+        events = Events('object:state-changed:focused', 'object:property-change:accessible-value',
+                        'object:text-changed')
+        try:
+            self.focus('text', 'Needed')
+            xdotool('key', 'Tab')
+            # The keys edit the day: it takes the focus, and Up tells its value.
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('spin button', 'day')]), events.seen)
+            xdotool('key', 'Up')
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:property-change:accessible-value'
+                                              and e[2] == 'day']), events.seen)
+            self.assertEqual(wait_for(lambda: born.queryText().getText(0, -1) == '17/05/2000' and 'ok'), 'ok')
+            self.assertEqual(born[0].queryValue().currentValue, 17)
+            xdotool('key', 'Right')
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('spin button', 'month')]), events.seen)
+            self.assertEqual(born.queryText().caretOffset, 3)
+        finally:
+            events.close()
+
+    def test_list_boxes_move_the_focus_to_their_options(self):
+        events = Events('object:state-changed:focused', 'object:selection-changed')
+        try:
+            for label, first, second in [('Pick', 'one', 'two'), ('Many', 'red', 'green')]:
+                self.focus('list', label)
+                del events.seen[:]
+                xdotool('key', 'Down')
+                self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('list item', first)]), events.seen)
+                xdotool('key', 'Down')
+                self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('list item', second)]), events.seen)
+                took = [e for e in events.seen if e[0] == 'object:state-changed:focused' and e[3] == 1]
+                self.assertTrue(all(pyatspi.STATE_FOCUSED in e[5] for e in took), took)
+        finally:
+            events.close()
+
+    def test_drop_down_tells_its_choice_and_hides_its_closed_list(self):
+        land = find_labelled(self.frame, 'combo box', 'Country')
+        menu = land[0]
+        self.assertEqual(menu.getRoleName(), 'menu')
+        for o in [menu, menu[0]]:
+            states = o.getState().getStates()
+            self.assertNotIn(pyatspi.STATE_SHOWING, states)
+            self.assertNotIn(pyatspi.STATE_VISIBLE, states)
+        # A closed menu (display: none) is not showing either.
+        context = find(self.frame, 'menu', '')
+        self.assertNotIn(pyatspi.STATE_SHOWING, context.getState().getStates())
+        events = Events('object:property-change:accessible-name', 'object:selection-changed')
+        try:
+            self.focus('combo box', 'Country')
+            xdotool('key', 'Down')
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:property-change:accessible-name'
+                                              and e[1] == 'combo box' and e[4] == 'Italy']), events.seen)
+            self.assertEqual(wait_for(lambda: land.name == 'Italy' and 'ok'), 'ok', land.name)
+            self.assertEqual(land.querySelection().getSelectedChild(0).name, 'Italy')
+        finally:
+            events.close()
+            xdotool('key', 'Up')
+
+    def test_keys_reach_the_registry_and_a_consumed_key_is_dropped(self):
+        keys = []
+
+        def on_key(event):
+            keys.append((event.type, event.event_string, event.is_text))
+            # A reader's command: consumed, so the field never sees it.
+            return event.event_string == 'x'
+
+        masks = pyatspi.allModifiers()
+        kinds = (pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT)
+        pyatspi.Registry.registerKeystrokeListener(on_key, mask=masks, kind=kinds, synchronous=True, preemptive=True)
+        try:
+            note = self.focus('text', 'Note')
+            xdotool('key', 'End')
+            xdotool('type', '--delay', '40', 'yxz')
+            xdotool('key', 'Home')
+            self.assertEqual(wait_for(lambda: note.queryText().getText(0, -1) == 'abyz' and 'ok'), 'ok',
+                             note.queryText().getText(0, -1))
+            pressed = [(k[1], k[2]) for k in keys if k[0] == pyatspi.KEY_PRESSED_EVENT]
+            self.assertTrue(wait_for(lambda: [(k[1], k[2]) for k in keys if k[0] == pyatspi.KEY_PRESSED_EVENT][-5:]
+                                     == [('End', False), ('y', True), ('x', True), ('z', True), ('Home', False)]),
+                            pressed)
+            self.assertEqual(len([k for k in keys if k[0] == pyatspi.KEY_RELEASED_EVENT and k[1] == 'x']), 1, keys)
+            self.assertEqual(wait_for(lambda: note.queryText().caretOffset == 0 and 'ok'), 'ok')
+        finally:
+            pyatspi.Registry.deregisterKeystrokeListener(on_key, mask=masks, kind=kinds)
+
+
+class DesktopFocus(unittest.TestCase):
+    """Another program taking the focus and giving it back (the desktop's
+    focus, as a window manager moves it)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = DESKTOP.run_page('first', '<html><head><title>first</title></head><body>'
+                                    '<label for="t">Field</label><input id="t" type="text"></body></html>')
+        cls.other = DESKTOP.run_page('other', '<html><head><title>other</title></head><body>'
+                                     '<button>Elsewhere</button></body></html>')
+        cls.app = application(cls.proc.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        assert application(cls.other.pid) is not None, 'the other dvapp did not show up'
+        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == 'first'), None))
+
+    @classmethod
+    def tearDownClass(cls):
+        reports = DESKTOP.stop(cls.proc) + DESKTOP.stop(cls.other)
+        assert not reports, reports
+
+    def test_leaving_and_coming_back_is_told(self):
+        field = find(self.frame, 'text', 'Field')
+        first, other = x_window('first'), x_window('other')
+        self.assertTrue(first and other)
+        xdotool('windowfocus', '--sync', first)
+        self.assertTrue(field.queryComponent().grabFocus())
+        self.assertTrue(wait_for(lambda: pyatspi.STATE_FOCUSED in field.getState().getStates()))
+        events = Events('window:activate', 'window:deactivate', 'object:state-changed:focused')
+        mine = lambda: [e for e in events.seen if e[2] in ('first', 'Field')]
+        try:
+            xdotool('windowfocus', '--sync', other)
+            self.assertTrue(wait_for(lambda: [e for e in mine() if e[0] == 'window:deactivate']), events.seen)
+            self.assertTrue(wait_for(lambda: [e for e in mine() if e[0] == 'object:state-changed:focused'
+                                              and e[3] == 0]), events.seen)
+            self.assertNotIn(pyatspi.STATE_ACTIVE, self.frame.getState().getStates())
+            self.assertNotIn(pyatspi.STATE_FOCUSED, field.getState().getStates())
+            del events.seen[:]
+            xdotool('windowfocus', '--sync', first)
+            self.assertTrue(wait_for(lambda: [e for e in mine() if e[0] == 'window:activate']), events.seen)
+            # The field has the keys again and says so, after its window.
+            self.assertTrue(wait_for(lambda: ('text', 'Field') in events.focused()), events.seen)
+            kinds = [e[0] for e in mine()]
+            self.assertLess(kinds.index('window:activate'), kinds.index('object:state-changed:focused'))
+            self.assertIn(pyatspi.STATE_ACTIVE, self.frame.getState().getStates())
         finally:
             events.close()
 
