@@ -225,6 +225,14 @@ void compare_windows() {
       }
     }
   }
+  // Joining the bus: a reader that runs already hears which window is
+  // active (its activation came before the bridge was up).
+  if (!s.has_windows)
+    for (const tool::handle<mswin::window>& w : now)
+      if (w->is_active()) {
+        s.activations.push(w);
+        s.activation_states.push(true);
+      }
   s.has_windows = true;
   s.windows = ids;
   s.window_names = names;

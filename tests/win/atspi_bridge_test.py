@@ -9,6 +9,7 @@ Exits 77 (skipped) when Xvfb, dbus-daemon, xdotool or pyatspi is missing.
 import argparse
 import functools
 import http.server
+import json
 import os
 import shutil
 import subprocess
@@ -726,31 +727,31 @@ class ControlsPage(unittest.TestCase):
             xdotool('key', 'Up')
 
     def test_keys_reach_the_registry_and_a_consumed_key_is_dropped(self):
-        keys = []
-
-        def on_key(event):
-            keys.append((event.type, event.event_string, event.is_text))
-            # A reader's command: consumed, so the field never sees it.
-            return event.event_string == 'x'
-
-        masks = pyatspi.allModifiers()
-        kinds = (pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT)
-        pyatspi.Registry.registerKeystrokeListener(on_key, mask=masks, kind=kinds, synchronous=True, preemptive=True)
+        # A listener of its own process, as a screen reader's is: it ends
+        # with the test, and its registration with it.
+        heard = os.path.join(DESKTOP.dir, 'keys.txt')
+        listener = subprocess.Popen(['/usr/bin/python3', os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                      'data', 'key_listener.py'), heard, 'x'],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         try:
+            self.assertEqual(listener.stdout.readline().strip(), 'ready')
+            keys = lambda: [line.split('\t') for line in open(heard).read().splitlines()] if os.path.exists(heard) else []
             note = self.focus('text', 'Note')
             xdotool('key', 'End')
             xdotool('type', '--delay', '40', 'yxz')
             xdotool('key', 'Home')
+            # The field never saw the consumed key; it saw the others.
             self.assertEqual(wait_for(lambda: note.queryText().getText(0, -1) == 'abyz' and 'ok'), 'ok',
                              note.queryText().getText(0, -1))
-            pressed = [(k[1], k[2]) for k in keys if k[0] == pyatspi.KEY_PRESSED_EVENT]
-            self.assertTrue(wait_for(lambda: [(k[1], k[2]) for k in keys if k[0] == pyatspi.KEY_PRESSED_EVENT][-5:]
-                                     == [('End', False), ('y', True), ('x', True), ('z', True), ('Home', False)]),
-                            pressed)
-            self.assertEqual(len([k for k in keys if k[0] == pyatspi.KEY_RELEASED_EVENT and k[1] == 'x']), 1, keys)
             self.assertEqual(wait_for(lambda: note.queryText().caretOffset == 0 and 'ok'), 'ok')
+            pressed = lambda: [(k[1], k[2]) for k in keys() if k[0] == 'pressed']
+            self.assertTrue(wait_for(lambda: pressed()[-5:] == [('End', 'False'), ('y', 'True'), ('x', 'True'),
+                                                                ('z', 'True'), ('Home', 'False')]), keys())
+            released = lambda: [k[1] for k in keys() if k[0] == 'released'][-5:]
+            self.assertTrue(wait_for(lambda: released() == ['End', 'y', 'x', 'z', 'Home']), keys())
         finally:
-            pyatspi.Registry.deregisterKeystrokeListener(on_key, mask=masks, kind=kinds)
+            listener.terminate()
+            listener.wait(10)
 
 
 class DesktopFocus(unittest.TestCase):
@@ -799,6 +800,99 @@ class DesktopFocus(unittest.TestCase):
             self.assertIn(pyatspi.STATE_ACTIVE, self.frame.getState().getStates())
         finally:
             events.close()
+
+
+def orca_installed():
+    import importlib.util
+    return shutil.which('orca') is not None and importlib.util.find_spec('orca') is not None
+
+
+@unittest.skipUnless(orca_installed(), 'Orca is not installed: its key and focus paths are not run')
+class OrcaSpeech(unittest.TestCase):
+    """What the screen reader Orca speaks (its speech written to a log by a
+    speech server of the test's own) as the keys move through the form and
+    the editor's menus: the paths a blind user takes."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.home = os.path.join(DESKTOP.dir, 'orca-home')
+        prefs = os.path.join(cls.home, 'prefs')
+        os.makedirs(prefs)
+        cls.log = os.path.join(cls.home, 'speech.txt')
+        general = {'speechServerFactory': 'speech_log_server', 'speechFactoryModules': ['speech_log_server'],
+                   'enableSpeech': True, 'enableBraille': False, 'firstStart': False, 'enableKeyEcho': True,
+                   'enableEchoByCharacter': False, 'enableEchoByWord': False, 'enableTutorialMessages': False}
+        with open(os.path.join(prefs, 'user-settings.conf'), 'w') as f:
+            json.dump({'general': general, 'profiles': {'default': {'profile': ['Default', 'default']}},
+                       'pronunciations': {}, 'keybindings': {}}, f)
+        env = dict(os.environ, HOME=cls.home, ORCA_SPEECH_LOG=cls.log,
+                   PYTHONPATH=os.path.join(os.path.dirname(os.path.abspath(__file__)), 'data'))
+        # The reader's own toolkit bridge stays off: it reads, it is not read.
+        env['NO_AT_BRIDGE'] = '1'
+        # ATSPI_TEST_ORCA_DEBUG names a file for Orca's own trace, to see why
+        # it said what it said.
+        debug = ['--debug-file', os.environ['ATSPI_TEST_ORCA_DEBUG']] if os.environ.get('ATSPI_TEST_ORCA_DEBUG') else []
+        cls.orca = subprocess.Popen(['orca', '--replace', '-u', prefs] + debug, env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, start_new_session=True)
+        DESKTOP.procs.append(cls.orca)
+        assert wait_for(lambda: 'Screen reader on' in cls.said(), seconds=60), 'Orca did not start'
+        cls.form = DESKTOP.run('form')
+        cls.app = application(cls.form.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        assert wait_for(lambda: 'form: no address' in cls.said(), seconds=30), cls.said()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.orca.terminate()
+        cls.orca.wait(10)
+        reports = DESKTOP.stop(cls.form)
+        assert not reports, reports
+
+    @classmethod
+    def said(cls):
+        try:
+            with open(cls.log, encoding='utf-8') as f:
+                return f.read()
+        except FileNotFoundError:
+            return ''
+
+    def speak(self, *keys, expect):
+        """The lines Orca speaks after the keys, once `expect` is among them."""
+        # What the keys before said is said in full first.
+        settled = [None]
+        wait_for(lambda: settled.__setitem__(0, self.said()) or (time.sleep(0.4) or self.said() == settled[0]))
+        start = len(self.said())
+        for key in keys:
+            xdotool('key', key)
+            time.sleep(0.3)
+        heard = wait_for(lambda: expect in self.said()[start:] and self.said()[start:], seconds=20)
+        self.assertTrue(heard, (keys, expect, self.said()[start:]))
+        time.sleep(0.5)  # what follows the expected words
+        return self.said()[start:].splitlines()
+
+    def test_form_is_heard_as_the_keys_move(self):
+        name = find(self.app[0], 'text', 'Name')
+        # Tab is echoed, then the field that took the focus is named.
+        lines = self.speak('Tab', expect='Name text')
+        self.assertEqual(lines[0], 'tab')
+        self.assertIn('Ann', ' '.join(lines))
+        # The caret's moves are spoken: Home reads the first letter.
+        self.assertIn('A', ' '.join(self.speak('End', 'Home', expect='A')).split())
+        # A reader's command is the reader's: Insert+T tells the time and
+        # types nothing.
+        lines = self.speak('Insert+t', expect=':')
+        self.assertEqual(name.queryText().getText(0, -1), 'Ann', lines)
+        # A number is read without a line break after it.
+        lines = self.speak('Tab', 'Tab', 'Tab', expect='Age')
+        self.assertIn('Age 30 spin button', ' '.join(lines))
+        self.assertNotIn('return', ' '.join(lines))
+        # A date is read field by field, and Up tells the new day.
+        self.assertIn('day 16 spin button', ' '.join(self.speak('Tab', expect='day 16')))
+        self.assertIn('17', ' '.join(self.speak('Up', expect='17')))
+        # A drop-down tells each choice the arrows make.
+        self.assertIn('Country combo box', ' '.join(self.speak('Tab', expect='Country')))
+        self.assertIn('Italy', ' '.join(self.speak('Down', expect='Italy')))
+        self.speak('Up', expect='Germany')
 
 
 class NetworkDocument(unittest.TestCase):
