@@ -27,6 +27,7 @@ Usage: atspi_walk.py DVAPP [ROUNDS] [ELEMENTS]   (a Release dvapp measures
 the engine; a Debug one with the sanitizers is an upper bound; ELEMENTS is
 rounded to the rows of five elements the page is made of)
 """
+import ctypes
 import os
 import shutil
 import statistics
@@ -39,6 +40,7 @@ import warnings
 warnings.filterwarnings('ignore', category=DeprecationWarning)
 ELEMENTS_PER_ROW = 5
 IDLE_SECONDS = 3
+ROUND_TRIP_WALK_MOST = 20000
 
 
 def page(rows_count):
@@ -123,12 +125,37 @@ def main():
             'org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus', 'GetConnectionUnixProcessID',
             GLib.Variant('(s)', (n,)), '(u)')[0] == app_proc.pid)
 
+        # The cache answer is asked through libdbus, as the desktop's client
+        # library asks it: GDBus would spend more time taking the reply apart
+        # into GVariants than dvapp spends making it (its count of items is
+        # read once, apart).
+        libdbus = ctypes.CDLL('libdbus-1.so.3')
+        libdbus.dbus_connection_open_private.restype = ctypes.c_void_p
+        libdbus.dbus_connection_open_private.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+        libdbus.dbus_bus_register.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        libdbus.dbus_message_new_method_call.restype = ctypes.c_void_p
+        libdbus.dbus_message_new_method_call.argtypes = [ctypes.c_char_p] * 4
+        libdbus.dbus_connection_send_with_reply_and_block.restype = ctypes.c_void_p
+        libdbus.dbus_connection_send_with_reply_and_block.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int,
+                                                                     ctypes.c_void_p]
+        libdbus.dbus_message_unref.argtypes = [ctypes.c_void_p]
+        libdbus.dbus_message_get_type.argtypes = [ctypes.c_void_p]
+        raw = libdbus.dbus_connection_open_private(address.encode(), None)
+        libdbus.dbus_bus_register(raw, None)
+        items_count = call(owner, '/org/a11y/atspi/cache', 'org.a11y.atspi.Cache', 'GetItems',
+                           unpack=False).get_child_value(0).n_children()
+
         def cache_answer():
-            # Timed to the reply's arrival: unpacking it into Python objects
-            # is the client's cost, not the application's.
+            request = libdbus.dbus_message_new_method_call(owner.encode(), b'/org/a11y/atspi/cache',
+                                                           b'org.a11y.atspi.Cache', b'GetItems')
             started = time.perf_counter()
-            items = call(owner, '/org/a11y/atspi/cache', 'org.a11y.atspi.Cache', 'GetItems', unpack=False)
-            return time.perf_counter() - started, items.get_child_value(0).n_children()
+            reply = libdbus.dbus_connection_send_with_reply_and_block(raw, request, 60000, None)
+            took = time.perf_counter() - started
+            ok = reply and libdbus.dbus_message_get_type(reply) == 2  # a method return
+            libdbus.dbus_message_unref(request)
+            if reply:
+                libdbus.dbus_message_unref(reply)
+            return took, items_count if ok else 0
 
         def timed_walk():
             started = time.perf_counter()
@@ -154,8 +181,15 @@ def main():
             return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
 
         figures = []
-        for label, run in [('cache answer', cache_answer), ("screen reader's walk", in_main_loop),
-                           ('walk, a round trip per read', timed_walk)]:
+        runs_of = [('cache answer', cache_answer), ("screen reader's walk", in_main_loop)]
+        # A round trip per read takes minutes past some tens of thousands of
+        # objects, all of it the client's and the bus's: left out there.
+        if rows_count * ELEMENTS_PER_ROW <= ROUND_TRIP_WALK_MOST:
+            runs_of.append(('walk, a round trip per read', timed_walk))
+        else:
+            print('atspi_walk: the walk of a round trip per read is left out above %d elements' %
+                  ROUND_TRIP_WALK_MOST)
+        for label, run in runs_of:
             before = cpu_seconds()
             runs = [run() for _ in range(rounds)]
             busy = (cpu_seconds() - before) / rounds

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/gool/gool_names.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/tool/tl_array.h"
@@ -213,6 +214,8 @@ void write_items(platform::dbus::writer& w);
 tool::array<const char*> interfaces_of(const object& o);
 // The element's control type (CTL_NONE without a view).
 int control_type(const object& o);
+// The symbol of an attribute name given as a literal, made once per name.
+gool::symbol name_symbol(const char* name);
 // Collapsed white space, trimmed.
 tool::ustring clean_text(const tool::ustring& s);
 tool::string utf8(const tool::ustring& s);
@@ -255,6 +258,8 @@ bool set_property(const object& o, const char* interface, const char* name, plat
 void note_states_read(const object& o, uint64_t states);
 void note_name_read(const object& o, const tool::ustring& name);
 void note_children_read(const object& o, const tool::array<object>& children);
+// The three at once (one record to find), as the cache answer tells them.
+void note_read(const object& o, const tool::ustring& name, uint64_t states, const tool::array<object>& children);
 // A client is about to edit the object's text: its characters and caret
 // are what the next text events compare with.
 void note_text_read(const object& o);

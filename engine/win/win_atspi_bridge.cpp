@@ -74,9 +74,13 @@ void remember(html::node* n) {
   node_ref& slot = (*s.nodes)[n->uid];
   if (slot.get() != n) slot = node_ref(n);
   if (s.nodes->size() < s.prune_at) return;
-  // Paths of nodes that are gone are dropped by building the table again.
-  std::unique_ptr<node_table> fresh(new node_table(4096));
+  // Paths of nodes that are gone are dropped by building the table again,
+  // with buckets for twice the nodes that live: a lookup stays a short scan
+  // however many paths were handed out.
+  int live_count = 0;
   const auto& values = s.nodes->values();
+  for (int i = 0; i < values.size(); ++i) live_count += values[i].get() ? 1 : 0;
+  std::unique_ptr<node_table> fresh(new node_table(uint32_t(tool::max(4096, live_count * 2))));
   for (int i = 0; i < values.size(); ++i)
     if (html::node* live = values[i].get()) (*fresh)[live->uid] = values[i];
   s.nodes = std::move(fresh);

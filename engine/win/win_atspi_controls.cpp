@@ -336,7 +336,7 @@ struct grid {
 };
 
 int span_attr(html::element* e, const char* name) {
-  const tool::ustring s = e->attributes.get(gool::symbol_of(tool::string(name)));
+  const tool::ustring s = e->attributes.get(name_symbol(name));
   int n = 0;
   for (char16_t c : s.chars()) {
     if (c < u'0' || c > u'9') break;

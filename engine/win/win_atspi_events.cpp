@@ -88,7 +88,7 @@ struct events_state {
   // once it grows to this size: twice what lived at the last rebuild, so
   // that a tree whose nodes all live costs one rebuild per doubling, not
   // one per step.
-  int prune_at = 65536;
+  int prune_at = 16384;
   tool::array<int32_t> marked;
   // The application's children as told, by native window number.
   bool has_windows = false;
@@ -113,8 +113,26 @@ events_state& ev() {
   return *s;
 }
 
+// Builds the watch table again when it grew to its pruning size: without
+// the records of nodes that are gone, with buckets for twice the records
+// that live (a lookup stays a short scan). Records found before it are
+// found again after.
+void prune_watches() {
+  events_state& s = ev();
+  if (s.watches->size() < s.prune_at) return;
+  int live = 0;
+  for (const watch& w : s.watches->values()) live += w.node.get() ? 1 : 0;
+  std::unique_ptr<tool::hash_table<int32_t, watch>> fresh(
+      new tool::hash_table<int32_t, watch>(uint32_t(tool::max(4096, live * 2))));
+  for (const watch& w : s.watches->values())
+    if (html::node* n = w.node.get()) (*fresh)[n->uid] = w;
+  s.watches = std::move(fresh);
+  s.prune_at = tool::max(16384, s.watches->size() * 2);
+}
+
 watch* watch_of(html::node* n, bool create) {
   if (!n) return nullptr;
+  if (create) prune_watches();
   watch* w = ev().watches->get(n->uid, create);
   if (w && w->node.get() != n) {
     if (!create) return nullptr;
@@ -370,10 +388,24 @@ void note_children_read(const object& o, const tool::array<object>& children) {
   if (watch* w = watch_of(o.node(), true)) keep_children(*w, children);
 }
 
+void note_read(const object& o, const tool::ustring& name, uint64_t states, const tool::array<object>& children) {
+  if (o.k != kind::element && o.k != kind::text) {
+    note_children_read(o, children);
+    return;
+  }
+  watch* w = watch_of(o.node(), true);
+  if (!w) return;
+  w->has_states = true;
+  w->states = states;
+  w->has_name = true;
+  w->name = name;
+  if (o.k == kind::element) keep_children(*w, children);
+}
+
 void forget_watches() {
   events_state& s = ev();
   s.watches.reset(new tool::hash_table<int32_t, watch>(4096));
-  s.prune_at = 65536;
+  s.prune_at = 16384;
   s.marked.clear();
   s.has_windows = false;
   s.text = text_watch();
@@ -426,13 +458,6 @@ void flush_events() {
   // list's current option, a menu's current item, a date's field.
   update_focus();
   if (s.look_at_caret) compare_text();
-  if (s.watches->size() >= s.prune_at) {
-    std::unique_ptr<tool::hash_table<int32_t, watch>> fresh(new tool::hash_table<int32_t, watch>(4096));
-    for (const watch& w : s.watches->values())
-      if (html::node* n = w.node.get()) (*fresh)[n->uid] = w;
-    s.watches = std::move(fresh);
-    s.prune_at = tool::max(65536, s.watches->size() * 2);
-  }
 }
 
 // --- the engine's notes -------------------------------------------------------------------------------

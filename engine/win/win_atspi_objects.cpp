@@ -2,6 +2,8 @@
 // them: roles, names, states, the tree, relations and geometry, and the
 // Accessible and Application properties.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/gool/gool_names.h"
 #include "engine/html/base/html_names.h"
@@ -25,12 +27,27 @@ using platform::dbus::writer;
 
 namespace {
 
-tool::ustring attr(const html::element* e, const char* name) {
-  return e->attributes.get(gool::symbol_of(tool::string(name)));
-}
+tool::ustring attr(const html::element* e, const char* name) { return e->attributes.get(name_symbol(name)); }
 
-bool has_attr(const html::element* e, const char* name) {
-  return e->attributes.exists(gool::symbol_of(tool::string(name)));
+bool has_attr(const html::element* e, const char* name) { return e->attributes.exists(name_symbol(name)); }
+
+// What one object's item needs again and again while it is written (its
+// role and states, which its name, interfaces and actions ask for too),
+// made once for that object: set by write_item around it alone, so that
+// nothing computed is kept past the item.
+struct item_facts {
+  const html::node* node = nullptr;
+  uint32_t role = 0;
+  bool has_role = false;
+  uint64_t states = 0;
+  bool has_states = false;
+};
+item_facts* facts = nullptr;
+
+uint64_t element_states(const object& o);
+
+item_facts* facts_of(const object& o) {
+  return facts && o.k != kind::none && o.node() == facts->node && o.node() ? facts : nullptr;
 }
 
 // Controls whose parts are theirs alone: the object has no children (the
@@ -486,6 +503,20 @@ void write_attributes(writer& w, const object& o) {
 
 tool::string utf8(const tool::ustring& s) { return tool::to_utf8(s); }
 
+gool::symbol name_symbol(const char* name) {
+  // The bridge asks the same few names of every element: found by the
+  // literal's address, made once.
+  struct entry {
+    const char* name;
+    gool::symbol symbol;
+  };
+  static tool::array<entry>* known = new tool::array<entry>();
+  for (const entry& k : *known)
+    if (k.name == name) return k.symbol;
+  known->push(entry{name, gool::symbol_of(name)});
+  return known->last().symbol;
+}
+
 tool::ustring utf16(const std::string& s) {
   return tool::utf8_to_ustring(tool::slice<char>(s.data(), uint32_t(s.size())));
 }
@@ -515,7 +546,16 @@ uint32_t role_of(const object& o) {
     case kind::application: return ROLE_APPLICATION;
     case kind::window: return o.win->window_kind() == 2 ? ROLE_DIALOG : ROLE_FRAME;
     case kind::text: return ROLE_STATIC;
-    case kind::element: return element_role(o.v, o.el);
+    case kind::element: {
+      item_facts* f = facts_of(o);
+      if (f && f->has_role) return f->role;
+      const uint32_t r = element_role(o.v, o.el);
+      if (f) {
+        f->role = r;
+        f->has_role = true;
+      }
+      return r;
+    }
     default: return ROLE_INVALID;
   }
 }
@@ -642,6 +682,19 @@ tool::ustring description_of(const object& o) {
 }
 
 uint64_t states_of(const object& o) {
+  item_facts* f = facts_of(o);
+  if (f && f->has_states) return f->states;
+  const uint64_t s = element_states(o);
+  if (f) {
+    f->states = s;
+    f->has_states = true;
+  }
+  return s;
+}
+
+namespace {
+
+uint64_t element_states(const object& o) {
   uint64_t s = 0;
   switch (o.k) {
     case kind::application: return 0;
@@ -750,6 +803,8 @@ uint64_t states_of(const object& o) {
   }
   return s;
 }
+
+}  // namespace
 
 object parent_of(const object& o) {
   switch (o.k) {
@@ -903,22 +958,28 @@ namespace {
 
 constexpr int most_items = 200000;
 
-// One object's item; its children are left in `children`.
-void write_item(writer& w, const object& o, const object& parent, int index, tool::array<object>& children) {
+// One object's item (written under `path`, its parent's under
+// `parent_path`); its children are left in `children`.
+void write_item(writer& w, const object& o, const std::string& path, const std::string& parent_path, int index,
+                tool::array<object>& children) {
   html::view_lock g(o.v);
-  children = children_of(o);
+  item_facts here;
+  here.node = o.node();
+  facts = &here;
+  // The lists of children made here are not kept: a walk of every object
+  // asks each list once.
+  children = o.k == kind::element ? element_children(o) : children_of(o);
   const tool::ustring name = name_of(o);
   const uint64_t states = states_of(o);
-  note_name_read(o, name);
-  note_states_read(o, states);
-  note_children_read(o, children);
+  note_read(o, name, states, children);
+  const std::string& bus = own_name();
   w.open('r');
-  write_ref(w, o);
-  write_ref(w, application_object());
+  w.ref(bus, path);
+  w.ref(bus, ROOT_PATH);
   if (o.k == kind::application)
     write_desktop_ref(w);
   else
-    write_ref(w, parent);
+    w.ref(bus, parent_path);
   w.i(index).i(children.size());
   w.open('a', "s");
   for (const char* i : interfaces_of(o)) w.s(i);
@@ -926,10 +987,12 @@ void write_item(writer& w, const object& o, const object& parent, int index, too
   w.s(utf8(name).c_str()).u(role_of(o)).s(utf8(description_of(o)).c_str());
   write_states(w, states);
   w.close();
+  facts = nullptr;
 }
 
 struct pending_item {
-  object o, parent;
+  object o;
+  int parent = -1;  // the parent's path among `paths`
   int index = -1;
 };
 
@@ -938,14 +1001,19 @@ struct pending_item {
 void write_items(writer& w) {
   w.open('a', "((so)(so)(so)iiassusau)");
   // Depth first, each object before its children, without recursion: a
-  // deeply nested document needs no more stack than a flat one.
+  // deeply nested document needs no more stack than a flat one. The paths
+  // of the objects on the way down are kept for their children's items.
   tool::array<pending_item> stack;
-  stack.push(pending_item{application_object(), object(), -1});
+  std::vector<std::string> paths;
+  stack.push(pending_item{application_object(), -1, -1});
   tool::array<object> children;
+  static const std::string none;
   for (int budget = most_items; stack.size() && budget > 0; --budget) {
     const pending_item next = stack.pop();
-    write_item(w, next.o, next.parent, next.index, children);
-    for (int i = children.size(); i-- > 0;) stack.push(pending_item{children[i], next.o, i});
+    paths.push_back(path_of(next.o));
+    const int mine = int(paths.size()) - 1;
+    write_item(w, next.o, paths[mine], next.parent >= 0 ? paths[next.parent] : none, next.index, children);
+    for (int i = children.size(); i-- > 0;) stack.push(pending_item{children[i], mine, i});
   }
   w.close();
 }

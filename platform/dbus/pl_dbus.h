@@ -74,7 +74,7 @@ class writer {
   writer& operator=(const writer&) = delete;
 
   writer& s(const std::string& text);
-  writer& s(const char* text) { return s(std::string(text ? text : "")); }
+  writer& s(const char* text);
   writer& o(const std::string& path);
   writer& i(int32_t n);
   writer& u(uint32_t n);
