@@ -283,7 +283,13 @@ void on_bus_message(void*, const message_ref& m) {
 
 void join_bus(bridge_state& s, const std::string& address) {
   s.bus = platform::dbus::connection::open(address);
-  if (!s.bus) return close_bus(s);
+  if (!s.bus) {
+    // The bus refused: the bridge stays off. The session's connection,
+    // whose handler may be the caller, is dropped by the step after its
+    // pump, never here.
+    s.at = phase::off;
+    return;
+  }
   s.bus->set_handler(&on_bus_message, nullptr);
   if (s.bus->fd() >= 0) platform::add_wait_fd(s.bus->fd());
   s.at = phase::connected;

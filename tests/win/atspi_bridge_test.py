@@ -69,9 +69,11 @@ def find(root, role, name=None, depth=0):
 class Desktop:
     """Xvfb, a session bus, and dvapp runs on copies of samples."""
 
-    def __init__(self):
+    def __init__(self, inherit=False):
         self.dir = tempfile.mkdtemp(prefix='dravin-atspi-')
         self.procs = []
+        if inherit:
+            return
         display = None
         for n in range(170, 230):
             if not os.path.exists('/tmp/.X11-unix/X%d' % n) and not os.path.exists('/tmp/.X%d-lock' % n):
@@ -119,6 +121,13 @@ class Desktop:
         p.errors = os.path.join(folder, 'stderr.txt')
         self.procs.append(p)
         return p
+
+    def a11y_address(self):
+        """The accessibility bus's address, from the session bus (which
+        starts the bus launcher when it does not run yet)."""
+        out = subprocess.run(['dbus-send', '--session', '--print-reply=literal', '--dest=org.a11y.Bus', '/org/a11y/bus',
+                              'org.a11y.Bus.GetAddress'], capture_output=True, text=True, check=True).stdout
+        return out.strip()
 
     @staticmethod
     def stop(p):
@@ -802,6 +811,186 @@ class DesktopFocus(unittest.TestCase):
             events.close()
 
 
+class RefusingBus(unittest.TestCase):
+    """A session bus whose accessibility bus is not there: the bridge stays
+    off and dvapp runs on."""
+
+    def test_a_bus_that_refuses_leaves_the_bridge_off(self):
+        bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--nopidfile', '--print-address=1'],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus.stdout.readline().strip())
+        launcher = subprocess.Popen(['/usr/bin/python3', os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                      'data', 'refusing_a11y_bus.py')],
+                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            self.assertEqual(launcher.stdout.readline().strip(), 'ready')
+            saved = os.environ['DBUS_SESSION_BUS_ADDRESS']
+            os.environ['DBUS_SESSION_BUS_ADDRESS'] = env['DBUS_SESSION_BUS_ADDRESS']
+            try:
+                proc = DESKTOP.run_page('refused', '<html><head><title>refused</title></head><body>'
+                                        '<button>Still here</button></body></html>')
+            finally:
+                os.environ['DBUS_SESSION_BUS_ADDRESS'] = saved
+            # The window shows and the process lives on after its bridge gave up.
+            self.assertTrue(wait_for(lambda: x_window('refused'), seconds=60))
+            time.sleep(2)
+            self.assertIsNone(proc.poll())
+            self.assertEqual(DESKTOP.stop(proc), [])
+        finally:
+            launcher.terminate()
+            launcher.wait(10)
+            bus.terminate()
+            bus.wait(10)
+
+
+LARGE_ROWS = 14000
+
+
+def large_page():
+    rows = ''.join('<div><label>Item %d</label><span>%d</span><button>Open</button><input type="checkbox">'
+                   '</div>' % (n, n) for n in range(LARGE_ROWS))
+    return '<html><head><title>large</title></head><body>%s</body></html>' % rows
+
+
+def idle_probe():
+    """Run as a process of its own (--idle-probe): dvapp on the large page,
+    its cache answer asked through libdbus, then its processor time while
+    nobody asks anything. Prints "items N busy F" (F: the share of a core).
+    Apart from the test's process, whose client library would otherwise
+    build its own copy of the 70,000 objects when dvapp appears."""
+    proc = DESKTOP.run_page('large', large_page())
+    bus = LibDBus(DESKTOP.a11y_address())
+    try:
+        end = time.time() + 120
+        name = None
+        while not name and time.time() < end:
+            name = bus.name_of_pid(proc.pid)
+            time.sleep(0.1)
+        items = bus.count_items(name) if name else 0
+
+        def cpu_seconds():
+            with open('/proc/%d/stat' % proc.pid) as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
+
+        time.sleep(1)
+        before = cpu_seconds()
+        time.sleep(3)
+        busy = (cpu_seconds() - before) / 3
+        print('items %d busy %.3f' % (items, busy), flush=True)
+    finally:
+        bus.close()
+        reports = DESKTOP.stop(proc)
+        if reports:
+            print('reports %r' % reports, flush=True)
+
+
+class LargePage(unittest.TestCase):
+    """A page of 70,000 elements, more than the records of what clients were
+    told that are kept before they are pruned: once a client read them all,
+    dvapp is idle again."""
+
+    def test_idle_after_a_full_read(self):
+        out = subprocess.run(['/usr/bin/python3', os.path.abspath(__file__), '--idle-probe', '--dvapp', ARGS.dvapp,
+                              '--source', ARGS.source], capture_output=True, text=True, timeout=240).stdout
+        figures = dict(zip(out.split()[0::2], out.split()[1::2]))
+        self.assertNotIn('reports', out, out)
+        # Every object of the page was told (the cache answer).
+        self.assertGreater(int(figures.get('items', 0)), LARGE_ROWS * 5, out)
+        # Doing nothing costs next to nothing (a step that rebuilt the
+        # records each time took a whole core).
+        self.assertLess(float(figures['busy']), 0.25, out)
+
+
+class LibDBus:
+    """The few calls of libdbus the large page needs, through ctypes."""
+
+    def __init__(self, address):
+        import ctypes
+        self.c = ctypes
+        lib = ctypes.CDLL('libdbus-1.so.3')
+        self.lib = lib
+        vp, cp = ctypes.c_void_p, ctypes.c_char_p
+        for name, res, args in [('dbus_connection_open_private', vp, [cp, vp]), ('dbus_bus_register', ctypes.c_int, [vp, vp]),
+                                ('dbus_message_new_method_call', vp, [cp, cp, cp, cp]),
+                                ('dbus_connection_send_with_reply_and_block', vp, [vp, vp, ctypes.c_int, vp]),
+                                ('dbus_message_unref', None, [vp]), ('dbus_message_get_type', ctypes.c_int, [vp]),
+                                ('dbus_message_iter_init', ctypes.c_int, [vp, vp]),
+                                ('dbus_message_iter_recurse', None, [vp, vp]),
+                                ('dbus_message_iter_next', ctypes.c_int, [vp]),
+                                ('dbus_message_iter_get_arg_type', ctypes.c_int, [vp]),
+                                ('dbus_message_iter_get_basic', None, [vp, vp]),
+                                ('dbus_message_append_args', ctypes.c_int, None),
+                                ('dbus_connection_close', None, [vp]), ('dbus_connection_unref', None, [vp])]:
+            f = getattr(lib, name)
+            f.restype = res
+            if args is not None:
+                f.argtypes = args
+        self.conn = lib.dbus_connection_open_private(address.encode(), None)
+        lib.dbus_bus_register(self.conn, None)
+
+    def call(self, dest, path, iface, member, *strings):
+        m = self.lib.dbus_message_new_method_call(dest.encode(), path.encode(), iface.encode(), member.encode())
+        for text in strings:
+            value = self.c.c_char_p(text.encode())
+            self.lib.dbus_message_append_args(self.c.c_void_p(m), self.c.c_int(ord('s')), self.c.byref(value),
+                                              self.c.c_int(0))
+        reply = self.lib.dbus_connection_send_with_reply_and_block(self.conn, m, 120000, None)
+        self.lib.dbus_message_unref(m)
+        if reply and self.lib.dbus_message_get_type(reply) != 2:
+            self.lib.dbus_message_unref(reply)
+            return None
+        return reply
+
+    def first_of(self, reply):
+        """The iterator over a reply's arguments (a buffer libdbus fills)."""
+        it = self.c.create_string_buffer(128)
+        self.lib.dbus_message_iter_init(reply, it)
+        return it
+
+    def name_of_pid(self, pid):
+        names = self.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus', 'ListNames')
+        if not names:
+            return None
+        found = []
+        it, inner = self.first_of(names), self.c.create_string_buffer(128)
+        self.lib.dbus_message_iter_recurse(it, inner)
+        while self.lib.dbus_message_iter_get_arg_type(inner) == ord('s'):
+            text = self.c.c_char_p()
+            self.lib.dbus_message_iter_get_basic(inner, self.c.byref(text))
+            found.append(text.value.decode())
+            self.lib.dbus_message_iter_next(inner)
+        self.lib.dbus_message_unref(names)
+        for name in (n for n in found if n.startswith(':')):
+            answer = self.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+                               'GetConnectionUnixProcessID', name)
+            if not answer:
+                continue
+            number = self.c.c_uint32()
+            self.lib.dbus_message_iter_get_basic(self.first_of(answer), self.c.byref(number))
+            self.lib.dbus_message_unref(answer)
+            if number.value == pid:
+                return name
+        return None
+
+    def count_items(self, name):
+        reply = self.call(name, '/org/a11y/atspi/cache', 'org.a11y.atspi.Cache', 'GetItems')
+        if not reply:
+            return 0
+        it, inner = self.first_of(reply), self.c.create_string_buffer(128)
+        self.lib.dbus_message_iter_recurse(it, inner)
+        count = 0
+        while self.lib.dbus_message_iter_get_arg_type(inner) == ord('r'):
+            count += 1
+            self.lib.dbus_message_iter_next(inner)
+        self.lib.dbus_message_unref(reply)
+        return count
+
+    def close(self):
+        self.lib.dbus_connection_close(self.conn)
+        self.lib.dbus_connection_unref(self.conn)
+
+
 def orca_installed():
     import importlib.util
     return shutil.which('orca') is not None and importlib.util.find_spec('orca') is not None
@@ -939,6 +1128,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--dvapp', required=True)
     parser.add_argument('--source', required=True)
+    parser.add_argument('--idle-probe', action='store_true')
     ARGS, rest = parser.parse_known_args()
     global pyatspi, GLib
     import importlib.util
@@ -950,6 +1140,15 @@ def main():
     if missing:
         print('[  SKIPPED ] missing: ' + ', '.join(missing))
         return SKIP
+    if ARGS.idle_probe:
+        # Inside the test's desktop (its display and buses, from the
+        # environment), without a client library of its own.
+        DESKTOP = Desktop(inherit=True)
+        try:
+            idle_probe()
+        finally:
+            DESKTOP.close()
+        return 0
     DESKTOP = Desktop()
     import pyatspi as client
     from gi.repository import GLib as loop
