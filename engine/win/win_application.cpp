@@ -207,7 +207,23 @@ bool application::get_monitor_info(int index, html::monitor_info& out) { return 
 int application::monitor_of_window(html::view* v) { return mswin::monitor_of_window(v); }
 tool::handle<gool::image> application::monitor_snapshot(int index) { return mswin::monitor_snapshot(index); }
 
-int application::run() {
+int application::run() { return run_loop(nullptr, nullptr, nullptr); }
+
+bool application::run_nested(bool (*running)(void* data), void* data) {
+  bool quit = false;
+  run_loop(running, data, &quit);
+  return !quit;
+}
+
+int application::run_loop(bool (*running)(void* data), void* data, bool* quit_seen) {
+  platform::loop_steps steps;
+  steps.pre_translate = [](MSG* m, void*) { return pre_translate_message(m); };
+  steps.idle = [](void* self) { static_cast<application*>(self)->idle_step(); };
+  steps.data = this;
+  steps.running = running;
+  steps.running_data = data;
+  // A loop inside the thread's running loop finds the wake-up in place.
+  if (loop_thread.load() == platform::current_thread_id()) return platform::run_message_loop(steps, quit_seen);
   // The dispatcher's loop wakes the wait when one of its descriptors or its
   // async handle is ready; work posted from other threads wakes it through
   // the host hook.
@@ -216,11 +232,7 @@ int application::run() {
   if (fd >= 0) platform::add_wait_fd(fd);
   DWORD previous_thread = loop_thread.exchange(platform::current_thread_id());
   tool::async::dispatch::host_hook_t previous_hook = tool::async::dispatch::set_notify_host(&wake_loop_thread);
-  platform::loop_steps steps;
-  steps.pre_translate = [](MSG* m, void*) { return pre_translate_message(m); };
-  steps.idle = [](void* self) { static_cast<application*>(self)->idle_step(); };
-  steps.data = this;
-  int code = platform::run_message_loop(steps);
+  int code = platform::run_message_loop(steps, quit_seen);
   tool::async::dispatch::set_notify_host(previous_hook);
   loop_thread = previous_thread;
   if (fd >= 0) platform::remove_wait_fd(fd);

@@ -113,6 +113,12 @@ class application : public html::application {
 
   // Runs the loop on the calling thread until a quit message; its code.
   virtual int run();
+  // The same loop, nested (a modal dialog's), while `running` answers true:
+  // the same dispatch, pre-translation and idle step, so that the
+  // dispatcher's callbacks, script jobs and every window of the thread go
+  // on. False when a quit message ended it (the message is put back for
+  // the loop outside).
+  bool run_nested(bool (*running)(void* data), void* data);
   // Posts the quit message with the code to the running loop's queue (the
   // calling thread's when no loop runs or the loop is its own).
   virtual void post_quit(int code);
@@ -120,6 +126,12 @@ class application : public html::application {
   // script jobs.
   void idle_step();
 
+ private:
+  // run() and run_nested(): the loop steps, with the dispatcher's wake-up
+  // and descriptor set up by the outermost loop of the thread.
+  int run_loop(bool (*running)(void* data), void* data, bool* quit_seen);
+
+ public:
   // Makes the engine window of a native window being created (the back
   // ends make their own kind); null when none can be made.
   virtual window* create_window_object(const window_params& p);

@@ -228,6 +228,8 @@ popup* window::create_popup_window(html::element* e, html::element* anchor, cons
   if (!e || !owner_handle || !register_popup_classes(true)) return nullptr;
   DWORD ex = WS_EX_NOACTIVATE;
   if ((kind_word & 0xFF) == POPUP_KIND_TOPMOST || mode == 4) ex |= WS_EX_TOPMOST;
+  // a transparent popup is layered from the start: its pixels carry alpha
+  if (transparent) ex |= WS_EX_LAYERED;
   foreground_at_popup_creation = GetForegroundWindow();
   HWND h = CreateWindowExW(ex, transparent ? popup_transparent_class_name : popup_class_name, u"", WS_POPUP, 0, 0, 100,
                            60, owner_handle, nullptr, nullptr, nullptr);

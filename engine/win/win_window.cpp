@@ -176,6 +176,11 @@ bool window::show() {
   return true;
 }
 
+bool window::is_input_blocked() {
+  HWND h = handle();
+  return h && IsWindow(h) && !IsWindowEnabled(h);
+}
+
 bool window::do_modal() {
   HWND h = handle();
   if (!h) return false;
@@ -191,21 +196,32 @@ bool window::do_modal() {
   if (owner) UpdateWindow(owner);
   update_window();
   SetForegroundWindow(h);
-  // The windows of the views the dialog stands over wait for it.
+  // The keys go to the dialog, to its first field unless its document
+  // focused something already.
+  SetFocus(h);
+  if (!get_focus_element()) set_initial_focus(true);
+  // The windows of the views the dialog stands over wait for it: they take
+  // no input until it is hidden or gone.
   window_list waiting(h);
   waiting.enable_all(false);
-  MSG m;
-  while (IsWindow(h) && IsWindowVisible(h)) {
-    if (!GetMessageW(&m, nullptr, 0, 0)) {
-      if (owner) EnableWindow(owner, TRUE);
-      PostQuitMessage(int(m.wParam));
-      break;
-    }
-    if (CallMsgFilterW(&m, 0)) continue;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
+  // The loop is the thread's own, nested: the other windows paint, and the
+  // dispatcher's callbacks and script jobs run, while the dialog stands.
+  const auto shown = [](void* dialog) {
+    HWND d = static_cast<HWND>(dialog);
+    return IsWindow(d) && IsWindowVisible(d);
+  };
+  application* a = mswin::app();
+  const bool quit = a && !a->run_nested(shown, h);
+  if (quit && owner) EnableWindow(owner, TRUE);
   waiting.enable_all(true);
+  // The owner is the active window again, with the keys, as when the
+  // desktop closes a dialog.
+  if (!quit && owner && IsWindow(owner) && IsWindowVisible(owner) && IsWindowEnabled(owner) &&
+      (!IsWindow(h) || !IsWindowVisible(h))) {
+    const HWND active = GetActiveWindow();
+    if (!active || active == h) SetForegroundWindow(owner);
+    if (GetActiveWindow() == owner && (!GetFocus() || GetFocus() == h)) SetFocus(owner);
+  }
   return !close_value.is_undefined();
 }
 

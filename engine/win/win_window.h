@@ -293,11 +293,16 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // native window.
   virtual bool show();
   // Runs the window as a modal dialog over the windows of its parent
-  // views (disabled meanwhile) until it is destroyed or hidden; false
-  // without a native window or for one of zero size, else whether a
-  // script gave a close value. A quit message met meanwhile is posted
-  // again.
+  // views (disabled meanwhile: they take no mouse or key input) until it is
+  // destroyed or hidden; false without a native window or for one of zero
+  // size, else whether a script gave a close value. The dialog takes the
+  // keys, its initial focus set unless its document focused an element;
+  // the thread's own loop runs nested meanwhile, and the owner is active
+  // again afterwards. A quit message met meanwhile is posted again.
   virtual bool do_modal();
+  // While a modal dialog over it runs (the native window disabled), the
+  // view takes no mouse input.
+  bool is_input_blocked() override;
   // Moves the window where the document asked and marks it placed.
   void place_window(const html::recti& r);
   // The window's first rectangle once its document loaded: its rectangle

@@ -18,11 +18,16 @@ namespace xgl {
 
 namespace {
 
+// Popup windows are made without alpha of their own (not layered).
+constexpr bool popup_windows_transparent = false;
+
 // How far the element's ink reaches left of and above its box origin: its
 // borders and paddings, then the farther of its outline (with the
-// outline's offset) and its outer box shadows (blur and spread less the
-// shadow's offset).
-gool::pointi ink_left_top(html::view* v, html::element* e) {
+// outline's offset) and, on a window whose pixels have alpha, its outer box
+// shadows (blur and spread less the shadow's offset). Without alpha the
+// shadow's pixels would stand on the screen as a dark frame round the
+// popup: it is left out, and the window is the popup's box.
+gool::pointi ink_left_top(html::view* v, html::element* e, bool alpha) {
   const html::layout_data& d = *e->ldata;
   const html::style& s = html::used_style_of(v, e);
   gool::pointi reach(0, 0);
@@ -35,7 +40,7 @@ gool::pointi ink_left_top(html::view* v, html::element* e) {
     const int gap = s.outline_offset.is_defined() ? html::pixels(v, e, s.outline_offset).width() : 0;
     if (w > 0) reach_at_least(w + gap, w + gap);
   }
-  for (const html::shadow_def* sh = s.box_shadow.ptr(); sh; sh = sh->next.ptr()) {
+  for (const html::shadow_def* sh = alpha ? s.box_shadow.ptr() : nullptr; sh; sh = sh->next.ptr()) {
     if (sh->kind.val(html::SHADOW_OUTER) == html::SHADOW_INSET) continue;
     const auto px = [&](const html::length_v& l, bool across) {
       return l.is_defined() ? (across ? html::pixels(v, e, l).width() : html::pixels(v, e, l).height()) : 0;
@@ -110,7 +115,7 @@ bool popup::paint_root(graphics* g) {
     TOOL_ASSERT(d.dim_min.x.is_defined() && d.dim_min.y.is_defined());
     TOOL_ASSERT(d.dim.x > 0 && d.dim.y > 0);
     const gool::pointi at = e->view_position(v);
-    const gool::pointi shift = at - ink_left_top(v, e);
+    const gool::pointi shift = at - ink_left_top(v, e, platform::window_has_alpha(handle()));
     g->set_offset(gool::pointi(-shift.x, -shift.y));
     e->draw(v, g, at, html::DRAW_APART);
     g->unwind();
@@ -156,14 +161,14 @@ html::iwindow* window::create_popup_window(html::element* e, html::element* anch
   e->min_content_height(this);
   if (!place || place().empty()) return nullptr;
   const html::recti border = border_box_in_view(this, e);
-  const gool::pointi ink_origin = e->view_position(this) - ink_left_top(this, e);
+  const gool::pointi ink_origin = e->view_position(this) - ink_left_top(this, e, popup_windows_transparent);
   const gool::pointi reach = border.p1 - ink_origin;
   const gool::pointi far(border.right() + reach.x, border.bottom() + reach.y);
   POINT corner{ink_origin.x, ink_origin.y};
   mswin::client_to_screen(handle(), corner, true);
   const html::recti screen_box(html::pointi(corner.x, corner.y),
                                html::sizei(std::max(1, far.x - ink_origin.x), std::max(1, far.y - ink_origin.y)));
-  mswin::popup* p = mswin::window::create_popup_window(e, anchor, screen_box, 0, 0, false);
+  mswin::popup* p = mswin::window::create_popup_window(e, anchor, screen_box, 0, 0, popup_windows_transparent);
   if (p && rq.mode == html::POPUP_MODE_TOOLTIP) p->set_window_type(html::WINDOW_TYPE_ONE);
   return p;
 }

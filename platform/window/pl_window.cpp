@@ -625,6 +625,20 @@ BOOL EnableWindow(HWND h, BOOL enable) {
     w->style &= ~WS_DISABLED;
   else
     w->style |= WS_DISABLED;
+  const bool changed = was_disabled == w->enabled;
+  if (!changed) return was_disabled ? TRUE : FALSE;
+  // A window being disabled lets go of the mouse it holds (the capture of
+  // a drag in it, or in a window inside it), as the desktop's cancel-mode
+  // step does.
+  if (!w->enabled) {
+    thread_queue& q = my_queue();
+    for (rec_ref c = find(q.capture); c; c = (c->style & WS_CHILD) ? find(c->parent) : nullptr)
+      if (c.get() == w.get()) {
+        ReleaseCapture();
+        break;
+      }
+  }
+  call_proc(h, w, WM_ENABLE, w->enabled ? TRUE : FALSE, 0);
   return was_disabled ? TRUE : FALSE;
 }
 BOOL IsWindowEnabled(HWND h) {
@@ -865,6 +879,11 @@ bool key_origin(UINT message, LPARAM lparam, DWORD time, x_key_origin& out) {
 unsigned long x_window(HWND h) {
   rec_ref w = find(h);
   return w ? w->xwin : 0;
+}
+
+bool window_has_alpha(HWND h) {
+  rec_ref w = find(h);
+  return w && w->xwin && w->visual;
 }
 
 }  // namespace platform

@@ -647,6 +647,9 @@ struct x_key_origin {
   std::u16string text;
 };
 bool key_origin(UINT message, LPARAM lparam, DWORD time, x_key_origin& out);
+// Whether the window's pixels carry alpha the screen shows through (a
+// window made layered, over a 32-bit visual); false without a display.
+bool window_has_alpha(HWND window);
 // A cairo surface over the window's client area (an Xlib surface with a
 // display, an image surface without one), kept with the window and resized
 // with it; the caller does not release it.
@@ -681,12 +684,20 @@ waiting_input peek_waiting_input();
 // pre-translation step (when it answers true the message is not
 // translated), then dispatches; with an empty queue runs the idle step once
 // and waits at most 16 ms. Returns the WM_QUIT exit code.
+//
+// A nested loop (a modal dialog's) is the same loop with `running`: asked
+// before each message is taken, it ends the loop when it answers false
+// (the answer is then 0). A quit message ends a nested loop too and is put
+// back on the queue for the loop outside it; `quit_seen`, when given, then
+// becomes true.
 struct loop_steps {
   bool (*pre_translate)(MSG* msg, void* data) = nullptr;
   void (*idle)(void* data) = nullptr;
   void* data = nullptr;
+  bool (*running)(void* data) = nullptr;
+  void* running_data = nullptr;
 };
-int run_message_loop(const loop_steps& steps);
+int run_message_loop(const loop_steps& steps, bool* quit_seen = nullptr);
 
 // What the input method reports, turned into the messages above and
 // posted to the window (its callbacks call these; so do tests, since no

@@ -93,6 +93,51 @@ void activate_from_desktop(thread_queue& q, HWND h) {
   call_proc(h, w, WM_ACTIVATE, WA_ACTIVE, 0);
 }
 
+// A disabled window takes no input, nor does any window inside one (a
+// modal dialog's owners wait for it).
+bool takes_input(HWND h) {
+  for (rec_ref w = find(h); w; w = (w->style & WS_CHILD) ? find(w->parent) : nullptr)
+    if (!w->enabled) return false;
+  return true;
+}
+
+// A press on a window that takes no input brings forward what it waits
+// for: the shown, enabled top-level window it owns (through any chain of
+// owners) that can be active (no bare pop-up such as a menu or a tooltip),
+// the active one first, else the last made.
+void bring_forward_owned(thread_queue& q, HWND h) {
+  rec_ref top = find(h);
+  while (top && (top->style & WS_CHILD)) top = find(h = top->parent);
+  if (!top) return;
+  const auto owned_by_top = [&](HWND c) {
+    rec_ref w = find(c);
+    if (!w || (w->style & WS_CHILD) || !w->visible || !w->enabled) return false;
+    if ((w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION) return false;
+    for (int hops = 0; w && hops < 64; ++hops) {
+      if (w->parent == h) return true;
+      w = find(w->parent);
+    }
+    return false;
+  };
+  HWND pick = owned_by_top(q.active) ? q.active : nullptr;
+  if (!pick) {
+    uint64_t serial = 0;
+    std::vector<HWND> all;
+    {
+      std::lock_guard<std::mutex> g(reg().lock);
+      for (auto& [oh, ow] : reg().windows) all.push_back(oh);
+    }
+    for (HWND c : all)
+      if (rec_ref w = find(c); w && owned_by_top(c) && w->serial >= serial) {
+        pick = c;
+        serial = w->serial;
+      }
+  }
+  if (!pick) return;
+  SetForegroundWindow(pick);
+  if (!takes_input(q.focus)) SetFocus(pick);
+}
+
 // Mouse input goes to the capturing window when there is one, in its
 // client coordinates.
 HWND mouse_target(thread_queue& q, HWND h, int root_x, int root_y, int& x, int& y) {
@@ -121,6 +166,7 @@ void translate_button(thread_queue& q, HWND h, const XButtonEvent& e, bool press
     if (!press) return;
     // The wheel reports in notches of 120, with the pointer in screen
     // coordinates; 4 and 6 are away from the user / left.
+    if (!takes_input(target)) return;
     bool horizontal = b >= 6;
     int delta = (b == 4 || b == 7) ? WHEEL_DELTA : -WHEEL_DELTA;
     post_input(q, target, horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL, MAKEWPARAM(int(mk), delta),
@@ -145,6 +191,10 @@ void translate_button(thread_queue& q, HWND h, const XButtonEvent& e, bool press
   for (const button_messages& m : buttons)
     if (m.button == b) which = &m;
   if (!which) return;
+  if (!takes_input(target)) {
+    if (press) bring_forward_owned(q, target);
+    return;
+  }
   UINT msg = press ? which->down : which->up;
   WPARAM wp = which->xbutton ? MAKEWPARAM(int(mk), which->xbutton) : press ? mk | which->mk : mk & ~which->mk;
   if (press) {
@@ -168,6 +218,7 @@ void translate_button(thread_queue& q, HWND h, const XButtonEvent& e, bool press
 
 void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
   note_key_state(q, e.state);
+  if (!takes_input(h)) return;
   KeySym sym = 0;
   u16 text;
   rec_ref w = find(h);
@@ -333,6 +384,7 @@ void handle_x_event(thread_queue& q, XEvent& e) {
       HWND target = mouse_target(q, h, e.xmotion.x_root, e.xmotion.y_root, x, y);
       note_key_state(q, e.xmotion.state);
       q.mouse_window = h;
+      if (!takes_input(target)) break;
       post_input(q, target, WM_MOUSEMOVE, mk_from_state(e.xmotion.state), MAKELPARAM(x, y), DWORD(e.xmotion.time),
                  e.xmotion.x_root, e.xmotion.y_root);
       break;
@@ -345,6 +397,12 @@ void handle_x_event(thread_queue& q, XEvent& e) {
     case KeyRelease: translate_key(q, q.focus && find(q.focus) ? q.focus : h, e.xkey, e.type == KeyPress); break;
     case FocusIn:
       if (e.xfocus.mode != NotifyNormal && e.xfocus.mode != NotifyWhileGrabbed) break;
+      // The desktop gave the keys to a window that waits for its dialog
+      // (its frame was clicked): the dialog comes forward and takes them.
+      if (!takes_input(h)) {
+        bring_forward_owned(q, h);
+        break;
+      }
       // Back from another program: the window is active again before it
       // takes the keys, as when the desktop activates it.
       if (!q.active) activate_from_desktop(q, h);

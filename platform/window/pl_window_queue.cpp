@@ -455,11 +455,16 @@ void wake_thread(DWORD thread) {
   if (it != reg().queues.end()) wake(*it->second);
 }
 
-int run_message_loop(const loop_steps& steps) {
-  MSG msg;
+int run_message_loop(const loop_steps& steps, bool* quit_seen) {
+  MSG msg{};
   for (;;) {
+    if (steps.running && !steps.running(steps.running_data)) return 0;
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) break;
+      if (msg.message == WM_QUIT) {
+        if (quit_seen) *quit_seen = true;
+        if (steps.running) PostQuitMessage(int(msg.wParam));
+        break;
+      }
       if (CallMsgFilterW(&msg, 0)) continue;
       if (!steps.pre_translate || !steps.pre_translate(&msg, steps.data)) TranslateMessage(&msg);
       DispatchMessageW(&msg);

@@ -188,9 +188,9 @@ class DvappModal : public ::testing::Test {
     find_named(caption, t);
     return t;
   }
-  std::string answer() {
+  std::string answer(const std::string& prefix = "r:") {
     top_window t;
-    wait_for([&] { return find_named("r:", t); }, std::chrono::seconds(10));
+    wait_for([&] { return find_named(prefix, t); }, std::chrono::seconds(10));
     return t.name;
   }
 
@@ -231,6 +231,18 @@ TEST_F(DvappModal, AFormAnswersItsValueOnOk) {
   EXPECT_EQ(answer(), "r:{\"who\":\"Ann\"}");
 }
 
+// The keys alone: the box opens on its field with the text selected, what
+// is typed replaces it, and Enter (the OK button's default role) answers
+// the form.
+TEST_F(DvappModal, AFormTakesTypingAndEnter) {
+  start("{type: 'question', content: <form><label>Name</label><input|text name='who' value='Ann'/></form>}");
+  box("question");
+  const dravin_test::program_run r =
+      dravin_test::run_program({dravin_test::find_program("xdotool"), "key", "--delay", "60", "B", "o", "b", "Return"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(answer(), "r:{\"who\":\"Bob\"}");
+}
+
 TEST_F(DvappModal, PlainTextShowsTheInformationIcon) {
   start("'Saved.'");
   const top_window t = box("information");
@@ -241,6 +253,72 @@ TEST_F(DvappModal, PlainTextShowsTheInformationIcon) {
   EXPECT_LT((icon >> 16) & 0xFF, 100u) << std::hex << icon;
   click(t.x + t.width - last_button, t.y + t.height - button_row);
   EXPECT_EQ(answer(), "r:ok");
+}
+
+// A dialog from a URL over the window that opened it: while it stands no
+// click or key reaches the opener (a second click on its button opens no
+// second dialog, its field takes no click, its document hears no key), and
+// the dialog has the keys, its field focused with the text selected, so
+// that typing replaces the text and Enter (the default button) answers it.
+// Closed, it gives the keys back: Space on the opener's button opens it
+// again and Escape (the cancel button) answers undefined.
+TEST_F(DvappModal, TheOpenerWaitsWhileTheDialogTakesTheKeys) {
+  std::ofstream(dir + "/dialog.htm")
+      << "<html window-width=300 window-height=150><head><title>dialog</title><script>\n"
+         "document.ready = function() {\n"
+         "  document.$('#name').value = Window.this.parameters.name;\n"
+         "  document.$('#ok').on('click', () => Window.this.close(document.$('#name').value));\n"
+         "  document.$('#cancel').on('click', () => Window.this.close());\n"
+         "};\n"
+         "</script></head><body><p>Name: <input id=name></p>\n"
+         "<button id=ok role=default-button>OK</button><button id=cancel role=cancel-button>Cancel</button>\n"
+         "</body></html>\n";
+  start_page(
+      "<html><head><style>body { margin: 0 } button, input { display: block; height: 30px; margin: 10px }"
+      "</style><script>\n"
+      "let opened = 0, clicks = 0, keys = 0;\n"
+      "const show = (s) => Window.this.caption = s + ' opened ' + opened + ' clicks ' + clicks + ' keys ' + keys;\n"
+      "document.ready = function() {\n"
+      "  document.$('#open').on('click', () => {\n"
+      "    opened++;\n"
+      "    show('open');\n"
+      "    const r = Window.this.modal({url: 'dialog.htm', parameters: {name: 'Ann'}});\n"
+      "    show('answer ' + JSON.stringify(r));\n"
+      "  });\n"
+      "  document.$('#field').on('click', () => { clicks++; });\n"
+      "  document.on('keydown', () => { keys++; });\n"
+      "  Window.this.caption = 'ready';\n"
+      "};\n"
+      "</script></head><body><button id=open>Open</button><input id=field></body></html>\n");
+  top_window opener;
+  ASSERT_TRUE(wait_for([&] { return find_named("ready", opener); }, std::chrono::seconds(20)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int button_x = opener.x + 30, button_y = opener.y + 25, field_x = opener.x + 60, field_y = opener.y + 75;
+  click(button_x, button_y);
+  top_window first = box("dialog");
+  shoot(first, png_dir() + "/dvapp_modal_dialog.png");
+  // the opener's button and field, and a key while the pointer is over it
+  click(button_x, button_y);
+  click(field_x, field_y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  int dialogs = 0;
+  for (const top_window& t : windows()) dialogs += t.name == "dialog";
+  EXPECT_EQ(dialogs, 1);
+  const auto keys = [](const std::vector<std::string>& names) {
+    std::vector<std::string> args{dravin_test::find_program("xdotool"), "key", "--delay", "60"};
+    args.insert(args.end(), names.begin(), names.end());
+    const dravin_test::program_run r = dravin_test::run_program(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+  };
+  keys({"B", "o", "b", "Return"});
+  EXPECT_EQ(answer("answer"), "answer \"Bob\" opened 1 clicks 0 keys 0");
+  // the opener has the keys again, its button still focused
+  keys({"space"});
+  box("dialog");
+  keys({"Escape"});
+  top_window t;
+  EXPECT_TRUE(wait_for([&] { return find_named("answer undefined", t); }, std::chrono::seconds(10)));
+  EXPECT_EQ(t.name, "answer undefined opened 2 clicks 0 keys 1");
 }
 
 // The Clipboard object against xclip on the same server: text offered by

@@ -239,6 +239,62 @@ TEST_F(Window, LoopEndsWithTheQuitCodeAfterEarlierPosts) {
   DestroyWindow(h);
 }
 
+// A nested loop runs while its condition holds, the idle step included,
+// and ends there; a quit met inside it ends it too and is put back for the
+// loop outside, which then ends with its code.
+TEST_F(Window, ANestedLoopEndsOnItsConditionOrPassesTheQuitOn) {
+  HWND h = make();
+  struct state {
+    HWND window;
+    int idles = 0;
+  } st{h};
+  platform::loop_steps nested;
+  nested.idle = [](void* d) { ++static_cast<state*>(d)->idles; };
+  nested.data = &st;
+  nested.running = [](void* d) {
+    // the condition: the window is shown (a dialog's), for three idle passes
+    state& s = *static_cast<state*>(d);
+    if (s.idles == 3) ShowWindow(s.window, SW_HIDE);
+    return IsWindowVisible(s.window) != FALSE;
+  };
+  nested.running_data = &st;
+  ShowWindow(h, SW_SHOWNORMAL);
+  PostMessageW(h, WM_USER + 1, 0, 0);
+  bool quit = false;
+  EXPECT_EQ(platform::run_message_loop(nested, &quit), 0);
+  EXPECT_FALSE(quit);
+  EXPECT_EQ(st.idles, 3);
+  EXPECT_EQ(messages_of(h).back(), UINT(WM_SHOWWINDOW)) << "the post before it was dispatched, then it ended";
+  // a quit inside it: the nested loop ends, the outer one sees the quit
+  ShowWindow(h, SW_SHOWNORMAL);
+  st.idles = 0;
+  PostMessageW(h, WM_USER + 7, 5, 0);
+  PostMessageW(h, WM_USER + 2, 0, 0);
+  EXPECT_EQ(platform::run_message_loop(nested, &quit), 5);
+  EXPECT_TRUE(quit);
+  EXPECT_TRUE(IsWindowVisible(h)) << "ended by the quit, not by its condition";
+  EXPECT_EQ(platform::run_message_loop({}), 5);
+  DestroyWindow(h);
+}
+
+// Disabling a window tells it (WM_ENABLE) and lets go of the mouse it
+// captured; enabling it again tells it too, and a call that changes
+// nothing tells nothing.
+TEST_F(Window, EnablingTellsTheWindowAndDisablingReleasesItsCapture) {
+  HWND h = make(), child = make(WS_CHILD | WS_VISIBLE, h);
+  SetCapture(child);
+  seen.clear();
+  EXPECT_FALSE(EnableWindow(h, FALSE));
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(messages_of(h), (std::vector<UINT>{WM_ENABLE}));
+  EXPECT_TRUE(EnableWindow(h, FALSE)) << "it was disabled";
+  EXPECT_EQ(messages_of(h), (std::vector<UINT>{WM_ENABLE}));
+  EnableWindow(h, TRUE);
+  EXPECT_EQ(messages_of(h), (std::vector<UINT>{WM_ENABLE, WM_ENABLE}));
+  EXPECT_TRUE(IsWindowEnabled(h));
+  DestroyWindow(h);
+}
+
 LRESULT eat_user5(int, WPARAM, LPARAM lp) { return reinterpret_cast<MSG*>(lp)->message == WM_USER + 5; }
 bool no_translate(MSG* m, void*) { return m->message == WM_KEYDOWN && m->wParam == 'B'; }
 

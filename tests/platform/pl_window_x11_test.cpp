@@ -185,6 +185,65 @@ TEST_F(X11Window, TypedTextArrivesAsCharacters) {
   DestroyWindow(h);
 }
 
+// A disabled window (a modal dialog's owner) takes no mouse and no keys; a
+// press on it brings forward the dialog it owns, which then is active.
+// Enabled again, it takes both.
+TEST_F(X11Window, ADisabledWindowTakesNoInputAndAPressBringsItsDialogForward) {
+  HWND owner = make();
+  HWND dialog = CreateWindowExW(0, u"XTest", u"d", WS_POPUP | WS_CAPTION | WS_VISIBLE, 250, 40, 100, 80, owner, nullptr,
+                                nullptr, nullptr);
+  pump_until([&] { return std::any_of(seen.begin(), seen.end(), [&](auto& m) { return m.hwnd == dialog; }); });
+  SetForegroundWindow(owner);
+  SetFocus(owner);
+  EnableWindow(owner, FALSE);
+  XSync(own, False);
+  seen.clear();
+  const auto input_of = [&](HWND w) {
+    return std::count_if(seen.begin(), seen.end(), [&](auto& m) {
+      return m.hwnd == w && (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP || m.message == WM_MOUSEMOVE ||
+                             m.message == WM_MOUSEWHEEL || m.message == WM_KEYDOWN || m.message == WM_CHAR);
+    });
+  };
+  xdotool({"mousemove", "80", "90"});
+  xdotool({"click", "1"});
+  xdotool({"click", "5"});
+  xdotool({"type", "ab"});
+  pump_until([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(input_of(owner), 0);
+  EXPECT_EQ(GetActiveWindow(), dialog) << "the press brought the dialog forward";
+  // the desktop raising the owner and giving it the keys (its frame
+  // clicked): the dialog comes back above it
+  const Window xo = platform::x_window(owner), xd = platform::x_window(dialog);
+  XRaiseWindow(own, xo);
+  XSetInputFocus(own, xo, RevertToParent, CurrentTime);
+  XSync(own, False);
+  const auto dialog_above = [&] {
+    XSync(platform::x_display(), False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    int at_owner = -1, at_dialog = -1;
+    if (XQueryTree(own, DefaultRootWindow(own), &root, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n; ++i) {
+        if (children[i] == xo) at_owner = int(i);
+        if (children[i] == xd) at_dialog = int(i);
+      }
+      XFree(children);
+    }
+    return at_dialog > at_owner;
+  };
+  EXPECT_TRUE(pump_until(dialog_above));
+  EnableWindow(owner, TRUE);
+  SetForegroundWindow(owner);
+  SetFocus(owner);
+  XSync(own, False);
+  xdotool({"click", "1"});
+  xdotool({"type", "ab"});
+  EXPECT_TRUE(pump_until([] { return got(WM_LBUTTONUP) && got(WM_CHAR); }));
+  EXPECT_GT(input_of(owner), 0);
+  DestroyWindow(dialog);
+  DestroyWindow(owner);
+}
+
 // A shortcut read in one batch with the release of its CONTROL still types
 // its control character, and the key state read while its messages are
 // handled is the one they were made in: the press keeps its state.

@@ -659,9 +659,13 @@ TEST_F(XglWindowOnX11, AHostedWindowFollowsItsElement) {
   DestroyWindow(child);
 }
 
-// A popup's element whose shadow reaches beyond its box up and to the left
-// is drawn shifted so that the shadow starts at the popup's corner.
-TEST_F(XglWindowOnX11, PopupShiftsByItsShadow) {
+// A popup's element whose shadow reaches beyond its box up and to the
+// left: on a popup window whose pixels have alpha (a transparent one) it is
+// drawn shifted so that the shadow starts at the popup's corner; on one
+// without (the kind the menus and lists open) the shadow is left out, since
+// its pixels would stand as a dark frame round the popup, and the box
+// starts at the corner.
+TEST_F(XglWindowOnX11, APopupDrawsItsShadowOnlyWithAlpha) {
   open(4);
   doc = dravin_test::parse(
       "<html style='background-color: rgb(255,255,255)'><body style='margin:0'>"
@@ -673,8 +677,9 @@ TEST_F(XglWindowOnX11, PopupShiftsByItsShadow) {
   dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(50));
   html::element* tip = doc->find_by_id(tool::ustring(u"tip"));
   tip->state.set_popup(true);
-  mswin::popup* p = w->create_popup_window(tip, nullptr, html::recti(250, 200, 310, 230), 0, 1, false);
+  mswin::popup* p = w->create_popup_window(tip, nullptr, html::recti(250, 200, 310, 230), 0, 1, true);
   ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(platform::window_has_alpha(p->handle()));
   EXPECT_TRUE(dravin_test::pump_until([] { return dravin_test::screen_pixel(own, 260, 210) == BLUE; },
                                       std::chrono::seconds(5)));
   dravin_test::write_screen(own, png_path("xgl_window_popup_shadow").c_str(), 240, 190, 80, 50);
@@ -683,6 +688,17 @@ TEST_F(XglWindowOnX11, PopupShiftsByItsShadow) {
   EXPECT_EQ(dravin_test::screen_pixel(own, 255, 215), RED);
   EXPECT_EQ(dravin_test::screen_pixel(own, 256, 204), BLUE);
   EXPECT_EQ(dravin_test::screen_pixel(own, 305, 223), BLUE);
+  w->update_popup_of(tip, false);
+  dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(50));
+
+  tip->state.set_popup(true);
+  p = w->create_popup_window(tip, nullptr, html::recti(250, 200, 300, 220), 0, 1, false);
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(platform::window_has_alpha(p->handle()));
+  EXPECT_TRUE(dravin_test::pump_until([] { return dravin_test::screen_pixel(own, 251, 201) == BLUE; },
+                                      std::chrono::seconds(5)));
+  dravin_test::write_screen(own, png_path("xgl_window_popup_no_shadow").c_str(), 240, 190, 80, 50);
+  EXPECT_EQ(dravin_test::screen_pixel(own, 298, 218), BLUE) << "the box fills the popup";
   w->update_popup_of(tip, false);
 }
 

@@ -252,8 +252,13 @@ bool view::set_initial_focus(bool set) {
     return true;
   }
   if (setting_focus.is_defined() && setting_focus.val()) return true;
+  uint32_t cause = FOCUS_BY_PROGRAM;
   if (!candidate || !candidate->get_document()) {
     candidate = find_first_in_subtree(this, d, tool::make_slice(u"[autofocus]"), true);
+    // A dialog opens on its first field that takes typing, its text
+    // selected as when the keyboard comes to it, so that what is typed
+    // replaces it and Enter answers it; without one, on its default button.
+    if (!candidate && top_window_kind() == 2 && (candidate = first_text_field(d))) cause = FOCUS_BY_KEY_FORWARD;
     if (!candidate && top_window_kind() == 2)
       candidate = find_first_in_subtree(this, d, tool::make_slice(u"[role='default-button']"), true);
   }
@@ -263,7 +268,7 @@ bool view::set_initial_focus(bool set) {
     notify_window_focus_handlers(evt);
     return true;
   }
-  set_focus_element(candidate, FOCUS_BY_PROGRAM, false);
+  set_focus_element(candidate, cause, false);
   event_focus evt(focus_element.ptr(), candidate, 1, FOCUS_BY_PROGRAM, true);
   notify_window_focus_handlers(evt);
   return true;
@@ -298,6 +303,26 @@ void sort_order(tool::array<focus_order_item>& items) {
   }
 }
 
+// The tab order under the root (the root itself not in it): the
+// displayed, visible, focusable elements with a tab index of 0 or more,
+// sorted.
+tool::array<focus_order_item> tab_order_of(view* v, element* root) {
+  tool::array<focus_order_item> order;
+  int32_t next_order = 1;
+  for (element* e = root; e;) {
+    if ((!is_displayed(v, e) && !e->state.is_popup()) || skips_focus_walk(e)) {
+      e = e == root ? nullptr : next_element_after(root, e);
+      continue;
+    }
+    const tool::int_v t = tab_index_of(e);
+    if (t.is_defined() && e->is_focusable(v) && e != root && t.val() >= 0 && is_visible_up_to(v, e, nullptr))
+      order.push(focus_order_item{e, t.val() ? t.val() : INT32_MAX, next_order++});
+    e = next_element(root, e);
+  }
+  sort_order(order);
+  return order;
+}
+
 }  // namespace
 
 element* view::find_focus_target(uint32_t direction, element* from, bool& wrapped) {
@@ -308,23 +333,11 @@ element* view::find_focus_target(uint32_t direction, element* from, bool& wrappe
   element* root = event_owner.ptr();
   if (!root) root = doc();
   wrapped = false;
-  tool::array<focus_order_item> order;
-  int32_t next_order = 1;
-  for (element* e = root; e;) {
-    if ((!is_displayed(this, e) && !e->state.is_popup()) || skips_focus_walk(e)) {
-      e = e == root ? nullptr : next_element_after(root, e);
-      continue;
-    }
-    const tool::int_v t = tab_index_of(e);
-    if (t.is_defined() && e->is_focusable(this) && e != root && t.val() >= 0 && is_visible_up_to(this, e, nullptr))
-      order.push(focus_order_item{e, t.val() ? t.val() : INT32_MAX, next_order++});
-    e = next_element(root, e);
-  }
+  tool::array<focus_order_item> order = tab_order_of(this, root);
   if (!order.size()) {
     if (!root) return nullptr;
-    order.push(focus_order_item{root, 0, next_order});
+    order.push(focus_order_item{root, 0, 1});
   }
-  sort_order(order);
   int index = -1;
   for (int i = order.size() - 1; i >= 0; --i)
     if (from && order[i].e == from) {
@@ -358,6 +371,12 @@ element* view::find_focus_target(uint32_t direction, element* from, bool& wrappe
       break;
   }
   return order[index].e;
+}
+
+element* view::first_text_field(element* root) {
+  for (const focus_order_item& i : tab_order_of(this, root))
+    if (accepts_text_input(this, i.e)) return i.e;
+  return nullptr;
 }
 
 bool view::move_focus(uint32_t direction) {

@@ -28,9 +28,14 @@ namespace {
 inline constexpr int MAX_CURRENT_DEPTH = 32;
 
 // The first descendant of e in document order with the "current" state,
-// not looking inside elements that cannot take the focus.
+// not looking inside elements that cannot take the focus nor inside what
+// is not shown (a closed popup menu keeps its last current item).
 element* current_descendant(view* v, element* e) {
   for (element* c = e->first_element_child(); c;) {
+    if (!is_displayed(v, c) && !c->state.is_popup()) {
+      c = next_element_after(e, c);
+      continue;
+    }
     if (c->state & STATE_CURRENT) return c;
     c = c->is_focusable(v) ? next_element(e, c) : next_element_after(e, c);
   }

@@ -787,6 +787,10 @@ class view : public iwindow,
   // coordinates; the empty rectangle, with no attribute and no event, for
   // a placement code nothing knows.
   recti place_popup(element* popup, element* anchor, popup_place_state& st);
+  // Whether a popup can be placed against the anchor's box: the anchor is
+  // in the document and laid out, either with a layout record of its own
+  // or as inline content (a span) of a laid-out block.
+  bool has_anchor_box(element* anchor);
   // Closes the popup that shows the element; false when none does.
   bool hide_popup_of(element* e) { return e && update_popup_of(e, false); }
   // The element the popup showing `e` is anchored at: the popup window's
@@ -1274,8 +1278,9 @@ class view : public iwindow,
   // The change itself: the request, focus-out, the switch, focus-in, blur,
   // got-focus, and the window's notices, in that order.
   virtual bool set_focus(element* e, uint32_t cause, bool forced);
-  // "[autofocus]", then a dialog's default button, then the first tab
-  // stop (set), or clearing the focus (not set).
+  // "[autofocus]", then a dialog's first field that takes typing, then its
+  // default button, then the first tab stop (set), or clearing the focus
+  // (not set).
   bool set_initial_focus(bool set);
   // The element a "for" attribute passes the focus to, else the element.
   element* focus_delegate_of(element* e, bool displayed_only);
@@ -1300,6 +1305,9 @@ class view : public iwindow,
   // Directions: 0 next, 1 previous, 2 and 8 first, 3 and 9 last.
   bool move_focus(uint32_t direction);
   element* find_focus_target(uint32_t direction, element* from, bool& wrapped);
+  // The first element of the root's tab order that takes typing; null for
+  // none.
+  element* first_text_field(element* root);
   // Whether navigation wraps at the ends of the tab order; a view that
   // takes the wrap-around itself answers true from on_focus_wrap.
   virtual bool focus_wraps() { return true; }

@@ -114,8 +114,8 @@ TEST_F(Focus, ClearWithInitialFocusOff) {
   EXPECT_EQ(log, (std::vector<std::string>{"focusout+@a", "focusout@a", "leave@a", "blur+@a", "blur@a", "ime:off"}));
 }
 
-// "[autofocus]" first; in a dialog a default button; else the first tab
-// stop.
+// "[autofocus]" first; in a dialog its first field that takes typing,
+// else its default button; else the first tab stop.
 TEST_F(InputFixture, InitialFocus) {
   struct row {
     const char* markup;
@@ -123,8 +123,12 @@ TEST_F(InputFixture, InitialFocus) {
     const char* focused;
   } rows[] = {
       {"<input id=x tabindex=0><input id=y tabindex=0 autofocus>", false, "y"},
-      {"<input id=x tabindex=0><button id=d role=default-button tabindex=0></button>", true, "d"},
+      {"<button id=d role=default-button tabindex=0></button><input id=x tabindex=0>", true, "x"},
+      {"<input type=checkbox id=x tabindex=0><button id=d role=default-button tabindex=0></button>", true, "d"},
+      {"<button id=b tabindex=0></button><button id=d role=default-button tabindex=0></button>", true, "d"},
+      {"<button id=b tabindex=0></button><button id=c tabindex=0></button>", true, "b"},
       {"<input id=x tabindex=0><button id=d role=default-button tabindex=0></button>", false, "x"},
+      {"<button id=d role=default-button tabindex=0></button><input id=x tabindex=0>", false, "d"},
   };
   for (const row& r : rows) {
     show(r.markup);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/html/behaviors/forms/html_ctl_button.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/lists/html_ctl_select.h"
 #include "engine/html/css/html_selector_query.h"
@@ -543,11 +544,21 @@ bool menu_bar_ctl::move_current(view& v, element* bar, bool forward) {
 }
 
 bool menu_bar_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
-  if (evt.is_sinking()) return false;
+  const uint32_t code = evt.event_code();
+  if (evt.is_sinking()) {
+    // The focus the press takes away, noted on the way down: by the time
+    // the press comes back up, the item it landed on has given the focus
+    // to the bar already.
+    if ((code == MOUSE_DOWN || code == MOUSE_DOUBLE_CLICK) && is_main_button(evt)) {
+      element* focus = v.get_focus_element();
+      if (!focus || !focus->is_inside(e, true)) _focus_before = focus;
+    }
+    return false;
+  }
   const tool::handle<element> hold(e);
   element* item = menu_item_at(v, e, evt.target);
   element* cur = get_current_menu_item(v, e);
-  switch (evt.event_code()) {
+  switch (code) {
     case MOUSE_LEAVE: {
       // The pointer leaving takes the highlight it gave; the keyboard's
       // stays wherever the pointer is.
@@ -569,8 +580,6 @@ bool menu_bar_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
     case MOUSE_DOWN:
     case MOUSE_DOUBLE_CLICK:
       if (is_main_button(evt) && item && !item->state.is_owns_popup()) {
-        element* focus = v.get_focus_element();
-        if (!focus || !focus->is_inside(e, true)) _focus_before = focus;
         _by_keys = false;
         v.set_focus_element(e, FOCUS_BY_CLICK, false);
         set_current_item(v, e, item, true, true);
@@ -756,7 +765,23 @@ bool popup_menu_ctl::on_behavior_event(view& v, element* e, event_behavior& evt)
   if (evt.target.ptr() != e || code != EVENT_BUTTON_CLICK) return false;
   const tool::handle<element> p = get_popup(v, e);
   if (p && e->is_inside(p, false)) return false;
-  if (popup_shown) return true;
+  // The guard is against the press that closed the popup coming back as a
+  // click: a click by the keys (Enter, Space) is never that one.
+  if (popup_shown && evt.reason == BY_MOUSE) return true;
+  popup = nullptr;
+  show_popup_menu(v, e, false);
+  return true;
+}
+
+bool popup_menu_ctl::on_key(view& v, element* e, event_key& evt) {
+  if (evt.is_sinking() || evt.is_handled() || evt.target.ptr() != e || evt.event_code() != KEY_DOWN) return false;
+  const uint32_t mods = evt.key_state & ~uint32_t(KEY_STATE_EXTENDED);
+  const bool down = evt.key_code == KEY_ARROW_DOWN && (mods == 0 || mods == KEY_STATE_ALT);
+  const bool f4 = evt.key_code == KEY_F4 && evt.no_modifiers();
+  if (!down && !f4) return false;
+  const tool::handle<element> hold(e);
+  const tool::handle<element> p = get_popup(v, e);
+  if (!p || is_shown_popup(p) || e->is_inside(p, false)) return false;
   popup = nullptr;
   show_popup_menu(v, e, false);
   return true;

@@ -186,6 +186,9 @@ class popup_menu_ctl : public ctl {
   bool on_method_call(view& v, element* e, method_params& params) override;
   bool on_behavior_event(view& v, element* e, event_behavior& evt) override;
   bool on_focus(view& v, element* e, event_focus& evt) override;
+  // The keyboard's way to open the popup of the focused element: Down,
+  // Alt+Down or F4 (Enter and Space click it through its button behavior).
+  bool on_key(view& v, element* e, event_key& evt) override;
 
   // Right before the popup is shown.
   virtual void prepare_popup(view& v, element* e, element* popup);
