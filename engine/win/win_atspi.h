@@ -37,6 +37,7 @@ namespace mswin::atspi {
 // The protocol's roles (the subset the engine's elements take).
 enum role : uint32_t {
   ROLE_INVALID = 0,
+  ROLE_ALERT = 2,
   ROLE_CALENDAR = 5,
   ROLE_CHECK_BOX = 7,
   ROLE_COMBO_BOX = 11,

@@ -28,9 +28,11 @@ using platform::dbus::writer;
 const char* const ROOT_PATH = "/org/a11y/atspi/accessible/root";
 const char* const NULL_PATH = "/org/a11y/atspi/null";
 
-// The event part's work at each step (win_atspi_events.cpp).
+// The event part's work at each step (win_atspi_events.cpp), and the
+// actions clients asked for (win_atspi_controls.cpp).
 void flush_events();
 void forget_watches();
+void run_pending_actions();
 
 namespace {
 
@@ -62,6 +64,8 @@ struct bridge_state {
   // The call awaited by call_answering and its reply once it came.
   uint32_t awaited_serial = 0;
   message_ref awaited_reply;
+  // Inside the bus's dispatch (a pump of the step or of call_answering).
+  bool pumping = false;
 };
 
 bridge_state& st() {
@@ -499,14 +503,16 @@ message_ref call_answering(const message_ref& call, int ms) {
   bridge_state& s = st();
   // One call is awaited at a time: a call made while answering another's
   // wait goes without its answer.
-  if (!connected() || s.awaited_serial) return message_ref();
+  if (!connected() || s.awaited_serial || s.pumping) return message_ref();
   s.awaited_reply = message_ref();
   s.awaited_serial = s.bus->send(call);
   if (!s.awaited_serial) return message_ref();
   using clock = std::chrono::steady_clock;
   const clock::time_point end = clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
   for (;;) {
+    s.pumping = true;
     s.bus->pump();
+    s.pumping = false;
     if (!s.awaited_serial || !s.bus || !s.bus->is_connected()) break;
     const clock::time_point now = clock::now();
     if (now >= end) break;
@@ -541,9 +547,18 @@ void step() {
     if (s.at != phase::asking_address) s.session.reset();
   }
   if (s.bus) {
+    // A loop nested inside the answer to a call (a script's dialog run
+    // from a handler a call reached) finds the bus's dispatch taken: the
+    // bus waits for that answer to end.
+    if (s.pumping) return;
     if (!s.bus->is_connected()) return close_bus(s);
     flush_events();
+    s.pumping = true;
     s.bus->pump();
+    s.pumping = false;
+    // The actions clients asked for run now, outside the bus's dispatch:
+    // what they start (a dialog's own loop, say) answers the bus itself.
+    run_pending_actions();
   }
 }
 

@@ -24,7 +24,9 @@
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/events/html_key_codes.h"
 #include "engine/html/view/html_view.h"
+#include "engine/win/win_accessible.h"
 #include "engine/win/win_atspi.h"
+#include "engine/win/win_atspi_bridge.h"
 #include "engine/win/win_window.h"
 
 namespace mswin::atspi {
@@ -196,6 +198,26 @@ bool do_action(const object& o, act a) {
     }
     default: return false;
   }
+}
+
+// Actions run after the bus's dispatch, as a click's handlers would run
+// from the keys: a handler may run a loop of its own (a dialog), which
+// must answer the bus while it runs. The answer says whether the object
+// takes the action now (it has it and is enabled).
+struct pending_action {
+  node_ref node;
+  act what = act::none;
+};
+
+tool::array<pending_action>& pending_actions() {
+  static tool::array<pending_action>* list = new tool::array<pending_action>();
+  return *list;
+}
+
+bool ask_action(const object& o, act a) {
+  if (o.k != kind::element || !(states_of(o) & bit(ST_ENABLED))) return false;
+  pending_actions().push(pending_action{node_ref(o.node()), a});
+  return true;
 }
 
 // --- a date's or time's fields -----------------------------------------------------------------------
@@ -425,6 +447,19 @@ html::element* column_header(const grid& g, int c) {
 
 bool has_actions(const object& o) { return actions_of(o).size() > 0; }
 
+void run_pending_actions() {
+  if (!pending_actions().size()) return;
+  tool::array<pending_action> due;
+  due.swap(pending_actions());
+  for (const pending_action& p : due) {
+    const object o = object_of(p.node.get());
+    if (!o) continue;
+    html::view_lock g(o.v);
+    do_action(o, p.what);
+    note_tree_changed();
+  }
+}
+
 bool is_dropdown_list(html::view* v, html::element* e) {
   html::element* p = e->parent_element();
   if (!p || p->get_control_type_for(v) != html::CTL_DROPDOWN_SELECT) return false;
@@ -504,7 +539,7 @@ bool answer_action(const object& o, const char* member, const message_ref& call,
   else if (!strcmp(member, "GetKeyBinding"))
     w.s("");
   else if (!strcmp(member, "DoAction"))
-    w.b(a != act::none && do_action(o, a));
+    w.b(a != act::none && ask_action(o, a));
   else
     return bad(reply), false;
   return true;

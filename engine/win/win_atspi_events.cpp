@@ -431,6 +431,17 @@ void flush_events() {
     const object o = window_object(activated[i]);
     if (!o) continue;
     const bool active = activated_states[i];
+    // A window not told yet (its document still coming) is told first:
+    // its activation waits for the step that tells it.
+    bool listed = false;
+    for (unsigned long id : s.windows) listed = listed || id == platform::x_window(o.win->handle());
+    if (!listed) {
+      if (!o.win->is_child && !o.win->is_popup_type()) {
+        s.activations.push(activated[i]);
+        s.activation_states.push(active);
+      }
+      continue;
+    }
     if (!active) drop_focus_in(o.win);
     const tool::ustring name = o.win->get_window_caption();
     emit(o, EVENT_WINDOW, active ? "Activate" : "Deactivate", "", 0, 0, &write_string_value, &name);

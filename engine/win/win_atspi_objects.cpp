@@ -78,9 +78,11 @@ uint32_t role_by_control_type(int t) {
   switch (t) {
     case html::CTL_EDIT:
     case html::CTL_TEXTAREA:
-    case html::CTL_SELECTABLE:
     case html::CTL_RICHTEXT:
     case html::CTL_PLAINTEXT: return ROLE_TEXT;
+    // Text to read and select, not to edit: static text, as the desktop's
+    // selectable labels are (a message box's message among them).
+    case html::CTL_SELECTABLE: return ROLE_STATIC;
     case html::CTL_PASSWORD: return ROLE_PASSWORD_TEXT;
     case html::CTL_NUMBER: return ROLE_SPIN_BUTTON;
     case html::CTL_BUTTON: return ROLE_PUSH_BUTTON;
@@ -541,10 +543,29 @@ int control_type(const object& o) {
   return o.k == kind::element && o.v ? o.el->get_control_type_for(o.v) : html::CTL_NONE;
 }
 
+namespace {
+
+// A dialog window is an alert when it is the built-in message box.
+uint32_t window_role(mswin::window* w) {
+  if (w->window_kind() != 2) return ROLE_FRAME;
+  const html::document* d = w->doc();
+  return d && d->get_url().src == tool::string("dravin:msgbox.htm") ? ROLE_ALERT : ROLE_DIALOG;
+}
+
+// A dialog runs modally while the window it stands over waits for it
+// (disabled: it takes no input until the dialog is gone).
+bool runs_modally(mswin::window* w) {
+  if (w->window_kind() != 2) return false;
+  const HWND owner = GetWindow(w->handle(), GW_OWNER);
+  return owner && IsWindow(owner) && !IsWindowEnabled(owner);
+}
+
+}  // namespace
+
 uint32_t role_of(const object& o) {
   switch (o.k) {
     case kind::application: return ROLE_APPLICATION;
-    case kind::window: return o.win->window_kind() == 2 ? ROLE_DIALOG : ROLE_FRAME;
+    case kind::window: return window_role(o.win);
     case kind::text: return ROLE_STATIC;
     case kind::element: {
       item_facts* f = facts_of(o);
@@ -566,6 +587,7 @@ const char* role_name(uint32_t r) {
     const char* name;
   };
   static const row rows[] = {
+      {ROLE_ALERT, "alert"},
       {ROLE_CALENDAR, "calendar"},
       {ROLE_CHECK_BOX, "check box"},
       {ROLE_COMBO_BOX, "combo box"},
@@ -703,7 +725,7 @@ uint64_t element_states(const object& o) {
       if (o.win->is_shown()) s |= bit(ST_SHOWING) | bit(ST_VISIBLE);
       if (o.win->is_active()) s |= bit(ST_ACTIVE);
       if (o.win->is_resizable()) s |= bit(ST_RESIZABLE);
-      if (o.win->window_kind() == 2) s |= bit(ST_MODAL);
+      if (runs_modally(o.win)) s |= bit(ST_MODAL);
       return s;
     }
     case kind::text: {
@@ -801,6 +823,7 @@ uint64_t element_states(const object& o) {
     const bool multi = t == html::CTL_TEXTAREA || t == html::CTL_RICHTEXT || t == html::CTL_PLAINTEXT;
     s |= bit(multi ? ST_MULTI_LINE : ST_SINGLE_LINE);
   }
+  if (t == html::CTL_SELECTABLE) s |= bit(ST_SELECTABLE_TEXT) | bit(ST_READ_ONLY) | bit(ST_MULTI_LINE);
   return s;
 }
 

@@ -811,6 +811,85 @@ class DesktopFocus(unittest.TestCase):
             events.close()
 
 
+MODAL_PAGE = """<html><head><title>owner</title></head><body>
+<button id="settings">Settings</button> <button id="ask">Ask</button>
+<script>
+const settings = "<html><head><title>Settings</title></head><body><label for=n>Nick</label><input id=n type=text>" +
+  "<button id=done>Done</button><script>document.$('#done').on('click', () => Window.this.close('done'));<" +
+  "/script></body></html>";
+document.$("#settings").on("click", () => {
+  const answer = Window.this.modal({html: settings, width: 300, height: 160});
+  Window.this.caption = "owner: " + answer;
+});
+document.$("#ask").on("click", () => {
+  const answer = Window.this.modal(<question>Save changes?</question>);
+  Window.this.caption = "owner: " + answer;
+});
+</script></body></html>
+"""
+
+
+class ModalDialog(unittest.TestCase):
+    """A dialog run modally by the page's script: read while it runs, told
+    as it comes (created, then active, with the focus inside), modal, and
+    an alert for the message box."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = DESKTOP.run_page('modal', MODAL_PAGE)
+        cls.app = application(cls.proc.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == 'owner'), None))
+
+    @classmethod
+    def tearDownClass(cls):
+        reports = DESKTOP.stop(cls.proc)
+        assert not reports, reports
+
+    def run_dialog(self, button, role, name):
+        events = Events('window:create', 'window:activate', 'object:state-changed:focused')
+        self.addCleanup(events.close)
+        self.assertTrue(find(self.frame, 'push button', button).queryAction().doAction(0))
+        dialog = wait_for(lambda: next((w for w in self.app if w.getRoleName() == role), None))
+        self.assertIsNotNone(dialog, [(w.getRoleName(), w.name) for w in self.app])
+        self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'window:activate' and e[1] == role]),
+                        events.seen)
+        kinds = [e[0] for e in events.seen if e[1] == role]
+        self.assertLess(kinds.index('window:create'), kinds.index('window:activate'), events.seen)
+        self.assertEqual(dialog.name, name)
+        states = dialog.getState().getStates()
+        self.assertIn(pyatspi.STATE_MODAL, states)
+        self.assertIn(pyatspi.STATE_ACTIVE, states)
+        self.assertNotIn(pyatspi.STATE_ACTIVE, self.frame.getState().getStates())
+        self.assertNotIn(pyatspi.STATE_MODAL, self.frame.getState().getStates())
+        return dialog, events
+
+    def test_settings_dialog_is_read_while_it_runs(self):
+        dialog, events = self.run_dialog('Settings', 'dialog', 'Settings')
+        nick = find(dialog, 'text', 'Nick')
+        self.assertIsNotNone(nick)
+        # The keys go to the dialog's first field, and the focus says so.
+        self.assertTrue(wait_for(lambda: ('text', 'Nick') in events.focused()), events.seen)
+        self.assertTrue(nick.queryEditableText().setTextContents('Kim'))
+        self.assertEqual(wait_for(lambda: nick.queryText().getText(0, -1) == 'Kim' and 'ok'), 'ok')
+        self.assertTrue(find(dialog, 'push button', 'Done').queryAction().doAction(0))
+        self.assertEqual(wait_for(lambda: self.frame.name == 'owner: done' and 'ok'), 'ok', self.frame.name)
+        self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'window:activate' and e[2] == 'owner: done'
+                                          or (e[0] == 'window:activate' and e[1] == 'frame')]), events.seen)
+        self.assertEqual([w.name for w in self.app], ['owner: done'])
+
+    def test_message_box_is_an_alert(self):
+        dialog, events = self.run_dialog('Ask', 'alert', 'question')
+        # Its message is read as static text (what a reader speaks of an
+        # alert), its buttons as buttons.
+        message = find(dialog, 'static', 'Save changes?')
+        self.assertIsNotNone(message)
+        self.assertNotIn(pyatspi.STATE_EDITABLE, message.getState().getStates())
+        self.assertEqual(message.queryText().getText(0, -1), 'Save changes?')
+        self.assertTrue(find(dialog, 'push button', 'No').queryAction().doAction(0))
+        self.assertEqual(wait_for(lambda: self.frame.name == 'owner: no' and 'ok'), 'ok', self.frame.name)
+
+
 class RefusingBus(unittest.TestCase):
     """A session bus whose accessibility bus is not there: the bridge stays
     off and dvapp runs on."""
