@@ -758,8 +758,7 @@ uint64_t element_states(const object& o) {
   if (has_attr(e, "required") || attr(e, "aria-required") == u"true") s |= bit(ST_REQUIRED);
   switch (r) {
     case ROLE_CHECK_BOX:
-    case ROLE_RADIO_BUTTON:
-    {
+    case ROLE_RADIO_BUTTON: {
       s |= bit(ST_CHECKABLE);
       if (b & html::STATE_CHECKED) s |= bit(ST_CHECKED);
       // A check box between its two states (its value is null).

@@ -411,8 +411,8 @@ void handle_x_event(thread_queue& q, XEvent& e) {
     case FocusOut:
       // The focus left for a window inside this one (or the pointer's):
       // nothing changed for the thread.
-      if ((e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) &&
-          e.xfocus.detail != NotifyInferior && e.xfocus.detail != NotifyPointer)
+      if ((e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) && e.xfocus.detail != NotifyInferior &&
+          e.xfocus.detail != NotifyPointer)
         q.focus_left = true;
       break;
 

@@ -460,6 +460,25 @@ class TableViewerSample(unittest.TestCase):
         self.assertEqual(t.getAccessibleAt(2, 0).getRoleName(), 'table cell')
 
 
+class PageCase(unittest.TestCase):
+    """dvapp on a page of the test's own (MARKUP in a folder named FOLDER),
+    its window found by its title (TITLE)."""
+    FOLDER = MARKUP = TITLE = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = DESKTOP.run_page(cls.FOLDER, cls.MARKUP)
+        cls.app = application(cls.proc.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == cls.TITLE), None))
+        assert cls.frame is not None, 'no window named by its title'
+
+    @classmethod
+    def tearDownClass(cls):
+        reports = DESKTOP.stop(cls.proc)
+        assert not reports, reports
+
+
 # Values, a drop-down and a script that edits the tree a moment after a
 # button is pressed (apart from the press's own notices): a list item
 # added, the button's own text and a field disabled.
@@ -489,21 +508,9 @@ document.$("#open").on("click", () => {
 """
 
 
-class ScriptedChanges(unittest.TestCase):
+class ScriptedChanges(PageCase):
     """Values, a drop-down's action, and the events of what a script changes."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.proc = DESKTOP.run_page('changes', CHANGES_PAGE)
-        cls.app = application(cls.proc.pid)
-        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
-        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == 'changes'), None))
-        assert cls.frame is not None, 'no window named by its title'
-
-    @classmethod
-    def tearDownClass(cls):
-        reports = DESKTOP.stop(cls.proc)
-        assert not reports, reports
+    FOLDER, MARKUP, TITLE = 'changes', CHANGES_PAGE, 'changes'
 
     def test_numbers_sliders_and_progress_answer_value(self):
         for role, name, now, low, high in [('spin button', 'Count', 5, 0, 10), ('slider', 'Level', 20, 0, 50),
@@ -607,22 +614,10 @@ CONTROLS_PAGE = """<html><head><title>controls</title>
 """
 
 
-class ControlsPage(unittest.TestCase):
+class ControlsPage(PageCase):
     """Names, states and values of controls as a sighted user reads them,
     and the focus as the keys move it inside lists, dates and drop-downs."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.proc = DESKTOP.run_page('controls', CONTROLS_PAGE)
-        cls.app = application(cls.proc.pid)
-        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
-        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == 'controls'), None))
-        assert cls.frame is not None, 'no window named by its title'
-
-    @classmethod
-    def tearDownClass(cls):
-        reports = DESKTOP.stop(cls.proc)
-        assert not reports, reports
+    FOLDER, MARKUP, TITLE = 'controls', CONTROLS_PAGE, 'controls'
 
     def focus(self, role, label):
         o = find_labelled(self.frame, role, label)
@@ -829,22 +824,11 @@ document.$("#ask").on("click", () => {
 """
 
 
-class ModalDialog(unittest.TestCase):
+class ModalDialog(PageCase):
     """A dialog run modally by the page's script: read while it runs, told
     as it comes (created, then active, with the focus inside), modal, and
     an alert for the message box."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.proc = DESKTOP.run_page('modal', MODAL_PAGE)
-        cls.app = application(cls.proc.pid)
-        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
-        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == 'owner'), None))
-
-    @classmethod
-    def tearDownClass(cls):
-        reports = DESKTOP.stop(cls.proc)
-        assert not reports, reports
+    FOLDER, MARKUP, TITLE = 'modal', MODAL_PAGE, 'owner'
 
     def run_dialog(self, button, role, name):
         events = Events('window:create', 'window:activate', 'object:state-changed:focused')
