@@ -5,8 +5,10 @@
 // An object is the application (the root path), a top-level window
 // ("w" and its native window's number), an element or a text node (the
 // node's unique id without its sign). Nothing is kept per object beyond
-// the watch records of win_atspi_events.cpp: every answer reads the tree
-// at the moment of the call, under the view's lock, on the UI thread.
+// the watch records of win_atspi_events.cpp (and the actions clients asked
+// for, until the step after the bus's dispatch runs them): every answer
+// reads the tree at the moment of the call, under the view's lock, on the
+// UI thread.
 //
 // The tree is the one the platform's other accessibility clients see
 // (html::element::collect_accessible_children and find_layout_parent), the
