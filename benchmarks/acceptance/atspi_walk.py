@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""A full walk of a window of 10,000 elements on the accessibility bus, on a
-private Xvfb and session bus (at-spi2-core starts the accessibility bus and
-its registry). Three figures, each the median of ROUNDS runs (default 5):
+"""A full walk of a window of ELEMENTS elements (default 10,000) on the
+accessibility bus, on a private Xvfb and session bus (at-spi2-core starts the
+accessibility bus and its registry). Three figures, each the median of ROUNDS
+runs (default 5), and dvapp's idle load after them:
 
 - the cache answer: what a screen reader's client library asks when an
   application appears, every object's references, name, role, states and
@@ -15,11 +16,18 @@ its registry). Three figures, each the median of ROUNDS runs (default 5):
   round trips of the client library and the bus more than by dvapp (its
   own processor time per walk is printed beside each figure).
 
-The goal is the cache answer and the screen reader's walk under 1 s each.
+- dvapp's processor time over IDLE_SECONDS with no client asking anything,
+  after the walks (what the records of what clients were told cost while
+  nothing changes).
 
-Usage: atspi_walk.py DVAPP [ROUNDS]   (a Release dvapp measures the engine;
-a Debug one with the sanitizers is an upper bound)
+The goal is the cache answer and the screen reader's walk under 1 s each, at
+100,000 elements too, and an idle dvapp idle.
+
+Usage: atspi_walk.py DVAPP [ROUNDS] [ELEMENTS]   (a Release dvapp measures
+the engine; a Debug one with the sanitizers is an upper bound; ELEMENTS is
+rounded to the rows of five elements the page is made of)
 """
+import ctypes
 import os
 import shutil
 import statistics
@@ -31,12 +39,13 @@ import warnings
 
 warnings.filterwarnings('ignore', category=DeprecationWarning)
 ELEMENTS_PER_ROW = 5
-ROWS = 2000
+IDLE_SECONDS = 3
+ROUND_TRIP_WALK_MOST = 20000
 
 
-def page():
+def page(rows_count):
     rows = []
-    for n in range(ROWS):
+    for n in range(rows_count):
         rows.append('<div class="row"><label>Item %d</label><span>%d units</span><button>Open</button>'
                     '<input type="checkbox"></div>' % (n, n * 7))
     return ('<html><head><title>Ten thousand</title><style>div.row { height: 20px; }</style></head>'
@@ -46,11 +55,12 @@ def page():
 def main():
     dvapp = sys.argv[1]
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    rows_count = max(1, (int(sys.argv[3]) if len(sys.argv) > 3 else 10000) // ELEMENTS_PER_ROW)
     work = tempfile.mkdtemp(prefix='dravin-atspi-walk-')
     procs = []
     try:
         with open(os.path.join(work, 'index.htm'), 'w') as f:
-            f.write(page())
+            f.write(page(rows_count))
         display = next(':%d' % n for n in range(240, 300) if not os.path.exists('/tmp/.X%d-lock' % n))
         procs.append(subprocess.Popen(['Xvfb', display, '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
@@ -115,12 +125,37 @@ def main():
             'org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus', 'GetConnectionUnixProcessID',
             GLib.Variant('(s)', (n,)), '(u)')[0] == app_proc.pid)
 
+        # The cache answer is asked through libdbus, as the desktop's client
+        # library asks it: GDBus would spend more time taking the reply apart
+        # into GVariants than dvapp spends making it (its count of items is
+        # read once, apart).
+        libdbus = ctypes.CDLL('libdbus-1.so.3')
+        libdbus.dbus_connection_open_private.restype = ctypes.c_void_p
+        libdbus.dbus_connection_open_private.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+        libdbus.dbus_bus_register.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        libdbus.dbus_message_new_method_call.restype = ctypes.c_void_p
+        libdbus.dbus_message_new_method_call.argtypes = [ctypes.c_char_p] * 4
+        libdbus.dbus_connection_send_with_reply_and_block.restype = ctypes.c_void_p
+        libdbus.dbus_connection_send_with_reply_and_block.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int,
+                                                                     ctypes.c_void_p]
+        libdbus.dbus_message_unref.argtypes = [ctypes.c_void_p]
+        libdbus.dbus_message_get_type.argtypes = [ctypes.c_void_p]
+        raw = libdbus.dbus_connection_open_private(address.encode(), None)
+        libdbus.dbus_bus_register(raw, None)
+        items_count = call(owner, '/org/a11y/atspi/cache', 'org.a11y.atspi.Cache', 'GetItems',
+                           unpack=False).get_child_value(0).n_children()
+
         def cache_answer():
-            # Timed to the reply's arrival: unpacking it into Python objects
-            # is the client's cost, not the application's.
+            request = libdbus.dbus_message_new_method_call(owner.encode(), b'/org/a11y/atspi/cache',
+                                                           b'org.a11y.atspi.Cache', b'GetItems')
             started = time.perf_counter()
-            items = call(owner, '/org/a11y/atspi/cache', 'org.a11y.atspi.Cache', 'GetItems', unpack=False)
-            return time.perf_counter() - started, items.get_child_value(0).n_children()
+            reply = libdbus.dbus_connection_send_with_reply_and_block(raw, request, 60000, None)
+            took = time.perf_counter() - started
+            ok = reply and libdbus.dbus_message_get_type(reply) == 2  # a method return
+            libdbus.dbus_message_unref(request)
+            if reply:
+                libdbus.dbus_message_unref(reply)
+            return took, items_count if ok else 0
 
         def timed_walk():
             started = time.perf_counter()
@@ -146,17 +181,28 @@ def main():
             return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
 
         figures = []
-        for label, run in [('cache answer', cache_answer), ("screen reader's walk", in_main_loop),
-                           ('walk, a round trip per read', timed_walk)]:
+        runs_of = [('cache answer', cache_answer), ("screen reader's walk", in_main_loop)]
+        # A round trip per read takes minutes past some tens of thousands of
+        # objects, all of it the client's and the bus's: left out there.
+        if rows_count * ELEMENTS_PER_ROW <= ROUND_TRIP_WALK_MOST:
+            runs_of.append(('walk, a round trip per read', timed_walk))
+        else:
+            print('atspi_walk: the walk of a round trip per read is left out above %d elements' %
+                  ROUND_TRIP_WALK_MOST)
+        for label, run in runs_of:
             before = cpu_seconds()
             runs = [run() for _ in range(rounds)]
             busy = (cpu_seconds() - before) / rounds
             median = statistics.median(t for t, _ in runs)
             figures.append((label, median, runs[0][1], busy))
-        print('atspi_walk: %d elements in the page' % (ROWS * ELEMENTS_PER_ROW))
+        before = cpu_seconds()
+        time.sleep(IDLE_SECONDS)
+        idle = (cpu_seconds() - before) / IDLE_SECONDS
+        print('atspi_walk: %d elements in the page' % (rows_count * ELEMENTS_PER_ROW))
         for label, median, count, busy in figures:
             print('atspi_walk: %-28s %6d objects  median of %d: %7.3f s  (ratio to 1 s: %.2f), dvapp busy %.2f s' %
                   (label, count, rounds, median, median, busy))
+        print('atspi_walk: idle afterwards: dvapp busy %.0f%% of a core' % (idle * 100))
         return 0
     finally:
         for p in reversed(procs):

@@ -5,8 +5,10 @@
 // An object is the application (the root path), a top-level window
 // ("w" and its native window's number), an element or a text node (the
 // node's unique id without its sign). Nothing is kept per object beyond
-// the watch records of win_atspi_events.cpp: every answer reads the tree
-// at the moment of the call, under the view's lock, on the UI thread.
+// the watch records of win_atspi_events.cpp (and the actions clients asked
+// for, until the step after the bus's dispatch runs them): every answer
+// reads the tree at the moment of the call, under the view's lock, on the
+// UI thread.
 //
 // The tree is the one the platform's other accessibility clients see
 // (html::element::collect_accessible_children and find_layout_parent), the
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/gool/gool_names.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/tool/tl_array.h"
@@ -36,6 +39,7 @@ namespace mswin::atspi {
 // The protocol's roles (the subset the engine's elements take).
 enum role : uint32_t {
   ROLE_INVALID = 0,
+  ROLE_ALERT = 2,
   ROLE_CALENDAR = 5,
   ROLE_CHECK_BOX = 7,
   ROLE_COMBO_BOX = 11,
@@ -111,6 +115,7 @@ enum state : uint32_t {
   ST_VERTICAL = 29,
   ST_VISIBLE = 30,
   ST_INDETERMINATE = 32,
+  ST_REQUIRED = 33,
   ST_INVALID_ENTRY = 36,
   ST_SELECTABLE_TEXT = 38,
   ST_VISITED = 40,
@@ -121,7 +126,7 @@ enum state : uint32_t {
 inline constexpr uint64_t bit(state s) { return uint64_t(1) << uint32_t(s); }
 
 // Relation types.
-enum relation : uint32_t { RELATION_LABEL_FOR = 1, RELATION_LABELLED_BY = 2 };
+enum relation : uint32_t { RELATION_LABEL_FOR = 1, RELATION_LABELLED_BY = 2, RELATION_MEMBER_OF = 5 };
 
 // Coordinate kinds of the component and text calls.
 enum coord_kind : uint32_t { COORDS_SCREEN = 0, COORDS_WINDOW = 1, COORDS_PARENT = 2 };
@@ -178,6 +183,11 @@ void emit(const object& source, const char* interface, const char* member, const
           void (*value)(platform::dbus::writer&, const void*) = nullptr, const void* data = nullptr);
 // Whether a connection is up (events are worth making).
 bool connected();
+// Sends a call and waits at most `ms` for its reply, answering the calls
+// that come meanwhile (the registry may ask about the very objects the
+// call concerns); empty on a time-out, without a connection, or while
+// another call is awaited. The reply may be an error.
+platform::dbus::message_ref call_answering(const platform::dbus::message_ref& call, int ms);
 // The application's name (its program file), its id as the registry set
 // it, and the desktop's reference.
 const tool::string& application_name();
@@ -207,6 +217,8 @@ void write_items(platform::dbus::writer& w);
 tool::array<const char*> interfaces_of(const object& o);
 // The element's control type (CTL_NONE without a view).
 int control_type(const object& o);
+// The symbol of an attribute name given as a literal, made once per name.
+gool::symbol name_symbol(const char* name);
 // Collapsed white space, trimmed.
 tool::ustring clean_text(const tool::ustring& s);
 tool::string utf8(const tool::ustring& s);
@@ -249,12 +261,33 @@ bool set_property(const object& o, const char* interface, const char* name, plat
 void note_states_read(const object& o, uint64_t states);
 void note_name_read(const object& o, const tool::ustring& name);
 void note_children_read(const object& o, const tool::array<object>& children);
+// The three at once (one record to find), as the cache answer tells them.
+void note_read(const object& o, const tool::ustring& name, uint64_t states, const tool::array<object>& children);
 // A client is about to edit the object's text: its characters and caret
 // are what the next text events compare with.
 void note_text_read(const object& o);
+// Tells the focus when the object a reader follows as it changed (the
+// focused element, what it presents as current, an open menu's item, no
+// object while no window is active).
+void update_focus();
+// Whether the node is the one clients were told has the focus.
+bool has_focus(html::node* n);
+
+// --- a date's or time's fields (win_atspi_controls.cpp) -----------------------------------------------
+// The fields of a date or time input are its caption's groups (one SPAN
+// each): the date or time an element is a field of (null for any other
+// element), the fields of a date or time, and the field the keys edit now
+// (null while none is current).
+html::element* field_owner(html::view* v, html::element* e);
+tool::array<object> fields_of(const object& o);
+html::element* current_field(html::view* v, html::element* owner);
 
 // --- the parts' queries -------------------------------------------------------------------------
 bool has_actions(const object& o);
+// Whether the element is the list of the drop-down it stands in, and that
+// list while the drop-down is closed.
+bool is_dropdown_list(html::view* v, html::element* e);
+bool is_closed_list(html::view* v, html::element* e);
 bool has_value(const object& o);
 bool has_selection(const object& o);
 bool is_table(const object& o);

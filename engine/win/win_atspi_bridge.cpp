@@ -4,6 +4,7 @@
 // interface.
 #include "engine/win/win_atspi_bridge.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -27,9 +28,11 @@ using platform::dbus::writer;
 const char* const ROOT_PATH = "/org/a11y/atspi/accessible/root";
 const char* const NULL_PATH = "/org/a11y/atspi/null";
 
-// The event part's work at each step (win_atspi_events.cpp).
+// The event part's work at each step (win_atspi_events.cpp), and the
+// actions clients asked for (win_atspi_controls.cpp).
 void flush_events();
 void forget_watches();
+void run_pending_actions();
 
 namespace {
 
@@ -58,6 +61,11 @@ struct bridge_state {
   int prune_at = 16384;
   tool::string app_name;
   int32_t app_id = 0;
+  // The call awaited by call_answering and its reply once it came.
+  uint32_t awaited_serial = 0;
+  message_ref awaited_reply;
+  // Inside the bus's dispatch (a pump of the step or of call_answering).
+  bool pumping = false;
 };
 
 bridge_state& st() {
@@ -70,9 +78,13 @@ void remember(html::node* n) {
   node_ref& slot = (*s.nodes)[n->uid];
   if (slot.get() != n) slot = node_ref(n);
   if (s.nodes->size() < s.prune_at) return;
-  // Paths of nodes that are gone are dropped by building the table again.
-  std::unique_ptr<node_table> fresh(new node_table(4096));
+  // Paths of nodes that are gone are dropped by building the table again,
+  // with buckets for twice the nodes that live: a lookup stays a short scan
+  // however many paths were handed out.
+  int live_count = 0;
   const auto& values = s.nodes->values();
+  for (int i = 0; i < values.size(); ++i) live_count += values[i].get() ? 1 : 0;
+  std::unique_ptr<node_table> fresh(new node_table(uint32_t(tool::max(4096, live_count * 2))));
   for (int i = 0; i < values.size(); ++i)
     if (html::node* live = values[i].get()) (*fresh)[live->uid] = values[i];
   s.nodes = std::move(fresh);
@@ -255,6 +267,11 @@ void on_bus_message(void*, const message_ref& m) {
   bridge_state& s = st();
   if (!s.bus) return;
   if (m.type() == platform::dbus::METHOD_CALL) return answer_call(*s.bus, m);
+  if (s.awaited_serial && m.reply_serial() == s.awaited_serial) {
+    s.awaited_serial = 0;
+    s.awaited_reply = m;
+    return;
+  }
   if (s.embed_serial && m.reply_serial() == s.embed_serial) {
     s.embed_serial = 0;
     if (m.type() != platform::dbus::METHOD_RETURN) return;
@@ -270,7 +287,13 @@ void on_bus_message(void*, const message_ref& m) {
 
 void join_bus(bridge_state& s, const std::string& address) {
   s.bus = platform::dbus::connection::open(address);
-  if (!s.bus) return close_bus(s);
+  if (!s.bus) {
+    // The bus refused: the bridge stays off. The session's connection,
+    // whose handler may be the caller, is dropped by the step after its
+    // pump, never here.
+    s.at = phase::off;
+    return;
+  }
   s.bus->set_handler(&on_bus_message, nullptr);
   if (s.bus->fd() >= 0) platform::add_wait_fd(s.bus->fd());
   s.at = phase::connected;
@@ -476,6 +499,31 @@ void emit(const object& source, const char* interface, const char* member, const
   if (w.ok()) s.bus->send(m);
 }
 
+message_ref call_answering(const message_ref& call, int ms) {
+  bridge_state& s = st();
+  // One call is awaited at a time: a call made while answering another's
+  // wait goes without its answer.
+  if (!connected() || s.awaited_serial || s.pumping) return message_ref();
+  s.awaited_reply = message_ref();
+  s.awaited_serial = s.bus->send(call);
+  if (!s.awaited_serial) return message_ref();
+  using clock = std::chrono::steady_clock;
+  const clock::time_point end = clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
+  for (;;) {
+    s.pumping = true;
+    s.bus->pump();
+    s.pumping = false;
+    if (!s.awaited_serial || !s.bus || !s.bus->is_connected()) break;
+    const clock::time_point now = clock::now();
+    if (now >= end) break;
+    s.bus->wait(int(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()) + 1);
+  }
+  s.awaited_serial = 0;
+  message_ref reply = s.awaited_reply;
+  s.awaited_reply = message_ref();
+  return reply;
+}
+
 // --- the application's own properties --------------------------------------------------------------
 
 const tool::string& application_name() { return st().app_name; }
@@ -499,9 +547,18 @@ void step() {
     if (s.at != phase::asking_address) s.session.reset();
   }
   if (s.bus) {
+    // A loop nested inside the answer to a call (a script's dialog run
+    // from a handler a call reached) finds the bus's dispatch taken: the
+    // bus waits for that answer to end.
+    if (s.pumping) return;
     if (!s.bus->is_connected()) return close_bus(s);
     flush_events();
+    s.pumping = true;
     s.bus->pump();
+    s.pumping = false;
+    // The actions clients asked for run now, outside the bus's dispatch:
+    // what they start (a dialog's own loop, say) answers the bus itself.
+    run_pending_actions();
   }
 }
 

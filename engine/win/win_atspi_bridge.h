@@ -22,6 +22,8 @@
 // nothing while the bridge is off. UI thread only.
 #pragma once
 
+#include <cstdint>
+
 namespace html {
 class element;
 class event_behavior;
@@ -47,6 +49,12 @@ void note_activation(window* w, bool active);
 // clients were told at the next step, which tells children-changed,
 // state-changed and name changes.
 void note_content_changed(window* w, html::element* e);
+// A key message (WM_KEYDOWN, WM_KEYUP and their system forms) reached the
+// window, before it acts on it: the registry's listeners hear it. True
+// when one consumed it: the window then drops the key, and drops_char()
+// answers true for the characters it types.
+bool note_key(window* w, unsigned message, uintptr_t wparam, intptr_t lparam);
+bool drops_char(intptr_t lparam);
 // A key or the mouse reached the window: the caret may have moved.
 void note_input(window* w);
 // Something in some window's tree changed (children, a style, visibility):

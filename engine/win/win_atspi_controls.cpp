@@ -12,6 +12,8 @@
 
 #include "engine/gool/gool_names.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/calendar/html_ctl_date.h"
+#include "engine/html/behaviors/editors/html_ctl_masked_edit.h"
 #include "engine/html/behaviors/forms/html_ctl_numeric.h"
 #include "engine/html/behaviors/forms/html_ctl_progress.h"
 #include "engine/html/behaviors/forms/html_ctl_slider.h"
@@ -22,7 +24,9 @@
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/events/html_key_codes.h"
 #include "engine/html/view/html_view.h"
+#include "engine/win/win_accessible.h"
 #include "engine/win/win_atspi.h"
+#include "engine/win/win_atspi_bridge.h"
 #include "engine/win/win_window.h"
 
 namespace mswin::atspi {
@@ -68,8 +72,8 @@ const char* act_description(act a) {
     case act::toggle: return "Toggles the check box";
     case act::expand: return "Expands the item";
     case act::collapse: return "Collapses the item";
-    case act::open: return "Opens the list";
-    case act::close: return "Closes the list";
+    case act::open: return "Opens the list or calendar";
+    case act::close: return "Closes the list or calendar";
     default: return "";
   }
 }
@@ -82,11 +86,30 @@ html::element* list_of(const object& o, html::behavior::select_ctl*& sel) {
   return nullptr;
 }
 
+// An option of a list, a tree or a drop-down: chosen as the arrows choose.
+bool is_list_option(const object& o) {
+  if (o.k != kind::element) return false;
+  const uint32_t r = role_of(o);
+  if (r != ROLE_LIST_ITEM && r != ROLE_TREE_ITEM && r != ROLE_MENU_ITEM) return false;
+  html::behavior::select_ctl* sel = nullptr;
+  return list_of(o, sel) != nullptr;
+}
+
 html::behavior::dd_select_ctl* dropdown_of(const object& o) {
   return o.k == kind::element ? behavior_of<html::behavior::dd_select_ctl>(o.el) : nullptr;
 }
 
 bool dropdown_open(const object& o, html::behavior::dd_select_ctl* dd) { return dd->is_popup_shown(*o.v, o.el); }
+
+html::behavior::date_ctl* date_of(const object& o) {
+  return o.k == kind::element ? behavior_of<html::behavior::date_ctl>(o.el) : nullptr;
+}
+
+// Whether the date's calendar shows.
+bool calendar_open(const object& o, html::behavior::date_ctl* date) {
+  html::element* popup = date->get_popup(*o.v, o.el, false);
+  return popup && (uint64_t(popup->get_state()) & html::STATE_POPUP);
+}
 
 tool::array<act> actions_of(const object& o) {
   tool::array<act> out;
@@ -107,6 +130,14 @@ tool::array<act> actions_of(const object& o) {
       break;
     case ROLE_COMBO_BOX:
       if (html::behavior::dd_select_ctl* dd = dropdown_of(o)) out.push(dropdown_open(o, dd) ? act::close : act::open);
+      break;
+    case ROLE_MENU:
+      // An item that opens a sub-menu is chosen as the other items are.
+      if (o.el->tag.val() == html::tag::T_LI) out.push(act::click);
+      break;
+    case ROLE_DATE_EDITOR:
+      // A date's calendar opens and closes as Enter and the button do.
+      if (html::behavior::date_ctl* date = date_of(o)) out.push(calendar_open(o, date) ? act::close : act::open);
       break;
     default:
       if (s & bit(ST_EXPANDED)) out.push(act::collapse);
@@ -134,7 +165,7 @@ bool choose_option(const object& o) {
 bool do_action(const object& o, act a) {
   switch (a) {
     case act::click:
-      if (role_of(o) == ROLE_LIST_ITEM || role_of(o) == ROLE_TREE_ITEM) return choose_option(o);
+      if (is_list_option(o)) return choose_option(o);
       return click(o);
     case act::press:
     case act::toggle: return click(o);
@@ -150,6 +181,13 @@ bool do_action(const object& o, act a) {
     }
     case act::open:
     case act::close: {
+      if (html::behavior::date_ctl* date = date_of(o)) {
+        if (a == act::open)
+          date->show_popup(*o.v, o.el);
+        else
+          date->hide_popup(*o.v, o.el);
+        return true;
+      }
       html::behavior::dd_select_ctl* dd = dropdown_of(o);
       if (!dd) return false;
       if (a == act::open)
@@ -160,6 +198,58 @@ bool do_action(const object& o, act a) {
     }
     default: return false;
   }
+}
+
+// Actions run after the bus's dispatch, as a click's handlers would run
+// from the keys: a handler may run a loop of its own (a dialog), which
+// must answer the bus while it runs. The answer says whether the object
+// takes the action now (it has it and is enabled).
+struct pending_action {
+  node_ref node;
+  act what = act::none;
+};
+
+tool::array<pending_action>& pending_actions() {
+  static tool::array<pending_action>* list = new tool::array<pending_action>();
+  return *list;
+}
+
+bool ask_action(const object& o, act a) {
+  if (o.k != kind::element || !(states_of(o) & bit(ST_ENABLED))) return false;
+  pending_actions().push(pending_action{node_ref(o.node()), a});
+  return true;
+}
+
+// --- a date's or time's fields -----------------------------------------------------------------------
+
+using masked_edit = html::behavior::masked_edit_ctl;
+
+// The caption of a date or time, which holds the fields, and its editor.
+masked_edit* fields_editor(html::view* v, html::element* owner, html::element** caption = nullptr) {
+  if (!owner) return nullptr;
+  const int t = owner->get_control_type_for(v);
+  if (t != html::CTL_DATE && t != html::CTL_TIME) return nullptr;
+  for (html::element* c = owner->first_element_child(); c; c = c->next_element_sibling())
+    if (c->tag.val() == html::tag::T_CAPTION) {
+      if (caption) *caption = c;
+      return behavior_of<masked_edit>(c);
+    }
+  return nullptr;
+}
+
+// The group a field shows, with its editor.
+const masked_edit::group* field_group(html::view* v, html::element* span, masked_edit** editor = nullptr) {
+  html::element* caption = span ? span->parent_element() : nullptr;
+  html::element* owner = caption ? caption->parent_element() : nullptr;
+  html::element* found_caption = nullptr;
+  masked_edit* me = fields_editor(v, owner, &found_caption);
+  if (!me || found_caption != caption) return nullptr;
+  for (const masked_edit::group& g : me->groups)
+    if (g.span.ptr() == span) {
+      if (editor) *editor = me;
+      return &g;
+    }
+  return nullptr;
 }
 
 // --- values ----------------------------------------------------------------------------------------
@@ -188,6 +278,28 @@ value_range range_of(const object& o) {
     r.step = number_setting(n, o.el, "step", 0);
   } else if (behavior_of<html::behavior::progress_ctl>(o.el)) {
     r.max = html::behavior::progress_ctl::get_max(o.el);
+  } else if (auto* date = behavior_of<html::behavior::date_ctl>(o.el)) {
+    // The day shown, counted from 1970-01-01, within the years the
+    // fields take.
+    const auto day = [](int y, int m, int d) {
+      return double(html::behavior::calendar_date::to_date_time(y, m, d, 0).unix_millis() / 86400000);
+    };
+    r.min = day(0, 1, 1);
+    r.max = day(9999, 12, 31);
+    r.step = 1;
+    r.now = date->date.is_valid() ? day(date->date.year, date->date.month, date->date.day) : 0;
+  } else if (auto* time = behavior_of<html::behavior::time_ctl>(o.el)) {
+    // The second of the day shown.
+    const html::behavior::time_of_day& t = time->time;
+    r.max = 86399;
+    r.step = html::behavior::time_ctl::no_seconds(o.el) ? 60 : 1;
+    r.now = t.is_valid() ? t.hour * 3600 + t.minute * 60 + t.second : 0;
+  } else if (const masked_edit::group* g = field_group(o.v, o.el)) {
+    r.min = double(g->low());
+    r.max = double(g->high());
+    r.step = 1;
+    const tool::value x = g->get_value();
+    r.now = x.is_number() ? html::setting_number(x) : 0;
   }
   if (!std::isfinite(r.now)) r.now = 0;
   return r;
@@ -226,14 +338,12 @@ tool::array<object> items_of(const object& o) {
 bool is_selected(const object& item) {
   if (item.k != kind::element) return false;
   const uint64_t b = uint64_t(item.el->get_state());
-  if (role_of(item) == ROLE_MENU_ITEM) return (b & html::STATE_CURRENT) != 0;
+  const uint32_t r = role_of(item);
+  if ((r == ROLE_MENU_ITEM && !is_list_option(item)) || r == ROLE_MENU) return (b & html::STATE_CURRENT) != 0;
   return (states_of(item) & bit(ST_SELECTED)) != 0;
 }
 
-bool can_choose(const object& item) {
-  const uint32_t r = role_of(item);
-  return item.k == kind::element && (r == ROLE_LIST_ITEM || r == ROLE_TREE_ITEM);
-}
+bool can_choose(const object& item) { return item.k == kind::element && is_list_option(item); }
 
 // --- tables --------------------------------------------------------------------------------------------
 
@@ -248,7 +358,7 @@ struct grid {
 };
 
 int span_attr(html::element* e, const char* name) {
-  const tool::ustring s = e->attributes.get(gool::symbol_of(tool::string(name)));
+  const tool::ustring s = e->attributes.get(name_symbol(name));
   int n = 0;
   for (char16_t c : s.chars()) {
     if (c < u'0' || c > u'9') break;
@@ -337,9 +447,56 @@ html::element* column_header(const grid& g, int c) {
 
 bool has_actions(const object& o) { return actions_of(o).size() > 0; }
 
+void run_pending_actions() {
+  if (!pending_actions().size()) return;
+  tool::array<pending_action> due;
+  due.swap(pending_actions());
+  for (const pending_action& p : due) {
+    const object o = object_of(p.node.get());
+    if (!o) continue;
+    html::view_lock g(o.v);
+    do_action(o, p.what);
+    note_tree_changed();
+  }
+}
+
+bool is_dropdown_list(html::view* v, html::element* e) {
+  html::element* p = e->parent_element();
+  if (!p || p->get_control_type_for(v) != html::CTL_DROPDOWN_SELECT) return false;
+  html::behavior::dd_select_ctl* dd = behavior_of<html::behavior::dd_select_ctl>(p);
+  return dd && dd->get_items_container(p) == e;
+}
+
+bool is_closed_list(html::view* v, html::element* e) {
+  if (!is_dropdown_list(v, e)) return false;
+  html::element* p = e->parent_element();
+  return !behavior_of<html::behavior::dd_select_ctl>(p)->is_popup_shown(*v, p);
+}
+
 bool has_value(const object& o) {
   const int t = control_type(o);
-  return t == html::CTL_NUMBER || t == html::CTL_SLIDER || t == html::CTL_PROGRESS;
+  return t == html::CTL_NUMBER || t == html::CTL_SLIDER || t == html::CTL_PROGRESS || t == html::CTL_DATE ||
+         t == html::CTL_TIME || (o.k == kind::element && field_group(o.v, o.el));
+}
+
+html::element* field_owner(html::view* v, html::element* e) {
+  if (!e || e->tag.val() != html::tag::T_SPAN || !field_group(v, e)) return nullptr;
+  return e->parent_element()->parent_element();
+}
+
+tool::array<object> fields_of(const object& o) {
+  tool::array<object> out;
+  if (o.k != kind::element) return out;
+  if (masked_edit* me = fields_editor(o.v, o.el))
+    for (const masked_edit::group& g : me->groups)
+      if (object f = object_of(g.span.ptr())) out.push(f);
+  return out;
+}
+
+html::element* current_field(html::view* v, html::element* owner) {
+  masked_edit* me = fields_editor(v, owner);
+  if (!me || !me->valid_group(me->current)) return nullptr;
+  return me->groups[me->current].span.ptr();
 }
 
 bool has_selection(const object& o) {
@@ -382,7 +539,7 @@ bool answer_action(const object& o, const char* member, const message_ref& call,
   else if (!strcmp(member, "GetKeyBinding"))
     w.s("");
   else if (!strcmp(member, "DoAction"))
-    w.b(a != act::none && do_action(o, a));
+    w.b(a != act::none && ask_action(o, a));
   else
     return bad(reply), false;
   return true;
@@ -519,8 +676,13 @@ bool property_of_controls(const object& o, const char* iface, const char* name, 
     if (!has_value(o)) return false;
     const value_range r = range_of(o);
     if (!strcmp(name, "Text")) {
+      const int t = control_type(o);
       tool::value now;
-      o.v->get_element_value(o.el, now, 0);
+      // A date, a time and their fields read as they show.
+      if (t == html::CTL_DATE || t == html::CTL_TIME || field_group(o.v, o.el))
+        now = tool::value(text_of(o));
+      else
+        o.v->get_element_value(o.el, now, 0);
       w.open('v', "s").s(utf8(now.to_string()).c_str()).close();
       return true;
     }

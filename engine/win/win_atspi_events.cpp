@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/html/behaviors/lists/html_ctl_menu.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_view.h"
@@ -26,6 +27,9 @@
 namespace mswin::atspi {
 
 using platform::dbus::writer;
+
+// The focus of a window that is no longer active is lost (below).
+void drop_focus_in(mswin::window* win);
 
 namespace {
 
@@ -80,13 +84,25 @@ struct text_watch {
 
 struct events_state {
   std::unique_ptr<tool::hash_table<int32_t, watch>> watches{new tool::hash_table<int32_t, watch>(4096)};
+  // The table is built again, without the records of nodes that are gone,
+  // once it grows to this size: twice what lived at the last rebuild, so
+  // that a tree whose nodes all live costs one rebuild per doubling, not
+  // one per step.
+  int prune_at = 16384;
   tool::array<int32_t> marked;
   // The application's children as told, by native window number.
   bool has_windows = false;
   tool::array<unsigned long> windows;
   tool::array<tool::ustring> window_names;
   text_watch text;
+  // The object clients were told has the focus, and the menu item a menu
+  // made current while it stays current.
   node_ref focused;
+  node_ref menu_item;
+  // Activations waiting for the step: a new window is told (created)
+  // before its activation.
+  tool::array<tool::handle<mswin::window>> activations;
+  tool::array<bool> activation_states;
   bool look_at_caret = false;
   tool::array<node_ref> values;
   tool::array<node_ref> selections;
@@ -97,8 +113,26 @@ events_state& ev() {
   return *s;
 }
 
+// Builds the watch table again when it grew to its pruning size: without
+// the records of nodes that are gone, with buckets for twice the records
+// that live (a lookup stays a short scan). Records found before it are
+// found again after.
+void prune_watches() {
+  events_state& s = ev();
+  if (s.watches->size() < s.prune_at) return;
+  int live = 0;
+  for (const watch& w : s.watches->values()) live += w.node.get() ? 1 : 0;
+  std::unique_ptr<tool::hash_table<int32_t, watch>> fresh(
+      new tool::hash_table<int32_t, watch>(uint32_t(tool::max(4096, live * 2))));
+  for (const watch& w : s.watches->values())
+    if (html::node* n = w.node.get()) (*fresh)[n->uid] = w;
+  s.watches = std::move(fresh);
+  s.prune_at = tool::max(16384, s.watches->size() * 2);
+}
+
 watch* watch_of(html::node* n, bool create) {
   if (!n) return nullptr;
+  if (create) prune_watches();
   watch* w = ev().watches->get(n->uid, create);
   if (w && w->node.get() != n) {
     if (!create) return nullptr;
@@ -209,6 +243,14 @@ void compare_windows() {
       }
     }
   }
+  // Joining the bus: a reader that runs already hears which window is
+  // active (its activation came before the bridge was up).
+  if (!s.has_windows)
+    for (const tool::handle<mswin::window>& w : now)
+      if (w->is_active()) {
+        s.activations.push(w);
+        s.activation_states.push(true);
+      }
   s.has_windows = true;
   s.windows = ids;
   s.window_names = names;
@@ -268,6 +310,57 @@ void push_once(tool::array<node_ref>& list, html::node* n) {
   list.push(node_ref(n));
 }
 
+// The current item of the item's sub-menu while that shows; null
+// otherwise.
+html::element* open_submenu_item(html::view* v, html::element* item) {
+  html::element* sub = html::behavior::get_submenu(*v, item);
+  if (!sub || !(uint64_t(sub->get_state()) & html::STATE_POPUP)) return nullptr;
+  return html::behavior::get_current_menu_item(*v, sub);
+}
+
+// The object a reader follows as the focus: the current item of an open
+// menu, else in the active window what its focused element presents as
+// current (a list's option, a tree's node, a date's field), else that
+// element itself; null while no window of the application is active.
+html::node* focus_now() {
+  events_state& s = ev();
+  if (html::node* n = s.menu_item.get()) {
+    html::element* item = static_cast<html::element*>(n);
+    const object o = object_of(item);
+    if (o && (uint64_t(item->get_state()) & html::STATE_CURRENT) && (states_of(o) & bit(ST_SHOWING))) {
+      // A sub-menu opened by the keys makes its first item current
+      // without a notice of its own: the deepest current item of the
+      // open menus is the one the keys move.
+      while (html::element* deeper = open_submenu_item(o.v, item)) item = deeper;
+      return item;
+    }
+    s.menu_item = node_ref();
+  }
+  for (const tool::handle<mswin::window>& w : top_windows()) {
+    if (!w->is_active()) continue;
+    html::element* e = w->get_focus_element();
+    if (!e) return nullptr;
+    if (html::element* field = current_field(w, e)) return field;
+    if (e->tag.val() == html::tag::T_CAPTION)
+      if (html::element* field = current_field(w, e->parent_element())) return field;
+    html::element* shown = e->get_accessible_focus(w);
+    return shown ? shown : e;
+  }
+  return nullptr;
+}
+
+void tell_selected(const object& item, bool on) {
+  if (role_of(item) != ROLE_MENU_ITEM && role_of(item) != ROLE_MENU) return;
+  watch* w = watch_of(item.node(), false);
+  // Told already when a client read the item's states (the comparison
+  // of this step).
+  const bool told = w && w->has_states && ((w->states & bit(ST_SELECTED)) != 0) == on;
+  if (!told) emit(item, EVENT_OBJECT, "StateChanged", "selected", on ? 1 : 0, 0);
+  if (w) w->states = on ? w->states | bit(ST_SELECTED) : w->states & ~bit(ST_SELECTED);
+  if (on)
+    if (const object menu = parent_of(item)) emit(menu, EVENT_OBJECT, "SelectionChanged", "", 0, 0);
+}
+
 }  // namespace
 
 void note_states_read(const object& o, uint64_t states) {
@@ -295,19 +388,65 @@ void note_children_read(const object& o, const tool::array<object>& children) {
   if (watch* w = watch_of(o.node(), true)) keep_children(*w, children);
 }
 
+void note_read(const object& o, const tool::ustring& name, uint64_t states, const tool::array<object>& children) {
+  if (o.k != kind::element && o.k != kind::text) {
+    note_children_read(o, children);
+    return;
+  }
+  watch* w = watch_of(o.node(), true);
+  if (!w) return;
+  w->has_states = true;
+  w->states = states;
+  w->has_name = true;
+  w->name = name;
+  if (o.k == kind::element) keep_children(*w, children);
+}
+
 void forget_watches() {
   events_state& s = ev();
   s.watches.reset(new tool::hash_table<int32_t, watch>(4096));
+  s.prune_at = 16384;
   s.marked.clear();
   s.has_windows = false;
   s.text = text_watch();
   s.values.clear();
   s.selections.clear();
+  s.focused = node_ref();
+  s.menu_item = node_ref();
+  s.activations.clear();
+  s.activation_states.clear();
 }
 
 void flush_events() {
   events_state& s = ev();
   compare_windows();
+  // The windows that became active or inactive since the last step, in
+  // order, each told once its window was: a deactivation first takes the
+  // focus from what had it, an activation gives it to what has it now.
+  tool::array<tool::handle<mswin::window>> activated;
+  tool::array<bool> activated_states;
+  activated.swap(s.activations);
+  activated_states.swap(s.activation_states);
+  for (int i = 0; i < activated.size(); ++i) {
+    const object o = window_object(activated[i]);
+    if (!o) continue;
+    const bool active = activated_states[i];
+    // A window not told yet (its document still coming) is told first:
+    // its activation waits for the step that tells it.
+    bool listed = false;
+    for (unsigned long id : s.windows) listed = listed || id == platform::x_window(o.win->handle());
+    if (!listed) {
+      if (!o.win->is_child && !o.win->is_popup_type()) {
+        s.activations.push(activated[i]);
+        s.activation_states.push(active);
+      }
+      continue;
+    }
+    if (!active) drop_focus_in(o.win);
+    const tool::ustring name = o.win->get_window_caption();
+    emit(o, EVENT_WINDOW, active ? "Activate" : "Deactivate", "", 0, 0, &write_string_value, &name);
+    emit(o, EVENT_OBJECT, "StateChanged", "active", active ? 1 : 0, 0);
+  }
   tool::array<int32_t> marked;
   marked.swap(s.marked);
   for (int32_t uid : marked) {
@@ -326,14 +465,10 @@ void flush_events() {
       emit(o, EVENT_OBJECT, "PropertyChange", "accessible-value", 0, 0, &write_double_value, &x);
     }
   s.values.clear();
+  // The focus moves without a focus change of the document's too: a
+  // list's current option, a menu's current item, a date's field.
+  update_focus();
   if (s.look_at_caret) compare_text();
-  // The watch table is built again once it holds many nodes that are gone.
-  if (s.watches->size() > 65536) {
-    std::unique_ptr<tool::hash_table<int32_t, watch>> fresh(new tool::hash_table<int32_t, watch>(4096));
-    for (const watch& w : s.watches->values())
-      if (html::node* n = w.node.get()) (*fresh)[n->uid] = w;
-    s.watches = std::move(fresh);
-  }
 }
 
 // --- the engine's notes -------------------------------------------------------------------------------
@@ -341,20 +476,9 @@ void flush_events() {
 void note_focus(window* win, html::element* e) {
   if (!connected() || !win || !e) return;
   note_tree_changed();
-  events_state& s = ev();
-  html::element* shown = e->get_accessible_focus(win);
-  const object now = object_of(shown ? shown : e);
-  if (!now) return;
-  if (s.focused.get() == now.node()) return;
-  if (const object was = object_of(s.focused.get())) {
-    emit(was, EVENT_OBJECT, "StateChanged", "focused", 0, 0);
-    if (watch* w = watch_of(was.node(), false)) w->states &= ~bit(ST_FOCUSED);
-  }
-  s.focused = node_ref(now.node());
-  emit(now, EVENT_OBJECT, "StateChanged", "focused", 1, 0);
-  emit(now, EVENT_FOCUS, "Focus", "", 0, 0);
-  if (watch* w = watch_of(now.node(), false)) w->states |= bit(ST_FOCUSED);
-  watch_text(now);
+  // A window's activation is told first: the step that tells it tells
+  // the focus after it.
+  if (!ev().activations.size()) update_focus();
 }
 
 void note_event(window* win, html::event_behavior& evt) {
@@ -412,15 +536,25 @@ void note_event(window* win, html::event_behavior& evt) {
       has_value(o))
     push_once(s.values, target);
   if (code == html::EVENT_EDIT_CHANGED) s.look_at_caret = true;
+  // A menu's item that became current is what the keys move over now.
+  if (code == html::EVENT_MENU_ITEM_CURRENT) s.menu_item = node_ref(target);
+  // A date's or time's field changes with its date: the field the keys
+  // edit tells its value and its text.
+  html::element* owner = target->tag.val() == html::tag::T_CAPTION ? target->parent_element() : target;
+  if (html::element* field = current_field(win, owner)) {
+    if (code == html::EVENT_EDIT_CHANGED || code == html::EVENT_VALUE_CHANGED) {
+      push_once(s.values, field);
+      push_once(s.values, owner);
+      s.look_at_caret = true;
+    }
+  }
 }
 
 void note_activation(window* win, bool active) {
   if (!connected() || !win) return;
-  const object o = window_object(win);
-  if (!o) return;
-  const tool::ustring name = win->get_window_caption();
-  emit(o, EVENT_WINDOW, active ? "Activate" : "Deactivate", "", 0, 0, &write_string_value, &name);
-  emit(o, EVENT_OBJECT, "StateChanged", "active", active ? 1 : 0, 0);
+  events_state& s = ev();
+  s.activations.push(win);
+  s.activation_states.push(active);
 }
 
 void note_content_changed(window* win, html::element* e) {
@@ -441,5 +575,51 @@ void note_text_read(const object& o) {
   events_state& s = ev();
   if (s.text.node.get() != o.node()) watch_text(o);
 }
+
+// The object that had the focus loses it.
+void lose_focus() {
+  events_state& s = ev();
+  const object was = object_of(s.focused.get());
+  s.focused = node_ref();
+  if (!was) return;
+  html::view_lock g(was.v);
+  emit(was, EVENT_OBJECT, "StateChanged", "focused", 0, 0);
+  if (watch* w = watch_of(was.node(), false)) w->states &= ~bit(ST_FOCUSED);
+  if (was.k == kind::element && (role_of(was) == ROLE_MENU_ITEM || role_of(was) == ROLE_MENU))
+    if (!(uint64_t(was.el->get_state()) & html::STATE_CURRENT)) tell_selected(was, false);
+}
+
+// A window that is no longer active takes its focus with it.
+void drop_focus_in(mswin::window* win) {
+  const object was = object_of(ev().focused.get());
+  if (was && was.win.ptr() == win) lose_focus();
+}
+
+void update_focus() {
+  if (!connected()) return;
+  events_state& s = ev();
+  html::node* n = focus_now();
+  if (n == s.focused.get()) return;
+  lose_focus();
+  s.focused = node_ref(n);
+  const object now = object_of(n);
+  if (!now) {
+    s.text = text_watch();
+    return;
+  }
+  html::view_lock g(now.v);
+  // What the events say is what a client then reads: the new focus's
+  // states and name are watched from here on, so that a change of either
+  // (a drop-down's choice, a check box's state) is told.
+  const uint64_t states = states_of(now);
+  note_states_read(now, states);
+  note_name_read(now, name_of(now));
+  if (states & bit(ST_SELECTED)) tell_selected(now, true);
+  emit(now, EVENT_OBJECT, "StateChanged", "focused", 1, 0);
+  emit(now, EVENT_FOCUS, "Focus", "", 0, 0);
+  watch_text(now);
+}
+
+bool has_focus(html::node* n) { return n && ev().focused.get() == n; }
 
 }  // namespace mswin::atspi

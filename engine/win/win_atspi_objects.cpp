@@ -2,9 +2,13 @@
 // them: roles, names, states, the tree, relations and geometry, and the
 // Accessible and Application properties.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/gool/gool_names.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/forms/html_ctl_button.h"
+#include "engine/html/behaviors/lists/html_ctl_menu.h"
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_document.h"
@@ -23,12 +27,27 @@ using platform::dbus::writer;
 
 namespace {
 
-tool::ustring attr(const html::element* e, const char* name) {
-  return e->attributes.get(gool::symbol_of(tool::string(name)));
-}
+tool::ustring attr(const html::element* e, const char* name) { return e->attributes.get(name_symbol(name)); }
 
-bool has_attr(const html::element* e, const char* name) {
-  return e->attributes.exists(gool::symbol_of(tool::string(name)));
+bool has_attr(const html::element* e, const char* name) { return e->attributes.exists(name_symbol(name)); }
+
+// What one object's item needs again and again while it is written (its
+// role and states, which its name, interfaces and actions ask for too),
+// made once for that object: set by write_item around it alone, so that
+// nothing computed is kept past the item.
+struct item_facts {
+  const html::node* node = nullptr;
+  uint32_t role = 0;
+  bool has_role = false;
+  uint64_t states = 0;
+  bool has_states = false;
+};
+item_facts* facts = nullptr;
+
+uint64_t element_states(const object& o);
+
+item_facts* facts_of(const object& o) {
+  return facts && o.k != kind::none && o.node() == facts->node && o.node() ? facts : nullptr;
 }
 
 // Controls whose parts are theirs alone: the object has no children (the
@@ -59,9 +78,11 @@ uint32_t role_by_control_type(int t) {
   switch (t) {
     case html::CTL_EDIT:
     case html::CTL_TEXTAREA:
-    case html::CTL_SELECTABLE:
     case html::CTL_RICHTEXT:
     case html::CTL_PLAINTEXT: return ROLE_TEXT;
+    // Text to read and select, not to edit: static text, as the desktop's
+    // selectable labels are (a message box's message among them).
+    case html::CTL_SELECTABLE: return ROLE_STATIC;
     case html::CTL_PASSWORD: return ROLE_PASSWORD_TEXT;
     case html::CTL_NUMBER: return ROLE_SPIN_BUTTON;
     case html::CTL_BUTTON: return ROLE_PUSH_BUTTON;
@@ -98,6 +119,8 @@ uint32_t role_by_attribute(const tool::ustring& role) {
   };
   static const row rows[] = {
       {u"option", ROLE_LIST_ITEM},
+      {u"checkbox", ROLE_CHECK_BOX},
+      {u"radio", ROLE_RADIO_BUTTON},
       {u"statusbar", ROLE_STATUS_BAR},
       {u"toolbar", ROLE_TOOL_BAR},
       {u"panel", ROLE_PANEL},
@@ -114,11 +137,14 @@ uint32_t role_by_attribute(const tool::ustring& role) {
   return ROLE_INVALID;
 }
 
-// An option's role follows its list: a tree's options are tree items.
+// An option's role follows its list: a tree's options are tree items, a
+// drop-down's the items of the menu its list is (as the desktop's combo
+// boxes show them, so that readers speak the choice alone).
 uint32_t option_role(html::view* v, html::element* e) {
   for (html::element* a = e->parent_element(); a; a = a->parent_element()) {
     const int t = a->get_control_type_for(v);
     if (t == html::CTL_TREE_VIEW) return ROLE_TREE_ITEM;
+    if (is_dropdown_list(v, a)) return ROLE_MENU_ITEM;
     if (t == html::CTL_SELECT || t == html::CTL_SELECT_MULTIPLE || t == html::CTL_DROPDOWN_SELECT) break;
   }
   return ROLE_LIST_ITEM;
@@ -145,6 +171,7 @@ uint32_t role_by_tag(html::view* v, html::element* e) {
     case html::tag::T_P: return ROLE_PARAGRAPH;
     case html::tag::T_LABEL: return ROLE_LABEL;
     case html::tag::T_FIELDSET: return ROLE_GROUPING;
+    case html::tag::T_LEGEND: return ROLE_LABEL;
     case html::tag::T_IFRAME: return ROLE_INTERNAL_FRAME;
     case html::tag::T_POPUP: return ROLE_DIALOG;
     case html::tag::T_OPTION: return option_role(v, e);
@@ -155,12 +182,17 @@ uint32_t role_by_tag(html::view* v, html::element* e) {
 
 uint32_t element_role(html::view* v, html::element* e) {
   if (e->is_document()) return ROLE_DOCUMENT_FRAME;
+  // A date's or time's field steps as a spin button does.
+  if (field_owner(v, e)) return ROLE_SPIN_BUTTON;
+  if (is_dropdown_list(v, e)) return ROLE_MENU;
   if (const uint32_t r = role_by_control_type(e->get_control_type_for(v))) return r;
   if (has_attr(e, "href")) return ROLE_LINK;
   html::element* parent = e->parent_element();
+  // A menu's item that opens a sub-menu is a menu itself, as the
+  // desktop's menus show it.
   if (e->tag.val() == html::tag::T_LI && parent &&
       (parent->get_control_type_for(v) == html::CTL_MENU || parent->get_control_type_for(v) == html::CTL_MENU_BAR))
-    return ROLE_MENU_ITEM;
+    return html::behavior::has_submenu(*v, e) ? ROLE_MENU : ROLE_MENU_ITEM;
   if (const uint32_t r = role_by_attribute(attr(e, "role"))) return r == ROLE_LIST_ITEM ? option_role(v, e) : r;
   if (uint64_t(e->get_state()) & html::STATE_POPUP) return ROLE_MENU;
   if (const uint32_t r = role_by_tag(v, e)) return r;
@@ -237,10 +269,34 @@ tool::ustring shown_text(const html::element* e) {
   return clean_text(out);
 }
 
+// Whether an element shows now: visible, in a window that shows, with
+// itself and every ancestor displayed (a closed menu is not), and not in
+// the list of a drop-down that is closed.
+bool shows_now(const object& o) {
+  html::view* v = o.v;
+  if (!o.win->is_shown() || !o.el->is_visible_to(v, nullptr)) return false;
+  for (html::element* a = o.el; a && !a->is_document(); a = a->parent_element()) {
+    if (!a->is_displayed(v)) return false;
+    if (is_closed_list(v, a)) return false;
+  }
+  return true;
+}
+
 bool disabled_in_tree(const html::element* e) {
   for (const html::element* p = e; p; p = p->parent_element())
     if (p->is_disabled_effective()) return true;
   return false;
+}
+
+// The sub-menu a menu's item opens (the item is a menu then), null for
+// any other element.
+html::element* submenu_of(html::view* v, html::element* e) {
+  if (e->tag.val() != html::tag::T_LI) return nullptr;
+  html::element* parent = e->parent_element();
+  if (!parent) return nullptr;
+  const int t = parent->get_control_type_for(v);
+  if (t != html::CTL_MENU && t != html::CTL_MENU_BAR) return nullptr;
+  return html::behavior::get_submenu(*v, e);
 }
 
 // The children as the engine's accessibility tree gives them.
@@ -248,6 +304,9 @@ tool::array<object> element_children(const object& o) {
   tool::array<object> out;
   html::view* v = o.v;
   const int t = o.el->get_control_type_for(v);
+  if (t == html::CTL_DATE || t == html::CTL_TIME) return fields_of(o);
+  // A menu's item that opens a sub-menu holds the sub-menu's items.
+  if (html::element* sub = submenu_of(v, o.el)) return element_children(object_of(sub));
   if (is_leaf_control(t)) return out;
   if (t == html::CTL_DROPDOWN_SELECT) {
     // The list a drop-down opens, whether it shows now or not.
@@ -260,6 +319,12 @@ tool::array<object> element_children(const object& o) {
   }
   tool::array<tool::handle<html::node>> nodes;
   o.el->collect_accessible_children(nodes);
+  // An element of text alone shows that text itself (its name and Text):
+  // a child repeating it would make readers take the element for a mere
+  // wrapper (an option, a menu item, a heading, a cell).
+  bool only_text = true;
+  for (const tool::handle<html::node>& n : nodes) only_text = only_text && n->is_text();
+  if (only_text) return out;
   for (const tool::handle<html::node>& n : nodes) {
     // What is never rendered (the head, styles, scripts) is nothing a
     // reader can show; menus and popups count while hidden.
@@ -279,7 +344,25 @@ gool::geom::rect_t<int> window_rect(mswin::window* w) {
   return gool::geom::rect_t<int>(w->get_window_position(), w->get_window_size());
 }
 
-// The element whose "for" names this one, or its label parent: what labels it.
+bool is_label_element(const object& o, html::element* l) {
+  return l && (l->get_control_type_for(o.v) == html::CTL_LABEL || l->tag.val() == html::tag::T_LABEL);
+}
+
+// The legend of a fieldset: its first element child when that is one.
+html::element* legend_of(html::element* e) {
+  if (e->tag.val() != html::tag::T_FIELDSET) return nullptr;
+  html::element* first = e->first_element_child();
+  return first && first->tag.val() == html::tag::T_LEGEND ? first : nullptr;
+}
+
+// What labels an element: the elements its "aria-labelledby" names, else
+// (for a control) the label whose "for" names it or the label around it,
+// or a label just before a field that names nothing else; a fieldset's
+// legend labels the fieldset. A label is labelled by nothing of these
+// (the label before it is its neighbour, not its name), and a button,
+// check box or radio is not named by a label before it: a sighted user
+// reads that label as the caption of what precedes the button, and the
+// check box and radio take the text after them (name_of).
 tool::array<object> labels_of(const object& o) {
   tool::array<object> out;
   html::element* e = o.el;
@@ -297,33 +380,35 @@ tool::array<object> labels_of(const object& o) {
     }
     return out;
   }
-  if (e->get_control_type_for(o.v) <= html::CTL_NO_TYPE) return out;
-  auto is_label = [&](html::element* l) {
-    return l && (l->get_control_type_for(o.v) == html::CTL_LABEL || l->tag.val() == html::tag::T_LABEL);
-  };
+  if (html::element* legend = legend_of(e)) {
+    if (object lo = object_of(legend)) out.push(lo);
+    return out;
+  }
+  if (e->get_control_type_for(o.v) <= html::CTL_NO_TYPE || is_label_element(o, e)) return out;
   const tool::ustring id = attr(e, "id");
   if (id.length())
     if (html::element* l = e->find_nearest_by_for(id.chars(), nullptr))
       if (l != e)
         if (object lo = object_of(l)) out.push(lo);
   if (!out.size())
-    if (html::element* p = e->parent_element(); is_label(p) && !has_attr(p, "for"))
+    if (html::element* p = e->parent_element(); is_label_element(o, p) && !has_attr(p, "for"))
       if (object lo = object_of(p)) out.push(lo);
-  // A label that names nothing, just before the control, is the one a
-  // reader sees for it (a check box or radio is named by the text after
-  // it first: name_of).
-  const int t = e->get_control_type_for(o.v);
-  if (!out.size() && t != html::CTL_CHECK && t != html::CTL_RADIO)
-    if (html::element* l = e->prev_element_sibling(); is_label(l) && !has_attr(l, "for"))
+  if (!out.size() && holds_value(role_of(o)))
+    if (html::element* l = e->prev_element_sibling(); is_label_element(o, l) && !has_attr(l, "for"))
       if (object lo = object_of(l)) out.push(lo);
   return out;
 }
 
-// What a label names: the element its "for" gives, else its first control.
+// What a label names: the element its "for" gives, else its first control;
+// a legend names its fieldset.
 object labelled_by_label(const object& o) {
+  if (o.el->tag.val() == html::tag::T_LEGEND) {
+    html::element* p = o.el->parent_element();
+    return p && legend_of(p) == o.el.ptr() ? object_of(p) : object();
+  }
   const tool::ustring target = attr(o.el, "for");
   if (target.length()) {
-    if (html::element* t = o.el->find_nearest_by_id(target.chars(), o.el, true))
+    if (html::element* t = o.el->find_nearest_by_id(target.chars(), nullptr, false))
       if (t != o.el.ptr()) return object_of(t);
     return object();
   }
@@ -332,21 +417,65 @@ object labelled_by_label(const object& o) {
   return object();
 }
 
+// The text of a label as it names `named`: its own text without the
+// subtree of the control it labels (a field inside its label holds a value,
+// not a part of its name).
+tool::ustring label_text(html::element* label, const html::element* named) {
+  tool::ustring out;
+  const auto walk = [&](const auto& self, const html::element* e) -> void {
+    for (const tool::handle<html::node>& n : e->children) {
+      if (n->is_text()) {
+        out += n->get_text();
+      } else if (n->is_element() && n.ptr() != named) {
+        self(self, static_cast<const html::element*>(n.ptr()));
+      }
+    }
+  };
+  walk(walk, label);
+  return clean_text(out);
+}
+
+// The radios of a radio's group, in document order, the radio among them:
+// those of its name under the scope its behavior unchecks, or for an
+// unnamed radio those of its parent.
+tool::array<object> radio_group(const object& o) {
+  tool::array<object> out;
+  const tool::ustring name = attr(o.el, "name");
+  html::element* scope = name.length() ? html::behavior::radio::group_scope(o.el) : o.el->parent_element();
+  if (!scope) return out;
+  const auto walk = [&](const auto& self, html::element* e) -> void {
+    for (html::element* c = e->first_element_child(); c; c = c->next_element_sibling()) {
+      if (c->get_control_type_for(o.v) == html::CTL_RADIO) {
+        if (name.length() ? attr(c, "name") == name : !has_attr(c, "name"))
+          if (object co = object_of(c)) out.push(co);
+        continue;
+      }
+      if (name.length()) self(self, c);
+    }
+  };
+  walk(walk, scope);
+  return out;
+}
+
+void write_relation(writer& w, relation type, const tool::array<object>& targets) {
+  if (!targets.size()) return;
+  w.open('r').u(type).open('a', "(so)");
+  for (const object& t : targets) write_ref(w, t);
+  w.close().close();
+}
+
 void write_relations(writer& w, const object& o) {
   w.open('a', "(ua(so))");
   if (o.k == kind::element) {
-    const tool::array<object> labels = labels_of(o);
-    if (labels.size()) {
-      w.open('r').u(RELATION_LABELLED_BY).open('a', "(so)");
-      for (const object& l : labels) write_ref(w, l);
-      w.close().close();
-    }
-    if (role_of(o) == ROLE_LABEL)
+    write_relation(w, RELATION_LABELLED_BY, labels_of(o));
+    const uint32_t r = role_of(o);
+    if (r == ROLE_LABEL)
       if (object target = labelled_by_label(o)) {
-        w.open('r').u(RELATION_LABEL_FOR).open('a', "(so)");
-        write_ref(w, target);
-        w.close().close();
+        tool::array<object> one;
+        one.push(target);
+        write_relation(w, RELATION_LABEL_FOR, one);
       }
+    if (r == ROLE_RADIO_BUTTON) write_relation(w, RELATION_MEMBER_OF, radio_group(o));
   }
   w.close();
 }
@@ -376,6 +505,20 @@ void write_attributes(writer& w, const object& o) {
 
 tool::string utf8(const tool::ustring& s) { return tool::to_utf8(s); }
 
+gool::symbol name_symbol(const char* name) {
+  // The bridge asks the same few names of every element: found by the
+  // literal's address, made once.
+  struct entry {
+    const char* name;
+    gool::symbol symbol;
+  };
+  static tool::array<entry>* known = new tool::array<entry>();
+  for (const entry& k : *known)
+    if (k.name == name) return k.symbol;
+  known->push(entry{name, gool::symbol_of(name)});
+  return known->last().symbol;
+}
+
 tool::ustring utf16(const std::string& s) {
   return tool::utf8_to_ustring(tool::slice<char>(s.data(), uint32_t(s.size())));
 }
@@ -400,12 +543,40 @@ int control_type(const object& o) {
   return o.k == kind::element && o.v ? o.el->get_control_type_for(o.v) : html::CTL_NONE;
 }
 
+namespace {
+
+// A dialog window is an alert when it is the built-in message box.
+uint32_t window_role(mswin::window* w) {
+  if (w->window_kind() != 2) return ROLE_FRAME;
+  const html::document* d = w->doc();
+  return d && d->get_url().src == tool::string("dravin:msgbox.htm") ? ROLE_ALERT : ROLE_DIALOG;
+}
+
+// A dialog runs modally while the window it stands over waits for it
+// (disabled: it takes no input until the dialog is gone).
+bool runs_modally(mswin::window* w) {
+  if (w->window_kind() != 2) return false;
+  const HWND owner = GetWindow(w->handle(), GW_OWNER);
+  return owner && IsWindow(owner) && !IsWindowEnabled(owner);
+}
+
+}  // namespace
+
 uint32_t role_of(const object& o) {
   switch (o.k) {
     case kind::application: return ROLE_APPLICATION;
-    case kind::window: return o.win->window_kind() == 2 ? ROLE_DIALOG : ROLE_FRAME;
+    case kind::window: return window_role(o.win);
     case kind::text: return ROLE_STATIC;
-    case kind::element: return element_role(o.v, o.el);
+    case kind::element: {
+      item_facts* f = facts_of(o);
+      if (f && f->has_role) return f->role;
+      const uint32_t r = element_role(o.v, o.el);
+      if (f) {
+        f->role = r;
+        f->has_role = true;
+      }
+      return r;
+    }
     default: return ROLE_INVALID;
   }
 }
@@ -416,6 +587,7 @@ const char* role_name(uint32_t r) {
     const char* name;
   };
   static const row rows[] = {
+      {ROLE_ALERT, "alert"},
       {ROLE_CALENDAR, "calendar"},
       {ROLE_CHECK_BOX, "check box"},
       {ROLE_COMBO_BOX, "combo box"},
@@ -480,9 +652,17 @@ tool::ustring name_of(const object& o) {
   const uint32_t r = role_of(o);
   const tool::ustring aria = attr(e, "aria-label");
   if (aria.length()) return clean_text(aria);
+  // A date's or time's field is named by what it holds ("day", "hour").
+  if (field_owner(o.v, e)) return attr(e, "class");
+  // A drop-down is named by the choice it shows, as the desktop's own
+  // combo boxes are; its label stays its labelled-by relation.
+  if (r == ROLE_COMBO_BOX && o.v) {
+    tool::ustring shown;
+    if (e->get_accessible_value(o.v, shown) && clean_text(shown).length()) return clean_text(shown);
+  }
   tool::ustring joined;
   for (const object& l : labels_of(o)) {
-    const tool::ustring t = clean_text(l.el->get_text());
+    const tool::ustring t = label_text(l.el, e);
     if (!t.length()) continue;
     if (joined.length()) joined += char16_t(u' ');
     joined += t;
@@ -497,10 +677,13 @@ tool::ustring name_of(const object& o) {
   if (alt.length()) return alt;
   // Containers are named by their labels alone: their text is their
   // children's.
-  if (!named_by_content(r)) return tool::ustring();
+  const bool menu_opener = r == ROLE_MENU && e->tag.val() == html::tag::T_LI;
+  if (!named_by_content(r) && !menu_opener) return tool::ustring();
+  // A label reads as its own text, without the field it holds.
+  if (r == ROLE_LABEL) return label_text(e, labelled_by_label(o).el.ptr());
   tool::ustring content;
   if (o.v && e->get_accessible_name(o.v, content)) content = clean_text(content);
-  if (!content.length() || r == ROLE_MENU_ITEM) content = shown_text(e);
+  if (!content.length() || r == ROLE_MENU_ITEM || menu_opener) content = shown_text(e);
   if (!content.length() && r == ROLE_PUSH_BUTTON) content = attr(e, "value");
   // A check box or radio without a label: the text that follows it, else
   // a label just before it.
@@ -521,6 +704,19 @@ tool::ustring description_of(const object& o) {
 }
 
 uint64_t states_of(const object& o) {
+  item_facts* f = facts_of(o);
+  if (f && f->has_states) return f->states;
+  const uint64_t s = element_states(o);
+  if (f) {
+    f->states = s;
+    f->has_states = true;
+  }
+  return s;
+}
+
+namespace {
+
+uint64_t element_states(const object& o) {
   uint64_t s = 0;
   switch (o.k) {
     case kind::application: return 0;
@@ -529,12 +725,12 @@ uint64_t states_of(const object& o) {
       if (o.win->is_shown()) s |= bit(ST_SHOWING) | bit(ST_VISIBLE);
       if (o.win->is_active()) s |= bit(ST_ACTIVE);
       if (o.win->is_resizable()) s |= bit(ST_RESIZABLE);
-      if (o.win->window_kind() == 2) s |= bit(ST_MODAL);
+      if (runs_modally(o.win)) s |= bit(ST_MODAL);
       return s;
     }
     case kind::text: {
       s = bit(ST_ENABLED) | bit(ST_SENSITIVE);
-      if (o.el->is_visible_to(o.v, nullptr)) s |= bit(ST_SHOWING) | bit(ST_VISIBLE);
+      if (shows_now(object_of(o.el))) s |= bit(ST_SHOWING) | bit(ST_VISIBLE);
       return s;
     }
     case kind::element: break;
@@ -549,22 +745,33 @@ uint64_t states_of(const object& o) {
   const uint32_t r = role_of(o);
   if (!disabled_in_tree(e)) s |= bit(ST_ENABLED) | bit(ST_SENSITIVE);
   if (e->is_focusable(v)) s |= bit(ST_FOCUSABLE);
-  if ((b & html::STATE_FOCUS) || v->get_focus_element() == e) s |= bit(ST_FOCUSED);
-  if (e->is_visible_to(v, nullptr) && o.win->is_shown()) s |= bit(ST_SHOWING) | bit(ST_VISIBLE);
+  // Focused: what clients were told has the focus (the element with the
+  // keys, or the option, item or field it presents as current), only
+  // while its window is active.
+  if (has_focus(e)) s |= bit(ST_FOCUSED);
+  if (shows_now(o)) s |= bit(ST_SHOWING) | bit(ST_VISIBLE);
   if (b & html::STATE_VISITED) s |= bit(ST_VISITED);
   if (b & html::STATE_BUSY) s |= bit(ST_BUSY);
   if (b & html::STATE_INVALID) s |= bit(ST_INVALID_ENTRY);
   if (b & html::STATE_EXPANDED) s |= bit(ST_EXPANDED) | bit(ST_EXPANDABLE);
   if (b & html::STATE_COLLAPSED) s |= bit(ST_COLLAPSED) | bit(ST_EXPANDABLE);
+  if (has_attr(e, "required") || attr(e, "aria-required") == u"true") s |= bit(ST_REQUIRED);
   switch (r) {
     case ROLE_CHECK_BOX:
-    case ROLE_RADIO_BUTTON:
+    case ROLE_RADIO_BUTTON: {
       s |= bit(ST_CHECKABLE);
       if (b & html::STATE_CHECKED) s |= bit(ST_CHECKED);
       // A check box between its two states (its value is null).
       if (r == ROLE_CHECK_BOX && !(b & html::STATE_CHECKED) && !(b & html::STATE_UNCHECKED) && has_attr(e, "mixed"))
         s |= bit(ST_INDETERMINATE);
+      // "aria-checked": "mixed" shows a check box between its states
+      // whatever the control holds; "true" and "false" give the state of an
+      // element that is a check box or radio by its "role" alone.
+      const tool::ustring aria = attr(e, "aria-checked");
+      if (r == ROLE_CHECK_BOX && aria == u"mixed") s = (s & ~bit(ST_CHECKED)) | bit(ST_INDETERMINATE);
+      if (t <= html::CTL_NO_TYPE && aria == u"true") s |= bit(ST_CHECKED);
       break;
+    }
     case ROLE_PUSH_BUTTON:
       if (b & (html::STATE_PRESSED | html::STATE_ACTIVE)) s |= bit(ST_PRESSED);
       if (t == html::CTL_POPUP_MENU) s |= bit(ST_HAS_POPUP);
@@ -576,10 +783,22 @@ uint64_t states_of(const object& o) {
     case ROLE_PAGE_TAB:
       s |= bit(ST_SELECTABLE);
       if (b & (html::STATE_CHECKED | html::STATE_SELECTED)) s |= bit(ST_SELECTED);
+      // A menu's current item is the one it has selected.
+      if (r == ROLE_MENU_ITEM && (b & html::STATE_CURRENT)) s |= bit(ST_SELECTED);
       if (r == ROLE_PAGE_TAB && (b & html::STATE_CURRENT)) s |= bit(ST_SELECTED);
       if (r == ROLE_TREE_ITEM && (b & html::STATE_NODE)) s |= bit(ST_EXPANDABLE);
       break;
     case ROLE_COMBO_BOX: s |= bit(ST_HAS_POPUP); break;
+    case ROLE_MENU:
+      // An item that opens a sub-menu: selected while current, expanded
+      // while its sub-menu shows.
+      if (e->tag.val() == html::tag::T_LI && html::behavior::has_submenu(*v, e)) {
+        s |= bit(ST_SELECTABLE) | bit(ST_EXPANDABLE) | bit(ST_HAS_POPUP);
+        if (b & html::STATE_CURRENT) s |= bit(ST_SELECTED);
+        s |= (b & html::STATE_OWNS_POPUP) ? bit(ST_EXPANDED) : bit(ST_COLLAPSED);
+        if (!(b & html::STATE_OWNS_POPUP)) s &= ~bit(ST_EXPANDED);
+      }
+      break;
     case ROLE_LIST:
     case ROLE_TREE:
       if (t == html::CTL_SELECT_MULTIPLE) s |= bit(ST_MULTISELECTABLE);
@@ -603,15 +822,22 @@ uint64_t states_of(const object& o) {
     const bool multi = t == html::CTL_TEXTAREA || t == html::CTL_RICHTEXT || t == html::CTL_PLAINTEXT;
     s |= bit(multi ? ST_MULTI_LINE : ST_SINGLE_LINE);
   }
+  if (t == html::CTL_SELECTABLE) s |= bit(ST_SELECTABLE_TEXT) | bit(ST_READ_ONLY) | bit(ST_MULTI_LINE);
   return s;
 }
+
+}  // namespace
 
 object parent_of(const object& o) {
   switch (o.k) {
     case kind::window: return application_object();
     case kind::text: return object_of(o.el);
     case kind::element: {
+      if (html::element* owner = field_owner(o.v, o.el)) return object_of(owner);
       if (html::element* p = o.el->find_layout_parent(o.v)) {
+        // A sub-menu's items stand under the item that opens it.
+        if (html::element* opener = p->parent_element(); opener && submenu_of(o.v, opener) == p)
+          return object_of(opener);
         // The options of a drop-down's list stand under the drop-down's
         // list object, which stands under the drop-down.
         return object_of(p);
@@ -754,22 +980,28 @@ namespace {
 
 constexpr int most_items = 200000;
 
-// One object's item; its children are left in `children`.
-void write_item(writer& w, const object& o, const object& parent, int index, tool::array<object>& children) {
+// One object's item (written under `path`, its parent's under
+// `parent_path`); its children are left in `children`.
+void write_item(writer& w, const object& o, const std::string& path, const std::string& parent_path, int index,
+                tool::array<object>& children) {
   html::view_lock g(o.v);
-  children = children_of(o);
+  item_facts here;
+  here.node = o.node();
+  facts = &here;
+  // The lists of children made here are not kept: a walk of every object
+  // asks each list once.
+  children = o.k == kind::element ? element_children(o) : children_of(o);
   const tool::ustring name = name_of(o);
   const uint64_t states = states_of(o);
-  note_name_read(o, name);
-  note_states_read(o, states);
-  note_children_read(o, children);
+  note_read(o, name, states, children);
+  const std::string& bus = own_name();
   w.open('r');
-  write_ref(w, o);
-  write_ref(w, application_object());
+  w.ref(bus, path);
+  w.ref(bus, ROOT_PATH);
   if (o.k == kind::application)
     write_desktop_ref(w);
   else
-    write_ref(w, parent);
+    w.ref(bus, parent_path);
   w.i(index).i(children.size());
   w.open('a', "s");
   for (const char* i : interfaces_of(o)) w.s(i);
@@ -777,10 +1009,12 @@ void write_item(writer& w, const object& o, const object& parent, int index, too
   w.s(utf8(name).c_str()).u(role_of(o)).s(utf8(description_of(o)).c_str());
   write_states(w, states);
   w.close();
+  facts = nullptr;
 }
 
 struct pending_item {
-  object o, parent;
+  object o;
+  int parent = -1;  // the parent's path among `paths`
   int index = -1;
 };
 
@@ -789,14 +1023,19 @@ struct pending_item {
 void write_items(writer& w) {
   w.open('a', "((so)(so)(so)iiassusau)");
   // Depth first, each object before its children, without recursion: a
-  // deeply nested document needs no more stack than a flat one.
+  // deeply nested document needs no more stack than a flat one. The paths
+  // of the objects on the way down are kept for their children's items.
   tool::array<pending_item> stack;
-  stack.push(pending_item{application_object(), object(), -1});
+  std::vector<std::string> paths;
+  stack.push(pending_item{application_object(), -1, -1});
   tool::array<object> children;
+  static const std::string none;
   for (int budget = most_items; stack.size() && budget > 0; --budget) {
     const pending_item next = stack.pop();
-    write_item(w, next.o, next.parent, next.index, children);
-    for (int i = children.size(); i-- > 0;) stack.push(pending_item{children[i], next.o, i});
+    paths.push_back(path_of(next.o));
+    const int mine = int(paths.size()) - 1;
+    write_item(w, next.o, paths[mine], next.parent >= 0 ? paths[next.parent] : none, next.index, children);
+    for (int i = children.size(); i-- > 0;) stack.push(pending_item{children[i], mine, i});
   }
   w.close();
 }

@@ -75,6 +75,23 @@ bool is_text_control(int t) {
   }
 }
 
+// Controls shown as one line of text, whatever their parts' display: a
+// number's caption, a date's fields, a drop-down's caption, a button's.
+bool one_line_control(int t) {
+  switch (t) {
+    case html::CTL_NUMBER:
+    case html::CTL_DATE:
+    case html::CTL_TIME:
+    case html::CTL_DROPDOWN_SELECT:
+    case html::CTL_BUTTON:
+    case html::CTL_CHECK:
+    case html::CTL_RADIO:
+    case html::CTL_EDIT:
+    case html::CTL_PASSWORD: return true;
+    default: return false;
+  }
+}
+
 // One text node's run of the object's characters.
 struct piece {
   tool::handle<html::text> node;
@@ -90,7 +107,12 @@ struct text_model {
   html::element* el = nullptr;
   html::view* v = nullptr;
 
+  // A block's edge asks for a line break, written only once text follows:
+  // the text neither starts nor ends with one that no BR made.
+  bool break_due = false;
+
   void add(html::text* t) {
+    flush_break();
     piece p;
     p.node = t;
     p.at = chars.size();
@@ -98,10 +120,13 @@ struct text_model {
     chars.push(tool::slice<char16_t>(t->chars));
     pieces.push(p);
   }
-  void line_break() {
-    if (chars.size() && chars.last() != u'\n') chars.push(u'\n');
+  void flush_break() {
+    if (break_due && chars.size() && chars.last() != u'\n') chars.push(u'\n');
+    break_due = false;
   }
-  void walk(html::element* e) {
+  // `flat` inside a control: its parts (a number's caption, a date's
+  // fields) are one line of its text, whatever their display.
+  void walk(html::element* e, bool flat = false) {
     for (const tool::handle<html::node>& n : e->children) {
       if (n->is_text()) {
         if (!n->is_insignificant()) add(static_cast<html::text*>(n.ptr()));
@@ -111,13 +136,14 @@ struct text_model {
       html::element* c = static_cast<html::element*>(n.ptr());
       if (!c->is_displayed(v)) continue;
       if (c->tag.val() == html::tag::T_BR) {
+        flush_break();
         chars.push(u'\n');
         continue;
       }
-      const bool block = c->is_block_level(v);
-      if (block) line_break();
-      walk(c);
-      if (block) line_break();
+      const bool block = !flat && c->is_block_level(v);
+      if (block) break_due = true;
+      walk(c, flat || one_line_control(c->get_control_type_for(v)));
+      if (block) break_due = true;
     }
   }
 
@@ -182,7 +208,7 @@ text_model model_of(const object& o) {
     if (html::text* t = m.input->text_node()) m.add(t);
     return m;
   }
-  m.walk(o.el);
+  m.walk(o.el, one_line_control(control_type(o)));
   return m;
 }
 
@@ -215,6 +241,13 @@ int input_units(html::behavior::textarea_ctl* in, int offset) {
 caret_pair carets(const text_model& m) {
   caret_pair c;
   if (!m.el) return c;
+  // A date's or time's caret stands at the start of the field the keys
+  // edit.
+  if (html::element* field = current_field(m.v, m.el)) {
+    for (const piece& p : m.pieces)
+      if (p.node->parent_element() == field) c.caret = c.anchor = m.units_to_chars(p.at);
+    return c;
+  }
   html::selection_ctx* s = selection_of(m.el);
   if (!s || !s->caret.valid()) return c;
   if (m.input) {
@@ -340,7 +373,8 @@ const tool::ustring& insert_text_command() {
 bool has_text(const object& o) {
   if (o.k == kind::text) return true;
   if (o.k != kind::element) return false;
-  if (is_text_control(control_type(o))) return true;
+  const int t = control_type(o);
+  if (is_text_control(t) || t == html::CTL_DATE || t == html::CTL_TIME) return true;
   const uint32_t r = role_of(o);
   // Controls and containers without text of their own speak through
   // their name and children.

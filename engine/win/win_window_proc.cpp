@@ -591,6 +591,11 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
     case WM_SYSKEYUP: {
       const int16_t code = translate_key_code(wp, lp);
       if (!code) return 0;
+      // A screen reader's command is the reader's, not the window's.
+      if (atspi::note_key(w, m, wp, lp)) {
+        *handled = true;
+        return 0;
+      }
       uint32_t keys = key_state_now(lp);
       // System keys carry ALT, but for F10, which is one without it.
       if ((m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) && wp != VK_F10) keys |= html::KEY_STATE_ALT;
@@ -600,9 +605,12 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       return 0;
     }
     case WM_CHAR:
-    case WM_UNICHAR: *handled = w->on_key(html::KEY_CHAR, uint32_t(wp), key_state_now(lp), tool::int_v()); return 0;
+    case WM_UNICHAR:
+      *handled = atspi::drops_char(lp) || w->on_key(html::KEY_CHAR, uint32_t(wp), key_state_now(lp), tool::int_v());
+      return 0;
     case WM_SYSCHAR:
-      *handled = w->on_key(html::KEY_CHAR, uint32_t(wp), key_state_now(lp) | html::KEY_STATE_ALT, tool::int_v());
+      *handled = atspi::drops_char(lp) ||
+                 w->on_key(html::KEY_CHAR, uint32_t(wp), key_state_now(lp) | html::KEY_STATE_ALT, tool::int_v());
       return 0;
     case WM_IME_STARTCOMPOSITION:
       w->on_ime_start_composition();

@@ -232,12 +232,33 @@ bool append(DBusMessageIter* it, int type, const void* value) {
 }  // namespace
 
 writer& writer::s(const std::string& text) {
-  if (ok_) {
-    const std::string v = valid_utf8(text);
-    const char* p = v.c_str();
+  if (!ok_) return *this;
+  // Plain ASCII (most of what is written) is valid as it stands.
+  bool ascii = true;
+  for (const char c : text) ascii = ascii && c > 0 && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    const char* p = text.c_str();
     ok_ = append(&stack_.back()->it, DBUS_TYPE_STRING, &p);
+    return *this;
   }
+  const std::string v = valid_utf8(text);
+  const char* p = v.c_str();
+  ok_ = append(&stack_.back()->it, DBUS_TYPE_STRING, &p);
   return *this;
+}
+
+writer& writer::s(const char* text) {
+  if (!ok_) return *this;
+  if (!text) text = "";
+  const char* end = text;
+  while (*end > 0) ++end;
+  // Plain ASCII up to the end is valid as it stands; anything else is
+  // mended on a copy.
+  if (!*end) {
+    ok_ = append(&stack_.back()->it, DBUS_TYPE_STRING, &text);
+    return *this;
+  }
+  return s(std::string(text));
 }
 
 writer& writer::o(const std::string& path) {
@@ -474,6 +495,12 @@ void connection::pump() {
   while (f->connection_dispatch(c_) == DBUS_DISPATCH_DATA_REMAINS) {
   }
   if (f->connection_has_messages_to_send(c_)) f->connection_flush(c_);
+}
+
+void connection::wait(int ms) {
+  const library* f = lib();
+  if (f->connection_has_messages_to_send(c_)) f->connection_flush(c_);
+  f->connection_read_write(c_, ms > 0 ? ms : 0);
 }
 
 uint32_t connection::send(const message_ref& m) {

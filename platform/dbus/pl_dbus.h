@@ -5,9 +5,9 @@
 // A connection is private to its owner: opened to an address, registered
 // with the bus (its unique name known from then on), never shared and never
 // a reason for the process to exit. Nothing blocks but open() (the bus's
-// greeting) and call(): pump() reads what is waiting, hands every message
-// to the handler in order and writes what is queued; a caller watches
-// fd() for readability in its own loop.
+// greeting), call() and wait(): pump() reads what is waiting, hands every
+// message to the handler in order and writes what is queued; a caller
+// watches fd() for readability in its own loop.
 //
 // Messages are counted references (message_ref); writer appends arguments
 // and reader takes them apart by type. Strings are UTF-8 and object paths
@@ -74,7 +74,7 @@ class writer {
   writer& operator=(const writer&) = delete;
 
   writer& s(const std::string& text);
-  writer& s(const char* text) { return s(std::string(text ? text : "")); }
+  writer& s(const char* text);
   writer& o(const std::string& path);
   writer& i(int32_t n);
   writer& u(uint32_t n);
@@ -144,6 +144,10 @@ class connection {
   // Reads without waiting, hands each complete message to the handler,
   // writes what is queued (waiting for the socket only while some is).
   void pump();
+  // Writes what is queued and waits at most `ms` for something to read,
+  // which the next pump() hands on: a caller awaiting a reply answers the
+  // calls that come meanwhile by pumping between waits.
+  void wait(int ms);
   // Queues the message; its serial, 0 when it could not be queued.
   uint32_t send(const message_ref& m);
   // Sends a call and waits at most `ms` for its reply (messages read

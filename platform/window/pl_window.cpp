@@ -867,6 +867,20 @@ void set_headless(bool on) { reg().headless_forced = on; }
 
 bool window_headless() { return display_for_windows() == nullptr; }
 
+bool key_origin(UINT message, LPARAM lparam, DWORD time, x_key_origin& out) {
+  const thread_queue& q = my_queue();
+  if (!q.taken_key.keycode || q.taken_key_message != message || q.taken_key_lparam != lparam ||
+      q.taken_key_time != time)
+    return false;
+  out.keysym = q.taken_key.keysym;
+  const char* name = q.taken_key.keysym ? XKeysymToString(KeySym(q.taken_key.keysym)) : nullptr;
+  out.name = name ? name : "";
+  out.keycode = q.taken_key.keycode;
+  out.state = q.taken_key.state;
+  out.text = q.taken_key.text;
+  return true;
+}
+
 unsigned long x_window(HWND h) {
   rec_ref w = find(h);
   return w ? w->xwin : 0;

@@ -637,6 +637,19 @@ bool window_headless();
 LRESULT frame_border_hit(HWND window, LPARAM point);
 // The X window id of a window (0 without a display).
 unsigned long x_window(HWND window);
+// What the X server said of a key message the thread took (the last one
+// taken, matched by its message, lParam and time): its key symbol and the
+// symbol's name ("Tab", "a", "KP_Enter"), key code, modifier state and the
+// text it types (empty for a release). False for any other message (one
+// sent rather than taken, or made without a server).
+struct x_key_origin {
+  unsigned long keysym = 0;
+  std::string name;
+  unsigned keycode = 0;
+  unsigned state = 0;
+  std::u16string text;
+};
+bool key_origin(UINT message, LPARAM lparam, DWORD time, x_key_origin& out);
 // Whether the window's pixels carry alpha the screen shows through (a
 // window made layered, over a 32-bit visual); false without a display.
 bool window_has_alpha(HWND window);

@@ -54,10 +54,11 @@ HWND hwnd_of_x(Window x) {
   return nullptr;
 }
 
-void post_input(thread_queue& q, HWND h, UINT m, WPARAM wp, LPARAM lp, DWORD time, int root_x, int root_y) {
+void post_input(thread_queue& q, HWND h, UINT m, WPARAM wp, LPARAM lp, DWORD time, int root_x, int root_y,
+                thread_queue::x_key key = {}) {
   MSG msg{h, m, wp, lp, time, {root_x, root_y}};
   q.last_time = time;
-  thread_queue::key_snapshot snap{m, wp, lp, time, {}};
+  thread_queue::key_snapshot snap{m, wp, lp, time, {}, std::move(key)};
   std::copy(std::begin(q.arrived_keys), std::end(q.arrived_keys), snap.keys.begin());
   std::lock_guard<std::mutex> g(q.lock);
   q.posted.push_back(msg);
@@ -65,6 +66,31 @@ void post_input(thread_queue& q, HWND h, UINT m, WPARAM wp, LPARAM lp, DWORD tim
   // than a few screens of typing.
   if (q.key_snapshots.size() >= 1024) q.key_snapshots.pop_front();
   q.key_snapshots.push_back(snap);
+}
+
+// Another program took the keyboard focus: the thread's active window
+// hears that it no longer is, then its focused window that it lost the
+// keys, and neither is remembered (GetActiveWindow and GetFocus answer
+// none) until the desktop gives the focus back.
+void deactivate_for_desktop(thread_queue& q) {
+  const HWND active = q.active, focus = q.focus;
+  q.active = nullptr;
+  q.focus = nullptr;
+  if (rec_ref a = find(active)) call_proc(active, a, WM_ACTIVATE, WA_INACTIVE, 0);
+  if (rec_ref f = find(focus)) {
+    if (f->xic) XUnsetICFocus(f->xic);
+    call_proc(focus, f, WM_KILLFOCUS, 0, 0);
+  }
+}
+
+// The desktop gave the focus to a window of the thread while none was
+// active: its top-level window becomes the active one.
+void activate_from_desktop(thread_queue& q, HWND h) {
+  rec_ref w = find(h);
+  while (w && (w->style & WS_CHILD)) w = find(h = w->parent);
+  if (!w || !w->visible) return;
+  q.active = h;
+  call_proc(h, w, WM_ACTIVATE, WA_ACTIVE, 0);
 }
 
 // A disabled window takes no input, nor does any window inside one (a
@@ -256,7 +282,7 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
     if (q.key_texts.size() >= 256) q.key_texts.pop_front();  // presses nobody translates
     q.key_texts.push_back({lp, DWORD(e.time), text});
   }
-  post_input(q, h, m, vk, lp, DWORD(e.time), e.x_root, e.y_root);
+  post_input(q, h, m, vk, lp, DWORD(e.time), e.x_root, e.y_root, thread_queue::x_key{sym, e.keycode, e.state, text});
 }
 
 }  // namespace
@@ -373,10 +399,21 @@ void handle_x_event(thread_queue& q, XEvent& e) {
       if (e.xfocus.mode != NotifyNormal && e.xfocus.mode != NotifyWhileGrabbed) break;
       // The desktop gave the keys to a window that waits for its dialog
       // (its frame was clicked): the dialog comes forward and takes them.
-      if (!takes_input(h))
+      if (!takes_input(h)) {
         bring_forward_owned(q, h);
-      else
-        SetFocus(h);
+        break;
+      }
+      // Back from another program: the window is active again before it
+      // takes the keys, as when the desktop activates it.
+      if (!q.active) activate_from_desktop(q, h);
+      SetFocus(h);
+      break;
+    case FocusOut:
+      // The focus left for a window inside this one (or the pointer's):
+      // nothing changed for the thread.
+      if ((e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) && e.xfocus.detail != NotifyInferior &&
+          e.xfocus.detail != NotifyPointer)
+        q.focus_left = true;
       break;
 
     case DestroyNotify:
@@ -409,6 +446,16 @@ void pump_x(thread_queue& q) {
     XNextEvent(d, &e);
     if (reg().xim && XFilterEvent(&e, None)) continue;  // the input method took it
     handle_x_event(q, e);
+  }
+  if (q.focus_left) {
+    q.focus_left = false;
+    // The server knows where the focus is now; another of the thread's
+    // windows keeps the thread active (its FocusIn comes), anything else
+    // is another program's.
+    Window now = None;
+    int revert = 0;
+    XGetInputFocus(d, &now, &revert);
+    if (now == None || now == PointerRoot || !hwnd_of_x(now)) deactivate_for_desktop(q);
   }
 }
 

@@ -151,6 +151,9 @@ struct thread_queue {
   uintptr_t next_thread_timer = 1;
   std::vector<std::unique_ptr<hook_rec>> hooks;  // oldest first
   HWND capture = nullptr, focus = nullptr, active = nullptr, mouse_window = nullptr;
+  // The X focus left one of the thread's windows in the batch of events
+  // being read: where it went is asked once the batch is read.
+  bool focus_left = false;
   HCURSOR cursor = nullptr;
   DWORD last_time = 0;
   // When the thread last looked at its queue (now_ms): at the queue's
@@ -165,14 +168,28 @@ struct thread_queue {
   uint8_t arrived_keys[256] = {};
   // The arrived state each queued input message was posted with, oldest
   // first; guarded by the lock. Taking the message makes it current.
+  // What the server said of a key: its symbol, code, modifier state and
+  // text (all zero and empty for other input).
+  struct x_key {
+    unsigned long keysym = 0;
+    unsigned keycode = 0;
+    unsigned state = 0;
+    u16 text;
+  };
   struct key_snapshot {
     UINT message;
     WPARAM wparam;
     LPARAM lparam;
     DWORD time;
     std::array<uint8_t, 256> keys;
+    x_key key;
   };
   std::deque<key_snapshot> key_snapshots;
+  // The key message taken last and what the server said of it.
+  UINT taken_key_message = 0;
+  LPARAM taken_key_lparam = 0;
+  DWORD taken_key_time = 0;
+  x_key taken_key;
   // the thread's caret (CreateCaret)
   HWND caret_window = nullptr;
   POINT caret_pos{};

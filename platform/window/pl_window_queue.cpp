@@ -106,6 +106,12 @@ void take_key_state(thread_queue& q, const MSG& m) {
   for (auto it = q.key_snapshots.begin(); it != q.key_snapshots.end(); ++it) {
     if (it->message != m.message || it->wparam != m.wParam || it->lparam != m.lParam || it->time != m.time) continue;
     std::copy(it->keys.begin(), it->keys.end(), q.keys);
+    if (m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYDOWN || m.message == WM_SYSKEYUP) {
+      q.taken_key_message = m.message;
+      q.taken_key_lparam = m.lParam;
+      q.taken_key_time = m.time;
+      q.taken_key = std::move(it->key);
+    }
     q.key_snapshots.erase(it);
     return;
   }

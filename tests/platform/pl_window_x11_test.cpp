@@ -244,6 +244,100 @@ TEST_F(X11Window, ADisabledWindowTakesNoInputAndAPressBringsItsDialogForward) {
   DestroyWindow(owner);
 }
 
+// The keys going to another program's window deactivate the active window
+// and take the focus from its window (nothing of the thread is active or
+// focused meanwhile); the keys coming back activate it before it takes
+// them again.
+TEST_F(X11Window, TheFocusLeavingForAnotherProgramDeactivatesAndComingBackActivates) {
+  HWND h = make();
+  SetForegroundWindow(h);
+  SetFocus(h);
+  XSync(own, False);
+  // Another program's window, made on the test's own connection.
+  const Window other = XCreateSimpleWindow(own, DefaultRootWindow(own), 300, 10, 50, 50, 0, 0, 0);
+  XMapWindow(own, other);
+  XSync(own, False);
+  pump_until([] { return false; }, std::chrono::milliseconds(100));
+  seen.clear();
+  XSetInputFocus(own, other, RevertToParent, CurrentTime);
+  XSync(own, False);
+  EXPECT_TRUE(pump_until([] { return got(WM_ACTIVATE) && got(WM_KILLFOCUS); }));
+  ASSERT_NE(first(WM_ACTIVATE), nullptr);
+  EXPECT_EQ(first(WM_ACTIVATE)->wParam, WPARAM(WA_INACTIVE));
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+  seen.clear();
+  XSetInputFocus(own, platform::x_window(h), RevertToParent, CurrentTime);
+  XSync(own, False);
+  EXPECT_TRUE(pump_until([] { return got(WM_ACTIVATE) && got(WM_SETFOCUS); }));
+  EXPECT_EQ(GetActiveWindow(), h);
+  EXPECT_EQ(GetFocus(), h);
+  // In that order: the window is active before it has the keys.
+  const auto at = [](UINT m) {
+    return std::find_if(seen.begin(), seen.end(), [&](auto& x) { return x.message == m; }) - seen.begin();
+  };
+  EXPECT_LT(at(WM_ACTIVATE), at(WM_SETFOCUS));
+  EXPECT_EQ(first(WM_ACTIVATE)->wParam, WPARAM(WA_ACTIVE));
+  // The focus moving to a second window of the thread keeps the thread
+  // active: only the window changes.
+  HWND second = make();
+  SetForegroundWindow(second);
+  SetFocus(second);
+  XSync(own, False);
+  pump_until([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(GetActiveWindow(), second);
+  EXPECT_EQ(GetFocus(), second);
+  XDestroyWindow(own, other);
+  XSync(own, False);
+  DestroyWindow(second);
+  DestroyWindow(h);
+}
+
+// A key message the thread took tells what the server said of the key;
+// a message nobody took (sent) tells nothing.
+TEST_F(X11Window, AKeyMessageTellsTheServersKey) {
+  HWND h = make();
+  SetForegroundWindow(h);
+  SetFocus(h);
+  XSync(own, False);
+  struct taken {
+    UINT message;
+    bool found;
+    platform::x_key_origin key;
+  };
+  static std::vector<taken> keys;
+  keys.clear();
+  // Read as the window procedure reads it: while the message is handled.
+  seen.clear();
+  xdotool({"key", "Tab"});
+  xdotool({"type", "q"});
+  MSG m;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < deadline && keys.size() < 4) {
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_KEYDOWN || m.message == WM_KEYUP) {
+        taken t{m.message, false, {}};
+        t.found = platform::key_origin(m.message, m.lParam, m.time, t.key);
+        keys.push_back(t);
+      }
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLEVENTS);
+  }
+  ASSERT_GE(keys.size(), 3u);
+  EXPECT_TRUE(keys[0].found);
+  EXPECT_EQ(keys[0].key.name, "Tab");
+  EXPECT_TRUE(keys[0].key.text.empty() || keys[0].key.text == u"\t");
+  EXPECT_GT(keys[0].key.keycode, 8u);
+  const auto q = std::find_if(keys.begin(), keys.end(), [](auto& k) { return k.message == WM_KEYDOWN && k.key.name == "q"; });
+  ASSERT_NE(q, keys.end());
+  EXPECT_EQ(q->key.text, u"q");
+  platform::x_key_origin none;
+  EXPECT_FALSE(platform::key_origin(WM_KEYDOWN, 0x12345, 1, none));
+  DestroyWindow(h);
+}
+
 // A shortcut read in one batch with the release of its CONTROL still types
 // its control character, and the key state read while its messages are
 // handled is the one they were made in: the press keeps its state.

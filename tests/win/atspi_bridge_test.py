@@ -9,6 +9,7 @@ Exits 77 (skipped) when Xvfb, dbus-daemon, xdotool or pyatspi is missing.
 import argparse
 import functools
 import http.server
+import json
 import os
 import shutil
 import subprocess
@@ -68,9 +69,11 @@ def find(root, role, name=None, depth=0):
 class Desktop:
     """Xvfb, a session bus, and dvapp runs on copies of samples."""
 
-    def __init__(self):
+    def __init__(self, inherit=False):
         self.dir = tempfile.mkdtemp(prefix='dravin-atspi-')
         self.procs = []
+        if inherit:
+            return
         display = None
         for n in range(170, 230):
             if not os.path.exists('/tmp/.X11-unix/X%d' % n) and not os.path.exists('/tmp/.X%d-lock' % n):
@@ -119,6 +122,13 @@ class Desktop:
         self.procs.append(p)
         return p
 
+    def a11y_address(self):
+        """The accessibility bus's address, from the session bus (which
+        starts the bus launcher when it does not run yet)."""
+        out = subprocess.run(['dbus-send', '--session', '--print-reply=literal', '--dest=org.a11y.Bus', '/org/a11y/bus',
+                              'org.a11y.Bus.GetAddress'], capture_output=True, text=True, check=True).stdout
+        return out.strip()
+
     @staticmethod
     def stop(p):
         """Ends a run; what the sanitizers reported meanwhile, if anything."""
@@ -156,8 +166,41 @@ def application(pid):
     return wait_for(look, seconds=60)
 
 
+def find_labelled(root, role, label, depth=0):
+    """The first descendant with the role whose labelled-by targets are
+    named `label` (a drop-down is named by its choice, labelled by its
+    label)."""
+    if depth > 60:
+        return None
+    for child in root:
+        if child is None:
+            continue
+        if child.getRoleName() == role and label in labels_of(child):
+            return child
+        found = find_labelled(child, role, label, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def labels_of(obj):
+    return [t.name for r in obj.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
+            for t in [r.getTarget(i) for i in range(r.getNTargets())]]
+
+
+def related(obj, kind):
+    return [t for r in obj.getRelationSet() if r.getRelationType() == kind
+            for t in [r.getTarget(i) for i in range(r.getNTargets())]]
+
+
 def xdotool(*args):
     subprocess.run(['xdotool'] + list(args), check=True, stdout=subprocess.DEVNULL)
+
+
+def x_window(name):
+    """The X window of a top-level window by its caption."""
+    out = subprocess.run(['xdotool', 'search', '--name', '^%s$' % name], capture_output=True, text=True).stdout
+    return out.split()[0] if out.split() else None
 
 
 class Events:
@@ -170,10 +213,16 @@ class Events:
 
     def on_event(self, event):
         try:
+            # The states as the source reports them when its event comes.
+            states = set(event.source.getState().getStates()) if event.type.startswith('object:state') else set()
             self.seen.append((event.type, event.source.getRoleName(), event.source.name, event.detail1,
-                              event.any_data))
+                              event.any_data, states))
         except Exception:
             pass
+
+    def focused(self):
+        """The objects that took the focus, in order, as (role, name)."""
+        return [(e[1], e[2]) for e in self.seen if e[0] == 'object:state-changed:focused' and e[3] == 1]
 
     def close(self):
         pyatspi.Registry.deregisterEventListener(self.on_event, *self.kinds)
@@ -199,7 +248,7 @@ class FormSample(unittest.TestCase):
         self.assertEqual(self.app.name, 'dvapp')
         self.assertEqual(self.frame[0].getRoleName(), 'document frame')
         for role, name in [('text', 'Name'), ('password text', 'Password'), ('spin button', 'Age'),
-                           ('combo box', 'Country'), ('radio button', 'Free'), ('radio button', 'Pro'),
+                           ('combo box', 'Germany'), ('radio button', 'Free'), ('radio button', 'Pro'),
                            ('check box', 'news'), ('check box', 'terms'), ('text', 'About'),
                            ('push button', 'Sign up'), ('push button', 'Reset'), ('heading', 'Sign up')]:
             self.assertIsNotNone(find(self.frame, role, name), '%s %r' % (role, name))
@@ -258,7 +307,7 @@ class FormSample(unittest.TestCase):
         self.assertTrue(wait_for(lambda: pyatspi.STATE_CHECKED not in news.getState().getStates()))
 
     def test_select_option_is_chosen_through_selection(self):
-        country = find(self.frame, 'combo box', 'Country')
+        country = find_labelled(self.frame, 'combo box', 'Country')
         selection = country.querySelection()
         self.assertEqual(selection.nSelectedChildren, 1)
         self.assertEqual(selection.getSelectedChild(0).name, 'Germany')
@@ -329,7 +378,8 @@ class EditorSample(unittest.TestCase):
     def test_menu_bar_and_rich_text(self):
         bar = wait_for(lambda: find(self.frame, 'menu bar'))
         self.assertIsNotNone(bar)
-        items = [c.name for c in bar if c.getRoleName() == 'menu item']
+        # The bar's items open menus: each is a menu, as the desktop's are.
+        items = [c.name for c in bar if c.getRoleName() == 'menu']
         self.assertIn('File', ' '.join(items))
         editor = wait_for(lambda: find(self.frame, 'text'))
         self.assertIsNotNone(editor)
@@ -340,6 +390,41 @@ class EditorSample(unittest.TestCase):
         self.assertTrue(editor.queryEditableText().insertText(0, 'Hello ', 6))
         self.assertTrue(wait_for(lambda: text.getText(0, 6) == 'Hello ' and 'ok'))
         self.assertEqual(text.getText(6, 6 + 10), before[:10])
+
+
+    def test_open_menus_tell_each_current_item(self):
+        events = Events('object:state-changed:focused', 'object:state-changed:expanded',
+                        'object:state-changed:selected')
+        try:
+            bar = wait_for(lambda: find(self.frame, 'menu bar'))
+            file_menu = next(c for c in bar if c.name == 'File')
+            self.assertEqual(file_menu.getRoleName(), 'menu')
+            # The sub-menu's items stand under the item that opens it.
+            self.assertEqual([c.name for c in file_menu], ['Open...', 'Save as...'])
+            self.assertNotIn(pyatspi.STATE_SHOWING, file_menu[0].getState().getStates())
+            xdotool('key', 'F10')
+            self.assertTrue(wait_for(lambda: ('menu', 'File') in events.focused()), events.seen)
+            for key, expected in [('Down', ('menu item', 'Open...')), ('Down', ('menu item', 'Save as...')),
+                                  ('Right', ('menu item', 'Undo'))]:
+                xdotool('key', key)
+                self.assertTrue(wait_for(lambda: events.focused()[-1:] == [expected]), (key, events.seen))
+            # Each took the focus with the states a reader checks, and File's
+            # sub-menu told it opened and closed.
+            took = [e for e in events.seen if e[0] == 'object:state-changed:focused' and e[3] == 1
+                    and e[1] in ('menu', 'menu item')]
+            self.assertEqual([e[2] for e in took], ['File', 'Open...', 'Save as...', 'Undo'])
+            self.assertTrue(all(pyatspi.STATE_FOCUSED in e[5] and pyatspi.STATE_SELECTED in e[5] for e in took),
+                            took)
+            expanded = [e[3] for e in events.seen if e[0] == 'object:state-changed:expanded' and e[2] == 'File']
+            self.assertEqual(expanded, [1, 0])
+            self.assertTrue([e for e in events.seen if e[0] == 'object:state-changed:expanded' and e[2] == 'Edit'
+                             and e[3] == 1], events.seen)
+            xdotool('key', 'Escape')
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:state-changed:focused'
+                                              and e[2] == 'Undo' and e[3] == 0]), events.seen)
+            xdotool('key', 'Escape')
+        finally:
+            events.close()
 
 
 class TableViewerSample(unittest.TestCase):
@@ -375,6 +460,25 @@ class TableViewerSample(unittest.TestCase):
         self.assertEqual(t.getAccessibleAt(2, 0).getRoleName(), 'table cell')
 
 
+class PageCase(unittest.TestCase):
+    """dvapp on a page of the test's own (MARKUP in a folder named FOLDER),
+    its window found by its title (TITLE)."""
+    FOLDER = MARKUP = TITLE = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = DESKTOP.run_page(cls.FOLDER, cls.MARKUP)
+        cls.app = application(cls.proc.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == cls.TITLE), None))
+        assert cls.frame is not None, 'no window named by its title'
+
+    @classmethod
+    def tearDownClass(cls):
+        reports = DESKTOP.stop(cls.proc)
+        assert not reports, reports
+
+
 # Values, a drop-down and a script that edits the tree a moment after a
 # button is pressed (apart from the press's own notices): a list item
 # added, the button's own text and a field disabled.
@@ -404,21 +508,9 @@ document.$("#open").on("click", () => {
 """
 
 
-class ScriptedChanges(unittest.TestCase):
+class ScriptedChanges(PageCase):
     """Values, a drop-down's action, and the events of what a script changes."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.proc = DESKTOP.run_page('changes', CHANGES_PAGE)
-        cls.app = application(cls.proc.pid)
-        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
-        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == 'changes'), None))
-        assert cls.frame is not None, 'no window named by its title'
-
-    @classmethod
-    def tearDownClass(cls):
-        reports = DESKTOP.stop(cls.proc)
-        assert not reports, reports
+    FOLDER, MARKUP, TITLE = 'changes', CHANGES_PAGE, 'changes'
 
     def test_numbers_sliders_and_progress_answer_value(self):
         for role, name, now, low, high in [('spin button', 'Count', 5, 0, 10), ('slider', 'Level', 20, 0, 50),
@@ -443,7 +535,7 @@ class ScriptedChanges(unittest.TestCase):
             events.close()
 
     def test_drop_down_opens_and_closes_through_its_action(self):
-        colour = find(self.frame, 'combo box', 'Colour')
+        colour = find_labelled(self.frame, 'combo box', 'Colour')
         action = colour.queryAction()
         self.assertEqual(action.getName(0), 'open')
         self.assertTrue(action.doAction(0))
@@ -501,6 +593,560 @@ class ScriptedChanges(unittest.TestCase):
             events.close()
 
 
+# Names as a sighted user reads them, states of the markup, a date, list
+# boxes and a drop-down, driven by keys.
+CONTROLS_PAGE = """<html><head><title>controls</title>
+<style>menu { display: none; } menu:popup { display: block; }</style></head><body>
+<label>City <input type="text" value="Kiel"></label>
+<label>Count <input type="number" id="count" value="7" min="1" max="9" step="2"></label>
+<label>Plain label</label><button>Send</button>
+<fieldset><legend>Colours</legend><input type="radio" name="c" value="r"> Red <input type="radio" name="c" value="g"> Green</fieldset>
+<input type="radio" name="other" value="x"> Other
+<input type="checkbox" aria-checked="mixed"> half
+<label for="req">Needed</label><input id="req" type="text" required>
+<label for="born">Born</label><input id="born" type="date" value="2000-05-16" lang="en-GB" timezone="UTC">
+<label for="pick">Pick</label><select id="pick" size="4"><option>one</option><option>two</option><option>three</option></select>
+<label for="many">Many</label><select id="many" multiple size="3"><option>red</option><option>green</option><option>blue</option></select>
+<label for="land">Country</label><select id="land"><option>France</option><option selected>Germany</option><option>Italy</option></select>
+<label for="note">Note</label><input id="note" type="text" value="ab">
+<menu id="context"><li>Cut</li><li>Copy</li></menu>
+</body></html>
+"""
+
+
+class ControlsPage(PageCase):
+    """Names, states and values of controls as a sighted user reads them,
+    and the focus as the keys move it inside lists, dates and drop-downs."""
+    FOLDER, MARKUP, TITLE = 'controls', CONTROLS_PAGE, 'controls'
+
+    def focus(self, role, label):
+        o = find_labelled(self.frame, role, label)
+        self.assertIsNotNone(o, label)
+        self.assertTrue(o.queryComponent().grabFocus())
+        self.assertTrue(wait_for(lambda: pyatspi.STATE_FOCUSED in o.getState().getStates()), label)
+        return o
+
+    def test_names_are_what_a_sighted_user_reads(self):
+        for role, name, labels in [
+                # a wrapping label without the field's value
+                ('text', 'City', ['City']),
+                ('spin button', 'Count', ['Count']),
+                ('label', 'City', []),
+                # a label before a button is not the button's name
+                ('push button', 'Send', []),
+                ('label', 'Plain label', []),
+                # a fieldset is named by its legend
+                ('grouping', 'Colours', ['Colours']),
+                # a drop-down by its choice, labelled by its label
+                ('combo box', 'Germany', ['Country'])]:
+            o = find(self.frame, role, name)
+            self.assertIsNotNone(o, (role, name))
+            self.assertEqual(labels_of(o), labels, (role, name))
+        legend = find(self.frame, 'label', 'Colours')
+        self.assertEqual([(t.getRoleName(), t.name) for t in related(legend, pyatspi.RELATION_LABEL_FOR)],
+                         [('grouping', 'Colours')])
+        # Each radio is a member of its group, and of that group only.
+        red, green, other = (find(self.frame, 'radio button', n) for n in ('Red', 'Green', 'Other'))
+        for radio in (red, green):
+            self.assertEqual([t.name for t in related(radio, pyatspi.RELATION_MEMBER_OF)], ['Red', 'Green'])
+        self.assertEqual([t.name for t in related(other, pyatspi.RELATION_MEMBER_OF)], ['Other'])
+
+    def test_states_and_values_of_the_markup(self):
+        half = find(self.frame, 'check box', 'half')
+        states = half.getState().getStates()
+        self.assertIn(pyatspi.STATE_INDETERMINATE, states)
+        self.assertNotIn(pyatspi.STATE_CHECKED, states)
+        self.assertIn(pyatspi.STATE_REQUIRED, find(self.frame, 'text', 'Needed').getState().getStates())
+        self.assertNotIn(pyatspi.STATE_REQUIRED, find(self.frame, 'text', 'City').getState().getStates())
+        count = find(self.frame, 'spin button', 'Count')
+        # A number's text is its number, without a line break.
+        self.assertEqual(count.queryText().getText(0, -1), '7')
+        v = count.queryValue()
+        self.assertEqual((v.currentValue, v.minimumValue, v.maximumValue, v.minimumIncrement), (7, 1, 9, 2))
+
+    def test_date_reads_as_it_shows(self):
+        born = find_labelled(self.frame, 'date editor', 'Born')
+        self.assertEqual(born.queryText().getText(0, -1), '16/05/2000')
+        self.assertEqual(born.queryValue().currentValue, 11093)  # days since 1970-01-01
+        self.assertEqual(born.queryAction().getName(0), 'open')
+        fields = [(c.getRoleName(), c.name, c.queryText().getText(0, -1), c.queryValue().currentValue,
+                   c.queryValue().minimumValue, c.queryValue().maximumValue) for c in born]
+        self.assertEqual(fields, [('spin button', 'day', '16', 16, 1, 31), ('spin button', 'month', '05', 5, 1, 12),
+                                  ('spin button', 'year', '2000', 2000, 0, 9999)])
+        self.assertEqual(born[1].parent.name, 'Born')
+        events = Events('object:state-changed:focused', 'object:property-change:accessible-value',
+                        'object:text-changed')
+        try:
+            self.focus('text', 'Needed')
+            xdotool('key', 'Tab')
+            # The keys edit the day: it takes the focus, and Up tells its value.
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('spin button', 'day')]), events.seen)
+            xdotool('key', 'Up')
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:property-change:accessible-value'
+                                              and e[2] == 'day']), events.seen)
+            self.assertEqual(wait_for(lambda: born.queryText().getText(0, -1) == '17/05/2000' and 'ok'), 'ok')
+            self.assertEqual(born[0].queryValue().currentValue, 17)
+            xdotool('key', 'Right')
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('spin button', 'month')]), events.seen)
+            self.assertEqual(born.queryText().caretOffset, 3)
+        finally:
+            events.close()
+
+    def test_list_boxes_move_the_focus_to_their_options(self):
+        events = Events('object:state-changed:focused', 'object:selection-changed')
+        try:
+            for label, first, second in [('Pick', 'one', 'two'), ('Many', 'red', 'green')]:
+                self.focus('list', label)
+                del events.seen[:]
+                xdotool('key', 'Down')
+                self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('list item', first)]), events.seen)
+                xdotool('key', 'Down')
+                self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('list item', second)]), events.seen)
+                took = [e for e in events.seen if e[0] == 'object:state-changed:focused' and e[3] == 1]
+                self.assertTrue(all(pyatspi.STATE_FOCUSED in e[5] for e in took), took)
+        finally:
+            events.close()
+
+    def test_drop_down_tells_its_choice_and_hides_its_closed_list(self):
+        land = find_labelled(self.frame, 'combo box', 'Country')
+        menu = land[0]
+        self.assertEqual(menu.getRoleName(), 'menu')
+        for o in [menu, menu[0]]:
+            states = o.getState().getStates()
+            self.assertNotIn(pyatspi.STATE_SHOWING, states)
+            self.assertNotIn(pyatspi.STATE_VISIBLE, states)
+        # A closed menu (display: none) is not showing either.
+        context = find(self.frame, 'menu', '')
+        self.assertNotIn(pyatspi.STATE_SHOWING, context.getState().getStates())
+        events = Events('object:property-change:accessible-name', 'object:selection-changed')
+        try:
+            self.focus('combo box', 'Country')
+            xdotool('key', 'Down')
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:property-change:accessible-name'
+                                              and e[1] == 'combo box' and e[4] == 'Italy']), events.seen)
+            self.assertEqual(wait_for(lambda: land.name == 'Italy' and 'ok'), 'ok', land.name)
+            self.assertEqual(land.querySelection().getSelectedChild(0).name, 'Italy')
+        finally:
+            events.close()
+            xdotool('key', 'Up')
+
+    def test_keys_reach_the_registry_and_a_consumed_key_is_dropped(self):
+        # A listener of its own process, as a screen reader's is: it ends
+        # with the test, and its registration with it.
+        heard = os.path.join(DESKTOP.dir, 'keys.txt')
+        listener = subprocess.Popen(['/usr/bin/python3', os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                      'data', 'key_listener.py'), heard, 'x'],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            self.assertEqual(listener.stdout.readline().strip(), 'ready')
+            keys = lambda: [line.split('\t') for line in open(heard).read().splitlines()] if os.path.exists(heard) else []
+            note = self.focus('text', 'Note')
+            xdotool('key', 'End')
+            xdotool('type', '--delay', '40', 'yxz')
+            xdotool('key', 'Home')
+            # The field never saw the consumed key; it saw the others.
+            self.assertEqual(wait_for(lambda: note.queryText().getText(0, -1) == 'abyz' and 'ok'), 'ok',
+                             note.queryText().getText(0, -1))
+            self.assertEqual(wait_for(lambda: note.queryText().caretOffset == 0 and 'ok'), 'ok')
+            pressed = lambda: [(k[1], k[2]) for k in keys() if k[0] == 'pressed']
+            self.assertTrue(wait_for(lambda: pressed()[-5:] == [('End', 'False'), ('y', 'True'), ('x', 'True'),
+                                                                ('z', 'True'), ('Home', 'False')]), keys())
+            released = lambda: [k[1] for k in keys() if k[0] == 'released'][-5:]
+            self.assertTrue(wait_for(lambda: released() == ['End', 'y', 'x', 'z', 'Home']), keys())
+        finally:
+            listener.terminate()
+            listener.wait(10)
+
+
+class DesktopFocus(unittest.TestCase):
+    """Another program taking the focus and giving it back (the desktop's
+    focus, as a window manager moves it)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = DESKTOP.run_page('first', '<html><head><title>first</title></head><body>'
+                                    '<label for="t">Field</label><input id="t" type="text"></body></html>')
+        cls.other = DESKTOP.run_page('other', '<html><head><title>other</title></head><body>'
+                                     '<button>Elsewhere</button></body></html>')
+        cls.app = application(cls.proc.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        assert application(cls.other.pid) is not None, 'the other dvapp did not show up'
+        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == 'first'), None))
+
+    @classmethod
+    def tearDownClass(cls):
+        reports = DESKTOP.stop(cls.proc) + DESKTOP.stop(cls.other)
+        assert not reports, reports
+
+    def test_leaving_and_coming_back_is_told(self):
+        field = find(self.frame, 'text', 'Field')
+        first, other = x_window('first'), x_window('other')
+        self.assertTrue(first and other)
+        xdotool('windowfocus', '--sync', first)
+        self.assertTrue(field.queryComponent().grabFocus())
+        self.assertTrue(wait_for(lambda: pyatspi.STATE_FOCUSED in field.getState().getStates()))
+        events = Events('window:activate', 'window:deactivate', 'object:state-changed:focused')
+        mine = lambda: [e for e in events.seen if e[2] in ('first', 'Field')]
+        try:
+            xdotool('windowfocus', '--sync', other)
+            self.assertTrue(wait_for(lambda: [e for e in mine() if e[0] == 'window:deactivate']), events.seen)
+            self.assertTrue(wait_for(lambda: [e for e in mine() if e[0] == 'object:state-changed:focused'
+                                              and e[3] == 0]), events.seen)
+            self.assertNotIn(pyatspi.STATE_ACTIVE, self.frame.getState().getStates())
+            self.assertNotIn(pyatspi.STATE_FOCUSED, field.getState().getStates())
+            del events.seen[:]
+            xdotool('windowfocus', '--sync', first)
+            self.assertTrue(wait_for(lambda: [e for e in mine() if e[0] == 'window:activate']), events.seen)
+            # The field has the keys again and says so, after its window.
+            self.assertTrue(wait_for(lambda: ('text', 'Field') in events.focused()), events.seen)
+            kinds = [e[0] for e in mine()]
+            self.assertLess(kinds.index('window:activate'), kinds.index('object:state-changed:focused'))
+            self.assertIn(pyatspi.STATE_ACTIVE, self.frame.getState().getStates())
+        finally:
+            events.close()
+
+
+MODAL_PAGE = """<html><head><title>owner</title></head><body>
+<button id="settings">Settings</button> <button id="ask">Ask</button>
+<script>
+const settings = "<html><head><title>Settings</title></head><body><label for=n>Nick</label><input id=n type=text>" +
+  "<button id=done>Done</button><script>document.$('#done').on('click', () => Window.this.close('done'));<" +
+  "/script></body></html>";
+document.$("#settings").on("click", () => {
+  const answer = Window.this.modal({html: settings, width: 300, height: 160});
+  Window.this.caption = "owner: " + answer;
+});
+document.$("#ask").on("click", () => {
+  const answer = Window.this.modal(<question>Save changes?</question>);
+  Window.this.caption = "owner: " + answer;
+});
+</script></body></html>
+"""
+
+
+class ModalDialog(PageCase):
+    """A dialog run modally by the page's script: read while it runs, told
+    as it comes (created, then active, with the focus inside), modal, and
+    an alert for the message box."""
+    FOLDER, MARKUP, TITLE = 'modal', MODAL_PAGE, 'owner'
+
+    def run_dialog(self, button, role, name):
+        events = Events('window:create', 'window:activate', 'object:state-changed:focused')
+        self.addCleanup(events.close)
+        self.assertTrue(find(self.frame, 'push button', button).queryAction().doAction(0))
+        dialog = wait_for(lambda: next((w for w in self.app if w.getRoleName() == role), None))
+        self.assertIsNotNone(dialog, [(w.getRoleName(), w.name) for w in self.app])
+        self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'window:activate' and e[1] == role]),
+                        events.seen)
+        kinds = [e[0] for e in events.seen if e[1] == role]
+        self.assertLess(kinds.index('window:create'), kinds.index('window:activate'), events.seen)
+        self.assertEqual(dialog.name, name)
+        states = dialog.getState().getStates()
+        self.assertIn(pyatspi.STATE_MODAL, states)
+        self.assertIn(pyatspi.STATE_ACTIVE, states)
+        self.assertNotIn(pyatspi.STATE_ACTIVE, self.frame.getState().getStates())
+        self.assertNotIn(pyatspi.STATE_MODAL, self.frame.getState().getStates())
+        return dialog, events
+
+    def test_settings_dialog_is_read_while_it_runs(self):
+        dialog, events = self.run_dialog('Settings', 'dialog', 'Settings')
+        nick = find(dialog, 'text', 'Nick')
+        self.assertIsNotNone(nick)
+        # The keys go to the dialog's first field, and the focus says so.
+        self.assertTrue(wait_for(lambda: ('text', 'Nick') in events.focused()), events.seen)
+        self.assertTrue(nick.queryEditableText().setTextContents('Kim'))
+        self.assertEqual(wait_for(lambda: nick.queryText().getText(0, -1) == 'Kim' and 'ok'), 'ok')
+        self.assertTrue(find(dialog, 'push button', 'Done').queryAction().doAction(0))
+        self.assertEqual(wait_for(lambda: self.frame.name == 'owner: done' and 'ok'), 'ok', self.frame.name)
+        self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'window:activate' and e[2] == 'owner: done'
+                                          or (e[0] == 'window:activate' and e[1] == 'frame')]), events.seen)
+        self.assertEqual([w.name for w in self.app], ['owner: done'])
+
+    def test_message_box_is_an_alert(self):
+        dialog, events = self.run_dialog('Ask', 'alert', 'question')
+        # Its message is read as static text (what a reader speaks of an
+        # alert), its buttons as buttons.
+        message = find(dialog, 'static', 'Save changes?')
+        self.assertIsNotNone(message)
+        self.assertNotIn(pyatspi.STATE_EDITABLE, message.getState().getStates())
+        self.assertEqual(message.queryText().getText(0, -1), 'Save changes?')
+        self.assertTrue(find(dialog, 'push button', 'No').queryAction().doAction(0))
+        self.assertEqual(wait_for(lambda: self.frame.name == 'owner: no' and 'ok'), 'ok', self.frame.name)
+
+
+class RefusingBus(unittest.TestCase):
+    """A session bus whose accessibility bus is not there: the bridge stays
+    off and dvapp runs on."""
+
+    def test_a_bus_that_refuses_leaves_the_bridge_off(self):
+        bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--nopidfile', '--print-address=1'],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus.stdout.readline().strip())
+        launcher = subprocess.Popen(['/usr/bin/python3', os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                      'data', 'refusing_a11y_bus.py')],
+                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            self.assertEqual(launcher.stdout.readline().strip(), 'ready')
+            saved = os.environ['DBUS_SESSION_BUS_ADDRESS']
+            os.environ['DBUS_SESSION_BUS_ADDRESS'] = env['DBUS_SESSION_BUS_ADDRESS']
+            try:
+                proc = DESKTOP.run_page('refused', '<html><head><title>refused</title></head><body>'
+                                        '<button>Still here</button></body></html>')
+            finally:
+                os.environ['DBUS_SESSION_BUS_ADDRESS'] = saved
+            # The window shows and the process lives on after its bridge gave up.
+            self.assertTrue(wait_for(lambda: x_window('refused'), seconds=60))
+            time.sleep(2)
+            self.assertIsNone(proc.poll())
+            self.assertEqual(DESKTOP.stop(proc), [])
+        finally:
+            launcher.terminate()
+            launcher.wait(10)
+            bus.terminate()
+            bus.wait(10)
+
+
+LARGE_ROWS = 14000
+
+
+def large_page():
+    rows = ''.join('<div><label>Item %d</label><span>%d</span><button>Open</button><input type="checkbox">'
+                   '</div>' % (n, n) for n in range(LARGE_ROWS))
+    return '<html><head><title>large</title></head><body>%s</body></html>' % rows
+
+
+def idle_probe():
+    """Run as a process of its own (--idle-probe): dvapp on the large page,
+    its cache answer asked through libdbus, then its processor time while
+    nobody asks anything. Prints "items N busy F" (F: the share of a core).
+    Apart from the test's process, whose client library would otherwise
+    build its own copy of the 70,000 objects when dvapp appears."""
+    proc = DESKTOP.run_page('large', large_page())
+    bus = LibDBus(DESKTOP.a11y_address())
+    try:
+        end = time.time() + 120
+        name = None
+        while not name and time.time() < end:
+            name = bus.name_of_pid(proc.pid)
+            time.sleep(0.1)
+        items = bus.count_items(name) if name else 0
+
+        def cpu_seconds():
+            with open('/proc/%d/stat' % proc.pid) as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
+
+        time.sleep(1)
+        before = cpu_seconds()
+        time.sleep(3)
+        busy = (cpu_seconds() - before) / 3
+        print('items %d busy %.3f' % (items, busy), flush=True)
+    finally:
+        bus.close()
+        reports = DESKTOP.stop(proc)
+        if reports:
+            print('reports %r' % reports, flush=True)
+
+
+class LargePage(unittest.TestCase):
+    """A page of 70,000 elements, more than the records of what clients were
+    told that are kept before they are pruned: once a client read them all,
+    dvapp is idle again."""
+
+    def test_idle_after_a_full_read(self):
+        out = subprocess.run(['/usr/bin/python3', os.path.abspath(__file__), '--idle-probe', '--dvapp', ARGS.dvapp,
+                              '--source', ARGS.source], capture_output=True, text=True, timeout=240).stdout
+        figures = dict(zip(out.split()[0::2], out.split()[1::2]))
+        self.assertNotIn('reports', out, out)
+        # Every object of the page was told (the cache answer).
+        self.assertGreater(int(figures.get('items', 0)), LARGE_ROWS * 5, out)
+        # Doing nothing costs next to nothing (a step that rebuilt the
+        # records each time took a whole core).
+        self.assertLess(float(figures['busy']), 0.25, out)
+
+
+class LibDBus:
+    """The few calls of libdbus the large page needs, through ctypes."""
+
+    def __init__(self, address):
+        import ctypes
+        self.c = ctypes
+        lib = ctypes.CDLL('libdbus-1.so.3')
+        self.lib = lib
+        vp, cp = ctypes.c_void_p, ctypes.c_char_p
+        for name, res, args in [('dbus_connection_open_private', vp, [cp, vp]), ('dbus_bus_register', ctypes.c_int, [vp, vp]),
+                                ('dbus_message_new_method_call', vp, [cp, cp, cp, cp]),
+                                ('dbus_connection_send_with_reply_and_block', vp, [vp, vp, ctypes.c_int, vp]),
+                                ('dbus_message_unref', None, [vp]), ('dbus_message_get_type', ctypes.c_int, [vp]),
+                                ('dbus_message_iter_init', ctypes.c_int, [vp, vp]),
+                                ('dbus_message_iter_recurse', None, [vp, vp]),
+                                ('dbus_message_iter_next', ctypes.c_int, [vp]),
+                                ('dbus_message_iter_get_arg_type', ctypes.c_int, [vp]),
+                                ('dbus_message_iter_get_basic', None, [vp, vp]),
+                                ('dbus_message_append_args', ctypes.c_int, None),
+                                ('dbus_connection_close', None, [vp]), ('dbus_connection_unref', None, [vp])]:
+            f = getattr(lib, name)
+            f.restype = res
+            if args is not None:
+                f.argtypes = args
+        self.conn = lib.dbus_connection_open_private(address.encode(), None)
+        lib.dbus_bus_register(self.conn, None)
+
+    def call(self, dest, path, iface, member, *strings):
+        m = self.lib.dbus_message_new_method_call(dest.encode(), path.encode(), iface.encode(), member.encode())
+        for text in strings:
+            value = self.c.c_char_p(text.encode())
+            self.lib.dbus_message_append_args(self.c.c_void_p(m), self.c.c_int(ord('s')), self.c.byref(value),
+                                              self.c.c_int(0))
+        reply = self.lib.dbus_connection_send_with_reply_and_block(self.conn, m, 120000, None)
+        self.lib.dbus_message_unref(m)
+        if reply and self.lib.dbus_message_get_type(reply) != 2:
+            self.lib.dbus_message_unref(reply)
+            return None
+        return reply
+
+    def first_of(self, reply):
+        """The iterator over a reply's arguments (a buffer libdbus fills)."""
+        it = self.c.create_string_buffer(128)
+        self.lib.dbus_message_iter_init(reply, it)
+        return it
+
+    def name_of_pid(self, pid):
+        names = self.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus', 'ListNames')
+        if not names:
+            return None
+        found = []
+        it, inner = self.first_of(names), self.c.create_string_buffer(128)
+        self.lib.dbus_message_iter_recurse(it, inner)
+        while self.lib.dbus_message_iter_get_arg_type(inner) == ord('s'):
+            text = self.c.c_char_p()
+            self.lib.dbus_message_iter_get_basic(inner, self.c.byref(text))
+            found.append(text.value.decode())
+            self.lib.dbus_message_iter_next(inner)
+        self.lib.dbus_message_unref(names)
+        for name in (n for n in found if n.startswith(':')):
+            answer = self.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+                               'GetConnectionUnixProcessID', name)
+            if not answer:
+                continue
+            number = self.c.c_uint32()
+            self.lib.dbus_message_iter_get_basic(self.first_of(answer), self.c.byref(number))
+            self.lib.dbus_message_unref(answer)
+            if number.value == pid:
+                return name
+        return None
+
+    def count_items(self, name):
+        reply = self.call(name, '/org/a11y/atspi/cache', 'org.a11y.atspi.Cache', 'GetItems')
+        if not reply:
+            return 0
+        it, inner = self.first_of(reply), self.c.create_string_buffer(128)
+        self.lib.dbus_message_iter_recurse(it, inner)
+        count = 0
+        while self.lib.dbus_message_iter_get_arg_type(inner) == ord('r'):
+            count += 1
+            self.lib.dbus_message_iter_next(inner)
+        self.lib.dbus_message_unref(reply)
+        return count
+
+    def close(self):
+        self.lib.dbus_connection_close(self.conn)
+        self.lib.dbus_connection_unref(self.conn)
+
+
+def orca_installed():
+    import importlib.util
+    return shutil.which('orca') is not None and importlib.util.find_spec('orca') is not None
+
+
+@unittest.skipUnless(orca_installed(), 'Orca is not installed: its key and focus paths are not run')
+class OrcaSpeech(unittest.TestCase):
+    """What the screen reader Orca speaks (its speech written to a log by a
+    speech server of the test's own) as the keys move through the form and
+    the editor's menus: the paths a blind user takes."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.home = os.path.join(DESKTOP.dir, 'orca-home')
+        prefs = os.path.join(cls.home, 'prefs')
+        os.makedirs(prefs)
+        cls.log = os.path.join(cls.home, 'speech.txt')
+        general = {'speechServerFactory': 'speech_log_server', 'speechFactoryModules': ['speech_log_server'],
+                   'enableSpeech': True, 'enableBraille': False, 'firstStart': False, 'enableKeyEcho': True,
+                   'enableEchoByCharacter': False, 'enableEchoByWord': False, 'enableTutorialMessages': False}
+        with open(os.path.join(prefs, 'user-settings.conf'), 'w') as f:
+            json.dump({'general': general, 'profiles': {'default': {'profile': ['Default', 'default']}},
+                       'pronunciations': {}, 'keybindings': {}}, f)
+        env = dict(os.environ, HOME=cls.home, ORCA_SPEECH_LOG=cls.log,
+                   PYTHONPATH=os.path.join(os.path.dirname(os.path.abspath(__file__)), 'data'))
+        # The reader's own toolkit bridge stays off: it reads, it is not read.
+        env['NO_AT_BRIDGE'] = '1'
+        # ATSPI_TEST_ORCA_DEBUG names a file for Orca's own trace, to see why
+        # it said what it said.
+        debug = ['--debug-file', os.environ['ATSPI_TEST_ORCA_DEBUG']] if os.environ.get('ATSPI_TEST_ORCA_DEBUG') else []
+        cls.orca = subprocess.Popen(['orca', '--replace', '-u', prefs] + debug, env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, start_new_session=True)
+        DESKTOP.procs.append(cls.orca)
+        assert wait_for(lambda: 'Screen reader on' in cls.said(), seconds=60), 'Orca did not start'
+        cls.form = DESKTOP.run('form')
+        cls.app = application(cls.form.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        assert wait_for(lambda: 'form: no address' in cls.said(), seconds=30), cls.said()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.orca.terminate()
+        cls.orca.wait(10)
+        reports = DESKTOP.stop(cls.form)
+        assert not reports, reports
+
+    @classmethod
+    def said(cls):
+        try:
+            with open(cls.log, encoding='utf-8') as f:
+                return f.read()
+        except FileNotFoundError:
+            return ''
+
+    def speak(self, *keys, expect):
+        """The lines Orca speaks after the keys, once `expect` is among them."""
+        # What the keys before said is said in full first.
+        settled = [None]
+        wait_for(lambda: settled.__setitem__(0, self.said()) or (time.sleep(0.4) or self.said() == settled[0]))
+        start = len(self.said())
+        for key in keys:
+            xdotool('key', key)
+            time.sleep(0.3)
+        heard = wait_for(lambda: expect in self.said()[start:] and self.said()[start:], seconds=20)
+        self.assertTrue(heard, (keys, expect, self.said()[start:]))
+        time.sleep(0.5)  # what follows the expected words
+        return self.said()[start:].splitlines()
+
+    def test_form_is_heard_as_the_keys_move(self):
+        name = find(self.app[0], 'text', 'Name')
+        # Tab is echoed, then the field that took the focus is named.
+        lines = self.speak('Tab', expect='Name text')
+        self.assertEqual(lines[0], 'tab')
+        self.assertIn('Ann', ' '.join(lines))
+        # The caret's moves are spoken: Home reads the first letter.
+        self.assertIn('A', ' '.join(self.speak('End', 'Home', expect='A')).split())
+        # A reader's command is the reader's: Insert+T tells the time and
+        # types nothing.
+        lines = self.speak('Insert+t', expect=':')
+        self.assertEqual(name.queryText().getText(0, -1), 'Ann', lines)
+        # A number is read without a line break after it.
+        lines = self.speak('Tab', 'Tab', 'Tab', expect='Age')
+        self.assertIn('Age 30 spin button', ' '.join(lines))
+        self.assertNotIn('return', ' '.join(lines))
+        # A date is read field by field, and Up tells the new day.
+        self.assertIn('day 16 spin button', ' '.join(self.speak('Tab', expect='day 16')))
+        self.assertIn('17', ' '.join(self.speak('Up', expect='17')))
+        # A drop-down tells each choice the arrows make.
+        self.assertIn('Country combo box', ' '.join(self.speak('Tab', expect='Country')))
+        self.assertIn('Italy', ' '.join(self.speak('Down', expect='Italy')))
+        self.speak('Up', expect='Germany')
+
+
 class NetworkDocument(unittest.TestCase):
     """A document from the network (in a frame of a local page) gets the
     same tree and the same actions as a local one."""
@@ -545,6 +1191,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--dvapp', required=True)
     parser.add_argument('--source', required=True)
+    parser.add_argument('--idle-probe', action='store_true')
     ARGS, rest = parser.parse_known_args()
     global pyatspi, GLib
     import importlib.util
@@ -556,6 +1203,15 @@ def main():
     if missing:
         print('[  SKIPPED ] missing: ' + ', '.join(missing))
         return SKIP
+    if ARGS.idle_probe:
+        # Inside the test's desktop (its display and buses, from the
+        # environment), without a client library of its own.
+        DESKTOP = Desktop(inherit=True)
+        try:
+            idle_probe()
+        finally:
+            DESKTOP.close()
+        return 0
     DESKTOP = Desktop()
     import pyatspi as client
     from gi.repository import GLib as loop
