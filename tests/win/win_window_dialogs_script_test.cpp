@@ -189,9 +189,9 @@ TEST_F(ScriptFileDialogs, NoDialogProgramIsSaid) {
 TEST_F(ScriptFileDialogs, PortalIsAskedFirst) {
   dravin_test::child daemon, portal;
   const std::string address = "unix:path=" + dir + "/bus";
-  // The bus and the stand-in portal are the machine's programs; the dialog
-  // programs stay the test's own.
-  setenv("PATH", path.had ? path.value.c_str() : "/usr/bin:/bin", 1);
+  // The bus and the stand-in portal run on the system's programs (its
+  // Python has the bus module); the dialog programs stay the test's own.
+  setenv("PATH", "/usr/bin:/bin", 1);
   if (!daemon.start({"dbus-daemon", "--session", "--nofork", "--address=" + address}))
     GTEST_SKIP() << "dbus-daemon is not installed";
   for (int i = 0; i < 200 && !std::ifstream(dir + "/bus").good(); ++i)
