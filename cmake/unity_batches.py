@@ -21,6 +21,8 @@ when every batch with room holds one that could:
     uses the name it brings (a directive: any name);
   - both declare one name at namespace scope, or one declares what the
     other's using-declaration brings (the two would clash);
+  - one declares at namespace scope a name that a project header only the
+    other includes declares there too (a use of it would be ambiguous);
   - a project header that only one of them includes opens a namespace of a
     name that a header only the other includes declares as something else.
 Any other reach of an earlier declaration makes a lookup ambiguous, which the
@@ -353,6 +355,13 @@ class project:
         return False
 
 
+    def declared(self, headers, names):
+        """Whether a header of the set declares at namespace scope a name of
+        the set of names (a source's own declaration of it, even in a
+        namespace without a name, makes the header's ambiguous)."""
+        return bool(names) and any(names & self.header(h).entities() for h in headers)
+
+
 def reaches(earlier, u, macros_of_headers):
     """Whether the sources of a batch could change what source u means."""
     macros = set().union(*(e.macros for e in earlier)) | macros_of_headers
@@ -392,7 +401,9 @@ def batches(paths, size, root):
             before = proj.closure(p for e in earlier for line, p in e.top if p)
             theirs = before - mine
             macros_of_headers = set().union(*(proj.header(h).macros for h in theirs))
-            if not reaches(earlier, u, macros_of_headers) and not proj.clash(theirs, mine - before):
+            if (not reaches(earlier, u, macros_of_headers) and not proj.clash(theirs, mine - before)
+                    and not proj.declared(theirs, u.names)
+                    and not proj.declared(mine - before, set().union(*(e.names for e in earlier)))):
                 batch.append(path)
                 if len(batch) >= size:
                     open_batches.remove(batch)
