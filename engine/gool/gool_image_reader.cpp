@@ -70,6 +70,7 @@ tool::handle<image> image::load(tool::slice<uint8_t> data, const tool::string& u
   decode_options none;
   decode_options& o = options ? *options : none;
   o.over_budget = false;
+  o.too_many_scans = false;
   o.reduced_from = sizei();
   // Readers see the picture as it is stored: one that is turned upright
   // by a quarter is drawn with its sides swapped.

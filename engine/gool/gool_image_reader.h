@@ -56,12 +56,18 @@ struct decode_options {
   // it decodes (JPEG, by eighths) makes the smallest bitmap that still
   // covers this size, never one larger than the picture.
   sizei drawn;
-  // Answers: the account had no room for the picture (it was refused), and
-  // the picture's own size, upright, when it was decoded smaller (else
-  // empty).
+  // Answers: the account had no room for the picture (it was refused), a
+  // JPEG had more scans than max_jpeg_scans (it was refused), and the
+  // picture's own size, upright, when it was decoded smaller (else empty).
   bool over_budget = false;
+  bool too_many_scans = false;
   sizei reduced_from;
 };
+
+// The scans one JPEG may have: each scan of a progressive picture passes
+// over all its coefficients, so a file of many tiny scans costs their
+// number times the picture; pictures are written with ten or so.
+inline constexpr uint32_t max_jpeg_scans = 500;
 
 // The pixels left to one image's decoding.
 class pixel_budget {

@@ -1,6 +1,7 @@
 // JPEG decoding through libjpeg (libjpeg-turbo): rows decode straight into
 // the bitmap as blue, green, red, 255; CMYK pictures (stored inverted, as
-// Adobe writes them) are converted here.
+// Adobe writes them) are converted here. A picture of more than
+// max_jpeg_scans scans is refused as it reaches the next one.
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,21 @@ void on_emit(j_common_ptr cinfo, int level) {
   if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) on_error_exit(cinfo);
 }
 
+// Past the scan bound the decoding stops as at damage; the target hears
+// why.
+struct scan_watch {
+  jpeg_progress_mgr pub;
+  bool too_many = false;
+};
+
+void on_progress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (uint32_t(d->input_scan_number) <= max_jpeg_scans) return;
+  reinterpret_cast<scan_watch*>(cinfo->progress)->too_many = true;
+  on_error_exit(cinfo);
+}
+
 // Receives the decoded picture: its size first, then the row to write
 // each scanline into (width pixels of 4 bytes). Called from inside the
 // decoder, so it returns before any error unwinds.
@@ -41,6 +57,7 @@ class jpeg_target {
   // is written here once the header is read.
   uint32_t drawn_width = 0, drawn_height = 0;
   uint32_t picture_width = 0, picture_height = 0;
+  bool too_many_scans = false;
 };
 
 // Scales the output by the smallest eighth that still covers the drawn
@@ -70,12 +87,17 @@ bool run_libjpeg(const uint8_t* data, size_t size, size_t memory_limit, jpeg_tar
   err.pub.output_message = on_message;
   err.pub.emit_message = on_emit;
   uint8_t* volatile cmyk_row = nullptr;
+  scan_watch scans;
+  std::memset(&scans.pub, 0, sizeof scans.pub);
+  scans.pub.progress_monitor = on_progress;
   if (setjmp(err.recovery)) {
+    target->too_many_scans = scans.too_many;
     jpeg_destroy_decompress(&cinfo);
     std::free(cmyk_row);
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.progress = &scans.pub;
   cinfo.mem->max_memory_to_use = long(memory_limit);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
@@ -154,7 +176,10 @@ tool::handle<bitmap> decode_jpeg(tool::slice<uint8_t> data, pixel_budget& budget
   // The library's own working memory (progressive pictures keep every
   // coefficient) is held to what the budget allows the pixels, and more.
   const size_t limit = size_t(tool::min<uint64_t>(budget.left() * 8 + (64u << 20), uint64_t(1) << 32));
-  if (!run_libjpeg(data.start, data.length, limit, &t)) return nullptr;
+  if (!run_libjpeg(data.start, data.length, limit, &t)) {
+    if (options && t.too_many_scans) options->too_many_scans = true;
+    return nullptr;
+  }
   const sizei picture(int(t.picture_width), int(t.picture_height));
   if (options && t.result->dimension() != picture) options->reduced_from = picture;
   return t.result;

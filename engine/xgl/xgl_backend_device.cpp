@@ -119,6 +119,9 @@ bool backend_device::paint(const draw_fn& draw, const gool::recti& area) {
   if (!TOOL_ASSERT(surface)) return false;
   const bool host = _context->presents_on_host();
   if (!draw_frame(area, host, [&](graphics* g) {
+        // A window's frame leaves shapes it cannot afford to a worker and
+        // is drawn again when they are ready.
+        g->defers_costly_shapes = true;
         draw(g);
         g->unwind();
       }))

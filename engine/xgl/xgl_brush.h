@@ -14,6 +14,17 @@
 // Solid and gradient brushes make their shader once and never change; an
 // image brush makes it for the graphics that asks (its scale and sampling
 // enter it).
+//
+// A gradient of more than 64 stops (a page may give any number, in any
+// order) is not handed to cairo stop by stop: cairo takes each stop in time
+// linear in those before it and searches them for every pixel. A linear one
+// is painted from a row of 1024 colours of its line (bilinear, mirrored as
+// the gradient is), a radial one from 64 evenly spaced samples of its
+// colours. The stops are ordered and held to 0-1 as cairo orders them.
+//
+// A linear gradient whose line is shorter than a sixteenth of a unit (of
+// any number of stops) repeats far below a pixel: it paints the mean of its
+// colours, what every pixel covers.
 #pragma once
 
 #include "engine/gool/gool_brush.h"

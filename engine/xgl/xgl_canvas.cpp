@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/xgl/xgl_coverage.h"
 #include "engine/xgl/xgl_filter_graph.h"
 #include "engine/xgl/xgl_path.h"
 
@@ -401,5 +402,52 @@ void canvas::draw_glyphs(cairo_scaled_font_t* font, const cairo_glyph_t* glyphs,
 }
 
 void canvas::flush() { cairo_surface_flush(cairo_get_target(_cr)); }
+
+void canvas::draw_mask(const coverage_mask& m, const paint& pt) {
+  if (!m.surface) return;
+  ++_drawing_calls;
+  // The source is locked to the user space of the drawing; the mask
+  // stands in device pixels.
+  set_source(pt);
+  cairo_save(_cr);
+  cairo_set_operator(_cr, pt.op);
+  cairo_identity_matrix(_cr);
+  const bool faded = pt.source && pt.color.a != 255;
+  if (faded) {
+    cairo_push_group(_cr);
+    cairo_set_operator(_cr, CAIRO_OPERATOR_OVER);
+  }
+  cairo_mask_surface(_cr, m.surface, m.area.p1.x, m.area.p1.y);
+  if (faded) {
+    cairo_pop_group_to_source(_cr);
+    cairo_set_operator(_cr, pt.op);
+    cairo_paint_with_alpha(_cr, pt.color.a / 255.0);
+  }
+  cairo_restore(_cr);
+}
+
+namespace {
+constexpr double device_reach = double(1 << 24);
+
+int held(double v) { return int(std::fmax(-device_reach, std::fmin(device_reach, v))); }
+}  // namespace
+
+gool::recti canvas::device_clip() const {
+  cairo_save(_cr);
+  cairo_identity_matrix(_cr);
+  double x1, y1, x2, y2;
+  cairo_clip_extents(_cr, &x1, &y1, &x2, &y2);
+  cairo_restore(_cr);
+  return gool::recti(held(std::floor(x1)), held(std::floor(y1)), held(std::ceil(x2)), held(std::ceil(y2)));
+}
+
+gool::recti canvas::device_target() const {
+  cairo_surface_t* s = cairo_get_group_target(_cr);
+  if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return device_clip();
+  double ox = 0, oy = 0;
+  cairo_surface_get_device_offset(s, &ox, &oy);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  return gool::recti(held(-ox), held(-oy), held(w - ox), held(h - oy));
+}
 
 }  // namespace xgl

@@ -32,6 +32,7 @@
 namespace xgl {
 
 class path;
+struct coverage_mask;
 
 using gool::argb;
 using gool::pointf;
@@ -164,6 +165,15 @@ class canvas {
   // Uses the path already made current in the context: fills or strokes it
   // with the paint.
   void paint_current_path(const paint& pt);
+
+  // The paint's source through an A8 coverage mask placed at its area
+  // (device pixels), with the paint's operator and alpha, under the clip.
+  void draw_mask(const coverage_mask& m, const paint& pt);
+  // The clip's extents in whole device pixels (held to +-2^24).
+  gool::recti device_clip() const;
+  // The device pixels the current target (the layer drawn into, else the
+  // surface) holds; the clip's extents for a target without bounds.
+  gool::recti device_target() const;
 
  private:
   struct entry {

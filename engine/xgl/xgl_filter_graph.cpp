@@ -135,6 +135,13 @@ void apply_matrix(const color_matrix& m, argb* pixels, int w, int h, int stride)
   }
 }
 
+// Small blurs: the sampled Gaussian itself, at most 2 * 12 + 1 taps.
+constexpr float direct_sigma = 4;
+// Larger ones: three box passes (each line's running sum, a cost per pixel
+// that does not grow with the sigma); past this sigma on an image shrunk by
+// a power of two, blurred there and stretched back.
+constexpr float shrink_sigma = 32;
+
 std::vector<float> gaussian_kernel(float sigma) {
   const int radius = int(std::ceil(3 * double(sigma)));
   std::vector<float> k(static_cast<std::size_t>(2 * radius + 1));
@@ -178,11 +185,149 @@ void blur_pass(argb* base, int lines, int length, ptrdiff_t line_step, ptrdiff_t
   }
 }
 
+// The radii of three boxes whose passes make up a Gaussian of the sigma:
+// widths wl and wl + 2 (odd), as many of each as bring the variance nearest.
+void box_radii(double sigma, int out[3]) {
+  const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+  int wl = int(std::floor(ideal));
+  if (wl % 2 == 0) --wl;
+  if (wl < 1) wl = 1;
+  const int wu = wl + 2;
+  const double m = std::round((12 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4));
+  for (int i = 0; i < 3; ++i) out[i] = ((i < m) ? wl : wu) / 2;
+}
+
+// One box pass of the radius over the lines, as blur_pass lays them out.
+void box_pass(argb* base, int lines, int length, ptrdiff_t line_step, ptrdiff_t pixel_step, int radius,
+              std::vector<argb>& line) {
+  if (radius <= 0 || length <= 0) return;
+  line.resize(size_t(length));
+  const uint64_t width = uint64_t(2 * radius + 1);
+  // Sums times this, shifted down 32, divide by the width.
+  const uint64_t inverse = ((uint64_t(1) << 32) + width / 2) / width;
+  for (int l = 0; l < lines; ++l) {
+    argb* p = base + ptrdiff_t(l) * line_step;
+    for (int i = 0; i < length; ++i) line[size_t(i)] = p[ptrdiff_t(i) * pixel_step];
+    auto at = [&](int64_t i) -> const argb& { return line[size_t(std::clamp<int64_t>(i, 0, length - 1))]; };
+    uint64_t sr = 0, sg = 0, sb = 0, sa = 0;
+    for (int64_t j = -radius; j <= radius; ++j) {
+      const argb& q = at(j);
+      sr += q.r, sg += q.g, sb += q.b, sa += q.a;
+    }
+    const uint64_t half = uint64_t(1) << 31;
+    for (int i = 0; i < length; ++i) {
+      argb& o = p[ptrdiff_t(i) * pixel_step];
+      o.a = uint8_t(std::min<uint64_t>(255, (sa * inverse + half) >> 32));
+      o.r = uint8_t(std::min<uint64_t>(o.a, (sr * inverse + half) >> 32));
+      o.g = uint8_t(std::min<uint64_t>(o.a, (sg * inverse + half) >> 32));
+      o.b = uint8_t(std::min<uint64_t>(o.a, (sb * inverse + half) >> 32));
+      const argb& in = at(int64_t(i) + radius + 1);
+      const argb& out = at(int64_t(i) - radius);
+      sr += in.r, sg += in.g, sb += in.b, sa += in.a;
+      sr -= out.r, sg -= out.g, sb -= out.b, sa -= out.a;
+    }
+  }
+}
+
+void box_blur(double sigma, argb* pixels, int w, int h, ptrdiff_t stride) {
+  int radii[3];
+  box_radii(sigma, radii);
+  std::vector<argb> line;
+  for (int r : radii) box_pass(pixels, h, w, stride, 1, r, line);
+  for (int r : radii) box_pass(pixels, w, h, 1, stride, r, line);
+}
+
+// One box pass over lines of four-channel float pixels, laid out as
+// box_pass lays its pixels out (steps counted in pixels).
+void box_pass_float(float* base, int lines, int length, ptrdiff_t line_step, ptrdiff_t pixel_step, int radius,
+                    std::vector<float>& line) {
+  if (radius <= 0 || length <= 0) return;
+  line.resize(size_t(length) * 4);
+  const double width = 2.0 * radius + 1;
+  for (int l = 0; l < lines; ++l) {
+    float* p = base + ptrdiff_t(l) * line_step * 4;
+    for (int i = 0; i < length; ++i)
+      for (int c = 0; c < 4; ++c) line[size_t(i) * 4 + size_t(c)] = p[ptrdiff_t(i) * pixel_step * 4 + c];
+    auto at = [&](int64_t i) { return &line[size_t(std::clamp<int64_t>(i, 0, length - 1)) * 4]; };
+    double sum[4] = {0, 0, 0, 0};
+    for (int64_t j = -radius; j <= radius; ++j)
+      for (int c = 0; c < 4; ++c) sum[c] += at(j)[c];
+    for (int i = 0; i < length; ++i) {
+      float* o = p + ptrdiff_t(i) * pixel_step * 4;
+      const float* in = at(int64_t(i) + radius + 1);
+      const float* out = at(int64_t(i) - radius);
+      for (int c = 0; c < 4; ++c) {
+        o[c] = float(sum[c] / width);
+        sum[c] += in[c] - out[c];
+      }
+    }
+  }
+}
+
+// A large blur on the image shrunk by `k` (the mean of each k x k block,
+// kept in floats so that no rounding shows when it is stretched), blurred
+// there by three box passes, stretched back bilinearly over the pixels.
+void shrunk_blur(double sigma, int k, argb* pixels, int w, int h, ptrdiff_t stride) {
+  const int sw = (w + k - 1) / k, sh = (h + k - 1) / k;
+  std::vector<float> small(size_t(sw) * size_t(sh) * 4);
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw; ++x) {
+      double sum[4] = {0, 0, 0, 0};
+      int n = 0;
+      for (int yy = y * k; yy < std::min(h, (y + 1) * k); ++yy)
+        for (int xx = x * k; xx < std::min(w, (x + 1) * k); ++xx) {
+          const argb& q = pixels[ptrdiff_t(yy) * stride + xx];
+          sum[0] += q.r, sum[1] += q.g, sum[2] += q.b, sum[3] += q.a, ++n;
+        }
+      float* o = &small[(size_t(y) * size_t(sw) + size_t(x)) * 4];
+      for (int c = 0; c < 4; ++c) o[c] = float(sum[c] / n);
+    }
+  int radii[3];
+  box_radii(sigma / k, radii);
+  std::vector<float> line;
+  for (int r : radii) box_pass_float(small.data(), sh, sw, sw, 1, r, line);
+  for (int r : radii) box_pass_float(small.data(), sw, sh, 1, sw, r, line);
+  for (int y = 0; y < h; ++y) {
+    const double fy = std::clamp((y + 0.5) / k - 0.5, 0.0, double(sh - 1));
+    const int y0 = int(fy), y1 = std::min(y0 + 1, sh - 1);
+    const double ty = fy - y0;
+    for (int x = 0; x < w; ++x) {
+      const double fx = std::clamp((x + 0.5) / k - 0.5, 0.0, double(sw - 1));
+      const int x0 = int(fx), x1 = std::min(x0 + 1, sw - 1);
+      const double tx = fx - x0;
+      const float* p00 = &small[(size_t(y0) * size_t(sw) + size_t(x0)) * 4];
+      const float* p01 = &small[(size_t(y0) * size_t(sw) + size_t(x1)) * 4];
+      const float* p10 = &small[(size_t(y1) * size_t(sw) + size_t(x0)) * 4];
+      const float* p11 = &small[(size_t(y1) * size_t(sw) + size_t(x1)) * 4];
+      double v[4];
+      for (int c = 0; c < 4; ++c)
+        v[c] = (p00[c] * (1 - tx) + p01[c] * tx) * (1 - ty) + (p10[c] * (1 - tx) + p11[c] * tx) * ty;
+      argb& o = pixels[ptrdiff_t(y) * stride + x];
+      o.a = to_byte(v[3]);
+      o.r = std::min(o.a, to_byte(v[0]));
+      o.g = std::min(o.a, to_byte(v[1]));
+      o.b = std::min(o.a, to_byte(v[2]));
+    }
+  }
+}
+
 void apply_blur(float sigma, argb* pixels, int w, int h, int stride) {
   if (!(sigma > 0)) return;
-  const std::vector<float> k = gaussian_kernel(std::min(sigma, max_blur_sigma));
-  blur_pass(pixels, h, w, stride, 1, k);
-  blur_pass(pixels, w, h, 1, stride, k);
+  sigma = std::min(sigma, max_blur_sigma);
+  if (sigma <= direct_sigma) {
+    const std::vector<float> k = gaussian_kernel(sigma);
+    blur_pass(pixels, h, w, stride, 1, k);
+    blur_pass(pixels, w, h, 1, stride, k);
+    return;
+  }
+  if (sigma <= shrink_sigma) {
+    box_blur(sigma, pixels, w, h, stride);
+    return;
+  }
+  // Shrunk so that the sigma left lies between 16 and 32 pixels.
+  int k = 1;
+  while (sigma / (2 * k) >= 16) k *= 2;
+  shrunk_blur(sigma, k, pixels, w, h, stride);
 }
 
 void apply_shadow(const filter_step& s, argb* pixels, int w, int h, int stride) {
@@ -234,6 +379,12 @@ rectf filter_paint::reach(const rectf& area) const {
     }
   }
   return r;
+}
+
+double filter_paint::work(double pixels) const {
+  double per_pixel = 0;
+  for (const filter_step& s : steps) per_pixel += s.kind == filter_step::COLOR_MATRIX ? 1 : 4;
+  return per_pixel * pixels;
 }
 
 void filter_paint::apply(argb* pixels, int width, int height, int stride) const {

@@ -10,8 +10,8 @@
 //                  b, a, the fifth adds a constant in 0-1) applied to the
 //                  unpremultiplied colour, the result clamped to 0-1
 //   blur           a Gaussian of the given sigma in device pixels (at most
-//                  max_blur_sigma), samples past the edges taking the edge
-//                  pixel
+//                  max_blur_sigma; past sigma 4, three box blurs that make
+//                  it up), samples past the edges taking the edge pixel
 //   drop shadow    the input's alpha blurred by sigma, moved by the offset
 //                  (rounded to whole pixels), tinted with the colour, and
 //                  the input drawn over it
@@ -19,9 +19,12 @@
 // Every builder operation answers true. A description that calls nothing
 // gives an empty chain: the layer is composed unfiltered.
 //
-// Costs: a colour step is one pass over the pixels; a blur is two passes of
-// (2 * ceil(3 sigma) + 1) taps each; the chain's steps never allocate more
-// than one copy of the pixels.
+// Costs: a colour step is one pass over the pixels; a blur of sigma 4 or
+// less is two passes of (2 * ceil(3 sigma) + 1) taps each; a larger one is
+// three box passes each way (a running sum along each line, whatever the
+// sigma), past sigma 32 on the pixels shrunk by a power of two (the mean
+// of each block, blurred, stretched back bilinearly): linear in the pixels.
+// The chain's steps never allocate more than one copy of the pixels.
 #pragma once
 
 #include <array>
@@ -37,8 +40,12 @@ namespace xgl {
 using gool::argb;
 using gool::rectf;
 
-// Larger sigmas blur as this one: the taps of a blur grow with its sigma.
+// Larger sigmas blur as this one: the reach of a blur grows with its sigma.
 inline constexpr float max_blur_sigma = 256;
+// The most work (filter_paint::work) one filtered layer may ask for: a
+// window's worth of pixels through some dozens of steps. Past it the layer
+// is composed unfiltered.
+inline constexpr double max_filter_work = double(1 << 27);
 
 // Rows r, g, b, a; each row the factors of r, g, b, a and the constant.
 using color_matrix = std::array<float, 20>;
@@ -72,6 +79,9 @@ class filter_paint : public tool::resource {
   // The area the chain's output can cover when its input covers `area`:
   // each blur grows it by 3 sigma, each shadow adds its moved, grown copy.
   rectf reach(const rectf& area) const;
+  // The work of running the chain over that many pixels: a colour step
+  // counts 1 a pixel, a blur or a shadow 4.
+  double work(double pixels) const;
   // Runs the steps in order over premultiplied pixels (ARGB32, the
   // engine's byte order), `stride` pixels apart from row to row.
   void apply(argb* pixels, int width, int height, int stride) const;

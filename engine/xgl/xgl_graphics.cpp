@@ -2,6 +2,8 @@
 // transform (the drawing itself is xgl_graphics_draw.cpp).
 #include "engine/xgl/xgl_graphics.h"
 
+#include "engine/html/paint/html_paint_bounds.h"
+
 #include <cmath>
 
 #include "engine/xgl/xgl_application.h"
@@ -193,7 +195,7 @@ bool graphics::push_clip_path(gool::path* p) {
   canvas* c = get_canvas();
   if (!c || !p) return false;
   c->save();
-  c->clip_path(*static_cast<path*>(p), false);
+  clip_with(*c, *static_cast<path*>(p), false);
   return true;
 }
 
@@ -207,7 +209,7 @@ void graphics::clip_to_rect(const rectf& r) {
 
 void graphics::clip_to_path(gool::path* p) {
   canvas* c = get_canvas();
-  if (c && p) c->clip_path(*static_cast<path*>(p), false);
+  if (c && p) clip_with(*c, *static_cast<path*>(p), false);
 }
 
 bool graphics::push_layer(const rectf& area, uint8_t opacity, const filter_fn& filter) {
@@ -215,9 +217,17 @@ bool graphics::push_layer(const rectf& area, uint8_t opacity, const filter_fn& f
   if (!c) return false;
   // A filtered layer keeps what its filters draw past the area (blurs,
   // shadows): its clip is the area they reach.
-  const tool::handle<filter_paint> chain = filter ? make_filter_paint(filter) : tool::handle<filter_paint>();
+  tool::handle<filter_paint> chain = filter ? make_filter_paint(filter) : tool::handle<filter_paint>();
   c->save();
   c->clip_rect(chain ? chain->reach(area) : area, true);
+  // The layer is its clip's pixels: past the work bound it goes unfiltered.
+  if (chain && !chain->empty()) {
+    const recti pixels = c->device_clip();
+    if (!pixels.empty() && chain->work(double(pixels.width()) * double(pixels.height())) > max_filter_work) {
+      html::report_paint_bound(current_element, html::paint_bound::filter_work, uint64_t(max_filter_work));
+      chain = nullptr;
+    }
+  }
   c->save_layer(opacity, chain);
   _layers_stack.push(layer_rec());
   return true;
@@ -227,7 +237,7 @@ bool graphics::push_clip_layer(gool::path* p, uint8_t opacity) {
   canvas* c = get_canvas();
   if (!c || !p) return false;
   c->save();
-  c->clip_path(*static_cast<path*>(p), true);
+  clip_with(*c, *static_cast<path*>(p), true);
   c->save_layer(opacity);
   _layers_stack.push(layer_rec());
   return true;

@@ -35,6 +35,11 @@
 #include "engine/xgl/xgl_brush.h"
 #include "engine/xgl/xgl_canvas.h"
 #include "engine/xgl/xgl_path.h"
+#include "engine/xgl/xgl_raster_cache.h"
+
+namespace html {
+class view;
+}
 
 namespace xgl {
 
@@ -177,6 +182,41 @@ class graphics : public gool::graphics {
   canvas* get_canvas() const;
   bool has_canvas() const { return _canvas != nullptr; }
 
+  // --- costly shapes (xgl_graphics_shapes.cpp) -------------------------------------------
+  // Paths of more verbs than this, and strokes of more dashes, are drawn
+  // through the back end's own scan converter (xgl_coverage.h), whose cost
+  // is bounded and counted; smaller ones through cairo. Clips likewise.
+  static constexpr uint32_t costly_verbs = 512;
+  static constexpr double costly_dashes = 256;
+  // The converter's work a frame does on the drawing thread (some tens of
+  // milliseconds); a shape likely to cost more than the frame has left
+  // (xgl::conversion_cost), or found to as it is converted, is not drawn
+  // within it. A window's frame (defers_costly_shapes) hands it to the worker of
+  // xgl_raster_cache.h and draws it when the window is drawn again once the
+  // mask is ready (a clip shows nothing through it until then); any other
+  // target (a bitmap, an SVG picture's rendering, a command list, a print)
+  // converts it at once, within sync_work, past which the shape is left out
+  // and a clip clips by the path's bounding rectangle.
+  static constexpr uint64_t frame_work = uint64_t(8) << 20;
+  static constexpr uint64_t sync_work = uint64_t(1) << 28;
+  // A mask that cost more than this is kept for the frames after.
+  static constexpr uint64_t keep_from = uint64_t(1) << 20;
+  // A dashed stroke of more dashes is drawn solid, faded by the dashes'
+  // share of the pattern (they are far below a pixel apart by then).
+  static constexpr double max_dashes = double(1 << 20);
+  bool defers_costly_shapes = false;
+
+  // Draws the path with the paint, through cairo or the converter.
+  void paint_path(canvas& c, const path& p, const xgl::paint& pt);
+  // Intersects the canvas's clip with the path, through cairo or the
+  // converter (whose clips are whole pixels, antialiased or not).
+  void clip_with(canvas& c, const path& p, bool antialias);
+  // The converter's work done on this graphics so far.
+  uint64_t shape_work() const { return _shape_work; }
+  // The pixels of blurred text shadows drawn on this graphics so far
+  // (xgl_text_analysis.h bounds them).
+  uint64_t text_shadow_pixels = 0;
+
   pointi offset;
   register_set _registers;
   tool::array<register_set> states_stack;
@@ -194,8 +234,17 @@ class graphics : public gool::graphics {
   // A paint of the brush at the registers' opacity and blend mode.
   bool brush_paint(brush* b, xgl::paint::style_t style, xgl::paint& out);
   void dashed_line(const recti& box, argb c, int dash, int period, tool::int_v offset, bool horizontal);
+  void draw_costly_path(canvas& c, const path& p, const xgl::paint& pt);
+  // The view of a window's frame, whose poster a deferred mask's repaint
+  // goes through; null when this graphics does not defer.
+  html::view* deferring_view() const;
+  // Hands the conversion to the worker when this is a window's frame (the
+  // window drawn again once the mask is ready); false otherwise.
+  bool defer_mask(canvas& c, const raster_key& key, const path_view& view, const cairo_matrix_t& m, const recti& bounds,
+                  const recti& need, bool stroke, const stroke_style& ss, double scale, bool antialias);
 
   canvas* _canvas = nullptr;
+  uint64_t _shape_work = 0;
 };
 
 }  // namespace xgl

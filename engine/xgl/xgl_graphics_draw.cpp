@@ -88,7 +88,7 @@ template <class F> void graphics::shape_passes(bool stroke, bool fill, const F& 
 void graphics::draw_path(gool::path* gp, bool stroke, bool fill) {
   if (!gp) return;
   const path& p = *static_cast<path*>(gp);
-  shape_passes(stroke, fill, [&p](canvas& c, const xgl::paint& pt) { c.draw_path(p, pt); });
+  shape_passes(stroke, fill, [this, &p](canvas& c, const xgl::paint& pt) { paint_path(c, p, pt); });
 }
 
 void graphics::draw_ellipse(pointf center, gool::sizef radii, bool stroke, bool fill) {
@@ -135,7 +135,7 @@ void graphics::fill_rounded_rect(argb c, const recti& r, sizei radii) {
 
 void graphics::fill_path(argb c, gool::path* p) {
   canvas* cv = get_canvas();
-  if (cv && p) cv->draw_path(*static_cast<path*>(p), colour_paint(c, true));
+  if (cv && p) paint_path(*cv, *static_cast<path*>(p), colour_paint(c, true));
 }
 
 void graphics::stroke_path(gool::path* p, argb c, float width) {
@@ -143,7 +143,7 @@ void graphics::stroke_path(gool::path* p, argb c, float width) {
   if (!cv || !p) return;
   xgl::paint pt = colour_paint(c, true, xgl::paint::STROKE);
   pt.stroke_width = width >= 0 ? width : 0;
-  cv->draw_path(*static_cast<path*>(p), pt);
+  paint_path(*cv, *static_cast<path*>(p), pt);
 }
 
 void graphics::draw_solid_line(float x1, float y1, float x2, float y2, argb c) {
@@ -248,7 +248,7 @@ void graphics::fill_path_with_brush(gool::image* img, gool::path* gp) {
   xgl::paint pt = _registers.paint;
   pt.source = shader(pattern);
   cv->save();
-  cv->clip_path(*static_cast<path*>(gp), false);
+  clip_with(*cv, *static_cast<path*>(gp), false);
   cv->translate(b.p1.x, b.p1.y);
   cv->draw_paint(pt);
   cv->restore();

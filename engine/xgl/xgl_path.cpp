@@ -1,5 +1,6 @@
 #include "engine/xgl/xgl_path.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -27,8 +28,14 @@ inline pointf add(pointf a, pointf b) { return pointf(a.x + b.x, a.y + b.y); }
 
 }  // namespace
 
+uint64_t path::next_serial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 path::path(const path& o)
     : gool::path(),
+      _serial(next_serial()),
       _verbs(o._verbs),
       _points(o._points),
       _move_point(o._move_point),
@@ -36,6 +43,7 @@ path::path(const path& o)
       _closed(o._closed) {}
 
 void path::reset() {
+  ++_generation;
   _verbs.clear();
   _points.clear();
   _move_point = pointf();
@@ -46,6 +54,7 @@ void path::reset() {
 pointf path::last_point() const { return _points.size() ? _points.last() : pointf(); }
 
 void path::set_last_point(pointf p) {
+  ++_generation;
   if (!_points.size())
     move_to(p, false);
   else
@@ -53,6 +62,7 @@ void path::set_last_point(pointf p) {
 }
 
 void path::inject_move() {
+  ++_generation;
   if (!_verbs.size()) {
     _verbs.push(MOVE);
     _points.push(pointf());
@@ -66,6 +76,7 @@ void path::inject_move() {
 
 void path::move_to(pointf p, bool relative) {
   if (relative) p = add(p, last_point());
+  ++_generation;
   _verbs.push(MOVE);
   _points.push(p);
   _move_point = p;
@@ -112,6 +123,7 @@ void path::cubic_to(pointf end, pointf control1, pointf control2, bool relative)
 
 void path::close_figure() {
   if (!_verbs.size() || _closed) return;
+  ++_generation;
   _verbs.push(CLOSE);
   _closed = true;
 }

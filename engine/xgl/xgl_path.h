@@ -27,7 +27,7 @@ class path : public gool::path {
  public:
   enum verb : uint8_t { MOVE, LINE, CUBIC, CLOSE };
 
-  path() { set_even_odd(true); }
+  path() : _serial(next_serial()) { set_even_odd(true); }
   path(const path& o);
 
   // --- gool::path ---------------------------------------------------------------------------
@@ -38,7 +38,10 @@ class path : public gool::path {
   void quadratic_to(pointf end, pointf control, bool relative = false) override;
   void cubic_to(pointf end, pointf control1, pointf control2, bool relative = false) override;
   void add_arc(pointf center, sizef radii, float start, float sweep) override;
-  void set_even_odd(bool even_odd) override { _even_odd = even_odd; }
+  void set_even_odd(bool even_odd) override {
+    _even_odd = even_odd;
+    ++_generation;
+  }
   void close_figure() override;
   rectf bounds() const override;
   bool is_empty() const override { return _verbs.size() == 0; }
@@ -58,13 +61,21 @@ class path : public gool::path {
   // The figure as cairo's current path (replacing it) in the context's
   // user space; the fill rule is set too.
   void emit(cairo_t* cr) const;
+  // Who the record is: a number no other path of the process has, and one
+  // that every change of the record moves on (what a kept raster of it is
+  // keyed by).
+  uint64_t serial() const { return _serial; }
+  uint32_t generation() const { return _generation; }
 
  private:
   // Starts a figure at the last move point when the previous one was closed
   // (or at (0, 0) on an empty path).
   void inject_move();
   void add_cubic(pointf c1, pointf c2, pointf end);
+  static uint64_t next_serial();
 
+  const uint64_t _serial;
+  uint32_t _generation = 0;
   tool::array<uint8_t> _verbs;
   tool::array<pointf> _points;
   pointf _move_point;  // where the current figure began

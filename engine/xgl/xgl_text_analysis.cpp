@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/gool/gool_stack_blur.h"
+#include "engine/html/paint/html_paint_bounds.h"
 #include "engine/tool/tl_script_class.h"
 #include "engine/tool/tl_unicode.h"
 #include "engine/tool/tl_ustring.h"
@@ -337,16 +338,52 @@ bool analyze_text(text_source& source, text_flow_data& flow) {
 
 namespace {
 
-// A shadow's blur outside the glyph shapes: the glyphs drawn into a group,
-// blurred there, the shapes themselves cut out again, the group composed.
-void draw_outer_blur(canvas& c, cairo_scaled_font_t* sf, const cairo_glyph_t* glyphs, int count, const paint& pt,
-                     float blur) {
+// A shadow's blur outside the glyph shapes: the glyphs drawn into a group
+// over their ink grown by the blur (within the clip), blurred there, the
+// shapes themselves cut out again, the group composed. False, drawing
+// nothing, when the group would take more than `room` pixels; the pixels
+// it took are taken from `room`.
+bool draw_outer_blur(canvas& c, cairo_scaled_font_t* sf, const cairo_glyph_t* glyphs, int count, const paint& pt,
+                     float blur, uint64_t& room) {
   cairo_t* cr = c.context();
   double ux = 1, uy = 0;
   cairo_user_to_device_distance(cr, &ux, &uy);
   const double sigma = (0.57735 * blur + 0.5) * std::hypot(ux, uy);
   // A stack blur of radius r spreads like a Gaussian of variance r(r + 2) / 6.
-  const int radius = int(std::lround(std::sqrt(1 + 6 * sigma * sigma) - 1));
+  const double wanted = std::sqrt(1 + 6 * sigma * sigma) - 1;
+  const int radius = std::isfinite(wanted) ? int(std::lround(std::min(wanted, 65535.0))) : 65535;
+  // The ink in device pixels (cairo answers it from the first glyph's
+  // origin), grown by what the blur reaches.
+  cairo_text_extents_t ink;
+  cairo_scaled_font_glyph_extents(sf, glyphs, count, &ink);
+  double x1 = glyphs[0].x + ink.x_bearing, y1 = glyphs[0].y + ink.y_bearing;
+  double x2 = x1 + ink.width, y2 = y1 + ink.height;
+  {
+    double xs[4] = {x1, x2, x2, x1}, ys[4] = {y1, y1, y2, y2};
+    x1 = y1 = INFINITY, x2 = y2 = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+      cairo_user_to_device(cr, &xs[i], &ys[i]);
+      x1 = std::min(x1, xs[i]), y1 = std::min(y1, ys[i]), x2 = std::max(x2, xs[i]), y2 = std::max(y2, ys[i]);
+    }
+  }
+  const gool::recti clip = c.device_clip();
+  const double reach = radius + 1.0;
+  const double left = std::max(double(clip.p1.x), std::floor(x1 - reach)),
+               top = std::max(double(clip.p1.y), std::floor(y1 - reach)),
+               right = std::min(double(clip.p2.x), std::ceil(x2 + reach)),
+               bottom = std::min(double(clip.p2.y), std::ceil(y2 + reach));
+  if (!(right > left) || !(bottom > top)) return true;
+  const double pixels = (right - left) * (bottom - top);
+  if (pixels > double(room)) return false;
+  room -= uint64_t(pixels);
+  cairo_save(cr);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  cairo_clip(cr);
+  cairo_set_matrix(cr, &m);
   cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
   c.draw_glyphs(sf, glyphs, count, pt);
   cairo_surface_t* s = cairo_get_group_target(cr);
@@ -370,6 +407,8 @@ void draw_outer_blur(canvas& c, cairo_scaled_font_t* sf, const cairo_glyph_t* gl
   cairo_pop_group_to_source(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_paint(cr);
+  cairo_restore(cr);
+  return true;
 }
 
 }  // namespace
@@ -425,17 +464,22 @@ void draw_glyph_run(graphics& gfx, const text_flow_data& flow, const xgl::font& 
       glyphs[i].y += oy;
     }
   };
+  uint64_t& frame = gfx.text_shadow_pixels;
+  const uint64_t frame_left = frame < max_frame_text_shadow_pixels ? max_frame_text_shadow_pixels - frame : 0;
+  uint64_t room = std::min(max_text_shadow_pixels, frame_left);
+  const uint64_t had = room;
   for (const text_shadow& sh : shadows) {
     paint p = gfx.text_paint;
     p.color = sh.color;
     p.antialias = true;
     place(x + sh.dx, y + sh.dy);
-    if (sh.blur > 0)
-      draw_outer_blur(*c, sf, glyphs, int(count), p, sh.blur);
-    else
+    if (!(sh.blur > 0))
       c->draw_glyphs(sf, glyphs, int(count), p);
+    else if (!draw_outer_blur(*c, sf, glyphs, int(count), p, sh.blur, room))
+      html::report_paint_bound(gfx.current_element, html::paint_bound::text_shadow_work, max_text_shadow_pixels);
     place(-(x + sh.dx), -(y + sh.dy));
   }
+  frame += had - room;
   place(x, y);
   c->draw_glyphs(sf, glyphs, int(count), gfx.text_paint);
 }

@@ -134,7 +134,14 @@ void glyph_pen_positions(const gool::tflow::text_flow_data& flow, uint32_t first
 // x advances from 0 by each glyph's advance (right to left: the advance is
 // subtracted before the glyph is placed), each glyph moved by the offsets
 // the shaper gave it. Shadows are drawn first, in list order, each at its offset; a
-// blurred shadow is blurred outside the glyph shapes only.
+// blurred shadow is blurred outside the glyph shapes only, in a layer over
+// the glyphs' ink grown by the blur (within the clip). The blurred layers of
+// one run cover at most max_text_shadow_pixels pixels in all, and those of
+// every run one graphics draws (a frame) max_frame_text_shadow_pixels: the
+// layers past either bound are left out, said once for the element being
+// painted.
+inline constexpr uint64_t max_text_shadow_pixels = uint64_t(1) << 22;
+inline constexpr uint64_t max_frame_text_shadow_pixels = uint64_t(1) << 24;
 void draw_glyph_run(graphics& gfx, const gool::tflow::text_flow_data& flow, const xgl::font& font, uint32_t first,
                     uint32_t count, bool rtl, float x, float y, argb color, tool::slice<text_shadow> shadows);
 

@@ -36,8 +36,8 @@ void read_path_data(gool::application* app, tool::slice<char16_t> text, uint32_t
   html::svg_path_bound bound;
   bound.limit = limit;
   html::svg_parse_path_data(*bounded, text, &bound);
-  if (bound.commands > limit) {
-    std::fprintf(stderr, "the path data bound of %u let %u commands through\n", limit, bound.commands);
+  if (bound.bytes > limit) {
+    std::fprintf(stderr, "the path data bound of %u bytes let %llu through\n", limit, (unsigned long long)bound.bytes);
     std::abort();
   }
   whole->bounds();

@@ -12,6 +12,7 @@
 #include "tests/support/exif_builder.h"
 #include "tests/support/image_compare.h"
 #include "tests/support/image_tools.h"
+#include "tests/support/jpeg_scans.h"
 
 namespace {
 
@@ -72,6 +73,26 @@ TEST(JpegReader, CorpusEqualsDjpeg) {
     EXPECT_FALSE(plain->has_alpha());
     EXPECT_TRUE(same_pixels(static_cast<gool::bitmap*>(plain.ptr()), ref));
   }
+}
+
+// Each scan of a progressive picture passes over all its coefficients: a
+// picture of more scans than the bound is refused, and the load says why;
+// one of fewer decodes.
+TEST(JpegReader, APictureOfTooManyScansIsRefused) {
+  const int per_band = scans_a_band, most = int(gool::max_jpeg_scans);
+  const int within = most / per_band - 1, past = most / per_band + 1;
+  ASSERT_LE(per_band * (within + 1), most);
+  ASSERT_GT(per_band * (past + 1), most);
+  const std::vector<uint8_t> few = progressive_jpeg(64, 48, within), many = progressive_jpeg(64, 48, past);
+  gool::decode_options o;
+  tool::handle<gool::image> img =
+      gool::image::load(tool::slice<uint8_t>(few.data(), uint32_t(few.size())), "", nullptr, &o);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->dimension(), gool::sizei(64, 48));
+  EXPECT_FALSE(o.too_many_scans);
+  img = gool::image::load(tool::slice<uint8_t>(many.data(), uint32_t(many.size())), "", nullptr, &o);
+  EXPECT_FALSE(img);
+  EXPECT_TRUE(o.too_many_scans);
 }
 
 TEST(JpegReader, CmykPictures) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace dravin_test {
 
@@ -64,6 +65,42 @@ inline XImage* window_screen_image(Display* d, Window w) {
   const int width = std::min(a.width, DisplayWidth(d, 0) - x), height = std::min(a.height, DisplayHeight(d, 0) - y);
   if (width <= 0 || height <= 0) return nullptr;
   return XGetImage(d, DefaultRootWindow(d), x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+}
+
+// A mapped top-level window and its border box on the screen.
+struct shown_window {
+  Window id = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The mapped and viewable top-level windows of one process whose class
+// begins with the prefix ("N-CORAL-POPUP" for popups, "N-CORAL-FRAME" for
+// frames and dialogs), in the server's stacking order.
+inline std::vector<shown_window> shown_engine_windows(Display* d, const std::string& class_prefix, long process) {
+  std::vector<shown_window> out;
+  Window root_ret, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root_ret, &parent, &children, &n)) return out;
+  for (unsigned i = 0; i < n; ++i) {
+    XClassHint hint{};
+    if (!XGetClassHint(d, children[i], &hint)) continue;
+    const std::string name = hint.res_name ? hint.res_name : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    XWindowAttributes a{};
+    if (name.rfind(class_prefix, 0) != 0 || !XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable ||
+        window_process(d, children[i]) != process)
+      continue;
+    shown_window w;
+    w.id = children[i];
+    Window child = 0;
+    XTranslateCoordinates(d, children[i], DefaultRootWindow(d), 0, 0, &w.x, &w.y, &child);
+    w.width = a.width;
+    w.height = a.height;
+    out.push_back(w);
+  }
+  if (children) XFree(children);
+  return out;
 }
 
 }  // namespace dravin_test

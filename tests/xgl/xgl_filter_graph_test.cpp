@@ -197,6 +197,19 @@ TEST(FilterGraph, BlurFollowsTheGaussianEdgeProfile) {
       EXPECT_EQ(out[60 + x].r, out[60 + x].a);
     }
   }
+  // Larger sigmas are three box blurs (past 32 on the pixels shrunk by a
+  // power of two): close to the profile still, at a cost per pixel that
+  // does not grow with the sigma.
+  for (float sigma : {6.0f, 20.0f, 45.0f, 120.0f}) {
+    SCOPED_TRACE(sigma);
+    const int w = 2000, mid = 1000;
+    const std::vector<argb> out = filtered([&](auto* b) { b->blur(sigma); }, edge(w, 3, mid), w);
+    for (int x = mid - int(3 * sigma); x < mid + int(3 * sigma); x += 1 + int(sigma / 8)) {
+      const double want = 255 * std::erfc((x + 0.5 - mid) / (double(sigma) * std::sqrt(2.0))) / 2;
+      EXPECT_NEAR(out[size_t(w + x)].a, want, 6) << "column " << x;
+      EXPECT_EQ(out[size_t(w + x)].r, out[size_t(w + x)].a);
+    }
+  }
   // A sigma from the page has no bound: past max_blur_sigma it blurs as
   // that sigma, and the kernel stays bounded.
   const std::vector<argb> huge = filtered([](auto* b) { b->blur(1e30f); }, edge(60, 1, 30), 60);

@@ -329,6 +329,85 @@ TEST(XglGraphicsBrush, LinearGradientsMirrorBeyondTheirEnds) {
   }
 }
 
+// A gradient of many stops, given out of order and with a step where two
+// share a position, paints as cairo paints the same stops itself.
+TEST(XglGraphicsBrush, GradientsOfManyStopsPaintAsCairoPaintsThem) {
+  const int n = 200;
+  auto colour = [](int i) {
+    return argb(uint8_t(128 + 127 * std::sin(i * 0.05)), uint8_t(128 + 127 * std::cos(i * 0.031)), uint8_t(i % 256),
+                uint8_t(i < 100 ? 255 : 160));
+  };
+  auto fill = [&](gool::gradient_brush& b) {
+    // Backwards, so that the order is the back end's to make.
+    for (int i = n - 1; i >= 0; --i) b.add_stop(float(i) / (n - 1), colour(i));
+    b.add_stop(0.5f, argb(0, 0, 0, 255));
+  };
+  // The same stops in the same order: cairo orders them itself.
+  auto cairo_stops = [&](cairo_pattern_t* p) {
+    for (int i = n - 1; i >= 0; --i) {
+      const argb c = colour(i);
+      cairo_pattern_add_color_stop_rgba(p, double(float(i) / (n - 1)), c.r / 255.0, c.g / 255.0, c.b / 255.0,
+                                        c.a / 255.0);
+    }
+    cairo_pattern_add_color_stop_rgba(p, 0.5, 0, 0, 0, 1);
+  };
+  const int w = 300, h = 40;
+  struct row {
+    const char* name;
+    bool radial;
+    int tolerance;
+  } rows[] = {{"linear", false, 3}, {"radial", true, 12}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    test::xgl_surface s(w, h);
+    tool::handle<gool::gradient_brush> b;
+    if (r.radial)
+      b = new gool::radial_brush(pointf(150, 20), gool::sizef(140, 140), gool::sizef(0, 0));
+    else
+      b = new gool::linear_brush(pointf(20, 0), pointf(140, 30));
+    fill(*b);
+    s.gfx->set_fill_brush(b, gool::recti(0, 0, w, h));
+    s.write_png(std::string("xgl_many_stops_") + r.name);
+    cairo_surface_t* want = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(want);
+    cairo_pattern_t* p =
+        r.radial ? cairo_pattern_create_radial(150, 20, 0, 150, 20, 140) : cairo_pattern_create_linear(20, 0, 140, 30);
+    cairo_stops(p);
+    cairo_pattern_set_extend(p, r.radial ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_REFLECT);
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+    cairo_destroy(cr);
+    cairo_surface_flush(want);
+    int off = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const argb got = s.pixel(x, y);
+        const argb exp =
+            test::bgra_pixel(cairo_image_surface_get_data(want) + y * cairo_image_surface_get_stride(want) + x * 4);
+        const int d = std::max(
+            {std::abs(got.r - exp.r), std::abs(got.g - exp.g), std::abs(got.b - exp.b), std::abs(got.a - exp.a)});
+        if (d > r.tolerance) ++off;
+      }
+    cairo_surface_destroy(want);
+    // The linear ramp samples the line finer than its pixels; the radial
+    // gradient's 64 samples miss the black step at 0.5 (a ring).
+    EXPECT_LE(off, r.radial ? 3 * w : w / 10) << r.name;
+  }
+  // A line far shorter than a pixel paints the mean of its colours in
+  // every pixel: of two stops, black and white, mid grey.
+  test::xgl_surface s(40, 10);
+  tool::handle<gool::linear_brush> tiny = new gool::linear_brush(pointf(0, 0), pointf(0.001f, 0.0003f));
+  tiny->add_stop(0.0f, argb(0, 0, 0, 255));
+  tiny->add_stop(1.0f, argb(255, 255, 255, 255));
+  s.gfx->set_fill_brush(tiny, gool::recti(0, 0, 40, 10));
+  for (int y = 0; y < 10; y += 3)
+    for (int x = 0; x < 40; x += 7) {
+      EXPECT_EQ(s.pixel(x, y).a, 255);
+      EXPECT_NEAR(s.pixel(x, y).r, 128, 2);
+    }
+}
+
 TEST(XglGraphicsBrush, ImageBrushKeepsImagePixelsAtScaleTwo) {
   // A 2 x 2 checker: one image pixel must cover one device pixel even
   // when the graphics draws at scale 2.

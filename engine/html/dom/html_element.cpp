@@ -279,12 +279,16 @@ bool element::visit_nodes(node_visitor& vis) {
   return pc && pc->after && vis.visit(pc->after.ptr());
 }
 
+// A write reads the attributes' state first: marking the state taken
+// before that would lose "disabled", "readonly" and "checked" for good.
 void element::set_state(ui_state bits) {
+  init_state_from_attributes();
   state = ui_state_with(state, bits);
   flags.bits |= EF_STATE_INITIALIZED;
 }
 
 void element::clear_state(ui_state bits) {
+  init_state_from_attributes();
   state = ui_state_without(state, bits);
   flags.bits |= EF_STATE_INITIALIZED;
 }

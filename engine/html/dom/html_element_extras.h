@@ -90,6 +90,21 @@ template <class H, class F> bool each_holder(const element* e, F&& visit) {
   return false;
 }
 
+// The first holder of class H in the kept extras; with `make`, a new one
+// appended when there is none (else null then).
+template <class H> H* holder_of(element* e, bool make) {
+  H* found = nullptr;
+  each_holder<H>(e, [&](H* h) {
+    found = h;
+    return true;
+  });
+  if (!found && make) {
+    found = new H;
+    e->kept_extras().push(found);
+  }
+  return found;
+}
+
 // --- writers and readers ----------------------------------------------------------------------
 void add_line_no(element* e, int32_t line);
 // The line of the first line-number holder; null without one.

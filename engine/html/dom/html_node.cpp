@@ -239,13 +239,20 @@ bool node::detach(bool clear_link, view* v) {
   drop_owner();
   parent = clear_link ? nullptr : p->get_document();
   // An element taken out to be inserted again keeps its state for the next
-  // attachment; one taken out for good starts afresh.
+  // attachment, with what its attributes give added to the bits written so
+  // far (a state marked taken is never read from them again, so a
+  // "disabled" not yet read would be lost); one taken out for good starts
+  // afresh.
   if (is_element()) {
     element* self = static_cast<element*>(this);
-    if (clear_link)
+    if (clear_link) {
       self->flags.bits &= ~EF_STATE_INITIALIZED;
-    else
+    } else {
+      const uint64_t written = uint64_t(self->state);
+      self->init_state_from_attributes();
+      self->state = ui_state(uint64_t(self->state) | written);
       self->flags.bits |= EF_STATE_INITIALIZED;
+    }
   }
   note_float_geometry_change();
   if (v && was_connected && is_element()) v->notify_element_detached(static_cast<element*>(this));

@@ -92,6 +92,8 @@ element* element::state_restyle_container() const {
 
 bool element::set_state(view* v, ui_state bits) {
   tool::handle<element> hold(this);
+  // the attributes' state first, as every write of the state does
+  init_state_from_attributes();
   if (state.intersects(bits)) return true;
   catch_up_document_styles(get_document());
   const ui_state change = widened_change(bits);
@@ -125,6 +127,7 @@ bool element::set_state(view* v, ui_state bits) {
 bool element::clear_state(view* v, ui_state bits) {
   tool::handle<element> hold(this);
   document* d = get_document();
+  init_state_from_attributes();
   flags.bits |= EF_STATE_INITIALIZED;
   if (!d) {
     state.remove(bits);
@@ -173,6 +176,7 @@ bool element::request_set_state(ui_state bits, view* v) {
     wanted &= ~STATE_FOCUS;
     v->set_focus_element(this, FOCUS_BY_PROGRAM, false);
   }
+  init_state_from_attributes();
   flags.bits |= EF_STATE_INITIALIZED;
   if (v && (wanted & (STATE_CURRENT | STATE_CHECKED))) {
     for (tool::handle<element> e = this; e; e = e->layout_parent())
@@ -188,6 +192,7 @@ bool element::request_set_state(ui_state bits, view* v) {
 
 bool element::request_clear_state(ui_state bits, view* v) {
   if (!bits) return false;
+  init_state_from_attributes();
   flags.bits |= EF_STATE_INITIALIZED;
   if (v && (bits & (STATE_CURRENT | STATE_CHECKED))) {
     for (tool::handle<element> e = this; e; e = e->layout_parent())

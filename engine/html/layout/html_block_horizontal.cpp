@@ -301,7 +301,8 @@ void block_horizontal::inline_metrics(view* v, int& ascent, int& descent, int& h
   tool::array<tool::handle<element>> kids;
   collect_children_with_pseudo(kids);
   for (const tool::handle<element>& c : kids)
-    if (c && own_record(c.ptr()) && !c->is_out_of_flow(v) && c->float_kind(v) == 0) has_child = true;
+    if (c && own_record(c.ptr()) && !c->is_out_of_flow(v) && !c->is_in_popup() && c->float_kind(v) == 0)
+      has_child = true;
   if (!has_child) {
     block::inline_metrics(v, ascent, descent, height);
     return;
@@ -328,7 +329,9 @@ float block_horizontal::baseline(view* v) {
   collect_children_with_pseudo(kids);
   for (const tool::handle<element>& c : kids) {
     if (!c || !own_record(c.ptr())) continue;
-    if (c->is_out_of_flow(v) || c->float_kind(v) != 0) continue;
+    // A child shown as a popup (a drop-down's open list) takes no part in
+    // the row, so the row's baseline stays where it was while it is open.
+    if (c->is_out_of_flow(v) || c->is_in_popup() || c->float_kind(v) != 0) continue;
     const html::layout_data& cl = *c->ldata;
     const float b = c->baseline(v) - float(cl.margin.top + cl.offset_y()) + float(cl.pos.y);
     return float(top) + b;

@@ -44,7 +44,9 @@ float block::baseline(view* v) {
   collect_children_with_pseudo(kids);
   for (const tool::handle<element>& c : kids) {
     if (!c || !c->ldata || c->ldata.ptr() == null_layout_data()) continue;
-    if (style_code(used_style_of(v, c.ptr()).position) > 1 || c->float_kind(v) != 0) continue;
+    // Out-of-flow and floated children give no baseline, and neither does
+    // a child shown as a popup, which stands beside its anchor.
+    if (style_code(used_style_of(v, c.ptr()).position) > 1 || c->is_in_popup() || c->float_kind(v) != 0) continue;
     const float b = c->baseline(v) - float(c->ldata->outer_top()) + float(c->placed_pos(v).y);
     return b + float(top);
   }

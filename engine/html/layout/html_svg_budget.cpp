@@ -5,7 +5,7 @@
 
 namespace html {
 
-bool svg_budget::take(uint32_t n) {
+bool svg_budget::take(uint64_t n) {
   if (n > available()) {
     report_left_out();
     return false;
@@ -14,12 +14,12 @@ bool svg_budget::take(uint32_t n) {
   return true;
 }
 
-void svg_budget::give_back(uint32_t n) {
+void svg_budget::give_back(uint64_t n) {
   if (!TOOL_ASSERT(n <= _used)) n = _used;
   _used -= n;
 }
 
-void svg_budget::report_left_out() { svg_say_units_cut(*_note, _name); }
+void svg_budget::report_left_out() { svg_say_bytes_cut(*_note, _name); }
 
 void svg_budget::report_stops_cut(tool::slice<char16_t> gradient) { svg_say_stops_cut(*_note, _name, gradient); }
 

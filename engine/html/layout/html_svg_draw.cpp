@@ -106,6 +106,20 @@ void draw_html_child(view* v, gool::graphics* gx, element* c) {
 
 bool near_identity(const gool::affine_mtx& m) { return gool::affine_mtx::near_equal(m, gool::affine_mtx(), 1e-7f); }
 
+// The graphics' element being painted is the shape while it draws, so that
+// what painting leaves out for a bound names the shape; put back after.
+class drawn_shape {
+ public:
+  drawn_shape(gool::graphics* gx, element* e) : _gx(gx), _was(gx->current_element) { gx->current_element = e; }
+  ~drawn_shape() { _gx->current_element = _was; }
+  drawn_shape(const drawn_shape&) = delete;
+  drawn_shape& operator=(const drawn_shape&) = delete;
+
+ private:
+  gool::graphics* _gx;
+  element* _was;
+};
+
 }  // namespace
 
 bool svg_is_rtl(view* v, element* e) {
@@ -166,6 +180,7 @@ void block_svg_element::draw_svg(view* v, gool::graphics* gx, bool flag) {
   if (&d != ldata.ptr()) return;
   const style& s = used_style_of(v, this);
   const gool::graphics::state_guard guard(gx);
+  const drawn_shape drawn(gx, this);
   if (!near_identity(d.transform)) gx->apply_transform(d.transform);
   const int op = opacity_of(s);
   const bool layered = op < 255 && gx->push_counted_layer(d.bounds, uint8_t(op < 0 ? 0 : op), nullptr);

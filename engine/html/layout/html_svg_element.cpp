@@ -30,10 +30,10 @@ struct shape_input {
   const attribute_bag& attrs;
   sizei ref;
   svg_budget& budget;
-  uint32_t& charge;
+  uint64_t& charge;
 
-  // Takes n units (n within budget.available()).
-  void spend(uint32_t n) const {
+  // Takes n bytes (n within budget.available()).
+  void spend(uint64_t n) const {
     if (budget.take(n)) charge += n;
   }
 
@@ -108,8 +108,12 @@ tool::handle<gool::path> build_shape(int tag_value, const shape_input& in) {
       svg_path_bound bound;
       bound.limit = in.budget.available();
       svg_parse_path_data(*p, in.attrs.get(symbol_v(ATTR_D)).chars(), &bound);
-      in.spend(bound.commands);
-      if (bound.cut) in.budget.report_left_out();
+      // A path that does not fit is left out whole.
+      if (bound.cut) {
+        in.budget.report_left_out();
+        return nullptr;
+      }
+      in.spend(bound.bytes);
       break;
     }
     case tag::T_POLYLINE:
@@ -120,12 +124,12 @@ tool::handle<gool::path> build_shape(int tag_value, const shape_input& in) {
       const tool::ustring text = in.attrs.get(symbol_v(ATTR_POINTS));
       svg_points_reader r{text.chars(), in.v, in.e, in.ref};
       gool::pointf first, last, pt;
-      uint32_t n = 0;
-      const uint32_t room = in.budget.available();
+      uint64_t n = 0;
+      const uint64_t room = in.budget.available() / svg_bounds::point_bytes;
       while (r.next(pt)) {
         if (n == room) {
           in.budget.report_left_out();
-          break;
+          return nullptr;
         }
         if (n++ == 0) {
           p->begin_figure(pt, true);
@@ -136,7 +140,7 @@ tool::handle<gool::path> build_shape(int tag_value, const shape_input& in) {
         last = pt;
       }
       if (n && (tag_value == tag::T_POLYGON || (n > 1 && last == first))) p->close_figure();
-      in.spend(n);
+      in.spend(n * svg_bounds::point_bytes);
       break;
     }
     default: break;
@@ -233,7 +237,7 @@ void block_svg_element::build_geometry(view* v) {
   element* root = find_svg_root(this, &rd);
   if (!root || !rd) return;
   svg_budget& budget = *svg_budget_of(root, *rd);
-  if (!budget.take(1)) {
+  if (!budget.take(svg_bounds::element_bytes)) {
     // Past the SVG's bound: no shape, no paint, no bounds.
     d.path = nullptr;
     d.fill = nullptr;
@@ -242,7 +246,7 @@ void block_svg_element::build_geometry(view* v) {
     return;
   }
   d.charged = &budget;
-  d.charge = 1;
+  d.charge = svg_bounds::element_bytes;
   const sizei ref(int(rd->viewbox_size.x), int(rd->viewbox_size.y));
   const int t = tag.val();
   if (t == tag::T_USE) {

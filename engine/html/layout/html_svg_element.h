@@ -17,10 +17,11 @@
 // (html_svg_paint.cpp) is resolved after each build.
 //
 // Walks over a subtree (bounds, drawing, hit testing) never recurse: deep
-// markup costs heap, not stack. Every build takes its work from the SVG's
-// budget (html_svg_budget.h): one unit for the element, one per command or
-// point of its shape (a USE's too) and per gradient stop its paint takes;
-// an element that finds no unit left gets no shape and no paint.
+// markup costs heap, not stack. Every build takes its bytes from the SVG's
+// budget (html_svg_budget.h): the element's, its shape's commands or
+// points (a USE's too) and the gradient stops its paint takes; an element
+// that finds no room gets no shape and no paint, and a shape that does not
+// fit whole is left out whole.
 #pragma once
 
 #include <cstdint>
@@ -85,7 +86,7 @@ class block_svg_element : public block {
     const void* built_style = nullptr;
     // What the last build took of its SVG's budget.
     tool::handle<svg_budget> charged;
-    uint32_t charge = 0;
+    uint64_t charge = 0;
   };
 
   static element* setup(view* v, element* e);

@@ -135,12 +135,13 @@ tool::handle<gool::brush> block_svg_element::reference_brush(view* v, tool::slic
     if (element* other = svg_element_by_id(root, href.chars().sub(1, int(href.length()) - 1))) stops_from = other;
   // The stops come out of the SVG's budget, at most max_stops of them.
   layout_data& own = svg_data();
-  const uint32_t room = own.charged ? own.charged->available() : 0;
-  const uint32_t limit = room < svg_budget::max_stops ? room : svg_budget::max_stops;
+  const uint64_t room = own.charged ? own.charged->available() / svg_bounds::stop_bytes : 0;
+  const uint32_t limit = room < svg_budget::max_stops ? uint32_t(room) : svg_budget::max_stops;
   tool::array<svg_gradient_stop> stops;
   bool more = false;
   svg_collect_stops(v, stops, stops_from, limit, &more);
-  if (own.charged && own.charged->take(uint32_t(stops.size()))) own.charge += uint32_t(stops.size());
+  const uint64_t taken = uint64_t(stops.size()) * svg_bounds::stop_bytes;
+  if (own.charged && own.charged->take(taken)) own.charge += taken;
   if (more) {
     if (limit == svg_budget::max_stops)
       own.charged->report_stops_cut(id);

@@ -226,28 +226,44 @@ template <class Pen> bool run_path_text(Pen& pen, tool::slice<char16_t> text, sv
     } else if (!run.command) {
       return false;
     }
-    if (bound && bound->commands >= bound->limit) {
+    const uint32_t cost = bound ? svg_command_bytes(run.command) : 0;
+    if (bound && cost > bound->limit - bound->bytes) {
       bound->cut = true;
       return false;
     }
     if (!run.execute(src)) return false;
-    if (bound) ++bound->commands;
+    if (bound) {
+      bound->bytes += cost;
+      ++bound->commands;
+    }
   }
 }
 
 }  // namespace
 
+uint32_t svg_command_bytes(char16_t command) {
+  switch (command) {
+    case 'C':
+    case 'S':
+    case 'Q':
+    case 'T': return 25;
+    case 'A': return 100;
+    case 'Z': return 1;
+    default: return 9;
+  }
+}
+
 bool svg_parse_path_data(gool::path& path, tool::slice<char16_t> text, svg_path_bound* bound) {
   return run_path_text(path, text, bound);
 }
 
-uint32_t svg_path_data_commands(tool::slice<char16_t> text, uint32_t limit, bool* cut) {
+uint64_t svg_path_data_bytes(tool::slice<char16_t> text, uint64_t limit, bool* cut) {
   no_pen pen;
   svg_path_bound bound;
   bound.limit = limit;
   run_path_text(pen, text, &bound);
   if (cut) *cut = bound.cut;
-  return bound.commands;
+  return bound.bytes;
 }
 
 bool svg_path_from_value(gool::path& path, const tool::value& v) {

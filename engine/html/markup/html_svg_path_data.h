@@ -16,13 +16,14 @@
 // number that is not finite (an exponent beyond the float range) cannot be
 // read: no infinity or NaN reaches the path.
 //
-// Bound: a reading may be given the most commands it carries out (each
-// command letter and each implicit repetition is one); at the command past
-// it the reading stops as at an error, keeping the segments before, and
-// says that the bound cut it.
+// Bound: a reading may be given the most bytes of path record it makes,
+// each command (a command letter or an implicit repetition) costing what
+// a path record keeps of it (svg_command_bytes); at the command that would
+// pass it the reading stops as at an error, keeping the segments before,
+// and says that the bound cut it. Whoever keeps only whole paths drops
+// a path so cut.
 //
-// Counting: the same reading without a path tells how many commands a
-// text carries out.
+// Counting: the same reading without a path tells what a text costs.
 //
 // Cost: linear in the text; no allocation besides the path's own.
 #pragma once
@@ -33,22 +34,29 @@
 
 namespace html {
 
-// What a bounded reading may do and did: at most `limit` commands; the
-// commands carried out; whether the limit stopped it.
+// What a bounded reading may do and did: at most `limit` bytes of record;
+// the bytes made and the commands carried out; whether the limit stopped
+// it.
 struct svg_path_bound {
-  uint32_t limit = UINT32_MAX;
+  uint64_t limit = UINT64_MAX;
+  uint64_t bytes = 0;
   uint32_t commands = 0;
   bool cut = false;
 };
+
+// The bytes a path record keeps of one command (by its upper-case letter):
+// a move or a line its point and verb (9), a curve its three points and
+// verb (25), an arc at most four curves (100), a close its verb (1).
+uint32_t svg_command_bytes(char16_t command);
 
 // Appends the segments the text describes; true when the whole text was
 // read.
 bool svg_parse_path_data(gool::path& path, tool::slice<char16_t> text, svg_path_bound* bound = nullptr);
 
-// The commands the text carries out (up to its first error, at most
+// The bytes of record the text makes (up to its first error, within
 // `limit`), as a bound reading counts them, without a path; `cut` (when
 // given) tells whether the limit stopped it.
-uint32_t svg_path_data_commands(tool::slice<char16_t> text, uint32_t limit = UINT32_MAX, bool* cut = nullptr);
+uint64_t svg_path_data_bytes(tool::slice<char16_t> text, uint64_t limit = UINT64_MAX, bool* cut = nullptr);
 
 // The same for a function value named "path" whose arguments (arrays,
 // maps and nested calls flattened in order) are one-character command

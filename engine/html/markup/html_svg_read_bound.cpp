@@ -24,18 +24,7 @@ bool is_unit_char(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c 
 
 }  // namespace
 
-svg_bound_note* svg_bound_note_of(element* root, bool make) {
-  svg_bound_note* found = nullptr;
-  each_holder<svg_bound_note>(root, [&](svg_bound_note* n) {
-    found = n;
-    return true;
-  });
-  if (!found && make) {
-    found = new svg_bound_note;
-    root->kept_extras().push(found);
-  }
-  return found;
-}
+svg_bound_note* svg_bound_note_of(element* root, bool make) { return holder_of<svg_bound_note>(root, make); }
 
 tool::string svg_bound_name(element* root) {
   document* d = root->get_document();
@@ -44,13 +33,13 @@ tool::string svg_bound_name(element* root) {
   return root->layout_line("svg") + tool::make_slice(" in ") + url;
 }
 
-void svg_say_units_cut(svg_bound_note& note, const tool::string& name) {
+void svg_say_bytes_cut(svg_bound_note& note, const tool::string& name) {
   if (note.units_said) return;
   note.units_said = true;
   debug_printf(DEBUG_MARKUP, 1,
-               "%s asks for more than %u elements, path commands, points and gradient stops: what lies past them is "
-               "not drawn\n",
-               name.c_str(), unsigned(svg_bounds::max_units));
+               "%s needs more than %u MB for its elements, paths, points and gradient stops: the elements past the "
+               "bound are not drawn\n",
+               name.c_str(), unsigned(svg_bounds::max_bytes >> 20));
 }
 
 void svg_say_stops_cut(svg_bound_note& note, const tool::string& name, tool::slice<char16_t> gradient) {
@@ -60,9 +49,9 @@ void svg_say_stops_cut(svg_bound_note& note, const tool::string& name, tool::sli
                name.c_str(), tool::ustring(gradient).c_str(), unsigned(svg_bounds::max_stops));
 }
 
-uint32_t svg_points_count(tool::slice<char16_t> text, uint32_t limit, bool& more) {
+uint64_t svg_points_count(tool::slice<char16_t> text, uint64_t limit, bool& more) {
   more = false;
-  uint32_t n = 0;
+  uint64_t n = 0;
   for (;;) {
     for (int i = 0; i < 2; ++i) {
       float f;
@@ -89,14 +78,10 @@ const tool::string& svg_read_bound::name() {
   return _name;
 }
 
-void svg_read_bound::take(uint32_t work, bool more) {
-  const uint32_t room = available() - 1;
-  if (work > room) {
-    work = room;
-    more = true;
-  }
-  _units += 1 + work;
-  if (more) svg_say_units_cut(note(), name());
+svg_read_verdict svg_read_bound::cut() {
+  _cut = true;
+  svg_say_bytes_cut(note(), name());
+  return svg_read_verdict::cut;
 }
 
 svg_read_verdict svg_read_bound::admit(tag_id t, const attribute_bag& attrs, const element* parent) {
@@ -111,11 +96,7 @@ svg_read_verdict svg_read_bound::admit(tag_id t, const attribute_bag& attrs, con
     }
     return svg_read_verdict::cut;
   }
-  if (!available()) {
-    _cut = true;
-    svg_say_units_cut(note(), name());
-    return svg_read_verdict::cut;
-  }
+  if (available() < svg_bounds::element_bytes) return cut();
   const int tv = t.val();
   if (tv == tag::T_STOP && parent && is_gradient(parent)) {
     if (parent != _gradient) {
@@ -126,30 +107,40 @@ svg_read_verdict svg_read_bound::admit(tag_id t, const attribute_bag& attrs, con
       svg_say_stops_cut(note(), name(), parent->attributes.get(symbol_v(ATTR_ID)).chars());
       return svg_read_verdict::skip;
     }
-    ++_stops;
   }
-  ++_elements;
-  // The work of the element's shape, counted no further than what is left.
-  const uint32_t room = available() - 1;
-  uint32_t work = 0;
+  // The bytes of the element's shape, counted no further than what is
+  // left: a shape that does not fit is left out whole, and the rest with it.
+  const uint64_t room = available() - svg_bounds::element_bytes;
+  uint64_t work = 0;
   bool more = false;
   switch (tv) {
-    case tag::T_PATH: work = svg_path_data_commands(attrs.get(symbol_v(ATTR_D)).chars(), room, &more); break;
+    case tag::T_PATH: work = svg_path_data_bytes(attrs.get(symbol_v(ATTR_D)).chars(), room, &more); break;
     case tag::T_POLYLINE:
-    case tag::T_POLYGON: work = svg_points_count(attrs.get(symbol_v(ATTR_POINTS)).chars(), room, more); break;
+    case tag::T_POLYGON:
+      work = svg_points_count(attrs.get(symbol_v(ATTR_POINTS)).chars(), room / svg_bounds::point_bytes, more) *
+             svg_bounds::point_bytes;
+      break;
     case tag::T_USE: {
       const tool::ustring href = attrs.get(href_symbol());
       if (href.length() > 1 && href.chars()[0] == '#')
         _work_by_id.find(tool::ustring(href.chars().sub(1, int(href.length()) - 1)), work);
+      more = work > room;
       break;
     }
+    case tag::T_STOP:
+      work = svg_bounds::stop_bytes;
+      more = work > room;
+      break;
     default: break;
   }
+  if (more) return cut();
+  if (tv == tag::T_STOP && parent && is_gradient(parent)) ++_stops;
   if (work && (tv == tag::T_PATH || tv == tag::T_POLYLINE || tv == tag::T_POLYGON)) {
     const tool::ustring id = attrs.get(symbol_v(ATTR_ID));
     if (id.length()) _work_by_id[id] = work;
   }
-  take(work, more);
+  ++_elements;
+  _bytes += svg_bounds::element_bytes + work;
   return svg_read_verdict::build;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/paint/html_box_shadow_params.h"
+#include "engine/html/paint/html_paint_bounds.h"
 #include "engine/html/paint/html_shadow_bitmap.h"
 #include "engine/html/style/html_element_context.h"
 #include "engine/html/style/html_pixels.h"
@@ -270,6 +271,10 @@ void style::draw_square_borders(view* v, gool::graphics* gx, const recti& outer,
 
 void style::draw_box_shadows(view* v, gool::graphics* gx, const recti& outer, const recti& widths, element* e) const {
   const sizei box = outer.size();
+  // The shadows of one box make or draw at most max_box_shadow_pixels
+  // pixels in all (a list may hold any number): past the bound the rest
+  // are left out.
+  int64_t room = max_box_shadow_pixels;
   for (const shadow_def* sd = box_shadow.ptr(); sd; sd = sd->next.ptr()) {
     box_shadow_params g;
     const bool rounded = box_radii(v, e, box, g.radii);
@@ -286,6 +291,17 @@ void style::draw_box_shadows(view* v, gool::graphics* gx, const recti& outer, co
     minimal_image_size(g, widths, total, min_w, min_h);
     const bool fits = int64_t(box.x) >= min_w && int64_t(box.y) >= min_h;
     g.size = fits ? sizei(clamp32(min_w), clamp32(min_h)) : box;
+    // What making its bitmap may cost: no bitmap past max_shadow_pixels is
+    // made.
+    const int64_t reach = total > 0 ? total : 0;
+    const int64_t pixels = tool::min<int64_t>(
+        max_shadow_pixels, tool::min<int64_t>(int64_t(g.size.x) + 2 * reach, max_shadow_side * 4) *
+                               tool::min<int64_t>(int64_t(g.size.y) + 2 * reach, max_shadow_side * 4));
+    if (pixels > room) {
+      report_paint_bound(e, paint_bound::box_shadow_work, uint64_t(max_box_shadow_pixels));
+      break;
+    }
+    room -= pixels;
 
     const tool::handle<gool::shadow_bitmap> img = cached_shadow_bitmap(v, e, widths, g, rounded, fits);
     // No bitmap (past the size bound, or no memory): this shadow is left

@@ -38,6 +38,10 @@ class view;
 
 constexpr int64_t max_shadow_side = 16384;
 constexpr int64_t max_shadow_pixels = int64_t(1) << 24;
+// The pixels the box shadows of one box make or draw in all, each counted
+// as its bitmap's size grown by its blur and spread: past it the shadows
+// later in the list are left out (html_paint_bounds.h says so once).
+constexpr int64_t max_box_shadow_pixels = int64_t(1) << 25;
 
 // A shadow pixel: the colour with its alpha scaled by the tinted coverage
 // A (kept at 255, else (A x alpha) >> 8), premultiplied.

@@ -11,6 +11,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_walkers.h"
 #include "engine/html/resources/html_image_map.h"
+#include "engine/html/resources/html_picture_decoder.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/view/html_view.h"
@@ -76,7 +77,8 @@ image_decoder_hook decoder_hook = nullptr;
 // is keeps them, to be decoded whole when needed. Data the installed
 // decoder takes off the view's thread leave the record pending.
 void decode_into(image_rec* rec, document* d, html::view* v, const tool::array<uint8_t>& bytes) {
-  if (v && decoder_hook && v->decodes_images_off_thread() && decoder_hook(d, v, rec, bytes)) {
+  if (v && v->decodes_images_off_thread() &&
+      ((decoder_hook && decoder_hook(d, v, rec, bytes)) || decode_picture_off_thread(d, v, rec, bytes, false))) {
     rec->img = nullptr;
     rec->natural = gool::sizei();
     rec->encoded.clear();
@@ -98,6 +100,12 @@ void decode_into(image_rec* rec, document* d, html::view* v, const tool::array<u
 void make_whole(image_rec* rec, document* d, html::view* v) {
   rec->drawn = gool::sizei();
   if (!rec->img || rec->natural.empty()) return;
+  if (v && v->decodes_images_off_thread() && decode_picture_off_thread(d, v, rec, rec->encoded, true)) {
+    // Asked for once: the smaller picture stays until the whole one comes.
+    rec->natural = gool::sizei();
+    rec->encoded.clear();
+    return;
+  }
   tool::handle<gool::image> whole = decode_for_document(d, v, rec->encoded, rec->url);
   if (!whole) return;
   rec->img = whole;
@@ -109,6 +117,26 @@ void make_whole(image_rec* rec, document* d, html::view* v) {
 }  // namespace
 
 void set_image_decoder_hook(image_decoder_hook hook) { decoder_hook = hook; }
+
+tool::handle<image_decode> image_decode::start(document* d, image_rec* r) {
+  tool::handle<image_decode> decode = new image_decode;
+  decode->doc = d;
+  decode->rec = r;
+  d->image_decodes.push(decode);
+  return decode;
+}
+
+bool image_decode::finish(document*& d, tool::handle<image_rec>& r) {
+  const tool::handle<image_decode> keep(this);
+  d = doc;
+  r = rec;
+  if (d) {
+    const int at = d->image_decodes.get_index(this);
+    if (at >= 0) d->image_decodes.remove(at);
+  }
+  cancel();
+  return d && r;
+}
 
 // --- the budget of decoded pixels ------------------------------------------------------------------
 gool::pixel_account* image_pixel_account(document* d) {
@@ -126,16 +154,24 @@ tool::handle<gool::image> decode_for_document(document* d, view* v, tool::slice<
   o.drawn = drawn;
   tool::handle<gool::image> img = gool::image::load(data, url, d, &o);
   if (natural) *natural = img ? o.reduced_from : gool::sizei();
-  if (!img && o.over_budget) {
-    const tool::string text = tool::string::format(
-        "image \"%s\" is not decoded: the pictures of the document would keep more than %llu pixels decoded\n",
-        url.c_str(), static_cast<unsigned long long>(o.account->limit()));
-    if (v)
-      v->output_utf8(DEBUG_MARKUP, 1, text.chars());
-    else
-      tool::debug_output_printf(DEBUG_MARKUP, 1, "%s", text.c_str());
-  }
+  if (!img) say_not_decoded(v, url, o);
   return img;
+}
+
+void say_not_decoded(view* v, const tool::string& url, const gool::decode_options& answers) {
+  tool::string text;
+  if (answers.over_budget && answers.account)
+    text = tool::string::format(
+        "image \"%s\" is not decoded: the pictures of the document would keep more than %llu pixels decoded\n",
+        url.c_str(), static_cast<unsigned long long>(answers.account->limit()));
+  else if (answers.too_many_scans)
+    text = tool::string::format("image \"%s\" is not decoded: it has more than %u scans\n", url.c_str(),
+                                unsigned(gool::max_jpeg_scans));
+  if (!text.length()) return;
+  if (v)
+    v->output_utf8(DEBUG_MARKUP, 1, text.chars());
+  else
+    tool::debug_output_printf(DEBUG_MARKUP, 1, "%s", text.c_str());
 }
 
 // --- references --------------------------------------------------------------------------------

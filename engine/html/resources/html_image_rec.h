@@ -23,12 +23,15 @@
 // encoded bytes. As soon as anyone else asks for the record, or the element
 // draws it larger, the picture is decoded whole from those bytes.
 //
-// Data whose decoding may take long (an SVG file: markup to read into a
-// document) is handed, when a decoder for it is installed and the view
-// decodes off its thread, to that decoder: the record is `pending` (busy to
-// its users, no image yet) until the decoder's result comes back on the
-// view's thread through document::image_decoded. A decode in flight is an
-// html::image_decode, held by the document, which tells it when it goes.
+// When the view decodes off its thread, no picture is decoded on it: an SVG
+// file goes to the decoder installed for it (markup to read into a
+// document), every other picture to the raster decoder
+// (html_picture_decoder.h); the record is `pending` (busy to its users, no
+// image yet) until the result comes back on the view's thread through
+// document::image_decoded. A picture kept smaller that must be whole is
+// decoded again there too, the smaller one shown meanwhile. A decode in
+// flight is an html::image_decode, held by the document, which tells it
+// when it goes.
 #pragma once
 
 #include "engine/gool/gool_image.h"
@@ -79,6 +82,12 @@ class image_decode : public tool::resource {
     doc = nullptr;
     rec = nullptr;
   }
+  // A decode of the record for the document, filed in its image_decodes.
+  static tool::handle<image_decode> start(document* d, image_rec* r);
+  // When the result is back: the decode leaves its document's list and is
+  // done; true, with the document and the record, when both are still
+  // there to take the result.
+  bool finish(document*& d, tool::handle<image_rec>& r);
 };
 
 // The decoder behind off-thread decoding: answers true when it took the
@@ -130,5 +139,11 @@ gool::pixel_account* image_pixel_account(document* d);
 // came out smaller, its own size (set empty otherwise).
 tool::handle<gool::image> decode_for_document(document* d, view* v, tool::slice<uint8_t> data, const tool::string& url,
                                               gool::sizei drawn = gool::sizei(), gool::sizei* natural = nullptr);
+
+// Says on the view's diagnostics (the debug output without a view) why a
+// picture the readers refused was refused, when the answers of its load
+// tell: the account had no room for it, or a JPEG had more scans than
+// gool::max_jpeg_scans. Nothing for any other refusal.
+void say_not_decoded(view* v, const tool::string& url, const gool::decode_options& answers);
 
 }  // namespace html

@@ -303,9 +303,22 @@ bool update_queue::measure_pending(view* v) {
         if (h->is_table_row() && h->layout_parent()) h = h->layout_parent();
         if (h->is_table_body() && h->layout_parent()) h = h->layout_parent();
       }
-      // The boundary is measured by laying the document out at the view's
-      // client size, once per boundary and pass.
+      // The boundary is laid out again where it stands, at the size it
+      // has (its size does not follow its content), once per boundary and
+      // pass: the document's own pass stops above a boundary whose
+      // ancestors are still valid, so until the next paint its content
+      // would have no layout, and whatever asks where an element inside it
+      // lies (a popup placed at its anchor, a caret, a scroll into view)
+      // would skip the content's boxes. (The document itself is laid out
+      // at the view's size after the flush, and a boundary that a running
+      // scroll animation lets wait by its parent's pass, as they were.)
       v->update(false);
+      if (!h->is_document() && !h->has_valid_layout() && !(h->flags.bits & EF_DELAY_MEASUREMENT_ALLOWED) && h->ldata &&
+          h->ldata.ptr() != element::null_layout_data() && h->ldata->dim.x > 0 && h->ldata->dim.y > 0) {
+        const gool::geom::size_t<int> size = h->ldata->dim;
+        h->set_width(v, size.x);
+        h->set_height(v, size.y);
+      }
       v->refresh_area(h, gool::geom::rect_t<int>());
     }
   }

@@ -787,6 +787,10 @@ class view : public iwindow,
   // coordinates; the empty rectangle, with no attribute and no event, for
   // a placement code nothing knows.
   recti place_popup(element* popup, element* anchor, popup_place_state& st);
+  // Whether a popup can be placed against the anchor's box: the anchor is
+  // in the document and laid out, either with a layout record of its own
+  // or as inline content (a span) of a laid-out block.
+  bool has_anchor_box(element* anchor);
   // Closes the popup that shows the element; false when none does.
   bool hide_popup_of(element* e) { return e && update_popup_of(e, false); }
   // The element the popup showing `e` is anchored at: the popup window's

@@ -23,6 +23,13 @@ bool has_layout(const element* e) { return e && e->ldata && e->ldata.ptr() != el
 
 }  // namespace
 
+bool view::has_anchor_box(element* anchor) {
+  if (!anchor || !anchor->ldata || !anchor->is_connected() || anchor->get_view() != this) return false;
+  if (has_layout(anchor)) return true;
+  element* block = anchor->find_block_container(true);
+  return block && block != anchor && has_layout(block) && anchor->is_displayed(this);
+}
+
 recti view::place_popup(element* popup, element* anchor, popup_place_state& st) {
   if (!popup) return recti();
   const tool::handle<element> hold(popup), hold_anchor(anchor);
@@ -35,7 +42,7 @@ recti view::place_popup(element* popup, element* anchor, popup_place_state& st) 
   popup_geometry g;
   g.fit_mode = st.fit_mode;
   g.point = st.point + client;
-  if (anchor && has_layout(anchor)) {
+  if (has_anchor_box(anchor)) {
     g.anchor = st.anchor_box.empty() ? anchor->box_pos_in(this, SPACE_SCREEN) : st.anchor_box;
     if (is_overflow_tooltip(popup)) {
       // The popup's content box covers the anchor's content box exactly.

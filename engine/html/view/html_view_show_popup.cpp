@@ -85,8 +85,7 @@ bool view::show_popup(element* popup, element* anchor, popup_request rq) {
   const bool shown = p->state.is_popup();
   if (rq.mode != POPUP_MODE_TOOLTIP && a && rq.kind <= 1 && !shown) close_popups_outside(a);
   // The anchor's box as it is before showing restyles it.
-  const recti anchor_box =
-      a && a->ldata && a->ldata.ptr() != element::null_layout_data() ? a->box_pos_in(this, SPACE_SCREEN) : recti();
+  const recti anchor_box = has_anchor_box(a) ? a->box_pos_in(this, SPACE_SCREEN) : recti();
   popup_place_state place_state;
   place_state.placement = rq.placement;
   place_state.point = rq.position;

@@ -104,12 +104,18 @@ TEST_F(ControlsGuide, EverySnippetRunsAsItSays) {
 // one, which was looked at before it was stored; DRAVIN_MAKE_REFERENCES=1
 // writes them again (to be looked at before they are committed). A picture
 // that differs is written to the test output folder as NAME-got.png.
-enum class look { normal, hover, focus, pressed, checked, disabled, open };
+// Every state the master sheet gives a look of its own must also look
+// unlike the normal one (a disabled box drawn as an enabled one is a
+// fault a stored picture would keep).
+enum class look { normal, hover, focus, pressed, checked, disabled, readonly, open };
+const char* const look_names[] = {"normal", "hover", "focus", "pressed", "checked", "disabled", "read-only", "open"};
 
 struct state_row {
   const char* name;
   const char* markup;  // the control, id "c"; "@" stands for the state's attribute
   std::vector<look> looks;
+  // the looks the master sheet draws as the normal one
+  std::vector<look> alike = {};
 };
 
 const state_row state_rows[] = {
@@ -120,14 +126,24 @@ const state_row state_rows[] = {
     {"radio",
      "<input type=radio name=r id=c@>",
      {look::normal, look::hover, look::focus, look::checked, look::disabled}},
-    {"text", "<input id=c value=Text@>", {look::normal, look::hover, look::focus, look::disabled}},
-    {"number", "<input type=number id=c value=5 step=1@>", {look::normal, look::hover, look::focus, look::disabled}},
+    {"text", "<input id=c value=Text@>", {look::normal, look::hover, look::focus, look::disabled, look::readonly}},
+    {"number",
+     "<input type=number id=c value=5 step=1@>",
+     {look::normal, look::hover, look::focus, look::disabled, look::readonly},
+     {look::hover}},
     {"range", "<input type=range id=c value=30@>", {look::normal, look::hover, look::focus, look::disabled}},
     {"dropdown",
      "<select id=c@><option>Apple</option><option>Banana</option></select>",
      {look::normal, look::hover, look::focus, look::open, look::disabled}},
     // (the open calendar names today's date: no stored picture can hold it)
-    {"date", "<input type=date id=c value=2020-05-16@>", {look::normal, look::focus, look::disabled}},
+    {"date", "<input type=date id=c value=2020-05-16@>", {look::normal, look::focus, look::disabled, look::readonly}},
+    {"time", "<input type=time id=c value=10:30@>", {look::normal, look::focus, look::disabled, look::readonly}},
+    {"textarea", "<textarea id=c@>Some text</textarea>", {look::normal, look::focus, look::disabled, look::readonly}},
+    {"masked", "<input type=masked id=c mask='##/##' value='12/34'@>", {look::normal, look::focus, look::disabled}},
+    {"list",
+     "<select size=3 id=c@><option>Apple</option><option selected>Banana</option><option>Cherry</option></select>",
+     {look::normal, look::focus, look::disabled}},
+    {"toggle", "<toggle id=c@></toggle>", {look::normal, look::checked, look::disabled}},
 };
 
 class ControlStates : public dravin_test::ControlPage {
@@ -135,7 +151,10 @@ class ControlStates : public dravin_test::ControlPage {
   // Shows the control in the look; the part of the view to cut out.
   html::recti shown_in(const state_row& row, look l) {
     std::string markup = row.markup;
-    const char* attribute = l == look::checked ? " checked" : l == look::disabled ? " disabled" : "";
+    const char* attribute = l == look::checked    ? " checked"
+                            : l == look::disabled ? " disabled"
+                            : l == look::readonly ? " readonly"
+                                                  : "";
     markup.replace(markup.find('@'), 1, attribute);
     // the pointer away first: a new page under a pointer that stayed over
     // the last control's place would show this one hovered
@@ -172,6 +191,32 @@ class ControlStates : public dravin_test::ControlPage {
 // Premultiplied ARGB with no transparency left: the page's ground is white.
 uint32_t opaque(uint32_t p) { return p | 0xFF000000u; }
 
+// The darkest pixel of a cut-out, as the mean of its channels.
+int darkest(const std::vector<uint32_t>& px) {
+  int d = 255;
+  for (uint32_t p : px) d = std::min(d, int(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3);
+  return d;
+}
+
+// The pixels of two cut-outs, laid over each other by their top-left
+// corners, that are more than 12 levels apart in a channel (half again
+// the levels two drawings of one look may differ by on an edge; a
+// read-only field's grey ground is 15 below white); a pixel only one of
+// them has counts too.
+long differing_pixels(const std::vector<uint32_t>& a, html::sizei as, const std::vector<uint32_t>& b, html::sizei bs) {
+  long n = long(as.x) * as.y + long(bs.x) * bs.y - 2L * std::min(as.x, bs.x) * std::min(as.y, bs.y);
+  for (int y = 0; y < std::min(as.y, bs.y); ++y)
+    for (int x = 0; x < std::min(as.x, bs.x); ++x) {
+      const uint32_t p = a[size_t(y) * size_t(as.x) + size_t(x)], q = b[size_t(y) * size_t(bs.x) + size_t(x)];
+      for (int shift : {0, 8, 16})
+        if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 12) {
+          ++n;
+          break;
+        }
+    }
+  return n;
+}
+
 TEST_F(ControlStates, PicturesOfTheGuideShowEachState) {
   const std::string dir = dravin_test::source_dir() + "/docs/images/states/";
   const bool make = std::getenv("DRAVIN_MAKE_REFERENCES") != nullptr;
@@ -196,6 +241,15 @@ TEST_F(ControlStates, PicturesOfTheGuideShowEachState) {
       width += r.width() + (width ? 8 : 0);
       height = std::max(height, r.height());
       if (v->popups.size()) key("Escape");
+    }
+    for (size_t i = 1; i < row.looks.size(); ++i) {
+      if (std::find(row.alike.begin(), row.alike.end(), row.looks[i]) != row.alike.end()) continue;
+      EXPECT_GT(differing_pixels(parts[0], sizes[0], parts[i], sizes[i]), 12)
+          << look_names[int(row.looks[i])] << " is drawn as the normal one";
+      // disabled is greyed: its darkest ink (text, marks, arrows) well
+      // lighter than the normal look's
+      if (row.looks[i] == look::disabled)
+        EXPECT_GE(darkest(parts[i]), darkest(parts[0]) + 24) << "the disabled look is not greyed";
     }
     cairo_surface_t* strip = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     unsigned char* out = cairo_image_surface_get_data(strip);

@@ -165,7 +165,9 @@ TEST_F(Select, GridMovesInAHorizontalWrapList) {
 }
 
 // One letter at a time: repeating it cycles through the options it starts;
-// options that keys and clicks refuse are not typed to.
+// options that keys and clicks refuse are not typed to. Another letter
+// typed after a pause starts a new search (without one it would extend
+// the prefix).
 TEST_F(Select, TypeAheadCyclesAndSkipsRefusedOptions) {
   ASSERT_TRUE(make(list_of("select",
                            "<option id=a1>apple</option><option id=x>banana</option>"
@@ -178,8 +180,10 @@ TEST_F(Select, TypeAheadCyclesAndSkipsRefusedOptions) {
     EXPECT_EQ(marks(), std::string(expected[i]) + "=cx");
     if (i == 0) EXPECT_EQ(events(), "12 a1 a1 1, 12 L a1 1, post 6 a1 a1 1");
   }
+  v->clock->advance(behavior::select_ctl::TYPE_AHEAD_PAUSE_MS + 1);
   EXPECT_TRUE(chr(u'B'));  // Caps Lock capitals match
   EXPECT_EQ(current(), "x");
+  v->clock->advance(behavior::select_ctl::TYPE_AHEAD_PAUSE_MS + 1);
   EXPECT_FALSE(chr(u'z'));
   EXPECT_EQ(current(), "x");
   EXPECT_FALSE(chr(u'A', KEY_STATE_SHIFT));

@@ -321,20 +321,23 @@ TEST_F(SvgImage, AFileKeepsItsFirstElementsUpToTheBound) {
               r.cut)
         << out.all();
   }
-  // The work bound holds while a file is read too: after a path past it,
-  // nothing more is built, and the file is named once.
-  std::string data = "<svg width='8' height='8'><path d='M0 0";
-  for (uint32_t i = 0; i < html::svg_budget::max_units; ++i) data += " l1 0";
+  // The memory bound holds while a file is read too: a path past it (arcs
+  // of up to four curves each, 100 bytes) is not built, nor anything after
+  // it, and the file is named once.
+  std::string data = "<svg width='8' height='8'><rect id='first' width='8' height='8'/><path d='M0 0";
+  for (uint64_t i = 0; i <= html::svg_budget::max_bytes / 100; ++i) data += " a1 1 0 0 0 0 0";
   data += "'/><rect id='tail'/><rect/></svg>";
   captured_output out;
   tool::handle<gool::image> img = load(data, "http://site/long.svg", v->doc());
   ASSERT_TRUE(img);
   html::svg_document* d = svg(img)->document;
   EXPECT_EQ(d->children.size(), 1);
+  EXPECT_TRUE(d->find_by_id(u"first"));
+  EXPECT_FALSE(d->find_by_id(u"tail"));
   EXPECT_TRUE(img->get_bitmap(painting_for(el("a")), gool::sizei(8, 8), 0));
-  const std::string said = "svg file <http://site/long.svg> asks for more than";
-  EXPECT_EQ(out.all().find(said), 0u) << out.all();
-  EXPECT_EQ(out.all().find(said, 1), std::string::npos) << out.all();
+  const std::string said = "svg file <http://site/long.svg> needs more than 128 MB";
+  EXPECT_EQ(out.all().find(said), 0u) << out.all().substr(0, 2000);
+  EXPECT_EQ(out.all().find(said, 1), std::string::npos) << out.all().substr(0, 2000);
 }
 
 // A view that decodes off its thread: an img's SVG file is read by the

@@ -80,16 +80,31 @@ TEST(SvgPathData, TextRows) {
     // the same command and the same cut.
     const std::u16string w = wide(r.data);
     const tool::slice<char16_t> text(w.data(), uint32_t(w.size()));
-    for (uint32_t limit : {UINT32_MAX, 2u, 0u}) {
+    for (uint64_t limit : {UINT64_MAX, uint64_t(20), uint64_t(0)}) {
       recording_path p;
       html::svg_path_bound bound;
       bound.limit = limit;
       html::svg_parse_path_data(p, text, &bound);
       bool cut = false;
-      EXPECT_EQ(html::svg_path_data_commands(text, limit, &cut), bound.commands) << r.data << " within " << limit;
+      EXPECT_EQ(html::svg_path_data_bytes(text, limit, &cut), bound.bytes) << r.data << " within " << limit;
       EXPECT_EQ(cut, bound.cut) << r.data << " within " << limit;
+      EXPECT_LE(bound.bytes, limit) << r.data;
     }
   }
+}
+
+// A reading counts what a path record keeps of each command, repetitions
+// included, and stops before the command that would pass its limit.
+TEST(SvgPathData, ReadingsCountTheBytesOfTheRecord) {
+  const std::u16string w = u"M0 0 1 1 H2 V3 C0 0 1 1 2 2 S3 3 4 4 Q5 5 6 6 T7 7 A1 1 0 0 1 9 9 Z";
+  const tool::slice<char16_t> text(w.data(), uint32_t(w.size()));
+  const uint64_t whole = 9 + 9 + 9 + 9 + 25 * 4 + 100 + 1;
+  EXPECT_EQ(html::svg_path_data_bytes(text), whole);
+  bool cut = false;
+  EXPECT_EQ(html::svg_path_data_bytes(text, whole - 1, &cut), whole - 1 - 0) << "all but the close";
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(html::svg_path_data_bytes(text, 30, &cut), 27u) << "the move, its repeated line and the H";
+  EXPECT_TRUE(cut);
 }
 
 // The rotation goes over as single-precision radians.

@@ -418,34 +418,57 @@ int ops_of(const std::string& path) {
   return path == "(none)" ? 0 : n;
 }
 
-// One SVG's elements, path commands, points and stops share one bound:
-// what lies past it is not built, and the SVG is named once in the
-// diagnostics.
-TEST_F(SvgModel, OneSvgsWorkIsBoundedWithOneDiagnostic) {
-  const int most = int(html::svg_budget::max_units);
-  auto repeat = [](const char* s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-  };
+std::string repeat(const std::string& s, size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+constexpr uint64_t element_bytes = html::svg_bounds::element_bytes;
+// A path of 100,000 arcs, each counted at the most it can keep (four
+// curves, 100 bytes); arcs that end where they start add nothing to the
+// path, so the test builds them quickly.
+const std::string arcs = "M0 0" + repeat(" a1 1 0 0 0 0 0", 100000);
+constexpr uint64_t arcs_bytes = element_bytes + 9 + 100000 * 100;
+
+// Markup that leaves less than `room` bytes (by under one element) of the
+// bound when read: the path of arcs, uses of it (each costs its bytes
+// again) and rectangles; its elements in `count`.
+std::string filler(uint64_t room, size_t& count) {
+  const uint64_t uses = (html::svg_bounds::max_bytes - room) / arcs_bytes - 1;
+  const uint64_t used = (uses + 1) * arcs_bytes;
+  const uint64_t rects = (html::svg_bounds::max_bytes - room - used) / element_bytes + 1;
+  count = size_t(1 + uses + rects);
+  return "<path id=f d='" + arcs + "'/>" + repeat("<use xlink:href='#f'/>", size_t(uses)) +
+         repeat("<rect width=1 height=1/>", size_t(rects));
+}
+
+const std::string bound_said =
+    " needs more than 128 MB for its elements, paths, points and gradient stops: the "
+    "elements past the bound are not drawn";
+
+// One SVG's shapes share one bound on their memory: what passes it is not
+// drawn - a shape that does not fit is left out whole - and the SVG is
+// named once in the diagnostics.
+TEST_F(SvgModel, OneSvgsMemoryIsBoundedWithOneDiagnostic) {
+  // Uses of a later path cost their elements only while read; drawn, each
+  // builds the path's 100,000 arcs again (10 MB), and 13 fit: those have
+  // the path's move, the others no shape.
+  const size_t fit = size_t(html::svg_bounds::max_bytes / arcs_bytes);
+  ASSERT_EQ(fit, 13u);
+  std::string uses;
+  for (size_t i = 0; i <= fit; ++i) uses += "<use id=u" + std::to_string(i) + " xlink:href='#p'/>";
   struct row {
     std::string svg;
-    std::vector<std::pair<const char*, int>> ops;  // element, commands built
+    std::vector<std::pair<std::string, int>> ops;  // element, commands built
     bool cut;
     const char* why;
   } rows[] = {
-      {"<path id=a d='M0 0" + repeat(" l1 0", most + 10) + "'/><rect id=b width=1 height=1/>",
-       {{"a", most - 1}, {"b", 0}},
+      {uses + "<path id=p d='" + arcs + "'/>",
+       {{"u0", 1}, {"u" + std::to_string(fit - 1), 1}, {"u" + std::to_string(fit), 0}, {"p", 0}},
        true,
-       "the path stops where the units run out (its element took one); the next element gets none"},
-      {"<polyline id=a points='0,0" + repeat(" 1,1", most + 10) + "'/>",
-       {{"a", most - 1}},
-       true,
-       "points count as commands"},
-      {"<path id=p d='M0 0" + repeat(" l1 0", 59999) + "'/><use id=u1 xlink:href='#p'/><use id=u2 xlink:href='#p'/>",
-       {{"p", 60000}, {"u1", most - 60002}, {"u2", 0}},
-       true,
-       "each use of a path costs its commands again"},
+       "each use builds the path again; the shapes past the bound are left out whole, never cut inside"},
       {"<path id=a d='M0 0" + repeat(" l1 0", 10) + "'/><rect id=b width=1 height=1/>",
        {{"a", 11}, {"b", 5}},
        false,
@@ -455,28 +478,33 @@ TEST_F(SvgModel, OneSvgsWorkIsBoundedWithOneDiagnostic) {
     SCOPED_TRACE(r.why);
     captured_text out;
     show("<svg id=s width=100 height=100>" + r.svg + "</svg>");
-    for (const auto& [id, n] : r.ops) EXPECT_EQ(ops_of(path_of(id)), n) << id;
-    const std::string said = "svg <svg[0] #s> in file:///site/page.htm asks for more than " + std::to_string(most) +
-                             " elements, path commands, points and gradient stops: what lies past them is not drawn";
+    // Built in document order, as drawing builds them.
+    for (html::element* e = el("s")->first_element_child(); e; e = e->next_element_sibling())
+      if (e->is_of_type(html::block_svg_element::class_id()))
+        static_cast<html::block_svg_element*>(e)->build_geometry(v);
+    for (const auto& [id, n] : r.ops) EXPECT_EQ(ops_of(path_of(id.c_str())), n) << id;
+    const std::string said = "svg <svg[0] #s> in file:///site/page.htm" + bound_said;
     EXPECT_EQ(count_of(out.text, said), r.cut ? 1 : 0) << out.text.substr(0, 2000);
+    ASSERT_TRUE(root_record().budget);
+    EXPECT_LE(root_record().budget->used(), html::svg_bounds::max_bytes);
   }
 }
 
 // A shape built again gives back what it took: the count is what the
 // shapes hold now.
-TEST_F(SvgModel, ARebuiltShapeGivesItsUnitsBack) {
+TEST_F(SvgModel, ARebuiltShapeGivesItsBytesBack) {
   show("<svg id=s width=100 height=100><path id=a d='M0 0 l1 0 l1 0'/><rect id=b width=1 height=1/></svg>");
   path_of("a");
   path_of("b");
   ASSERT_TRUE(root_record().budget);
-  EXPECT_EQ(root_record().budget->used(), 3u + 1u + 1u);
+  EXPECT_EQ(root_record().budget->used(), 2 * element_bytes + 3 * 9 + 0);
   html::set_attr(el("a"), html::symbol_v(html::ATTR_D), u"M0 0", v);
   EXPECT_EQ(path_of("a"), "M 0,0");
-  EXPECT_EQ(root_record().budget->used(), 2u + 1u);
+  EXPECT_EQ(root_record().budget->used(), 2 * element_bytes + 9);
 }
 
-// A gradient takes at most max_stops stops, and its stops are units of
-// the SVG's bound.
+// A gradient takes at most max_stops stops, and its stops count in the
+// SVG's bound.
 TEST_F(SvgModel, AGradientKeepsItsFirstStops) {
   const int most = int(html::svg_budget::max_stops);
   std::string stops;
@@ -487,67 +515,58 @@ TEST_F(SvgModel, AGradientKeepsItsFirstStops) {
   auto* a = dynamic_cast<gool::linear_brush*>(shape("a")->svg_data().fill.ptr());
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->stops.size(), most);
-  EXPECT_EQ(root_record().budget->used(), uint32_t(1 + most)) << "the rect and its stops";
+  EXPECT_EQ(root_record().budget->used(), element_bytes + uint64_t(most) * html::svg_bounds::stop_bytes)
+      << "the rect and its stops";
   EXPECT_EQ(count_of(out.text, "gradient \"many\" has more than " + std::to_string(most) + " stops"), 1) << out.text;
 }
 
-// The bound holds while the markup is read: past it nothing is built (the
-// reading goes on after the SVG's end tag), and the SVG is named once,
-// whether its reading or its drawing met the bound first.
+// The bound holds while the markup is read: a drawing within it is built
+// whole, however many commands its paths have; past it nothing is built
+// (the reading goes on after the SVG's end tag), a path that does not fit
+// is not built at all, and the SVG is named once, whether its reading or
+// its drawing met the bound first.
 TEST_F(SvgModel, AnSvgIsBoundedWhileItIsRead) {
-  const int most = int(html::svg_budget::max_units);
-  auto repeat = [](const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-  };
   const std::string rect = "<rect width=1 height=1/>";
-  const std::string long_path = "<path d='M0 0" + repeat(" l1 0", most) + "'/>";
+  // Less than 90 KB left: a path of 10,000 lines (90,009 bytes) or a
+  // polyline of 10,001 points no longer fits.
+  size_t filled = 0;
+  const std::string full = filler(90000, filled);
   struct row {
     std::string svg;
     int children;                                  // element children of the root after reading
     std::vector<std::pair<const char*, int>> ops;  // element, commands built
-    const char* said;                              // the diagnostic's words, or null for none
+    bool said;                                     // the bound's diagnostic
     const char* why;
   } rows[] = {
-      {"<rect id=a width=1 height=1/>" + repeat(rect, most - 2) + "<rect id=z width=1 height=1/>" + repeat(rect, 5000),
-       most,
-       {{"a", 5}, {"z", 5}},
-       "asks for more than",
-       "elements past the bound are never built; the first and the last kept are drawn"},
-      {"<path id=a d='M0 0" + repeat(" l1 0", most + 10) + "'/>" + repeat(rect, 1000),
+      {"<path id=a fill=#acf d='M0 50" + repeat(" l0.001 -0.5 l0.001 0.5", 150000) + " L300 100 L0 100 Z'/>",
        1,
-       {{"a", most - 1}},
-       "asks for more than",
-       "a path's commands count while it is read: the elements after it are left out"},
-      {"<polyline id=a points='0,0" + repeat(" 1px,1", most) + "'/><rect id=b/>",
-       1,
-       {{"a", most - 1}},
-       "asks for more than",
-       "so do a polyline's points, units and all"},
-      {"<path id=p d='M0 0" + repeat(" l1 0", 59999) + "'/><use id=u1 xlink:href='#p'/><use id=u2 xlink:href='#p'/>",
-       2,
-       {{"p", 60000}, {"u1", most - 60002}},
-       "asks for more than",
-       "a use of a path read before it costs its commands"},
-      {"<g><g id=g>" + long_path + "</g><rect id=b/></g><rect id=c/>",
-       1,
+       {{"a", 300004}},
+       false,
+       "a chart of 300,000 points is built whole, its closing commands and all"},
+      {"<rect id=a width=1 height=1/>" + full + "<path id=z d='M0 0" + repeat(" l1 0", 10000) + "'/>" +
+           repeat(rect, 100),
+       int(filled) + 1,
+       {{"a", 5}},
+       true,
+       "a path that does not fit is not built, nor is anything after it"},
+      {full + "<g><g id=g><polyline id=z points='0,0" + repeat(" 1px,1", 10000) + "'/></g><rect id=b/></g><rect id=c/>",
+       int(filled) + 1,
        {},
-       "asks for more than",
-       "a cut deep in groups leaves the rest of every group out"},
-      {rect + rect + "<svg id=inner><path id=a d='M0 0" + repeat(" l1 0", most - 4) +
-           "'/><rect id=b/></svg><rect id=c/>",
-       3,
-       {{"a", most - 3}},
-       "asks for more than",
-       "a nested svg: the outer root's bound, and the reading goes on after the outer root's end tag"},
+       true,
+       "nor a polyline whose points do not fit, units and all; a cut deep in groups leaves the rest of every group "
+       "out"},
+      {"<path id=p d='M0 0" + repeat(" l1 0", 59999) + "'/>" + repeat("<use xlink:href='#p'/>", 250) + "<rect id=b/>",
+       int(html::svg_bounds::max_bytes / (element_bytes + 60000 * 9)),
+       {{"p", 60000}},
+       true,
+       "a use of a path read before it costs the path's bytes"},
       {"<linearGradient id=many>" + repeat("<stop offset=0 stop-color=red />", 1100) +
            "</linearGradient><rect id=a width=1 height=1 fill='url(#many)'/>",
        2,
        {{"a", 5}},
-       "gradient \"many\" has more than 1024 stops",
+       false,
        "a gradient's stops past those it takes are not built; the rest is"},
-      {repeat(rect, 100), 100, {}, nullptr, "within the bound"},
+      {repeat(rect, 100), 100, {}, false, "within the bound"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -559,38 +578,31 @@ TEST_F(SvgModel, AnSvgIsBoundedWhileItIsRead) {
     EXPECT_EQ(el("after")->parent_element(), el("s")->parent_element()) << "read on after the SVG";
     EXPECT_EQ(el("b"), nullptr);
     EXPECT_EQ(el("c"), nullptr);
+    EXPECT_EQ(el("z"), nullptr);
     if (html::element* g = el("many")) EXPECT_EQ(g->children.size(), int(html::svg_budget::max_stops));
     for (const auto& [id, n] : r.ops) EXPECT_EQ(ops_of(path_of(id)), n) << id;
-    // Drawing adds no second line (a few elements: a recorded drawing of
-    // a hundred thousand is slow).
-    if (r.children < 1000) EXPECT_GT(count_of(draw(), "draw_path"), 0);
-    EXPECT_EQ(count_of(out.text, "svg <svg[0] #s> in file:///site/page.htm"), r.said ? 1 : 0) << out.text;
-    if (r.said) EXPECT_EQ(count_of(out.text, r.said), 1) << out.text;
+    // Drawing adds no second line (a few small elements: a recorded
+    // drawing of the filled ones is slow).
+    if (r.children < 10) EXPECT_GT(count_of(draw(), "draw_path"), 0);
+    EXPECT_EQ(count_of(out.text, "svg <svg[0] #s> in file:///site/page.htm" + bound_said), r.said ? 1 : 0)
+        << out.text.substr(0, 2000);
   }
 
   // Markup inserted into an SVG is one reading of that SVG: past the bound
   // the rest of it is not read.
   captured_text out;
   show("<svg id=s width=100 height=100><rect id=first width=1 height=1/></svg>");
-  const std::string markup = "<path id=a d='M0 0" + repeat(" l1 0", most + 10) + "'/><rect id=b/><g><rect/></g>";
+  const std::string markup = full + "<path id=a d='M0 0" + repeat(" l1 0", 10000) + "'/><rect id=b/><g><rect/></g>";
   html::istream in(
       tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
       tool::ustring(u"inserted"));
   tool::handle<html::element> at = el("s");
   ASSERT_TRUE(html::insert_markup(v, in, doc, at, html::append));
   doc->ensure_subtree_styles(v);
-  EXPECT_EQ(el("s")->children.size(), 2);
+  EXPECT_EQ(el("s")->children.size(), int(filled) + 1);
+  EXPECT_EQ(el("a"), nullptr);
   EXPECT_EQ(el("b"), nullptr);
-  // The path (the id index learns of it with the view's update).
-  html::element* a = el("s")->last_element_child();
-  ASSERT_TRUE(a);
-  a->ensure_layout(v);
-  ASSERT_TRUE(a->is_of_type(html::block_svg_element::class_id()));
-  auto* shape_a = static_cast<html::block_svg_element*>(a);
-  shape_a->build_geometry(v);
-  ASSERT_TRUE(shape_a->svg_data().path);
-  EXPECT_EQ(ops_of(static_cast<dravin_test::recording_path*>(shape_a->svg_data().path.ptr())->text()), most - 1);
-  EXPECT_EQ(count_of(out.text, "svg <svg[0] #s> in file:///site/page.htm asks for more than"), 1) << out.text;
+  EXPECT_EQ(count_of(out.text, "svg <svg[0] #s> in file:///site/page.htm" + bound_said), 1) << out.text;
 }
 
 // Pixels and hits through the vector back end.

@@ -119,7 +119,7 @@ TEST_F(MasterStyles, BuiltInSheetIsCompleteAndClean) {
         u"STD-TB-BUTTON-NORMAL", u"STD-TB-BUTTON-HOVER", u"STD-TB-BUTTON-HOVER-DARK", u"STD-TB-BUTTON-PRESSED",
         u"STD-TB-BUTTON-CHECKED"})
     EXPECT_TRUE(bag->find_mixin(tool::ustring(m))) << dravin_test::u8(m);
-  // The 37 theme variables, in the light block and (all but one) in the dark.
+  // The 38 theme variables, in the light block and (all but one) in the dark.
   int light = -1, dark = -1;
   for (const tool::handle<html::style_def>& r : bag->rules) {
     if (!r->properties) continue;
@@ -127,8 +127,8 @@ TEST_F(MasterStyles, BuiltInSheetIsCompleteAndClean) {
     if (!r->theme.length() && !r->conditions.size()) light = r->properties->variables.size();
     if (r->theme == u"dark") dark = r->properties->variables.size();
   }
-  EXPECT_EQ(light, 37);
-  EXPECT_EQ(dark, 36);  // border-radius is not redefined
+  EXPECT_EQ(light, 38);
+  EXPECT_EQ(dark, 37);  // border-radius is not redefined
 }
 
 TEST_F(MasterStyles, ReplaceAppendRelease) {

@@ -191,7 +191,18 @@ bool select_ctl::is_option_like(element* e) {
 }
 
 bool select_ctl::is_enabled_option(element* e) {
-  return is_option_like(e) && !(uint64_t(e->get_state()) & STATE_DISABLED);
+  if (!is_option_like(e)) return false;
+  if (!(uint64_t(e->get_state()) & STATE_DISABLED)) return true;
+  // Disabled by itself or by an element between it and its list (a
+  // group): no choice. Disabled only by a disabled list (or by what holds
+  // the list), it stays one, so the list shows its choice; the view keeps
+  // the input from a disabled list.
+  element* list = e->parent_element();
+  while (list && !list->behaviors) list = list->parent_element();
+  if (!list || !(uint64_t(list->get_state()) & STATE_DISABLED)) return false;
+  for (element* x = e; x && x != list; x = x->parent_element())
+    if (uint64_t(own_state(x)) & STATE_DISABLED) return false;
+  return true;
 }
 
 bool select_ctl::is_list_option(view& v, element* e) { return is_enabled_option(e) && e->is_displayed(&v); }
@@ -819,24 +830,38 @@ bool select_ctl::move_current(view& v, element* list, int move, uint32_t key_sta
 }
 
 bool select_ctl::type_ahead(view& v, element* list, char16_t c) {
-  const char16_t typed = fold_case(c);
-  tool::handle<element> first, after;
+  const uint32_t now = uint32_t(v.get_ticks());
+  if (_typed.length() && uint32_t(now - _typed_at) > TYPE_AHEAD_PAUSE_MS) _typed.clear();
+  _typed += fold_case(c);
+  _typed_at = now;
+  // One letter, or the same letter again and again: the options it
+  // begins in turn, the one after the current first.
+  bool one_letter = true;
+  for (uint32_t i = 1; i < _typed.length() && one_letter; ++i) one_letter = _typed[i] == _typed[0];
+  const tool::slice<char16_t> prefix = one_letter ? _typed.chars().sub(0, 1) : _typed.chars();
+  tool::handle<element> first, after, from_current;
+  bool current_seen = false;
   find_each(
       &v, list, tool::make_slice(leaf_options_selector),
       [&](element* o) {
         // Options that keys and clicks refuse are not typed to either.
         if (!is_option(v, o)) return false;
+        const bool is_current = (uint64_t(own_state(o)) & STATE_CURRENT) != 0;
+        if (is_current) current_seen = true;
         const tool::ustring text = o->get_text();
-        if (!text.length() || fold_case(text[0]) != typed) return false;
+        bool begins = text.length() >= prefix.length;
+        for (uint32_t i = 0; begins && i < prefix.length; ++i) begins = fold_case(text[i]) == prefix[i];
+        if (!begins) return false;
         if (!first) first = o;
-        if (uint64_t(own_state(o)) & STATE_CURRENT)
+        if (is_current)
           after = nullptr;
         else if (!after)
           after = o;
+        if (current_seen && !from_current) from_current = o;
         return false;
       },
       false);
-  const tool::handle<element> target = after ? after : first;
+  const tool::handle<element> target = one_letter ? (after ? after : first) : (from_current ? from_current : first);
   if (!target) return false;
   set_current(v, list, target, 0, true);
   notify_change(v, list, target, OPTION_BY_KEY);

@@ -151,9 +151,11 @@ class select_ctl : public ctl {
 
   // --- helpers shared with the trees and the drop-downs ------------------------------------
   bool is_option(view& v, element* e) const { return e && _is_option(v, e); }
-  // OPTION or role "option", displayed, not disabled.
+  // OPTION or role "option", displayed, enabled as is_enabled_option says.
   static bool is_list_option(view& v, element* e);
-  // OPTION or role "option", not disabled (display is not asked).
+  // OPTION or role "option", not disabled by its own "disabled" or by
+  // that of an element between it and its list (a group); a disabled list
+  // alone leaves its options (display is not asked).
   static bool is_enabled_option(element* e);
   static bool is_option_like(element* e);
   // An OPTION whose computed state has the node bit.
@@ -169,9 +171,15 @@ class select_ctl : public ctl {
   // anything without OPTION children.
   static element* option_caption(element* e);
   static element* first_content_child(element* e);
-  // Single-character type-ahead over the leaf options that the predicate
-  // accepts; repeating a letter cycles through the options it begins.
+  // Type-ahead over the leaf options that the predicate accepts, as a
+  // desktop list has it: the characters typed without a pause of
+  // TYPE_AHEAD_PAUSE_MS between them make a prefix, and the first option
+  // from the current one on (round to the start) whose text begins with it
+  // becomes current; a prefix of one letter typed again and again cycles
+  // through the options that letter begins. No option begins so: nothing
+  // changes, and the key is not taken.
   bool type_ahead(view& v, element* list, char16_t c);
+  static constexpr uint32_t TYPE_AHEAD_PAUSE_MS = 1000;
   bool is_option_in_view(view& v, element* list, element* option);
   // The elements below the root in document order, the root excluded:
   // the one after (before) `e`, the first (the deepest last) for null.
@@ -190,6 +198,10 @@ class select_ctl : public ctl {
   bool _suppress_events = false;
   option_value_parser _value_parser;
   option_predicate _is_option;
+  // The prefix typed so far (case-folded) and the view time of its last
+  // character.
+  tool::ustring _typed;
+  uint32_t _typed_at = 0;
 
  protected:
   // The forms the multiple-selection lists share: attach taking "selected"

@@ -320,8 +320,14 @@ int text_block::layout_height(view* v, int height) {
   layout_data& d = get_flow(v);
   if (d.is_initializing) return 0;
   d.dim.y = height;
-  if (!shown_as_line_box(v, this)) {
-    auto va = keyword_code<kw::vertical_align>(used_style_of(v, this).vertical_align);
+  // The lines stand in the box by its content alignment: "vertical-align"
+  // of a block, which a box in a line (an inline block) takes for its own
+  // place in the line instead; "content-vertical-align" of any box (a
+  // single-line field taller than its line has its text in the middle).
+  const style& s = used_style_of(v, this);
+  const bool content_aligned = s.content_vertical_align.is_defined() && !s.content_vertical_align.is_inherit();
+  if (content_aligned || !shown_as_line_box(v, this)) {
+    auto va = keyword_code<kw::vertical_align>(content_aligned ? s.content_vertical_align : s.vertical_align);
     if (va == kw::vertical_align::auto_) va = kw::vertical_align::baseline;
     const int k = d.dim_min.y.val();
     if (va == kw::vertical_align::top)

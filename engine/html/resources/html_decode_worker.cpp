@@ -1,0 +1,42 @@
+#include "engine/html/resources/html_decode_worker.h"
+
+#include <thread>
+
+namespace html {
+
+void decode_worker::push(std::function<void()> job) {
+  std::lock_guard<std::mutex> g(_lock);
+  if (!_started) {
+    for (int i = 0; i < _threads; ++i) std::thread([this] { run(); }).detach();
+    _started = true;
+  }
+  _queue.push_back(std::move(job));
+  _more.notify_one();
+}
+
+void decode_worker::wait_idle() {
+  std::unique_lock<std::mutex> g(_lock);
+  _idle.wait(g, [this] { return _queue.empty() && !_busy; });
+}
+
+void decode_worker::run() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock<std::mutex> g(_lock);
+      _more.wait(g, [this] { return !_queue.empty(); });
+      job = std::move(_queue.front());
+      _queue.pop_front();
+      ++_busy;
+    }
+    job();
+    job = nullptr;
+    {
+      std::lock_guard<std::mutex> g(_lock);
+      --_busy;
+      if (_queue.empty() && !_busy) _idle.notify_all();
+    }
+  }
+}
+
+}  // namespace html

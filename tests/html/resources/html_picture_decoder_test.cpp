@@ -1,0 +1,107 @@
+// A view that decodes off its thread: the raster pictures of its page are
+// decoded by the workers while the page goes on, arrive with a later pump
+// and are painted then; a JPEG of too many scans is a broken picture, said
+// once; a picture decoded smaller is decoded whole again off the thread,
+// the smaller one shown meanwhile; a page that goes first drops them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/gool/gool_bitmap.h"
+#include "engine/gool/gool_image_reader.h"
+#include "engine/html/resources/html_image_rec.h"
+#include "engine/html/resources/html_picture_decoder.h"
+#include "tests/support/files.h"
+#include "tests/support/jpeg_scans.h"
+#include "tests/support/view_painting.h"
+
+namespace {
+
+std::string encoded(int w, int h, gool::argb c, int format) {
+  tool::handle<gool::bitmap> b = new gool::bitmap(gool::sizei(w, h), false, true);
+  std::vector<gool::argb> px(size_t(w) * size_t(h), c);
+  b->set_pixels(tool::slice<gool::argb>(px.data(), uint32_t(px.size())));
+  tool::array<uint8_t> out;
+  gool::image::save(b, out, uint32_t(format), 95);
+  return std::string(reinterpret_cast<const char*>(out.head()), size_t(out.size()));
+}
+
+html::image_rec* record(html::headless_view* v, const char* name) {
+  html::document* d = v->doc();
+  for (int i = 0; i < d->images.size(); ++i)
+    if (std::string(d->images.key(i).c_str()).find(name) != std::string::npos) return d->images.value(i);
+  return nullptr;
+}
+
+TEST(PictureDecoder, PicturesArriveWithALaterPumpAndAreDrawnThen) {
+  const std::string dir = dravin_test::temp_dir("picture_decoder");
+  const std::vector<uint8_t> scans = dravin_test::progressive_jpeg(32, 32, 63);
+  ASSERT_TRUE(dravin_test::write_text_file(dir + "/red.png", encoded(20, 10, gool::argb(255, 0, 0, 255), 1)));
+  ASSERT_TRUE(dravin_test::write_text_file(dir + "/photo.jpg", encoded(160, 80, gool::argb(0, 0, 255, 255), 2)));
+  ASSERT_TRUE(dravin_test::write_text_file(dir + "/scans.jpg", std::string(scans.begin(), scans.end())));
+  ASSERT_TRUE(
+      dravin_test::write_text_file(dir + "/page.html",
+                                   "<html><body style='margin:0'><img src='red.png'><img src='scans.jpg' alt=x>"
+                                   "<img id=small src='photo.jpg' style='width:20px; height:10px'></body></html>"));
+  auto open = [&] {
+    tool::handle<html::headless_view> v = new html::headless_view(html::sizei(80, 20));
+    v->set_app(xgl::app_instance());
+    v->off_thread_decodes = true;
+    v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
+    EXPECT_TRUE(v->load_file("page.html"));
+    // The first layout asks for the pictures.
+    std::unique_ptr<test::xgl_surface> surface;
+    test::paint_view(v.ptr(), surface, 80, 20);
+    return v;
+  };
+
+  tool::handle<html::headless_view> v = open();
+  html::image_rec* png = record(v, "red.png");
+  html::image_rec* many = record(v, "scans.jpg");
+  html::image_rec* small = record(v, "photo.jpg");
+  ASSERT_TRUE(png && many && small);
+  EXPECT_TRUE(png->pending);
+  EXPECT_FALSE(png->img) << "nothing is decoded on the view's thread";
+  html::wait_for_picture_decodes();
+  EXPECT_TRUE(png->pending) << "the result waits for the view's thread";
+  v->pump();
+  EXPECT_FALSE(png->pending);
+  ASSERT_TRUE(png->img);
+  EXPECT_EQ(png->img->dimension(), gool::sizei(20, 10));
+  EXPECT_FALSE(many->pending);
+  EXPECT_FALSE(many->img) << "a broken picture, as when decoded at once";
+  const std::string said(v->debug_lines->text().c_str());
+  EXPECT_EQ(said, "image \"" + std::string(many->url.c_str()) + "\" is not decoded: it has more than 500 scans\n");
+  // Drawn at a twelfth of its size, the photo decoded at an eighth.
+  ASSERT_TRUE(small->img);
+  EXPECT_EQ(small->img->dimension(), gool::sizei(20, 10));
+  EXPECT_EQ(small->natural, gool::sizei(160, 80));
+  std::unique_ptr<test::xgl_surface> surface;
+  test::paint_view(v.ptr(), surface, 80, 20);
+  EXPECT_EQ(surface->pixel(5, 5).r, 255);
+  EXPECT_EQ(surface->pixel(5, 5).g, 0);
+
+  // Drawn whole now: decoded again off the thread; the smaller picture
+  // stays until the whole one comes.
+  html::image_ref ref(small, nullptr);
+  ref.load(v, v->doc());
+  EXPECT_EQ(small->img->dimension(), gool::sizei(20, 10));
+  html::wait_for_picture_decodes();
+  v->pump();
+  EXPECT_EQ(small->img->dimension(), gool::sizei(160, 80));
+  EXPECT_TRUE(small->natural.empty());
+  test::close_view_page(v.ptr());
+
+  // The page goes before the workers are done, then the view: the results
+  // find no record to fill.
+  v = open();
+  test::close_view_page(v.ptr());
+  html::wait_for_picture_decodes();
+  v->pump();
+  v = open();
+  v = nullptr;
+  html::wait_for_picture_decodes();
+}
+
+}  // namespace
