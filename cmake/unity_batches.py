@@ -387,15 +387,12 @@ class project:
                 return True
         return False
 
-
-    def declarations(self, headers):
-        """The names the headers declare at namespace scope, and which of
-        them are functions."""
-        names, functions = set(), set()
-        for h in headers:
-            names |= self.header(h).entities()
-            functions |= self.header(h).functions()
-        return names, functions
+    def declared(self, headers, names):
+        """Whether a header of the set declares at namespace scope a name of
+        the set of names (a source's own declaration of it, even in a
+        namespace without a name and even as a function of the same
+        parameters, makes a use of the name ambiguous)."""
+        return bool(names) and any(names & self.header(h).entities() for h in headers)
 
     def alias_clash(self, ours, others):
         """Whether a header of one set names a type alias that a header of
@@ -406,14 +403,6 @@ class project:
             if aliases and any((aliases & self.header(h).entities()) - self.header(h).aliases() for h in b):
                 return True
         return False
-
-    @staticmethod
-    def declared_twice(a, b):
-        """Whether two sets of declarations (names, functions) both declare a
-        name, other than as functions, which may overload each other (the
-        second declaration, even in a namespace without a name, makes the
-        name ambiguous or a redeclaration of another kind)."""
-        return bool((a[0] & b[0]) - (a[1] & b[1]))
 
 
 def reaches(earlier, u, macros_of_headers):
@@ -458,10 +447,8 @@ def batches(paths, size, root):
             ours = mine - before
             if (not reaches(earlier, u, macros_of_headers) and not proj.clash(theirs, ours)
                     and not proj.alias_clash(theirs, ours)
-                    and not proj.declared_twice(proj.declarations(theirs), (u.names, u.functions))
-                    and not proj.declared_twice(proj.declarations(ours),
-                                                (set().union(*(e.names for e in earlier)),
-                                                 set().union(*(e.functions for e in earlier))))):
+                    and not proj.declared(theirs, u.names)
+                    and not proj.declared(ours, set().union(*(e.names for e in earlier)))):
                 batch.append(path)
                 if len(batch) >= size:
                     open_batches.remove(batch)
