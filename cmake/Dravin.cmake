@@ -191,9 +191,11 @@ function(dravin_headers_target name kind)
     endif()
   endforeach()
   target_precompile_headers(${name} PRIVATE ${headers})
-  if(DRAVIN_PCH_LAUNCHER)
-    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${DRAVIN_PCH_LAUNCHER}")
-  endif()
+  # The header itself is made without the compiler cache: it records the
+  # absolute paths of the files it read, and one made in another checkout
+  # under the cache's base folder (the same command there) names that
+  # checkout's headers, which then load a second time beside it.
+  set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "")
 endfunction()
 
 # dravin_use_headers(<target> <headers-target> <sources>...)
