@@ -191,9 +191,11 @@ function(dravin_headers_target name kind)
     endif()
   endforeach()
   target_precompile_headers(${name} PRIVATE ${headers})
-  if(DRAVIN_PCH_LAUNCHER)
-    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${DRAVIN_PCH_LAUNCHER}")
-  endif()
+  # The header itself is made without the compiler cache: it records the
+  # absolute paths of the files it read, and one made in another checkout
+  # under the cache's base folder (the same command there) names that
+  # checkout's headers, which then load a second time beside it.
+  set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "")
 endfunction()
 
 # dravin_use_headers(<target> <headers-target> <sources>...)
@@ -213,27 +215,44 @@ endfunction()
 
 # dravin_library(<name> <sources>...)
 #   One static library per engine folder; headers are included by their path
-#   from the source root ("engine/tool/tl_array.h").
+#   from the source root ("engine/tool/tl_array.h"). In slow builds its C++
+#   sources compile in batches (DRAVIN_UNITY_ENGINE, below).
 function(dravin_library name)
-  add_library(${name} STATIC ${ARGN})
+  set(sources ${ARGN})
+  if(DRAVIN_UNITY_ENGINE AND NOT name IN_LIST DRAVIN_UNBATCHED_LIBRARIES)
+    dravin_batches(sources ${name} ${ARGN})
+  endif()
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   if(DRAVIN_STD_PCH)
     if(NOT TARGET dravin_std_headers)
       dravin_headers_target(dravin_std_headers STATIC_LIBRARY ${DRAVIN_STD_HEADERS})
     endif()
-    dravin_use_headers(${name} dravin_std_headers ${ARGN})
+    dravin_use_headers(${name} dravin_std_headers ${sources})
   endif()
 endfunction()
 
 # Test programs compile their C++ sources in batches: most of a test file's
 # compile time goes to code that every file emits again (the test framework's
 # templates, the engine's inline functions), and a batch emits it once. The
-# engine's own libraries and the test support libraries compile one file at a
-# time, so a header that misses an include still fails where it is used first
-# (DRAVIN_UNITY_TESTS=OFF compiles test sources one at a time too).
+# test support libraries compile one file at a time, so a header that misses
+# an include still fails where it is used first (DRAVIN_UNITY_TESTS=OFF
+# compiles test sources one at a time too).
 option(DRAVIN_UNITY_TESTS "Compile the sources of each test program in batches" ON)
-set(DRAVIN_UNITY_SIZE 16 CACHE STRING "Most sources in one batch of a test program")
-if(DRAVIN_UNITY_TESTS AND DRAVIN_TESTS)
+set(DRAVIN_UNITY_SIZE 16 CACHE STRING "Most sources in one batch of a test program or engine library")
+# A slow build (sanitized or unoptimised: CI's and the developers' test
+# builds) compiles the engine's libraries in batches too, by the same
+# grouping: a batch of 16 engine sources compiles in half the time of its
+# sources one at a time, and the engine's compile is over half of CI's build.
+# Optimised builds compile one source at a time, as the programs users run
+# are built, and there a header that misses a project include fails where it
+# is used first (DRAVIN_UNITY_ENGINE=OFF shows it in a slow build). The
+# script engine keeps one file at a time: its sources carry options of their
+# own and its file-local functions are checked as such
+# (-Wmissing-declarations).
+option(DRAVIN_UNITY_ENGINE "Compile the engine's C++ sources in batches" ${DRAVIN_SLOW_BUILD})
+set(DRAVIN_UNBATCHED_LIBRARIES jsengine)
+if((DRAVIN_UNITY_TESTS AND DRAVIN_TESTS) OR DRAVIN_UNITY_ENGINE)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
 endif()
 

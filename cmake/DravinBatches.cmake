@@ -1,9 +1,9 @@
 # dravin_batches(<out-var> <name> <sources>...)
-#   The translation units of test program <name>: batch files that hold its
-#   C++ sources in their listed order, cut wherever one source could change
-#   the meaning of a later one (cmake/unity_batches.py, run by the build
-#   whenever a source or a header it reads changes), then the sources that are
-#   not batched (C files, files made in the build tree).
+#   The translation units of test program or engine library <name>: batch
+#   files that hold its C++ sources in their listed order, cut wherever one
+#   source could change the meaning of a later one (cmake/unity_batches.py,
+#   run by the build whenever a source or a header it reads changes), then
+#   the sources that are not batched (C files, files made in the build tree).
 #
 #   The program compiles exactly the batch files of the last grouping: their
 #   number comes from the grouping's list (<name>.batches/batches.list),

@@ -21,6 +21,10 @@ when every batch with room holds one that could:
     uses the name it brings (a directive: any name);
   - both declare one name at namespace scope, or one declares what the
     other's using-declaration brings (the two would clash);
+  - one declares at namespace scope a name that a project header only the
+    other includes declares there too (a use of it would be ambiguous), or
+    a project header that only one of them includes names a type alias that
+    a header only the other includes declares as something else;
   - a project header that only one of them includes opens a namespace of a
     name that a header only the other includes declares as something else.
 Any other reach of an earlier declaration makes a lookup ambiguous, which the
@@ -135,8 +139,21 @@ class header:
         """What it declares at namespace scope other than namespaces (read
         when a batch needs it)."""
         if self._entities is None:
-            self._entities = source(self.path, self.root).names
+            scanned = source(self.path, self.root)
+            self._entities = scanned.names
+            self._functions = scanned.functions
+            self._aliases = scanned.aliases
         return self._entities
+
+    def aliases(self):
+        """Which of those are type aliases."""
+        self.entities()
+        return self._aliases
+
+    def functions(self):
+        """Which of those are functions."""
+        self.entities()
+        return self._functions
 
 
 class source:
@@ -164,6 +181,7 @@ class source:
         # what it declares at namespace scope, and which of those are functions
         self.names = set()
         self.functions = set()
+        self.aliases = set()  # the type aliases among the names
         self.brought = set()  # the using-declarations and -directives
         self.brought_names = {}  # name -> its using-declaration
         self._scan(toks)
@@ -264,6 +282,7 @@ class source:
         if words[0] == "using":
             if len(words) > 2 and statement[1][0] == "ident" and words[2] == "=":
                 self.names.add(words[1])  # an alias
+                self.aliases.add(words[1])
             elif len(words) > 1 and words[1] == "namespace":
                 self.brought.add("namespace " + "".join(words[2:]))
             elif statement[-1][0] == "ident":
@@ -312,6 +331,22 @@ class source:
                 return
             self.functions.add(name)
         self.names.add(name)
+        # the later declarators of the statement ("int a = 1, b = 2;"): the
+        # identifier that opens each part after a comma outside brackets
+        depth = 0
+        after_comma = False
+        for k, t in statement:
+            if t in ("(", "[", "{", "<"):
+                depth += 1
+            elif t in (")", "]", "}", ">") and depth:
+                depth -= 1
+            elif t == "," and not depth:
+                after_comma = True
+            elif after_comma and k == "ident" and t not in KEYWORDS:
+                self.names.add(t)
+                after_comma = False
+            elif after_comma and t not in ("*", "&", "&&"):
+                after_comma = False
 
 
 class project:
@@ -349,6 +384,23 @@ class project:
         for a, b in ((ours, others), (others, ours)):
             spaces = set().union(*(self.header(h).spaces for h in a))
             if spaces and any(spaces & self.header(h).entities() for h in b):
+                return True
+        return False
+
+    def declared(self, headers, names):
+        """Whether a header of the set declares at namespace scope a name of
+        the set of names (a source's own declaration of it, even in a
+        namespace without a name and even as a function of the same
+        parameters, makes a use of the name ambiguous)."""
+        return bool(names) and any(names & self.header(h).entities() for h in headers)
+
+    def alias_clash(self, ours, others):
+        """Whether a header of one set names a type alias that a header of
+        the other declares as something else (the same entity declared in
+        many headers, as a class's forward declarations are, is no clash)."""
+        for a, b in ((ours, others), (others, ours)):
+            aliases = set().union(*(self.header(h).aliases() for h in a))
+            if aliases and any((aliases & self.header(h).entities()) - self.header(h).aliases() for h in b):
                 return True
         return False
 
@@ -392,7 +444,11 @@ def batches(paths, size, root):
             before = proj.closure(p for e in earlier for line, p in e.top if p)
             theirs = before - mine
             macros_of_headers = set().union(*(proj.header(h).macros for h in theirs))
-            if not reaches(earlier, u, macros_of_headers) and not proj.clash(theirs, mine - before):
+            ours = mine - before
+            if (not reaches(earlier, u, macros_of_headers) and not proj.clash(theirs, ours)
+                    and not proj.alias_clash(theirs, ours)
+                    and not proj.declared(theirs, u.names)
+                    and not proj.declared(ours, set().union(*(e.names for e in earlier)))):
                 batch.append(path)
                 if len(batch) >= size:
                     open_batches.remove(batch)

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Checks that the folders of the engine list their files: a folder whose
-README.md keeps a table of its files ("| file | what it holds |") names in
-that table's first column every source file and every sub-folder it holds,
-and names nothing that is not there. In the folders that are kept by
-concept (engine/html and engine/xdomjs, each folder below them) a folder
-that holds a source file must have such a README.md.
+"""Checks that the source folders list their files: in the source trees
+(engine/, platform/, host/, sdk/, tools/) every folder that holds a C or C++
+source has a README.md, every README.md there keeps a table of its folder's
+files ("| file | what it holds |"), and that table names in its first column
+every source file and every sub-folder the folder holds, and nothing that is
+not there. (The READMEs of test data describe their data and are not held
+to a table.)
 
 A first cell names one or more entries, separated by commas: a file
 ("html_node.h"), a file with its siblings of other endings
@@ -18,10 +19,9 @@ import os
 import re
 import sys
 
-# The trees whose every folder with a source file keeps a README.md listing it.
-REQUIRED = ['engine/html/', 'engine/xdomjs/']
-# The trees where a README.md with a file table is held to it.
-CHECKED = ['platform/', 'engine/', 'sdk/', 'host/']
+# The source trees: each of their folders that holds a source file keeps a
+# README.md listing it, and each README.md in them is held to its table.
+CHECKED = ['engine/', 'platform/', 'host/', 'sdk/', 'tools/']
 SOURCE_ENDINGS = ('.h', '.hpp', '.c', '.cc', '.cpp', '.inc')
 TABLE_HEAD = re.compile(r'^\|\s*file\s*\|\s*what it holds\s*\|')
 ENTRY = re.compile(r'^([\w.+-]+?)((?:\.\w+)(?:/\.\w+)*)$')
@@ -60,22 +60,20 @@ def listed_names(readme):
     return names
 
 
-def required(rel_dir):
-    return any((rel_dir + '/').startswith(top) for top in REQUIRED)
-
-
 def check(root):
     problems = []
     for top in CHECKED:
         base = os.path.join(root, top)
         for dirpath, dirnames, filenames in os.walk(base):
-            dirnames.sort()
+            dirnames[:] = sorted(d for d in dirnames if d != 'fixture')
             rel = os.path.relpath(dirpath, root).replace(os.sep, '/')
             sources = sorted(f for f in filenames if f.endswith(SOURCE_ENDINGS))
             readme = os.path.join(dirpath, 'README.md')
             names = listed_names(readme) if 'README.md' in filenames else None
             if names is None:
-                if sources and required(rel):
+                if 'README.md' in filenames:
+                    problems.append('%s/README.md keeps no table of its files' % rel)
+                elif sources:
                     problems.append('%s/: no README.md with a table of its files' % rel)
                 continue
             folders = [d + '/' for d in dirnames]

@@ -66,6 +66,7 @@
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_gl_host.h"
 #include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_control_types.h"
 #include "engine/tool/tl_value.h"
 #include "engine/webgl/webgl_limits.h"
 #include "engine/webgl/webgl_objects.h"
@@ -108,7 +109,7 @@ class WebGL : public html::ctl {
   // --- the behavior ---------------------------------------------------------------------------
   const dravin::om::passport* asset_get_passport() override;
   tool::string get_behavior_name() const override;
-  int get_ctl_type() const override { return 39; }
+  int get_ctl_type() const override { return html::CTL_IMAGE; }
   bool attach(html::view& v, html::element* e) override;
   void detach(html::view& v, html::element* e) override;
   bool get_context(html::view& v, html::element* e, tool::slice<char> type, html::script_value& out) override;

@@ -297,14 +297,14 @@ HRESULT accessible::get_accChildCount(LONG* count) {
   view_lock g(v);
   el->debug_print("get_accChildCount");
   switch (el->get_control_type_for(v)) {
-    case 2:
-    case 3:
-    case 5:
-    case 6:
-    case 7:
-    case 11:
-    case 13:
-    case 39: return S_OK;
+    case CTL_EDIT:
+    case CTL_NUMBER:
+    case CTL_BUTTON:
+    case CTL_CHECK:
+    case CTL_RADIO:
+    case CTL_TEXTAREA:
+    case CTL_PASSWORD:
+    case CTL_IMAGE: return S_OK;
     default: break;
   }
   tool::array<tool::handle<node>> children;

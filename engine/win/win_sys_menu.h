@@ -31,6 +31,7 @@
 
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_control_types.h"
 #include "engine/tool/tl_array.h"
 #include "platform/menu/pl_menu.h"
 
@@ -42,7 +43,7 @@ class sys_menu_ctl : public ctl {
   ~sys_menu_ctl() override;
 
   tool::string get_behavior_name() const override;
-  int get_ctl_type() const override { return 29; }
+  int get_ctl_type() const override { return html::CTL_MENU; }
   bool attach(view& v, element* e) override;
   void detach(view& v, element* e) override;
   element* get_content_root(element* e) override { return e; }
@@ -78,7 +79,7 @@ class sys_menu_ctl : public ctl {
 class sys_menu_bar_ctl : public sys_menu_ctl {
  public:
   tool::string get_behavior_name() const override;
-  int get_ctl_type() const override { return 28; }
+  int get_ctl_type() const override { return html::CTL_MENU_BAR; }
   bool attach(view& v, element* e) override;
   void detach(view& v, element* e) override;
 };

@@ -67,7 +67,7 @@ bool window::on_scroll_message(bool vertical, WPARAM wp, LPARAM) {
   }
   html::document* d = doc();
   if (!d) return false;
-  html::event_scroll evt(d, uint32_t(code), vertical, pos, 0, 0);
+  html::event_scroll evt(d, uint32_t(code), vertical, pos, html::SCROLL_SOURCE_UNKNOWN, 0);
   return element_on_scroll(d, evt);
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/html/behaviors/html_windowed.h"
 #include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_element.h"
 #include "sdk/include/dravin_api.h"
 #include "sdk/include/dravin_behaviors.h"
@@ -27,7 +28,7 @@ class valued_ctl : public html::ctl {
     p.name = dravin::om::atom_of(name);
     return &p;
   }
-  int get_ctl_type() const override { return 5; }
+  int get_ctl_type() const override { return html::CTL_BUTTON; }
   bool set_value(html::view&, html::element*, const tool::value& val) override {
     held = val;
     return true;

@@ -166,8 +166,9 @@ TEST_F(InstalledSdk, TheTreeHoldsTheLibrariesHeadersAndPackageFiles) {
     EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
   // Every header of the SDK.
   for (const auto& entry : fs::directory_iterator(source_dir() + "/sdk/include"))
-    EXPECT_TRUE(fs::is_regular_file(prefix + "/include/dravin/" + entry.path().filename().string()))
-        << entry.path().filename();
+    if (entry.path().extension() == ".h")
+      EXPECT_TRUE(fs::is_regular_file(prefix + "/include/dravin/" + entry.path().filename().string()))
+          << entry.path().filename();
   // Both libraries define the one entry point.
   for (const std::string& lib : {prefix + "/lib/libdravin.so", prefix + "/lib/libdravin.a"}) {
     std::string symbols;

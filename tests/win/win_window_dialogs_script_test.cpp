@@ -1,10 +1,11 @@
 // Window.selectFile and Window.selectFolder on a headless window, through
 // the desktop's ways in turn: a stand-in portal on a private session bus,
-// else a stand-in dialog program on PATH (a script named "zenity" or
-// "kdialog" that records its arguments and prints the answer, or fails as a
-// cancelled dialog does), else nothing, which the debug output says. The
-// options, the dialog kinds and the URLs are checked through the window's
-// real dialog call.
+// else a stand-in dialog program on PATH, which names only the test's folder
+// so that a dialog program the machine has is never found (a script named
+// "zenity" or "kdialog" that records its arguments and prints the answer, or
+// fails as a cancelled dialog does), else nothing, which the debug output
+// says. The options, the dialog kinds and the URLs are checked through the
+// window's real dialog call.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -34,7 +35,7 @@ void write_dialog_program(const std::string& dir, const std::string& name) {
                                 "[ -f \"" +
                                 dir +
                                 "/answer\" ] || exit 1\n"
-                                "cat \"" +
+                                "/bin/cat \"" +
                                 dir + "/answer\"\n";
   chmod(program.c_str(), 0755);
 }
@@ -62,8 +63,8 @@ class ScriptFileDialogs : public dravin_test::script_host_test {
     // No portal of the machine's: only the tests' own is asked.
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("XDG_RUNTIME_DIR");
-    // The stand-ins only, and the shell they run with.
-    setenv("PATH", (dir + ":/bin:/usr/bin").c_str(), 1);
+    // The stand-ins only: a dialog program the machine has is never found.
+    setenv("PATH", dir.c_str(), 1);
     open_host("<html><body></body></html>");
   }
   void TearDown() override { dravin_test::script_host_test::TearDown(); }
@@ -188,12 +189,16 @@ TEST_F(ScriptFileDialogs, NoDialogProgramIsSaid) {
 TEST_F(ScriptFileDialogs, PortalIsAskedFirst) {
   dravin_test::child daemon, portal;
   const std::string address = "unix:path=" + dir + "/bus";
+  // The bus and the stand-in portal run on the system's programs (its
+  // Python has the bus module); the dialog programs stay the test's own.
+  setenv("PATH", "/usr/bin:/bin", 1);
   if (!daemon.start({"dbus-daemon", "--session", "--nofork", "--address=" + address}))
     GTEST_SKIP() << "dbus-daemon is not installed";
   for (int i = 0; i < 200 && !std::ifstream(dir + "/bus").good(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
   ASSERT_TRUE(portal.start({"python3", std::string(DRAVIN_SOURCE_DIR) + "/tests/win/data/fake_portal.py", dir}));
+  setenv("PATH", dir.c_str(), 1);
   ASSERT_TRUE(portal.wait_for("ready\n")) << portal.output;
   const auto call = [&] {
     std::ifstream in(dir + "/call");

@@ -64,7 +64,7 @@ TEST(XglApplicationFonts, FamilyResolution) {
   } rows[] = {
       {"serif, DejaVu Sans", fc_match("serif", "%{family[0]}"),
        "a generic family answers fontconfig's choice; the rest is not tried"},
-      {"Monospace", "DejaVu Sans Mono", "generic names ignore case"},
+      {"Monospace", fc_match("monospace", "%{family[0]}"), "generic names ignore case"},
       {"!, DejaVu Serif", narrow(xgl::last_resort_family), "\"!\" ends the list"},
       {"system", def, "\"system\" is the default family"},
       {"SYSTEM-x; DejaVu Serif", "DejaVu Serif", "only the exact \"system\" is special"},

@@ -30,6 +30,7 @@ enum ctl_type_code : int {
   CTL_RICHTEXT = 20,
   CTL_DATE = 22,
   CTL_TIME = 23,
+  CTL_FILE_INPUT = 24,  // no behavior answers it; the form reads its values as file paths
   CTL_HYPERLINK = 26,
   CTL_TOOLTIP = 33,       // a popup element whose "role" is "tooltip"
   CTL_HIDDEN_INPUT = 34,  // an INPUT or WIDGET of type "hidden"
@@ -38,11 +39,12 @@ enum ctl_type_code : int {
   CTL_MENU = 29,
   CTL_POPUP_MENU = 30,
   CTL_FRAME = 31,
+  CTL_PAGER = 31,  // a pager is typed as the frame its pages are shown in
   CTL_FRAME_SET = 32,
   CTL_WINDOWED = 37,
   CTL_LABEL = 38,
   CTL_OUTPUT = 38,  // an output field is typed as a label
-  CTL_IMAGE = 39,   // pictures, canvases, video, WebGL
+  CTL_IMAGE = 39,   // pictures, canvases, video, WebGL, animations
   CTL_PLAINTEXT = 40,
   CTL_TERMINAL = 40,  // a terminal is typed as a plain-text editor
   CTL_TREE_VIEW = 41,

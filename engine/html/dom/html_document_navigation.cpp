@@ -46,7 +46,6 @@ const scroll_key scroll_keys[] = {
     {KEY_END, SCROLL_CODE_END, true},
 };
 // The scroll event's source: the keyboard.
-constexpr int SCROLL_BY_KEY = 1;
 
 // A behavior event of the document on the document, offered to the
 // document's own behaviors.
@@ -188,7 +187,7 @@ bool document::on_key(html::view* v, event_key& evt) {
     element* target = v->get_focus_element();
     if (!target || target == this) target = v->get_hover_element();
     if (!target || !target->is_descendant_of(this, true)) target = this;
-    event_scroll scroll(target, k.command, k.vertical, 0, SCROLL_BY_KEY, int(evt.key_code));
+    event_scroll scroll(target, k.command, k.vertical, 0, SCROLL_SOURCE_KEYBOARD, int(evt.key_code));
     return dispatch_scroll(v, target, scroll);
   }
   return false;

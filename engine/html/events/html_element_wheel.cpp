@@ -113,11 +113,11 @@ bool element::on_wheel(view* v, event_mouse& evt) {
   for (tool::handle<ctl> b = behaviors; b; b = b->next)
     if (b->handle_scroll_by(*v, this, float(int(dx)), float(int(dy)), 2)) return true;
   if (dy != 0) {
-    event_scroll scroll(this, 13, true, to.y, 4, 0);
+    event_scroll scroll(this, SCROLL_CODE_NOTIFICATION, true, to.y, SCROLL_SOURCE_WHEEL, 0);
     on_scroll(v, scroll);
   }
   if (dx != 0) {
-    event_scroll scroll(this, 13, false, to.x, 4, 0);
+    event_scroll scroll(this, SCROLL_CODE_NOTIFICATION, false, to.x, SCROLL_SOURCE_WHEEL, 0);
     on_scroll(v, scroll);
   }
   const bool moved = set_scroll_pos(v, to, true, true);

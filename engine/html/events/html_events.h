@@ -313,6 +313,17 @@ enum scroll_code : uint32_t {
   SCROLL_CODE_NOTIFICATION = 13,
 };
 
+// Where a scroll event comes from (event_scroll::source, the high half of
+// its reason): a program or the window, the keyboard, a scroll bar, the
+// scroll animator, the mouse wheel.
+enum scroll_source : int {
+  SCROLL_SOURCE_UNKNOWN = 0,
+  SCROLL_SOURCE_KEYBOARD = 1,
+  SCROLL_SOURCE_SCROLLBAR = 2,
+  SCROLL_SOURCE_ANIMATOR = 3,
+  SCROLL_SOURCE_WHEEL = 4,
+};
+
 // Scroll modes of programmatic scrolling: by the element's scroll manner,
 // at once, or through the scroll animator.
 enum scroll_mode : int {

@@ -210,7 +210,7 @@ void scrollbar::notify(view* v, element* e, uint32_t cmd, int position, int part
   if (!v || !e) return;
   position = tool::limit(position, min, last_position());
   const tool::handle<element> hold(e);
-  event_scroll evt(e, cmd, vertical, position, 2, part);
+  event_scroll evt(e, cmd, vertical, position, SCROLL_SOURCE_SCROLLBAR, part);
   e->on_scroll(v, evt);
 }
 

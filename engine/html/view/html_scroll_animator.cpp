@@ -13,7 +13,6 @@ namespace html {
 
 namespace {
 
-constexpr int scroll_source_animation = 3;
 constexpr uint32_t step_ms = 16;
 constexpr float wheel_divisor = 24.0f;
 constexpr float pi_f = 3.14159265f;
@@ -22,7 +21,7 @@ constexpr float position_unit_dips = 3.0f;
 
 void send_scroll(view* v, element* e, uint32_t code, bool vertical, int pos) {
   if (!v) return;
-  event_scroll evt(e, code, vertical, pos, scroll_source_animation, 0);
+  event_scroll evt(e, code, vertical, pos, SCROLL_SOURCE_ANIMATOR, 0);
   e->on_scroll(v, evt);
 }
 

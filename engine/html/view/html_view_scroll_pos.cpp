@@ -49,11 +49,11 @@ bool view::set_scroll_pos(gool::geom::point_t<int> pos, element* e, int mode, bo
   e->set_scroll_y(this, pos.y, false);
   refresh_area(e, gool::geom::rect_t<int>());
   if (was.x != pos.x) {
-    event_scroll note(e, SCROLL_CODE_NOTIFICATION, false, pos.x, 2, 0);
+    event_scroll note(e, SCROLL_CODE_NOTIFICATION, false, pos.x, SCROLL_SOURCE_SCROLLBAR, 0);
     e->on_scroll(this, note);
   }
   if (was.y != pos.y) {
-    event_scroll note(e, SCROLL_CODE_NOTIFICATION, true, pos.y, 2, 0);
+    event_scroll note(e, SCROLL_CODE_NOTIFICATION, true, pos.y, SCROLL_SOURCE_SCROLLBAR, 0);
     e->on_scroll(this, note);
   }
   check_hover(false);

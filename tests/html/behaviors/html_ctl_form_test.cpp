@@ -294,9 +294,9 @@ TEST_F(FormTest, MultipartAndFilePaths) {
     int type;
     bool file_part;
   } rows[] = {
-      {"a file input of a trusted page", "file:///site/page.htm", behavior::CTL_FILE_INPUT, true},
+      {"a file input of a trusted page", "file:///site/page.htm", html::CTL_FILE_INPUT, true},
       {"a script value claiming a path", "file:///site/page.htm", CTL_NO_TYPE, false},
-      {"a file input of a network page", "http://peer/page.htm", behavior::CTL_FILE_INPUT, false},
+      {"a file input of a network page", "http://peer/page.htm", html::CTL_FILE_INPUT, false},
   };
   for (const row& r : rows) {
     v->answer_at_once = false;
@@ -398,7 +398,7 @@ TEST_F(FormTest, ThePeerGetsTheSubmission) {
                 .c_str())));
     if (std::string(r.why).find("file") != std::string::npos)
       el("up")->behaviors = new fixed_control(
-          behavior::CTL_FILE_INPUT,
+          html::CTL_FILE_INPUT,
           tool::value(tool::ustring(tool::string((folder + "/up.bin").c_str())), behavior::FILE_PATH_UNITS));
     v->queued.clear();
     tool::value result;

@@ -54,7 +54,7 @@ class ScrollBars : public InputFixture {
     return dynamic_cast<behavior::scrollbar_ctl*>(b->find_behavior(tool::make_slice("scroll-bar")));
   }
   bool scroll(uint32_t code, int pos = 0) {
-    event_scroll evt(el("bar"), code, false, pos, 0, 0);
+    event_scroll evt(el("bar"), code, false, pos, html::SCROLL_SOURCE_UNKNOWN, 0);
     return el("bar")->on_scroll(v, evt);
   }
   int position() {
@@ -188,7 +188,7 @@ TEST(BoundScrollBar, MirrorsTheBoxItScrolls) {
   EXPECT_EQ(s->bar->max, 300);
   EXPECT_EQ(s->bar->page, 100);
   EXPECT_EQ(s->bar->step, 10);
-  event_scroll page(bar, 4, false, 0, 0, 0);
+  event_scroll page(bar, 4, false, 0, html::SCROLL_SOURCE_UNKNOWN, 0);
   EXPECT_TRUE(bar->on_scroll(v, page));
   scroll_geometry g;
   box->get_scroll_geometry(v, g);

@@ -111,7 +111,7 @@ class VirtualList : public dravin_test::BehaviorPage {
            std::to_string(vl->items_after) + " top " + (f ? std::string(tool::string(f->get_id_attr()).c_str()) : "-");
   }
   bool scroll(uint32_t code, int pos = 0) {
-    event_scroll evt(el("L"), code, true, pos, 1, 0);
+    event_scroll evt(el("L"), code, true, pos, html::SCROLL_SOURCE_KEYBOARD, 0);
     return vl->on_scroll(*v, el("L"), evt);
   }
   vlist_ctl* vl = nullptr;
@@ -197,13 +197,13 @@ TEST_F(VirtualList, Navigation) {
        "", "0+160+840 top r0"},
       {"a horizontal event is not the list's",
        [](VirtualList& t) {
-         event_scroll evt(t.el("L"), html::SCROLL_CODE_STEP_PLUS, false, 0, 1, 0);
+         event_scroll evt(t.el("L"), html::SCROLL_CODE_STEP_PLUS, false, 0, html::SCROLL_SOURCE_KEYBOARD, 0);
          return t.vl->on_scroll(*t.v, t.el("L"), evt);
        },
        false, "", "0+160+840 top r0"},
       {"nor one from the animator",
        [](VirtualList& t) {
-         event_scroll evt(t.el("L"), html::SCROLL_CODE_STEP_PLUS, true, 0, 3, 0);
+         event_scroll evt(t.el("L"), html::SCROLL_CODE_STEP_PLUS, true, 0, html::SCROLL_SOURCE_ANIMATOR, 0);
          return t.vl->on_scroll(*t.v, t.el("L"), evt);
        },
        false, "", "0+160+840 top r0"},

@@ -27,7 +27,7 @@ TEST(Behaviors, DefaultsDecline) {
   event_gesture g(e, {}, gesture_params(), 0);
   event_exchange x(e, 0, 0, nullptr, {}, nullptr);
   event_behavior be(e, e, 22, 0);
-  event_scroll s(e, 13, true, 0, 0, 0);
+  event_scroll s(e, 13, true, 0, html::SCROLL_SOURCE_UNKNOWN, 0);
   event_command c(e, e);
   event_focus f(e, nullptr, 2, 0, false);
   event_key k(e, 0, 'A', 0);

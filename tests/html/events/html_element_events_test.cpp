@@ -97,7 +97,7 @@ TEST_F(ElementEvents, DisabledElementsKeepSomeGroups) {
   event_key k(a, 0, 'A', 0);
   event_mouse m(a, 4, {}, 1, 0, 4);
   event_focus f(a, nullptr, 1, 0, false);
-  event_scroll s(a, 13, true, 0, 0, 0);
+  event_scroll s(a, 13, true, 0, html::SCROLL_SOURCE_UNKNOWN, 0);
   event_command c(a, a);
   struct {
     const char* group;

@@ -130,7 +130,7 @@ TEST(EventClasses, CommandWord) {
 // Which events bubble: scroll events never, image load and error only when
 // told to, and an explicit choice beats the code.
 TEST(EventClasses, Bubbling) {
-  event_scroll s(nullptr, 13, true, 0, 0, 0);
+  event_scroll s(nullptr, 13, true, 0, html::SCROLL_SOURCE_UNKNOWN, 0);
   EXPECT_FALSE(s.bubbles());
   struct {
     uint32_t code;
@@ -178,7 +178,7 @@ TEST(EventClasses, KindsAnswerThroughTheBase) {
   dravin_test::dom_fixture f;
   element* t = f.el("t");
   current_key_state = KEY_STATE_CONTROL | KEY_STATE_ALT;
-  event_scroll s(t, 13, true, 40, 3, 7);
+  event_scroll s(t, 13, true, 40, html::SCROLL_SOURCE_ANIMATOR, 7);
   current_key_state = 0;
   EXPECT_EQ(s.get_flags(), uint32_t(KEY_STATE_CONTROL | KEY_STATE_ALT));  // the keys when it was made
   EXPECT_EQ(uint32_t(s.get_reason()._v), 0x80030007u);                    // source high, reason low, bit 31 vertical

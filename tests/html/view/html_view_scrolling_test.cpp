@@ -117,7 +117,7 @@ TEST_F(Scrolling, CommandTargetsFollowTheScrollManner) {
     show(scroller(std::string("scroll-manner: scroll-manner(animation: false") + r.manner + ")"));
     html::element* e = by_id(u"s");
     e->set_scroll_y(v, r.from, false);
-    html::event_scroll evt(e, r.code, true, 0, 0, 0);
+    html::event_scroll evt(e, r.code, true, 0, html::SCROLL_SOURCE_UNKNOWN, 0);
     EXPECT_EQ(e->on_scroll(v, evt), r.scrolled);
     EXPECT_EQ(e->scroll_pos().y, r.expect);
     EXPECT_EQ(html::find_scroll_animator(e), nullptr);
@@ -129,7 +129,7 @@ TEST_F(Scrolling, ASetPositionCommandIsNotClamped) {
   show(scroller("scroll-manner: scroll-manner(animation: false)"));
   html::element* e = by_id(u"s");
   log_on(e);
-  html::event_scroll evt(e, html::SCROLL_CODE_POS, true, 5000, 0, 0);
+  html::event_scroll evt(e, html::SCROLL_CODE_POS, true, 5000, html::SCROLL_SOURCE_UNKNOWN, 0);
   EXPECT_TRUE(e->on_scroll(v, evt));
   // The element's own setter holds the position; the notification tells
   // what was asked.
@@ -157,7 +157,7 @@ TEST_F(Scrolling, ItemWiseStepsLandOnRowStarts) {
     show(scroller("scroll-manner: scroll-manner(animation: false, step: items, page: items)", rows));
     html::element* e = by_id(u"s");
     e->set_scroll_y(v, c.from, false);
-    html::event_scroll evt(e, c.code, true, 0, 0, 0);
+    html::event_scroll evt(e, c.code, true, 0, html::SCROLL_SOURCE_UNKNOWN, 0);
     e->on_scroll(v, evt);
     EXPECT_EQ(e->scroll_pos().y, c.expect);
     TearDown();
@@ -167,20 +167,20 @@ TEST_F(Scrolling, ItemWiseStepsLandOnRowStarts) {
 TEST_F(Scrolling, AnAnimatedOptionGoesThroughTheAnimator) {
   show(scroller("scroll-manner: scroll-manner(animation: false, page-animation: true)"));
   html::element* e = by_id(u"s");
-  html::event_scroll page(e, html::SCROLL_CODE_PAGE_PLUS, true, 0, 0, 0);
+  html::event_scroll page(e, html::SCROLL_CODE_PAGE_PLUS, true, 0, html::SCROLL_SOURCE_UNKNOWN, 0);
   EXPECT_TRUE(e->on_scroll(v, page));
   EXPECT_EQ(e->scroll_pos().y, 0);  // nothing moved yet
   html::scroll_animator* a = html::find_scroll_animator(e);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->target.y, 400);
   // A second page counts from the running animation's target.
-  html::event_scroll again(e, html::SCROLL_CODE_PAGE_PLUS, true, 0, 0, 0);
+  html::event_scroll again(e, html::SCROLL_CODE_PAGE_PLUS, true, 0, html::SCROLL_SOURCE_UNKNOWN, 0);
   EXPECT_TRUE(e->on_scroll(v, again));
   EXPECT_EQ(a->target.y, 800);
   ticks(120);
   EXPECT_EQ(e->scroll_pos().y, 800);
   // The step option stays immediate.
-  html::event_scroll step(e, html::SCROLL_CODE_STEP_PLUS, true, 0, 0, 0);
+  html::event_scroll step(e, html::SCROLL_CODE_STEP_PLUS, true, 0, html::SCROLL_SOURCE_UNKNOWN, 0);
   EXPECT_TRUE(e->on_scroll(v, step));
   EXPECT_EQ(e->scroll_pos().y, 840);
 }

@@ -40,8 +40,6 @@ namespace html::behavior {
 
 // The units of a string value that names a local file path.
 inline constexpr uint32_t FILE_PATH_UNITS = 0xFFFE;
-// The control type of a file input.
-inline constexpr int CTL_FILE_INPUT = 24;
 
 class form_ctl : public ctl {
  public:

@@ -370,7 +370,7 @@ void vlist_animator::notify_scrolled(view* v, element* e, int, int) {
 
 void vlist_ctl::fire_scrolled(view& v, int y) {
   const vlist_metrics m = metrics(v);
-  event_scroll evt(_element, SCROLL_CODE_NOTIFICATION, true, saturate(m.before_height + y), 0, 0);
+  event_scroll evt(_element, SCROLL_CODE_NOTIFICATION, true, saturate(m.before_height + y), SCROLL_SOURCE_UNKNOWN, 0);
   v.fire_script_event(_element, evt);
 }
 
@@ -665,7 +665,7 @@ bool vlist_ctl::navigate(view& v, const tool::value& what, tool::int_v index) {
   if (s == u"position") return index.is_defined() && advance_to(v, index.val(), 0);
   for (const name_code& n : names) {
     if (s != n.name) continue;
-    event_scroll evt(_element, n.code, true, 0, 0, 0);
+    event_scroll evt(_element, n.code, true, 0, SCROLL_SOURCE_UNKNOWN, 0);
     return on_scroll(v, _element, evt);
   }
   return false;

@@ -36,6 +36,7 @@
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/media/html_lottie_library.h"
 #include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_control_types.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/tool/tl_value.h"
 
@@ -45,7 +46,6 @@ class request;
 
 namespace html::behavior {
 
-inline constexpr int LOTTIE_CTL_TYPE = 39;
 inline constexpr uint8_t LOTTIE_LOOP_REASON = 2;
 inline constexpr int LOTTIE_MAX_SURFACE_SIDE = 4096;
 
@@ -63,7 +63,7 @@ class lottie_ctl : public ctl, public animation {
   // --- ctl ---------------------------------------------------------------------------
   const dravin::om::passport* asset_get_passport() override;
   tool::string get_behavior_name() const override;
-  int get_ctl_type() const override { return LOTTIE_CTL_TYPE; }
+  int get_ctl_type() const override { return CTL_IMAGE; }
   bool attach(view& v, element* e) override;
   void detach(view& v, element* e) override;
   void on_size(view& v, element* e) override { update_surface_size(); }

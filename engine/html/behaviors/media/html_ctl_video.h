@@ -26,13 +26,12 @@
 #include "engine/gool/gool_bitmap.h"
 #include "engine/html/behaviors/media/html_ctl_video_coordinator.h"
 #include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/tool/tl_url.h"
 
 namespace html::behavior {
-
-inline constexpr int VIDEO_CTL_TYPE = 39;
 
 // An array value of the integers.
 tool::value int_array_value(const tool::array<int>& items);
@@ -68,7 +67,7 @@ class video_ctl : public ctl, public animation {
   const dravin::om::passport* asset_get_passport() override;
   bool call_method(view& v, element* e, const char* name, const tool::value* argv, int argc,
                    tool::value& result) override;
-  int get_ctl_type() const override { return VIDEO_CTL_TYPE; }
+  int get_ctl_type() const override { return CTL_IMAGE; }
   bool attach(view& v, element* e) override;
   void detach(view& v, element* e) override;
   gool::image* get_content_image(view& v, element* e) override;

@@ -19,6 +19,7 @@
 
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_control_types.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_animation.h"
 
@@ -34,7 +35,7 @@ class video_coordinator_ctl : public ctl, public animation {
 
   const dravin::om::passport* asset_get_passport() override;
   tool::string get_behavior_name() const override;
-  int get_ctl_type() const override { return 1; }
+  int get_ctl_type() const override { return CTL_NO_TYPE; }
   bool attach(view& v, element* e) override;
   void detach(view& v, element* e) override;
   element* get_content_root(element* e) override { return e; }

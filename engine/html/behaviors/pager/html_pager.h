@@ -35,6 +35,7 @@
 #include "engine/gool/gool_print_target.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
@@ -47,9 +48,6 @@ class request;
 }  // namespace html
 
 namespace html::behavior {
-
-// The pager's behavior type code.
-inline constexpr int CTL_PAGER = 31;
 
 class pager_ctl : public ctl {
  public:

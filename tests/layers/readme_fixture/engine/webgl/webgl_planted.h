@@ -1,0 +1,1 @@
+// A source the folder README does not name.

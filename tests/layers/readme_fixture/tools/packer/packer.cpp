@@ -1,0 +1,1 @@
+// A source in a folder with no README.
