@@ -350,6 +350,33 @@ TEST(XglCoverage, HostileValuesAreSafe) {
   s.join = CAIRO_LINE_JOIN_ROUND;
   EXPECT_TRUE(xgl::rasterize(xgl::stroke_outline(view, identity(), s), false, recti(0, 0, W, H), meter, mask));
 
+  // A finite matrix of a huge scale puts finite points so far out that the
+  // distances between them are not finite: the edges across the area give
+  // no coordinate a cell can be found from, and write no cell out of it.
+  xgl::path far;
+  far.reset();
+  far.move_to(pointf(-1.5e8f, -1.5e8f));
+  far.line_to(pointf(1.5e8f, 1.5e8f));
+  far.line_to(pointf(1.5e8f, -1.5e8f));
+  far.line_to(pointf(-1.5e8f, 1.5e8f));
+  far.close_figure();
+  cairo_matrix_t huge;
+  cairo_matrix_init(&huge, 1e300, 0, 0, 1e300, 100, 80);
+  const xgl::path_view fv{far.verbs(), far.points(), false};
+  EXPECT_TRUE(xgl::rasterize(xgl::fill_outline(fv, huge), false, recti(0, 0, W, H), meter, mask));
+  EXPECT_TRUE(xgl::rasterize(xgl::stroke_outline(fv, huge, s), false, recti(0, 0, W, H), meter, mask));
+  // Nearly level edges whose slope is not finite stay within the area.
+  xgl::path flat;
+  flat.reset();
+  flat.move_to(pointf(-50, 1e-30f));
+  flat.line_to(pointf(250, 2e-30f));
+  flat.line_to(pointf(-50, 3e-30f));
+  flat.close_figure();
+  cairo_matrix_t squash;
+  cairo_matrix_init(&squash, 1, 0, 0, 1e-280, 0, 0);
+  const xgl::path_view sv{flat.verbs(), flat.points(), false};
+  EXPECT_TRUE(xgl::rasterize(xgl::fill_outline(sv, squash), false, recti(0, 0, W, H), meter, mask));
+
   xgl::path line;
   line.reset();
   line.move_to(pointf(0, 0));
