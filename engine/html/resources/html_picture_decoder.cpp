@@ -24,7 +24,10 @@ decode_worker& worker() {
 struct decoded {
   tool::handle<gool::image> img;
   gool::sizei natural;
+  // The answers of the load; their account is `account`, kept with them
+  // so that the view's thread can say the account's limit.
   gool::decode_options answers;
+  tool::handle<gool::pixel_account> account;
   // The bytes, kept when the picture came out smaller than it is.
   std::shared_ptr<std::vector<uint8_t>> bytes;
 };
@@ -65,11 +68,11 @@ bool decode_picture_off_thread(document* d, view* v, image_rec* rec, tool::slice
   // them is let go of here.
   worker().push([bytes, url, account, drawn, poster, decode, whole]() mutable {
     decoded out;
-    out.answers.account = account;
+    out.account = account;
+    out.answers.account = out.account;
     out.answers.drawn = drawn;
     out.img = gool::image::load(tool::slice<uint8_t>(bytes->data(), uint32_t(bytes->size())), tool::string(url.c_str()),
                                 nullptr, &out.answers);
-    out.answers.account = nullptr;
     if (out.img) out.natural = out.answers.reduced_from;
     if (!out.natural.empty()) out.bytes = bytes;
     poster->post([decode = std::move(decode), out = std::move(out), whole] { deliver(decode, out, whole); });
