@@ -51,7 +51,16 @@ void deliver(const tool::handle<image_decode>& decode, const decoded& out, bool 
   rec->encoded.clear();
   if (!out.natural.empty() && out.bytes)
     rec->encoded.push(tool::slice<uint8_t>(out.bytes->data(), uint32_t(out.bytes->size())));
+  // Asked for whole while this decode ran (there was no picture yet to
+  // decode again): it is decoded again whole, the smaller one shown
+  // meanwhile.
+  const bool wanted_whole = !out.natural.empty() && !(rec->drawn == out.answers.drawn);
   doc->image_decoded(v, rec, out.img);
+  if (wanted_whole && v && rec->img && !rec->natural.empty() &&
+      decode_picture_off_thread(doc, v, rec, rec->encoded, true)) {
+    rec->natural = gool::sizei();
+    rec->encoded.clear();
+  }
 }
 
 }  // namespace

@@ -105,6 +105,37 @@ TEST(PictureDecoder, PicturesArriveWithALaterPumpAndAreDrawnThen) {
   html::wait_for_picture_decodes();
 }
 
+// A picture asked for whole while its smaller decode is still on a
+// worker comes whole in the end: the smaller one first, then the whole.
+TEST(PictureDecoder, APictureAskedWholeMeanwhileComesWhole) {
+  const std::string dir = dravin_test::temp_dir("picture_decoder_whole");
+  ASSERT_TRUE(dravin_test::write_text_file(dir + "/photo.jpg", encoded(160, 80, gool::argb(0, 0, 255, 255), 2)));
+  ASSERT_TRUE(dravin_test::write_text_file(
+      dir + "/page.html",
+      "<html><body style='margin:0'><img src='photo.jpg' style='width:20px; height:10px'></body></html>"));
+  tool::handle<html::headless_view> v = new html::headless_view(html::sizei(80, 20));
+  v->set_app(xgl::app_instance());
+  v->off_thread_decodes = true;
+  v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
+  EXPECT_TRUE(v->load_file("page.html"));
+  std::unique_ptr<test::xgl_surface> surface;
+  test::paint_view(v.ptr(), surface, 80, 20);
+  html::image_rec* photo = record(v, "photo.jpg");
+  ASSERT_TRUE(photo);
+  ASSERT_TRUE(photo->pending);
+  // Another user, at the picture's own size, before the decode is back.
+  html::image_ref ref(photo, nullptr);
+  EXPECT_TRUE(ref.load(v, v->doc()));
+  for (int i = 0; i < 3; ++i) {
+    html::wait_for_picture_decodes();
+    v->pump();
+  }
+  ASSERT_TRUE(photo->img);
+  EXPECT_EQ(photo->img->dimension(), gool::sizei(160, 80));
+  EXPECT_TRUE(photo->natural.empty());
+  test::close_view_page(v.ptr());
+}
+
 // A picture the view's account of decoded pixels has no room for is
 // refused off the thread as it is at once, and the view says why.
 TEST(PictureDecoder, APictureOverTheAccountIsSaidToBe) {
