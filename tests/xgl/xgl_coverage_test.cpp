@@ -383,8 +383,40 @@ TEST(XglCoverage, HostileValuesAreSafe) {
   line.line_to(pointf(1e6f, 0));
   s.dashes = {1e-3, 1e-3};
   const xgl::path_view lv{line.verbs(), line.points(), false};
-  EXPECT_NEAR(xgl::dash_count(lv, identity(), s), 5e8, 5e6);
+  EXPECT_NEAR(xgl::dash_count(lv, s), 5e8, 5e6);
   EXPECT_DOUBLE_EQ(xgl::dash_duty(s), 0.5);
+}
+
+// Curves are counted at their length, near enough (what decides how a
+// dashed stroke is drawn), without being flattened: an ellipse, an S curve
+// and a closed figure whose closing line counts too.
+TEST(XglCoverage, DashesAreCountedAlongCurves) {
+  xgl::stroke_style s;
+  s.dashes = {1, 1};
+  xgl::path ellipse;
+  ellipse.reset();
+  ellipse.add_arc(pointf(0, 0), gool::sizef(300, 100), 0, float(2 * M_PI));
+  // Ramanujan's perimeter of the ellipse: 1,341.1.
+  const double a = 300, b = 100, h = (a - b) * (a - b) / ((a + b) * (a + b));
+  const double perimeter = M_PI * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
+  EXPECT_NEAR(xgl::dash_count({ellipse.verbs(), ellipse.points(), false}, s), perimeter / 2, perimeter / 2 * 0.005);
+  xgl::path curve;
+  curve.reset();
+  curve.move_to(pointf(0, 0));
+  curve.cubic_to(pointf(100, 100), pointf(100, 0), pointf(0, 100));
+  // The curve flattened finely: 167.7 long.
+  double length = 0;
+  pointf last(0, 0);
+  for (int i = 1; i <= 100000; ++i) {
+    const double t = i / 100000.0, u = 1 - t;
+    const pointf q(float(3 * u * t * t * 0 + 3 * u * u * t * 100 + t * t * t * 100),
+                   float(3 * u * t * t * 100 + t * t * t * 100));
+    length += std::hypot(double(q.x) - last.x, double(q.y) - last.y);
+    last = q;
+  }
+  EXPECT_NEAR(xgl::dash_count({curve.verbs(), curve.points(), false}, s), std::ceil(length / 2), 1);
+  const xgl::path square = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, false);
+  EXPECT_DOUBLE_EQ(xgl::dash_count({square.verbs(), square.points(), false}, s), 200);
 }
 
 }  // namespace
