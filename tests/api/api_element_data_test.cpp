@@ -140,8 +140,10 @@ TEST(ApiElementData, ScrollSizesAndVisibility) {
   EXPECT_EQ(p.api->api_get_element_intrinsic_height(p.find("#words"), least, &height), DV_OK);
   int32_t one_line = 0;
   EXPECT_EQ(p.api->api_get_element_intrinsic_height(p.find("#words"), most + 10, &one_line), DV_OK);
-  EXPECT_EQ(height, 20) << "the narrower width breaks the line";
-  EXPECT_EQ(one_line, 10);
+  // Each line is as tall as its boxes or as the strut of the block's font,
+  // whichever is taller: the narrower width makes two of them.
+  EXPECT_GE(one_line, 10);
+  EXPECT_EQ(height, 2 * one_line) << "the narrower width breaks the line";
   EXPECT_EQ(p.api->api_get_element_intrinsic_height(p.find("#words"), 10, nullptr), DV_BAD_PARAMETER);
 
   struct row {

@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
                                  repeat("<b><p>", 300),
                                  repeat("<td>", 300),
                                  repeat("<include src=part.htm>", 8),
-                                 "<include src=part.htm/>",
+                                 "<include src=part.htm />",
                                  bomb + "<p>&e11;</p>",
                                  "<p>" + repeat("\xF0\x9F\x98\x80", 17000) + "</p>",
                                  "<plaintext>" + repeat("line\n", 300),

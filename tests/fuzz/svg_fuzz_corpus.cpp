@@ -144,10 +144,10 @@ int main(int argc, char** argv) {
       head + "<linearGradient id=g>" + repeat("<stop offset=0.5 stop-color=red />", 1100) +
           "</linearGradient><rect width=9 height=9 fill='url(#g)'/></svg>",
       head + "<path id=p d='M0 0" + repeat(" l1 1", 20000) + "'/>" + repeat("<use xlink:href='#p'/>", 10) + "</svg>",
-      head + repeat("<g>", 3000) + "<rect width=9 height=9/>" + repeat("</g>", 3000) + "</svg>",
-      head + repeat("<rect width=1 height=1/>", 12000) + "</svg>",
-      head + "<g><svg><path d='M0 0" + repeat(" l1 1", 100010) + "'/>" + repeat("<circle r=1/>", 2000) +
-          "</svg></g><rect width=9 height=9/></svg>",
+      head + repeat("<g>", 3000) + "<rect width=9 height=9 />" + repeat("</g>", 3000) + "</svg>",
+      head + repeat("<rect width=1 height=1 />", 12000) + "</svg>",
+      head + "<g><svg><path d='M0 0" + repeat(" l1 1", 100010) + "'/>" + repeat("<circle r=1 />", 2000) +
+          "</svg></g><rect width=9 height=9 /></svg>",
       head + "<text x=-30000 y=10>" + repeat("Wide ", 3000) + "</text></svg>",
       head + "<clipPath><s></clipPath><style>r</style><title>t<b>b</b></title></svg>",
   };

@@ -80,6 +80,8 @@ window.addEventListener('load', function () {
           var rects = range.getClientRects();
           if (!rects.length) continue;
           var b = rects[0];
+          // A line-height of normal is the font's own: the word's box.
+          if (isNaN(lh)) lh = b.height;
           if (last === null || b.top > last + lh / 2) {
             lines.push([m[0], Math.round(b.top + window.scrollY - (lh - b.height) / 2 + lh)]);
             last = b.top;
@@ -113,9 +115,9 @@ def read_dump(path):
             while open_ids and open_ids[-1][0] >= depth:
                 open_ids.pop()
             if text.lstrip().startswith("line "):
-                # A line holding nothing but boxes (a BR between two BRs)
-                # has no word for Chromium to report.
-                if not m.group(6).replace("\\u0000", ""):
+                # A line holding nothing but boxes (a BR between two BRs,
+                # a picture and a space) has no word for Chromium to report.
+                if not m.group(6).replace("\\u0000", "").strip():
                     continue
                 for _, ident in open_ids:
                     found[ident][1].append(int(m.group(3)) + int(m.group(5)))

@@ -304,6 +304,11 @@ enum layout_flag : uint32_t {
   // wait (a move), so catching up leaves it unresolved again after the
   // resolution it waited for, as the order without the wait has it.
   LF_FIRST_STYLE_RESET = 0x2000,
+  // The element is an anonymous table box that layout made around table
+  // parts missing their table, row or cell (html_table_anonymous.h): its
+  // style is its parent's inherited values and its display, nothing a
+  // sheet says.
+  LF_ANONYMOUS_BOX = 0x800000,
 };
 
 // Every bit of the second word has one meaning: two concepts sharing a bit
@@ -328,7 +333,8 @@ constexpr bool layout_flags_are_disjoint() {
                                LF_CONTENT_MODE_MASK,
                                LF_RECONCILIATION_MASK,
                                LF_FIRST_STYLE_WAITS,
-                               LF_FIRST_STYLE_RESET};
+                               LF_FIRST_STYLE_RESET,
+                               LF_ANONYMOUS_BOX};
   uint32_t seen = 0;
   for (uint32_t b : bits) {
     if (seen & b) return false;

@@ -358,6 +358,11 @@ class block : public element {
   // content, so it may be asked before the box is laid out; a tree deeper
   // than the search bound counts as holding something.
   static bool margins_pass_through(view* v, element* box);
+  // Whether the element's "clear" moves it past a float of the formatting
+  // context being laid out: one on a side it clears that reaches below the
+  // top of the element's container. Only such clearance keeps its margins
+  // from collapsing; a clear with nothing to clear changes nothing.
+  static bool clears_a_float(view* v, element* e);
 };
 
 // The flow "vertical": laid out across as a block, its height shared among

@@ -224,7 +224,12 @@ int block_image::layout_height(view* v, int h) {
 // layout would never be complete and could not be drawn.
 void block_image::calc_intrinsic_widths(view* v) {
   const size p = picture_pixels(v, this);
-  ldata->dim_min.x = 0;
+  // A picture takes its width however narrow its container: only one whose
+  // width or maximum width is a percentage of the container gives way.
+  const layout_values& lv = used_style_of(v, this).layout();
+  const bool gives_way = lv.length(layout_values::WIDTH).unit == unit_type::pr ||
+                         lv.length(layout_values::MAX_WIDTH).unit == unit_type::pr;
+  ldata->dim_min.x = gives_way ? 0 : p.x;
   ldata->dim_min.y = 0;
   ldata->dim_max.x = p.x;
   ldata->dim_max.y = p.y;

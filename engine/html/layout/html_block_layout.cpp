@@ -163,7 +163,7 @@ int block::layout_width(view* v, int width) {
     const int64_t y_before_gap = y;
     if (!prev)
       leading = can_collapse_through_top(v, this) && child_top_collapsible(v, c) && gap_fine(gap) == 0;
-    else if (leading && !(plain_gap(gap) && child_top_collapsible(v, c) && cv.clear == 0))
+    else if (leading && !(plain_gap(gap) && child_top_collapsible(v, c)))
       leading = false;
     if (leading) {
       run.open = false;
@@ -179,8 +179,16 @@ int block::layout_width(view* v, int width) {
     if (cv.clear != 0 && v && v->bfc_root) {
       // Clearance only ever moves a box down: floats that end above the pen
       // leave it where it is.
-      if (floats_ctx* f = v->bfc_root->get_floats(v, false))
-        y = tool::max(y, fine::of(f->clearance(v, this, cv.clear)));
+      if (floats_ctx* f = v->bfc_root->get_floats(v, false)) {
+        const int64_t below = fine::of(f->clearance(v, this, cv.clear));
+        // A first child whose margin would have passed out through the top
+        // stands, without clearance, at the content's top: clearance puts
+        // its border edge at the float's bottom, its margin inside that.
+        if (!prev && can_collapse_through_top(v, this) && clears_a_float(v, c))
+          y = tool::max(y_before_gap, below);
+        else
+          y = tool::max(y, below);
+      }
     }
     y += fine::of(cl.offset_y());
     c->set_pos_y(fine::whole(y));

@@ -106,8 +106,9 @@ void block_table::layout_data::add_child(view* v, element* parent, element* chil
     const int t = tag_of(child);
     if (t == tag::T_THEAD || t == tag::T_TFOOT) {
       insert_child(v, parent, child, children.size());
-    } else if (t == tag::T_TBODY) {
-      // After the last child that is not a footer.
+    } else {
+      // A TBODY, or a row group of any other tag ("display:
+      // table-row-group"): after the last child that is not a footer.
       int at = children.size();
       for (int i = children.size() - 1; i >= 0; --i)
         if (tag_of(children[i].ptr()) != tag::T_TFOOT) {
@@ -116,7 +117,6 @@ void block_table::layout_data::add_child(view* v, element* parent, element* chil
         }
       insert_child(v, parent, child, at);
     }
-    // A row group of any other tag takes no part in the layout.
     return;
   }
   if (is_table_row_element(v, child)) {

@@ -19,6 +19,12 @@ constexpr int no_limit = 0x7fffffff;
 
 bool is_percent(const short_length& l) { return l.unit == unit_type::pr; }
 
+// The share an "auto" side margin becomes (html_element_style.cpp).
+bool is_auto_margin_share(const short_length& l) {
+  static const int32_t auto_weight = length_v(0.01, unit_type::sp).flex_weight();
+  return l.unit == unit_type::sp && l.flex_weight() == auto_weight;
+}
+
 // The child's min-content and max-content widths, measured only when a
 // rule needs them. While `deferring`, a missing width is not measured: the
 // width pass that asked is run again once the first pass has set the
@@ -178,20 +184,44 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   const bool edges_flex =
       parent_flow == -1 || parent_flow == flow_default || parent_flow == flow_vertical || parent_flow == flow_stack;
   const int free_space = available.is_defined() ? available._v : container.x;
+  // An "auto" side margin (the smallest share, html_element_style.cpp) of
+  // an auto-width block takes nothing while the width can still grow: the
+  // block fills its container, and only what its maximum width leaves
+  // goes to its auto margins, which so centre it.
+  const bool auto_width_block =
+      edges_flex && flex == 1000 && (width.is_undefined() || width.is_keyword(LK_AUTO)) && !behavior.is_defined() &&
+      (display == kw::display::block || display == kw::display::list_item) && !floated && cv.position <= 1;
+  const bool auto_left = auto_width_block && is_auto_margin_share(cv.margin(0));
+  const bool auto_right = auto_width_block && is_auto_margin_share(cv.margin(2));
   const bool edges_fixed =
-      !edges_flex || (cv.margin(0).flex_weight() == 0 && cv.length(layout_values::BORDER + 0).flex_weight() == 0 &&
-                      cv.outer_padding(0).flex_weight() == 0 && cv.outer_padding(2).flex_weight() == 0 &&
-                      cv.length(layout_values::BORDER + 2).flex_weight() == 0 && cv.margin(2).flex_weight() == 0);
+      !edges_flex ||
+      ((auto_left || cv.margin(0).flex_weight() == 0) && cv.length(layout_values::BORDER + 0).flex_weight() == 0 &&
+       cv.outer_padding(0).flex_weight() == 0 && cv.outer_padding(2).flex_weight() == 0 &&
+       cv.length(layout_values::BORDER + 2).flex_weight() == 0 && (auto_right || cv.margin(2).flex_weight() == 0));
   if (edges_fixed && flex > 0) {
     // The width alone is flexible (an auto-width block, the commonest
     // case): the distribution below leaves every edge as it is and gives
     // the width what the edges leave of the space, held between its
     // minimum and its bound.
+    if (auto_left) d.margin.left = 0;
+    if (auto_right) d.margin.right = 0;
     if (free_space == 0) return refreshed(w);
     const int edges = d.margin.left + d.outer_border.left + d.outer_padding.left + d.outer_padding.right +
                       d.outer_border.right + d.margin.right;
     const int share = free_space - edges;
-    if (hi != no_limit && share >= tool::max(hi, w)) return refreshed(tool::max(hi, w));
+    if (hi != no_limit && share >= tool::max(hi, w)) {
+      const int used = tool::max(hi, w);
+      const int left_over = share - used;
+      if (auto_left && auto_right) {
+        d.margin.left = left_over / 2;
+        d.margin.right = left_over - left_over / 2;
+      } else if (auto_left) {
+        d.margin.left = left_over;
+      } else if (auto_right) {
+        d.margin.right = left_over;
+      }
+      return refreshed(used);
+    }
     return refreshed(w >= share ? w : share);
   }
   // One distribution for every call: nothing below runs this function again

@@ -4,6 +4,7 @@
 // the content height down), then takes the declared size, a forced size
 // of the view, a behavior's intrinsic size, and is finally held between
 // the declared minimum and maximum - the minimum winning when they cross.
+#include "engine/html/layout/html_block_table.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/style/html_pixels.h"
@@ -103,8 +104,14 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
   }
   const int content_h = d->dim_min.y.val(), max_h = d->dim_max.y.val();
   using L = layout_values;
+  // A table's box holds its captions beside the grid, which alone its
+  // heights size: the captions' heights come on top of a given one.
+  int captions = 0;
+  if (is_table())
+    if (const block_table::layout_data* td = static_cast<const block_table*>(this)->table_data())
+      captions = td->caption_top + td->caption_bottom;
   const auto px = [&](const short_length& l, int slot) {
-    return pixel_reader(v, this, s).height(l, rec, slot, container);
+    return pixel_reader(v, this, s).height(l, rec, slot, container) + captions;
   };
   const short_length height = s.length(L::HEIGHT), min_height = s.length(L::MIN_HEIGHT),
                      max_height = s.length(L::MAX_HEIGHT);

@@ -216,7 +216,10 @@ void floats_ctx::place(view* v, int y, element* f, bool right) {
 #endif
   if (is_invisible(v, f) || f->ldata.ptr() == element::null_layout_data()) return;
   const rect local = local_outer_box(f);
-  const int w = local.width(), h = local.height();
+  // The outer width as the margins make it: a negative margin may make it
+  // less than zero (a sidebar pulled over the float before it by
+  // "margin-left: -100%"), and such a float fits beside anything.
+  const int w = local.right() - local.left(), h = local.height();
   tool::array<tool::handle<element>>& own = right ? right_floats : left_floats;
   const layout_values& s = used_style_of(v, f).layout();
   refresh_offsets();

@@ -16,6 +16,7 @@
 #include "engine/html/layout/html_block_vertical_wrap.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_svg_element.h"
+#include "engine/html/layout/html_table_anonymous.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -298,7 +299,9 @@ void element::create_layout(view* v) {
     } else if (d == kw::display::table_row_group) {
       f = flow_table_body;
     } else if (d == kw::display::table_row) {
-      element* p = parent_element();
+      // The layout parent: a row that an anonymous table or section holds
+      // stands in it, not in its element.
+      element* p = layout_parent();
       if (p) p->ensure_layout(v);
       if (p && (p->is_table() || p->is_table_body())) {
         make(v, this, flow_table_row);
@@ -316,7 +319,7 @@ void element::create_layout(view* v) {
       to_make = false;
       break;
     case flow_table_body:
-      if (is_table_container(v, parent_element())) {
+      if (is_table_container(v, layout_parent())) {
         make(v, this, f);
       } else {
         f = flow_vertical;
@@ -356,6 +359,8 @@ void element::create_layout_content(view* v, const style& s, int f, bool to_make
   content_list list;
   tool::array<tool::handle<node>>& content = list.nodes();
   collect_layout_content(v, content);
+  // Table parts without their table, row or cell get anonymous ones.
+  wrap_table_parts(v, this, f, content);
   node_list rest(content.head(), content.size());
   const bool stop = f != flow_default && f != flow_text;
   node_list run = take_inline_run(v, rest, stop);

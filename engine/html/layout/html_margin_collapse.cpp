@@ -9,9 +9,11 @@
 // of a pixel (html_fine_pixels.h): the gap is rounded once, after.
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_fine_pixels.h"
+#include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
 
 namespace html {
 
@@ -32,15 +34,19 @@ bool no_outer_padding(view* v, element* e, const style& rec, const layout_values
 }
 
 // In the normal flow: not floated, not taken out by its position (a
-// relative offset moves the painted box, not the flow), not cleared.
-bool in_flow(const layout_values& s) {
-  return s.float_code == 0 && (s.position == 0 || s.position == int(kw::position::relative)) && s.clear == 0;
+// relative offset moves the painted box, not the flow), and, on the top
+// side, not moved past a float by clearance (clearance parts a box's top
+// margin from what is above it; its bottom margin still collapses).
+bool in_flow(view* v, element* e, const layout_values& s, int side) {
+  return s.float_code == 0 && (s.position == 0 || s.position == int(kw::position::relative)) &&
+         (side != TOP || s.clear == 0 || !block::clears_a_float(v, e));
 }
 
 // Nothing on the side separates the box's margin from its content.
 bool open_side(view* v, element* e, const style& rec, int side) {
   const layout_values& s = rec.layout();
-  return s.overflow_y <= 0 && in_flow(s) && no_border(v, e, rec, s, side) && no_outer_padding(v, e, rec, s, side);
+  return s.overflow_y <= 0 && in_flow(v, e, s, side) && no_border(v, e, rec, s, side) &&
+         no_outer_padding(v, e, rec, s, side);
 }
 
 bool through_edge(view* v, element* p, int side) {
@@ -63,9 +69,9 @@ bool through_edge(view* v, element* p, int side) {
 // A child's own border, padding and overflow stand between its margin and
 // its content, not between its margin and its container's edge: they are
 // tested where its margin collects its first (last) descendant's.
-bool child_open(view* v, element* c, int) {
+bool child_open(view* v, element* c, int side) {
   const layout_values& s = used_style_of(v, c).layout();
-  return in_flow(s) && (s.flow == 0 || s.flow == flow_text);
+  return in_flow(v, c, s, side) && (s.flow == 0 || s.flow == flow_text);
 }
 
 // No room on the axis: not set, auto, or zero pixels.
@@ -83,7 +89,8 @@ bool holds_nothing(view* v, element* e, int depth);
 // border or padding between its margins.
 bool box_passes(view* v, element* c, const style& rec, const layout_values& s) {
   const auto d = kw::display(s.display);
-  if (d != kw::display::block || !in_flow(s) || s.overflow_y > 0 || (s.flow != 0 && s.flow != flow_text)) return false;
+  if (d != kw::display::block || !in_flow(v, c, s, TOP) || s.overflow_y > 0 || (s.flow != 0 && s.flow != flow_text))
+    return false;
   if (!no_room(v, c, rec, s, layout_values::HEIGHT) || !no_room(v, c, rec, s, layout_values::MIN_HEIGHT)) return false;
   for (int side : {TOP, BOTTOM})
     if (!no_border(v, c, rec, s, side) || !no_outer_padding(v, c, rec, s, side)) return false;
@@ -203,7 +210,10 @@ void collect(view* v, element* e, int side, int& margin, int& flex) {
     // Shares the edge (block::child_top_collapsible, child_bottom_collapsible)
     // and clears nothing.
     const layout_values& is = used_style_of(v, inner).layout();
-    if (!in_flow(is) || (is.flow != 0 && is.flow != flow_text)) break;
+    // A float or a box taken out of the flow by its position stands
+    // beside the flow: the margins beyond it still meet at the edge.
+    if (is.float_code != 0 || (is.position != 0 && is.position != int(kw::position::relative))) continue;
+    if (!in_flow(v, inner, is, side) || (is.flow != 0 && is.flow != flow_text)) break;
     if (const layout_data* leaf = kept_empty_leaf(v, inner, is)) {
       set.add(own_margin(*leaf, TOP));
       set.add(own_margin(*leaf, BOTTOM));
@@ -249,6 +259,15 @@ bool block::can_collapse_through_top(view* v, element* p) { return through_edge(
 bool block::child_bottom_collapsible(view* v, element* c) { return child_open(v, c, BOTTOM); }
 bool block::child_top_collapsible(view* v, element* c) { return child_open(v, c, TOP); }
 bool block::margins_pass_through(view* v, element* c) { return holds_nothing_as_box(v, c, 0); }
+
+bool block::clears_a_float(view* v, element* e) {
+  const int sides = used_style_of(v, e).layout().clear;
+  if (sides == 0 || !v || !v->bfc_root) return false;
+  const floats_ctx* f = v->bfc_root->get_floats(v, false);
+  if (!f || f->is_empty()) return false;
+  element* container = e->layout_parent();
+  return f->clearance(v, container, sides) > 0;
+}
 
 gap_record block::collapse_margins(view* v, element* k, element* a, element* b) {
   gap_record r;

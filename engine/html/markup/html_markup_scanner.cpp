@@ -426,13 +426,16 @@ int markup_scanner::scan_head() {
     return token_attribute;
   }
   if (!c) return token_error;
-  // An unquoted value; its first character is taken as it is.
+  // An unquoted value; its first character is taken as it is. Only white
+  // space and ">" end it, as authors expect: "href=/a/b.htm" and
+  // "value=docs/readme" keep their slashes (so "<a href=x/>" is no empty
+  // tag: its value is "x/").
   value_buf.push(c);
   for (;;) {
     c = get_char();
     if (!c) return token_error;
     if (is_markup_space(c)) return token_attribute;
-    if (c == '/' || c == '>') {
+    if (c == '>') {
       push_back(c);
       return token_attribute;
     }

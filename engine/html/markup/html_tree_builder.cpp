@@ -122,6 +122,26 @@ class tree_builder {
   void repair_table(int new_type);
   // Ends the current element when it is of that type.
   void end_open(int type);
+  // Ends the current element when its tag is `t`.
+  void end_current(int t);
+  // Ends the current element when it is an option holding text of its own.
+  void end_leaf_option();
+  // The end tags HTML lets authors leave out that the table repairs and the
+  // list and paragraph rules do not give: an option, an option group, the
+  // parts of a ruby annotation, a heading, a link or a button in a link or
+  // a button, and the cell, caption or column group a table part ends.
+  void close_implied(tag_id t);
+  // The nearest open table part (a cell, row, section, caption, column
+  // group or table) below `root`, or null.
+  element* open_table_part();
+  // Ends an open cell or caption of the innermost table (and whatever is
+  // open inside it); answers whether it ended one.
+  bool end_open_cell_or_caption();
+  // A CAPTION whose parent is a table.
+  bool is_table_caption(element* e);
+  // Whether an element with tag `t` is open below `root` with no cell,
+  // caption, table, button or object between it and `current`.
+  bool open_in_scope(int t);
   element* make_element(int t, bool synthetic_state);
   bool content_model_allows(tag_id t);
   void close_paragraph(tag_id t);
@@ -198,6 +218,146 @@ void tree_builder::end_open(int type) {
     on_element_end(current->tag, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
 }
 
+void tree_builder::end_leaf_option() {
+  if (current == root || current->tag.val() != tag::T_OPTION) return;
+  // An option that holds its own text is a leaf: what follows is its
+  // sibling. One without text yet, or with a caption, is a node of a tree
+  // and holds the options that follow.
+  bool has_text = false;
+  for (const tool::handle<node>& c : current->children) {
+    if (c->is_element() && static_cast<element*>(c.ptr())->tag.val() == tag::T_CAPTION) return;
+    if (c->is_text() && !c->is_insignificant()) has_text = true;
+  }
+  if (has_text) end_current(tag::T_OPTION);
+}
+
+void tree_builder::end_current(int t) {
+  if (current != root && current->tag.val() == t)
+    on_element_end(current->tag, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
+}
+
+namespace {
+
+// A cell, a caption or a table bounds what a start tag inside it may end:
+// a list item or a link open around the table stays open.
+bool bounds_scope(int tag_type, int t) {
+  return tag_type == tag::TYPE_CELL || tag_type == tag::TYPE_TABLE || t == tag::T_CAPTION || t == tag::T_BUTTON ||
+         t == tag::T_OBJECT;
+}
+
+// The inline elements open inside a cell, a caption, a table or an object
+// end with it: none is re-opened after it.
+bool ends_inline_elements(int tag_type, int t) {
+  return tag_type == tag::TYPE_CELL || tag_type == tag::TYPE_TABLE || t == tag::T_CAPTION || t == tag::T_OBJECT;
+}
+
+bool is_heading(int t) { return t >= tag::T_H1 && t <= tag::T_H6; }
+
+// The parts of a ruby annotation are tags the registry learns from the
+// markup: they are told by name.
+enum class ruby_part { none, base, text, text_container, parenthesis };
+
+ruby_part ruby_part_of(tag_id t) {
+  if (tag::type_of(t) != 0) return ruby_part::none;
+  const tool::string name = tag::symbol_name(t);
+  if (name == "rb") return ruby_part::base;
+  if (name == "rt") return ruby_part::text;
+  if (name == "rtc") return ruby_part::text_container;
+  if (name == "rp") return ruby_part::parenthesis;
+  return ruby_part::none;
+}
+
+}  // namespace
+
+element* tree_builder::open_table_part() {
+  for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
+    const int ty = type_of(p);
+    if (ty == tag::TYPE_CELL || ty == tag::TYPE_ROW || ty == tag::TYPE_ROW_GROUP || ty == tag::TYPE_TABLE ||
+        is_table_caption(p) || p->tag.val() == tag::T_COLGROUP)
+      return p;
+  }
+  return nullptr;
+}
+
+bool tree_builder::is_table_caption(element* e) {
+  // A caption names a table only in one: the controls' captions (of an
+  // option, a field) are no table part.
+  if (e->tag.val() != tag::T_CAPTION) return false;
+  element* p = e->parent_element();
+  return p && type_of(p) == tag::TYPE_TABLE;
+}
+
+bool tree_builder::end_open_cell_or_caption() {
+  element* p = open_table_part();
+  if (!p || (type_of(p) != tag::TYPE_CELL && !is_table_caption(p))) return false;
+  on_element_end(p->tag, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
+  return true;
+}
+
+bool tree_builder::open_in_scope(int t) {
+  for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
+    if (p->tag.val() == t) return true;
+    if (bounds_scope(type_of(p), p->tag.val())) return false;
+  }
+  return false;
+}
+
+void tree_builder::close_implied(tag_id t) {
+  const int id = t.val();
+  const int ty = type_of(t);
+  // A column group holds nothing but columns: anything else ends it.
+  if (id != tag::T_COL) end_current(tag::T_COLGROUP);
+  switch (id) {
+    case tag::T_OPTION: end_leaf_option(); return;
+    case tag::T_OPTGROUP:
+      end_leaf_option();
+      end_current(tag::T_OPTGROUP);
+      return;
+    case tag::T_HR:
+      // A separator between the options of a list.
+      end_leaf_option();
+      end_current(tag::T_OPTGROUP);
+      return;
+    case tag::T_A:
+    case tag::T_BUTTON:
+      // A link in a link, a button in a button: the open one ends first.
+      if (open_in_scope(id)) {
+        report_not_allowed(t);
+        on_element_end(t, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
+      }
+      return;
+    default: break;
+  }
+  if (is_heading(id)) {
+    // A heading inside a heading: the open one ends first.
+    if (current != root && is_heading(current->tag.val())) {
+      report_not_allowed(t);
+      on_element_end(current->tag, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
+    }
+    return;
+  }
+  if (ty == tag::TYPE_CELL || ty == tag::TYPE_ROW || ty == tag::TYPE_ROW_GROUP || id == tag::T_COL ||
+      id == tag::T_COLGROUP) {
+    // A table part written in a cell or a caption of the same table ends
+    // it (and what is open inside it); the repairs then see the row, the
+    // section or the table. A caption is no such part: controls hold
+    // captions of their own, in cells too.
+    end_open_cell_or_caption();
+    return;
+  }
+  const ruby_part rp = ruby_part_of(t);
+  if (rp != ruby_part::none) {
+    // A ruby base or text ends the open base, text or parenthesis; a base
+    // or text container ends an open text container as well.
+    const bool ends_container = rp == ruby_part::base || rp == ruby_part::text_container;
+    while (current != root) {
+      const ruby_part open = ruby_part_of(current->tag);
+      if (open == ruby_part::none || (open == ruby_part::text_container && !ends_container)) break;
+      on_element_end(current->tag, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
+    }
+  }
+}
+
 void tree_builder::repair_table(int new_type) {
   switch (new_type) {
     case tag::TYPE_ROW_GROUP:
@@ -246,6 +406,9 @@ bool tree_builder::apply_list_rule(tag_id t) {
   if (!rule) return true;
   for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
     if (in(rule->stop, p->tag.val())) return true;
+    // A list item in a table cell starts a list of its own there: the item
+    // holding the table stays open.
+    if (bounds_scope(type_of(p), p->tag.val())) return true;
     if (in(rule->close, p->tag.val())) {
       report_not_allowed(t);
       on_element_end(p->tag, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
@@ -377,6 +540,7 @@ void tree_builder::on_element_start(tag_id t, attribute_bag& attrs, bool empty, 
       return;
     }
   }
+  close_implied(t);
   const int ty = type_of(t);
   if (pending.size() && (ty == tag::TYPE_INLINE || ty == tag::TYPE_INLINE_BLOCK))
     reopen_pending();
@@ -437,9 +601,12 @@ void tree_builder::on_element_end(tag_id t, bool start_seen, bool end_seen) {
   }
   int steps = 0;
   bool closes_svg = false;
+  const int pending_before = pending.size();
   for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
     ++steps;
     if (svg_bound && !svg_bound_outer && p == svg_bound->root()) closes_svg = true;
+    if (ends_inline_elements(type_of(p), p->tag.val()) && pending.size() > pending_before)
+      pending.remove(pending_before, pending.size() - pending_before);
     if (p->tag.val() == t.val()) {
       current = p->parent_element();
       depth -= steps;
@@ -469,6 +636,8 @@ void tree_builder::place_node(node* n) {
 }
 
 void tree_builder::on_text(tool::slice<char16_t> text, tool::int_v start_offset, tool::int_v end_offset) {
+  // A column group holds no text: text ends it (and goes before the table).
+  if (current != root && current->tag.val() == tag::T_COLGROUP && !is_blank(text)) end_current(tag::T_COLGROUP);
   if (pending.size() && !is_blank(text)) reopen_pending();
   const int ct = current->tag.val();
   if (ct == tag::T_PLAINTEXT || ct == tag::T_TERMINAL) {

@@ -2,7 +2,11 @@
 // in the forgiving manner the engine's documents need. It closes what the
 // markup leaves open where the content model asks for it (a block or a new
 // paragraph closes an open paragraph, a list item the previous one, a
-// definition term or description the previous one), repairs tables that
+// definition term or description the previous one, an option holding its
+// text or an option group the previous one, a ruby base, text or
+// parenthesis the previous one, a heading an open heading, a link or a
+// button an open one, a table part an open cell, caption or column group
+// of its table; a cell, caption or table bounds these walks), repairs tables that
 // lack their row group, row or table element, moves stray text out of table
 // structure, re-opens inline elements that an end tag closed implicitly,
 // splits very long texts, honours <meta> charset declarations and aliases,

@@ -20,6 +20,7 @@
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_style_sets.h"
+#include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
@@ -228,6 +229,13 @@ tool::handle<style> element::collect_style_rules(view* v, document* d, applied_s
   style_bag* master = stock_style_bag();
   style_bag* bag = d ? &d->get_style_bag() : nullptr;
 
+  if (flags.layout_bits & LF_ANONYMOUS_BOX) {
+    // An anonymous table box inherits what its parent passes on and has
+    // its display; no sheet, attribute or script styles it.
+    list.add_parent(parent, STYLE_CHAR_PART | STYLE_PARA_PART, false);
+    if (style_prop_list* own = tag::anonymous_box_style(tag::type_of(tag))) list.add(own, STYLE_ALL_PARTS, false);
+    return parent;
+  }
   tool::handle<style_prop_list> intrinsic = tag::intrinsic_style_of(tag, true);
   if (!intrinsic && !(d && d->is_svg_root())) intrinsic = tag::intrinsic_style_of(tag_id(0), true);
 
@@ -532,6 +540,11 @@ void element::adjust_style(view* v, document* d, style* s) {
   }
   for (int side : {0, 2})
     if (s->margin[side].is_keyword(LK_AUTO)) s->margin[side] = length_v(0.01, unit_type::sp);
+  // A table cell whose vertical alignment nothing sets (a block given
+  // "display: table-cell", an anonymous cell) stands on its row's baseline;
+  // TD and TH take their row's alignment.
+  if (style_code(s->display) == int(kw::display::table_cell) && !s->vertical_align.is_defined())
+    s->vertical_align = int(kw::vertical_align::baseline);
 }
 
 // --- the runtime style map ------------------------------------------------------------------------

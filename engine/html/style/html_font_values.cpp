@@ -46,7 +46,7 @@ struct font_walk {
       const tool::array<tool::value>& list = v.get_array()->elements;
       if (v.units() == 3) {
         if (list.size() > 0) s.font_size.from_value(list[0], LENGTH_DIP);
-        if (list.size() > 1) s.line_height.from_value(list[1], LENGTH_FRACTION);
+        if (list.size() > 1) parse_line_height(s.line_height, list[1]);
         return;
       }
       for (const tool::value& item : list) take(item);
@@ -86,6 +86,14 @@ void build_font_family_list(tool::slice<tool::value> items, tool::ustring& out) 
     else
       out += v.to_string().chars();
   }
+}
+
+bool parse_line_height(length_v& field, const tool::value& v) {
+  if (v.is_string() && v.get_string() == u"normal") {
+    field.set_keyword(LK_AUTO);
+    return true;
+  }
+  return field.from_value(v, LENGTH_FRACTION);
 }
 
 bool parse_font_weight(tool::int_v& field, const tool::value& v) {

@@ -23,6 +23,12 @@ void build_font_family_list(tool::slice<tool::value> items, tool::ustring& out);
 // 700, "normal" 400, "bolder" 900, "lighter" 200; a text that is a whole
 // decimal number gives it. False, the field unchanged, for anything else.
 bool parse_font_weight(tool::int_v& field, const tool::value& v);
+// A line-height value into its field: "normal" is the font's own line
+// height (the "auto" keyword, which text layout reads as the font's ascent
+// and descent), so that it overrides an inherited length; a number without
+// unit is a multiple of the font size stored as a percentage; other values
+// as lengths. False, with the field unchanged, for a value of no kind.
+bool parse_line_height(length_v& field, const tool::value& v);
 
 // "font-variant": every item is offered first to the ligature flags (merged
 // into the style's) and then to the caps keyword; true when any item was

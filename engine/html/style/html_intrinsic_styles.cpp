@@ -90,6 +90,31 @@ void model_intrinsic_style(int model, style_prop_list* l) {
   }
 }
 
+style_prop_list* anonymous_box_style(int model) {
+  auto made = [](int m) {
+    style_prop_list* l = new style_prop_list;
+    l->add_ref();
+    model_intrinsic_style(m, l);
+    if (m == TYPE_TABLE) {
+      l->set(CSS_WIDTH, length_keyword(LK_AUTO), false);
+      l->set(CSS_OVERFLOW, kw_value(kw::overflow::none), false);
+    } else {
+      l->set(CSS_BORDER_COLLAPSE, inherit_value(), false);
+      if (m == TYPE_CELL) l->set(CSS_OVERFLOW, kw_value(kw::overflow::none), false);
+    }
+    return l;
+  };
+  static style_prop_list* const table = made(TYPE_TABLE);
+  static style_prop_list* const row = made(TYPE_ROW);
+  static style_prop_list* const cell = made(TYPE_CELL);
+  switch (model) {
+    case TYPE_TABLE: return table;
+    case TYPE_ROW: return row;
+    case TYPE_CELL: return cell;
+    default: return nullptr;
+  }
+}
+
 void svg_element_intrinsic_style(style_prop_list* l) {
   if (!l) return;
   l->set(CSS_FLOW, name_value("svg-element"), false);

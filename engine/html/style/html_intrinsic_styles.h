@@ -36,6 +36,11 @@ void clear_intrinsic_styles();
 // Appends the entries of a display model (0-8) to a list; another model
 // is reported and adds nothing.
 void model_intrinsic_style(int model, style_prop_list* l);
+// The style list of an anonymous table box of a display model (TYPE_TABLE,
+// TYPE_ROW or TYPE_CELL): its display and what the table flows need of
+// it, nothing of the tag's own list (no spacing, border or padding); null
+// for another model. Made once, kept for the process.
+style_prop_list* anonymous_box_style(int model);
 // Appends the entries shared by the SVG shapes and groups.
 void svg_element_intrinsic_style(style_prop_list* l);
 // Counts the changes of the tags' lists: a list given or replaced, the

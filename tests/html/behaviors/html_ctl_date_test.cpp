@@ -323,7 +323,7 @@ TEST_F(DateInputs, EachInputIsOneTabStop) {
 TEST_F(DateInputs, ExistingPartsAreKept) {
   make(
       "<div lang=en-GB><widget type=time id=t><caption id=c></caption><button/><button/></widget>"
-      "<widget type=date id=d><caption id=dc></caption><button id=b/></widget></div>");
+      "<widget type=date id=d><caption id=dc></caption><button id=b /></widget></div>");
   EXPECT_EQ(el("t")->child_element(0), el("c"));
   EXPECT_EQ(text_of(el("c")), "");  // no group list for the time's own parts
   EXPECT_EQ(el("d")->child_element(0), el("dc"));

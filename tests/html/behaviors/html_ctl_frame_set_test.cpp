@@ -133,7 +133,7 @@ TEST_F(FrameSetTest, StateReadAndWritten) {
 
 // Hiding every frame but one makes it fill the set both ways.
 TEST_F(FrameSetTest, ALoneFrameFills) {
-  page("<div id=fs cols=\"100,200\"><p id=a/><p id=b/></div>", "file:///site/page.htm", {{"fs", "frame-set"}});
+  page("<div id=fs cols=\"100,200\"><p id=a /><p id=b /></div>", "file:///site/page.htm", {{"fs", "frame-set"}});
   el("b")->attributes.set(symbol_v(ATTR_STYLE), tool::ustring(u"display:none"));
   el("b")->reset_style();
   event_behavior shown(el("b"), el("b"), 17, 0);
@@ -212,9 +212,9 @@ TEST_F(FrameSetTest, DragsAVerticalSplitter) {
     int move_y;
     const char* during;
   } rows[] = {
-      {"an HR between the frames", "<p id=a style=\"height:100px\"/><hr id=s/><p id=b style=\"height:200px\"/>", 40,
+      {"an HR between the frames", "<p id=a style=\"height:100px\"/><hr id=s /><p id=b style=\"height:200px\"/>", 40,
        "120 274"},
-      {"an HR after the last frame", "<p id=a style=\"height:100px\"/><p id=b style=\"height:50px\"/><hr id=s/>", 40,
+      {"an HR after the last frame", "<p id=a style=\"height:100px\"/><p id=b style=\"height:50px\"/><hr id=s />", 40,
        "324 70"},
   };
   for (const row& r : rows) {

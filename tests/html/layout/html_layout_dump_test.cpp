@@ -340,6 +340,44 @@ TEST_F(LayoutDump, ASectionOfASetHeightScrollsItsRows) {
   }
 }
 
+// The anonymous table around sibling cells follows its content: a cell
+// taken out and one put in are laid out in the row the table makes anew.
+TEST_F(LayoutDump, AnonymousTablesFollowTheirContent) {
+  laid_out_page p(
+      "<html><body style='margin:0; font:16px/20px \"DejaVu Sans\"'><div id=row>"
+      "<div id=a style='display:table-cell; width:50px'>a</div> <div id=b style='display:table-cell; "
+      "width:60px'>b</div>"
+      " <div id=c style='display:table-cell; width:70px'>c</div></div></body></html>",
+      true);
+  ASSERT_NE(p.doc, nullptr);
+  auto box = [&](const char16_t* id) {
+    html::element* e = p.doc->find_by_id(tool::ustring(id));
+    return e ? e->ldata->border_box_at(e->position_in(nullptr)) : gool::geom::rect_t<int>();
+  };
+  // The headless view lays nothing out by itself: the tree is laid out
+  // anew from its content, as a window's next pass after the change does.
+  auto relayout = [&] {
+    p.doc->drop_layout_tree(p.v, false);
+    p.lay_out(p.doc);
+  };
+  EXPECT_EQ(box(u"b").left(), 50) << p.dump();
+  EXPECT_EQ(box(u"c").left(), 110) << p.dump();
+  tool::handle<html::element> b = p.doc->find_by_id(tool::ustring(u"b"));
+  ASSERT_TRUE(b);
+  b->detach(true, p.v);
+  relayout();
+  EXPECT_EQ(box(u"c").left(), 50) << "the row closes up\n" << p.dump();
+  EXPECT_EQ(box(u"c").top(), 0);
+  html::element* c = p.doc->find_by_id(tool::ustring(u"c"));
+  html::element* row = p.doc->find_by_id(tool::ustring(u"row"));
+  ASSERT_TRUE(c && row);
+  row->insert_child(0, b, p.v);
+  relayout();
+  EXPECT_EQ(box(u"b").left(), 0) << "in again, first\n" << p.dump();
+  EXPECT_EQ(box(u"a").left(), 60) << p.dump();
+  EXPECT_EQ(box(u"c").left(), 110) << p.dump();
+}
+
 // The dump only reads: dumping again gives the same text, and the tree
 // keeps a valid layout that nothing asks to redo.
 TEST_F(LayoutDump, DumpingChangesNoLayout) {

@@ -441,7 +441,7 @@ std::string filler(uint64_t room, size_t& count) {
   const uint64_t rects = (html::svg_bounds::max_bytes - room - used) / element_bytes + 1;
   count = size_t(1 + uses + rects);
   return "<path id=f d='" + arcs + "'/>" + repeat("<use xlink:href='#f'/>", size_t(uses)) +
-         repeat("<rect width=1 height=1/>", size_t(rects));
+         repeat("<rect width=1 height=1 />", size_t(rects));
 }
 
 const std::string bound_said =
@@ -469,7 +469,7 @@ TEST_F(SvgModel, OneSvgsMemoryIsBoundedWithOneDiagnostic) {
        {{"u0", 1}, {"u" + std::to_string(fit - 1), 1}, {"u" + std::to_string(fit), 0}, {"p", 0}},
        true,
        "each use builds the path again; the shapes past the bound are left out whole, never cut inside"},
-      {"<path id=a d='M0 0" + repeat(" l1 0", 10) + "'/><rect id=b width=1 height=1/>",
+      {"<path id=a d='M0 0" + repeat(" l1 0", 10) + "'/><rect id=b width=1 height=1 />",
        {{"a", 11}, {"b", 5}},
        false,
        "within the bound: nothing reported"},
@@ -493,7 +493,7 @@ TEST_F(SvgModel, OneSvgsMemoryIsBoundedWithOneDiagnostic) {
 // A shape built again gives back what it took: the count is what the
 // shapes hold now.
 TEST_F(SvgModel, ARebuiltShapeGivesItsBytesBack) {
-  show("<svg id=s width=100 height=100><path id=a d='M0 0 l1 0 l1 0'/><rect id=b width=1 height=1/></svg>");
+  show("<svg id=s width=100 height=100><path id=a d='M0 0 l1 0 l1 0'/><rect id=b width=1 height=1 /></svg>");
   path_of("a");
   path_of("b");
   ASSERT_TRUE(root_record().budget);
@@ -526,7 +526,7 @@ TEST_F(SvgModel, AGradientKeepsItsFirstStops) {
 // is not built at all, and the SVG is named once, whether its reading or
 // its drawing met the bound first.
 TEST_F(SvgModel, AnSvgIsBoundedWhileItIsRead) {
-  const std::string rect = "<rect width=1 height=1/>";
+  const std::string rect = "<rect width=1 height=1 />";
   // Less than 90 KB left: a path of 10,000 lines (90,009 bytes) or a
   // polyline of 10,001 points no longer fits.
   size_t filled = 0;
@@ -543,19 +543,20 @@ TEST_F(SvgModel, AnSvgIsBoundedWhileItIsRead) {
        {{"a", 300004}},
        false,
        "a chart of 300,000 points is built whole, its closing commands and all"},
-      {"<rect id=a width=1 height=1/>" + full + "<path id=z d='M0 0" + repeat(" l1 0", 10000) + "'/>" +
+      {"<rect id=a width=1 height=1 />" + full + "<path id=z d='M0 0" + repeat(" l1 0", 10000) + "'/>" +
            repeat(rect, 100),
        int(filled) + 1,
        {{"a", 5}},
        true,
        "a path that does not fit is not built, nor is anything after it"},
-      {full + "<g><g id=g><polyline id=z points='0,0" + repeat(" 1px,1", 10000) + "'/></g><rect id=b/></g><rect id=c/>",
+      {full + "<g><g id=g><polyline id=z points='0,0" + repeat(" 1px,1", 10000) +
+           "'/></g><rect id=b /></g><rect id=c />",
        int(filled) + 1,
        {},
        true,
        "nor a polyline whose points do not fit, units and all; a cut deep in groups leaves the rest of every group "
        "out"},
-      {"<path id=p d='M0 0" + repeat(" l1 0", 59999) + "'/>" + repeat("<use xlink:href='#p'/>", 250) + "<rect id=b/>",
+      {"<path id=p d='M0 0" + repeat(" l1 0", 59999) + "'/>" + repeat("<use xlink:href='#p'/>", 250) + "<rect id=b />",
        int(html::svg_bounds::max_bytes / (element_bytes + 60000 * 9)),
        {{"p", 60000}},
        true,
@@ -591,8 +592,8 @@ TEST_F(SvgModel, AnSvgIsBoundedWhileItIsRead) {
   // Markup inserted into an SVG is one reading of that SVG: past the bound
   // the rest of it is not read.
   captured_text out;
-  show("<svg id=s width=100 height=100><rect id=first width=1 height=1/></svg>");
-  const std::string markup = full + "<path id=a d='M0 0" + repeat(" l1 0", 10000) + "'/><rect id=b/><g><rect/></g>";
+  show("<svg id=s width=100 height=100><rect id=first width=1 height=1 /></svg>");
+  const std::string markup = full + "<path id=a d='M0 0" + repeat(" l1 0", 10000) + "'/><rect id=b /><g><rect/></g>";
   html::istream in(
       tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
       tool::ustring(u"inserted"));

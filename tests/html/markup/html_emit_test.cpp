@@ -203,7 +203,7 @@ class random_tree {
 
   tool::handle<html::element> make() {
     tool::handle<html::element> root = new html::element(html::tag_id(html::tag::T_DIV));
-    fill(root, 0);
+    fill(root, 0, false);
     return root;
   }
 
@@ -224,7 +224,9 @@ class random_tree {
     return s;
   }
 
-  void fill(html::element* e, int depth) {
+  // No link goes inside a link: markup ends an open link where the next
+  // starts, so such a tree has no markup that reads back as it.
+  void fill(html::element* e, int depth, bool in_link) {
     static const int containers[] = {html::tag::T_DIV,     html::tag::T_SPAN, html::tag::T_B, html::tag::T_I,
                                      html::tag::T_SECTION, html::tag::T_EM,   html::tag::T_A};
     static const int empties[] = {html::tag::T_BR, html::tag::T_IMG, html::tag::T_INPUT};
@@ -253,7 +255,7 @@ class random_tree {
       else if (kind == 5)
         tag = raw[pick(3)];
       else
-        tag = containers[pick(7)];
+        tag = containers[pick(in_link ? 6 : 7)];
       tool::handle<html::element> c = new html::element(html::tag_id(tag));
       const int na = pick(3);
       for (int a = 0; a < na; ++a) {
@@ -265,7 +267,7 @@ class random_tree {
         const std::u16string t = text(u"a<b&;{}", 10);
         c->append_child(new html::text(tool::slice<char16_t>(t.data(), uint32_t(t.size()))), nullptr);
       } else if (kind != 4) {
-        fill(c, depth + 1);
+        fill(c, depth + 1, in_link || tag == html::tag::T_A);
       }
       e->append_child(c, nullptr);
     }

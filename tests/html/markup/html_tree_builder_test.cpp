@@ -88,8 +88,51 @@ TEST(TreeBuilder, ContentModelGoldens) {
       {"other META elements stay", "<meta name=a>", "<meta name=\"a\"></meta>", ""},
       {"an INCLUDE end tag closes a fallback INCLUDE; any other is ignored", "</include><include>f</include>g",
        "<include>\"f\"</include>\"g\"", ""},
-      {"an empty INCLUDE without a view leaves nothing", "a<include src=x.htm/>b", "\"a\"\"b\"", ""},
+      {"an empty INCLUDE without a view leaves nothing", "a<include src=x.htm />b", "\"a\"\"b\"", ""},
       {"comments are kept after the prologue", "<p><!--c-->", "<p><!--c--></p>", ""},
+      // The end tags HTML lets authors leave out.
+      {"an option ends the open one", "<select><option>First<option>Second<option>Third</select>",
+       "<select><option>\"First\"</option><option>\"Second\"</option><option>\"Third\"</option></select>", ""},
+      {"an option group ends the open option and group",
+       "<select><optgroup label=a><option>1<optgroup label=b><option>2</select>",
+       "<select><optgroup label=\"a\"><option>\"1\"</option></optgroup><optgroup label=\"b\"><option>\"2\"</option>"
+       "</optgroup></select>",
+       ""},
+      {"an option without text of its own, or with a caption, is a tree node holding what follows",
+       "<select><option><caption>n</caption><option>a<option>b</option></option><option><option>c</select>",
+       "<select><option><caption>\"n\"</caption><option>\"a\"</option><option>\"b\"</option></option><option>"
+       "<option>\"c\"</option></option></select>",
+       ""},
+      {"a separator between options ends the open option", "<select><option>1<hr><option>2</select>",
+       "<select><option>\"1\"</option><hr></hr><option>\"2\"</option></select>", ""},
+      {"ruby bases and texts end the open ones", "<ruby><rb>x<rb>y<rt>1<rp>(<rt>2</ruby>",
+       "<ruby><rb>\"x\"</rb><rb>\"y\"</rb><rt>\"1\"</rt><rp>\"(\"</rp><rt>\"2\"</rt></ruby>", ""},
+      {"a ruby text stays in its container; a container ends the open one", "<ruby>x<rtc><rt>1<rt>2<rtc>3<rb>y</ruby>",
+       "<ruby>\"x\"<rtc><rt>\"1\"</rt><rt>\"2\"</rt></rtc><rtc>\"3\"</rtc><rb>\"y\"</rb></ruby>", ""},
+      {"a heading ends an open heading", "<h1>a<h2>b", "<h1>\"a\"</h1><h2>\"b\"</h2>", not_allowed("h2")},
+      {"a link ends an open link", "<a href=1>x<a href=2>y", "<a href=\"1\">\"x\"</a><a href=\"2\">\"y\"</a>",
+       not_allowed("a")},
+      {"a link in a cell leaves the link around the table open", "<a href=1><table><tr><td><a href=2>y</table>z",
+       "<a href=\"1\"><table><tbody*><tr><td><a href=\"2\">\"y\"</a></td></tr></tbody></table>\"z\"</a>", ""},
+      {"a cell ends the open cell through what is open in it; its inline elements end with it",
+       "<table><tr><td><b>a<td>b</table>",
+       "<table><tbody*><tr><td><b>\"a\"</b></td><td>\"b\"</td></tr></tbody></table>", ""},
+      {"a row ends a cell with a block open in it", "<table><tr><td><div>a<tr><td>b</table>",
+       "<table><tbody*><tr><td><div>\"a\"</div></td></tr><tr><td>\"b\"</td></tr></tbody></table>", ""},
+      {"the inline elements of a cell closed by its end tag are not re-opened in the next",
+       "<table><tr><td><i>x</td><td>y</table>z",
+       "<table><tbody*><tr><td><i>\"x\"</i></td><td>\"y\"</td></tr></tbody></table>\"z\"", ""},
+      {"a caption in a cell is a control's, not the table's: the cell stays open",
+       "<table><tr><td><select><option><caption>n</caption><option>a</select>b</table>",
+       "<table><tbody*><tr><td><select><option><caption>\"n\"</caption><option>\"a\"</option></option></select>"
+       "\"b\"</td></tr></tbody></table>",
+       ""},
+      {"a row ends the open caption", "<table><caption>t<tr><td>a</table>",
+       "<table><caption>\"t\"</caption><tbody*><tr><td>\"a\"</td></tr></tbody></table>", ""},
+      {"anything but a column ends a column group", "<table><colgroup><col><col><tr><td>a</table>",
+       "<table><colgroup><col></col><col></col></colgroup><tbody*><tr><td>\"a\"</td></tr></tbody></table>", ""},
+      {"a list item in a cell starts a list there", "<ul><li><table><tr><td><li>x</table></ul>",
+       "<ul><li><table><tbody*><tr><td><li>\"x\"</li></td></tr></tbody></table></li></ul>", ""},
   };
   for (const auto& r : rows) {
     const built b = build(r.markup);
@@ -229,9 +272,9 @@ TEST(TreeBuilder, Includes) {
   dravin_test::test_view v;
   v.resources["file:///dir/part.htm"] = "<b>part</b><include src='sub/leaf.htm'/>";
   v.resources["file:///dir/sub/leaf.htm"] = "<i>leaf</i>";
-  v.resources["file:///dir/self.htm"] = "S<include src=self.htm/>";
-  v.resources["file:///dir/a.htm"] = "A<include src=b.htm/>";
-  v.resources["file:///dir/b.htm"] = "B<include src=a.htm/>";
+  v.resources["file:///dir/self.htm"] = "S<include src=self.htm />";
+  v.resources["file:///dir/a.htm"] = "A<include src=b.htm />";
+  v.resources["file:///dir/b.htm"] = "B<include src=a.htm />";
   const struct {
     const char* why;
     const char* markup;
@@ -242,9 +285,9 @@ TEST(TreeBuilder, Includes) {
        "<div><b>\"part\"</b><i>\"leaf\"</i>\"!\"</div>"},
       {"missing: an INCLUDE element holds the fallback", "<include src=gone.htm>fallback</include>!",
        "<include src=\"gone.htm\">\"fallback\"</include>\"!\""},
-      {"a document including itself is expanded once more, then stopped", "<include src=self.htm/>",
+      {"a document including itself is expanded once more, then stopped", "<include src=self.htm />",
        "\"S\"\"S\"<p style=\"color:red\">\"ERROR: cyclic INCLUDE of url file:///dir/self.htm\"</p>"},
-      {"a cycle of two: stopped when an interrupted input repeats", "<include src=a.htm/>",
+      {"a cycle of two: stopped when an interrupted input repeats", "<include src=a.htm />",
        "\"A\"\"B\"<p style=\"color:red\">\"ERROR: cyclic INCLUDE of url file:///dir/a.htm\"</p>"},
   };
   for (const auto& r : rows) {
@@ -254,7 +297,7 @@ TEST(TreeBuilder, Includes) {
   }
   // The document itself: the error paragraph, once.
   v.resources["file:///dir/t.htm"] = "never read";
-  EXPECT_EQ(build("<include src=t.htm/>", &v, "file:///dir/t.htm").tree,
+  EXPECT_EQ(build("<include src=t.htm />", &v, "file:///dir/t.htm").tree,
             "<p style=\"color:red\">\"ERROR: cyclic INCLUDE of url file:///dir/t.htm\"</p>");
 }
 
@@ -291,8 +334,8 @@ TEST(TreeBuilder, IncludeDepthIsBounded) {
   dravin_test::test_view v;
   // Every document includes the next one: distinct URLs without end.
   for (int i = 0; i < 40; ++i)
-    v.resources["file:///c" + std::to_string(i) + ".htm"] = "<include src=c" + std::to_string(i + 1) + ".htm/>";
-  const built b = build("<include src=c0.htm/>", &v, "file:///t.htm");
+    v.resources["file:///c" + std::to_string(i) + ".htm"] = "<include src=c" + std::to_string(i + 1) + ".htm />";
+  const built b = build("<include src=c0.htm />", &v, "file:///t.htm");
   EXPECT_EQ(b.tree, "<p style=\"color:red\">\"ERROR: INCLUDE of url file:///c32.htm nested too deep\"</p>");
 }
 
@@ -303,7 +346,7 @@ TEST(TreeBuilder, RemoteDocumentsIncludeNoLocalResources) {
   v.resources["https://example.org/part.htm"] = "<include src='file:///etc/secret'>no</include>";
   const built remote = build(
       "<include src='file:///etc/secret'>f1</include><include src='this://app/x.htm'>f2</include>"
-      "<include src=part.htm/>",
+      "<include src=part.htm />",
       &v, "https://example.org/page.htm");
   EXPECT_EQ(remote.tree,
             "<include src=\"file:///etc/secret\">\"f1\"</include><include src=\"this://app/x.htm\">\"f2\"</include>"

@@ -433,6 +433,17 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
     x += w;
   }
 
+  // Every line of document text that holds something stands on the strut
+  // of the block's own font and line-height, as a line of its own text
+  // would: a line of nothing but an inline block, or of smaller text, is no
+  // lower. A control's parts (a block with a behavior: the box a check
+  // mark is drawn in) keep the lines their own pieces make.
+  if ((first_piece >= 0 || placed > 0) && !e->behaviors) {
+    const style& es = used_style_of(v, e);
+    const text_metrics sm = measure_text(v, e, es, v->get_font(const_cast<style*>(&es)));
+    box.on_baseline(sm.ascent, sm.descent, sm.fraction);
+  }
+
   // 6-7. The line box and its record. The one line of a block that holds
   // one empty text (an editor's empty line or field, keeping the caret's
   // place) is as high as a line of the block's own text would be, so the

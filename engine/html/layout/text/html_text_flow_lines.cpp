@@ -4,6 +4,7 @@
 
 #include "engine/gool/gool_font.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/text/html_text_flow_arrange.h"
 #include "engine/html/style/html_pixels.h"
@@ -331,10 +332,26 @@ text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32
   chunk ch;
   while (cursor.pos < to && next_chunk(f, v, e, line_start, cursor, ch, no_limit, false)) {
     if (ch.next.pos <= cursor.pos) break;
-    line += ch.width + ch.space;
+    // An atomic inline box or a float counts with its margin box at its
+    // least and at its widest, as a block child does, never as less than
+    // the width it has at its widest; a control (sized by its behavior)
+    // never as less than its content's least width either. A positioned
+    // box counts for nothing.
+    float least = ch.width, widest = ch.width;
+    if (element* el = ch.inline_element) {
+      if (el->is_out_of_flow(v) || el->is_br() || !el->ldata || el->ldata.ptr() == element::null_layout_data()) {
+        least = widest = 0;
+      } else {
+        el->measure_horizontal_edges(v, gool::geom::size_t<int>());
+        const int outside = el->ldata->outer_left() + el->ldata->outer_right();
+        least = float(min_width_bound(v, el) + outside);
+        if (el->behaviors) least = tool::max(least, float(el->min_content_width(v)));
+        widest = tool::max(ch.width, float(max_width_bound(v, el) + outside));
+      }
+    }
+    line += widest + ch.space;
     space = ch.space;
-    count(ch.inline_element ? float(ch.inline_element->min_content_width(v)) : ch.width, out.widest_chunk,
-          out.widest_chunks);
+    count(least, out.widest_chunk, out.widest_chunks);
     if (ch.must_break) {
       // A hard break ends the line; the next one starts from nothing (its
       // tabs count from its start, as the lines place them).

@@ -71,6 +71,11 @@ bool letter_spacing(call& c) {
   return true;
 }
 
+bool line_height(call& c) {
+  parse_line_height(c.s.line_height, c.item(0));
+  return true;
+}
+
 bool text_decoration(call& c) {
   parse_text_decoration(c.s.text_decoration_line, c.s.text_decoration_style, c.s.text_decoration_color,
                         c.s.text_decoration_thickness, c.all());
@@ -117,7 +122,7 @@ const property_binding bindings[] = {
     {CSS_FONT_WEIGHT, font_weight},
     {CSS_FONT_RENDERING_MODE, keyword_handler<kw::font_rendering_mode, &style::font_rendering_mode>},
     {CSS_LETTER_SPACING, letter_spacing},
-    {CSS_LINE_HEIGHT, length_handler<&style::line_height, LENGTH_FRACTION>},
+    {CSS_LINE_HEIGHT, line_height},
     {CSS_BASELINE_SHIFT, length_handler<&style::baseline_shift, LENGTH_DIP>},
     {CSS_TEXT_ALIGN, keyword_handler<kw::text_align, &style::text_align>},
     {CSS_TEXT_DECORATION, text_decoration},

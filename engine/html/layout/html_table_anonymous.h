@@ -1,0 +1,46 @@
+// Anonymous table boxes: the table, row and cell boxes layout makes around
+// table parts that stand without them, as authors write them with CSS
+// alone (sibling "display: table-cell" blocks that centre or share a
+// height, a "display: table" holding bare cells or text, rows without a
+// table).
+//
+// Invariants:
+//   - the boxes are synthetic elements outside every child list: the nodes
+//     they hold stay children of their element and are the boxes' content
+//     at the same time, as a run of text is a TEXT wrapper's;
+//   - a box's parent is the element whose content it wraps, and it carries
+//     LF_ANONYMOUS_BOX, so its style is what that element passes on plus
+//     its display (html_intrinsic_styles.h, anonymous_box_style): no
+//     sheet's rule, no spacing, border or padding of the table tags;
+//   - a float or a positioned box is a block whatever its display, and
+//     takes no part.
+// Costs: one pass over the content with one style read per element;
+// nothing is made, and the list is left as it was, when every part stands
+// where it belongs.
+#pragma once
+
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+
+namespace html {
+
+class element;
+class node;
+class view;
+
+// Rewrites the layout content of `container`, laid out in `flow`:
+//   - in a block (flow_default), each run of cells, rows and sections that
+//     only blank text or collapsed nodes separate becomes one anonymous
+//     table;
+//   - in a table (flow_table, flow_table_fixed) or a section
+//     (flow_table_body), each run of bare cells, text and inline boxes
+//     becomes one anonymous row, which holds the cells as they are and
+//     each run of text and inline boxes in one anonymous cell; any other
+//     child keeps the table's own rule (a block that is no section, row,
+//     caption or column is reported and stacked as a block).
+// Rows and sections count by their display; the engine's own flows
+// "table-row" and "table-body" keep their rule outside a table (a block,
+// with a diagnostic), and other flows are left alone.
+void wrap_table_parts(view* v, element* container, int flow, tool::array<tool::handle<node>>& content);
+
+}  // namespace html
