@@ -11,6 +11,9 @@
 //   stroke_chart         a line of a million points (a slow wave, a little
 //                        noise) stroked one pixel wide
 //   blur_300             a 640 x 480 layer through blur(300px)
+//   dash_count_curves    the count of dashes the drawing thread makes of a
+//                        dashed stroke before it draws it, over 100,000
+//                        curves each far larger than the window
 //
 // Prints the times and the ratio of cairo's fill to the converter's.
 #include <benchmark/benchmark.h>
@@ -25,6 +28,7 @@
 #include "benchmarks/support/bm_times.h"
 #include "engine/xgl/xgl_filter_graph.h"
 #include "engine/xgl/xgl_graphics.h"
+#include "engine/xgl/xgl_outline.h"
 #include "engine/xgl/xgl_path.h"
 #include "engine/xgl/xgl_raster_cache.h"
 
@@ -121,10 +125,25 @@ void blur_300(benchmark::State& st) {
   }
 }
 
+void dash_count_curves(benchmark::State& st) {
+  xgl::path p;
+  p.reset();
+  p.move_to(gool::pointf(0, 0));
+  for (int i = 0; i < 100000; ++i)
+    p.cubic_to(gool::pointf(float(i % 2) * 1e5f, 0), gool::pointf(0, 1e5f), gool::pointf(1e5f, -1e5f));
+  xgl::stroke_style s;
+  s.dashes = {5, 5};
+  const xgl::path_view view{p.verbs(), p.points(), false};
+  double dashes = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(dashes = xgl::dash_count(view, s));
+  st.counters["dashes"] = dashes;
+}
+
 BENCHMARK(fill_crossing)->Arg(16000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(cairo_crossing)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(stroke_chart)->Unit(benchmark::kMillisecond);
 BENCHMARK(blur_300)->Unit(benchmark::kMillisecond);
+BENCHMARK(dash_count_curves)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

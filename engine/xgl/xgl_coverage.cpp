@@ -50,6 +50,9 @@ void coverage_band::line(double x0, double y0, double x1, double y1) {
   const double ya = y0 < 0 ? 0 : y0, yb = y1 > h ? h : y1;
   const double xa = y0 < 0 ? x0 + (x1 - x0) * ((ya - y0) / (y1 - y0)) : x0;
   const double xb = y1 > h ? x0 + (x1 - x0) * ((yb - y0) / (y1 - y0)) : x1;
+  // Ends so far apart that their distance is not finite give no place to
+  // a cell: the segment is passed over.
+  if (!std::isfinite(xa) || !std::isfinite(xb)) return;
   // Cut where it crosses the left and right edges; a part outside stands
   // on the edge it passed.
   const double w = _width;
@@ -72,6 +75,7 @@ void coverage_band::line(double x0, double y0, double x1, double y1) {
     if (!(ye > ys)) continue;
     const double xs = xa + (xb - xa) * ((ys - ya) / (yb - ya));
     const double xe = xa + (xb - xa) * ((ye - ya) / (yb - ya));
+    if (!std::isfinite(xs) || !std::isfinite(xe)) continue;
     // Right of the area a piece changes no pixel of it.
     if (xs >= w && xe >= w) continue;
     piece(std::clamp(xs, 0.0, w), ys, std::clamp(xe, 0.0, w), ye, dir);
@@ -83,6 +87,9 @@ void coverage_band::piece(double xa, double ya, double xb, double yb, double dir
   // ya lies within the band's rows (at or above 0), so truncation floors.
   const size_t stride = size_t(_width) + 2;
   const double dxdy = (xb - xa) / (yb - ya);
+  // A slope that is not finite (a nearly level piece) must not carry x out
+  // of the piece's own columns.
+  const double xlo = std::min(xa, xb), xhi = std::max(xa, xb);
   int r = int(ya);
   const int end = std::min(int(yb) + (yb > double(int(yb)) ? 1 : 0), _rows);
   if (r >= end || !_meter.charge(uint64_t(end - r))) return;
@@ -90,7 +97,7 @@ void coverage_band::piece(double xa, double ya, double xb, double yb, double dir
   double y = ya, x = xa;
   for (; r < end; ++r, row += stride) {
     const double ynext = std::min(double(r + 1), yb);
-    const double xnext = xa + dxdy * (ynext - ya);
+    const double xnext = std::clamp(xa + dxdy * (ynext - ya), xlo, xhi);
     const double d = (ynext - y) * dir;
     double lo = x, hi = xnext;
     if (lo > hi) std::swap(lo, hi);

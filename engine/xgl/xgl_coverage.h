@@ -19,10 +19,11 @@
 // (at most band_cells of them), and the outline is traced once per band;
 // an outline skips what lies wholly above or below the band.
 //
-// Coordinates are device pixels; anything not finite is dropped, and a
-// segment partly outside the area is cut at its edges (a piece to the
-// left still counts, as a vertical line on the edge, for the pixels right
-// of it).
+// Coordinates are device pixels; anything not finite is dropped (a
+// segment whose ends lie too far apart for their distance to be finite
+// too), and a segment partly outside the area is cut at its edges (a
+// piece to the left still counts, as a vertical line on the edge, for the
+// pixels right of it).
 //
 // Costs: counted on a work_meter, one unit a cell written, a row crossed
 // or a segment met, the band's cells once more for the running sums; when

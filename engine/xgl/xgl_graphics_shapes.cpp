@@ -109,7 +109,7 @@ void graphics::paint_path(canvas& c, const path& p, const xgl::paint& pt) {
   bool dashy = false;
   if (pt.style == xgl::paint::STROKE && pt.dashes.size()) {
     cairo_matrix_t m;
-    dashy = !cairo_matrix(c, m) || dash_count(view_of(p), m, style_of(pt)) > costly_dashes;
+    dashy = !cairo_matrix(c, m) || dash_count(view_of(p), style_of(pt)) > costly_dashes;
   }
   if (p.verbs().length <= costly_verbs && !dashy) {
     c.draw_path(p, pt);
@@ -125,7 +125,7 @@ void graphics::draw_costly_path(canvas& c, const path& p, const xgl::paint& pt) 
   const bool stroke = pt.style == xgl::paint::STROKE;
   stroke_style ss = stroke ? style_of(pt) : stroke_style();
   double scale = 1;
-  const double dashes = stroke && ss.dashes.size() ? dash_count(view, m, ss) : 0;
+  const double dashes = stroke && ss.dashes.size() ? dash_count(view, ss) : 0;
   if (dashes > max_dashes) {
     scale = dash_duty(ss);
     ss.dashes.clear();

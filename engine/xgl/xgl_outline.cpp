@@ -592,34 +592,95 @@ double conversion_cost(const path_view& p, const cairo_matrix_t& m, const stroke
   return std::isfinite(cost) ? cost : INFINITY;
 }
 
-double dash_count(const path_view& p, const cairo_matrix_t& m, const stroke_style& s) {
+namespace {
+
+// A cubic's length: the mean of its chord and its control polygon, on its
+// halves `depth` times over.
+double estimated_length(dpoint p0, dpoint p1, dpoint p2, dpoint p3, int depth) {
+  if (depth <= 0) return (length(p3 - p0) + length(p1 - p0) + length(p2 - p1) + length(p3 - p2)) / 2;
+  const dpoint a = (p0 + p1) * 0.5, b = (p1 + p2) * 0.5, c = (p2 + p3) * 0.5;
+  const dpoint d = (a + b) * 0.5, e = (b + c) * 0.5, mid = (d + e) * 0.5;
+  return estimated_length(p0, a, d, mid, depth - 1) + estimated_length(mid, e, c, p3, depth - 1);
+}
+
+}  // namespace
+
+double dash_count(const path_view& p, const stroke_style& s) {
   if (!dashed(s)) return 0;
-  double total = 0, on = 0;
+  double total = 0;
   int ons = 0;
   for (size_t i = 0; i < s.dashes.size(); ++i) {
     total += s.dashes[i];
-    if (i % 2 == 0) {
-      on += s.dashes[i];
-      ++ons;
+    if (i % 2 == 0) ++ons;
+  }
+  // A curve is cut in four, each quarter taken as long as the mean of its
+  // chord and its control polygon (the arc lies between the two; the sum
+  // is within a few parts in a thousand of it), so that no curve is
+  // flattened for a count the drawing thread makes each time it paints; a
+  // piece whose length is not finite adds nothing.
+  const pointf* pt = p.points.start;
+  const pointf* const pend = p.points.start + p.points.length;
+  double dashes = 0, figure = 0;
+  bool open = false;
+  dpoint current, first;
+  auto add = [&](double l) {
+    if (std::isfinite(l)) figure += l;
+  };
+  auto finish = [&](bool closed) {
+    if (!open) return;
+    if (closed) add(length(first - current));
+    dashes += std::ceil(figure / total) * ons;
+    figure = 0;
+    open = false;
+  };
+  auto begin = [&] {
+    if (open) return;
+    first = current;
+    open = true;
+  };
+  for (uint8_t v : p.verbs) {
+    switch (v) {
+      case path::MOVE:
+        if (pt + 1 > pend) {
+          finish(false);
+          return dashes;
+        }
+        finish(false);
+        current = first = of(*pt++);
+        open = true;
+        break;
+      case path::LINE: {
+        if (pt + 1 > pend) {
+          finish(false);
+          return dashes;
+        }
+        const dpoint q = of(*pt++);
+        begin();
+        add(length(q - current));
+        current = q;
+        break;
+      }
+      case path::CUBIC: {
+        if (pt + 3 > pend) {
+          finish(false);
+          return dashes;
+        }
+        const dpoint c1 = of(pt[0]), c2 = of(pt[1]), e = of(pt[2]);
+        pt += 3;
+        begin();
+        add(estimated_length(current, c1, c2, e, 2));
+        current = e;
+        break;
+      }
+      default:
+        if (open) {
+          finish(true);
+          current = first;
+        }
+        break;
     }
   }
-  const double scale = largest_scale(m);
-  cairo_matrix_t identity;
-  cairo_matrix_init_identity(&identity);
-  double figure_length = 0, dashes = 0;
-  dpoint last;
-  walk_flattened(
-      p, identity, flatten_tolerance / (scale > 0 ? scale : 1), curve_cull(),
-      [&](dpoint q) {
-        figure_length = 0;
-        last = q;
-      },
-      [&](dpoint q) {
-        figure_length += length(q - last);
-        last = q;
-      },
-      [&](bool, bool) { dashes += std::ceil(figure_length / total) * ons; });
-  (void)on;
+  finish(false);
   return dashes;
 }
 

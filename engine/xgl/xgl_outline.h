@@ -100,10 +100,11 @@ class stroke_outline : public outline {
 // near one for a stroke; linear in the record.
 double conversion_cost(const path_view& p, const cairo_matrix_t& m, const stroke_style* stroke, const recti& area);
 
-// The dashes the style cuts the record into (figures' lengths over the
-// pattern's), counted in doubles so that no length overflows; 0 for a
-// solid style.
-double dash_count(const path_view& p, const cairo_matrix_t& m, const stroke_style& s);
+// The dashes the style cuts the record into (figures' lengths in user
+// units over the pattern's, a curve's length estimated from its control
+// points), counted in doubles so that no length overflows; 0 for a solid
+// style. Linear in the record, whatever its curves.
+double dash_count(const path_view& p, const stroke_style& s);
 // The share of a dashed stroke's length the dashes cover (1 for a solid
 // style).
 double dash_duty(const stroke_style& s);

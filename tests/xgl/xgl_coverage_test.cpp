@@ -350,14 +350,73 @@ TEST(XglCoverage, HostileValuesAreSafe) {
   s.join = CAIRO_LINE_JOIN_ROUND;
   EXPECT_TRUE(xgl::rasterize(xgl::stroke_outline(view, identity(), s), false, recti(0, 0, W, H), meter, mask));
 
+  // A finite matrix of a huge scale puts finite points so far out that the
+  // distances between them are not finite: the edges across the area give
+  // no coordinate a cell can be found from, and write no cell out of it.
+  xgl::path far;
+  far.reset();
+  far.move_to(pointf(-1.5e8f, -1.5e8f));
+  far.line_to(pointf(1.5e8f, 1.5e8f));
+  far.line_to(pointf(1.5e8f, -1.5e8f));
+  far.line_to(pointf(-1.5e8f, 1.5e8f));
+  far.close_figure();
+  cairo_matrix_t huge;
+  cairo_matrix_init(&huge, 1e300, 0, 0, 1e300, 100, 80);
+  const xgl::path_view fv{far.verbs(), far.points(), false};
+  EXPECT_TRUE(xgl::rasterize(xgl::fill_outline(fv, huge), false, recti(0, 0, W, H), meter, mask));
+  EXPECT_TRUE(xgl::rasterize(xgl::stroke_outline(fv, huge, s), false, recti(0, 0, W, H), meter, mask));
+  // Nearly level edges whose slope is not finite stay within the area.
+  xgl::path flat;
+  flat.reset();
+  flat.move_to(pointf(-50, 1e-30f));
+  flat.line_to(pointf(250, 2e-30f));
+  flat.line_to(pointf(-50, 3e-30f));
+  flat.close_figure();
+  cairo_matrix_t squash;
+  cairo_matrix_init(&squash, 1, 0, 0, 1e-280, 0, 0);
+  const xgl::path_view sv{flat.verbs(), flat.points(), false};
+  EXPECT_TRUE(xgl::rasterize(xgl::fill_outline(sv, squash), false, recti(0, 0, W, H), meter, mask));
+
   xgl::path line;
   line.reset();
   line.move_to(pointf(0, 0));
   line.line_to(pointf(1e6f, 0));
   s.dashes = {1e-3, 1e-3};
   const xgl::path_view lv{line.verbs(), line.points(), false};
-  EXPECT_NEAR(xgl::dash_count(lv, identity(), s), 5e8, 5e6);
+  EXPECT_NEAR(xgl::dash_count(lv, s), 5e8, 5e6);
   EXPECT_DOUBLE_EQ(xgl::dash_duty(s), 0.5);
+}
+
+// Curves are counted at their length, near enough (what decides how a
+// dashed stroke is drawn), without being flattened: an ellipse, an S curve
+// and a closed figure whose closing line counts too.
+TEST(XglCoverage, DashesAreCountedAlongCurves) {
+  xgl::stroke_style s;
+  s.dashes = {1, 1};
+  xgl::path ellipse;
+  ellipse.reset();
+  ellipse.add_arc(pointf(0, 0), gool::sizef(300, 100), 0, float(2 * M_PI));
+  // Ramanujan's perimeter of the ellipse: 1,341.1.
+  const double a = 300, b = 100, h = (a - b) * (a - b) / ((a + b) * (a + b));
+  const double perimeter = M_PI * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
+  EXPECT_NEAR(xgl::dash_count({ellipse.verbs(), ellipse.points(), false}, s), perimeter / 2, perimeter / 2 * 0.005);
+  xgl::path curve;
+  curve.reset();
+  curve.move_to(pointf(0, 0));
+  curve.cubic_to(pointf(100, 100), pointf(100, 0), pointf(0, 100));
+  // The curve flattened finely: 167.7 long.
+  double length = 0;
+  pointf last(0, 0);
+  for (int i = 1; i <= 100000; ++i) {
+    const double t = i / 100000.0, u = 1 - t;
+    const pointf q(float(3 * u * t * t * 0 + 3 * u * u * t * 100 + t * t * t * 100),
+                   float(3 * u * t * t * 100 + t * t * t * 100));
+    length += std::hypot(double(q.x) - last.x, double(q.y) - last.y);
+    last = q;
+  }
+  EXPECT_NEAR(xgl::dash_count({curve.verbs(), curve.points(), false}, s), std::ceil(length / 2), 1);
+  const xgl::path square = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, false);
+  EXPECT_DOUBLE_EQ(xgl::dash_count({square.verbs(), square.points(), false}, s), 200);
 }
 
 }  // namespace

@@ -24,7 +24,10 @@ decode_worker& worker() {
 struct decoded {
   tool::handle<gool::image> img;
   gool::sizei natural;
+  // The answers of the load; their account is `account`, kept with them
+  // so that the view's thread can say the account's limit.
   gool::decode_options answers;
+  tool::handle<gool::pixel_account> account;
   // The bytes, kept when the picture came out smaller than it is.
   std::shared_ptr<std::vector<uint8_t>> bytes;
 };
@@ -48,7 +51,16 @@ void deliver(const tool::handle<image_decode>& decode, const decoded& out, bool 
   rec->encoded.clear();
   if (!out.natural.empty() && out.bytes)
     rec->encoded.push(tool::slice<uint8_t>(out.bytes->data(), uint32_t(out.bytes->size())));
+  // Asked for whole while this decode ran (there was no picture yet to
+  // decode again): it is decoded again whole, the smaller one shown
+  // meanwhile.
+  const bool wanted_whole = !out.natural.empty() && !(rec->drawn == out.answers.drawn);
   doc->image_decoded(v, rec, out.img);
+  if (wanted_whole && v && rec->img && !rec->natural.empty() &&
+      decode_picture_off_thread(doc, v, rec, rec->encoded, true)) {
+    rec->natural = gool::sizei();
+    rec->encoded.clear();
+  }
 }
 
 }  // namespace
@@ -65,11 +77,11 @@ bool decode_picture_off_thread(document* d, view* v, image_rec* rec, tool::slice
   // them is let go of here.
   worker().push([bytes, url, account, drawn, poster, decode, whole]() mutable {
     decoded out;
-    out.answers.account = account;
+    out.account = account;
+    out.answers.account = out.account;
     out.answers.drawn = drawn;
     out.img = gool::image::load(tool::slice<uint8_t>(bytes->data(), uint32_t(bytes->size())), tool::string(url.c_str()),
                                 nullptr, &out.answers);
-    out.answers.account = nullptr;
     if (out.img) out.natural = out.answers.reduced_from;
     if (!out.natural.empty()) out.bytes = bytes;
     poster->post([decode = std::move(decode), out = std::move(out), whole] { deliver(decode, out, whole); });

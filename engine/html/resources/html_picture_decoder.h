@@ -16,8 +16,9 @@
 // account or for its scans.
 //
 // A picture kept smaller that must now be whole (`whole`) is decoded again
-// the same way; the smaller one stays until the whole one comes, and stays
-// for good if the whole one cannot be decoded.
+// the same way, and so is one asked for whole while its smaller decode ran;
+// the smaller one stays until the whole one comes, and stays for good if
+// the whole one cannot be decoded.
 //
 // A view that is gone refuses the post (the worker drops what it made); a
 // document that goes cancels its decodes, whose results are then dropped on

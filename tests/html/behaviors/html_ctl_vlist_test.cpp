@@ -552,6 +552,40 @@ TEST_F(VirtualList, ARefitIsQueuedOnce) {
   EXPECT_EQ(requests(), "");
 }
 
+// A list whose page goes before its first fill or its refit ran is let go
+// of with the page: the work its view drops holds nothing.
+TEST_F(VirtualList, AListWhosePageGoesFirstGoesWithIt) {
+  for (bool refit : {false, true}) {
+    SCOPED_TRACE(refit ? "refit" : "first fill");
+    make(
+        "<style>#L > div { display: block; height: 15px; margin: 0 }</style>"
+        "<div id=L style='behavior: virtual-list; height: 150px; overflow: scroll'></div>");
+    data = new data_set;
+    el("L")->append_behavior(v, data);
+    const tool::handle<vlist_ctl> kept = behavior_of<vlist_ctl>("L", "virtual-list");
+    if (refit) {
+      v->run_tasks();
+      relayout();
+      ASSERT_GT(kept->record_count(), 0);
+      kept->on_size(*v, el("L"));
+    }
+    // The page and its view go with the work still queued.
+    doc->set_view(nullptr);
+    doc = nullptr;
+    v = nullptr;
+    data = nullptr;
+    EXPECT_EQ(int32_t(kept->_ref_cntr), 1) << "only this test holds the list";
+  }
+  // A list taken off its element before its first fill ran is gone when
+  // the fill's turn comes: the turn does nothing.
+  make(
+      "<style>#L > div { display: block; height: 15px; margin: 0 }</style>"
+      "<div id=L style='behavior: virtual-list; height: 150px; overflow: scroll'></div>");
+  ASSERT_TRUE(el("L")->detach_behavior_by_name(v, tool::make_slice("virtual-list")));
+  EXPECT_EQ(v->run_tasks(), 1);
+  EXPECT_EQ(el("L")->element_count(), 0);
+}
+
 // A view whose element updates wait in a real queue until it is flushed.
 class queued_view : public dravin_test::test_view {
  public:

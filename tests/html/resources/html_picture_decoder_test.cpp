@@ -1,8 +1,9 @@
 // A view that decodes off its thread: the raster pictures of its page are
 // decoded by the workers while the page goes on, arrive with a later pump
-// and are painted then; a JPEG of too many scans is a broken picture, said
-// once; a picture decoded smaller is decoded whole again off the thread,
-// the smaller one shown meanwhile; a page that goes first drops them.
+// and are painted then; a JPEG of too many scans, or a picture the view's
+// account has no room for, is a broken picture, said once; a picture
+// decoded smaller is decoded whole again off the thread, the smaller one
+// shown meanwhile; a page that goes first drops them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -102,6 +103,65 @@ TEST(PictureDecoder, PicturesArriveWithALaterPumpAndAreDrawnThen) {
   v = open();
   v = nullptr;
   html::wait_for_picture_decodes();
+}
+
+// A picture asked for whole while its smaller decode is still on a
+// worker comes whole in the end: the smaller one first, then the whole.
+TEST(PictureDecoder, APictureAskedWholeMeanwhileComesWhole) {
+  const std::string dir = dravin_test::temp_dir("picture_decoder_whole");
+  ASSERT_TRUE(dravin_test::write_text_file(dir + "/photo.jpg", encoded(160, 80, gool::argb(0, 0, 255, 255), 2)));
+  ASSERT_TRUE(dravin_test::write_text_file(
+      dir + "/page.html",
+      "<html><body style='margin:0'><img src='photo.jpg' style='width:20px; height:10px'></body></html>"));
+  tool::handle<html::headless_view> v = new html::headless_view(html::sizei(80, 20));
+  v->set_app(xgl::app_instance());
+  v->off_thread_decodes = true;
+  v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
+  EXPECT_TRUE(v->load_file("page.html"));
+  std::unique_ptr<test::xgl_surface> surface;
+  test::paint_view(v.ptr(), surface, 80, 20);
+  html::image_rec* photo = record(v, "photo.jpg");
+  ASSERT_TRUE(photo);
+  ASSERT_TRUE(photo->pending);
+  // Another user, at the picture's own size, before the decode is back.
+  html::image_ref ref(photo, nullptr);
+  EXPECT_TRUE(ref.load(v, v->doc()));
+  for (int i = 0; i < 3; ++i) {
+    html::wait_for_picture_decodes();
+    v->pump();
+  }
+  ASSERT_TRUE(photo->img);
+  EXPECT_EQ(photo->img->dimension(), gool::sizei(160, 80));
+  EXPECT_TRUE(photo->natural.empty());
+  test::close_view_page(v.ptr());
+}
+
+// A picture the view's account of decoded pixels has no room for is
+// refused off the thread as it is at once, and the view says why.
+TEST(PictureDecoder, APictureOverTheAccountIsSaidToBe) {
+  const std::string dir = dravin_test::temp_dir("picture_decoder_account");
+  ASSERT_TRUE(dravin_test::write_text_file(dir + "/red.png", encoded(20, 10, gool::argb(255, 0, 0, 255), 1)));
+  ASSERT_TRUE(dravin_test::write_text_file(dir + "/page.html", "<html><body><img src='red.png'></body></html>"));
+  const uint64_t saved = gool::decode_limits().max_view_pixels;
+  gool::decode_limits().max_view_pixels = 100;
+  tool::handle<html::headless_view> v = new html::headless_view(html::sizei(80, 20));
+  v->set_app(xgl::app_instance());
+  v->off_thread_decodes = true;
+  v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
+  EXPECT_TRUE(v->load_file("page.html"));
+  std::unique_ptr<test::xgl_surface> surface;
+  test::paint_view(v.ptr(), surface, 80, 20);
+  html::image_rec* red = record(v, "red.png");
+  ASSERT_TRUE(red);
+  html::wait_for_picture_decodes();
+  v->pump();
+  gool::decode_limits().max_view_pixels = saved;
+  EXPECT_FALSE(red->pending);
+  EXPECT_FALSE(red->img);
+  EXPECT_EQ(std::string(v->debug_lines->text().c_str()),
+            "image \"" + std::string(red->url.c_str()) +
+                "\" is not decoded: the pictures of the document would keep more than 100 pixels decoded\n");
+  test::close_view_page(v.ptr());
 }
 
 }  // namespace

@@ -137,14 +137,14 @@ int64_t vlist_ctl::total_items() const { return _element ? record_count() + item
 bool vlist_task::post(view& v) {
   if (!list) return false;
   at = &v;
-  hold = list;
   return v.post_task(this, true);
 }
 
 bool vlist_task::call() {
-  const tool::handle<tool::resource> keep = hold;
-  hold = nullptr;
-  if (list && at) (list->*work)(*at);
+  vlist_ctl* l = list;
+  if (!l || !at) return true;
+  const tool::handle<ctl> keep(l);
+  (l->*work)(*at);
   return true;
 }
 

@@ -28,8 +28,8 @@
 // bar's position is the virtual offset of the top, the element's content
 // position the offset within the buffer.
 //
-// UI thread only; the posted first fill and refit hold the behavior while
-// they wait, and each is queued once however often it is asked for.
+// UI thread only; the posted first fill and refit are queued once each
+// however often they are asked for, and do nothing once the behavior went.
 #pragma once
 
 #include <cstdint>
@@ -73,8 +73,10 @@ class vlist_ctl;
 
 // A piece of the list's work posted to its view (the first fill, the refit
 // after a size change): one object per list and kind, so that posting it
-// again while it waits queues nothing more. While it waits it holds the
-// list; a run lets go of it.
+// again while it waits queues nothing more. The list holds it, not the
+// other way round (a view that drops its queued work, closing, must not
+// keep the list): a list that goes first leaves it pointing at nothing,
+// and a run holds the list while it works.
 class vlist_task : public tool::functor {
  public:
   using work_fn = void (vlist_ctl::*)(view&);
@@ -90,7 +92,6 @@ class vlist_task : public tool::functor {
  private:
   work_fn work;
   view* at = nullptr;
-  tool::handle<tool::resource> hold;
 };
 
 // The list's scroll animator: its edges are where records may be loaded.
