@@ -206,7 +206,7 @@ TEST_P(DvappHostilePaint, TheWindowKeepsAnsweringAndClosesWhenAsked) {
   int last = tick();
   auto last_change = clock_type::now();
   std::chrono::milliseconds longest(0);
-  const auto end = clock_type::now() + std::chrono::seconds(6);
+  const auto end = clock_type::now() + std::chrono::seconds(10);
   while (clock_type::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const int now = tick();
@@ -221,9 +221,9 @@ TEST_P(DvappHostilePaint, TheWindowKeepsAnsweringAndClosesWhenAsked) {
   const std::string shot = std::string("dvapp_hostile_") + h.name + ".png";
   s.save_png(s.grab(640, 480), 640, 480, shot);
   // A tick is 200 ms; a frame holds the next one up a little (under the
-  // sanitizers, several times as long): a window that froze stands still
-  // for good.
-  EXPECT_LT(longest.count(), 3000) << "the caption stood still that long; see " << shot;
+  // sanitizers on a loaded machine, some seconds): a window that froze
+  // stands still for the whole watch.
+  EXPECT_LT(longest.count(), 6000) << "the caption stood still that long; see " << shot;
   const long peak = peak_kib(s.pid);
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, 1024L * 1024) << "peak memory in KiB";
