@@ -1672,8 +1672,8 @@ class view : public iwindow,
   void send_popup_event(element* e, element* target, uint32_t code, int reason);
   // The window's part of request_idle: wake the view for an idle turn.
   virtual void schedule_idle() {}
-  // Posted events and tasks, plus one for noted changes and one for
-  // pending asynchronous work.
+  // Posted events and tasks, plus one for noted changes, one for pending
+  // asynchronous work and, asked on the UI thread, one for queued updates.
   unsigned pending_idle_count();
   // Prints the pile-up warning and answers true at 100 pending items.
   bool check_idle_pileup();

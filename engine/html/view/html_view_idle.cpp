@@ -161,6 +161,13 @@ unsigned view::pending_idle_count() {
   unsigned n = unsigned(posted_events.size() + posted_tasks.size());
   if (changes_root.ptr()) ++n;
   if (has_async_work()) ++n;
+  // Updates queued outside an event scope (a refresh from a posted
+  // function, such as a picture a worker delivered) are flushed by the idle
+  // step alone: they count, or the turn their queue asked for would find
+  // nothing to do and no paint would ever show them. The queue is the UI
+  // thread's; another thread asking only sees the rest.
+  if (is_ui_thread())
+    if (const update_queue* q = get_update_queue(); q && !q->is_idle()) ++n;
   return n;
 }
 

@@ -337,6 +337,23 @@ TEST_F(Queue, InputScopes) {
   EXPECT_TRUE(v->q.check_hover);
 }
 
+// A request made outside any event scope (a refresh from a posted function,
+// as a worker's picture arrives) is carried out by the idle turn its queue
+// asks for, though nothing else is pending: that turn is the only flush it
+// gets before a paint, and nothing paints what it has not been told of.
+TEST_F(Queue, TheIdleTurnFlushesARequestNoScopeFlushed) {
+  element* a = el("a");
+  v->clear_calls();
+  v->add_to_update(a, UPDATE_REPAINT);
+  EXPECT_EQ(v->idle_requests, 1);
+  EXPECT_TRUE(v->repaints.empty());
+  EXPECT_GT(v->pending_idle_count(), 0u);  // the window keeps its idle turn for it
+  EXPECT_TRUE(v->process_idle());
+  EXPECT_TRUE(v->q.is_idle());
+  EXPECT_FALSE(v->repaints.empty());
+  EXPECT_EQ(v->pending_idle_count(), 0u);
+}
+
 // Two elements whose addresses agree in their low 32 bits keep separate
 // requests: the queue keys by the whole address.
 class placed_element : public element {
