@@ -1,7 +1,8 @@
 // The icon behaviors "file-icon", "shell-icon" and "file-thumbnail" over
 // the installed icon theme, with a thumbnail task of the test's own (an
 // application object that keeps the requests and delivers from another
-// thread when the test says).
+// thread when the test says); a delivery as a window runs it, through a
+// real update queue to the window's invalidated area.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_ui_state.h"
+#include "tests/support/control_page.h"
 #include "tests/support/files.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
@@ -179,6 +181,54 @@ TEST(FileIcons, ThumbnailsArriveLater) {
   p.v->run_tasks();
   EXPECT_TRUE(p.has_state("x", html::STATE_BUSY));
   EXPECT_EQ(kept->image.ptr(), picture.ptr());
+}
+
+// As a window runs it, with a real update queue: the delivery's refresh is
+// carried out by the idle turn it asks for, though nothing else is left to
+// do (the shell's last task is over), and the element's box reaches the
+// window as an invalidated area.
+TEST(FileIcons, ADeliveredThumbnailReachesTheWindow) {
+  if (!html::ctl_factory::find(tool::make_slice("file-icon"))) html::behavior::init_file_icon_behaviors();
+  tool::handle<dravin_test::control_view> v = new dravin_test::control_view;
+  tool::handle<fake_task_app> app = new fake_task_app();
+  v->set_app(app);
+  tool::handle<html::document> d = dravin_test::parse(
+      "<html><body><p id=x filename='/pictures/a.png' icon-size=x-large"
+      " style='behavior:file-thumbnail; display:block; width:48px; height:48px'></p>"
+      "</body></html>",
+      v);
+  v->set_doc(d);
+  html::element* e = d->find_by_id(tool::ustring(u"x"));
+  ASSERT_TRUE(e);
+  v->commit_updates(false);
+  html::behavior::fileicon_ctl* b = nullptr;
+  for (html::ctl* c = e->behaviors; c; c = c->next)
+    if (auto* f = dynamic_cast<html::behavior::fileicon_ctl*>(c)) b = f;
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->get_content_image(*v, e), nullptr);  // the paint's request
+  ASSERT_EQ(app->requests.size(), 1u);
+  for (int i = 0; i < 3; ++i) {
+    v->clock->advance(20);
+    v->pump();
+  }
+  ASSERT_TRUE(v->q.is_idle());
+  v->invalidations.clear();
+  tool::handle<gool::bitmap> picture(new gool::bitmap(gool::geom::size_t<int>(48, 36), true, true));
+  app->deliver(picture);
+  v->pump();  // the posted delivery
+  v->clock->advance(20);
+  v->pump();  // the idle turn it asked for
+  EXPECT_TRUE(v->q.is_idle());
+  const html::recti box = e->box_pos_in(v, html::SPACE_VIEW);
+  bool covered = false;
+  for (const html::recti& r : v->invalidations)
+    covered = covered || (r.left() <= box.left() && r.top() <= box.top() && r.right() >= box.right() &&
+                          r.bottom() >= box.bottom());
+  EXPECT_TRUE(covered) << v->invalidations.size() << " areas invalidated";
+  EXPECT_EQ(b->get_content_image(*v, e), picture.ptr());
+  v->q.clear();
+  v->set_doc(nullptr);
+  v->set_app(nullptr);
 }
 
 TEST(FileIcons, AnUntrustedDocumentGetsTypeIcons) {
