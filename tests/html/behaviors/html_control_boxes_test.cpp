@@ -1,12 +1,14 @@
-// Controls where layout puts them in ordinary author markup: in a row
-// (flow: horizontal) or a toolbar beside text and buttons they stand
-// inside the row from its first layout on, and the row grows to hold
-// them.
+// Controls' boxes in ordinary author markup: where layout puts them and
+// how large they are before the user fills them. In a row (flow:
+// horizontal) or a toolbar beside text and buttons a control stands
+// inside the row from its first layout on, and the row grows to hold it;
+// an empty control is as large as a filled one.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "engine/html/behaviors/html_ctl_terminal.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_dump.h"
 #include "tests/support/control_page.h"
@@ -15,7 +17,7 @@ namespace {
 
 using html::element;
 
-class ControlsInRows : public dravin_test::ControlPage {
+class ControlBoxes : public dravin_test::ControlPage {
  public:
   // Shows the page as a window shows it the first time: painted turn by
   // turn until the row and its control have been laid out.
@@ -36,7 +38,7 @@ class ControlsInRows : public dravin_test::ControlPage {
 // content box ("#row"), top and bottom, and where the later layouts
 // leave it (a row laid out before its children had heights stood them on
 // a baseline below their real one, 8 pixels low, and kept its own height).
-TEST_F(ControlsInRows, AControlStandsInItsRowFromTheFirstLayout) {
+TEST_F(ControlBoxes, AControlStandsInItsRowFromTheFirstLayout) {
   const char* const rows[] = {
       "<div id=row style='flow:horizontal'>Name <input id=c value=abc> after</div>",
       "<div id=row style='flow:horizontal'><label>Size</label> <select id=c><option>Small</option></select></div>",
@@ -63,3 +65,40 @@ TEST_F(ControlsInRows, AControlStandsInItsRowFromTheFirstLayout) {
 }
 
 }  // namespace
+// An empty masked field is as wide as a filled one: its groups keep the
+// room of their characters (blanks, which are narrower than digits, were
+// all an empty group held, and a row collapsed them); one without a mask
+// has the width the behavior answers.
+TEST_F(ControlBoxes, AnEmptyMaskedFieldIsAsWideAsAFullOne) {
+  show(
+      page_of("<p><input type=masked id=empty mask='##/##'> <input type=masked id=full mask='##/##' "
+              "value='88/88'> <input type=masked id=none></p>"));
+  ASSERT_TRUE(el("#empty") && el("#full") && el("#none"));
+  const int empty = el("#empty")->box_pos_in(v, html::SPACE_VIEW).width();
+  const int full = el("#full")->box_pos_in(v, html::SPACE_VIEW).width();
+  EXPECT_GE(empty, full - 1) << "empty " << empty << ", full " << full;
+  EXPECT_LE(empty, full + 1) << "empty " << empty << ", full " << full;
+  EXPECT_GE(el("#none")->content_pos_in(v, html::SPACE_VIEW).width(), 100);
+}
+
+// A terminal with "rows" is that many rows high before any text arrives,
+// and the rows written then fill it without scrolling or growing it.
+TEST_F(ControlBoxes, ATerminalIsAsHighAsItsRowsBeforeTextArrives) {
+  show(page_of(
+      "<terminal id=c rows=5 tabindex=0 style=\"font-family:'DejaVu Sans Mono'\"></terminal><p id=after>after</p>"));
+  element* c = el("#c");
+  ASSERT_TRUE(c);
+  auto* t = dynamic_cast<html::behavior::terminal_ctl*>(c->find_behavior(tool::make_slice("terminal")));
+  ASSERT_TRUE(t);
+  const int before = c->content_pos_in(v, html::SPACE_VIEW).height();
+  EXPECT_TRUE(t->write(tool::value(tool::ustring(u"one\r\ntwo\r\nthree\r\nfour\r\nfive"))));
+  settle();
+  ASSERT_GE(c->element_count(), 5);
+  const html::recti fifth = c->child_element(4)->box_pos_in(v, html::SPACE_VIEW);
+  const html::recti inside = c->content_pos_in(v, html::SPACE_VIEW);
+  EXPECT_GE(before, 5 * fifth.height()) << "five rows need " << 5 * fifth.height();
+  EXPECT_EQ(inside.height(), before) << "the terminal grew as text arrived";
+  EXPECT_LE(fifth.bottom(), inside.bottom());
+  EXPECT_EQ(c->scroll_pos().y, 0);
+}
+
