@@ -102,3 +102,39 @@ TEST_F(ControlBoxes, ATerminalIsAsHighAsItsRowsBeforeTextArrives) {
   EXPECT_EQ(c->scroll_pos().y, 0);
 }
 
+// Tab from one control to the next repaints both: the area handed to the
+// window for its next paint holds the ring the first loses (drawn round
+// its box, beyond it) and the one the second gains. A window paints only
+// what was handed to it, so a control left out kept a stale ring. The
+// test view paints everything each time: what counts is what the focus
+// move itself handed over.
+TEST_F(ControlBoxes, TheFocusMoveRepaintsBothRings) {
+  const char* const rows[] = {
+      "<button id=from role=default-button>OK</button> <button id=to>Cancel</button>",
+      "<button id=from>One</button> <button id=to>Two</button>",
+      "<button id=from>One</button> <button id=to type=menu>Actions<menu><li>Copy</li></menu></button>",
+      "<input id=from value=field> <button id=to>Send</button>",
+  };
+  for (const char* markup : rows) {
+    SCOPED_TRACE(markup);
+    show(page_of(std::string("<p>") + markup + "</p>"));
+    element* from = el("#from");
+    element* to = el("#to");
+    ASSERT_TRUE(from && to);
+    for (int i = 0; i < 4 && v->get_focus_element() != from; ++i) key("Tab");
+    ASSERT_EQ(v->get_focus_element(), from);
+    v->invalidations.clear();
+    v->on_key(html::KEY_DOWN, html::KEY_TAB, 0, tool::int_v());
+    v->on_key(html::KEY_UP, html::KEY_TAB, 0, tool::int_v());
+    v->pump();
+    ASSERT_EQ(v->get_focus_element(), to);
+    for (element* e : {from, to}) {
+      html::recti ring = e->box_pos_in(v, html::SPACE_VIEW);
+      ring.inflate(2);
+      bool handed = false;
+      for (const html::recti& r : v->invalidations) handed = handed || (r & ring) == ring;
+      EXPECT_TRUE(handed) << (e == from ? "the ring left" : "the ring gained") << " is not repainted";
+    }
+  }
+}
+
