@@ -5,7 +5,6 @@
 // an empty control is as large as a filled one.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "engine/html/behaviors/html_ctl_terminal.h"
@@ -137,4 +136,3 @@ TEST_F(ControlBoxes, TheFocusMoveRepaintsBothRings) {
     }
   }
 }
-
