@@ -231,8 +231,17 @@ bool terminal_ctl::get_intrinsic_width(view& v, element* e, int& out) {
 
 bool terminal_ctl::get_intrinsic_height(view& v, element* e, int& out) {
   if (e != _element) return false;
-  gool::font* f = v.get_font(e->get_style(&v));
-  out = f ? f->ascent_descent() * tool::max(0, rows.val(0)) : 0;
+  // A row is one line of text, which may stand taller than the font's
+  // glyphs (its line rounds up): the rows are as high as the first one,
+  // so that the last of them is not cut. Before there is a row, the
+  // glyphs' height.
+  int row = 0;
+  if (element* first = e->first_element_child()) row = first->min_content_height(&v);
+  if (row <= 0) {
+    gool::font* f = v.get_font(e->get_style(&v));
+    row = f ? f->ascent_descent() : 0;
+  }
+  out = row * tool::max(0, rows.val(0));
   return true;
 }
 

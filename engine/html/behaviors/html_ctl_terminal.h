@@ -27,8 +27,11 @@
 // over the digit-zero advance, 40 to 3000 columns, with 512 rows unless
 // "rows" says otherwise) size the screen; every size is capped at 3000 and
 // a size below 2 gives no core at attach and leaves the core as it is on
-// a resize. Without a core the members do nothing: `write` answers false,
-// `read` undefined, the sizes and caret read 0.
+// a resize. With "rows" the element is that many rows high (the first
+// row's height, the font's glyphs before there is one) where the style
+// leaves its height to the behavior. Without a core the members do
+// nothing: `write` answers false, `read` undefined, the sizes and caret
+// read 0.
 //
 // The caret is a block over the caret cell, blinking every 500 ms while
 // the element has the focus; the behavior translates no keys and forwards

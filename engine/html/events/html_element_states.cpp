@@ -56,17 +56,27 @@ void notify_subtree(view* v, element* root, uint32_t code, bool on) {
 // block container is restyled now and the element's own style resolved
 // again later; otherwise the element alone is restyled. A sibling-dependent
 // style takes the next sibling along.
+//
+// Restyling repaints nothing by itself: the element's area is refreshed
+// with its old look (the ring it loses reaches beyond its box) and again
+// with its new style (the ring it gains), else a control that
+// repaints nothing of its own on focus keeps its old ring on screen.
 void restyle_after_focus_change(view* v, element* e, bool tested) {
+  v->refresh_area(e, gool::geom::rect_t<int>());
+  tool::handle<element> self(e);
+  tool::weak_handle<view> wv(v);
   if (tested) {
     element* up = e->layout_parent();
     if (element* c = up ? up->find_block_container(true) : nullptr) v->restyle_now(c);
-    tool::handle<element> self(e);
-    tool::weak_handle<view> wv(v);
     v->post_functor([self, wv]() {
-      if (view* pv = wv.ptr()) pv->restyle_now(self);
+      view* pv = wv.ptr();
+      if (!pv) return;
+      pv->restyle_now(self);
+      pv->refresh_area(self, gool::geom::rect_t<int>());
     });
   } else {
     v->restyle_now(e);
+    v->refresh_area(e, gool::geom::rect_t<int>());
   }
   if (e->flags.bits & EF_SIBLING_DEPENDENT)
     if (element* next = e->next_element_sibling()) v->restyle_now(next);

@@ -223,6 +223,12 @@ int block_horizontal::layout_width(view* v, int width) {
     const auto align = kw::vertical_align(own != 0 ? own : s.vertical_content_alignment(1));
     if (align == kw::vertical_align::sub || align == kw::vertical_align::super ||
         align == kw::vertical_align::baseline) {
+      // A child's baseline depends on its height (a field centres its
+      // line in it), which the height pass sets only later: a child not
+      // yet at the height it will stand at gets it first, so that the
+      // row's baseline and height are those of the children as placed.
+      const int stands = c->used_min_height(v, zero);
+      if (c->dim().y != stands) c->set_height(v, stands);
       int a = 0, de = 0, ht = 0;
       c->inline_metrics(v, a, de, ht);
       const int shift = align == kw::vertical_align::baseline ? 0 : c->vertical_shift(v, this);

@@ -139,8 +139,7 @@ const state_row state_rows[] = {
     {"text", "<input id=c value=Text@>", {look::normal, look::hover, look::focus, look::disabled, look::readonly}},
     {"number",
      "<input type=number id=c value=5 step=1@>",
-     {look::normal, look::hover, look::focus, look::disabled, look::readonly},
-     {look::hover}},
+     {look::normal, look::hover, look::focus, look::disabled, look::readonly}},
     {"range", "<input type=range id=c value=30@>", {look::normal, look::hover, look::focus, look::disabled}},
     {"dropdown",
      "<select id=c@><option>Apple</option><option>Banana</option></select>",
@@ -260,6 +259,11 @@ TEST_F(ControlStates, PicturesOfTheGuideShowEachState) {
       // lighter than the normal look's
       if (row.looks[i] == look::disabled)
         EXPECT_GE(darkest(parts[i]), darkest(parts[0]) + 24) << "the disabled look is not greyed";
+      // hover marks the control, it does not fade it: its darkest ink no
+      // lighter than the normal look's (a box's border paler when hovered
+      // reads as disabled)
+      if (row.looks[i] == look::hover)
+        EXPECT_LE(darkest(parts[i]), darkest(parts[0]) + 8) << "the hover look is paler than the normal one";
     }
     cairo_surface_t* strip = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     unsigned char* out = cairo_image_surface_get_data(strip);

@@ -527,10 +527,15 @@ void masked_edit_ctl::detach(view& v, element* e) {
 
 element* masked_edit_ctl::create_group_span(view& v, element* e, int width, tool::slice<char16_t> cls) {
   tool::handle<element> span = create_element(tag_id(tag::T_SPAN));
-  const tool::ustring blanks = repeat(u' ', width < MAX_WIDTH ? width : MAX_WIDTH);
+  const int shown = width < MAX_WIDTH ? width : MAX_WIDTH;
+  const tool::ustring blanks = repeat(u' ', shown);
   tool::handle<node> t = new html::text(blanks.chars());
   span->append_child(t, nullptr);
   if (cls.length) span->attributes.set(symbol_v(ATTR_CLASS), tool::ustring(cls));
+  // Blanks are narrower than digits: an empty group keeps the room of its
+  // characters, so the field does not grow as it is filled.
+  const tool::string room = tool::string::format("min-width: %dch", shown);
+  span->attributes.set(symbol_v(ATTR_STYLE), tool::ustring(tool::make_slice(room.c_str())));
   e->append_child(span, &v);
   return span;
 }
