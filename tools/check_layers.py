@@ -108,8 +108,8 @@ HTML_UPWARD = {
         'a change of behaviors by style is sent as an event',
         ['html_events.h']),
     ('layout', 'paint'): (
-        'the SVG flows and the text block draw their own content through paint\'s brushes and text drawing',
-        ['html_gradient_brush.h', 'html_text_draw.h']),
+        'the SVG flows fill and stroke with the gradient brushes of painting',
+        ['html_gradient_brush.h']),
     ('layout', 'view'): (
         'layout runs in a view: its update queue, timers, poster and popups',
         ['html_airborn.h', 'html_timers.h', 'html_update_queue.h', 'html_view.h', 'html_view_poster.h']),
