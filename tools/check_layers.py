@@ -82,8 +82,7 @@ HTML_UPWARD = {
     ('dom', 'events'): (
         'the element keeps its event handlers and targets and dispatches to them; tree changes and editing '
         'commands are sent as events',
-        ['html_edit_commands.h', 'html_event_dispatch.h', 'html_event_handler.h', 'html_event_target.h',
-         'html_events.h']),
+        ['html_edit_commands.h', 'html_event_dispatch.h', 'html_event_target.h', 'html_events.h']),
     ('resources', 'view'): (
         'a request is made and answered through the view that asked for it (its poster included)',
         ['html_view.h', 'html_view_poster.h']),
@@ -121,10 +120,9 @@ HTML_UPWARD = {
         ['html_airborn.h', 'html_animation.h', 'html_application.h', 'html_element_highlighter.h',
          'html_image_animator.h', 'html_scroll_animator.h', 'html_view.h', 'html_view_callback.h']),
     ('view', 'events'): (
-        'the view dispatches its window\'s input as events: their records, names, handlers, the clipboard and '
-        'the window frame\'s parts',
-        ['html_clipboard.h', 'html_event_dispatch.h', 'html_event_handler.h', 'html_event_names.h',
-         'html_events.h', 'html_frame_parts.h']),
+        'the view dispatches its window\'s input as events: their records, names, the clipboard and the window '
+        'frame\'s parts',
+        ['html_clipboard.h', 'html_event_dispatch.h', 'html_event_names.h', 'html_events.h', 'html_frame_parts.h']),
 }
 
 # Includes down the order that stay out all the same, with their reason.
