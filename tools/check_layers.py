@@ -84,7 +84,7 @@ HTML_UPWARD = {
         'commands are sent as events',
         ['html_edit_commands.h', 'html_event_dispatch.h', 'html_event_target.h', 'html_events.h']),
     ('resources', 'view'): (
-        'a request is made and answered through the view that asked for it (its poster included)',
+        'requests, the image cache and the picture decoders work for a view and answer on its thread (its poster)',
         ['html_view.h', 'html_view_poster.h']),
     ('css', 'style'): (
         'the cascade resolves declarations into style records, their lengths and font values, through the '
@@ -92,7 +92,7 @@ HTML_UPWARD = {
         ['html_element_context.h', 'html_font_values.h', 'html_length.h', 'html_matched_style_cache.h',
          'html_style_pool.h', 'html_style_record.h', 'html_style_setter.h']),
     ('css', 'view'): (
-        'media queries and style sheets read the view\'s size and registry',
+        'media conditions, at-rules, selectors and the parser read the view they style (its media, the registry)',
         ['html_view.h', 'html_view_registry.h']),
     ('markup', 'view'): (
         'the parser builds into a document of a view and asks it to update',
@@ -116,7 +116,7 @@ HTML_UPWARD = {
         'size, scroll and image notifications are sent as events',
         ['html_events.h']),
     ('paint', 'view'): (
-        'painting runs in a view: its highlighter, animators, callbacks and the application\'s settings',
+        'painting runs in a view: its highlighter, animators, callbacks and the application object',
         ['html_airborn.h', 'html_animation.h', 'html_application.h', 'html_element_highlighter.h',
          'html_image_animator.h', 'html_scroll_animator.h', 'html_view.h', 'html_view_callback.h']),
     ('view', 'events'): (
