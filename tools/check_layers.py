@@ -42,31 +42,93 @@ LAYERS = [
 ]
 
 # Inside the document engine (engine/html) every file lives in a concept
-# folder. The folders are one library and may include each other, but for
-# the edges below, which do not exist and must not grow unseen: a folder of
-# the left column includes nothing of the folders beside it. base includes
-# no other folder, and no folder includes the controls of behaviors/ (what
-# the folders below need of behaviors is an interface of their own: the
-# behavior and the selection in dom/, the scroll bar in layout/). The
-# document is a block (dom uses layout), and every folder may reach the
-# view; those are the recorded exceptions to the downward order base, dom,
-# markup, css, style, layout, paint, view, events, resources, behaviors. A
-# sub-folder (behaviors/editing, layout/text) is part of its folder.
+# folder. The folders are one library, stacked from the bottom up in the
+# order of HTML_FOLDERS: a folder includes the folders below it; base
+# includes no other folder, and no folder includes the controls of
+# behaviors/ (what the folders below need of behaviors is an interface of
+# their own: the behavior and the selection in dom/, the scroll bar in
+# layout/). A sub-folder (behaviors/editing, layout/text) is part of its
+# folder.
 HTML = 'engine/html/'
-HTML_FOLDERS = ['base', 'dom', 'markup', 'css', 'style', 'layout', 'paint', 'view', 'events', 'resources',
+HTML_FOLDERS = ['base', 'dom', 'resources', 'css', 'markup', 'style', 'layout', 'paint', 'view', 'events',
                 'behaviors']
-HTML_ABSENT = {
-    'base': [f for f in HTML_FOLDERS if f != 'base'],
-    'css': ['markup', 'layout', 'paint', 'events', 'behaviors'],
-    'markup': ['style', 'layout', 'paint', 'events', 'behaviors'],
-    'resources': ['markup', 'css', 'style', 'layout', 'paint', 'events', 'behaviors'],
-    'paint': ['markup', 'events', 'resources', 'behaviors'],
-    'dom': ['markup', 'paint', 'behaviors'],
-    'style': ['behaviors'],
-    'layout': ['behaviors'],
-    'view': ['behaviors'],
-    'events': ['behaviors'],
-    'behaviors': ['markup'],
+
+# The includes that still go up, each pair of folders with its reason and
+# the headers (in the upper folder) that the lower one may include. An
+# include up to a folder not listed beside it, or to a header not listed,
+# is a new upward edge and fails. The list only shrinks: an interface
+# moves below its users, and its line goes.
+HTML_UPWARD = {
+    ('dom', 'resources'): (
+        'the document keeps its URL, its requests, the trust of what it loads and the images its elements show',
+        ['html_image_map.h', 'html_image_rec.h', 'html_request.h', 'html_trust.h', 'html_url.h']),
+    ('dom', 'css'): (
+        'the document holds its style sheets and the element its inline style, and attributes are read as CSS '
+        'values (selectors for the query methods too)',
+        ['html_css_definitions.h', 'html_css_escape.h', 'html_css_keywords.h', 'html_css_values.h',
+         'html_enum_value.h', 'html_selector_query.h', 'html_style_bag.h', 'html_style_def.h',
+         'html_style_parser.h', 'html_style_prop_list.h']),
+    ('dom', 'style'): (
+        'the element holds its resolved style record and the document its master styles',
+        ['html_first_style_wait.h', 'html_length.h', 'html_master_styles.h', 'html_style_record.h',
+         'html_used_style.h', 'html_value_readers.h']),
+    ('dom', 'layout'): (
+        'the document is a block, and the element\'s class holds its layout members (the .inc) and record',
+        ['html_block.h', 'html_block_table_body.h', 'html_element_layout_members.inc', 'html_floats_ctx.h',
+         'html_layout_data.h', 'html_layout_pass.h', 'html_svg_root.h', 'text/html_text_block.h']),
+    ('dom', 'view'): (
+        'a document lives in a view: changes to the tree ask it to update, animate and post',
+        ['html_airborn.h', 'html_animation.h', 'html_view.h', 'html_view_types.h', 'html_window.h']),
+    ('dom', 'events'): (
+        'the element keeps its event handlers and targets and dispatches to them; tree changes and editing '
+        'commands are sent as events',
+        ['html_edit_commands.h', 'html_event_dispatch.h', 'html_event_target.h', 'html_events.h']),
+    ('resources', 'view'): (
+        'requests, the image cache and the picture decoders work for a view and answer on its thread (its poster)',
+        ['html_view.h', 'html_view_poster.h']),
+    ('css', 'style'): (
+        'the cascade resolves declarations into style records, their lengths and font values, through the '
+        'style pool and the matched-style cache',
+        ['html_element_context.h', 'html_font_values.h', 'html_length.h', 'html_matched_style_cache.h',
+         'html_style_pool.h', 'html_style_record.h', 'html_style_setter.h']),
+    ('css', 'view'): (
+        'media conditions, at-rules, selectors and the parser read the view they style (its media, the registry)',
+        ['html_view.h', 'html_view_registry.h']),
+    ('markup', 'view'): (
+        'the parser builds into a document of a view and asks it to update',
+        ['html_view.h', 'html_view_types.h']),
+    ('style', 'layout'): (
+        'percentages and intrinsic bounds read the layout record, and a style change releases its scroll bars',
+        ['html_layout_data.h']),
+    ('style', 'view'): (
+        'resolution reads the view\'s media and starts transitions and animations',
+        ['html_animation.h', 'html_view.h', 'html_view_types.h']),
+    ('style', 'events'): (
+        'a change of behaviors by style is sent as an event',
+        ['html_events.h']),
+    ('layout', 'paint'): (
+        'the SVG flows fill and stroke with the gradient brushes of painting',
+        ['html_gradient_brush.h']),
+    ('layout', 'view'): (
+        'layout runs in a view: its update queue, timers, poster and popups',
+        ['html_airborn.h', 'html_timers.h', 'html_update_queue.h', 'html_view.h', 'html_view_poster.h']),
+    ('layout', 'events'): (
+        'size, scroll and image notifications are sent as events',
+        ['html_events.h']),
+    ('paint', 'view'): (
+        'painting runs in a view: its highlighter, animators, callbacks and the application object',
+        ['html_airborn.h', 'html_animation.h', 'html_application.h', 'html_element_highlighter.h',
+         'html_image_animator.h', 'html_scroll_animator.h', 'html_view.h', 'html_view_callback.h']),
+    ('view', 'events'): (
+        'the view dispatches its window\'s input as events: their records, names, the clipboard and the window '
+        'frame\'s parts',
+        ['html_clipboard.h', 'html_event_dispatch.h', 'html_event_names.h', 'html_events.h', 'html_frame_parts.h']),
+}
+
+# Includes down the order that stay out all the same, with their reason.
+HTML_APART = {
+    'paint': (['markup', 'resources'], 'painting reads laid-out boxes; it neither parses nor loads'),
+    'behaviors': (['markup'], 'a control builds its content through the tree, never the parser'),
 }
 
 # The folders whose files are checked.
@@ -106,12 +168,21 @@ def html_folder_of(path):
 def check_html_folders(rel, number, target, problems):
     mine = html_folder_of(rel)
     theirs = html_folder_of(target)
-    if mine is None or theirs is None or mine == theirs:
+    if mine is None or theirs is None or mine == theirs or mine not in HTML_FOLDERS:
         return
-    if theirs in HTML_ABSENT.get(mine, ()):
-        problems.append('%s:%d: html/%s may not include html/%s ("%s")' % (rel, number, mine, theirs, target))
-    elif theirs not in HTML_FOLDERS:
+    if theirs not in HTML_FOLDERS:
         problems.append('%s:%d: includes "%s", which is in no concept folder of engine/html' % (rel, number, target))
+    elif HTML_FOLDERS.index(theirs) > HTML_FOLDERS.index(mine):
+        recorded = HTML_UPWARD.get((mine, theirs))
+        header = target[len(HTML) + len(theirs) + 1:]
+        if recorded is None:
+            problems.append('%s:%d: html/%s may not include html/%s, which stands above it ("%s")' %
+                            (rel, number, mine, theirs, target))
+        elif header not in recorded[1]:
+            problems.append('%s:%d: html/%s may include only the recorded headers of html/%s ("%s" is none)' %
+                            (rel, number, mine, theirs, target))
+    elif theirs in HTML_APART.get(mine, ((), ''))[0]:
+        problems.append('%s:%d: html/%s may not include html/%s ("%s")' % (rel, number, mine, theirs, target))
 
 
 def check(root):

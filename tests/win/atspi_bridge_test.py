@@ -66,6 +66,23 @@ def find(root, role, name=None, depth=0):
     return None
 
 
+def pin_world(home):
+    """The world of the engine's test programs (tests/support/test_world.h),
+    which dvapp and the desktop's services started here inherit: UTC, C.UTF-8
+    and no other locale variable, no input method or desktop name, and a new
+    empty home with the XDG base folders at their defaults, so that neither
+    the user's settings nor a session's reach the test."""
+    os.makedirs(home, exist_ok=True)
+    os.environ.update(TZ='UTC', LANG='C.UTF-8', HOME=home)
+    for name in ('LANGUAGE', 'LC_ALL', 'LC_CTYPE', 'LC_NUMERIC', 'LC_TIME', 'LC_COLLATE', 'LC_MONETARY',
+                 'LC_MESSAGES', 'LC_PAPER', 'LC_NAME', 'LC_ADDRESS', 'LC_TELEPHONE', 'LC_MEASUREMENT',
+                 'LC_IDENTIFICATION', 'WAYLAND_DISPLAY', 'XDG_RUNTIME_DIR', 'XMODIFIERS', 'GTK_IM_MODULE',
+                 'QT_IM_MODULE', 'XDG_CURRENT_DESKTOP', 'XDG_SESSION_DESKTOP', 'XDG_SESSION_TYPE', 'DESKTOP_SESSION',
+                 'GTK_THEME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME',
+                 'XDG_CONFIG_DIRS', 'XDG_DATA_DIRS'):
+        os.environ.pop(name, None)
+
+
 class Desktop:
     """Xvfb, a session bus, and dvapp runs on copies of samples."""
 
@@ -87,6 +104,7 @@ class Desktop:
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.procs.append(bus)
         self.bus_address = bus.stdout.readline().strip()
+        pin_world(os.path.join(self.dir, 'home'))
         os.environ['DISPLAY'] = display
         os.environ['DBUS_SESSION_BUS_ADDRESS'] = self.bus_address
         os.environ.pop('AT_SPI_BUS_ADDRESS', None)

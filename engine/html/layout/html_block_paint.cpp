@@ -10,7 +10,7 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/paint/html_z_ctx.h"
+#include "engine/html/layout/html_z_ctx.h"
 #include "engine/html/style/html_style_parts.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"

@@ -5,7 +5,7 @@
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_flex_distribution.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/paint/html_z_ctx.h"
+#include "engine/html/layout/html_z_ctx.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"

@@ -2,8 +2,8 @@
 // and inline elements have only the pieces of text their text block placed
 // on its lines, so their rectangle is the union of those pieces.
 #include "engine/html/dom/html_element.h"
-#include "engine/html/events/html_element_display.h"
 #include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/style/html_element_display.h"
 
 namespace html {
 

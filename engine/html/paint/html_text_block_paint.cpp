@@ -4,10 +4,10 @@
 
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_z_ctx.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/paint/html_text_draw.h"
-#include "engine/html/paint/html_z_ctx.h"
 #include "engine/html/style/html_style_parts.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"

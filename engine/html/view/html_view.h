@@ -43,7 +43,7 @@
 #include "engine/gool/gool_geom.h"
 #include "engine/gool/gool_resolution.h"
 #include "engine/html/css/html_media_condition.h"
-#include "engine/html/events/html_event_handler.h"
+#include "engine/html/dom/html_event_handler.h"
 #include "engine/html/paint/html_box_shadow_params.h"
 #include "engine/html/resources/html_pump.h"
 #include "engine/html/view/html_hotkeys.h"

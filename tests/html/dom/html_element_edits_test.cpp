@@ -12,7 +12,7 @@
 #include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/events/html_element_display.h"
+#include "engine/html/style/html_element_display.h"
 #include "engine/html/style/html_style_record.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"

@@ -10,7 +10,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/paint/html_z_ctx.h"
+#include "engine/html/layout/html_z_ctx.h"
 #include "engine/html/style/html_style_record.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/recording_graphics.h"

@@ -21,9 +21,12 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/text/html_text_flow.h"
-#include "engine/html/paint/html_text_draw.h"
 
 namespace html {
+
+// The selection and marked ranges painting draws a text block with
+// (paint/html_text_draw.h).
+struct text_selection_marks;
 
 class text_block : public element {
   TOOL_CLASS_ID("text_block", element)

@@ -1,5 +1,5 @@
 // The display and focus questions of input routing (html_element_display.h).
-#include "engine/html/events/html_element_display.h"
+#include "engine/html/style/html_element_display.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Stacking contexts: which element owns the stacking context of a
 // positioned element, registration with it, and the context's update, order,
 // drawing and hit testing (html_z_ctx.h).
-#include "engine/html/paint/html_z_ctx.h"
+#include "engine/html/layout/html_z_ctx.h"
 
 #include "engine/html/dom/html_bookmark.h"
 #include "engine/html/dom/html_document.h"
