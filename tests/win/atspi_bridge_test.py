@@ -1101,8 +1101,9 @@ class OrcaSpeech(unittest.TestCase):
         debug = ['--debug-file', os.environ['ATSPI_TEST_ORCA_DEBUG']] if os.environ.get('ATSPI_TEST_ORCA_DEBUG') else []
         # Orca's own launcher would end the readers of other runs (and the
         # user's); this one starts it beside them.
-        cls.orca = subprocess.Popen(['/usr/bin/python3', os.path.join(env['PYTHONPATH'], 'orca_alone.py'), prefs] + debug,
-                                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        launcher = os.path.join(env['PYTHONPATH'], 'orca_alone.py')
+        cls.orca = subprocess.Popen(['/usr/bin/python3', launcher, prefs] + debug, env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, start_new_session=True)
         DESKTOP.procs.append(cls.orca)
         assert wait_for(lambda: 'Screen reader on' in cls.said(), seconds=60), 'Orca did not start'
         cls.form = DESKTOP.run('form')
@@ -1209,7 +1210,8 @@ class OrcaSpeech(unittest.TestCase):
 
 # A list box alone on a page, for the reader.
 ORCA_LIST_PAGE = """<html><head><title>pick</title></head><body>
-<label for="pick">Pick</label><select id="pick" size="4"><option>one</option><option>two</option><option>three</option></select>
+<label for="pick">Pick</label>
+<select id="pick" size="4"><option>one</option><option>two</option><option>three</option></select>
 </body></html>
 """
 
