@@ -61,16 +61,25 @@ def main():
     try:
         with open(os.path.join(work, 'index.htm'), 'w') as f:
             f.write(page(rows_count))
-        display = next(':%d' % n for n in range(240, 300) if not os.path.exists('/tmp/.X%d-lock' % n))
-        procs.append(subprocess.Popen(['Xvfb', display, '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        # The server picks a free display and writes its number once it
+        # listens; the accessibility bus's launcher puts its socket in a
+        # runtime folder of this run's own (the shared default would hand
+        # another run's clients this bus, or this run's clients theirs).
+        ready, told = os.pipe()
+        procs.append(subprocess.Popen(['Xvfb', '-displayfd', str(told), '-screen', '0', '1024x768x24', '-nolisten',
+                                       'tcp'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(told,)))
+        os.close(told)
+        with os.fdopen(ready) as f:
+            display = ':' + f.readline().strip()
+        runtime = os.path.join(work, 'run')
+        os.mkdir(runtime, 0o700)
+        os.environ['XDG_RUNTIME_DIR'] = runtime
         bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--nopidfile', '--print-address=1'],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         procs.append(bus)
         os.environ['DBUS_SESSION_BUS_ADDRESS'] = bus.stdout.readline().strip()
         os.environ['DISPLAY'] = display
         os.environ.pop('AT_SPI_BUS_ADDRESS', None)
-        time.sleep(0.5)
         env = dict(os.environ, ASAN_OPTIONS='detect_leaks=0')
         app_proc = subprocess.Popen([dvapp, os.path.join(work, 'index.htm')], env=env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)

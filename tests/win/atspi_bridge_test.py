@@ -33,7 +33,7 @@ pyatspi = None
 GLib = None
 
 
-def wait_for(what, seconds=20.0, step=0.05):
+def wait_for(what, seconds=60.0, step=0.05):
     """Polls `what` (pumping the client's main loop) until it answers
     something true; that answer, or None after the time."""
     end = time.time() + seconds
@@ -91,15 +91,27 @@ class Desktop:
         self.procs = []
         if inherit:
             return
-        display = None
-        for n in range(170, 230):
-            if not os.path.exists('/tmp/.X11-unix/X%d' % n) and not os.path.exists('/tmp/.X%d-lock' % n):
-                display = ':%d' % n
-                break
-        self.display = display
-        xvfb = subprocess.Popen(['Xvfb', display, '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The server picks a free display itself and writes its number once
+        # it listens: no race with other servers starting at the same time.
+        ready, told = os.pipe()
+        xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(told), '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(told,))
+        os.close(told)
         self.procs.append(xvfb)
+        with os.fdopen(ready) as f:
+            number = f.readline().strip()
+        if not number.isdigit():
+            raise RuntimeError('Xvfb did not start (exit %r)' % xvfb.poll())
+        display = ':' + number
+        self.display = display
+        # The accessibility bus's launcher puts its socket in the runtime
+        # folder (the cache folder without one), under a name every launcher
+        # of the same user takes: a run of its own would replace another
+        # run's bus under its clients. The session bus (and the launcher it
+        # starts) gets a folder of this desktop's own.
+        runtime = os.path.join(self.dir, 'run')
+        os.mkdir(runtime, 0o700)
+        os.environ['XDG_RUNTIME_DIR'] = runtime
         bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--nopidfile', '--print-address=1'],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.procs.append(bus)
@@ -109,9 +121,6 @@ class Desktop:
         os.environ['DBUS_SESSION_BUS_ADDRESS'] = self.bus_address
         os.environ.pop('AT_SPI_BUS_ADDRESS', None)
         os.environ['NO_AT_BRIDGE'] = '1'
-        end = time.time() + 10
-        while not os.path.exists('/tmp/.X11-unix/X%s' % display[1:]) and time.time() < end:
-            time.sleep(0.05)
 
     def run(self, sample, page='index.htm', extra=()):
         copy = os.path.join(self.dir, sample + '-%d' % len(self.procs))
@@ -170,18 +179,29 @@ class Desktop:
 DESKTOP = None
 
 
-def application(pid):
-    """The accessible application of a dvapp process, once it shows a frame."""
+def application(proc, seconds=90):
+    """The accessible application of a dvapp process, once it shows a frame.
+    A loaded machine starts the bus launcher, the registry and a Debug dvapp
+    slowly: waits up to `seconds` for it, but stops at once when dvapp ended,
+    with what it wrote."""
     def look():
+        if proc.poll() is not None:
+            return 'ended'
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
-            if app is not None and app.get_process_id() == pid and app.childCount > 0:
+            if app is not None and app.get_process_id() == proc.pid and app.childCount > 0:
                 frame = app[0]
                 if frame is not None and frame.getRoleName() == 'frame':
                     return app
         return None
-    # A loaded machine starts the bus launcher and a Debug dvapp slowly.
-    return wait_for(look, seconds=60)
+    found = wait_for(look, seconds=seconds)
+    if found == 'ended':
+        with open(proc.errors, errors='replace') as f:
+            said = f.read()[-2000:]
+        raise AssertionError('dvapp ended (exit %d) before it showed up on the accessibility bus: %s' %
+                             (proc.returncode, said))
+    assert found is not None, 'dvapp did not show up on the accessibility bus in %d s' % seconds
+    return found
 
 
 def find_labelled(root, role, label, depth=0):
@@ -252,8 +272,7 @@ class FormSample(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.proc = DESKTOP.run('form')
-        cls.app = application(cls.proc.pid)
-        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.app = application(cls.proc)
         cls.frame = wait_for(lambda: next((w for w in cls.app if w.name.startswith('form: no address')), None))
         assert cls.frame is not None, 'no window named by its caption'
 
@@ -384,8 +403,7 @@ class EditorSample(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.proc = DESKTOP.run('editor')
-        cls.app = application(cls.proc.pid)
-        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.app = application(cls.proc)
         cls.frame = cls.app[0]
 
     @classmethod
@@ -451,8 +469,7 @@ class TableViewerSample(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.proc = DESKTOP.run('table-viewer')
-        cls.app = application(cls.proc.pid)
-        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.app = application(cls.proc)
         cls.frame = cls.app[0]
 
     @classmethod
@@ -486,8 +503,7 @@ class PageCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.proc = DESKTOP.run_page(cls.FOLDER, cls.MARKUP)
-        cls.app = application(cls.proc.pid)
-        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.app = application(cls.proc)
         cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == cls.TITLE), None))
         assert cls.frame is not None, 'no window named by its title'
 
@@ -786,9 +802,8 @@ class DesktopFocus(unittest.TestCase):
                                     '<label for="t">Field</label><input id="t" type="text"></body></html>')
         cls.other = DESKTOP.run_page('other', '<html><head><title>other</title></head><body>'
                                      '<button>Elsewhere</button></body></html>')
-        cls.app = application(cls.proc.pid)
-        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
-        assert application(cls.other.pid) is not None, 'the other dvapp did not show up'
+        cls.app = application(cls.proc)
+        application(cls.other)
         cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == 'first'), None))
 
     @classmethod
@@ -1102,13 +1117,15 @@ class OrcaSpeech(unittest.TestCase):
         # ATSPI_TEST_ORCA_DEBUG names a file for Orca's own trace, to see why
         # it said what it said.
         debug = ['--debug-file', os.environ['ATSPI_TEST_ORCA_DEBUG']] if os.environ.get('ATSPI_TEST_ORCA_DEBUG') else []
-        cls.orca = subprocess.Popen(['orca', '--replace', '-u', prefs] + debug, env=env, stdout=subprocess.DEVNULL,
+        # Orca's own launcher would end the readers of other runs (and the
+        # user's); this one starts it beside them.
+        launcher = os.path.join(env['PYTHONPATH'], 'orca_alone.py')
+        cls.orca = subprocess.Popen(['/usr/bin/python3', launcher, prefs] + debug, env=env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL, start_new_session=True)
         DESKTOP.procs.append(cls.orca)
         assert wait_for(lambda: 'Screen reader on' in cls.said(), seconds=60), 'Orca did not start'
         cls.form = DESKTOP.run('form')
-        cls.app = application(cls.form.pid)
-        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.app = application(cls.form)
         assert wait_for(lambda: 'form: no address' in cls.said(), seconds=30), cls.said()
 
     @classmethod
@@ -1135,7 +1152,7 @@ class OrcaSpeech(unittest.TestCase):
         for key in keys:
             xdotool('key', key)
             time.sleep(0.3)
-        heard = wait_for(lambda: expect in self.said()[start:] and self.said()[start:], seconds=20)
+        heard = wait_for(lambda: expect in self.said()[start:] and self.said()[start:])
         self.assertTrue(heard, (keys, expect, self.said()[start:]))
         time.sleep(0.5)  # what follows the expected words
         return self.said()[start:].splitlines()
@@ -1164,6 +1181,58 @@ class OrcaSpeech(unittest.TestCase):
         self.assertIn('Italy', ' '.join(self.speak('Down', expect='Italy')))
         self.speak('Up', expect='Germany')
 
+    def another_window(self, proc, heard):
+        """A dvapp of its own, given the keys (as a window manager gives
+        them to a new window), once Orca spoke `heard` of its window."""
+        self.addCleanup(lambda: self.assertEqual(DESKTOP.stop(proc), []))
+        application(proc)
+        found = lambda: subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(proc.pid)],
+                                       capture_output=True, text=True).stdout.split()
+        window = wait_for(found)
+        self.assertTrue(window)
+        start = len(self.said())
+        xdotool('windowfocus', '--sync', window[0])
+        self.assertTrue(wait_for(lambda: heard in self.said()[start:]), self.said()[start:])
+
+    def test_menus_are_heard_as_the_keys_open_them(self):
+        self.another_window(DESKTOP.run('editor'), 'menu bar')
+        # The bar's item, then each item the arrows make current, and the
+        # next menu's first item as Right opens it.
+        self.speak('F10', expect='File menu')
+        self.speak('Down', expect='Open...')
+        self.speak('Down', expect='Save as...')
+        lines = self.speak('Right', expect='Undo')
+        self.assertIn('Edit menu', ' '.join(lines))
+
+    def test_list_box_is_heard_option_by_option(self):
+        # The window's focused list is told with its size; each Down tells
+        # the option it makes current.
+        self.another_window(DESKTOP.run_page('orca-list', ORCA_LIST_PAGE), 'List with 3 items')
+        self.speak('Down', expect='one.')
+        self.speak('Down', expect='two.')
+
+    def test_modal_dialog_is_heard_as_it_comes(self):
+        self.another_window(DESKTOP.run_page('orca-modal', MODAL_PAGE), 'Settings push button')
+        # The dialog by its role and title, then the field that has the keys.
+        lines = self.speak('Return', expect='Nick text')
+        self.assertIn('Settings dialog.', ' '.join(lines))
+        self.speak('Tab', expect='Done push button.')
+        # Closed, the owner is heard again, its caption as the script set it.
+        self.speak('Return', expect='owner: done frame.')
+        # A message box is an alert: its title, its message, its button.
+        lines = self.speak('Tab', 'Return', expect='Yes push button')
+        self.assertIn('alert question.', ' '.join(lines))
+        self.assertIn('Save changes?', ' '.join(lines))
+        self.speak('Escape', expect='owner: no frame.')
+
+
+# A list box alone on a page, for the reader.
+ORCA_LIST_PAGE = """<html><head><title>pick</title></head><body>
+<label for="pick">Pick</label>
+<select id="pick" size="4"><option>one</option><option>two</option><option>three</option></select>
+</body></html>
+"""
+
 
 class NetworkDocument(unittest.TestCase):
     """A document from the network (in a frame of a local page) gets the
@@ -1184,8 +1253,7 @@ class NetworkDocument(unittest.TestCase):
         cls.proc = DESKTOP.run_page('outer', '<html><head><title>outer</title></head><body><button>Out</button>'
                                     '<frame src="http://127.0.0.1:%d/inner.htm" style="width: 300px; height: 100px">'
                                     '</frame></body></html>' % cls.server.server_address[1])
-        cls.app = application(cls.proc.pid)
-        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.app = application(cls.proc)
         cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == 'outer'), None))
 
     @classmethod
@@ -1235,7 +1303,9 @@ def main():
     from gi.repository import GLib as loop
     pyatspi, GLib = client, loop
     try:
-        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+        # warnings=False keeps the filters above (the runner would put back
+        # the default ones, and the client library's deprecations with them).
+        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2, warnings=False).result
     finally:
         DESKTOP.close()
     return 0 if result.wasSuccessful() else 1
