@@ -35,7 +35,14 @@ void exchange_pool::submit(const tool::string& share, const tool::string& window
   // its turn comes when one of its own, or of its window, ends
   if (!runnable(s)) return;
   list(name, s);
-  if (idle_workers > 0) {
+  add_hand();
+}
+
+void exchange_pool::add_hand() {
+  // An idle worker already woken for earlier work does not count: a burst
+  // of submits wakes one idle worker each and makes the rest.
+  if (idle_workers > waking) {
+    ++waking;
     wake.notify_one();
   } else if (worker_count < max_workers) {
     // A thread the process cannot make (its address space or its threads
@@ -104,13 +111,15 @@ void exchange_pool::worker_loop() {
         shares.erase(share);
         if (--w.shares == 0) windows.erase(window);
       }
-      // this worker takes the next turn itself; another idle one may help
-      if (ready.size() > 1 && idle_workers > 0) wake.notify_one();
+      // this worker takes the next turn itself; another may help
+      if (ready.size() > 1) add_hand();
       continue;
     }
     ++idle_workers;
     const bool woken = wake.wait_for(g, std::chrono::milliseconds(idle_ms), [this] { return !ready.empty(); });
     --idle_workers;
+    if (woken && waking > 0) --waking;
+    if (waking > idle_workers) waking = idle_workers;
     if (!woken) {
       --worker_count;
       return;

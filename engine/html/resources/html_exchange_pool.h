@@ -95,6 +95,9 @@ class exchange_pool {
   // The next work in turn, taken out of its line; false when none may run.
   bool take(std::string& share, job& out);
   void worker_loop();
+  // Wakes an idle worker not yet woken, else makes one (within
+  // max_workers); the lock is held.
+  void add_hand();
 
   std::mutex lock;
   std::condition_variable wake;
@@ -103,6 +106,7 @@ class exchange_pool {
   std::list<std::string> ready;  // shares with runnable work, in turn order
   int worker_count = 0;
   int idle_workers = 0;
+  int waking = 0;  // idle workers woken that have not yet woken up
 };
 
 // The share of a request: the origin (scheme, host and port) of the

@@ -22,8 +22,10 @@ namespace {
 
 using html::exchange_pool;
 
-// A gate the blocked work waits at until the test opens it.
+// A gate the blocked work waits at until the test opens it (at the latest
+// as it goes, so that a failed assertion does not leave work waiting).
 struct gate {
+  ~gate() { release(); }
   std::mutex m;
   std::condition_variable cv;
   bool open = false;
@@ -83,8 +85,8 @@ TEST(ExchangePool, ASilentShareHoldsOnlyItself) {
 TEST(ExchangePool, AWindowOfManyOriginsHoldsOnlyItsBound) {
   exchange_pool& pool = exchange_pool::shared();
   const tool::string window("http://frames.test"), trusted("file:///app/main.htm");
-  gate g;
   std::atomic<int> started{0}, finished{0};
+  gate g;
   const int origins = 5, each = 8;
   for (int o = 0; o < origins; ++o)
     for (int i = 0; i < each; ++i)
@@ -102,7 +104,7 @@ TEST(ExchangePool, AWindowOfManyOriginsHoldsOnlyItsBound) {
   EXPECT_EQ(started.load(), exchange_pool::max_per_window) << "and the frames' window took no more";
   g.release();
   EXPECT_TRUE(eventually([&] { return finished.load() == origins * each; }));
-  EXPECT_EQ(pool.running_in_window(window), 0);
+  EXPECT_TRUE(eventually([&] { return pool.running_in_window(window) == 0; }));
 }
 
 // Work still waiting is taken back by its id and never runs; the rest of
