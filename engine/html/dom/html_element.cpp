@@ -106,21 +106,52 @@ void element::finalize() {
   dying = nullptr;
 }
 
+namespace {
+
+// The element whose children the release walk is visiting and the view
+// that shows it: a child asks its parent's view from here instead of
+// walking up to its document, so releasing a chain costs its length, not
+// its length squared.
+struct release_walk_step {
+  const element* parent = nullptr;
+  view* shown = nullptr;
+};
+thread_local release_walk_step release_walk;
+
+// Visits one element's children, the outer step restored however it ends.
+struct release_walk_scope {
+  release_walk_step outer = release_walk;
+  release_walk_scope(const element* parent, view* shown) { release_walk = release_walk_step{parent, shown}; }
+  ~release_walk_scope() { release_walk = outer; }
+  release_walk_scope(const release_walk_scope&) = delete;
+  release_walk_scope& operator=(const release_walk_scope&) = delete;
+};
+
+}  // namespace
+
 void element::release_context(void* reason) {
   if (flags.bits & EF_CONTEXT_RELEASED) return;
   flags.bits |= EF_CONTEXT_RELEASED;
   node::release_context(reason);
+  // A document answers its own view; any other element the view of its
+  // parent's document, which the walk already holds when the parent is
+  // the element it is visiting.
+  view* v = !is_document() && release_walk.parent && parent_element() == release_walk.parent ? release_walk.shown
+                                                                                             : get_view();
   // script handlers belong to the context too: the element's own and those
   // it holds in its view's global list
   handlers = nullptr;
-  if (view* v = get_view(); v && v->global_handlers) {
+  if (v && v->global_handlers) {
     tool::array<tool::handle<subscription>>& list = v->global_handlers->subscriptions;
     for (int i = list.size() - 1; i >= 0; --i)
       if (list[i]->owner.ptr() == this) list.remove(i);
   }
   // the subtree's objects belong to the same context
   const tool::array<tool::handle<node>> list = children.copy();
-  for (const tool::handle<node>& c : list) c->release_context(reason);
+  {
+    const release_walk_scope visiting(this, v);
+    for (const tool::handle<node>& c : list) c->release_context(reason);
+  }
   for (const tool::handle<tool::resource>& x : extras()) x->on_context_release(reason);
   // as do the functions of animations scripts started
   for (animation* a = animations(); a; a = a->next.ptr()) a->release_script_values();

@@ -12,6 +12,8 @@
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_fragment.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/events/html_event_target.h"
+#include "engine/html/events/html_subscription.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/style/html_style_startup.h"
 #include "tests/support/dom_fixture.h"
@@ -733,6 +735,43 @@ TEST(ElementInherited, NoAnswerIsCachedAlongADeepChain) {
   // an attribute change makes it
   html::set_attr(top, html::symbol_v(html::ATTR_THEME), tool::ustring(u"Dark"), nullptr);
   EXPECT_TRUE(deepest->get_theme() == u"dark");
+  d->set_view(nullptr);
+}
+
+// Releasing a document's script objects asks the document for its view
+// once, not once per element (each ask walked up to the document, which
+// made closing a deep chain quadratic), and still takes the deepest
+// element's global handlers out of the view's list.
+TEST(ElementContextRelease, ADeepChainAsksTheDocumentForItsViewOnce) {
+  dravin_test::dom_fixture f;
+  struct counting_document : html::document {
+    counting_document() : html::document(tool::string("file:///a.htm"), html::tag::T_HTML) {}
+    html::view* get_view() const override {
+      ++asked;
+      return html::document::get_view();
+    }
+    mutable int asked = 0;
+  };
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  v->global_handlers = new html::event_handler_list;
+  tool::handle<counting_document> d = new counting_document;
+  d->set_view(v);
+  element* body = f.el("body", html::tag::T_BODY);
+  d->append_child(body, nullptr);
+  element* deepest = body;
+  for (int i = 0; i < 5000; ++i) {
+    element* e = new element(html::tag_id(html::tag::T_DIV));
+    deepest->append_child(e, nullptr);
+    deepest = e;
+  }
+  tool::handle<html::subscription> held = new html::subscription;
+  held->owner = deepest;
+  v->global_handlers->subscriptions.push(held);
+  d->asked = 0;
+  d->release_context(nullptr);
+  EXPECT_EQ(d->asked, 1) << "the release walk hands the view down";
+  EXPECT_TRUE(deepest->flags.bits & html::EF_CONTEXT_RELEASED);
+  EXPECT_EQ(v->global_handlers->subscriptions.size(), 0) << "the deepest element's handler left the view's list";
   d->set_view(nullptr);
 }
 
