@@ -205,6 +205,9 @@ class DvappAbout : public ::testing::Test {
           return XGetWindowAttributes(own, w, &a) && a.width == window_width && a.height == window_height;
         },
         seconds(5));
+    // The intro page painted at its new size takes drops, links and
+    // clicks; a loaded machine may take seconds to get there.
+    wait_for([&] { return channel_diff(dravin_test::screen_pixel(own, 20, 20), 0x555555) <= 2; }, seconds(30));
     std::this_thread::sleep_for(milliseconds(500));
     return w;
   }

@@ -330,7 +330,8 @@ TEST_F(X11Window, AKeyMessageTellsTheServersKey) {
   EXPECT_EQ(keys[0].key.name, "Tab");
   EXPECT_TRUE(keys[0].key.text.empty() || keys[0].key.text == u"\t");
   EXPECT_GT(keys[0].key.keycode, 8u);
-  const auto q = std::find_if(keys.begin(), keys.end(), [](auto& k) { return k.message == WM_KEYDOWN && k.key.name == "q"; });
+  const auto q =
+      std::find_if(keys.begin(), keys.end(), [](auto& k) { return k.message == WM_KEYDOWN && k.key.name == "q"; });
   ASSERT_NE(q, keys.end());
   EXPECT_EQ(q->key.text, u"q");
   platform::x_key_origin none;
