@@ -35,10 +35,10 @@ class PopupFocus : public dravin_test::ControlPage, public ::testing::WithParamI
 
 TEST_P(PopupFocus, GoesBackToTheAnchorWhenThePopupCloses) {
   const closing_row& row = GetParam();
-  show(page_of(
-      "<p id=text>Some text of the page, where nothing takes the focus.</p>"
-      "<button id=anchor>Open</button> <input id=other value=kept>"
-      "<popup id=box><input id=pin value=''> <button id=pbutton>Press</button></popup>"));
+  show(
+      page_of("<p id=text>Some text of the page, where nothing takes the focus.</p>"
+              "<button id=anchor>Open</button> <input id=other value=kept>"
+              "<popup id=box><input id=pin value=''> <button id=pbutton>Press</button></popup>"));
   element* box = el("#box");
   element* anchor = el("#anchor");
   ASSERT_TRUE(box && anchor);
@@ -63,6 +63,8 @@ TEST_P(PopupFocus, GoesBackToTheAnchorWhenThePopupCloses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Closings, PopupFocus, ::testing::ValuesIn(closings),
-                         [](const ::testing::TestParamInfo<closing_row>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<closing_row>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
