@@ -27,20 +27,26 @@ float element::baseline(view* v) {
 namespace {
 
 // The baseline a block takes from its first in-flow, unfloated child that
-// is not shown as a popup, from the block's outer top; none without one.
-bool first_child_baseline(view* v, element* b, float& out) {
-  tool::array<tool::handle<element>> kids;
-  b->collect_children_with_pseudo(kids);
-  for (const tool::handle<element>& c : kids) {
-    if (!c || !c->ldata || c->ldata.ptr() == element::null_layout_data()) continue;
+// is not shown as a popup (its generated content included, in the order
+// collect_children_with_pseudo gives), from the block's outer top; none
+// without one. The walk stops at that child: a block of many children is
+// asked this often, at every layout of a row or line it stands in.
+bool first_child_baseline(view* v, block* b, float& out) {
+  const auto gives = [&](element* c) {
+    if (!c || !c->ldata || c->ldata.ptr() == element::null_layout_data()) return false;
     // Out-of-flow and floated children give no baseline, and neither does
     // a child shown as a popup, which stands beside its anchor.
-    if (style_code(used_style_of(v, c.ptr()).position) > 1 || c->is_in_popup() || c->float_kind(v) != 0) continue;
+    if (style_code(used_style_of(v, c).position) > 1 || c->is_in_popup() || c->float_kind(v) != 0) return false;
     const html::layout_data* d = b->ldata.ptr();
     out = c->baseline(v) - float(c->ldata->outer_top()) + float(c->placed_pos(v).y) + float(d ? d->outer_top() : 0);
     return true;
-  }
-  return false;
+  };
+  const css_content* pc = b->generated_content();
+  if (pc && (gives(pc->marker.ptr()) || gives(pc->before.ptr()))) return true;
+  const auto& list = b->block_data().children;
+  for (int i = 0; i < list.size(); ++i)
+    if (gives(list[i].ptr())) return true;
+  return pc && (gives(pc->after.ptr()) || gives(pc->shade.ptr()));
 }
 
 }  // namespace
