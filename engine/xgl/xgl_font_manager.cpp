@@ -107,28 +107,55 @@ std::vector<std::pair<std::string, FcValueBinding>> substituted_families(FcPatte
   return out;
 }
 
-// The first family fontconfig falls to for a name it knows nothing of
-// (the head of its generic fallback).
-std::string fallback_head() {
-  FcPattern* p = FcPatternCreate();
-  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("dravin no such family"));
-  FcConfigSubstitute(nullptr, p, FcMatchPattern);
-  const auto list = substituted_families(p);
-  FcPatternDestroy(p);
-  return list.size() > 1 ? list[1].first : std::string();
-}
-
 bool same_name(const std::string& a, const std::string& b) {
   return !FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()), reinterpret_cast<const FcChar8*>(b.c_str()));
 }
 
+// How a generic family's list starts, for each generic name a
+// configuration may give a family as its default: a name fontconfig knows
+// only as "a serif face" (or knows nothing of, which makes it "a
+// sans-serif face") reaches one of these lists after its own aliases. The
+// start is the generic's first three families in fontconfig's order, and
+// the generic name itself after them when it has fewer.
+std::vector<std::vector<std::string>> generic_starts() {
+  std::vector<std::vector<std::string>> out;
+  for (const char* generic : {"sans-serif", "serif", "monospace", "cursive", "fantasy", "system-ui", "emoji", "math"}) {
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    std::vector<std::string> names;
+    for (const auto& [name, binding] : substituted_families(p)) {
+      if (same_name(name, generic) || names.size() == 3) break;  // the generic name ends what it prefers
+      names.push_back(name);
+    }
+    FcPatternDestroy(p);
+    if (names.size() < 3) names.push_back(generic);
+    out.push_back(std::move(names));
+  }
+  return out;
+}
+
+// Where a generic family's list starts in a substituted list (the list's
+// size when none does), so that a stand-in that happens to head a generic
+// list still counts where it stands as an alias.
+size_t generic_start(const std::vector<std::pair<std::string, FcValueBinding>>& list,
+                     const std::vector<std::vector<std::string>>& starts) {
+  for (size_t i = 0; i < list.size(); ++i)
+    for (const std::vector<std::string>& g : starts) {
+      size_t k = 0;
+      while (k < g.size() && i + k < list.size() && same_name(list[i + k].first, g[k])) ++k;
+      if (k == g.size()) return i;
+    }
+  return list.size();
+}
+
 // The face fontconfig matches for the name is one its configuration binds
-// to the name as a stand-in of the same metrics ("Arial" to "Liberation
-// Sans"): the matched family follows the name in the substituted list
-// with a "same" or "strong" binding, or (the metric aliases that chain
-// through a weak default, as "Helvetica" does through "Arial") ahead of
-// the generic fallback that any unknown name gets. A family found only
-// in that fallback does not count.
+// to the name as a stand-in ("Arial" to "Liberation Sans", "Helvetica" to
+// "Nimbus Sans" or, through a weak default, to "Arial" and its stand-in):
+// the matched family follows the name in the substituted list ahead of
+// the generic family's list that the name falls back to. A face found only
+// in that generic list does not count: the name is not installed, and the
+// author's next family is tried before the generic one.
 bool bound_family(const tool::string& family) {
   FcPattern* p = FcPatternCreate();
   FcPatternAddString(p, FC_FAMILY, fc(family));
@@ -138,12 +165,10 @@ bool bound_family(const tool::string& family) {
   const auto list = substituted_families(p);
   FcPatternDestroy(p);
   if (got.empty()) return false;
-  const std::string asked = family.c_str(), head = fallback_head();
-  for (const auto& [name, binding] : list) {
-    if (!head.empty() && same_name(name, head)) return false;
-    if (same_name(name, asked)) continue;
-    if (same_name(name, got)) return binding != FcValueBindingWeak || !head.empty();
-  }
+  const std::string asked = family.c_str();
+  const size_t end = generic_start(list, generic_starts());
+  for (size_t i = 0; i < end; ++i)
+    if (!same_name(list[i].first, asked) && same_name(list[i].first, got)) return true;
   return false;
 }
 

@@ -42,10 +42,13 @@ class font_manager : public tool::resource {
   // Whether a font of the family is installed: a face under exactly that
   // name, or one that fontconfig's configuration binds to the name as a
   // same-metrics alias (the faces that stand in for "Arial", "Helvetica",
-  // "Times New Roman" and "Courier New"). The first question of a name
-  // costs a list and a match of fontconfig's; the answer is kept for the
-  // life of the manager (the process's configuration does not change
-  // under it), so styling text asks fontconfig once per family.
+  // "Times New Roman" and "Courier New"), found in fontconfig's
+  // substitutions of the name ahead of any generic family's list: a name
+  // that reaches only a generic family's face is not installed. The first
+  // question of a name costs a list and a few substitutions and a match of
+  // fontconfig's; the answer is kept for the life of the manager (the
+  // process's configuration does not change under it), so styling text
+  // asks fontconfig once per family.
   bool has_family(const tool::string& family);
   // The installed face of the family closest to the style; an empty family
   // asks for the default face of the style. Null for a family that is not

@@ -40,11 +40,14 @@ struct wrap_mode {
 
 style* style_of(view* v, element* e) { return e ? e->get_style(v) : nullptr; }
 
-// Sizes an inline element for the view unless its layout is valid at the
-// width it would get; answers the width of its margin box.
-int size_inline_element(view* v, element* el) {
+// Sizes an inline element of the flow of `block` for the view unless its
+// layout is valid at the width it would get; answers the width of its
+// margin box. Its percentage widths are of the block's content width, the
+// width its lines are laid in (a picture of "max-width: 100%" narrows to
+// it), as a block child's are of its container's.
+int size_inline_element(view* v, element* block, element* el) {
   const gool::geom::size_t<int> d = el->dim();
-  const int w = el->used_width(v, d);
+  const int w = el->used_width(v, gool::geom::size_t<int>(block->dim().x, d.y));
   if (!el->has_valid_layout() || el->dim().x != w) {
     el->measure_horizontal_edges(v, d);
     el->measure_vertical_edges(v, d);
@@ -121,7 +124,7 @@ bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, c
 
   if (element* el = f.inline_element_at(v, cursor)) {
     out.inline_element = el;
-    if (!el->is_out_of_flow(v)) out.width = float(size_inline_element(v, el));
+    if (!el->is_out_of_flow(v)) out.width = float(size_inline_element(v, e, el));
     out.must_break = el->is_line_break_box();
     f.next_cluster(out.next);
     return true;

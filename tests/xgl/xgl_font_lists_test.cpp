@@ -1,0 +1,58 @@
+// A family list as authors write it ("Foo", Georgia, serif) tries each
+// family in turn and the generic family last: a name counts only when a
+// face is installed under it or the configuration binds a face to it as a
+// stand-in, never when fontconfig would merely fall back to the face of
+// its kind. fontconfig runs on a configuration of the test's own
+// (data/fonts-lists.conf.in: the DejaVu faces, made-up names bound to them
+// as a desktop's rules bind well-known ones).
+#include "engine/xgl/xgl_application.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/tool/tl_ustring.h"
+
+namespace {
+
+tool::ustring w(const char* s) { return tool::ustring(tool::string(s)); }
+std::string narrow(const tool::ustring& s) { return tool::to_utf8(s).c_str(); }
+xgl::application* app() { return xgl::app_instance(); }
+
+// The file name of the face a family list's text is drawn in.
+std::string face_file(const char* list) {
+  tool::handle<xgl::font> f = app()->make_font(app()->resolve_font_family(w(list).chars()), 16, 400, false, 1, nullptr);
+  if (!f || !f->face()) return {};
+  const std::string path = f->face()->file().c_str();
+  return path.substr(path.rfind('/') + 1);
+}
+
+TEST(XglFontLists, EachFamilyInTurnAndTheGenericLast) {
+  struct row {
+    const char* list;
+    std::string family;  // what the list resolves to
+    const char* file;    // the face its text is drawn in
+    const char* why;
+  } rows[] = {
+      {"Storybook Serif, DejaVu Sans Mono, serif", "DejaVu Sans Mono", "DejaVuSansMono.ttf",
+       "a name known only as a serif face is not installed: the next family, not serif's face"},
+      {"Ledger Mono; DejaVu Serif; monospace", "DejaVu Serif", "DejaVuSerif.ttf",
+       "the same for a name known as a monospace face"},
+      {"Unheard Of, Storybook Serif, DejaVu Serif, sans-serif", "DejaVu Serif", "DejaVuSerif.ttf",
+       "past a name nothing knows and one known by its kind"},
+      {"Storybook Serif, serif", "DejaVu Serif", "DejaVuSerif.ttf", "the generic family comes last"},
+      {"Ledger Mono, sans-serif", "DejaVu Sans", "DejaVuSans.ttf", "the author's generic, not the name's kind"},
+      {"Typewriter Classic, serif", "Typewriter Classic", "DejaVuSansMono.ttf",
+       "a stand-in bound to the name counts as the name"},
+      {"Typewriter Modern, serif", "Typewriter Modern", "DejaVuSansMono.ttf",
+       "so does one reached through a weak default ahead of any generic list"},
+      {"Storybook Serif", narrow(xgl::last_resort_family), nullptr, "nothing installed: the last resort"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.list);
+    EXPECT_EQ(narrow(app()->resolve_font_family(w(r.list).chars())), r.family) << r.why;
+    if (r.file) EXPECT_EQ(face_file(r.list), r.file) << r.why;
+  }
+}
+
+}  // namespace
