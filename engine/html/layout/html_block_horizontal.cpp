@@ -111,24 +111,6 @@ tool::int_v row_baseline(int ascent, int descent, int& height) {
   return ascent;
 }
 
-// What an in-flow child gives the row: its least height with its vertical
-// frame, and, when it stands on the baseline (or below or above it), its
-// ascent and descent, shifted.
-void add_row_child_metrics(view* v, element* row, const style& s, element* c, int& least_h, int& ascent, int& descent) {
-  const size zero;
-  least_h = tool::max(least_h, c->used_min_height(v, zero) + c->vertical_frame(v));
-  const style& cs = used_style_of(v, c);
-  const int own = style_code(cs.vertical_align);
-  const auto align = kw::vertical_align(own != 0 ? own : s.vertical_content_alignment(1));
-  if (align == kw::vertical_align::sub || align == kw::vertical_align::super || align == kw::vertical_align::baseline) {
-    int a = 0, de = 0, ht = 0;
-    c->inline_metrics(v, a, de, ht);
-    const int shift = align == kw::vertical_align::baseline ? 0 : c->vertical_shift(v, row);
-    ascent = tool::max(ascent, a - shift);
-    descent = tool::max(descent, de + shift);
-  }
-}
-
 bool row_height_pass_done(view* v, element* e, html::layout_data& d, int h, bool empty) {
   d.dim.y = h;
   const int ch = e->client_rect(v).height();
@@ -233,8 +215,20 @@ int block_horizontal::layout_width(view* v, int width) {
     x += c->ldata->dim.x;
     x += c->ldata->outer_right_inset();
     c->measure_vertical_edges(v, d.dim);
-    most_h = tool::max(most_h, c->max_height_limit(v, zero).val() + c->vertical_frame(v));
-    add_row_child_metrics(v, this, s, c, least_h, ascent, descent);
+    const int extent = c->vertical_frame(v);
+    least_h = tool::max(least_h, c->used_min_height(v, zero) + extent);
+    most_h = tool::max(most_h, c->max_height_limit(v, zero).val() + extent);
+    const style& cs = used_style_of(v, c);
+    const int own = style_code(cs.vertical_align);
+    const auto align = kw::vertical_align(own != 0 ? own : s.vertical_content_alignment(1));
+    if (align == kw::vertical_align::sub || align == kw::vertical_align::super ||
+        align == kw::vertical_align::baseline) {
+      int a = 0, de = 0, ht = 0;
+      c->inline_metrics(v, a, de, ht);
+      const int shift = align == kw::vertical_align::baseline ? 0 : c->vertical_shift(v, this);
+      ascent = tool::max(ascent, a - shift);
+      descent = tool::max(descent, de + shift);
+    }
   }
   ++item;  // the gap after the last child
   d.inner_padding.right = fd.value_at(item++);
@@ -261,35 +255,16 @@ int block_horizontal::layout_height(view* v, int h) {
   const int span = d.dim.y - d.inner_height();
   const bfc_scope scope(v, this);
   const tool::array<tool::handle<element>> kids = d.children;
-  const auto place_children = [&](bool popups) {
-    for (const tool::handle<element>& ch : kids) {
-      element* c = ch.ptr();
-      const flow_child_kind kind = classify_flow_child(v, c);
-      // A popup shown from the row is laid out and placed against its
-      // anchor, as the view places it; it takes no part in the row.
-      if (popups && kind == flow_child_kind::popup && v) v->measure_popup(c);
-      if (kind != flow_child_kind::in_flow) continue;
-      const int align = s.vertical_content_alignment(style_code(used_style_of(v, c).vertical_align));
-      place_in_height(v, c, span, true, align, d.baseline);
-      c->set_pos_y(c->ldata->pos.y + top);
-    }
-  };
-  place_children(true);
-  // A child laid out for the first time tells its baseline only once its
-  // height is laid out (its lines come with it), after the width pass took
-  // the row's baseline from it: the baseline is taken again from the
-  // children as they stand now, and where it moved they are placed on it.
-  if (d.baseline.is_defined()) {
-    int least_h = 0, ascent = 0, descent = 0;
-    for (const tool::handle<element>& ch : kids)
-      if (classify_flow_child(v, ch.ptr()) == flow_child_kind::in_flow)
-        add_row_child_metrics(v, this, s, ch.ptr(), least_h, ascent, descent);
-    const tool::int_v now = row_baseline(ascent, descent, least_h);
-    if (now.is_defined() && now._v != d.baseline._v) {
-      d.baseline = now;
-      d.baseline_offset = tool::int_v(now._v + d.inner_top());
-      place_children(false);
-    }
+  for (const tool::handle<element>& ch : kids) {
+    element* c = ch.ptr();
+    const flow_child_kind kind = classify_flow_child(v, c);
+    // A popup shown from the row is laid out and placed against its
+    // anchor, as the view places it; it takes no part in the row.
+    if (kind == flow_child_kind::popup && v) v->measure_popup(c);
+    if (kind != flow_child_kind::in_flow) continue;
+    const int align = s.vertical_content_alignment(style_code(used_style_of(v, c).vertical_align));
+    place_in_height(v, c, span, true, align, d.baseline);
+    c->set_pos_y(c->ldata->pos.y + top);
   }
   return d.dim.x;
 }
