@@ -222,8 +222,29 @@ bool view::forget_window(iwindow* w) {
       bubble_mouse_event(anchor, stop, leave);
     }
   }
-  if (owner && owner->is_focusable(this))
+  if (owner && owner->is_focusable(this)) {
     post_functor([self, owner] { self->set_focus_element(owner, FOCUS_BY_PROGRAM, false); });
+  } else if (root) {
+    // A popup closed with the focus inside it (by a click on the page where
+    // nothing takes the focus, by Escape, by script, or by a dialog it
+    // opened) hands the focus to its anchor, so that no key reaches an
+    // element no longer shown. Looked at once the closing is done: a click
+    // that closed it may have focused what it pressed meanwhile.
+    // Weak: a view that is never pumped again must not be kept by its own
+    // queue, nor the popup's elements.
+    const tool::weak_handle<view> weak(this);
+    const tool::weak_handle<element> closed(root.ptr()), back(anchor.ptr());
+    post_functor([weak, closed, back] {
+      const tool::handle<view> v = weak.ptr();
+      const tool::handle<element> r = closed.ptr(), a = back.ptr();
+      element* f = v ? v->focus_element.ptr() : nullptr;
+      if (!f || !r || f->get_view() != v.ptr() || !inside(f, r) || r->state.is_popup()) return;
+      if (a && a->is_connected() && a->is_focusable(v))
+        v->set_focus_element(a, FOCUS_BY_PROGRAM, false);
+      else
+        v->set_focus_element(nullptr, FOCUS_BY_PROGRAM, false);
+    });
+  }
   return true;
 }
 

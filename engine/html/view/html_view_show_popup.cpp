@@ -84,7 +84,11 @@ bool view::show_popup(element* popup, element* anchor, popup_request rq) {
   if (!host->get_document() || host->get_view() != this) return false;
   const bool shown = p->state.is_popup();
   if (rq.mode != POPUP_MODE_TOOLTIP && a && rq.kind <= 1 && !shown) close_popups_outside(a);
-  // The anchor's box as it is before showing restyles it.
+  // The anchor's box as it is before showing restyles it, laid out where it
+  // stands first: a frame's document that the change left invalid keeps
+  // its boxes where they were before, off by its body's margins or the
+  // scroll of its boxes.
+  if (a && a->get_document() && a->get_document() != doc()) element::ensure_layout_chain(this, a);
   const recti anchor_box = has_anchor_box(a) ? a->box_pos_in(this, SPACE_SCREEN) : recti();
   popup_place_state place_state;
   place_state.placement = rq.placement;

@@ -1,8 +1,8 @@
 // A popup opens at its anchor wherever the anchor stands: a drop-down's
 // list, a date input's calendar and a popup a script shows against an
 // element, with the anchor in the body, in a box scrolled by the wheel, in
-// scrolled boxes nested in one another, in a table cell of a scrolled box
-// and in a scrolled popup. Each popup's top-left corner must be the
+// scrolled boxes nested in one another, in a table cell of a scrolled box,
+// in a scrolled popup and in a scrolled box of a frame's document. Each popup's top-left corner must be the
 // anchor's bottom-left one, and opening it moves neither the anchor nor
 // the scroll of the boxes around it.
 #include <gtest/gtest.h>
@@ -33,6 +33,8 @@ const opener_row openers[] = {
 
 // A placement: the markup around the control ("%" stands for it) and the
 // boxes the wheel turns, in order, each until an element is in its sight.
+// In a framed placement the markup is the frame's document, in a frame of
+// the page.
 struct wheel_step {
   const char* box;
   const char* until;
@@ -41,6 +43,7 @@ struct placement_row {
   const char* name;
   const char* markup;
   std::vector<wheel_step> wheeled;
+  bool framed = false;
 };
 
 const placement_row placements[] = {
@@ -63,6 +66,11 @@ const placement_row placements[] = {
      "<button id=anchor>Open</button><popup id=box style='height:160px; overflow:auto'>"
      "<div style='height:220px'>spacer</div><p>Country: %</p><div style='height:200px'>spacer</div></popup>",
      {{"#box", "#c"}}},
+    {"frame",
+     "<div id=s1 style='height:150px; overflow:auto'><div style='height:200px'>spacer</div>"
+     "<p>Country: %</p><div style='height:300px'>spacer</div></div>",
+     {{"#s1", "#c"}},
+     true},
 };
 
 void PrintTo(const opener_row& r, std::ostream* out) { *out << r.name; }
@@ -99,6 +107,15 @@ class PopupAnchor : public dravin_test::ControlPage,
     const html::recti r = e->box_pos_in(v, html::SPACE_VIEW);
     return r.top() >= b.top() && r.bottom() <= b.bottom() - 16;
   }
+  // The element in the page or, failing that, in the frame's document.
+  element* any(const char* selector) {
+    if (element* e = el(selector)) return e;
+    element* frame = el("#frame");
+    for (element* child = frame ? frame->first_element_child() : nullptr; child; child = child->next_element_sibling())
+      if (child->is_document())
+        if (element* e = find(child, selector)) return e;
+    return nullptr;
+  }
   // The popup the view shows now, other than the one the placement opened.
   element* shown_popup(element* besides) {
     for (int i = v->popups.size() - 1; i >= 0; --i)
@@ -112,17 +129,22 @@ TEST_P(PopupAnchor, OpensAtItsAnchor) {
   const placement_row& p = std::get<1>(GetParam());
   std::string body = p.markup;
   body.replace(body.find('%'), 1, o.markup);
-  show(page_of(body + "<popup id=tip>A popup of the page</popup>"));
+  if (p.framed) {
+    v->framed = page_of(body + "<popup id=tip>A popup of the page</popup>");
+    show(page_of("<p>Text before.</p><frame id=frame src=inner.htm style='width:400px; height:250px'></frame>"));
+  } else {
+    show(page_of(body + "<popup id=tip>A popup of the page</popup>"));
+  }
   element* box = el("#box");
   if (box) {
     v->show_popup(box, el("#anchor"), html::popup_request());
     settle();
   }
-  element* c = el("#c");
+  element* c = any("#c");
   ASSERT_TRUE(c);
   for (const wheel_step& step : p.wheeled) {
-    element* scroller = el(step.box);
-    element* target = el(step.until);
+    element* scroller = any(step.box);
+    element* target = any(step.until);
     ASSERT_TRUE(scroller && target) << step.box;
     for (int i = 0; i < 20 && !in_sight(target, scroller); ++i) wheel_down(scroller);
     ASSERT_TRUE(in_sight(target, scroller)) << "the wheel did not bring " << step.until << " into " << step.box;
@@ -133,9 +155,9 @@ TEST_P(PopupAnchor, OpensAtItsAnchor) {
   const html::recti before = c->box_pos_in(v, html::SPACE_VIEW);
   const html::recti line_before = c->parent_element()->box_pos_in(v, html::SPACE_VIEW);
   std::vector<int> scrolled;
-  for (const wheel_step& step : p.wheeled) scrolled.push_back(el(step.box)->scroll_pos().y);
+  for (const wheel_step& step : p.wheeled) scrolled.push_back(any(step.box)->scroll_pos().y);
   if (std::string(o.opens) == "script") {
-    v->show_popup(el("#tip"), c, html::popup_request());
+    v->show_popup(any("#tip"), c, html::popup_request());
     settle();
   } else {
     click_at(*o.opens ? find(c, o.opens) : c);
@@ -149,7 +171,7 @@ TEST_P(PopupAnchor, OpensAtItsAnchor) {
   EXPECT_EQ(anchor, before) << "opening moved the anchor";
   EXPECT_EQ(c->parent_element()->box_pos_in(v, html::SPACE_VIEW), line_before) << "opening changed the anchor's line";
   for (size_t i = 0; i < p.wheeled.size(); ++i)
-    EXPECT_EQ(el(p.wheeled[i].box)->scroll_pos().y, scrolled[i]) << "opening scrolled " << p.wheeled[i].box;
+    EXPECT_EQ(any(p.wheeled[i].box)->scroll_pos().y, scrolled[i]) << "opening scrolled " << p.wheeled[i].box;
 }
 
 std::string case_name(const ::testing::TestParamInfo<PopupAnchor::ParamType>& info) {
