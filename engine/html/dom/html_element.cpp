@@ -108,24 +108,39 @@ void element::finalize() {
 
 namespace {
 
-// The element whose children the release walk is visiting and the view
-// that shows it: a child asks its parent's view from here instead of
-// walking up to its document, so releasing a chain costs its length, not
-// its length squared.
-struct release_walk_step {
-  const element* parent = nullptr;
+// One element of the release walk: the children it still has to visit, and
+// the view that shows it, which its children take instead of walking up to
+// their document (each such walk made releasing a chain cost its length
+// squared).
+struct release_frame {
+  tool::handle<element> e;
+  tool::array<tool::handle<node>> children;
+  int32_t next = 0;
   view* shown = nullptr;
 };
-thread_local release_walk_step release_walk;
 
-// Visits one element's children, the outer step restored however it ends.
+// The walk that is running on this thread, if any: an element released
+// while it runs (a child, or one an attached resource lets go of) leaves
+// its children to it instead of recursing, so a chain a million deep
+// releases without a stack frame per level.
+thread_local tool::array<release_frame>* release_walk = nullptr;
+
+// Runs a walk of its own, the one it interrupts (if any) put back however
+// it ends.
 struct release_walk_scope {
-  release_walk_step outer = release_walk;
-  release_walk_scope(const element* parent, view* shown) { release_walk = release_walk_step{parent, shown}; }
+  tool::array<release_frame>* outer = release_walk;
+  explicit release_walk_scope(tool::array<release_frame>* own) { release_walk = own; }
   ~release_walk_scope() { release_walk = outer; }
   release_walk_scope(const release_walk_scope&) = delete;
   release_walk_scope& operator=(const release_walk_scope&) = delete;
 };
+
+// What goes after the children: the attached resources and the functions
+// of animations scripts started belong to the same context.
+void release_after_children(element* e, void* reason) {
+  for (const tool::handle<tool::resource>& x : e->extras()) x->on_context_release(reason);
+  for (animation* a = e->animations(); a; a = a->next.ptr()) a->release_script_values();
+}
 
 }  // namespace
 
@@ -136,8 +151,9 @@ void element::release_context(void* reason) {
   // A document answers its own view; any other element the view of its
   // parent's document, which the walk already holds when the parent is
   // the element it is visiting.
-  view* v = !is_document() && release_walk.parent && parent_element() == release_walk.parent ? release_walk.shown
-                                                                                             : get_view();
+  const bool visited =
+      release_walk && release_walk->size() && !is_document() && parent_element() == release_walk->last().e.ptr();
+  view* v = visited ? release_walk->last().shown : get_view();
   // script handlers belong to the context too: the element's own and those
   // it holds in its view's global list
   handlers = nullptr;
@@ -147,14 +163,35 @@ void element::release_context(void* reason) {
       if (list[i]->owner.ptr() == this) list.remove(i);
   }
   // the subtree's objects belong to the same context
-  const tool::array<tool::handle<node>> list = children.copy();
-  {
-    const release_walk_scope visiting(this, v);
-    for (const tool::handle<node>& c : list) c->release_context(reason);
+  release_frame own;
+  own.e = this;
+  own.children = children.copy();
+  own.shown = v;
+  if (release_walk) {
+    release_walk->push(std::move(own));
+    return;
   }
-  for (const tool::handle<tool::resource>& x : extras()) x->on_context_release(reason);
-  // as do the functions of animations scripts started
-  for (animation* a = animations(); a; a = a->next.ptr()) a->release_script_values();
+  tool::array<release_frame> walk;
+  walk.push(std::move(own));
+  const release_walk_scope running(&walk);
+  while (walk.size()) {
+    release_frame& top = walk.last();
+    if (top.next < top.children.size()) {
+      const tool::handle<node> c = top.children[top.next++];
+      // A document releases its script context after its tree: it runs its
+      // own walk to the end before the call returns.
+      if (c->is_document()) {
+        const release_walk_scope nested(nullptr);
+        c->release_context(reason);
+      } else {
+        c->release_context(reason);
+      }
+      continue;
+    }
+    const tool::handle<element> done = top.e;
+    walk.pop();
+    release_after_children(done, reason);
+  }
 }
 
 void element::note_subscription(int32_t group, int32_t code) {

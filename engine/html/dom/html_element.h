@@ -14,9 +14,9 @@
 // attributes, children and state; only its class changes. The build uses
 // -fno-lifetime-dse so that the compiler keeps the stored fields.
 //
-// Deep trees: releasing a subtree, re-attaching it and the walks up the parent chain work without recursion per
-// level, and releasing the script objects asks the document for its view once per walk (release_context hands it
-// down), so a tree a million levels deep built in code is handled like a flat one.
+// Deep trees: releasing a subtree and its script objects, re-attaching it and the walks up the parent chain work
+// without recursion per level, and releasing the script objects asks the document for its view once per walk (the
+// walk hands it down), so a tree a million levels deep built in code is handled like a flat one.
 //
 // The layout part of the members (placing, the layout record, sizes,
 // boxes, frames and metrics) is declared in the layout folder, beside its

@@ -740,8 +740,9 @@ TEST(ElementInherited, NoAnswerIsCachedAlongADeepChain) {
 
 // Releasing a document's script objects asks the document for its view
 // once, not once per element (each ask walked up to the document, which
-// made closing a deep chain quadratic), and still takes the deepest
-// element's global handlers out of the view's list.
+// made closing a deep chain quadratic), reaches the bottom of a chain far
+// deeper than the stack would take a call per level, and still takes the
+// deepest element's global handlers out of the view's list.
 TEST(ElementContextRelease, ADeepChainAsksTheDocumentForItsViewOnce) {
   dravin_test::dom_fixture f;
   struct counting_document : html::document {
@@ -759,7 +760,7 @@ TEST(ElementContextRelease, ADeepChainAsksTheDocumentForItsViewOnce) {
   element* body = f.el("body", html::tag::T_BODY);
   d->append_child(body, nullptr);
   element* deepest = body;
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 200000; ++i) {
     element* e = new element(html::tag_id(html::tag::T_DIV));
     deepest->append_child(e, nullptr);
     deepest = e;
