@@ -14,6 +14,8 @@ the engine:
   /pings        a WebSocket to /ws, a server that floods pings and reads nothing
   /sync         synchronous fetches of /silent, one after another
   /pending      eight fetches of /silent, left pending
+  /origins      frames of /pending from twelve other origins (the peer's
+                other ports)
   /ok           a small text answer (the trusted window's own requests)
   /silent       a request that is never answered
   /ws           the WebSocket handshake, then pings without end
@@ -100,6 +102,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             n = int(parts.query or "0")
             page = "<html><body><p>%d</p><frame src='/self?%d'></frame>%s</body></html>" % (n, n + 1, HEARTBEAT)
             self.send(200, page.encode())
+        elif path == "/origins":
+            frames = "".join("<frame src='http://127.0.0.1:%d/pending'></frame>" % p for p in OTHER_PORTS)
+            self.send(200, ("<html><body>%s%s</body></html>" % (frames, HEARTBEAT)).encode())
         elif path in PAGES:
             port = self.server.server_address[1]
             page = PAGES[path].replace("{base}", "http://127.0.0.1:%d" % port).replace("{ws}", "ws://127.0.0.1:%d" % port)
@@ -130,8 +135,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-server.daemon_threads = True
+def serve():
+    s = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    s.daemon_threads = True
+    threading.Thread(target=s.serve_forever, daemon=True).start()
+    return s
+
+
+# each port is an origin of its own
+OTHER_PORTS = [serve().server_address[1] for _ in range(12)]
+server = serve()
 print("PORT %d" % server.server_address[1], flush=True)
-threading.Thread(target=server.serve_forever, daemon=True).start()
 sys.stdin.read()

@@ -205,7 +205,16 @@ tool::int_v block_image::get_intrinsic_width(view* v) {
   const size p = picture_pixels(v, this);
   const style& s = used_style_of(v, this);
   if (s.height.is_undefined() || s.height.is_keyword(LK_AUTO)) return p.x;
-  const int h = pixels(v, this, s.height, size()).height();
+  // A percentage height of a containing block whose height follows its
+  // content is "auto": the picture keeps its own width.
+  size base;
+  if (s.height.unit == unit_type::pr) {
+    element* parent = layout_parent();
+    const tool::int_v h = parent ? parent->definite_content_height(v) : tool::int_v(v ? v->get_client_size().y : 0);
+    if (!h.is_defined()) return p.x;
+    base.y = h._v;
+  }
+  const int h = pixels(v, this, s.height, base).height();
   return int(int64_t(h) * p.x / tool::max(1, p.y));
 }
 

@@ -134,7 +134,7 @@ int block::layout_width(view* v, int width) {
       c->measure_vertical_edges(v, d.dim);
       // A float's percentage width is of the content box it floats in.
       c->set_width(v, c->used_width(v, gool::geom::size_t<int>(cw, ch)));
-      c->set_height(v, c->used_height(v, zero));
+      c->set_height(v, c->used_height_in_flow(v, cw));
       mw = tool::max(mw, min_width_bound(v, c));
       const int fy = fine::whole(y) + (prev ? prev->ldata->margin.bottom : 0);
       if (v) v->place_float(c, fy, this, side != 1);
@@ -208,7 +208,7 @@ int block::layout_width(view* v, int width) {
     }
     c->set_width(v, w);
     mw = tool::max(mw, min_width_bound(v, c));
-    const int h = c->used_height(v, zero);
+    const int h = c->used_height_in_flow(v, cw);
     y += exact_height(v, c, cs, cl, h);
     const tool::int_v bound = c->max_height_limit(v, zero);
     stretch += tool::max(0, bound.val() - h);

@@ -72,7 +72,63 @@ int percent_base(view* v, element* e, bool horizontal) {
   return r;
 }
 
+// One of the height trio in pixels against a containing block of height
+// `base`: undefined for a percentage when the base is.
+tool::int_v height_against(view* v, element* e, const style& s, const short_length& l, int slot, tool::int_v base) {
+  if (l.unit == unit_type::pr) {
+    if (!base.is_defined()) return tool::int_v();
+    return pixel_reader(v, e).height(l, s, slot, gool::geom::size_t<int>(0, base._v));
+  }
+  if (is_fixed_length(l)) return pixel_reader(v, e).height(l, s, slot, gool::geom::size_t<int>());
+  return tool::int_v();
+}
+
+// The content height of e's containing block when it does not follow its
+// content; the view's client height for the root.
+tool::int_v containing_height(view* v, element* e) {
+  if (element* parent = e->layout_parent()) return parent->definite_content_height(v);
+  return tool::int_v(v ? v->get_client_size().y : 0);
+}
+
 }  // namespace
+
+tool::int_v element::definite_content_height(view* v) {
+  element* parent = layout_parent();
+  // Lines take no height of their own: an inline box's children are in
+  // the block that holds the lines.
+  if (parent && !is_block_box(v)) return parent->definite_content_height(v);
+  const layout_data* d = ldata.ptr();
+  const int inner = d ? d->inner_height() : 0;
+  if (size_overrides() && size_overrides()->height.is_defined())
+    return tool::max(0, size_overrides()->height._v - inner);
+  const style& s = used_style_of(v, this);
+  const layout_values& lv = s.layout();
+  using L = layout_values;
+  const short_length height = lv.length(L::HEIGHT), min = lv.length(L::MIN_HEIGHT), max = lv.length(L::MAX_HEIGHT);
+  if (height.unit != unit_type::pr && !is_fixed_length(height)) return tool::int_v();
+  // The containing block's, walked up only for a percentage of this box.
+  const bool of_base = height.unit == unit_type::pr || min.unit == unit_type::pr || max.unit == unit_type::pr;
+  const tool::int_v base = of_base ? containing_height(v, this) : tool::int_v();
+  const tool::int_v h = height_against(v, this, s, height, L::HEIGHT, base);
+  if (!h.is_defined()) return h;
+  int r = h._v;
+  const tool::int_v hi = height_against(v, this, s, max, L::MAX_HEIGHT, base);
+  if (hi.is_defined()) r = tool::min(r, hi._v);
+  const tool::int_v lo = height_against(v, this, s, min, L::MIN_HEIGHT, base);
+  if (lo.is_defined()) r = tool::max(r, lo._v);
+  return tool::max(0, r - inner);
+}
+
+int element::used_height_in_flow(view* v, int container_width) {
+  const layout_values& lv = used_style_of(v, this).layout();
+  using L = layout_values;
+  // Only a percentage asks for the containing block's height.
+  bool percent = false;
+  for (int slot : {L::HEIGHT, L::MIN_HEIGHT, L::MAX_HEIGHT}) percent |= lv.length(slot).unit == unit_type::pr;
+  if (!percent) return used_height(v, gool::geom::size_t<int>(container_width, 0));
+  const tool::int_v base = containing_height(v, this);
+  return used_height(v, gool::geom::size_t<int>(container_width, base.val()), base.is_defined());
+}
 
 int element::percent_base_width(view* v) { return percent_base(v, this, true); }
 int element::percent_base_height(view* v) { return percent_base(v, this, false); }

@@ -92,7 +92,9 @@ int element::used_width(view* v, gool::geom::size_t<int> container) {
   return tool::max(tool::min(w, hi), lo);
 }
 
-int element::used_height(view* v, gool::geom::size_t<int> container) {
+int element::used_height(view* v, gool::geom::size_t<int> container) { return used_height(v, container, true); }
+
+int element::used_height(view* v, gool::geom::size_t<int> container, bool definite_height) {
   const style& rec = used_style_of(v, this);
   const layout_values& s = rec.layout();
   ensure_layout(v);
@@ -116,6 +118,8 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
   const short_length height = s.length(L::HEIGHT), min_height = s.length(L::MIN_HEIGHT),
                      max_height = s.length(L::MAX_HEIGHT);
   const int oy = s.overflow_y;
+  // A percentage of a height that follows the content would be circular.
+  const auto unresolved = [&](const short_length& l) { return !definite_height && l.unit == unit_type::pr; };
 
   int h = content_h;
   int hi = INT_MAX;
@@ -126,10 +130,10 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
     h = size_overrides()->height._v;
   } else if (height.is_defined()) {
     tool::int_v b;
-    if (height.is_keyword(LK_AUTO)) b = natural_height(v);
+    if (height.is_keyword(LK_AUTO) || unresolved(height)) b = natural_height(v);
     if (b.is_defined()) {
       h = b._v;
-    } else if (height.is_keyword(LK_AUTO) || height.is_keyword(LK_MIN_CONTENT)) {
+    } else if (height.is_keyword(LK_AUTO) || height.is_keyword(LK_MIN_CONTENT) || unresolved(height)) {
       h = content_h;
     } else if (height.is_keyword(LK_MAX_CONTENT)) {
       h = max_h;
@@ -143,7 +147,7 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
     }
   }
 
-  if (min_height.is_defined()) {
+  if (min_height.is_defined() && !unresolved(min_height)) {
     tool::int_v b;
     if (min_height.is_keyword(LK_AUTO)) b = natural_height(v);
     if (b.is_defined())
@@ -156,7 +160,7 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
       lo = px(min_height, L::MIN_HEIGHT);
   }
 
-  if (max_height.is_defined() && !max_height.is_none()) {
+  if (max_height.is_defined() && !max_height.is_none() && !unresolved(max_height)) {
     if (max_height.is_keyword(LK_AUTO) || max_height.is_keyword(LK_MAX_CONTENT))
       hi = max_h;
     else if (max_height.is_keyword(LK_MIN_CONTENT))

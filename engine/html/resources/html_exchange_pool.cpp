@@ -1,6 +1,7 @@
 #include "engine/html/resources/html_exchange_pool.h"
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "engine/html/dom/html_document.h"
@@ -14,20 +15,45 @@ exchange_pool& exchange_pool::shared() {
   return *pool;
 }
 
-void exchange_pool::submit(const tool::string& share, uint64_t id, std::function<void()> work) {
+void exchange_pool::list(const std::string& name, share_state& s) {
+  if (s.listed || !runnable(s)) return;
+  s.listed = true;
+  ready.push_back(name);
+}
+
+void exchange_pool::submit(const tool::string& share, const tool::string& window, uint64_t id,
+                           std::function<void()> work) {
   std::unique_lock<std::mutex> g(lock);
-  share_state& s = shares[std::string(share.c_str())];
-  s.line.push_back(job{id, std::move(work)});
-  if (!runnable(s)) return;  // its turn comes when one of its own ends
-  if (!s.listed) {
-    s.listed = true;
-    ready.push_back(std::string(share.c_str()));
+  const std::string name(share.c_str());
+  const auto [at, fresh] = shares.try_emplace(name);
+  share_state& s = at->second;
+  if (fresh) {
+    s.window = window.c_str();
+    ++windows[s.window].shares;
   }
-  if (idle_workers > 0) {
+  s.line.push_back(job{id, std::move(work)});
+  // its turn comes when one of its own, or of its window, ends
+  if (!runnable(s)) return;
+  list(name, s);
+  add_hand();
+}
+
+void exchange_pool::add_hand() {
+  // An idle worker already woken for earlier work does not count: a burst
+  // of submits wakes one idle worker each and makes the rest.
+  if (idle_workers > waking) {
+    ++waking;
     wake.notify_one();
   } else if (worker_count < max_workers) {
-    ++worker_count;
-    std::thread([this] { worker_loop(); }).detach();
+    // A thread the process cannot make (its address space or its threads
+    // at their limit) leaves the work in its line for the workers there
+    // are; the next submit tries again. The new worker waits for the lock
+    // held here, so it is counted before it runs.
+    try {
+      std::thread([this] { worker_loop(); }).detach();
+      ++worker_count;
+    } catch (const std::system_error&) {
+    }
   }
 }
 
@@ -53,11 +79,9 @@ bool exchange_pool::take(std::string& share, job& out) {
     out = std::move(s.line.front());
     s.line.pop_front();
     ++s.running;
+    ++windows[s.window].running;
     // back at the end of the turn while it may run more
-    if (runnable(s)) {
-      s.listed = true;
-      ready.push_back(name);
-    }
+    list(name, s);
     share = name;
     return true;
   }
@@ -76,18 +100,26 @@ void exchange_pool::worker_loop() {
       g.lock();
       share_state& s = shares[share];
       --s.running;
-      if (runnable(s) && !s.listed) {
-        s.listed = true;
-        ready.push_back(share);
+      const std::string window = s.window;
+      window_state& w = windows[window];
+      // a window back under its bound lets its other shares run again
+      if (w.running-- == max_per_window)
+        for (auto& [name, other] : shares)
+          if (other.window == window) list(name, other);
+      list(share, s);
+      if (s.line.empty() && s.running == 0) {
+        shares.erase(share);
+        if (--w.shares == 0) windows.erase(window);
       }
-      if (s.line.empty() && s.running == 0) shares.erase(share);
-      // this worker takes the next turn itself; another idle one may help
-      if (ready.size() > 1 && idle_workers > 0) wake.notify_one();
+      // this worker takes the next turn itself; another may help
+      if (ready.size() > 1) add_hand();
       continue;
     }
     ++idle_workers;
     const bool woken = wake.wait_for(g, std::chrono::milliseconds(idle_ms), [this] { return !ready.empty(); });
     --idle_workers;
+    if (woken && waking > 0) --waking;
+    if (waking > idle_workers) waking = idle_workers;
     if (!woken) {
       --worker_count;
       return;
@@ -107,17 +139,49 @@ int exchange_pool::running(const tool::string& share) {
   return it == shares.end() ? 0 : it->second.running;
 }
 
+int exchange_pool::running_in_window(const tool::string& window) {
+  std::unique_lock<std::mutex> g(lock);
+  const auto it = windows.find(std::string(window.c_str()));
+  return it == windows.end() ? 0 : it->second.running;
+}
+
 int exchange_pool::workers() {
   std::unique_lock<std::mutex> g(lock);
   return worker_count;
 }
 
-tool::string exchange_share_of(request* rq) {
-  document* d = rq ? rq->doc.ptr() : nullptr;
-  const tool::string from = d ? d->get_url().src : (rq ? rq->url : tool::string());
+namespace {
+
+tool::string origin_of(const tool::string& from) {
   const tool::url u(from.chars());
   const tool::string origin = u.origin();
   return origin.length() ? origin : from;
+}
+
+tool::string requester_origin(request* rq) {
+  document* d = rq ? rq->doc.ptr() : nullptr;
+  return origin_of(d ? d->get_url().src : (rq ? rq->url : tool::string()));
+}
+
+}  // namespace
+
+tool::string exchange_window_of(request* rq) {
+  document* d = rq ? rq->doc.ptr() : nullptr;
+  if (!d) return requester_origin(rq);
+  for (;;) {
+    element* host = d->parent_element();
+    document* above = host ? host->get_document() : nullptr;
+    if (!above || above == d) break;
+    d = above;
+  }
+  return origin_of(d->get_url().src);
+}
+
+tool::string exchange_share_of(request* rq) {
+  const tool::string own = requester_origin(rq);
+  const tool::string window = exchange_window_of(rq);
+  if (window == own) return own;
+  return window + tool::string(" ") + own;
 }
 
 }  // namespace html

@@ -92,7 +92,7 @@ void win_inet_task::queue() {
   pool_id = ++ids;
   add_ref();
   const tool::handle<tool::async::dispatch> back(owner);
-  exchange_pool::shared().submit(exchange_share_of(rq), pool_id, [this, back] {
+  exchange_pool::shared().submit(exchange_share_of(rq), exchange_window_of(rq), pool_id, [this, back] {
     run();
     back->post([this] { finish(); });
   });

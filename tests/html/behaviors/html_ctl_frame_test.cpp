@@ -20,6 +20,8 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/resources/html_exchange_pool.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/html/behaviors/frame_fixture.h"
 #include "tests/support/files.h"
@@ -193,6 +195,36 @@ TEST_F(FrameTest, NestingIsBounded) {
   EXPECT_EQ(check_frame_nesting(doc, "file:///site/page.htm#1", true), frame_nesting::repeats_ancestor);
   EXPECT_EQ(check_frame_nesting(doc, "file:///site/page.htm", false), frame_nesting::allowed)
       << "markup a script gives may carry its holder's URL";
+}
+
+// A framed document's requests have a share of their own within the share
+// window of the page above it: frames of many origins count against one
+// window, and a framed page's requests never take the page's own share.
+TEST_F(FrameTest, RequestsOfAFramedDocumentShareTheirWindow) {
+  serve("http://inner.test/inner.htm", "<frame id=g src=http://deep.test/deepest.htm></frame>");
+  serve("http://deep.test/deepest.htm", "<p>x</p>");
+  page("<frame id=f src=http://inner.test/inner.htm></frame>", "http://page.test:8080/page.htm");
+  for (int turn = 0; turn < 4 && v->run_tasks(); ++turn) {
+  }
+  document* inner = sub("f");
+  ASSERT_TRUE(inner);
+  element* g = inner->find_by_id(tool::ustring(u"g"));
+  ASSERT_TRUE(g);
+  frame_ctl* c = ctl_of(g);
+  document* deepest = c ? c->current_document(*v, g) : nullptr;
+  ASSERT_TRUE(deepest);
+  auto asked_by = [](document* d) {
+    tool::handle<html::request> rq = new html::request(tool::string("http://server.test/x"), 0);
+    rq->doc = d;
+    return rq;
+  };
+  const tool::handle<html::request> own = asked_by(doc), framed = asked_by(inner), deeper = asked_by(deepest);
+  EXPECT_STREQ(html::exchange_window_of(own).c_str(), "http://page.test:8080");
+  EXPECT_EQ(html::exchange_window_of(framed), html::exchange_window_of(own));
+  EXPECT_EQ(html::exchange_window_of(deeper), html::exchange_window_of(own));
+  EXPECT_STREQ(html::exchange_share_of(own).c_str(), "http://page.test:8080");
+  EXPECT_STREQ(html::exchange_share_of(framed).c_str(), "http://page.test:8080 http://inner.test");
+  EXPECT_STREQ(html::exchange_share_of(deeper).c_str(), "http://page.test:8080 http://deep.test");
 }
 
 // Of two loads requested before either is answered, only the second shows.

@@ -1,6 +1,7 @@
 // The exchange pool: a share's exchanges that never end hold that share
-// only, the others start at once; waiting work can be taken back; the
-// shares of requests follow the requesting document.
+// only, and a window's shares their window's bound, the others start at
+// once; waiting work can be taken back; the shares of requests follow the
+// requesting document (those of frames, their window's too).
 #include "engine/html/resources/html_exchange_pool.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,10 @@ namespace {
 
 using html::exchange_pool;
 
-// A gate the blocked work waits at until the test opens it.
+// A gate the blocked work waits at until the test opens it (at the latest
+// as it goes, so that a failed assertion does not leave work waiting).
 struct gate {
+  ~gate() { release(); }
   std::mutex m;
   std::condition_variable cv;
   bool open = false;
@@ -73,6 +76,35 @@ TEST(ExchangePool, ASilentShareHoldsOnlyItself) {
   EXPECT_TRUE(eventually([&] { return finished.load() == 8; }));
   EXPECT_EQ(pool.waiting(silent), 0);
   EXPECT_LE(pool.workers(), exchange_pool::max_workers);
+}
+
+// A window whose frames come from many origins, each with exchanges that
+// never end, holds max_per_window workers in all, however many origins it
+// has; another window's work starts at once, and the window's waiting work
+// runs once its own end.
+TEST(ExchangePool, AWindowOfManyOriginsHoldsOnlyItsBound) {
+  exchange_pool& pool = exchange_pool::shared();
+  const tool::string window("http://frames.test"), trusted("file:///app/main.htm");
+  std::atomic<int> started{0}, finished{0};
+  gate g;
+  const int origins = 5, each = 8;
+  for (int o = 0; o < origins; ++o)
+    for (int i = 0; i < each; ++i)
+      pool.submit(window + tool::string(" http://origin") + tool::string::format("%d", o) + tool::string(".test"),
+                  window, 0, [&] {
+                    ++started;
+                    g.wait();
+                    ++finished;
+                  });
+  ASSERT_TRUE(eventually([&] { return started.load() == exchange_pool::max_per_window; }));
+  EXPECT_EQ(pool.running_in_window(window), exchange_pool::max_per_window);
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 20; ++i) pool.submit(trusted, 0, [&] { ++ran; });
+  EXPECT_TRUE(eventually([&] { return ran.load() == 20; })) << "the other window was not held up";
+  EXPECT_EQ(started.load(), exchange_pool::max_per_window) << "and the frames' window took no more";
+  g.release();
+  EXPECT_TRUE(eventually([&] { return finished.load() == origins * each; }));
+  EXPECT_TRUE(eventually([&] { return pool.running_in_window(window) == 0; }));
 }
 
 // Work still waiting is taken back by its id and never runs; the rest of

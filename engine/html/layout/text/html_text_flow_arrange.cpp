@@ -135,7 +135,7 @@ struct line_box {
 
 // Places an inline element of the line vertically by its vertical-align.
 void place_vertically(view* v, element* e, element* el, const text_line& line) {
-  el->set_height(v, el->used_height(v, gool::geom::size_t<int>()));
+  el->set_height(v, el->used_height_in_flow(v, 0));
   const box_insets edges = el->box_edges(v);
   const int margin_h = el->margin_box(v).height();
   int y;

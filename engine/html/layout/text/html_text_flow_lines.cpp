@@ -52,7 +52,7 @@ int size_inline_element(view* v, element* block, element* el) {
     el->measure_horizontal_edges(v, d);
     el->measure_vertical_edges(v, d);
     el->set_width(v, w);
-    el->set_height(v, el->used_height(v, d));
+    el->set_height(v, el->used_height_in_flow(v, block->dim().x));
   }
   return el->margin_box(v).width();
 }
