@@ -75,6 +75,14 @@ class ControlKeys : public dravin_test::ControlPage {
     return f ? std::string(tool::to_utf8(f->get_id_attr()).c_str()) : "-";
   }
   bool shown(const char* id) { return el(id)->state.is_popup(); }
+  // Keys pressed one after another, named apart by spaces.
+  void keys(const std::string& names) {
+    for (size_t at = 0; at < names.size();) {
+      const size_t end = names.find(' ', at);
+      key(names.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      at = end == std::string::npos ? names.size() : end + 1;
+    }
+  }
   tool::handle<click_log> log;
 };
 
@@ -102,17 +110,45 @@ TEST_F(ControlKeys, MenuBarIsReachedAndLeftByKeys) {
   };
   for (const step& s : steps) {
     SCOPED_TRACE(s.why);
-    std::string keys = s.keys;
-    for (size_t at = 0; at < keys.size();) {
-      const size_t end = keys.find(' ', at);
-      key(keys.substr(at, end == std::string::npos ? std::string::npos : end - at));
-      at = end == std::string::npos ? keys.size() : end + 1;
-    }
+    keys(s.keys);
     EXPECT_EQ(current(), s.current);
     EXPECT_EQ(focus(), s.focus);
   }
   EXPECT_FALSE(shown("#file-menu"));
   EXPECT_FALSE(shown("#recent-menu"));
+}
+
+// A bar that has the focus before its menus are entered (a window that
+// starts there, a reader's user who tabbed to it) keeps it when they are
+// left: the focus goes back to the bar, not to nothing.
+TEST_F(ControlKeys, LeavingMenusEnteredFromTheBarLeavesTheFocusOnIt) {
+  struct row {
+    const char* start;  // where the focus is before the keys
+    const char* keys;
+    const char* why;
+  } rows[] = {
+      {"#bar", "F10 Escape", "F10, then Escape"},
+      {"#bar", "Down Escape", "Down into the first menu, then Escape"},
+      {"#bar", "F10 Down Escape Escape", "into a menu and out of the menu, then the bar"},
+      {"#bar", "F10 Right Down Escape Escape", "along the bar first"},
+      {"#bar", "Alt Alt", "Alt in and out"},
+      {"#bar", "Alt+F Escape", "an access key"},
+      {"#bar", "F10 Down Enter", "a command chosen by keys"},
+      {"#help", "F10 Escape", "an item of the bar had the focus"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.why) + ": " + r.keys);
+    open_menus();
+    v->set_focus_element(el(r.start), html::FOCUS_BY_PROGRAM, false);
+    keys(r.keys);
+    EXPECT_EQ(current(), "");
+    EXPECT_EQ(focus(), "bar");
+    EXPECT_FALSE(shown("#file-menu"));
+    EXPECT_FALSE(shown("#recent-menu"));
+    // and the bar still takes the keys: F10 enters it again
+    key("F10");
+    EXPECT_EQ(current(), "file");
+  }
 }
 
 TEST_F(ControlKeys, ChoicesByKeysReachTheScript) {

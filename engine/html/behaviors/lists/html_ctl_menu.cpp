@@ -502,10 +502,20 @@ void menu_bar_ctl::show_item_popup(view& v, element* bar, element* item, bool by
   mark_opened_popup(v, sub, by_mouse);
 }
 
+void menu_bar_ctl::note_focus_before(view& v, element* bar) {
+  element* focus = v.get_focus_element();
+  if (!focus || !focus->is_inside(bar, true))
+    _focus_before = focus;
+  else if (!get_current_menu_item(v, bar))
+    // The bar (or something in it) had the focus before any item was
+    // current: leaving the menus leaves it on the bar. With an item
+    // current the focus is the visit's own and what was noted stays.
+    _focus_before = bar;
+}
+
 void menu_bar_ctl::enter_by_keys(view& v, element* bar, element* item, bool open_popup) {
   const tool::handle<element> hold(bar);
-  element* focus = v.get_focus_element();
-  if (!focus || !focus->is_inside(bar, true)) _focus_before = focus;
+  note_focus_before(v, bar);
   _by_keys = true;
   v.set_focus_element(bar, FOCUS_BY_ACCESS_KEY, false);
   if (!item) item = step_menu_item(v, bar, nullptr, true);
@@ -531,10 +541,7 @@ void menu_bar_ctl::leave(view& v, element* bar) {
 }
 
 bool menu_bar_ctl::move_current(view& v, element* bar, bool forward) {
-  {
-    element* focus = v.get_focus_element();
-    if (!focus || !focus->is_inside(bar, true)) _focus_before = focus;
-  }
+  note_focus_before(v, bar);
   _by_keys = true;
   v.set_focus_element(bar, FOCUS_BY_PROGRAM, false);
   element* next = step_menu_item(v, bar, get_current_menu_item(v, bar), forward);
@@ -549,10 +556,7 @@ bool menu_bar_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
     // The focus the press takes away, noted on the way down: by the time
     // the press comes back up, the item it landed on has given the focus
     // to the bar already.
-    if ((code == MOUSE_DOWN || code == MOUSE_DOUBLE_CLICK) && is_main_button(evt)) {
-      element* focus = v.get_focus_element();
-      if (!focus || !focus->is_inside(e, true)) _focus_before = focus;
-    }
+    if ((code == MOUSE_DOWN || code == MOUSE_DOUBLE_CLICK) && is_main_button(evt)) note_focus_before(v, e);
     return false;
   }
   const tool::handle<element> hold(e);

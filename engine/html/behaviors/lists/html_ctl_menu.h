@@ -162,14 +162,21 @@ class menu_bar_ctl : public ctl {
   // one) becomes current, its sub-menu opened by keys when asked.
   void enter_by_keys(view& v, element* bar, element* item, bool open_popup);
   // The way out (Escape, F10 or Alt again): the open sub-menu closes, no
-  // item stays current, and the focus goes back where it was.
+  // item stays current, and the focus goes back where it was: to the bar
+  // when the bar or an element inside it had it.
   void leave(view& v, element* bar);
+  // Notes where the focus is as the keys or a press go into the bar: a
+  // focus outside is what `leave` gives back; one inside, while no item
+  // is current yet, is the bar's own to keep; one inside during a visit
+  // changes nothing.
+  void note_focus_before(view& v, element* bar);
 
   // The item that was current when a navigation key was pressed: a mouse
   // move over it is ignored until the mouse moves over another item. Not
   // owned, compared only.
   element* mouse_skip_item = nullptr;
-  // The focus the bar took over, to give back when it is left.
+  // The focus the bar took over, to give back when it is left (the bar
+  // itself when the focus was already in it).
   tool::weak_handle<element> _focus_before;
   // The bar is worked by keys (entered by F10, Alt or an access key, or
   // moved by its arrows): the highlight is the keyboard's, which the
