@@ -206,8 +206,10 @@ class DvappAbout : public ::testing::Test {
         },
         seconds(5));
     // The intro page painted at its new size takes drops, links and
-    // clicks; a loaded machine may take seconds to get there.
-    wait_for([&] { return channel_diff(dravin_test::screen_pixel(own, 20, 20), 0x555555) <= 2; }, seconds(30));
+    // clicks; a loaded machine may take seconds to get there. The column's
+    // grey foot shows it, with the cube above it or without.
+    wait_for([&] { return channel_diff(dravin_test::screen_pixel(own, 5, window_height - 5), 0x555555) <= 2; },
+             seconds(30));
     std::this_thread::sleep_for(milliseconds(500));
     return w;
   }
