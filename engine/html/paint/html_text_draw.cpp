@@ -67,6 +67,19 @@ element* piece_owner(const gool::tflow::glyph_run& run, view* v) {
   return n->is_element() ? static_cast<element*>(n) : n->parent_element();
 }
 
+// The run whose glyphs hold g (runs hold their glyphs in order), or -1.
+int run_of_glyph(const tflow::text_flow& flow, uint32_t g) {
+  int lo = 0, hi = flow.runs.size();
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (flow.runs[mid].first_glyph + flow.runs[mid].glyph_count <= g)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo < flow.runs.size() && flow.runs[lo].first_glyph <= g ? lo : -1;
+}
+
 }  // namespace
 
 namespace tflow {
@@ -213,67 +226,57 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
     bool opens, closes;  // the element's start (end) lies on this line
   };
   constexpr int most = 16;
-  auto chain_of = [&](int i, element** out) {
-    if (i < 0 || i >= flow->glyph_runs.size()) return 0;
-    return tflow::inline_chain(v, tflow::piece_node(flow->glyph_runs[i]), element_, out, most);
-  };
+  const int base = flow->edges_base;
   tool::array<fragment> fragments;
-  element* before[most];
   element* chain[most];
-  element* after[most];
-  int before_count = chain_of(first - 1, before);
-  int count = chain_of(first, chain);
   for (int i = first; i <= last; ++i) {
     const glyph_run& run = flow->glyph_runs[i];
-    const int after_count = chain_of(i + 1, after);
-    if (run.line < uint32_t(flow->lines.size())) {
-      const gool::geom::range_t<float> extent = tflow::run_extent(*flow, run);
-      // Left to right, the edges of the elements a piece opens (closes)
-      // lie at its start (end), as the flow gave them room: the outermost
-      // element's outside the others' on either side.
-      int same_before = 0, same_after = 0;
-      while (same_before < count && same_before < before_count && chain[same_before] == before[same_before])
-        ++same_before;
-      while (same_after < count && same_after < after_count && chain[same_after] == after[same_after]) ++same_after;
-      float starts[most], ends[most];
-      float room = 0;
-      for (int k = 0; k < count; ++k) {
-        starts[k] = extent.start;
-        if (rtl || k < same_before) continue;
-        float margin = 0;
-        const float edge = tflow::inline_edge(v, chain[k], false, &margin);
-        starts[k] = extent.start + room + margin;
-        room += edge;
+    const int count = tflow::inline_chain(v, tflow::piece_node(run), element_, chain, most);
+    if (run.line >= uint32_t(flow->lines.size()) || count == 0) continue;
+    const gool::geom::range_t<float> extent = tflow::run_extent(*flow, run);
+    // The elements that open at the piece's run and those that close
+    // after it, when the piece holds the glyph beside which the flow gave
+    // their edges room (text_flow::apply_inline_edges).
+    const int r = run_of_glyph(*flow, run.first_glyph);
+    const gool::tflow::text_run* tr = r >= 0 ? &flow->runs[r] : nullptr;
+    const bool edges = tr && r < flow->run_edges.size();
+    const int open_from = edges ? flow->run_edges[r].open_from : most;
+    const int close_from = edges ? flow->run_edges[r].close_from : most;
+    auto holds_side = [&](bool right_side) {
+      const uint32_t g = tr->is_rtl() == right_side ? tr->first_glyph : tr->first_glyph + tr->glyph_count - 1;
+      return g >= run.first_glyph && g < run.first_glyph + run.glyph_count;
+    };
+    // The outermost element's edges lie outside the others' on either
+    // side.
+    float room_left = 0, room_right = 0;
+    for (int k = 0; k < count; ++k) {
+      element* e = chain[k];
+      const bool right_start = tflow::starts_at_right(v, e);
+      const bool opens = k >= open_from && holds_side(right_start);
+      const bool closes = k >= close_from && holds_side(!right_start);
+      float x1 = extent.start + room_left, x2 = extent.end - room_right;
+      float margin = 0;
+      if (right_start ? closes : opens) {
+        room_left += tflow::inline_edge(v, e, right_start, base, &margin);
+        x1 += margin;
       }
-      room = 0;
-      for (int k = 0; k < count; ++k) {
-        ends[k] = extent.end;
-        if (rtl || k < same_after) continue;
-        float margin = 0;
-        const float edge = tflow::inline_edge(v, chain[k], true, &margin);
-        ends[k] = extent.end - room - margin;
-        room += edge;
+      if (right_start ? opens : closes) {
+        room_right += tflow::inline_edge(v, e, !right_start, base, &margin);
+        x2 -= margin;
       }
-      for (int k = 0; k < count; ++k) {
-        element* e = chain[k];
-        bool found = false;
-        for (fragment& f : fragments)
-          if (f.e == e && f.line == run.line) {
-            f.x1 = tool::min(f.x1, starts[k]);
-            f.x2 = tool::max(f.x2, ends[k]);
-            f.opens = f.opens || k >= same_before;
-            f.closes = f.closes || k >= same_after;
-            found = true;
-            break;
-          }
-        if (found || !has_inline_box(v, e, used_style_of(v, e))) continue;
-        fragments.push(fragment{e, k, run.line, starts[k], ends[k], k >= same_before, k >= same_after});
-      }
+      bool found = false;
+      for (fragment& f : fragments)
+        if (f.e == e && f.line == run.line) {
+          f.x1 = tool::min(f.x1, x1);
+          f.x2 = tool::max(f.x2, x2);
+          f.opens = f.opens || opens;
+          f.closes = f.closes || closes;
+          found = true;
+          break;
+        }
+      if (found || !has_inline_box(v, e, used_style_of(v, e))) continue;
+      fragments.push(fragment{e, k, run.line, x1, x2, opens, closes});
     }
-    for (int k = 0; k < count; ++k) before[k] = chain[k];
-    before_count = count;
-    for (int k = 0; k < after_count; ++k) chain[k] = after[k];
-    count = after_count;
   }
   if (fragments.size() == 0) return;
   // Enclosing elements first: their boxes lie under those they hold.
@@ -287,20 +290,19 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
     int w[4], pad[4];
     for (int side = 0; side < 4; ++side) {
       w[side] = style_code(s.border_style[side]) == 0 ? 0 : tool::max(0, pixel_width(v, e, s.used_border_width(side)));
-      pad[side] = tool::max(0, pixel_width(v, e, s.padding[side]));
+      pad[side] = tool::max(0, pixel_width(v, e, s.padding[side], gool::geom::size_t<int>(flow->edges_base, 0)));
     }
     // Its box opens on its first line and closes on its last (the start
-    // side first); left to right, the flow's room already holds the
-    // edges, right to left they lie outside the text.
-    const int start_side = rtl ? 2 : 0, end_side = rtl ? 0 : 2;
+    // side first), its sides in the room the flow gave them.
+    const bool right_start = tflow::starts_at_right(v, e);
+    const int start_side = right_start ? 2 : 0, end_side = right_start ? 0 : 2;
     if (!f.opens) w[start_side] = pad[start_side] = 0;
     if (!f.closes) w[end_side] = pad[end_side] = 0;
-    const int grow_left = rtl ? pad[0] + w[0] : 0, grow_right = rtl ? pad[2] + w[2] : 0;
     const int baseline = origin.y + line.y + line.baseline + e->vertical_shift(v, element_);
     const int ascent = font ? int(font->ascent) : 0, descent = font ? int(font->descent) : 0;
     const int dx = origin.x + x_shift;
-    const recti outer(int(std::lround(f.x1)) + dx - grow_left, baseline - ascent - pad[1] - w[1],
-                      int(std::lround(f.x2)) + dx + grow_right, baseline + descent + pad[3] + w[3]);
+    const recti outer(int(std::lround(f.x1)) + dx, baseline - ascent - pad[1] - w[1], int(std::lround(f.x2)) + dx,
+                      baseline + descent + pad[3] + w[3]);
     if (s.background_color.is_defined() && !s.background_color.is_transparent())
       gfx->fill_rect(s.background_color.to_argb(),
                      recti(outer.p1.x + w[0], outer.p1.y + w[1], outer.p2.x - w[2], outer.p2.y - w[3]));

@@ -210,10 +210,11 @@ class text_draw_ctx {
   // on each line they reach, for pieces [first, last]: from their font's
   // ascent to its descent around their baseline, grown by their padding
   // and border; the start side is drawn on their first line only, the end
-  // side on their last (their boxes are sliced at line ends). Left to
-  // right the sides stand in the room the flow gave the edges
-  // (text_flow::apply_inline_edges), inside their margins; right to left
-  // outside the text. Enclosing elements first.
+  // side on their last (their boxes are sliced at line ends), each on the
+  // side its element's direction gives it. The sides stand in the room
+  // the flow gave the edges (text_flow::apply_inline_edges), inside their
+  // margins, percentages of the width the flow took them of. Enclosing
+  // elements first.
   void draw_inline_boxes(int first, int last);
   void draw_cut_run_with_dots(const glyph_run& run, float avail, bool keep_first);
   // A copy of the piece over glyphs [first, first + count).

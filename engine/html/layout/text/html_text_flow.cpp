@@ -1,5 +1,7 @@
 #include "engine/html/layout/text/html_text_flow.h"
 
+#include <algorithm>
+
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/text/html_text_analysis.h"
 #include "engine/html/style/html_pixels.h"
@@ -54,16 +56,29 @@ element* inline_element(const glyph_run& g, view* v) {
   return stands_as_box(v, e) ? e : nullptr;
 }
 
-float inline_edge(view* v, element* e, bool end_side, float* margin) {
+float inline_edge(view* v, element* e, bool end_side, int base, float* margin) {
   const style& s = *e->used_style(v);
-  const int side = end_side ? 2 : 0;
-  const float m = float(pixel_width(v, e, s.margin[side]));
+  // The start side is the left one left to right, the right one right to
+  // left.
+  const int side = end_side != starts_at_right(v, e) ? 2 : 0;
+  const gool::geom::size_t<int> of(base, 0);
+  const float m = float(pixel_width(v, e, s.margin[side], of));
   const float b =
       style_code(s.border_style[side]) == 0 ? 0.0f : float(tool::max(0, pixel_width(v, e, s.used_border_width(side))));
-  const float p = float(tool::max(0, pixel_width(v, e, s.padding[side])));
+  const float p = float(tool::max(0, pixel_width(v, e, s.padding[side], of)));
   if (margin) *margin = m;
   return m + b + p;
 }
+
+bool inline_edges_follow_width(view* v, element* e) {
+  const style& s = *e->used_style(v);
+  auto follows = [](const length_v& l) { return l.unit == unit_type::pr || l.unit == unit_type::expression; };
+  for (int side : {0, 2})
+    if (follows(s.margin[side]) || follows(s.padding[side])) return true;
+  return false;
+}
+
+bool starts_at_right(view* v, element* e) { return style_code(e->used_style(v)->direction) == 1; }
 
 int inline_chain(view* v, node* n, element* b, element** out, int most) {
   element* inner[16];
@@ -88,6 +103,10 @@ void text_flow::reset() {
   plain = false;
   intrinsics_known = false;
   lines_key = -1;
+  edge_rooms.clear();
+  run_edges.clear();
+  edges_base = 0;
+  edges_follow_width = false;
 }
 
 namespace {
@@ -131,7 +150,8 @@ void text_flow::init_content(view* v, element* e, tool::slice<tool::handle<node>
   for (const tool::handle<node>& n : nodes) n->set_owner(e);
   v->analyze_text_flow(e, *this, nodes);
   if (e->flags.bits & EF_LETTER_SPACING_USED) apply_letter_spacing(v, e);
-  apply_inline_edges(v, e);
+  edge_rooms.clear();  // the analysis gave every glyph its own advance again
+  apply_inline_edges(v, e, 0);
   intrinsics_known = false;
   note_plain_content(v, e);
 }
@@ -165,39 +185,109 @@ void text_flow::apply_letter_spacing(view* v, element* e) {
   }
 }
 
-void text_flow::apply_inline_edges(view* v, element* e) {
-  if (runs.size() < 1 || style_code(e->used_style(v)->direction) == 1) return;
+void text_flow::apply_inline_edges(view* v, element* e, int base) {
+  for (const edge_room& r : edge_rooms) {
+    if (r.object || r.glyph >= uint32_t(advances.size())) continue;
+    advances[int(r.glyph)] -= r.left + r.right;
+    if (r.glyph < uint32_t(glyph_offsets.size())) glyph_offsets[int(r.glyph)].advance_offset -= r.left;
+  }
+  edge_rooms.clear();
+  run_edges.clear();
+  edges_base = base;
+  edges_follow_width = false;
+  const int run_count = runs.size();
+  if (run_count < 1) return;
+  const tool::slice<char16_t> chars(text.head(), uint32_t(text.size()));
   constexpr int most = 16;
   element* open[most];
   int open_count = 0;
-  int last_glyph = -1;  // the last glyph of the runs before
-  for (text_run& r : runs) {
+  int last_run = -1;  // the last run before that holds a glyph to take room
+  // The room of one edge beside the glyph on that side of run i.
+  auto add = [&](int i, bool right_side, float room) {
+    const text_run& r = runs[i];
+    if (room == 0 || !r.glyph_count) return;
+    edge_room x;
+    x.glyph = r.is_rtl() == right_side ? r.first_glyph : r.first_glyph + r.glyph_count - 1;
+    x.object = r.is_object(chars);
+    (right_side ? x.right : x.left) = room;
+    edge_rooms.push(x);
+  };
+  auto mark = [&](int i, bool opening, int depth) {
+    if (run_edges.size() == 0) run_edges.size(run_count, run_edge());
+    uint8_t& at = opening ? run_edges[i].open_from : run_edges[i].close_from;
+    if (depth < int(at)) at = uint8_t(depth);
+  };
+  auto close = [&](int from) {
+    for (int k = open_count - 1; k >= from; --k) {
+      if (last_run < 0) break;
+      mark(last_run, false, k);
+      add(last_run, !starts_at_right(v, open[k]), inline_edge(v, open[k], true, base));
+    }
+  };
+  for (int i = 0; i < run_count; ++i) {
+    text_run& r = runs[i];
     node* n = run_node(r);
+    element* box = n && n->is_element() ? static_cast<element*>(n) : nullptr;
+    // A float, a positioned box and a line break stand beside or apart
+    // from the line's inline boxes: their elements neither open nor close
+    // there.
+    if (box && stands_as_box(v, box) && (box->is_br() || box->is_out_of_flow(v) || box->float_side(v) != 0)) continue;
     element* chain[most];
-    const int count =
-        n && !(n->is_element() && !stands_as_box(v, static_cast<element*>(n))) ? inline_chain(v, n, e, chain, most) : 0;
+    const int count = n && !(box && !stands_as_box(v, box)) ? inline_chain(v, n, e, chain, most) : 0;
     int same = 0;
     while (same < count && same < open_count && chain[same] == open[same]) ++same;
-    // The elements the run leaves close at the glyph before it, the
-    // innermost first; those it enters open at its first glyph.
-    float closing = 0;
-    for (int i = open_count - 1; i >= same; --i) closing += inline_edge(v, open[i], true);
-    if (closing != 0 && last_glyph >= 0 && last_glyph < advances.size()) advances[last_glyph] += closing;
-    float opening = 0;
-    for (int i = same; i < count; ++i) opening += inline_edge(v, chain[i], false);
-    const int g = int(r.first_glyph);
-    const bool object = n && n->is_element();
-    if (opening != 0 && r.glyph_count && !object && g < advances.size()) {
-      advances[g] += opening;
-      if (g < glyph_offsets.size()) glyph_offsets[g].advance_offset += opening;
+    // The elements the run leaves close after the run before it, the
+    // innermost first; those it enters open at it.
+    close(same);
+    for (int k = same; k < count; ++k) {
+      mark(i, true, k);
+      add(i, starts_at_right(v, chain[k]), inline_edge(v, chain[k], false, base));
+      if (inline_edges_follow_width(v, chain[k])) edges_follow_width = true;
     }
-    for (int i = 0; i < count; ++i) open[i] = chain[i];
+    for (int k = 0; k < count; ++k) open[k] = chain[k];
     open_count = count;
-    if (r.glyph_count) last_glyph = object ? -1 : int(r.first_glyph + r.glyph_count - 1);
+    if (r.glyph_count) last_run = i;
   }
-  float closing = 0;
-  for (int i = open_count - 1; i >= 0; --i) closing += inline_edge(v, open[i], true);
-  if (closing != 0 && last_glyph >= 0 && last_glyph < advances.size()) advances[last_glyph] += closing;
+  close(0);
+  if (edge_rooms.size() == 0) return;
+  // One entry per glyph, in glyph order, each added to its advance.
+  std::sort(edge_rooms.head(), edge_rooms.head() + edge_rooms.size(),
+            [](const edge_room& a, const edge_room& b) { return a.glyph < b.glyph; });
+  int kept = 0;
+  for (int i = 0; i < edge_rooms.size(); ++i) {
+    if (kept > 0 && edge_rooms[kept - 1].glyph == edge_rooms[i].glyph) {
+      edge_rooms[kept - 1].left += edge_rooms[i].left;
+      edge_rooms[kept - 1].right += edge_rooms[i].right;
+    } else {
+      edge_rooms[kept++] = edge_rooms[i];
+    }
+  }
+  edge_rooms.size(kept);
+  for (const edge_room& r : edge_rooms) {
+    if (r.object || r.glyph >= uint32_t(advances.size())) continue;
+    advances[int(r.glyph)] += r.left + r.right;
+    if (r.glyph < uint32_t(glyph_offsets.size())) glyph_offsets[int(r.glyph)].advance_offset += r.left;
+  }
+}
+
+void text_flow::fit_inline_edges(view* v, element* e, int base) {
+  if (edges_follow_width && base != edges_base) apply_inline_edges(v, e, base);
+}
+
+void text_flow::object_room(uint32_t glyph, float& left, float& right) const {
+  left = right = 0;
+  int lo = 0, hi = edge_rooms.size();
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (edge_rooms[mid].glyph < glyph)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo < edge_rooms.size() && edge_rooms[lo].glyph == glyph && edge_rooms[lo].object) {
+    left = edge_rooms[lo].left;
+    right = edge_rooms[lo].right;
+  }
 }
 
 // --- cursors ----------------------------------------------------------------------------

@@ -115,9 +115,16 @@ gool::font* run_font(text_run& r, view* v);
 // content; otherwise null.
 element* inline_element(const glyph_run& g, view* v);
 // The room an inline element's edge takes in its line: its margin, border
-// and padding on the start side (left) or the end side (right); `margin`
-// gets the margin's part. Percentages count nothing.
-float inline_edge(view* v, element* e, bool end_side, float* margin = nullptr);
+// and padding on its start side or its end side (left and right left to
+// right, right and left right to left); `margin` gets the margin's part.
+// Percentages are of `base`, the width of the block its lines are laid
+// in (0 while intrinsic widths are measured, as browsers take them).
+float inline_edge(view* v, element* e, bool end_side, int base, float* margin = nullptr);
+// Whether an inline element's edges depend on the width of its block: a
+// percentage or an expression among its side margins and paddings.
+bool inline_edges_follow_width(view* v, element* e);
+// Whether an inline element's start side is its right one.
+bool starts_at_right(view* v, element* e);
 // The inline elements between a node and the text block b that lays it
 // out, outermost first (a piece's own atomic inline or line break left
 // out); at most `most` of them, deeper ones dropped.
@@ -174,13 +181,25 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   // style that defines a letter spacing of its own.
   void apply_letter_spacing(view* v, element* e);
   // Gives the start and end edges (margin, border and padding) of the
-  // inline elements of a left-to-right flow their room in the line: the
-  // edges of every element that opens at a run are added to the advance
-  // of the run's first glyph, which moves over by as much, and those of
-  // every element that closes at a run to the advance of its last glyph.
-  // An atomic inline's glyph, whose advance line layout sets from its
-  // box, and an element without text get no room.
-  void apply_inline_edges(view* v, element* e);
+  // inline elements their room in the line, percentages of `base`: the
+  // start edges of every element that opens at a run and the end edges of
+  // every element that closes at it lie on the sides their directions
+  // give (a right-to-left element starts at its right), beside the run's
+  // glyph on that side (a left-to-right run's first glyph at its left, a
+  // right-to-left run's at its right). A text glyph takes the room into
+  // its advance (moved over by the room at its left); an atomic inline's
+  // glyph, whose advance line layout sets from its box, keeps its room in
+  // `edge_rooms`, which line layout adds around the box. An element
+  // without text or box gets no room. The room applied before is taken
+  // out first, so the flow may be fitted to another base at any time.
+  void apply_inline_edges(view* v, element* e, int base);
+  // Applies the edges again for `base` when they depend on the block's
+  // width and were taken of another one; the caller lays the lines out
+  // after it.
+  void fit_inline_edges(view* v, element* e, int base);
+  // The room the edges of the elements around an atomic inline's glyph
+  // take at its left and at its right; 0 for a glyph without any.
+  void object_room(uint32_t glyph, float& left, float& right) const;
 
   // --- cursors --------------------------------------------------------------------------
   // Makes the cursor stand at pos in the run that contains it (the last run
@@ -295,6 +314,26 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   // --- fields ---------------------------------------------------------------------------
   // The content nodes in document order: text nodes and inline elements.
   tool::array<tool::handle<node>> nodes;
+  // The room inline edges take beside glyphs (apply_inline_edges), one
+  // entry per glyph that has some, in glyph order.
+  struct edge_room {
+    uint32_t glyph = 0;
+    float left = 0, right = 0;
+    bool object = false;  // an atomic inline's glyph: not in its advance
+  };
+  tool::array<edge_room> edge_rooms;
+  // Per run (parallel to `runs` when the flow has edges, else empty): the
+  // depth in the run's chain of inline elements (inline_chain) from which
+  // on the elements open at the run and close after it; no_edge for none.
+  static constexpr uint8_t no_edge = 0xFF;
+  struct run_edge {
+    uint8_t open_from = no_edge, close_from = no_edge;
+  };
+  tool::array<run_edge> run_edges;
+  // The width the edges' percentages were taken of, and whether any edge
+  // has one.
+  int edges_base = 0;
+  bool edges_follow_width = false;
   // Set while hit testing walks into inline elements.
   bool is_locked = false;
 

@@ -361,8 +361,12 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       } else if (!box.by_alignment(va, h)) {
         if (h > box.tallest) box.tallest = h;
       }
-      el->set_margin_box_x(v, int(x));
-      w = el->is_br() ? 0.0f : float(el->margin_box(v).width());
+      // The edges of the inline elements opening or closing at the box
+      // stand beside it.
+      float left = 0, right = 0;
+      if (!el->is_br()) f.object_room(g0, left, right);
+      el->set_margin_box_x(v, int(x + left));
+      w = el->is_br() ? 0.0f : float(el->margin_box(v).width()) + left + right;
       if (g0 < uint32_t(f.layout_advances.size())) f.layout_advances[g0] = w;
       ++placed;
     } else {

@@ -124,7 +124,13 @@ bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, c
 
   if (element* el = f.inline_element_at(v, cursor)) {
     out.inline_element = el;
-    if (!el->is_out_of_flow(v)) out.width = float(size_inline_element(v, e, el));
+    if (!el->is_out_of_flow(v)) {
+      // The edges of the inline elements opening or closing at the box
+      // stand beside it.
+      float left, right;
+      f.object_room(f.glyph_of(cursor), left, right);
+      out.width = float(size_inline_element(v, e, el)) + left + right;
+    }
     out.must_break = el->is_line_break_box();
     f.next_cluster(out.next);
     return true;
@@ -242,6 +248,9 @@ int layout_lines(text_flow& f, view* v, element* e) {
   const initializing_scope hold(f);
   f.glyph_runs.clear();
   f.lines.clear();
+  // Percentage edges of inline elements are of the width the lines are
+  // laid in.
+  f.fit_inline_edges(v, e, e->dim().x);
   f.layout_advances = f.advances;
   const uint32_t len = f.text.size();
   if (len == 0) return 0;
@@ -347,9 +356,12 @@ text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32
       } else {
         el->measure_horizontal_edges(v, gool::geom::size_t<int>());
         const int outside = el->ldata->outer_left() + el->ldata->outer_right();
+        float left, right;
+        f.object_room(f.glyph_of(cursor), left, right);
         least = float(min_width_bound(v, el) + outside);
         if (el->behaviors) least = tool::max(least, float(el->min_content_width(v)));
-        widest = tool::max(ch.width, float(max_width_bound(v, el) + outside));
+        least += left + right;
+        widest = tool::max(ch.width, float(max_width_bound(v, el) + outside) + left + right);
       }
     }
     line += widest + ch.space;
@@ -383,7 +395,12 @@ void calc_intrinsic_widths(text_flow& f, view* v, element* e, int& min_width, in
   f.intrinsics = text_flow::extent_count();
   f.intrinsics_known = true;
   if (f.runs.size() == 0) return;
+  // Percentage edges count nothing in intrinsic widths; the lines keep
+  // those of the width they were laid in.
+  const int base = f.edges_base;
+  f.fit_inline_edges(v, e, 0);
   f.intrinsics = measure_extent(f, v, e, 0, f.text.size());
+  f.fit_inline_edges(v, e, base);
   extent_widths(f.intrinsics, used_style_of(v, e), min_width, max_width);
 }
 
