@@ -73,6 +73,20 @@ text_block::layout_data& text_block::get_flow(view* v) {
   return d;
 }
 
+namespace {
+
+// Whether a flow holds text, not only inline boxes: the walk stops at the
+// first run of text, the first or second run of a control with a caption,
+// so a baseline query stays as cheap as before.
+bool holds_text(const tflow::text_flow& f) {
+  const tool::slice<char16_t> chars(f.text.head(), uint32_t(f.text.size()));
+  for (const tflow::text_run& r : f.runs)
+    if (!r.is_object(chars)) return true;
+  return false;
+}
+
+}  // namespace
+
 void text_block::inline_metrics(view* v, int& ascent, int& descent, int& height) {
   const int oy = style_code(used_style_of(v, this).overflow_y);
   const bool scrolls =
@@ -82,6 +96,13 @@ void text_block::inline_metrics(view* v, int& ascent, int& descent, int& height)
     return;
   }
   const layout_data& d = static_cast<const layout_data&>(*ldata);
+  if (behaviors && children.size() == 0 && !holds_text(d)) {
+    // A control without text of its own (a check box, a radio button,
+    // whose line holds only the box its mark is drawn in) stands on its
+    // bottom margin edge, as browsers stand them, whatever its size.
+    element::inline_metrics(v, ascent, descent, height);
+    return;
+  }
   const box_insets e = box_edges(v);
   const bool has_line = d.lines.size() && d.lines.last().height > 0;
   int base = 0;
