@@ -234,14 +234,14 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
     const int count = tflow::inline_chain(v, tflow::piece_node(run), element_, chain, most);
     if (run.line >= uint32_t(flow->lines.size()) || count == 0) continue;
     const gool::geom::range_t<float> extent = tflow::run_extent(*flow, run);
-    // The elements that open at the piece's run and those that close
-    // after it, when the piece holds the glyph beside which the flow gave
-    // their edges room (text_flow::apply_inline_edges).
+    // The elements whose start edges and those whose end edges stand
+    // beside the piece's run, when the piece holds the glyph beside which
+    // the flow gave them room (text_flow::apply_inline_edges).
     const int r = run_of_glyph(*flow, run.first_glyph);
     const gool::tflow::text_run* tr = r >= 0 ? &flow->runs[r] : nullptr;
     const bool edges = tr && r < flow->run_edges.size();
-    const int open_from = edges ? flow->run_edges[r].open_from : most;
-    const int close_from = edges ? flow->run_edges[r].close_from : most;
+    const uint32_t opening = edges ? flow->run_edges[r].opens : 0;
+    const uint32_t closing = edges ? flow->run_edges[r].closes : 0;
     auto holds_side = [&](bool right_side) {
       const uint32_t g = tr->is_rtl() == right_side ? tr->first_glyph : tr->first_glyph + tr->glyph_count - 1;
       return g >= run.first_glyph && g < run.first_glyph + run.glyph_count;
@@ -252,8 +252,8 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
     for (int k = 0; k < count; ++k) {
       element* e = chain[k];
       const bool right_start = tflow::starts_at_right(v, e);
-      const bool opens = k >= open_from && holds_side(right_start);
-      const bool closes = k >= close_from && holds_side(!right_start);
+      const bool opens = ((opening >> k) & 1) && holds_side(right_start);
+      const bool closes = ((closing >> k) & 1) && holds_side(!right_start);
       float x1 = extent.start + room_left, x2 = extent.end - room_right;
       float margin = 0;
       if (right_start ? closes : opens) {

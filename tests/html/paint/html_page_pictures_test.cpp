@@ -11,7 +11,8 @@
 // authors write: borders of inline elements and double borders, square and
 // rounded, collapsed table borders, column backgrounds, empty cells the
 // table hides, the canvas, presentational attributes, a broken picture's
-// "alt" text, lengths in ex and list bullets.
+// "alt" text, lengths in ex and list bullets, the edges of inline
+// elements right to left, beside inline blocks and in percentages.
 //
 // A failing page writes its picture into $DRAVIN_TEST_PNG_DIR (or $TMPDIR)
 // as page_NAME.png; DRAVIN_LAYOUT_PICTURES=1 writes every page's.
@@ -71,6 +72,9 @@ TEST(PagePictures, MatchChromiumScreenshots) {
       {"07_rounded_double", 1.5},
       {"08_empty_cells", 1.0},
       {"09_ex_and_bullets", 3.0},
+      // Inline edges right to left, beside inline blocks and of
+      // percentages: the borders are the colour looked for.
+      {"10_inline_edges_rtl", 4.5, gool::argb(0, 0, 0xcc, 255)},
   };
   for (const auto& p : pages) {
     SCOPED_TRACE(p.name);

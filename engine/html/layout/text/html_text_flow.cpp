@@ -198,14 +198,21 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
   const int run_count = runs.size();
   if (run_count < 1) return;
   const tool::slice<char16_t> chars(text.head(), uint32_t(text.size()));
-  constexpr int most = 16;
-  element* open[most];
-  int open_count = 0;
-  int last_run = -1;  // the last run before that holds a glyph to take room
+  // The runs whose glyphs may take room: a float, a positioned box and a
+  // line break stand beside or apart from the line's inline boxes, and
+  // their elements neither open nor close there.
+  auto skipped = [&](int i) {
+    node* n = run_node(runs[i]);
+    element* box = n && n->is_element() ? static_cast<element*>(n) : nullptr;
+    return box && stands_as_box(v, box) && (box->is_br() || box->is_out_of_flow(v) || box->float_side(v) != 0);
+  };
+  tool::array<uint8_t> takes;
+  takes.size(run_count, uint8_t(0));
+  for (int i = 0; i < run_count; ++i) takes[i] = runs[i].glyph_count && !skipped(i) ? 1 : 0;
   // The room of one edge beside the glyph on that side of run i.
   auto add = [&](int i, bool right_side, float room) {
     const text_run& r = runs[i];
-    if (room == 0 || !r.glyph_count) return;
+    if (room == 0) return;
     edge_room x;
     x.glyph = r.is_rtl() == right_side ? r.first_glyph : r.first_glyph + r.glyph_count - 1;
     x.object = r.is_object(chars);
@@ -214,41 +221,62 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
   };
   auto mark = [&](int i, bool opening, int depth) {
     if (run_edges.size() == 0) run_edges.size(run_count, run_edge());
-    uint8_t& at = opening ? run_edges[i].open_from : run_edges[i].close_from;
-    if (depth < int(at)) at = uint8_t(depth);
+    (opening ? run_edges[i].opens : run_edges[i].closes) |= uint16_t(1u << depth);
   };
-  auto close = [&](int from) {
-    for (int k = open_count - 1; k >= from; --k) {
-      if (last_run < 0) break;
-      mark(last_run, false, k);
-      add(last_run, !starts_at_right(v, open[k]), inline_edge(v, open[k], true, base));
-    }
+  constexpr int most = 16;
+  element* open[most];
+  int opened_at[most];
+  int open_count = 0;
+  int last_run = -1;  // the last run before that takes room
+  // Element k of the open chain ends with the run before: its start edge
+  // stands at its start side of its first run, its end edge at its end
+  // side of its last; where that side lies inside a stretch of runs of
+  // one bidi level (a right-to-left element's Latin words), at the far
+  // run of the stretch, the extreme of the element's text on that side.
+  auto close_element = [&](int k) {
+    element* el = open[k];
+    int first = opened_at[k];
+    while (first <= last_run && !takes[first]) ++first;
+    if (last_run < 0 || first > last_run) return;  // no glyph of its own
+    const bool right_start = starts_at_right(v, el);
+    int start_run = first, end_run = last_run;
+    if (runs[first].is_rtl() != right_start)
+      for (int j = first + 1; j <= last_run; ++j) {
+        if (!takes[j]) continue;
+        if (runs[j].level() != runs[first].level()) break;
+        start_run = j;
+      }
+    if (runs[last_run].is_rtl() == !right_start)
+      for (int j = last_run - 1; j >= first; --j) {
+        if (!takes[j]) continue;
+        if (runs[j].level() != runs[last_run].level()) break;
+        end_run = j;
+      }
+    mark(start_run, true, k);
+    add(start_run, right_start, inline_edge(v, el, false, base));
+    mark(end_run, false, k);
+    add(end_run, !right_start, inline_edge(v, el, true, base));
+    if (inline_edges_follow_width(v, el)) edges_follow_width = true;
   };
   for (int i = 0; i < run_count; ++i) {
-    text_run& r = runs[i];
-    node* n = run_node(r);
-    element* box = n && n->is_element() ? static_cast<element*>(n) : nullptr;
-    // A float, a positioned box and a line break stand beside or apart
-    // from the line's inline boxes: their elements neither open nor close
-    // there.
-    if (box && stands_as_box(v, box) && (box->is_br() || box->is_out_of_flow(v) || box->float_side(v) != 0)) continue;
+    if (skipped(i)) continue;
+    node* n = run_node(runs[i]);
     element* chain[most];
-    const int count = n && !(box && !stands_as_box(v, box)) ? inline_chain(v, n, e, chain, most) : 0;
+    const bool inline_element = n && n->is_element() && !stands_as_box(v, static_cast<element*>(n));
+    const int count = n && !inline_element ? inline_chain(v, n, e, chain, most) : 0;
     int same = 0;
     while (same < count && same < open_count && chain[same] == open[same]) ++same;
-    // The elements the run leaves close after the run before it, the
-    // innermost first; those it enters open at it.
-    close(same);
+    // The elements the run leaves end with the run before it; those it
+    // enters open at it.
+    for (int k = open_count - 1; k >= same; --k) close_element(k);
     for (int k = same; k < count; ++k) {
-      mark(i, true, k);
-      add(i, starts_at_right(v, chain[k]), inline_edge(v, chain[k], false, base));
-      if (inline_edges_follow_width(v, chain[k])) edges_follow_width = true;
+      open[k] = chain[k];
+      opened_at[k] = i;
     }
-    for (int k = 0; k < count; ++k) open[k] = chain[k];
     open_count = count;
-    if (r.glyph_count) last_run = i;
+    if (takes[i]) last_run = i;
   }
-  close(0);
+  for (int k = open_count - 1; k >= 0; --k) close_element(k);
   if (edge_rooms.size() == 0) return;
   // One entry per glyph, in glyph order, each added to its advance.
   std::sort(edge_rooms.head(), edge_rooms.head() + edge_rooms.size(),

@@ -182,11 +182,13 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   void apply_letter_spacing(view* v, element* e);
   // Gives the start and end edges (margin, border and padding) of the
   // inline elements their room in the line, percentages of `base`: the
-  // start edges of every element that opens at a run and the end edges of
-  // every element that closes at it lie on the sides their directions
-  // give (a right-to-left element starts at its right), beside the run's
-  // glyph on that side (a left-to-right run's first glyph at its left, a
-  // right-to-left run's at its right). A text glyph takes the room into
+  // start edges of every element at its first run and its end edges at
+  // its last lie on the sides its direction gives (a right-to-left
+  // element starts at its right), beside the run's glyph on that side (a
+  // left-to-right run's first glyph at its left, a right-to-left run's at
+  // its right); where that side lies inside a stretch of runs of one
+  // bidi level, beside the far run of the stretch instead (the rightmost
+  // of a right-to-left element's Latin words takes its start edges). A text glyph takes the room into
   // its advance (moved over by the room at its left); an atomic inline's
   // glyph, whose advance line layout sets from its box, keeps its room in
   // `edge_rooms`, which line layout adds around the box. An element
@@ -322,12 +324,11 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
     bool object = false;  // an atomic inline's glyph: not in its advance
   };
   tool::array<edge_room> edge_rooms;
-  // Per run (parallel to `runs` when the flow has edges, else empty): the
-  // depth in the run's chain of inline elements (inline_chain) from which
-  // on the elements open at the run and close after it; no_edge for none.
-  static constexpr uint8_t no_edge = 0xFF;
+  // Per run (parallel to `runs` when the flow has inline elements, else
+  // empty): the elements of the run's chain (inline_chain), bit k for
+  // depth k, whose start edges and whose end edges stand beside the run.
   struct run_edge {
-    uint8_t open_from = no_edge, close_from = no_edge;
+    uint16_t opens = 0, closes = 0;
   };
   tool::array<run_edge> run_edges;
   // The width the edges' percentages were taken of, and whether any edge
