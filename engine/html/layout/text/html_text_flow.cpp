@@ -206,9 +206,15 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
     element* box = n && n->is_element() ? static_cast<element*>(n) : nullptr;
     return box && stands_as_box(v, box) && (box->is_br() || box->is_out_of_flow(v) || box->float_side(v) != 0);
   };
-  tool::array<uint8_t> takes;
-  takes.size(run_count, uint8_t(0));
-  for (int i = 0; i < run_count; ++i) takes[i] = runs[i].glyph_count && !skipped(i) ? 1 : 0;
+  // Most flows hold only their block's own text: nothing to do.
+  bool nested = false;
+  for (int i = 0; i < run_count && !nested; ++i) {
+    node* n = run_node(runs[i]);
+    nested = n && n->parent_element() != e;
+  }
+  if (!nested) return;
+  tool::inline_buffer<uint8_t, 256> takes{uint32_t(run_count)};
+  for (int i = 0; i < run_count; ++i) takes[uint32_t(i)] = runs[i].glyph_count && !skipped(i) ? 1 : 0;
   // The room of one edge beside the glyph on that side of run i.
   auto add = [&](int i, bool right_side, float room) {
     const text_run& r = runs[i];
