@@ -170,3 +170,39 @@ TEST_F(ControlBoxes, AMenuButtonKeepsItsPlaceWhileItsMenuIsOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A menu without items opens, by its menu button and as a context menu
+// (Shift+F10), as an empty menu at least as large as an item of a menu of
+// one item (it opened as a frame of 2 by 6 pixels).
+TEST_F(ControlBoxes, AnEmptyMenuOpensAsLargeAsAnItem) {
+  show(page_of(
+      "<p><button type=menu id=one>One<menu><li id=item>Copy</li></menu></button> "
+      "<button type=menu id=none>None<menu id=empty></menu></button></p>"
+      "<style>#area { context-menu: selector(#context); }</style><p id=area tabindex=0>Menu here</p>"
+      "<menu class=context id=context></menu>"));
+  click_at(el("#one"));
+  ASSERT_TRUE(el("#one > menu")->state.is_popup());
+  const html::recti item = el("#item")->box_pos_in(v, html::SPACE_VIEW);
+  key("Escape");
+  struct opening {
+    const char* menu;
+    const char* at;
+    const char* then;  // a key pressed after the click, or ""
+  } const openings[] = {{"#empty", "#none", ""}, {"#context", "#area", "Shift+F10"}};
+  for (const opening& o : openings) {
+    SCOPED_TRACE(o.menu);
+    click_at(el(o.at));
+    if (*o.then) key(o.then);
+    element* menu = el(o.menu);
+    ASSERT_TRUE(menu->state.is_popup()) << "the empty menu did not open";
+    const html::recti box = menu->box_pos_in(v, html::SPACE_VIEW);
+    EXPECT_GE(box.height(), item.height()) << html::layout_dump(v, menu).c_str();
+    EXPECT_GE(box.width(), item.width() - 20) << html::layout_dump(v, menu).c_str();
+    key("Escape");
+    EXPECT_FALSE(menu->state.is_popup()) << "Escape left the empty menu open";
+  }
+}
+
+}  // namespace
