@@ -177,11 +177,11 @@ namespace {
 // (Shift+F10), as an empty menu at least as large as an item of a menu of
 // one item (it opened as a frame of 2 by 6 pixels).
 TEST_F(ControlBoxes, AnEmptyMenuOpensAsLargeAsAnItem) {
-  show(page_of(
-      "<p><button type=menu id=one>One<menu><li id=item>Copy</li></menu></button> "
-      "<button type=menu id=none>None<menu id=empty></menu></button></p>"
-      "<style>#area { context-menu: selector(#context); }</style><p id=area tabindex=0>Menu here</p>"
-      "<menu class=context id=context></menu>"));
+  show(
+      page_of("<p><button type=menu id=one>One<menu><li id=item>Copy</li></menu></button> "
+              "<button type=menu id=none>None<menu id=empty></menu></button></p>"
+              "<style>#area { context-menu: selector(#context); }</style><p id=area tabindex=0>Menu here</p>"
+              "<menu class=context id=context></menu>"));
   click_at(el("#one"));
   ASSERT_TRUE(el("#one > menu")->state.is_popup());
   const html::recti item = el("#item")->box_pos_in(v, html::SPACE_VIEW);

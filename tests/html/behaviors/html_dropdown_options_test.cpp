@@ -148,13 +148,16 @@ TEST_F(DropDownOptions, TheListIsAtLeastAsWideAsTheDropDown) {
     const char* name;
     const char* markup;
   } rows[] = {
-      {"wide, short options", "<p>Pick <select id=c style='width:120px'><option>A</option><option>B</option></select></p>"},
+      {"wide, short options",
+       "<p>Pick <select id=c style='width:120px'><option>A</option><option>B</option></select></p>"},
       {"narrow, long options",
        "<p>Pick <select id=c style='width:40px'><option>A long first option</option><option>Two</option></select></p>"},
-      {"in a table cell", "<table><tr><td>Pick</td><td><select id=c style='width:10em'><option>x</option>"
-                          "<option>y</option></select></td></tr></table>"},
-      {"several of them", "<p>Pick <select id=c multiple type=dropdown style='width:120px'><option>A</option>"
-                          "<option>B</option></select></p>"},
+      {"in a table cell",
+       "<table><tr><td>Pick</td><td><select id=c style='width:10em'><option>x</option>"
+       "<option>y</option></select></td></tr></table>"},
+      {"several of them",
+       "<p>Pick <select id=c multiple type=dropdown style='width:120px'><option>A</option>"
+       "<option>B</option></select></p>"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

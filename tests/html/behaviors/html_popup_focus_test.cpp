@@ -24,10 +24,8 @@ struct closing_row {
 };
 
 const closing_row closings[] = {
-    {"field_then_click_outside", "#pin", "click"},
-    {"field_then_script", "#pin", "script"},
-    {"button_then_click_outside", "#pbutton", "click"},
-    {"field_then_escape", "#pin", "escape"},
+    {"field_then_click_outside", "#pin", "click"},      {"field_then_script", "#pin", "script"},
+    {"button_then_click_outside", "#pbutton", "click"}, {"field_then_escape", "#pin", "escape"},
     {"button_then_escape", "#pbutton", "escape"},
 };
 
