@@ -4,7 +4,8 @@
 // script, or by Escape, which the field does not take and which reaches
 // the popup through it. The keys must not go on reaching what is no longer
 // shown (typing into a hidden field, Space pressing a hidden button): the
-// focus goes back to the element the popup was opened at.
+// focus goes back to the element the popup was opened at. Escape in a
+// popup is the popup's before it is the page's cancel button.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,10 +36,11 @@ class PopupFocus : public dravin_test::ControlPage, public ::testing::WithParamI
 
 TEST_P(PopupFocus, GoesBackToTheAnchorWhenThePopupCloses) {
   const closing_row& row = GetParam();
-  show(
-      page_of("<p id=text>Some text of the page, where nothing takes the focus.</p>"
-              "<button id=anchor>Open</button> <input id=other value=kept>"
-              "<popup id=box><input id=pin value=''> <button id=pbutton>Press</button></popup>"));
+  witnessed = true;  // counts the presses of the page's cancel button ("#c")
+  show(page_of(
+      "<p id=text>Some text of the page, where nothing takes the focus.</p>"
+      "<button id=anchor>Open</button> <input id=other value=kept> <button id=c role=cancel-button>Cancel</button>"
+      "<popup id=box><input id=pin value=''> <button id=pbutton>Press</button></popup>"));
   element* box = el("#box");
   element* anchor = el("#anchor");
   ASSERT_TRUE(box && anchor);
@@ -62,6 +64,8 @@ TEST_P(PopupFocus, GoesBackToTheAnchorWhenThePopupCloses) {
   tool::value typed;
   el("#pin")->get_value_through_view(v, typed, 0);
   EXPECT_EQ(dravin_test::printed(typed), "''");
+  // Escape closed the popup it was pressed in and pressed no cancel button.
+  EXPECT_EQ(witness->clicks, 0) << "the page's cancel button was pressed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Closings, PopupFocus, ::testing::ValuesIn(closings),
