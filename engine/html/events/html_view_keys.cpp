@@ -54,6 +54,15 @@ element* menu_bar_of(document* d) {
   return nullptr;
 }
 
+// The innermost open popup that holds the focus element; null when there
+// is none. (A key that nobody took closes the other popups as it reaches
+// the document, but not the one it was typed in.)
+element* popup_of_focus(view* v) {
+  for (element* x = v->focus_element.ptr(); x; x = x->parent_element())
+    if (v->element_popup_is_open(x)) return x;
+  return nullptr;
+}
+
 }  // namespace
 
 element* view::get_key_target(element* e) {
@@ -182,6 +191,11 @@ bool view::handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state) {
   click.method = CLICK_METHOD_CALL;
   switch (key) {
     case KEY_ESCAPE:
+      // Escape that nothing inside took (a field does not) closes the popup
+      // the user is in, before it may cancel the dialog under it; the focus
+      // goes back to the element the popup was opened for.
+      if (key_state & (KEY_STATE_CONTROL | KEY_STATE_SHIFT | KEY_STATE_ALT)) break;
+      if (const tool::handle<element> popup = popup_of_focus(this)) return update_popup_of(popup, true);
       if (element* b = find_first_in_subtree(this, d, tool::make_slice(u"[role='cancel-button']"), true))
         return call_element_method(b, click);
       break;

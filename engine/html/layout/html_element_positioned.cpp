@@ -297,7 +297,9 @@ void element::measure_to_fit(view* v, size container, size available) {
     w = share_with_edges(d, s, true, used_min_width(v, container.x),
                          tool::int_v(lowered(max_content_width(v), available.x)), container.x);
   } else if (is_open(s.width) && d.dim_max.x.is_defined()) {
-    w = lowered(max_content_width(v), available.x);
+    // Its content's width, or more where a least width asks for it (a
+    // drop-down's list is at least as wide as the drop-down).
+    w = lowered(tool::max(max_content_width(v), used_min_width(v, container.x)), available.x);
   } else {
     w = lowered(used_width(v, size()), available.x);
   }

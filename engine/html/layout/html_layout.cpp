@@ -385,8 +385,22 @@ void element::create_layout_content(view* v, const style& s, int f, bool to_make
   collect_layout_content(v, content);
   // Table parts without their table, row or cell get anonymous ones.
   wrap_table_parts(v, this, f, content);
-  node_list rest(content.head(), content.size());
   const bool stop = f != flow_default && f != flow_text;
+  // A child shown as a popup (a menu button's open menu, a sub-menu beside
+  // its item) is laid out and placed by the view against its anchor: in
+  // content laid out as text it would cut the text into a block of its own
+  // and change the element's box and baseline for as long as it is open.
+  if (!stop) {
+    int kept = 0;
+    for (int i = 0; i < content.size(); ++i) {
+      node* n = content[i];
+      if (n->is_element() && static_cast<element*>(n)->is_in_popup()) continue;
+      if (kept != i) content[kept] = content[i];
+      ++kept;
+    }
+    content.size(kept);
+  }
+  node_list rest(content.head(), content.size());
   node_list run = take_inline_run(v, rest, stop);
   const int ws = s.layout().white_space;
   if (run.length > 1 && (ws == 0 || ws == 1) && node_blank(run[0])) {

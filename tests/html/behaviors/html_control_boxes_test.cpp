@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/html/behaviors/html_ctl_terminal.h"
 #include "engine/html/dom/html_element.h"
@@ -136,3 +137,72 @@ TEST_F(ControlBoxes, TheFocusMoveRepaintsBothRings) {
     }
   }
 }
+
+namespace {
+
+// A menu button's open menu is shown as a popup beside it and takes no
+// part in the line or the row the button stands in: while it is open the
+// button, its neighbours and the row keep their boxes (the open menu cut
+// the button's caption into a block of its own, and a toolbar stood the
+// button 7 pixels above the others and grew).
+TEST_F(ControlBoxes, AMenuButtonKeepsItsPlaceWhileItsMenuIsOpen) {
+  const char* const rows[] = {
+      "<toolbar id=row><button id=a>New</button><button type=menu id=c>Actions<menu><li>Copy</li></menu></button>"
+      "<button id=b>Other</button></toolbar><p>below</p>",
+      "<p id=row><button id=a>New</button> <button type=menu id=c>Actions<menu><li>Copy</li></menu></button> "
+      "<button id=b>Other</button></p><p>below</p>",
+  };
+  for (const char* markup : rows) {
+    SCOPED_TRACE(markup);
+    show(page_of(markup));
+    const char* const parts[] = {"#row", "#a", "#c", "#b"};
+    std::vector<html::recti> closed;
+    for (const char* p : parts) closed.push_back(el(p)->box_pos_in(v, html::SPACE_VIEW));
+    click_at(el("#c"));
+    ASSERT_TRUE(el("#c > menu")->state.is_popup()) << "the menu did not open";
+    for (size_t i = 0; i < closed.size(); ++i) {
+      const html::recti open = el(parts[i])->box_pos_in(v, html::SPACE_VIEW);
+      EXPECT_EQ(open.top(), closed[i].top()) << parts[i] << " moved\n" << html::layout_dump(v, el("#row")).c_str();
+      EXPECT_EQ(open.height(), closed[i].height()) << parts[i] << " changed its height";
+    }
+    key("Escape");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A menu without items opens, by its menu button and as a context menu
+// (Shift+F10), as an empty menu at least as large as an item of a menu of
+// one item (it opened as a frame of 2 by 6 pixels).
+TEST_F(ControlBoxes, AnEmptyMenuOpensAsLargeAsAnItem) {
+  show(
+      page_of("<p><button type=menu id=one>One<menu><li id=item>Copy</li></menu></button> "
+              "<button type=menu id=none>None<menu id=empty></menu></button></p>"
+              "<style>#area { context-menu: selector(#context); }</style><p id=area tabindex=0>Menu here</p>"
+              "<menu class=context id=context></menu>"));
+  click_at(el("#one"));
+  ASSERT_TRUE(el("#one > menu")->state.is_popup());
+  const html::recti item = el("#item")->box_pos_in(v, html::SPACE_VIEW);
+  key("Escape");
+  struct opening {
+    const char* menu;
+    const char* at;
+    const char* then;  // a key pressed after the click, or ""
+  } const openings[] = {{"#empty", "#none", ""}, {"#context", "#area", "Shift+F10"}};
+  for (const opening& o : openings) {
+    SCOPED_TRACE(o.menu);
+    click_at(el(o.at));
+    if (*o.then) key(o.then);
+    element* menu = el(o.menu);
+    ASSERT_TRUE(menu->state.is_popup()) << "the empty menu did not open";
+    const html::recti box = menu->box_pos_in(v, html::SPACE_VIEW);
+    EXPECT_GE(box.height(), item.height()) << html::layout_dump(v, menu).c_str();
+    EXPECT_GE(box.width(), item.width() - 20) << html::layout_dump(v, menu).c_str();
+    key("Escape");
+    EXPECT_FALSE(menu->state.is_popup()) << "Escape left the empty menu open";
+  }
+}
+
+}  // namespace

@@ -136,3 +136,43 @@ TEST_F(DropDownOptions, TypeAheadMatchesTheLettersTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drop-down's open list is at least as wide as the drop-down, whatever
+// its options: a wide drop-down of short options opened a list as narrow
+// as its letters, and one whose width an author set narrower than its
+// options keeps a list wide enough for them.
+TEST_F(DropDownOptions, TheListIsAtLeastAsWideAsTheDropDown) {
+  const struct {
+    const char* name;
+    const char* markup;
+  } rows[] = {
+      {"wide, short options",
+       "<p>Pick <select id=c style='width:120px'><option>A</option><option>B</option></select></p>"},
+      {"narrow, long options",
+       "<p>Pick <select id=c style='width:40px'><option>A long first option</option><option>Two</option></select></p>"},
+      {"in a table cell",
+       "<table><tr><td>Pick</td><td><select id=c style='width:10em'><option>x</option>"
+       "<option>y</option></select></td></tr></table>"},
+      {"several of them",
+       "<p>Pick <select id=c multiple type=dropdown style='width:120px'><option>A</option>"
+       "<option>B</option></select></p>"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    show(page_of(row.markup));
+    ASSERT_TRUE(el("#c"));
+    key("Tab");
+    key("Alt+Down");
+    ASSERT_TRUE(open()) << "the list did not open";
+    const html::recti select = el("#c")->box_pos_in(v, html::SPACE_VIEW);
+    const html::recti list = el("#c > popup")->box_pos_in(v, html::SPACE_VIEW);
+    EXPECT_GE(list.width(), select.width()) << "drop-down " << select.width() << ", list " << list.width();
+    if (std::string(row.name) == "narrow, long options")
+      EXPECT_GT(list.width(), select.width() + 40) << "the list does not hold its long option";
+    key("Escape");
+  }
+}
+
+}  // namespace
