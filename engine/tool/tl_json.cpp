@@ -349,10 +349,12 @@ value number_value(slice<char16_t> text) {
   text = trim(text);
   const bool hex = text.length >= 2 && text.start[0] == u'0' && (text.start[1] == u'x' || text.start[1] == u'X');
   slice<char16_t> t = text;
-  bool any = false;
-  const int64_t n = parse_int64(t, hex ? 16 : 10, any);
+  bool any = false, out_of_range = false;
+  const int64_t n = parse_int64(t, hex ? 16 : 10, any, out_of_range);
   if (!any) return value();
-  if (!t.length) {
+  // A decimal integer past 64 bits is the double it writes (a saturated
+  // one would be another number); a hexadecimal one stays saturated.
+  if (!t.length && !(out_of_range && !hex)) {
     if (n >= -2147483648LL && n <= 2147483647LL) return value(int(n));
     // 2^31 .. 2^32-1 keep their number as 64-bit integers (they do not wrap
     // to negative 32-bit ones).

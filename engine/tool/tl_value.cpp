@@ -707,10 +707,27 @@ bool object::reserved_16(void*) { return false; }
 bool object::reserved_17(void*) { return false; }
 
 // --- numbers with units: reading ---------------------------------------------------------------------------
-int64_t parse_int64(slice<char16_t>& s, unsigned radix, bool& any) {
+int64_t parse_int64(slice<char16_t>& s, unsigned radix, bool& any, bool& out_of_range) {
+  const bool negative = s.length && s.start[0] == u'-';
   uint64_t v = 0;
-  any = parse_integer(s, v, radix);
-  return any ? int64_t(v) : 0;
+  bool overflow = false;
+  any = parse_integer(s, v, radix, &overflow);
+  out_of_range = false;
+  if (!any) return 0;
+  // A magnitude past the signed 64-bit range saturates: a wrapped one would
+  // read as a number of the other sign ("18446744073709551615" as -1).
+  const uint64_t magnitude = negative ? uint64_t(0) - v : v;
+  const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+  if (overflow || magnitude > limit) {
+    out_of_range = true;
+    return negative ? INT64_MIN : INT64_MAX;
+  }
+  return negative ? int64_t(uint64_t(0) - magnitude) : int64_t(magnitude);
+}
+
+int64_t parse_int64(slice<char16_t>& s, unsigned radix, bool& any) {
+  bool out_of_range;
+  return parse_int64(s, radix, any, out_of_range);
 }
 
 int64_t parse_int64(slice<char16_t>& s, unsigned radix) {
@@ -867,11 +884,12 @@ value value_from_string(slice<char16_t> text) {
 value parse_number(slice<char16_t> text, bool percent) {
   const slice<char16_t> kept = text;
   slice<char16_t> t = text;
-  bool any = false;
-  const int64_t n = parse_int64(t, 10, any);
+  bool any = false, out_of_range = false;
+  const int64_t n = parse_int64(t, 10, any, out_of_range);
   if (!any) return value();
   if (t.length == 1 && t.start[0] == u'n') return value::make_int64(n);
-  if (t.length) {
+  // An integer past 64 bits is the number it writes, as a float.
+  if (t.length || out_of_range) {
     slice<char16_t> d = kept;
     bool read = false;
     const double x = parse_double(d, read);

@@ -509,11 +509,15 @@ value parse_number(slice<char16_t> text, bool percent);
 // and "false" booleans, "null" null, then a number as parse_number reads
 // it (a unit allowed), else the text itself as a string.
 value value_from_string(slice<char16_t> text);
-// A signed integer read as tool::parse_int reads it, in 64-bit arithmetic
-// (wrapping, no overflow check); the digits read are consumed; 0 when none.
+// A signed integer read as tool::parse_int reads it, in 64-bit arithmetic;
+// the digits read are consumed; 0 when none. A value outside the signed
+// 64-bit range saturates to INT64_MIN or INT64_MAX, never wrapping into a
+// value of the other sign.
 int64_t parse_int64(slice<char16_t>& text, unsigned radix);
-// The same; `any` tells whether a digit was read.
+// The same; `any` tells whether a digit was read, `out_of_range` whether
+// the value saturated.
 int64_t parse_int64(slice<char16_t>& text, unsigned radix, bool& any);
+int64_t parse_int64(slice<char16_t>& text, unsigned radix, bool& any, bool& out_of_range);
 // A double from the front of the text (consumed); `read` tells whether a
 // number was there.
 double parse_double(slice<char16_t>& text, bool& read);

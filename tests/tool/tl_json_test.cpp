@@ -199,6 +199,11 @@ TEST(Json, Scalars) {
       {u"0xFFFFFFFF", value::make_int64(4294967295ll)},
       {u"5000000000", value(5000000000.0)},
       {u"-2147483649", value(-2147483649.0)},
+      // Past 64 bits a decimal integer is the double it writes (it wrapped:
+      // 2^64-1 read as -1); a hexadecimal one saturates.
+      {u"18446744073709551615", value(18446744073709551615.0)},
+      {u"-18446744073709551616", value(-18446744073709551616.0)},
+      {u"0x10000000000000000", value(double(INT64_MAX))},
       {u"1.5e3", value(1500.0)},
       {u"1.5", value(1.5)},
       {u"-0.0", value(-0.0)},

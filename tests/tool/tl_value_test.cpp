@@ -674,7 +674,11 @@ TEST(Value, ParseNumber) {
       {u"2147483647", false, value(2147483647)},
       {u"3000000000", false, value::make_int64(3000000000ll)},
       {u"-2147483649", false, value::make_int64(-2147483649ll)},
+      // past 64 bits: the number written, as a float (not wrapped to -1)
+      {u"18446744073709551615", false, value(18446744073709551615.0)},
+      {u"-18446744073709551616", false, value(-18446744073709551616.0)},
       {u"12n", false, value::make_int64(12)},
+      {u"18446744073709551615n", false, value::make_int64(INT64_MAX)},
       {u"12.5", false, value(12.5)},
       {u"1e3", false, value(1000.0)},
       {u"1.", false, value(1.0)},
@@ -746,7 +750,14 @@ TEST(Value, ParseIntegersAndDoubles) {
       {u"017", 0, 15, 0},
       {u"089", 0, 0, 2},
       {u"9223372036854775807", 10, INT64_MAX, 0},
-      {u"18446744073709551615", 10, -1, 0},
+      {u"-9223372036854775808", 10, INT64_MIN, 0},
+      // Past the signed 64-bit range the value saturates: a wrapped one
+      // would be a number of the other sign (2^64-1 read as -1).
+      {u"9223372036854775808", 10, INT64_MAX, 0},
+      {u"18446744073709551615", 10, INT64_MAX, 0},
+      {u"-9223372036854775809", 10, INT64_MIN, 0},
+      {u"99999999999999999999999", 10, INT64_MAX, 0},
+      {u"0x10000000000000000", 16, INT64_MAX, 0},
       {u"zz", 10, 0, 2},
       {u"", 10, 0, 0},
   };

@@ -237,6 +237,28 @@ TEST(AnimationFrames, PendingFramesAreBounded) {
   EXPECT_GT(std::stoi(p.eval("runs")), max);
 }
 
+// Frames requested and cancelled with no step between leave the list as
+// they are cancelled: it holds what is pending, not every request (it kept
+// each cancelled frame until the next step), and what stays pending runs.
+TEST(AnimationFrames, CancelledFramesLeaveTheList) {
+  page p(blank);
+  p.eval(
+      "globalThis.ran = []; requestAnimationFrame(() => ran.push('kept'));"
+      " globalThis.ok = true;"
+      " for (let i = 0; i < 100000; ++i) { const id = requestAnimationFrame(() => ran.push(i));"
+      "   ok = ok && cancelAnimationFrame(id); }"
+      " const a = requestAnimationFrame(() => ran.push('a')), b = requestAnimationFrame(() => ran.push('b'));"
+      " for (let i = 0; i < 1000; ++i) cancelAnimationFrame(requestAnimationFrame(() => ran.push(-i)));"
+      " ok = ok && cancelAnimationFrame(a)");
+  EXPECT_EQ(p.eval("ok"), "true");
+  auto* a = dynamic_cast<dvjs::script_frame_animator*>(p.c->animator.ptr());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(int(a->ids_by_function.size()), 2);
+  EXPECT_LE(a->frames.size(), 4) << "the cancelled frames left";
+  p.advance(30);
+  EXPECT_EQ(p.eval("ran.join()"), "kept,b");
+}
+
 TEST(AnimationFrames, AnimatorEndsAndStartsAgain) {
   page p(blank);
   p.eval("globalThis.log = []; requestAnimationFrame(()=>log.push('a'))");

@@ -92,6 +92,7 @@ void element::finalize() {
   if (dying) {
     // Weak links to the element read null from now on, as if it were gone.
     if (_p_ptr) _p_ptr->ptr(nullptr);
+    if (parent.links_in()) note_tree_edit();
     dying->push(this);
     return;
   }

@@ -15,8 +15,10 @@
 // -fno-lifetime-dse so that the compiler keeps the stored fields.
 //
 // Deep trees: releasing a subtree and its script objects, re-attaching it and the walks up the parent chain work
-// without recursion per level, and releasing the script objects asks the document for its view once per walk (the
-// walk hands it down), so a tree a million levels deep built in code is handled like a flat one.
+// without recursion per level, releasing the script objects asks the document for its view once per walk (the
+// walk hands it down), and a node's document is remembered along the parent links until a tree edit that may
+// change it (html_parent_link.h), so building a chain one child at a time asks a step a level. A tree a million
+// levels deep built in code is handled like a flat one.
 //
 // The layout part of the members (placing, the layout record, sizes,
 // boxes, frames and metrics) is declared in the layout folder, beside its

@@ -30,8 +30,12 @@ node::node(tool::reclass_t)
       script_object(tool::reclass) {}
 
 // The script object, the owner and the parent go in that order (the
-// reverse of their declaration), then the safe-handle registration.
-node::~node() = default;
+// reverse of their declaration), then the safe-handle registration. The
+// links that named the node read null from now on: the answers they gave
+// are forgotten.
+node::~node() {
+  if (parent.links_in()) note_tree_edit();
+}
 
 void node::finalize() { delete this; }
 
@@ -72,11 +76,22 @@ node* node::prev_sibling() const {
   return p->children[at - 1];
 }
 
-// A walk up the parents, not a call per level: deep trees stay cheap.
+// A walk up the parents to the first document or the first remembered
+// answer, then the answer remembered on every node walked: a chain asked
+// from the top down, as one built by appending asks, costs a step a level.
 document* node::get_document() const {
-  for (const node* n = this; n; n = n->parent_element())
-    if (n->is_document()) return static_cast<document*>(const_cast<node*>(n));
-  return nullptr;
+  const uint64_t now = tree_edits.load(std::memory_order_relaxed);
+  document* found = nullptr;
+  const node* n = this;
+  for (; n; n = n->parent_element()) {
+    if (n->is_document()) {
+      found = static_cast<document*>(const_cast<node*>(n));
+      break;
+    }
+    if (n->parent.remembered(found)) break;
+  }
+  for (const node* m = this; m != n; m = m->parent_element()) m->parent.remember(found, now);
+  return found;
 }
 
 document* node::owning_document() const {

@@ -30,6 +30,7 @@
 #include "engine/gool/gool_geom.h"
 #include "engine/html/base/html_script.h"
 #include "engine/html/dom/html_bookmark.h"
+#include "engine/html/dom/html_parent_link.h"
 #include "engine/tool/shandles/tl_safe_handles.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
@@ -181,7 +182,10 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   // without a parent or at the ends.
   node* next_sibling() const;
   node* prev_sibling() const;
-  // The document the node belongs to (a document answers itself), or null.
+  // The document the node belongs to (a document answers itself), or null:
+  // the first document up the parents. The answer is remembered on the
+  // nodes walked until a tree edit that may change it (html_parent_link.h),
+  // so asking again, or asking for a node appended since, takes a step.
   document* get_document() const;
   document* document_ptr() const { return get_document(); }
   // The document through the layout chain (owner before parent).
@@ -327,7 +331,9 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   virtual void debug_print(const char* prefix) const = 0;
 
   // --- fields --------------------------------------------------------------------------
-  tool::weak_handle<element> parent;
+  // The parent: a weak link that also keeps the node's remembered
+  // document (html_parent_link.h).
+  parent_link parent;
   tool::weak_handle<element> owner;
   // The node's slot number in its parent's child list, from which index()
   // follows (html_child_list.h); -1 and index_outside stand as they are.

@@ -32,6 +32,7 @@ void exchange_pool::submit(const tool::string& share, const tool::string& window
     ++windows[s.window].shares;
   }
   s.line.push_back(job{id, std::move(work)});
+  if (id) by_id.try_emplace(id, waiting_at{&s, std::prev(s.line.end())});
   // its turn comes when one of its own, or of its window, ends
   if (!runnable(s)) return;
   list(name, s);
@@ -60,13 +61,13 @@ void exchange_pool::add_hand() {
 bool exchange_pool::cancel(uint64_t id) {
   if (!id) return false;
   std::unique_lock<std::mutex> g(lock);
-  for (auto& [name, s] : shares)
-    for (auto it = s.line.begin(); it != s.line.end(); ++it)
-      if (it->id == id) {
-        s.line.erase(it);
-        return true;
-      }
-  return false;
+  const auto found = by_id.find(id);
+  if (found == by_id.end()) return false;
+  ++cancel_steps;
+  // the share stays listed; its turn finds the line empty and passes
+  found->second.share->line.erase(found->second.at);
+  by_id.erase(found);
+  return true;
 }
 
 bool exchange_pool::take(std::string& share, job& out) {
@@ -76,7 +77,13 @@ bool exchange_pool::take(std::string& share, job& out) {
     share_state& s = shares[name];
     s.listed = false;
     if (!runnable(s)) continue;  // its line emptied by a cancel
-    out = std::move(s.line.front());
+    const auto first = s.line.begin();
+    if (first->id) {
+      // only the indexed work of its id leaves the index
+      const auto found = by_id.find(first->id);
+      if (found != by_id.end() && found->second.share == &s && found->second.at == first) by_id.erase(found);
+    }
+    out = std::move(*first);
     s.line.pop_front();
     ++s.running;
     ++windows[s.window].running;

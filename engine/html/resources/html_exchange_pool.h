@@ -23,17 +23,19 @@
 // a worker, which never runs two at once.
 //
 // Costs: submitting and taking work are O(1) plus the shares waiting
-// (round robin over a list of shares with work); memory is the work waiting.
+// (round robin over a list of shares with work); cancelling is O(1) (an
+// index of the waiting work by id, however many requests a page starts and
+// takes back); memory is the work waiting.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <list>
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "engine/tool/tl_string_t.h"
 
@@ -53,8 +55,9 @@ class exchange_pool {
   static exchange_pool& shared();
 
   // Runs `work` on a worker in its share's turn. `id`, when not 0, names
-  // the work for cancel(). A share keeps the window it was first submitted
-  // under while it has work; without a window the share is its own.
+  // the work for cancel(); the ids of waiting work are distinct (a second
+  // work of an id that waits is not indexed, and cancel() never finds it). A share keeps the window it was first
+  // submitted under while it has work; without a window the share is its own.
   void submit(const tool::string& share, const tool::string& window, uint64_t id, std::function<void()> work);
   void submit(const tool::string& share, uint64_t id, std::function<void()> work) {
     submit(share, share, id, static_cast<std::function<void()>&&>(work));
@@ -68,6 +71,8 @@ class exchange_pool {
   int running(const tool::string& share);
   int running_in_window(const tool::string& window);
   int workers();
+  // The waiting jobs cancel() has looked at, for the tests.
+  uint64_t cancel_steps = 0;
 
  private:
   struct job {
@@ -75,7 +80,7 @@ class exchange_pool {
     std::function<void()> work;
   };
   struct share_state {
-    std::deque<job> line;
+    std::list<job> line;
     int running = 0;
     bool listed = false;  // in `ready`
     std::string window;
@@ -104,6 +109,13 @@ class exchange_pool {
   std::map<std::string, share_state> shares;
   std::map<std::string, window_state> windows;
   std::list<std::string> ready;  // shares with runnable work, in turn order
+  // The waiting work that has an id: its share (whose state stays in the
+  // map while it has work) and its place in the share's line.
+  struct waiting_at {
+    share_state* share;
+    std::list<job>::iterator at;
+  };
+  std::unordered_map<uint64_t, waiting_at> by_id;
   int worker_count = 0;
   int idle_workers = 0;
   int waking = 0;  // idle workers woken that have not yet woken up

@@ -194,7 +194,8 @@ uint64_t script_frame_animator::add(uint64_t id, const hvalue& fn) {
 
 bool script_frame_animator::cancel(uint64_t id) {
   // ids only grow, so the pending frames are sorted by id; a cancelled one
-  // stays in its place without its function until the step passes it
+  // stays in its place without its function until swept (below) or the
+  // step passes it
   int lo = 0, hi = frames.size();
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
@@ -206,6 +207,21 @@ bool script_frame_animator::cancel(uint64_t id) {
   if (lo == frames.size() || frames[lo].id != id || !JS_IsObject(frames[lo].function.value())) return false;
   ids_by_function.erase(JS_VALUE_GET_PTR(frames[lo].function.value()));
   frames[lo].function = hvalue();
+  // Cancelled frames at the end leave at once, and the rest once they
+  // outnumber the pending ones: a page that requests and cancels without
+  // a step between keeps a list of what is pending, not of every request
+  // (each sweep is paid for by the cancels before it).
+  while (frames.size() && !JS_IsObject(frames.last().function.value())) frames.pop(1);
+  const int pending = int(ids_by_function.size());
+  if (frames.size() - pending > pending) {
+    int kept = 0;
+    for (int i = 0; i < frames.size(); ++i)
+      if (JS_IsObject(frames[i].function.value())) {
+        if (kept != i) frames[kept] = frames[i];
+        ++kept;
+      }
+    frames.pop(frames.size() - kept);
+  }
   return true;
 }
 

@@ -85,7 +85,9 @@ class script_frame_animator : public html::animation {
   // Cancels the pending frame of the id; false when none is pending.
   bool cancel(uint64_t id);
 
-  tool::array<frame> frames;             // requested for the next step, in id order
+  // Requested for the next step, in id order; the cancelled ones among
+  // them never outnumber the pending ones (cancel sweeps them).
+  tool::array<frame> frames;
   tool::array<frame> processing_frames;  // being called by the step that runs
   // The pending frames by function object, and how many there are.
   std::unordered_map<const void*, uint64_t> ids_by_function;

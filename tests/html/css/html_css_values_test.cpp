@@ -125,6 +125,13 @@ TEST_F(CssValues, GenericReader) {
       {u"1rad", "1rad"},
       {u"250ms", "0.25s"},
       {u"2s", "2s"},
+      // Integers past 32 bits saturate with their sign kept (past 64 bits
+      // they wrapped: 2^64-1 read as -1, 2^63 as the least int).
+      {u"12", "12"},
+      {u"4294967296", "2147483647"},
+      {u"9223372036854775808", "2147483647"},
+      {u"18446744073709551615", "2147483647"},
+      {u"-9223372036854775809", "-2147483648"},
       {u"true", "true"},
       {u"false", "false"},
       {u"null", "null"},

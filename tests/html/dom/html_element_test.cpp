@@ -776,6 +776,84 @@ TEST(ElementContextRelease, ADeepChainAsksTheDocumentForItsViewOnce) {
   d->set_view(nullptr);
 }
 
+// A chain built one child at a time, each new element asked for its
+// document as its first style asks (appendChild from script), takes a step
+// a level: it walked every ancestor, which made building a deep chain cost
+// its depth squared. The answers stay those of a walk across the edits that
+// change them: a move to another document, a detach, an ancestor that dies
+// under a child that lives on, and one that dies under a node hanging off
+// it outside its child list.
+TEST(NodeDocument, AChainBuiltByAppendingAsksAStepALevel) {
+  dravin_test::dom_fixture f;
+  static int asked = 0;
+  struct counting_element : element {
+    counting_element() : element(html::tag_id(html::tag::T_DIV)) {}
+    bool is_document() const override {
+      ++asked;
+      return false;
+    }
+  };
+  tool::handle<html::document> d = new html::document(tool::string("file:///a.htm"), html::tag::T_HTML);
+  element* body = f.el("body", html::tag::T_BODY);
+  d->append_child(body, nullptr);
+  const int depth = 20000;
+  std::vector<element*> chain;
+  element* deepest = body;
+  asked = 0;
+  for (int i = 0; i < depth; ++i) {
+    element* e = new counting_element;
+    deepest->append_child(e, nullptr);
+    deepest = e;
+    chain.push_back(e);
+    ASSERT_EQ(e->get_document(), d.ptr()) << "level " << i;
+  }
+  EXPECT_LE(asked, 3 * depth) << "a step a level, not a walk to the top";
+
+  // a middle element moves to another document: its subtree follows
+  tool::handle<html::document> other = new html::document(tool::string("file:///b.htm"), html::tag::T_HTML);
+  element* middle = chain[depth / 2];
+  const tool::handle<element> hold_middle(middle);
+  middle->detach(false, nullptr);
+  EXPECT_EQ(deepest->get_document(), d.ptr()) << "a removed node still knows its document";
+  other->append_child(middle, nullptr);
+  EXPECT_EQ(deepest->get_document(), other.ptr());
+  EXPECT_EQ(chain[depth / 2 - 1]->get_document(), d.ptr());
+  // taken out for good: no document
+  middle->detach(true, nullptr);
+  EXPECT_EQ(deepest->get_document(), nullptr);
+  other->append_child(middle, nullptr);
+  EXPECT_EQ(deepest->get_document(), other.ptr());
+
+  // an ancestor dies while its descendant is held: the descendant has none
+  const tool::handle<element> hold_deepest(deepest);
+  EXPECT_EQ(deepest->get_document(), other.ptr());
+  middle->detach(true, nullptr);
+  EXPECT_EQ(deepest->get_document(), nullptr);
+  other->append_child(middle, nullptr);
+  EXPECT_EQ(deepest->get_document(), other.ptr());
+  chain[depth - 2]->detach(true, nullptr);
+  EXPECT_EQ(deepest->get_document(), nullptr);
+  other->append_child(deepest, nullptr);
+  EXPECT_EQ(deepest->get_document(), other.ptr());
+  deepest->detach(true, nullptr);
+
+  // a node that hangs off an element outside its child list (a template's
+  // content) reads no parent once the element is gone, here one that hangs
+  // off the document itself (as its popups do) and dies with no link written
+  tool::handle<element> host = new element(html::tag_id(html::tag::T_DIV));
+  host->parent = d.ptr();
+  host->set_index(html::index_outside);
+  tool::handle<element> hanging = new element(html::tag_id(html::tag::T_DIV));
+  hanging->parent = host.ptr();
+  hanging->set_index(html::index_outside);
+  tool::handle<element> below = new element(html::tag_id(html::tag::T_DIV));
+  hanging->append_child(below, nullptr);
+  EXPECT_EQ(below->get_document(), d.ptr());
+  host = nullptr;
+  EXPECT_EQ(hanging->parent_element(), nullptr);
+  EXPECT_EQ(below->get_document(), nullptr);
+}
+
 // The structural predicates selector matching asks: children and siblings
 // of a type, counted over element children only.
 TEST(ElementSelectorPredicates, OfTypeAndPseudoKinds) {

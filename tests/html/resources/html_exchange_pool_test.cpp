@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -49,6 +50,18 @@ template <class F> bool eventually(F done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return done();
+}
+
+// Fills a share with exchanges that wait at the gate (a silent server):
+// true once all of them run, so that what is submitted next waits.
+bool hold_share(exchange_pool& pool, const tool::string& share, gate& g) {
+  auto blocked = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < exchange_pool::max_per_share; ++i)
+    pool.submit(share, 0, [blocked, &g] {
+      ++*blocked;
+      g.wait();
+    });
+  return eventually([&] { return blocked->load() == exchange_pool::max_per_share; });
 }
 
 // Eight exchanges of one share that never end (a silent server) run six at
@@ -113,13 +126,7 @@ TEST(ExchangePool, WaitingWorkIsTakenBackBeforeItStarts) {
   exchange_pool& pool = exchange_pool::shared();
   const tool::string share("http://order.test");
   gate g;
-  std::atomic<int> blocked{0};
-  for (int i = 0; i < exchange_pool::max_per_share; ++i)
-    pool.submit(share, 0, [&] {
-      ++blocked;
-      g.wait();
-    });
-  ASSERT_TRUE(eventually([&] { return blocked.load() == exchange_pool::max_per_share; }));
+  ASSERT_TRUE(hold_share(pool, share, g));
   std::mutex m;
   std::vector<int> order;
   for (int i = 0; i < 5; ++i)
@@ -141,6 +148,42 @@ TEST(ExchangePool, WaitingWorkIsTakenBackBeforeItStarts) {
   std::vector<int> sorted = order;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted, (std::vector<int>{0, 1, 3, 4}));
+}
+
+// Taking back waiting work looks at that work only, not at everything that
+// waits (a page that starts and takes back many requests squared the cost:
+// each cancel scanned every line), and the work left runs in its order.
+TEST(ExchangePool, CancellingLooksAtTheCancelledWorkOnly) {
+  exchange_pool& pool = exchange_pool::shared();
+  const tool::string share("http://many.test");
+  gate g;
+  ASSERT_TRUE(hold_share(pool, share, g));
+  const int count = 4000;
+  std::mutex m;
+  std::vector<int> order;
+  for (int i = 0; i < count; ++i)
+    pool.submit(share, uint64_t(20000 + i), [&, i] {
+      std::lock_guard<std::mutex> l(m);
+      order.push_back(i);
+    });
+  const uint64_t before = pool.cancel_steps;
+  int taken = 0;
+  // every odd one, the last first, and one from the front
+  for (int i = count - 1; i > 0; i -= 2) taken += pool.cancel(uint64_t(20000 + i));
+  taken += pool.cancel(20000);
+  EXPECT_EQ(taken, count / 2 + 1);
+  EXPECT_EQ(pool.cancel_steps - before, uint64_t(taken)) << "one job looked at per cancel";
+  EXPECT_FALSE(pool.cancel(20001)) << "taken already";
+  EXPECT_EQ(pool.waiting(share), count / 2 - 1);
+  g.release();
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard<std::mutex> l(m);
+    return int(order.size()) == count / 2 - 1;
+  }));
+  std::lock_guard<std::mutex> l(m);
+  std::vector<int> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  for (int k = 0; k < int(sorted.size()); ++k) ASSERT_EQ(sorted[k], 2 * k + 2);
 }
 
 // A request's share is the origin of the document that asked, else of the
