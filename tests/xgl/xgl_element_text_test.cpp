@@ -215,7 +215,9 @@ TEST(ElementText, LongTextsShapeAsInOnePiece) {
     const char* why;
   } rows[] = {
       {repeated(u"AVAWAY To Wa fifl office ", units), false, "kerning and ligatures"},
-      {repeated(u"AVToWaYoffi", units), false, "one word, kerned and ligated throughout"},
+      {repeated(u"AVToWaYoffi", units), false, "one word, kerned and ligated"},
+      {repeated(u"AV", units), false, "one word, every pair kerned"},
+      {repeated(u"f", units), false, "one word of ligatures"},
       {repeated(u"e\u0301a\u0308 o\u0323\u0302", units), false, "combining marks"},
       {repeated(u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 ", units), true,
        "joined Arabic words"},
