@@ -16,8 +16,8 @@
 //                  one word without a space (W = 1); with the growth of the
 //                  resident set at its peak, in bytes per unit
 //
-// After the runs it prints the times, the lines and height of the
-// paragraph, and the bytes its flow record holds per text unit. Peer:
+// After the runs it prints the times, the lines, height, runs and pieces
+// of the paragraph, and the bytes its flow record holds per text unit. Peer:
 // headless Chromium loading a page whose script sets a paragraph's
 // textContent to the same text and reads its offsetHeight (style and
 // layout), timed by the script with performance.now(), the best of three;
@@ -37,7 +37,6 @@
 #include "benchmarks/support/bm_clock.h"
 #include "benchmarks/support/bm_markup.h"
 #include "benchmarks/support/bm_times.h"
-#include "tests/support/peak_memory.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/text/html_text_block.h"
@@ -48,6 +47,7 @@
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_canvas.h"
 #include "engine/xgl/xgl_graphics.h"
+#include "tests/support/peak_memory.h"
 
 namespace {
 
