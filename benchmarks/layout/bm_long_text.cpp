@@ -11,9 +11,13 @@
 //   markup_layout  the same 1 MB read from markup, which the reader cuts
 //                  into TEXT elements of at most 32,767 units, laid out as
 //                  long_layout
+//   big_node/W     one text node of 10 MiB units set into the paragraph
+//                  and laid out, once: in four-letter words (W = 0) or as
+//                  one word without a space (W = 1); with the growth of the
+//                  resident set at its peak, in bytes per unit
 //
-// After the runs it prints the times, the lines and height of the
-// paragraph, and the bytes its flow record holds per text unit. Peer:
+// After the runs it prints the times, the lines, height, runs and pieces
+// of the paragraph, and the bytes its flow record holds per text unit. Peer:
 // headless Chromium loading a page whose script sets a paragraph's
 // textContent to the same text and reads its offsetHeight (style and
 // layout), timed by the script with performance.now(), the best of three;
@@ -23,12 +27,14 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "benchmarks/support/bm_chromium.h"
+#include "benchmarks/support/bm_clock.h"
 #include "benchmarks/support/bm_markup.h"
 #include "benchmarks/support/bm_times.h"
 #include "engine/html/base/html_names.h"
@@ -41,26 +47,35 @@
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_canvas.h"
 #include "engine/xgl/xgl_graphics.h"
+#include "tests/support/peak_memory.h"
 
 namespace {
 
 constexpr int kUnits = 1024 * 1024;
+constexpr int kBigUnits = 10 * kUnits;
 constexpr int kWidth = 800, kHeight = 600;
 const char* const kBody = "<body style='margin:0; font: 16px \"DejaVu Sans\"; line-height: 20px'>";
 
-std::string text_of(int units) {
+std::string text_of(int units, bool one_word = false) {
   std::string s;
   s.reserve(size_t(units) + 5);
-  while (int(s.size()) < units) s += "abcd ";
+  while (int(s.size()) < units) s += one_word ? "abcde" : "abcd ";
   s.resize(size_t(units));
   return s;
 }
 
 // What the last layout of the 1 MB paragraph gave.
 struct figures {
-  int lines = 0, height = 0;
+  int lines = 0, height = 0, runs = 0, pieces = 0;
   double bytes_per_unit = 0;
 } one_node, from_markup;
+
+// What one layout of a 10 MiB node took: its time and the resident set's
+// growth at the peak, in bytes per unit (W = 0 words, 1 one word).
+struct big_figures {
+  double ms = 0, peak_bytes_per_unit = 0;
+  int lines = 0;
+} big[2];
 
 template <class T> size_t bytes_of(const tool::array<T>& a) { return size_t(a.size()) * sizeof(T); }
 
@@ -103,6 +118,8 @@ struct page {
     if (!p || p->layout_type() != html::flow_text) return out;
     const html::tflow::text_flow& f = static_cast<html::text_block*>(p)->get_flow(v);
     out.lines = f.line_count();
+    out.runs = f.runs.size();
+    out.pieces = f.glyph_runs.size();
     out.height = p->dim().y;
     out.bytes_per_unit = flow_bytes_per_unit(f);
     return out;
@@ -128,6 +145,25 @@ void markup_layout(benchmark::State& st) {
   page pg(kUnits, true);
   timed_layout(st, pg);
   from_markup = pg.measured();
+}
+
+void big_node(benchmark::State& st) {
+  const bool one_word = st.range(0) != 0;
+  page pg(1, false);
+  const std::string text = text_of(kBigUnits, one_word);
+  const tool::ustring wide = tool::utf8_to_ustring(tool::slice<char>(text.data(), uint32_t(text.size())));
+  big_figures& out = big[one_word ? 1 : 0];
+  for (auto _ : st) {
+    const int64_t kib = dravin_test::peak_growth_kib([&] {
+      const auto t0 = std::chrono::steady_clock::now();
+      if (pg.p && pg.p->children.size() == 1) pg.p->children[0]->set_text(wide.chars(), pg.v);
+      pg.d->ensure_subtree_styles(pg.v);
+      pg.lay_out();
+      out.ms = dravin_bench::ms_since(t0);
+    });
+    out.peak_bytes_per_unit = kib < 0 ? -1 : double(kib) * 1024 / kBigUnits;
+  }
+  out.lines = pg.measured().lines;
 }
 
 void long_paint(benchmark::State& st) {
@@ -185,6 +221,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("long_layout", long_layout)->Arg(kUnits / 4)->Arg(kUnits)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("markup_layout", markup_layout)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("long_paint", long_paint)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("big_node", big_node)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   dravin_bench::timing_reporter reporter(true);
@@ -194,10 +231,13 @@ int main(int argc, char** argv) {
   std::printf("\none text node of %d units:\n", kUnits);
   std::printf("  layout %.1f ms (a quarter of it %.1f ms, ratio %.2f), paint %.1f ms\n", whole, quarter,
               quarter > 0 ? whole / quarter : 0.0, reporter.time("long_paint"));
-  std::printf("  %d lines, height %d px, flow record %.1f bytes per unit\n", one_node.lines, one_node.height,
-              one_node.bytes_per_unit);
+  std::printf("  %d lines, height %d px, %d runs, %d pieces, flow record %.1f bytes per unit\n", one_node.lines,
+              one_node.height, one_node.runs, one_node.pieces, one_node.bytes_per_unit);
   std::printf("the same text from markup: layout %.1f ms, %d lines, height %d px\n", reporter.time("markup_layout"),
               from_markup.lines, from_markup.height);
+  for (int w = 0; w < 2; ++w)
+    std::printf("one text node of %d units %s: layout %.0f ms, %d lines, peak %.1f bytes per unit\n", kBigUnits,
+                w ? "as one word" : "in words", big[w].ms, big[w].lines, big[w].peak_bytes_per_unit);
   const double peer = chromium_layout_ms();
   if (peer <= 0 || whole <= 0)
     std::printf("chromium: not installed or no figures, no ratio\n");

@@ -43,6 +43,9 @@ class element_text_source : public text_source {
       else
         out.append_text(r.node.ptr(), r.chars(paragraph), r.node_offset, r.mark);
     }
+    // The collector holds its own copy: this one goes before shaping.
+    _analysis = nullptr;
+    tool::array<char16_t>().swap(_paragraph);
   }
 
   bool is_single_empty_text() override {

@@ -65,32 +65,90 @@ bool font::glyph_advance(uint16_t glyph, float& out) const {
   return true;
 }
 
+namespace {
+
+// The script HarfBuzz would guess for the whole text: that of its first
+// character of a script of its own (neither common, inherited nor
+// unknown). Every stretch of a long text is shaped in it, as the whole
+// text would be.
+hb_script_t text_script(tool::slice<char16_t> text) {
+  hb_unicode_funcs_t* u = hb_unicode_funcs_get_default();
+  for (uint32_t i = 0; i < text.length; ++i) {
+    uint32_t cp = text[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+    const hb_script_t s = hb_unicode_script(u, cp);
+    if (s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN) return s;
+  }
+  return HB_SCRIPT_INVALID;
+}
+
+}  // namespace
+
 int font::text_to_glyphs(tool::slice<char16_t> text, bool rtl, const char* language, const glyph_sink& sink) const {
   hb_font_t* f = hb_font();
   if (!f || !text.length) return 0;
   hb_buffer_t* buf = hb_buffer_create();
-  hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.start), int(text.length), 0, int(text.length));
-  hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-  if (language && *language) hb_buffer_set_language(buf, hb_language_from_string(language, -1));
-  hb_buffer_guess_segment_properties(buf);
-  hb_shape(f, buf, nullptr, 0);
-  unsigned n = 0;
-  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
-  // A right-to-left buffer comes out in visual order; the flow keeps
-  // glyphs in logical order.
-  for (unsigned k = 0; k < n; ++k) {
-    const unsigned i = rtl ? n - 1 - k : k;
-    shaped_glyph g;
-    g.glyph = info[i].codepoint > 0xFFFF ? 0 : uint16_t(info[i].codepoint);
-    g.advance = float(pos[i].x_advance) * unit;
-    g.dx = float(pos[i].x_offset) * unit;
-    g.dy = -float(pos[i].y_offset) * unit;
-    g.cluster = info[i].cluster;
-    sink(g);
+  const hb_script_t script = text.length > shaping_stretch ? text_script(text) : HB_SCRIPT_INVALID;
+  const hb_language_t lang = language && *language ? hb_language_from_string(language, -1) : nullptr;
+  int total = 0;
+  uint32_t from = 0, stretch = shaping_stretch;
+  while (from < text.length) {
+    const uint32_t rest = text.length - from;
+    const bool whole = rest <= stretch + stretch_lookahead;
+    const uint32_t length = whole ? rest : stretch + stretch_lookahead;
+    hb_buffer_clear_contents(buf);
+    // The whole text is the stretch's context: what stands just before
+    // and after it shapes its ends as it shapes them in the whole.
+    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.start), int(text.length), from, int(length));
+    hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    if (script != HB_SCRIPT_INVALID) hb_buffer_set_script(buf, script);
+    if (lang) hb_buffer_set_language(buf, lang);
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(f, buf, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+    // A right-to-left buffer comes out in visual order; the flow keeps
+    // glyphs in logical order (k counts logically, at(k) is its index).
+    auto at = [&](unsigned k) { return rtl ? n - 1 - k : k; };
+    unsigned take = n;
+    uint32_t next = text.length;
+    if (!whole) {
+      // The stretch's glyphs are kept up to the last cluster that starts
+      // within the stretch proper and where the shaper says a break
+      // changes nothing on either side; the text goes on from there.
+      take = 0;
+      for (unsigned k = n; k-- > 1;) {
+        const hb_glyph_info_t& g = info[at(k)];
+        if (g.cluster == info[at(k - 1)].cluster || g.cluster > from + stretch || g.cluster <= from) continue;
+        if (hb_glyph_info_get_glyph_flags(&g) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) continue;
+        take = k;
+        next = g.cluster;
+        break;
+      }
+      if (take == 0) {
+        // Nowhere safe to cut: a longer stretch, at worst the whole rest.
+        stretch *= 2;
+        continue;
+      }
+    }
+    for (unsigned k = 0; k < take; ++k) {
+      const unsigned i = at(k);
+      shaped_glyph g;
+      g.glyph = info[i].codepoint > 0xFFFF ? 0 : uint16_t(info[i].codepoint);
+      g.advance = float(pos[i].x_advance) * unit;
+      g.dx = float(pos[i].x_offset) * unit;
+      g.dy = -float(pos[i].y_offset) * unit;
+      g.cluster = info[i].cluster;
+      sink(g);
+    }
+    total += int(take);
+    from = next;
+    stretch = shaping_stretch;
   }
   hb_buffer_destroy(buf);
-  return int(n);
+  return total;
 }
 
 namespace {

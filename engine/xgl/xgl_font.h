@@ -53,6 +53,17 @@ class font : public gool::font {
   // language tag when given) and calls the sink once per glyph in the
   // text's logical order; answers the glyph count. Clusters follow the
   // shaper: a surrogate pair or a ligature is one cluster.
+  //
+  // A text longer than shaping_stretch code units is shaped a stretch at
+  // a time, so that the shaper's buffers hold one stretch, not the whole
+  // text: each stretch runs a little past its end (stretch_lookahead) and
+  // keeps its glyphs up to the last cluster boundary within it that the
+  // shaper marks safe to break, the whole text given as context and
+  // shaped in the script guessed from the whole text. The glyphs are
+  // those of shaping the text in one piece. A stretch without such a
+  // boundary is shaped again twice as long.
+  static constexpr uint32_t shaping_stretch = 4096;
+  static constexpr uint32_t stretch_lookahead = 64;
   int text_to_glyphs(tool::slice<char16_t> text, bool rtl, const char* language, const glyph_sink& sink) const;
 
   // The face's metrics at the font's size; false without a face.

@@ -42,7 +42,7 @@ class collector final : public text_collector {
                    gool::tflow::text_mark mark) override {
     if (!text.length) return;
     const uint32_t start = uint32_t(_text.size());
-    for (char16_t c : text) _text.push(c);
+    _text.push(text);
     _a.add_run(node, start, text.length, node_offset, mark);
   }
   void append_object(tool::resource* node) override {
@@ -189,6 +189,10 @@ void text_analysis::choose_fonts() {
   const text_style& own = _source.paragraph_style();
   const tool::ustring language = _source.language();
   tool::array<int> pieces;
+  // Whether the font has the ASCII characters, asked once each per font
+  // (-1 not yet asked): most text asks for few characters very often.
+  const xgl::font* known_font = nullptr;
+  int8_t known_ascii[128];
   for (int i = _runs.size() - 1; i >= 0; --i) {
     text_run& r = _runs[i].run;
     const text_style& st = _source.style_of(r);
@@ -208,12 +212,21 @@ void text_analysis::choose_fonts() {
     }
     // Control characters are drawn with no width: no font is looked for.
     if (!st.font || r.is_no_visual()) continue;
+    if (known_font != st.font.ptr()) {
+      known_font = st.font.ptr();
+      for (int8_t& k : known_ascii) k = -1;
+    }
+    auto has_glyph = [&](uint32_t cp) {
+      if (cp >= 128) return st.font->has_glyph(cp);
+      if (known_ascii[cp] < 0) known_ascii[cp] = st.font->has_glyph(cp) ? 1 : 0;
+      return known_ascii[cp] == 1;
+    };
     const uint32_t end = r.start + r.length;
     for (uint32_t p = r.start; p < end;) {
       tool::slice<char16_t> rest(_text.head() + p, end - p);
       const uint32_t cp = tool::utf16_take(rest);
       const uint32_t after = end - rest.length;
-      if (st.font->has_glyph(cp)) {
+      if (has_glyph(cp)) {
         p = after;
         continue;
       }
@@ -228,7 +241,7 @@ void text_analysis::choose_fonts() {
       while (q < end) {
         tool::slice<char16_t> more(_text.head() + q, end - q);
         const uint32_t next = tool::utf16_take(more);
-        if (st.font->has_glyph(next) || tool::char_script_class(next) != script || !fallback->has_glyph(next)) break;
+        if (has_glyph(next) || tool::char_script_class(next) != script || !fallback->has_glyph(next)) break;
         q = end - more.length;
       }
       cover(i, p, q - p, pieces);
@@ -253,11 +266,14 @@ bool text_analysis::analyze(text_flow_data& flow) {
     _text.push(0x2009);
     add_run(nullptr, 0, 1, 0, gool::tflow::text_mark());
   }
-  flow.text = _text;
+  // The text moves to the flow once analysed (it is not copied): a
+  // failed allocation fails the analysis, the flow keeping the text.
+  struct hand_over {
+    tool::array<char16_t>& from;
+    tool::array<char16_t>& to;
+    ~hand_over() { to.swap(from); }
+  } text_to_flow{_text, flow.text};
   if (!_text.size()) return true;
-  // From here on a failed allocation fails the analysis (the flow keeps
-  // what it holds by then).
-  if (flow.text.size() != _text.size()) return false;
   isolate_controls();
   mark_breaks();
   if (_breaks.size() != _text.size()) return false;
@@ -281,13 +297,14 @@ void text_analysis::shape(text_flow_data& flow) {
     flow.glyphs_shaped();
     return;
   }
-  const int room = n * 3 / 2 + 16;
+  // Most text shapes to a glyph a code unit or fewer: room for that, so
+  // that no array holds much more than its glyphs; more grows as usual.
+  const int room = n + 16;
   flow.glyph_indices.reserve(room);
   flow.advances.reserve(room);
   flow.glyph_offsets.reserve(room);
   flow.cluster_map.size(n);
   const tool::string language = tool::to_utf8(_source.language());
-  tool::array<int> first_glyph_of;  // per code unit of the run: its cluster's first glyph, or -1
   for (text_run& r : flow.runs) {
     r.first_glyph = uint32_t(flow.glyph_indices.size());
     if (r.is_object(flow.text)) {
@@ -301,29 +318,31 @@ void text_analysis::shape(text_flow_data& flow) {
     r.glyph_count = 0;
     const xgl::font* f = static_cast<const xgl::font*>(r.font.ptr());
     const tool::slice<char16_t> chars = r.chars(flow.text);
-    first_glyph_of.size(0);
-    first_glyph_of.size(int(chars.length), -1);
+    // Every code unit of a cluster maps to the cluster's first glyph: a
+    // surrogate pair or a ligature is one cluster. The shaper hands the
+    // glyphs over in logical order, their clusters never decreasing, so
+    // the map is filled as they come: up to a new cluster's first code
+    // unit with the glyph of the cluster before it.
+    uint32_t* map = flow.cluster_map.head() + r.start;
+    uint32_t mapped = 0, current = 0;
+    auto map_to = [&](uint32_t end) {
+      for (; mapped < end; ++mapped) map[mapped] = current;
+    };
     int g = 0;
     if (f && chars.length) {
-      const int need = int(flow.glyph_indices.size()) + int(chars.length) * 3 / 2 + 16;
-      flow.glyph_indices.reserve(need);
-      flow.advances.reserve(need);
-      flow.glyph_offsets.reserve(need);
+      const bool no_visual = r.is_no_visual();
       g = f->text_to_glyphs(chars, r.is_rtl(), language.c_str(), [&](const shaped_glyph& sg) {
-        const int k = flow.glyph_indices.size() - int(r.first_glyph);
-        if (sg.cluster < chars.length && first_glyph_of[int(sg.cluster)] < 0) first_glyph_of[int(sg.cluster)] = k;
+        const uint32_t k = uint32_t(flow.glyph_indices.size()) - r.first_glyph;
+        if (sg.cluster < chars.length && sg.cluster > mapped) {
+          map_to(sg.cluster);
+          current = k;
+        }
         flow.glyph_indices.push(sg.glyph);
-        flow.advances.push(r.is_no_visual() ? 0.0f : sg.advance);
+        flow.advances.push(no_visual ? 0.0f : sg.advance);
         flow.glyph_offsets.push(gool::tflow::glyph_offset{sg.dx, sg.dy});
       });
     }
-    // Every code unit of a cluster maps to the cluster's first glyph: a
-    // surrogate pair or a ligature is one cluster.
-    int current = 0;
-    for (uint32_t i = 0; i < chars.length; ++i) {
-      if (first_glyph_of[int(i)] >= 0) current = first_glyph_of[int(i)];
-      flow.cluster_map[r.start + i] = uint32_t(current);
-    }
+    map_to(chars.length);
     r.glyph_count = uint32_t(g);
   }
   flow.glyphs_shaped();

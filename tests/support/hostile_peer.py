@@ -9,6 +9,8 @@ the engine:
   /timers       timeouts of 0 ms that each arm two more
   /deep         a chain of 20,000 elements appended one in another
   /bind         a function bound again 30,000 times
+  /text-words   one text node of 10 MiB code units in four-letter words
+  /text-word    one text node of 10 MiB code units without a space
   /numbers      nth-child steps and offsets at the ends of int, and a window
                 moved to 2^31 - 1
   /pings        a WebSocket to /ws, a server that floods pings and reads nothing
@@ -57,6 +59,12 @@ PAGES = {
       let f = function hostile() {};
       for (let i = 0; i < 30000; ++i) f = f.bind(null);
       globalThis.kept = f;
+    </script></body></html>""" % HEARTBEAT,
+    "/text-words": """<html><body><p id=t></p>%s<script>
+      document.getElementById('t').textContent = 'abcd '.repeat(2 * 1024 * 1024);
+    </script></body></html>""" % HEARTBEAT,
+    "/text-word": """<html><body><p id=t></p>%s<script>
+      document.getElementById('t').textContent = 'abcde'.repeat(2 * 1024 * 1024);
     </script></body></html>""" % HEARTBEAT,
     "/numbers": """<html><head><style>
       p:nth-child(-2147483648n+2147483647) { color: red }

@@ -1,11 +1,14 @@
 // The vector back end's analysis of a text block's flow, end to end: the
 // content collected by the engine's shared analysis and shaped in DejaVu
 // Sans (fontconfig pinned to the DejaVu fonts), then walked by the flow's
-// cursors and spaced by its letter spacing.
+// cursors and spaced by its letter spacing; long texts shaped a stretch at
+// a time as HarfBuzz shapes them whole, and analysed within a small
+// multiple of their records.
 #include "engine/xgl/xgl_element_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_window.h"
 #include "tests/support/dom_fixture.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/pixel_view.h"
 #include "tests/support/xgl_surface.h"
 
@@ -177,6 +181,106 @@ TEST(ElementText, InlineBoxAndPlaceholder) {
   empty.fill();
   EXPECT_TRUE(empty.flow->is_placeholder());
   EXPECT_EQ(empty.flow->glyph_indices.size(), 1);
+}
+
+// One glyph as the shaper gives it, in 64ths of a pixel.
+struct shaped {
+  uint32_t glyph, cluster;
+  int advance, dx, dy;
+  bool operator==(const shaped&) const = default;
+};
+
+// The text repeated to `units` code units.
+std::u16string repeated(const char16_t* piece, size_t units) {
+  std::u16string s;
+  while (s.size() < units) s += piece;
+  s.resize(units);
+  return s;
+}
+
+// A text far longer than a stretch shapes to the very glyphs HarfBuzz
+// gives it shaped in one piece: kerned pairs, ligatures and combining
+// marks across the stretches' ends, a joining right-to-left script, a
+// word longer than a stretch, and a script that shows only after a
+// stretch of digits.
+TEST(ElementText, LongTextsShapeAsInOnePiece) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  tool::handle<xgl::font> font =
+      xgl::app_instance()->make_font(tool::ustring(u"DejaVu Sans"), 16, 400, false, 1, nullptr);
+  ASSERT_TRUE(font && font->face() && font->face()->hb());
+  const size_t units = 3 * xgl::font::shaping_stretch + 101;
+  struct row {
+    std::u16string text;
+    bool rtl;
+    const char* why;
+  } rows[] = {
+      {repeated(u"AVAWAY To Wa fifl office ", units), false, "kerning and ligatures"},
+      {repeated(u"AVToWaYoffi", units), false, "one word, kerned and ligated"},
+      {repeated(u"AV", units), false, "one word, every pair kerned"},
+      {repeated(u"f", units), false, "one word of ligatures"},
+      {repeated(u"e\u0301a\u0308 o\u0323\u0302", units), false, "combining marks"},
+      {repeated(u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 ", units), true,
+       "joined Arabic words"},
+      {repeated(u"0123 ", 5000) + repeated(u"\u03B1\u03B2\u03B3 ", units - 5000), false,
+       "Greek after digits: the script of the whole text"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const tool::slice<char16_t> text(r.text.data(), uint32_t(r.text.size()));
+    std::vector<shaped> got;
+    const int n = font->text_to_glyphs(text, r.rtl, "en", [&](const xgl::shaped_glyph& g) {
+      got.push_back({g.glyph, g.cluster, int(std::lround(g.advance * 64)), int(std::lround(g.dx * 64)),
+                     int(std::lround(-g.dy * 64))});
+    });
+    hb_font_t* hf = hb_font_create(font->face()->hb());
+    const int scale = int(std::lround(double(font->size) * 64));
+    hb_font_set_scale(hf, scale, scale);
+    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.start), int(text.length), 0, int(text.length));
+    hb_buffer_set_direction(buf, r.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_language(buf, hb_language_from_string("en", -1));
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(hf, buf, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+    std::vector<shaped> want;
+    for (unsigned k = 0; k < count; ++k) {
+      const unsigned i = r.rtl ? count - 1 - k : k;
+      want.push_back({info[i].codepoint, info[i].cluster, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset});
+    }
+    hb_buffer_destroy(buf);
+    hb_font_destroy(hf);
+    EXPECT_EQ(n, int(want.size()));
+    ASSERT_EQ(got.size(), want.size());
+    size_t differ = 0;
+    while (differ < got.size() && got[differ] == want[differ]) ++differ;
+    EXPECT_EQ(differ, got.size()) << "the first glyph that differs";
+  }
+}
+
+// A paragraph of one text node of millions of units, in short words or as
+// one word, is analysed and shaped within a small multiple of the records
+// it keeps (text, breaks, cluster map, glyphs, advances and offsets, some
+// 25 bytes a unit of Latin text): the shaper never holds the whole text at
+// once, and nothing is kept per unit beyond the records.
+TEST(ElementText, ALongTextIsShapedWithinFewBytesAUnit) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  const size_t units = 4u << 20;
+  for (const char16_t* piece : {u"abcd ", u"abcde"}) {
+    SCOPED_TRACE(tool::to_utf8(tool::ustring(piece)).c_str());
+    dejavu_paragraph f;
+    const std::u16string text = repeated(piece, units);
+    f.text(text.c_str());
+    const int64_t kib = dravin_test::peak_growth_kib([&] { f.fill(); });
+    if (kib < 0) GTEST_SKIP() << "the kernel keeps no resettable peak of resident memory";
+    ASSERT_EQ(f.flow->text.size(), int(units));
+    ASSERT_EQ(f.flow->glyph_indices.size(), int(units)) << "a glyph a letter and a space";
+    int stray = 0;
+    for (int i = 0; i < int(units); ++i) stray += f.flow->cluster_map[i] != uint32_t(i);
+    EXPECT_EQ(stray, 0) << "positions whose cluster is not their own glyph";
+    EXPECT_LT(double(kib) * 1024 / double(units), 48.0) << "bytes a unit at the peak";
+  }
 }
 
 }  // namespace

@@ -183,9 +183,10 @@ void text_draw_ctx::draw() {
 void text_draw_ctx::shown_pieces(int& first, int& last) const {
   first = 0;
   last = flow->glyph_runs.size() - 1;
-  // Only a plain flow is known to draw nothing far outside its lines: its
-  // text is all in the block's own style, and that casts no shadow.
-  if (!flow->plain || !block_style || block_style->text_shadow.ptr() || !gfx->get_transform().is_identity()) return;
+  // Only a flow of the block's own text is known to draw nothing far
+  // outside its lines: its text is all in the block's own style, and that
+  // casts no shadow.
+  if (!flow->own_text || !block_style || block_style->text_shadow.ptr() || !gfx->get_transform().is_identity()) return;
   const recti clip = gfx->clip_rect();
   const int n = flow->lines.size();
   if (clip.empty() || n == 0) return;

@@ -85,10 +85,9 @@ TEST(TextDraw, PiecesAreDrawnAtTheirBaselinesWithTheirColoursAndBackgrounds) {
   dravin_test::recording_graphics gx;
   f.tb->draw_content(f.v(), &gx, {10, 10}, html::DRAW_IN_FLOW);
   const lines expected = {
-      // The block's own pieces take its colour: an undefined colour
-      // override leaves the styles' colours alone.
-      "glyphs 0+2 10,50 255,0,0,255",
-      "glyphs 2+1 30,50 255,0,0,255",
+      // The block's own piece ("ab " is one run) takes its colour: an
+      // undefined colour override leaves the styles' colours alone.
+      "glyphs 0+3 10,50 255,0,0,255",
       // The span's background over its font's ascent and descent, then its
       // glyphs in its own colour.
       "fill_rect 255,255,0,255 40,37,60,53",
@@ -103,8 +102,8 @@ TEST(TextDraw, PiecesAreDrawnAtTheirBaselinesWithTheirColoursAndBackgrounds) {
   f.flow().color = gool::color_v(GREEN);
   dravin_test::recording_graphics g2;
   f.tb->draw_content(f.v(), &g2, {10, 10}, html::DRAW_IN_FLOW);
-  EXPECT_EQ(g2.calls("glyphs"), (lines{"glyphs 0+2 10,50 0,128,0,255", "glyphs 2+1 30,50 0,128,0,255",
-                                       "glyphs 3+2 40,50 0,0,255,255", "glyphs 7+2 10,66 0,128,0,255"}));
+  EXPECT_EQ(g2.calls("glyphs"),
+            (lines{"glyphs 0+3 10,50 0,128,0,255", "glyphs 3+2 40,50 0,0,255,255", "glyphs 7+2 10,66 0,128,0,255"}));
 }
 
 TEST(TextDraw, SelectionAndMarkedRangesSplitThePiece) {
@@ -160,8 +159,9 @@ TEST(TextDraw, RightToLeftPiecesSplitTowardsTheLeft) {
   EXPECT_EQ(t.draw(&m), (lines{"glyphs 0+1 50,23 255,0,0,255", "fill_rect 255,255,0,255 20,10,40,26",
                                "glyphs 1+2 40,23 0,0,255,255", "glyphs 3+1 20,23 255,0,0,255"}));
 
-  // A right-to-left block draws its pieces from the last to the first.
-  text_block_fixture f(100, {u"ab cd"});
+  // A right-to-left block draws its pieces from the last to the first
+  // (three text nodes: three runs, three pieces).
+  text_block_fixture f(100, {u"ab", u" ", u"cd"});
   f.t.style().direction = 1;
   f.t.style().refresh_layout();
   f.flow();

@@ -245,18 +245,40 @@ namespace {
 // Appends the piece t to p run by run: `take` (position, mark) moves the
 // characters of one run into p, advances the position past what it
 // consumed and answers the run's source position in t; a run that appended
-// something is reported, its source measured in the node's own text.
+// something is reported, its source measured in the node's own text. With
+// `join`, a run that goes on where the one before it ended, in the
+// paragraph and in the source alike and under the same mark, is reported
+// as part of it: text of single spaces is one run, not one a word.
 template <class Take> void split_into_runs(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
-                                           tool::array<char16_t>& p, const run_receiver& out, Take take) {
+                                           tool::array<char16_t>& p, const run_receiver& out, bool join, Take take) {
   const uint32_t base = source_base_offset(d, t);
+  struct {
+    uint32_t start = 0, length = 0, source = 0;
+    text_mark mark;
+  } held;
+  auto flush = [&] {
+    if (held.length) out(d, held.start, held.length, base + held.source, held.mark);
+    held.length = 0;
+  };
   uint32_t i = 0;
   while (i < t.length) {
     const uint32_t k = uint32_t(p.size());
     const text_mark m = mark_at(marks, i);
     const uint32_t source = take(i, m);
     const uint32_t appended = uint32_t(p.size()) - k;
-    if (appended) out(d, k, appended, base + source, m);
+    if (!appended) continue;
+    if (join && held.length && k == held.start + held.length && source == held.source + held.length &&
+        same_mark(held.mark, m)) {
+      held.length += appended;
+      continue;
+    }
+    flush();
+    held.start = k;
+    held.length = appended;
+    held.source = source;
+    held.mark = m;
   }
+  flush();
 }
 
 }  // namespace
@@ -264,7 +286,7 @@ template <class Take> void split_into_runs(node* d, tool::slice<char16_t> t, too
 void text_analysis::split_preserving(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
                                      tool::array<char16_t>& p, const run_receiver& out,
                                      tool::slice<char16_t> language) {
-  split_into_runs(d, t, marks, p, out, [&](uint32_t& i, const text_mark& m) {
+  split_into_runs(d, t, marks, p, out, false, [&](uint32_t& i, const text_mark& m) {
     const uint32_t first = i;
     while (i < t.length) {
       if (i > first && !same_mark(mark_at(marks, i), m)) {
@@ -288,7 +310,7 @@ void text_analysis::split_preserving(node* d, tool::slice<char16_t> t, tool::sli
 void text_analysis::split_collapsing(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
                                      tool::array<char16_t>& p, const run_receiver& out,
                                      tool::slice<char16_t> language) {
-  split_into_runs(d, t, marks, p, out, [&](uint32_t& i, const text_mark& m) {
+  split_into_runs(d, t, marks, p, out, true, [&](uint32_t& i, const text_mark& m) {
     uint32_t source = i;
     const char16_t c0 = t[i];
     if (is_collapsible_space(c0)) {

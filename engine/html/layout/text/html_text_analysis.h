@@ -13,7 +13,9 @@
 //     and none right after such a space of an earlier piece),
 //     and report every run to a run receiver with its place in the
 //     paragraph, its length, where it starts in its node's own text and its
-//     mark; a change of mark always ends a run;
+//     mark; a change of mark always ends a run, and so does a collapsed
+//     sequence of white space, while text whose spaces stand alone is one
+//     run however many words it holds;
 //  3. keep the paragraph's runs as a list linked in text order, which the
 //     back end's analysis splits and annotates range by range
 //     (set_current_run, split_current_run, fetch_next_run).

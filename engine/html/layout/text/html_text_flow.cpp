@@ -101,6 +101,7 @@ void text_flow::reset() {
   nodes.clear();
   node_starts.clear();
   plain = false;
+  own_text = false;
   intrinsics_known = false;
   lines_key = -1;
   edge_rooms.clear();

@@ -293,6 +293,9 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   // an invalid end and for a selection that neither touches nor spans t.
   bool selection_glyph_range(view* v, element* t, const bookmark& a, const bookmark& b, uint32_t& first,
                              uint32_t& last) const;
+  // The first of the lines [from, to) whose bottom lies below y; -1 when
+  // none does. Costs a binary search.
+  int first_line_below(int y, int from, int to) const;
   // The piece holding glyph g, else the first ending just before it; -1
   // when none does.
   int find_glyph_run(uint32_t g) const;
@@ -310,7 +313,8 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
  public:
   // --- editing in place (html_text_flow_edit.cpp) ---------------------------------------
   // Called after the content is built: decides whether the flow is plain
-  // (below) and records where each node's text starts in it.
+  // and whether it is the block's own text (below), and records where each
+  // node's text starts in a plain one.
   void note_plain_content(view* v, element* e);
 
   // --- fields ---------------------------------------------------------------------------
@@ -346,6 +350,10 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   // place; anything else is built again.
   bool plain = false;
   tool::array<uint32_t> node_starts;
+  // Every run is unmarked text of a text node that is a child of the text
+  // block (plain or not): the whole text is in the block's own style, so
+  // nothing of it is drawn far outside its line.
+  bool own_text = false;
   // The width the lines were broken against (the box width during the
   // last line layout) and the content width they were laid out for (the
   // text block's width pass; -1 before any).

@@ -91,8 +91,18 @@ int64_t exact_end(const text_flow& f) {
 
 void text_flow::note_plain_content(view* v, element* e) {
   plain = false;
+  own_text = false;
   node_starts.clear();
-  if (!v || !e || runs.size() == 0 || is_placeholder() || !plain_style(v, e)) return;
+  if (!v || !e || runs.size() == 0 || is_placeholder()) return;
+  own_text = true;
+  for (const text_run& run : runs) {
+    const node* n = run_node(run);
+    if (!n || !n->is_text() || n->parent_element() != e || !run.mark.is_empty()) {
+      own_text = false;
+      break;
+    }
+  }
+  if (!plain_style(v, e)) return;
   tool::array<uint32_t> starts;
   uint32_t pos = 0;
   int r = 0;

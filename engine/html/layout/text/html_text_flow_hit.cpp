@@ -33,19 +33,50 @@ bool is_br_after_box(const element* e) {
 uint32_t text_flow::cluster_of_glyph(uint32_t g, bool last) const {
   const uint32_t length = uint32_t(text.size());
   if (runs.size() == 0 || length == 0) return 0;
-  text_pos c;
-  seek(c, 0);
-  while (c.pos < length) {
-    text_pos next = c;
-    next_cluster(next);
-    const text_run& r = runs[int(c.run)];
-    const uint32_t g1 = glyph_of(c);
-    const uint32_t g2 = next.pos < length && next.run == c.run ? glyph_of(next) : r.first_glyph + r.glyph_count;
-    if (g >= g1 && g < (g2 > g1 ? g2 : g1 + 1)) return last ? next.pos - 1 : c.pos;
-    if (next.pos <= c.pos) break;
-    c = next;
+  // The clusters of a run hold its glyphs one range after another (a run
+  // without glyphs is one cluster holding its first glyph's index), and
+  // the runs' ranges follow one another: the first run whose range ends
+  // after g holds it, if any does, and in it the cluster whose first
+  // glyph is the last one not after g.
+  const int n = runs.size();
+  auto end_of = [&](int i) {
+    const text_run& r = runs[i];
+    return r.first_glyph + (r.glyph_count ? r.glyph_count : 1);
+  };
+  int lo = 0, hi = n;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (end_of(mid) > g)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
-  return last ? length - 1 : 0;
+  if (lo == n || runs[lo].first_glyph > g) return last ? length - 1 : 0;
+  const text_run& r = runs[lo];
+  const uint32_t start = r.start, end = tool::min(r.start + r.length, uint32_t(cluster_map.size()));
+  if (start >= end) return last ? length - 1 : 0;
+  const uint32_t* map = cluster_map.head();
+  const uint32_t want = g - r.first_glyph;
+  // The last position whose cluster starts at or before the glyph...
+  uint32_t a = start + 1, b = end;
+  while (a < b) {
+    const uint32_t mid = a + (b - a) / 2;
+    if (map[mid] <= want)
+      a = mid + 1;
+    else
+      b = mid;
+  }
+  const uint32_t value = map[a - 1];
+  // ...and the positions of that cluster.
+  uint32_t first = start, upto = a - 1;
+  while (first < upto) {
+    const uint32_t mid = first + (upto - first) / 2;
+    if (map[mid] < value)
+      first = mid + 1;
+    else
+      upto = mid;
+  }
+  return last ? a - 1 : first;
 }
 
 bookmark text_flow::hit_test(view* v, gool::geom::point_t<int> at) {
@@ -60,11 +91,7 @@ bookmark text_flow::hit_test(view* v, gool::geom::point_t<int> at) {
   else if (y >= lines[nl - 1].y)
     li = nl - 1;
   else
-    for (int i = 1; i < nl - 1; ++i)
-      if (y < lines[i].y + lines[i].height) {
-        li = i;
-        break;
-      }
+    li = first_line_below(y, 1, nl - 1);
   if (li < 0) return bookmark();
   if (glyph_runs.size() == 0) {
     TOOL_REPORT("false");
@@ -171,10 +198,11 @@ bookmark text_flow::hit_test(view* v, gool::geom::point_t<int> at) {
   if (!stopped) i = n ? n - 1 : 0;
   // 8. The position of the glyph's cluster.
   const uint32_t pos = cluster_of_glyph(p.first_glyph + i, after);
-  for (const text_run& run : runs) {
-    if (!run.contains(pos)) continue;
-    node* nd = run_node(run);
-    if (!nd) break;
+  // The run that holds it (the runs follow one another).
+  text_pos at_pos;
+  seek(at_pos, pos);
+  const text_run* run = runs.size() && runs[int(at_pos.run)].contains(pos) ? &runs[int(at_pos.run)] : nullptr;
+  if (node* nd = run ? run_node(*run) : nullptr) {
     if (nd->is_element()) {
       element* x_el = static_cast<element*>(nd);
       if (x_el->is_block_box(v))
@@ -182,9 +210,8 @@ bookmark text_flow::hit_test(view* v, gool::geom::point_t<int> at) {
       else
         r = after ? last_caret_position(v, x_el) : first_caret_position(v, x_el);
     } else {
-      r = bookmark(nd, int(pos - run.start + run.node_offset), after);
+      r = bookmark(nd, int(pos - run->start + run->node_offset), after);
     }
-    break;
   }
   // 9. Back to a caret position.
   retreat_to_caret_position(v, r);
@@ -194,8 +221,10 @@ bookmark text_flow::hit_test(view* v, gool::geom::point_t<int> at) {
 node* text_flow::element_at(view* v, gool::geom::point_t<int> at, int mode, int flag) {
   const int x = at.x, y = at.y;
   int li = -1;
-  for (int i = 0; i < lines.size(); ++i)
-    if (lines[i].y <= y && y < lines[i].y + lines[i].height) {
+  // Lines whose bottom is below y, from the first, until one starts below
+  // it: the tops follow one another down.
+  for (int i = first_line_below(y, 0, lines.size()); i >= 0 && i < lines.size() && lines[i].y <= y; ++i)
+    if (y < lines[i].y + lines[i].height) {
       li = i;
       break;
     }
@@ -218,6 +247,22 @@ node* text_flow::element_at(view* v, gool::geom::point_t<int> at, int mode, int 
     if (float(x) >= lo && float(x) <= hi) return piece_node(p);
   }
   return nullptr;
+}
+
+int text_flow::first_line_below(int y, int from, int to) const {
+  // The lines' bottoms follow one another down, but for a line a pixel
+  // over the one before it where their tops were rounded: the search
+  // steps back over such a line.
+  int lo = from, hi = to;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (y < lines[mid].y + lines[mid].height)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  while (lo > from && y < lines[lo - 1].y + lines[lo - 1].height) --lo;
+  return lo < to ? lo : -1;
 }
 
 int text_flow::find_glyph_run(uint32_t g) const {

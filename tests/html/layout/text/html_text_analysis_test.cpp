@@ -92,26 +92,29 @@ TEST(TextAnalysis, CollectsParagraphs) {
     int transform = 0;
     const char* expected;
   } rows[] = {
-      // leading spaces make no run, inner ones collapse, trailing ones are trimmed
-      {"collapse", {u"  a  b  "}, NONE, 0, 0, "a b = a@2| @4|b@5"},
+      // leading spaces make no run, inner ones collapse (a run of its own
+      // that the text after it goes on), trailing ones are trimmed
+      {"collapse", {u"  a  b  "}, NONE, 0, 0, "a b = a@2| b@4"},
+      // words between single spaces are one run
+      {"single spaces", {u"ab cd ef"}, NONE, 0, 0, "ab cd ef = ab cd ef@0"},
       // nowrap collapses as well
-      {"nowrap", {u" a  b"}, NONE, 1, 0, "a b = a@1| @3|b@4"},
+      {"nowrap", {u" a  b"}, NONE, 1, 0, "a b = a@1| b@3"},
       // a text after BR loses its leading spaces
       {"after br", {u"a", nullptr, u"  b"}, BR, 0, 0, "a<0>b = a@0|<0>@0|b@2"},
       // a text of spaces only after BR gives nothing at all
       {"spaces after br", {u"a", nullptr, u"   ", u"b"}, BR, 0, 0, "a<0>b = a@0|<0>@0|b@0"},
       // U+00A0 is neither collapsed nor trimmed, at either end
-      {"nbsp", {u" \u00A0 a \u00A0"}, NONE, 0, 0, "<A0> a <A0> = <A0>@1| @2|a@3| @4|<A0>@5"},
+      {"nbsp", {u" \u00A0 a \u00A0"}, NONE, 0, 0, "<A0> a <A0> = <A0> a <A0>@1"},
       // an inline-block is one U+0000 run between the texts
-      {"inline-block", {u"a ", nullptr, u" b"}, INLINE_BLOCK, 0, 0, "a <0> b = a@0| @1|<0>@0| @0|b@1"},
+      {"inline-block", {u"a ", nullptr, u" b"}, INLINE_BLOCK, 0, 0, "a <0> b = a @0|<0>@0| b@0"},
       // pre keeps the spaces, CR LF becomes one line feed ending the run
       {"pre", {u" a\r\nb  "}, NONE, 2, 0, " a<A>b   =  a<A>@0|b  @4"},
       // a transformed copy reports positions in the node (the copy has its
       // length); it is never trimmed, so its last space stays
-      {"uppercase", {u"  ab cd  "}, NONE, 0, 2, "AB CD  = AB@2| @4|CD@5| @8"},
+      {"uppercase", {u"  ab cd  "}, NONE, 0, 2, "AB CD  = AB CD@2| @8"},
       {"lowercase", {u"AbC"}, NONE, 0, 3, "abc = abc@0"},
       // capitalize: hyphen and space start words, a digit is a word character
-      {"capitalize", {u"jean-luc 3rd (x)"}, NONE, 0, 1, "Jean-Luc 3rd (X) = Jean-Luc@0| @8|3rd@9| @12|(X)@13"},
+      {"capitalize", {u"jean-luc 3rd (x)"}, NONE, 0, 1, "Jean-Luc 3rd (X) = Jean-Luc 3rd (X)@0"},
   };
   for (const row& r : rows) {
     paragraph_fixture f;
@@ -159,9 +162,9 @@ TEST(TextAnalysis, SpacesAtInlineElementEdges) {
     const char16_t* after;  // null: the span ends the paragraph
     const char* expected;
   } rows[] = {
-      {u"x ", u"bold ", u"text", "x bold text = x@0| @1|bold@0| @4|text@0"},
-      {u"x ", u" bold", u" text", "x bold text = x@0| @1|bold@1| @0|text@1"},
-      {u"x ", u"end  ", nullptr, "x end = x@0| @1|end@0"},
+      {u"x ", u"bold ", u"text", "x bold text = x @0|bold @0|text@0"},
+      {u"x ", u" bold", u" text", "x bold text = x @0|bold@1| text@0"},
+      {u"x ", u"end  ", nullptr, "x end = x @0|end@0"},
   };
   for (const row& r : rows) {
     paragraph_fixture f;
@@ -189,7 +192,7 @@ TEST(TextAnalysis, SpacesAtInlineElementEdges) {
   g.inline_el(html::tag::T_BR, 1);
   g.inline_el(html::tag::T_SPAN, 2);
   g.text(u" b");
-  EXPECT_EQ(g.collect(), "a<0><0> b = a@0|<0>@0|<0>@0| @0|b@1");
+  EXPECT_EQ(g.collect(), "a<0><0> b = a@0|<0>@0|<0>@0| b@0");
 }
 
 // The preserving split ends a run at a line feed and at a change of mark,
@@ -238,7 +241,7 @@ TEST(TextAnalysis, SplitCollapsingEndsRunsAtMarkChanges) {
         out += narrow(tool::slice<char16_t>(p.head() + start, length)) + "@" + std::to_string(src) + ";";
       },
       tool::make_slice(u"en"));
-  EXPECT_EQ(out, "ab@0;cd@2; @4;e@5;");
+  EXPECT_EQ(out, "ab@0;cd@2; e@4;");
 }
 
 // The backslash is a currency sign in Japanese and Korean text only, in

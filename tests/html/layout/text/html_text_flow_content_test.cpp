@@ -187,7 +187,7 @@ TEST(TextFlowContent, AppendText) {
   f.text(f.p, u" c");
   f.fill(false);
   tool::array<char16_t> out;
-  EXPECT_EQ(f.flow->append_text(&f.v, out), 5);  // "ab", " ", box, " ", "c"
+  EXPECT_EQ(f.flow->append_text(&f.v, out), 3);  // "ab ", box, " c"
   EXPECT_EQ(tool::ustring(tool::slice<char16_t>(out)), tool::ustring(u"ab XY c"));
 }
 
@@ -204,7 +204,7 @@ TEST(TextFlowContent, WithoutBackEnd) {
   f.fill(true);
   html::tflow::set_text_flow_analyzer(previous);
   EXPECT_EQ(tool::ustring(tool::slice<char16_t>(f.flow->text)), tool::ustring(u"a b"));
-  EXPECT_EQ(f.flow->runs.size(), 3);
+  EXPECT_EQ(f.flow->runs.size(), 2);  // "a", then " b" going on after the collapsed spaces
   EXPECT_EQ(f.flow->breakpoints.size(), 3);
   EXPECT_EQ(f.flow->cluster_map.size(), 3);
   EXPECT_EQ(f.flow->glyph_indices.size(), 0);
