@@ -104,9 +104,11 @@ const char16_t* generic_family_list(wslice name) {
 const char16_t* script_fallback_families(wslice language, int script_class, bool serif) {
   switch (script_class) {
     case 2:  // Han
-      if (language.starts_with(wide(u"ja"))) return serif ? u"MS Mincho,MS明朝,!" : u"Meiryo UI,メイリオ UI,Yu Gothic UI,!";
+      if (language.starts_with(wide(u"ja")))
+        return serif ? u"MS Mincho,MS明朝,!" : u"Meiryo UI,メイリオ UI,Yu Gothic UI,!";
       if (language.ends_with(wide(u"tw")) || language.ends_with(wide(u"hant")))
-        return serif ? u"MingLiU,名流,MingLiU-ExtB,名流-ExtB,!" : u"Microsoft JhengHei,微軟正黑體,MingLiU-ExtB,名流-ExtB,!";
+        return serif ? u"MingLiU,名流,MingLiU-ExtB,名流-ExtB,!"
+                     : u"Microsoft JhengHei,微軟正黑體,MingLiU-ExtB,名流-ExtB,!";
       return serif ? u"NSimSun,SimSun-ExtB,!" : u"Microsoft YaHei UI,微软雅黑,SimSun-ExtB,!";
     case 3:  // Kana
       return serif ? u"MS Mincho,MS明朝,!" : u"Meiryo UI,メイリオ UI,Yu Gothic UI,!";
@@ -289,8 +291,8 @@ bool application::try_family_list(wslice families, const family_acceptor& accept
     if (const char16_t* list = generic_family_list(item)) {
       tool::byte_v inner;
       inner = tool::equal_ignore_case(item, u"serif") ? 1u : 0u;
-      answer = try_family_list(generic_replacement(item, list).chars(), accept, language, script_class, code_point,
-                               inner);
+      answer =
+          try_family_list(generic_replacement(item, list).chars(), accept, language, script_class, code_point, inner);
       outcome = 2;
       return true;
     }
