@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/tool/tl_ustring.h"
 
@@ -29,13 +30,25 @@ std::string face_file(const char* list) {
   return path.substr(path.rfind('/') + 1);
 }
 
+// A family list, what it resolves to and the face its text is drawn in
+// (none to check when null).
+struct resolution {
+  const char* list;
+  std::string family;
+  const char* file;
+  const char* why;
+};
+
+void expect_resolutions(const std::vector<resolution>& rows) {
+  for (const resolution& r : rows) {
+    SCOPED_TRACE(r.list);
+    EXPECT_EQ(narrow(app()->resolve_font_family(w(r.list).chars())), r.family) << r.why;
+    if (r.file) EXPECT_EQ(face_file(r.list), r.file) << r.why;
+  }
+}
+
 TEST(XglFontLists, EachFamilyInTurnAndTheGenericLast) {
-  struct row {
-    const char* list;
-    std::string family;  // what the list resolves to
-    const char* file;    // the face its text is drawn in
-    const char* why;
-  } rows[] = {
+  expect_resolutions({
       {"Storybook Serif, DejaVu Sans Mono, serif", "DejaVu Sans Mono", "DejaVuSansMono.ttf",
        "a name known only as a serif face is not installed: the next family, not serif's face"},
       {"Ledger Mono; DejaVu Serif; monospace", "DejaVu Serif", "DejaVuSerif.ttf",
@@ -49,24 +62,14 @@ TEST(XglFontLists, EachFamilyInTurnAndTheGenericLast) {
       {"Typewriter Modern, serif", "Typewriter Modern", "DejaVuSansMono.ttf",
        "so does one reached through a weak default ahead of any generic list"},
       {"Storybook Serif", narrow(xgl::last_resort_family), nullptr, "nothing installed: the last resort"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.list);
-    EXPECT_EQ(narrow(app()->resolve_font_family(w(r.list).chars())), r.family) << r.why;
-    if (r.file) EXPECT_EQ(face_file(r.list), r.file) << r.why;
-  }
+  });
 }
 
 // Each generic name walks its own well-known families in order, the stand-in
 // bound to one counting as it; where none is installed the name takes the
 // face fontconfig's configuration chooses for it, never the last resort.
 TEST(XglFontLists, GenericFamiliesStandForWellKnownFamilies) {
-  struct row {
-    const char* list;
-    const char* family;
-    const char* file;
-    const char* why;
-  } rows[] = {
+  expect_resolutions({
       {"sans-serif", "arial", "LiberationSans-Regular.ttf",
        "segoe ui is known only by its kind and tahoma not at all: arial's stand-in"},
       {"SERIF, DejaVu Sans", "times new roman", "LiberationSerif-Regular.ttf",
@@ -75,12 +78,7 @@ TEST(XglFontLists, GenericFamiliesStandForWellKnownFamilies) {
        "consolas is not installed and courier new known only by its kind: fontconfig's monospace face"},
       {"cursive", "freestyle script", "DejaVuSerif.ttf", "the second of cursive's families, bound to a stand-in"},
       {"fantasy", "arial", "LiberationSans-Regular.ttf", "fantasy's own families missing: its list ends in sans-serif"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.list);
-    EXPECT_EQ(narrow(app()->resolve_font_family(w(r.list).chars())), r.family) << r.why;
-    EXPECT_EQ(face_file(r.list), r.file) << r.why;
-  }
+  });
 }
 
 // A fallback walk offers a generic name's families in the same order, then
