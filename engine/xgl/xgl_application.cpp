@@ -53,14 +53,18 @@ struct generic_entry {
   const char16_t* name;
   const char16_t* list;
 };
-// The families of each generic name, from the font packages the system
-// ships: metric-compatible faces first, then the wide-coverage ones. The
-// names fontconfig configures (sans-serif, serif, monospace) take its
-// choice first; the lists serve where it matches nothing.
+// The families each generic name stands for, by their well-known names:
+// fontconfig answers for each whether it is installed, and a face it binds
+// to a name as a same-metrics stand-in (Arial, Times New Roman, Courier
+// New) counts as that family, so a page measures as authors made it. Where
+// none of them is installed the generic name takes the face fontconfig's
+// configuration chooses for it (see generic_replacement).
 const generic_entry generic_families[] = {
-    {u"monospace", u"DejaVu Sans Mono,Liberation Mono"}, {u"sans-serif", u"DejaVu Sans,Liberation Sans,Noto Sans"},
-    {u"serif", u"Liberation Serif,DejaVu Serif"},        {u"cursive", u"Noto Serif Display,serif"},
-    {u"fantasy", u"Noto Sans Display,sans-serif"},
+    {u"monospace", u"consolas,courier new"},
+    {u"sans-serif", u"segoe ui,tahoma,arial"},
+    {u"serif", u"times new roman"},
+    {u"cursive", u"vladimir script,freestyle script,serif"},
+    {u"fantasy", u"jokeman,comic sans ms,sans-serif"},
 };
 
 tool::string utf8(wslice s) { return tool::to_utf8(s); }
@@ -77,6 +81,18 @@ tool::ustring configured_generic(wslice name) {
   return tool::ustring();
 }
 
+// What a generic name stands for: its list of well-known families, then
+// the face fontconfig's configuration chooses for the name, which is
+// installed: a machine without any of the well-known faces (or their
+// stand-ins) still draws serif text in a serif face, not in the last
+// resort.
+tool::ustring generic_replacement(wslice name, const char16_t* list) {
+  tool::ustring out(list);
+  const tool::ustring chosen = configured_generic(name);
+  if (chosen.length()) out = out + tool::ustring(u",") + chosen;
+  return out;
+}
+
 }  // namespace
 
 const char16_t* generic_family_list(wslice name) {
@@ -88,19 +104,21 @@ const char16_t* generic_family_list(wslice name) {
 const char16_t* script_fallback_families(wslice language, int script_class, bool serif) {
   switch (script_class) {
     case 2:  // Han
-      if (language.starts_with(wide(u"ja"))) return serif ? u"Noto Serif CJK JP,!" : u"Noto Sans CJK JP,!";
+      if (language.starts_with(wide(u"ja")))
+        return serif ? u"MS Mincho,MS明朝,!" : u"Meiryo UI,メイリオ UI,Yu Gothic UI,!";
       if (language.ends_with(wide(u"tw")) || language.ends_with(wide(u"hant")))
-        return serif ? u"Noto Serif CJK TC,!" : u"Noto Sans CJK TC,!";
-      return serif ? u"Noto Serif CJK SC,!" : u"Noto Sans CJK SC,!";
+        return serif ? u"MingLiU,名流,MingLiU-ExtB,名流-ExtB,!"
+                     : u"Microsoft JhengHei,微軟正黑體,MingLiU-ExtB,名流-ExtB,!";
+      return serif ? u"NSimSun,SimSun-ExtB,!" : u"Microsoft YaHei UI,微软雅黑,SimSun-ExtB,!";
     case 3:  // Kana
-      return serif ? u"Noto Serif CJK JP,!" : u"Noto Sans CJK JP,!";
+      return serif ? u"MS Mincho,MS明朝,!" : u"Meiryo UI,メイリオ UI,Yu Gothic UI,!";
     case 4:  // Arabic
-      return serif ? u"Noto Naskh Arabic,!" : u"Noto Sans Arabic,!";
+      return serif ? u"Traditional Arabic,Arabic Typesetting,!" : u"Arabic Simplified,!";
     case 5:  // Hebrew
-      return serif ? u"Noto Serif Hebrew,!" : u"Noto Sans Hebrew,!";
+      return serif ? u"Narkisim,!" : u"Miriam,!";
     case 6:  // Hangul
-      return serif ? u"Noto Serif CJK KR,!" : u"Noto Sans CJK KR,!";
-    default: return serif ? u"Liberation Serif,DejaVu Serif,!" : u"DejaVu Sans,Liberation Sans,!";
+      return serif ? u"Batang,!" : u"Malgun Gothic,!";
+    default: return serif ? u"Times New Roman,!" : u"Segoe UI,Arial,!";
   }
 }
 
@@ -209,8 +227,7 @@ tool::ustring application::resolve_font_family(wslice families) {
   tool::ustring found;
   const bool any = each_family(families, [&](wslice item) {
     if (const char16_t* list = generic_family_list(item)) {
-      found = configured_generic(item);
-      if (!found.length()) found = resolve_font_family(wide(list));
+      found = resolve_font_family(generic_replacement(item, list).chars());
       return true;
     }
     if (is_exactly(item, u"!")) {
@@ -272,11 +289,10 @@ bool application::try_family_list(wslice families, const family_acceptor& accept
   bool answer = false;
   each_family(families, [&](wslice item) {
     if (const char16_t* list = generic_family_list(item)) {
-      const tool::ustring chosen = configured_generic(item);
-      if (chosen.length() && accept(chosen.chars())) return outcome = 1, true;
       tool::byte_v inner;
       inner = tool::equal_ignore_case(item, u"serif") ? 1u : 0u;
-      answer = try_family_list(wide(list), accept, language, script_class, code_point, inner);
+      answer =
+          try_family_list(generic_replacement(item, list).chars(), accept, language, script_class, code_point, inner);
       outcome = 2;
       return true;
     }

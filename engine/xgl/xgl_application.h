@@ -8,9 +8,12 @@
 //
 // Fonts come from fontconfig through xgl::font_manager. A family list is
 // split at "," and ";" and its items trimmed; generic families (compared
-// ignoring case) stand for fixed replacement lists of the families the
-// system ships, and "!" for the last-resort family, which covers the most
-// scripts. The per-script fallback lists are fixed as well.
+// ignoring case) stand for fixed lists of well-known families (sans-serif:
+// "segoe ui,tahoma,arial"), each looked up in fontconfig, where a face the
+// configuration binds to a name as a same-metrics stand-in counts as that
+// family, then for the face fontconfig chooses for the generic name; "!"
+// stands for the last-resort family, which covers the most scripts. The
+// per-script fallback lists name well-known families too.
 //
 // One instance per process (app_instance), used on the UI thread.
 #pragma once

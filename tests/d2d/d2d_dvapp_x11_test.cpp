@@ -86,12 +86,14 @@ TEST_F(D2dDvappOnX11, TheShowcaseMatchesTheVectorBackEnd) {
 
 // The page's script reads the back end's name; a right click opens the
 // page's context menu, drawn in its popup as the vector back end draws it.
+// The items name their family: the two back ends resolve the master
+// sheet's "system-ui, sans-serif" each by its own table.
 TEST_F(D2dDvappOnX11, NameAndContextMenu) {
   const char* dir = std::getenv("TMPDIR");
   const std::string file = std::string(dir ? dir : "/tmp") + "/d2d_dvapp_menu.htm";
   std::ofstream(file) << "<html><head><style>"
                          "body { context-menu: selector(#menu); margin:0; background: rgb(255,255,255); }"
-                         "menu.context li { height: 20px; }"
+                         "menu.context li { height: 20px; font-family: 'DejaVu Sans'; }"
                          "</style></head><body><div style='height:300px'></div>"
                          "<menu id=menu class=context><li>First item</li><li>Second item</li></menu><script>"
                          "Window.this.caption = 'backend=' + Window.this.graphicsBackend;"

@@ -95,11 +95,13 @@ class InstalledSdk : public ::testing::Test {
     Window child = 0;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
     // The button is 300 x 200 at the page's corner: its face is grey, the
-    // page beside it white. The first paint can follow the show a little.
+    // page beside it white. The face is read above its label, which the
+    // machine's fonts draw across the middle. The first paint can follow
+    // the show a little.
     bool painted = false;
     for (int i = 0; i < 100 && !painted; ++i) {
       if (XImage* img = dravin_test::window_screen_image(d, w)) {
-        const unsigned long face = XGetPixel(img, 150, 100), page = XGetPixel(img, 350, 250);
+        const unsigned long face = XGetPixel(img, 150, 40), page = XGetPixel(img, 350, 250);
         const auto grey = [](unsigned long p) {
           const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
           return r == g && g == b && r >= 0xC0 && r < 0xFF;

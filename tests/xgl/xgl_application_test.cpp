@@ -62,9 +62,6 @@ TEST(XglApplicationFonts, FamilyResolution) {
     std::string want;
     const char* why;
   } rows[] = {
-      {"serif, DejaVu Sans", fc_match("serif", "%{family[0]}"),
-       "a generic family answers fontconfig's choice; the rest is not tried"},
-      {"Monospace", fc_match("monospace", "%{family[0]}"), "generic names ignore case"},
       {"!, DejaVu Serif", narrow(xgl::last_resort_family), "\"!\" ends the list"},
       {"system", def, "\"system\" is the default family"},
       {"SYSTEM-x; DejaVu Serif", "DejaVu Serif", "only the exact \"system\" is special"},
@@ -82,15 +79,26 @@ std::string chosen_file(const char* list) {
 
 // A family counts when fontconfig binds the name to an installed face of
 // the same metrics, as the desktop does: the face chosen is fc-match's.
-// The generic names take fontconfig's own choice too (here the Noto faces
-// for "sans-serif" and "serif", not the engine's lists).
+// The generic names reach the same faces through their well-known
+// families (here the Liberation faces, where fontconfig's own choice for
+// "sans-serif" and "serif" may be another face).
 TEST(XglApplicationFonts, MetricAliasesCountAsTheirFamily) {
   if (matched_file("Arial").find("Liberation") == std::string::npos)
     GTEST_SKIP() << "fontconfig does not map Arial to Liberation Sans here";
-  for (const char* name : {"Arial", "Helvetica", "Times New Roman", "Courier New", "sans-serif", "serif", "monospace",
-                           "Arial,serif", "No Such Family 42,serif"}) {
+  for (const char* name : {"Arial", "Helvetica", "Times New Roman", "Courier New", "Arial,serif"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(chosen_file(name), matched_file(name));
+  }
+  struct generic {
+    const char* name;
+    const char* alias;  // the well-known family it reaches here
+  } generics[] = {{"sans-serif", "Arial"},
+                  {"serif", "Times New Roman"},
+                  {"monospace", "Courier New"},
+                  {"No Such Family 42,serif", "Times New Roman"}};
+  for (const generic& g : generics) {
+    SCOPED_TRACE(g.name);
+    EXPECT_EQ(chosen_file(g.name), matched_file(g.alias));
   }
   struct row {
     const char* list;
@@ -304,11 +312,13 @@ TEST(XglApplicationFonts, FallbackListsFollowScriptAndLanguage) {
     const char* want;
     const char* why;
   } rows[] = {
-      {"zh-tw", 3, false, "Noto Sans CJK JP,!", "Kana ignores the language"},
-      {"zh-TW", 2, false, "Noto Sans CJK SC,!", "the language test is case-sensitive"},
-      {"zh-hant", 2, true, "Noto Serif CJK TC,!", "Traditional Chinese by its script subtag"},
-      {"ja", 2, false, "Noto Sans CJK JP,!", "Japanese Han"},
-      {"en", 0, true, "Liberation Serif,DejaVu Serif,!", "other scripts"},
+      {"zh-tw", 3, false, "Meiryo UI,メイリオ UI,Yu Gothic UI,!", "Kana ignores the language"},
+      {"zh-TW", 2, false, "Microsoft YaHei UI,微软雅黑,SimSun-ExtB,!", "the language test is case-sensitive"},
+      {"zh-hant", 2, true, "MingLiU,名流,MingLiU-ExtB,名流-ExtB,!", "Traditional Chinese by its script subtag"},
+      {"ja", 2, false, "Meiryo UI,メイリオ UI,Yu Gothic UI,!", "Japanese Han"},
+      {"he", 5, true, "Narkisim,!", "Hebrew"},
+      {"en", 0, true, "Times New Roman,!", "other scripts"},
+      {"en", 1, false, "Segoe UI,Arial,!", "Cyrillic takes the Latin lists"},
   };
   for (const row& r : rows)
     EXPECT_EQ(narrow(tool::ustring(xgl::script_fallback_families(w(r.lang).chars(), r.script, r.serif))), r.want)

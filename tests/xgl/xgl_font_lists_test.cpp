@@ -2,14 +2,17 @@
 // family in turn and the generic family last: a name counts only when a
 // face is installed under it or the configuration binds a face to it as a
 // stand-in, never when fontconfig would merely fall back to the face of
-// its kind. fontconfig runs on a configuration of the test's own
-// (data/fonts-lists.conf.in: the DejaVu faces, made-up names bound to them
+// its kind. A generic family stands for its list of well-known families,
+// then for fontconfig's own choice of a face for the name. fontconfig runs
+// on a configuration of the test's own (data/fonts-lists.conf.in: the
+// DejaVu and Liberation faces, made-up and well-known names bound to them
 // as a desktop's rules bind well-known ones).
 #include "engine/xgl/xgl_application.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/tool/tl_ustring.h"
 
@@ -27,31 +30,81 @@ std::string face_file(const char* list) {
   return path.substr(path.rfind('/') + 1);
 }
 
+// A family list, what it resolves to and the face its text is drawn in
+// (none to check when null).
+struct resolution {
+  const char* list;
+  std::string family;
+  const char* file;
+  const char* why;
+};
+
+void expect_resolutions(const std::vector<resolution>& rows) {
+  for (const resolution& r : rows) {
+    SCOPED_TRACE(r.list);
+    EXPECT_EQ(narrow(app()->resolve_font_family(w(r.list).chars())), r.family) << r.why;
+    if (r.file) EXPECT_EQ(face_file(r.list), r.file) << r.why;
+  }
+}
+
 TEST(XglFontLists, EachFamilyInTurnAndTheGenericLast) {
-  struct row {
-    const char* list;
-    std::string family;  // what the list resolves to
-    const char* file;    // the face its text is drawn in
-    const char* why;
-  } rows[] = {
+  expect_resolutions({
       {"Storybook Serif, DejaVu Sans Mono, serif", "DejaVu Sans Mono", "DejaVuSansMono.ttf",
        "a name known only as a serif face is not installed: the next family, not serif's face"},
       {"Ledger Mono; DejaVu Serif; monospace", "DejaVu Serif", "DejaVuSerif.ttf",
        "the same for a name known as a monospace face"},
       {"Unheard Of, Storybook Serif, DejaVu Serif, sans-serif", "DejaVu Serif", "DejaVuSerif.ttf",
        "past a name nothing knows and one known by its kind"},
-      {"Storybook Serif, serif", "DejaVu Serif", "DejaVuSerif.ttf", "the generic family comes last"},
-      {"Ledger Mono, sans-serif", "DejaVu Sans", "DejaVuSans.ttf", "the author's generic, not the name's kind"},
+      {"Storybook Serif, serif", "times new roman", "LiberationSerif-Regular.ttf", "the generic family comes last"},
+      {"Ledger Mono, sans-serif", "arial", "LiberationSans-Regular.ttf", "the author's generic, not the name's kind"},
       {"Typewriter Classic, serif", "Typewriter Classic", "DejaVuSansMono.ttf",
        "a stand-in bound to the name counts as the name"},
       {"Typewriter Modern, serif", "Typewriter Modern", "DejaVuSansMono.ttf",
        "so does one reached through a weak default ahead of any generic list"},
       {"Storybook Serif", narrow(xgl::last_resort_family), nullptr, "nothing installed: the last resort"},
+  });
+}
+
+// Each generic name walks its own well-known families in order, the stand-in
+// bound to one counting as it; where none is installed the name takes the
+// face fontconfig's configuration chooses for it, never the last resort.
+TEST(XglFontLists, GenericFamiliesStandForWellKnownFamilies) {
+  expect_resolutions({
+      {"sans-serif", "arial", "LiberationSans-Regular.ttf",
+       "segoe ui is known only by its kind and tahoma not at all: arial's stand-in"},
+      {"SERIF, DejaVu Sans", "times new roman", "LiberationSerif-Regular.ttf",
+       "generic names ignore case; a generic family answers at once, the rest is not tried"},
+      {"monospace", "DejaVu Sans Mono", "DejaVuSansMono.ttf",
+       "consolas is not installed and courier new known only by its kind: fontconfig's monospace face"},
+      {"cursive", "freestyle script", "DejaVuSerif.ttf", "the second of cursive's families, bound to a stand-in"},
+      {"fantasy", "arial", "LiberationSans-Regular.ttf", "fantasy's own families missing: its list ends in sans-serif"},
+  });
+}
+
+// A fallback walk offers a generic name's families in the same order, then
+// the fixed list of the character's script: the first names a walk offers
+// when nothing is accepted (a name offered twice in a row, as the default
+// family is, once as installed and once as the default, counted once).
+TEST(XglFontLists, FallbackWalksOfferTheWellKnownFamiliesFirst) {
+  struct row {
+    const char* list;
+    const char* offered;
+  } rows[] = {
+      {"serif", "times new roman|DejaVu Serif|Times New Roman|"},
+      {"Storybook Serif, fantasy, DejaVu Serif", "arial|DejaVu Sans|Arial|"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.list);
-    EXPECT_EQ(narrow(app()->resolve_font_family(w(r.list).chars())), r.family) << r.why;
-    if (r.file) EXPECT_EQ(face_file(r.list), r.file) << r.why;
+    std::string offered, last;
+    int count = 0;
+    const xgl::family_acceptor refuse = [&](tool::slice<char16_t> family) {
+      const std::string name = narrow(tool::ustring(family));
+      if (name != last && count++ < 3) offered += name + "|";
+      last = name;
+      return false;
+    };
+    EXPECT_FALSE(app()->try_family_list(w(r.list).chars(), refuse, w("en").chars(), 0, 'A', tool::byte_v()));
+    EXPECT_EQ(offered, r.offered);
   }
 }
 

@@ -248,7 +248,12 @@ int block::layout_width(view* v, int width) {
     // Children that all let their margins through gave them to the top.
     if (leading) {
     } else if (run.open) {
-      y = run.base_y + (plain_gap(gap) ? run.value() : 0);
+      // A run of empty last children passes out through the bottom edge
+      // with the margin before it (the container's collected bottom margin
+      // holds them all) whenever that edge lets margins through, even when
+      // the run's own last margins are zero.
+      const bool passes_out = can_collapse_through_bottom(v, this) && child_bottom_collapsible(v, prev);
+      y = run.base_y + (plain_gap(gap) && !passes_out ? run.value() : 0);
     } else {
       y += gap_fine(gap);
     }

@@ -266,8 +266,13 @@ bool block::margins_pass_through(view* v, element* c) { return holds_nothing_as_
 
 bool block::clears_a_float(view* v, element* e) {
   const int sides = used_style_of(v, e).layout().clear;
-  if (sides == 0 || !v || !v->bfc_root) return false;
-  const floats_ctx* f = v->bfc_root->get_floats(v, false);
+  if (sides == 0 || !v) return false;
+  // The floats of the formatting context the box flows in, whichever pass
+  // asks: a container's emptiness is also asked from its parent's pass,
+  // where the view's current root is another context.
+  element* root = e->formatting_root(v);
+  if (!root) return false;
+  const floats_ctx* f = root->get_floats(v, false);
   if (!f || f->is_empty()) return false;
   element* container = e->layout_parent();
   return f->clearance(v, container, sides) > 0;

@@ -40,6 +40,15 @@ struct wrap_mode {
 
 style* style_of(view* v, element* e) { return e ? e->get_style(v) : nullptr; }
 
+// Whether the text at the cursor may be cut to fit: a word is cut only
+// where its own text wraps, so a "nowrap" or "pre" span keeps its words
+// whole (it overflows) even when its block lets long words break.
+bool wraps_at(text_flow& f, view* v, const text_pos& c) {
+  if (c.run >= uint32_t(f.runs.size())) return true;
+  const style* s = run_style(f.runs[c.run], v);
+  return !s || wrap_mode(*s).wrap;
+}
+
 // Sizes an inline element of the flow of `block` for the view unless its
 // layout is valid at the width it would get; answers the width of its
 // margin box. Its percentage widths are of the block's content width, the
@@ -150,7 +159,7 @@ bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, c
       // reaches its tab stop, inside the chunk.
       const float w =
           f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next, place_tabs) : f.range_width(c, next);
-      if (taken > 0 && out.width + w >= limit) {
+      if (taken > 0 && out.width + w >= limit && wraps_at(f, v, c)) {
         out.next = c;
         return true;
       }

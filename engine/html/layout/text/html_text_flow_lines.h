@@ -17,7 +17,9 @@
 // Style codes read from the text block's used style: white-space (0 normal,
 // 1 nowrap, 2 pre, 3 pre-wrap: lines wrap under normal and pre-wrap, white
 // space collapses under normal and nowrap), overflow-wrap and word-break
-// (a long word is cut under break-word or break-all), direction, the text
+// (a long word is cut under break-word or break-all, but only where the
+// text's own white-space wraps: a "nowrap" span keeps its words whole and
+// overflows), direction, the text
 // indent of the first line, tab-size (8 when not set; 0 gives tabs no
 // width).
 #pragma once
