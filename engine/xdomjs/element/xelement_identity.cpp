@@ -10,6 +10,7 @@
 #include "engine/html/resources/html_url.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/document/xnode_budget.h"
 #include "engine/xdomjs/element/xattributeslist.h"
 #include "engine/xdomjs/element/xclasslist.h"
 #include "engine/xdomjs/element/xelement_members.h"
@@ -146,12 +147,24 @@ tool::array<tool::string> element_get_attribute_names(xcontext&, element_ref sel
 }
 
 bool element_remove_attribute(xcontext& c, element_ref self, const script_text& name) {
-  return html::remove_attr(self, attribute_symbol(name), c.get_view());
+  const bool removed = html::remove_attr(self, attribute_symbol(name), c.get_view());
+  // what the value took leaves the account it was charged to
+  if (removed && self->account) html::recharge(self->account, self);
+  return removed;
 }
 
 bool element_set_attribute(xcontext& c, element_ref self, const script_text& name, tool::ustring value) {
+  const html::symbol_v sym = attribute_symbol(name);
+  if (budget_of(c)) {
+    const tool::ustring* old = self->attributes.value_of(sym);
+    require_room(c, self,
+                 html::own_footprint(self) + html::attribute_footprint(size_t(value.length())) -
+                     (old ? html::attribute_footprint(size_t(old->length())) : 0));
+  }
   self->ensure_layout(c.get_view());
-  return html::set_attr(self, attribute_symbol(name), value, c.get_view());
+  const bool changed = html::set_attr(self, sym, value, c.get_view());
+  charge_node(c, self);
+  return changed;
 }
 
 JSValue element_class_list(xcontext& c, element_ref self) { return class_list_object(c, self); }
