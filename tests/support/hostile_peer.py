@@ -9,6 +9,9 @@ the engine:
   /timers       timeouts of 0 ms that each arm two more
   /deep         a chain of 20,000 elements appended one in another
   /bind         a function bound again 30,000 times
+  /doubled      a text node doubled until the page's budget refuses it (kept
+                out of the tree: it measures the budget, not the layout of a
+                large text)
   /numbers      nth-child steps and offsets at the ends of int, and a window
                 moved to 2^31 - 1
   /pings        a WebSocket to /ws, a server that floods pings and reads nothing
@@ -57,6 +60,12 @@ PAGES = {
       let f = function hostile() {};
       for (let i = 0; i < 30000; ++i) f = f.bind(null);
       globalThis.kept = f;
+    </script></body></html>""" % HEARTBEAT,
+    "/doubled": """<html><body>%s<p id=out></p><script>
+      globalThis.t = document.createTextNode('x');
+      let said = 'grew';
+      try { for (;;) t.data += t.data; } catch (e) { said = String(e); }
+      document.getElementById('out').textContent = said + ' at ' + t.data.length;
     </script></body></html>""" % HEARTBEAT,
     "/numbers": """<html><head><style>
       p:nth-child(-2147483648n+2147483647) { color: red }

@@ -95,6 +95,10 @@ TEST(DocumentScripts, AnUntrustedDocumentsNodesHaveABudget) {
           try { for (;;) { box.setAttribute('title', v); v += v; } }
           catch (e) { return String(e) + ':' + (box.getAttribute('title').length * 2 === v.length) } })())",
        "document.getElementById('box').removeAttribute('title')"},
+      {"elements rendered", R"((() => { const box = document.getElementById('box'); let n = 0;
+          try { for (;;) { box.append(<p title={'t'.repeat(512)}>{'r'.repeat(2048)}</p>); ++n; } }
+          catch (e) { return String(e) + ':' + (box.children.length === n) } })())",
+       "document.getElementById('box').innerHTML = ''"},
       {"subtree cloned", R"((() => { const box = document.getElementById('box');
           box.innerHTML = '<p>' + 'c'.repeat(1 << 18) + '</p>'; let n = 0;
           try { for (;;) { box.appendChild(box.firstChild.cloneNode(true)); ++n; } }
