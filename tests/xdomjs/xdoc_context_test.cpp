@@ -95,6 +95,10 @@ TEST(DocumentScripts, AnUntrustedDocumentsNodesHaveABudget) {
           try { for (;;) { box.setAttribute('title', v); v += v; } }
           catch (e) { return String(e) + ':' + (box.getAttribute('title').length * 2 === v.length) } })())",
        "document.getElementById('box').removeAttribute('title')"},
+      {"classes added", R"((() => { const box = document.getElementById('box'); let n = 0;
+          try { for (;;) { box.classList.add('c' + n + 'x'.repeat(65536)); ++n; } }
+          catch (e) { return String(e) + ':' + (box.classList.length === n) } })())",
+       "document.getElementById('box').removeAttribute('class')"},
       {"elements rendered", R"((() => { const box = document.getElementById('box'); let n = 0;
           try { for (;;) { box.append(<p title={'t'.repeat(512)}>{'r'.repeat(2048)}</p>); ++n; } }
           catch (e) { return String(e) + ':' + (box.children.length === n) } })())",

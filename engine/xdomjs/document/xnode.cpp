@@ -81,11 +81,26 @@ void set_characters(xcontext& c, html::node* n, tool::slice<char16_t> v) {
   charge_node(c, n);
 }
 
+// The script's value as the new text of n (an element: of the one text
+// that takes its children's place). With a budget a string's length is
+// asked first, so that a refused one is never widened into a copy.
+tool::ustring text_of_value(xcontext& c, const html::node* n, const hvalue& v) {
+  if (budget_of(c) && JS_IsString(v.value())) {
+    hvalue length(JS_GetPropertyStr(c, v.value(), "length"));
+    int64_t units = 0;
+    if (JS_ToInt64(c, &units, length.value()) == 0 && units > 0) {
+      const html::text* t = n->is_element() ? nullptr : static_cast<const html::text*>(n);
+      require_room(c, n, html::text_footprint(t, size_t(units)));
+    }
+  }
+  return from_js<tool::ustring>(c, v.value());
+}
+
 }  // namespace
 
-void node_set_value(xcontext& c, node_ref self, tool::ustring v) {
-  if (self->is_text() || self->is_comment()) return set_characters(c, self, v.chars());
-  self->set_node_value(v.chars(), c.get_view());
+void node_set_value(xcontext& c, node_ref self, hvalue value) {
+  if (self->is_text() || self->is_comment()) return set_characters(c, self, text_of_value(c, self, value).chars());
+  self->set_node_value(from_js<tool::ustring>(c, value.value()).chars(), c.get_view());
 }
 
 // A document has no owner document; any other node finds one through its
@@ -104,7 +119,9 @@ JSValue node_parent_window(xcontext& c, node_ref self) {
 
 tool::ustring node_get_text(xcontext&, node_ref self) { return self->get_text(); }
 
-void node_set_text(xcontext& c, node_ref self, tool::ustring v) {
+void node_set_text(xcontext& c, node_ref self, hvalue value) {
+  const tool::ustring v =
+      self->is_element() || self->is_text() || self->is_comment() ? text_of_value(c, self, value) : tool::ustring();
   if (self->is_element()) {
     require_room(c, html::text_footprint(nullptr, v.length()));
     taken_out out(c);
@@ -178,8 +195,8 @@ JSValue text_get_data(xcontext& c, node_ref self) {
   return to_js<tool::ustring>(c, self->get_text());
 }
 
-void text_set_data(xcontext& c, node_ref self, tool::ustring v) {
-  if (self->is_text() || self->is_comment()) set_characters(c, self, v.chars());
+void text_set_data(xcontext& c, node_ref self, hvalue value) {
+  if (self->is_text() || self->is_comment()) set_characters(c, self, text_of_value(c, self, value).chars());
 }
 
 int text_length(xcontext&, node_ref self) {

@@ -4,6 +4,7 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/xdomjs/xjs_errors.h"
 
@@ -28,6 +29,19 @@ void charge_node(xcontext& c, html::node* n) {
 
 void charge_subtree(xcontext& c, html::node* n) {
   if (tool::memory_account* a = budget_of(c)) html::recharge_subtree(a, n);
+}
+
+bool set_attr_within_budget(xcontext& c, html::element* e, html::symbol_v name, const tool::ustring& value,
+                            html::view* v) {
+  if (budget_of(c)) {
+    const tool::ustring* old = e->attributes.value_of(name);
+    require_room(c, e,
+                 html::own_footprint(e) + html::attribute_footprint(size_t(value.length())) -
+                     (old ? html::attribute_footprint(size_t(old->length())) : 0));
+  }
+  const bool changed = html::set_attr(e, name, value, v);
+  charge_node(c, e);
+  return changed;
 }
 
 size_t markup_footprint_bound(tool::slice<char> markup) {

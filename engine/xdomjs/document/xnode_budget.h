@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "engine/html/dom/html_attributes.h"
 #include "engine/html/dom/html_node_budget.h"
 #include "engine/xdomjs/xcontext.h"
 
@@ -23,6 +24,12 @@ void require_room(xcontext& c, const html::node* n, size_t footprint);
 // Charges the node (the subtree) as it stands now to the context's account.
 void charge_node(xcontext& c, html::node* n);
 void charge_subtree(xcontext& c, html::node* n);
+
+// html::set_attr when the value fits the calling document's budget
+// (om::out_of_memory otherwise, nothing set), the element charged after;
+// answers set_attr's answer.
+bool set_attr_within_budget(xcontext& c, html::element* e, html::symbol_v name, const tool::ustring& value,
+                            html::view* v);
 
 // An upper bound of the footprint of the nodes the markup parses into:
 // each "<" but an end tag's opens at most a few elements (with those the tree builder

@@ -24,7 +24,7 @@ namespace {
 html::symbol_v attribute_symbol(const script_text& name) { return html::symbol_v(gool::symbol_of(name.chars()).id()); }
 
 void set_named_attr(xcontext& c, html::element* e, html::symbol_v name, const tool::ustring& v) {
-  html::set_attr(e, name, v, c.get_view());
+  set_attr_within_budget(c, e, name, v, c.get_view());
 }
 
 void set_state_bit(xcontext& c, html::element* e, html::ui_state bit, bool on) {
@@ -154,17 +154,8 @@ bool element_remove_attribute(xcontext& c, element_ref self, const script_text& 
 }
 
 bool element_set_attribute(xcontext& c, element_ref self, const script_text& name, tool::ustring value) {
-  const html::symbol_v sym = attribute_symbol(name);
-  if (budget_of(c)) {
-    const tool::ustring* old = self->attributes.value_of(sym);
-    require_room(c, self,
-                 html::own_footprint(self) + html::attribute_footprint(size_t(value.length())) -
-                     (old ? html::attribute_footprint(size_t(old->length())) : 0));
-  }
   self->ensure_layout(c.get_view());
-  const bool changed = html::set_attr(self, sym, value, c.get_view());
-  charge_node(c, self);
-  return changed;
+  return set_attr_within_budget(c, self, attribute_symbol(name), value, c.get_view());
 }
 
 JSValue element_class_list(xcontext& c, element_ref self) { return class_list_object(c, self); }
