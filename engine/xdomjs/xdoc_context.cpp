@@ -100,11 +100,13 @@ void context::set_memory_budget() {
     context* c = !holder->script_context.is_empty() ? context_of(holder) : nullptr;
     if (c && c->has_engine_context() && c->trust_at_start != html::trust::trusted) {
       JS_ShareContextMemoryBudget(xcontext::context, c->xcontext::context);
+      if (html::document* own = document.ptr()) own->memory_budget = holder->memory_budget;
       return;
     }
     below = holder;
   }
   JS_SetContextMemoryBudget(xcontext::context, untrusted_memory_budget);
+  if (html::document* own = document.ptr()) own->memory_budget = new tool::memory_account(untrusted_document_budget);
 }
 
 context::context(html::view* v, html::document* d) : context(v, d, bare_tag()) {

@@ -52,6 +52,10 @@ class context_output : public html::view_debug_output {
 // frames) may hold of the thread's script heap (JS_SetContextMemoryBudget):
 // past it they get "out of memory", and the other windows go on.
 inline constexpr size_t untrusted_memory_budget = size_t(512) << 20;
+// What the nodes, text and attributes its scripts make may take beside it
+// (html::document::memory_budget, shared with its frames the same way):
+// past it the member that would grow the tree gets "out of memory".
+inline constexpr size_t untrusted_document_budget = size_t(256) << 20;
 
 class context : public xcontext, public html::script_context {
  public:
@@ -65,8 +69,8 @@ class context : public xcontext, public html::script_context {
   // A new engine context in the calling thread's runtime, bound to this
   // object, for the document shown by the view (both may be null), with the
   // document's global scope (xglobal.h). An untrusted document's context
-  // gets untrusted_memory_budget, shared with the untrusted document whose
-  // frame holds it.
+  // gets untrusted_memory_budget, and its document untrusted_document_budget,
+  // both shared with the untrusted document whose frame holds it.
   context(html::view* v, html::document* d);
   ~context() override;
 

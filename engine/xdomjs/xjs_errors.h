@@ -39,6 +39,13 @@ class range_error : public error {
   JSValue raise(JSContext* ctx) override { return JS_ThrowRangeError(ctx, "%s", what()); }
 };
 
+// The engine's own "out of memory" InternalError: growth past a budget.
+class out_of_memory : public error {
+ public:
+  out_of_memory() : error("out of memory") {}
+  JSValue raise(JSContext* ctx) override { return JS_ThrowOutOfMemory(ctx); }
+};
+
 // A plain Error (failed assertions of the console).
 class assertion_error : public error {
  public:

@@ -11,6 +11,9 @@ the engine:
   /bind         a function bound again 30,000 times
   /text-words   one text node of 10 MiB code units in four-letter words
   /text-word    one text node of 10 MiB code units without a space
+  /doubled      a text node doubled until the page's budget refuses it (kept
+                out of the tree: it measures the budget, not the layout of a
+                large text)
   /numbers      nth-child steps and offsets at the ends of int, and a window
                 moved to 2^31 - 1
   /pings        a WebSocket to /ws, a server that floods pings and reads nothing
@@ -65,6 +68,12 @@ PAGES = {
     </script></body></html>""" % HEARTBEAT,
     "/text-word": """<html><body><p id=t></p>%s<script>
       document.getElementById('t').textContent = 'abcde'.repeat(2 * 1024 * 1024);
+    </script></body></html>""" % HEARTBEAT,
+    "/doubled": """<html><body>%s<p id=out></p><script>
+      globalThis.t = document.createTextNode('x');
+      let said = 'grew';
+      try { for (;;) t.data += t.data; } catch (e) { said = String(e); }
+      document.getElementById('out').textContent = said + ' at ' + t.data.length;
     </script></body></html>""" % HEARTBEAT,
     "/numbers": """<html><head><style>
       p:nth-child(-2147483648n+2147483647) { color: red }

@@ -55,6 +55,83 @@ TEST(DocumentScripts, AnUntrustedDocumentsScriptsHaveABudget) {
   EXPECT_LT(JS_GetContextMemoryCharged(rc), dvjs::untrusted_memory_budget / 4);
 }
 
+// What the scripts of an untrusted document make in its tree (nodes, text,
+// attributes, markup) is charged to its document's budget: growth past it
+// is refused with "out of memory" before anything changed, the tree keeps
+// the last growth that fitted, and what shrinks or goes leaves the account.
+// A trusted document has no budget. The budget is lowered here so that
+// each growth reaches it in a few steps.
+TEST(DocumentScripts, AnUntrustedDocumentsNodesHaveABudget) {
+  dravin_test::page local("<html><body><div id=box></div></body></html>");
+  ASSERT_TRUE(local.d->memory_budget.is_null()) << "no budget for the application's own";
+  // Each growth answers the error it met and whether the tree kept the last
+  // step that fitted, having been charged at least the budget's `share`th
+  // part (markup is refused by a bound of what it may parse into, before it
+  // is parsed); `undo` gives it all back.
+  struct row {
+    const char* what;
+    const char* grow;
+    const char* undo;
+    size_t share = 4;
+  };
+  const row rows[] = {
+      {"text doubled", R"((() => { globalThis.t = document.createTextNode('x'); let n = 1;
+          try { for (;;) { t.data += t.data; n *= 2; } } catch (e) { return String(e) + ':' + (t.data.length === n) }
+        })())",
+       "t.data = ''"},
+      {"nodes appended", R"((() => { const box = document.getElementById('box'); let n = 0;
+          try { for (;;) { box.appendChild(document.createElement('p')); ++n; } }
+          catch (e) { return String(e) + ':' + (box.childNodes.length === n) } })())",
+       "document.getElementById('box').textContent = ''"},
+      {"markup set", R"((() => { const box = document.getElementById('box'); let m = '<i>1</i>', kept = '';
+          try { for (;;) { box.innerHTML = m; kept = m; m += m; } }
+          catch (e) { return String(e) + ':' + (box.innerHTML === kept) } })())",
+       "document.getElementById('box').innerHTML = ''", 16},
+      {"markup inserted", R"((() => { const box = document.getElementById('box'); let n = 0;
+          try { for (;;) { box.insertAdjacentHTML('beforeend', '<b>' + 'y'.repeat(4096) + '</b>'); ++n; } }
+          catch (e) { return String(e) + ':' + (box.children.length === n) } })())",
+       "document.getElementById('box').innerHTML = ''", 16},
+      {"attribute doubled", R"((() => { const box = document.getElementById('box'); let v = 'z';
+          try { for (;;) { box.setAttribute('title', v); v += v; } }
+          catch (e) { return String(e) + ':' + (box.getAttribute('title').length * 2 === v.length) } })())",
+       "document.getElementById('box').removeAttribute('title')"},
+      {"classes added", R"((() => { const box = document.getElementById('box'); let n = 0;
+          try { for (;;) { box.classList.add('c' + n + 'x'.repeat(65536)); ++n; } }
+          catch (e) { return String(e) + ':' + (box.classList.length === n) } })())",
+       "document.getElementById('box').removeAttribute('class')"},
+      {"elements rendered", R"((() => { const box = document.getElementById('box'); let n = 0;
+          try { for (;;) { box.append(<p title={'t'.repeat(512)}>{'r'.repeat(2048)}</p>); ++n; } }
+          catch (e) { return String(e) + ':' + (box.children.length === n) } })())",
+       "document.getElementById('box').innerHTML = ''"},
+      {"subtree cloned", R"((() => { const box = document.getElementById('box');
+          box.innerHTML = '<p>' + 'c'.repeat(1 << 18) + '</p>'; let n = 0;
+          try { for (;;) { box.appendChild(box.firstChild.cloneNode(true)); ++n; } }
+          catch (e) { return String(e) + ':' + (box.childNodes.length === n + 1) } })())",
+       "document.getElementById('box').innerHTML = ''"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    dravin_test::page remote("<html><body><div id=box></div></body></html>", "http://127.0.0.1:9/page.htm");
+    tool::memory_account* account = remote.d->memory_budget.ptr();
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->budget, dvjs::untrusted_document_budget);
+    account->budget = size_t(8) << 20;  // reached in a few steps
+    const size_t at_start = account->charged;
+    EXPECT_EQ(remote.eval(r.grow), "InternalError: out of memory:true");
+    EXPECT_LE(account->charged, account->budget);
+    EXPECT_GT(account->charged, account->budget / r.share) << "its growth is what it was charged";
+    remote.eval(r.undo);
+    remote.eval("globalThis.t = null");
+    JS_RunGC(JS_GetRuntime(remote.c->xcontext::context));
+    remote.c->let_go_removed(true);
+    EXPECT_LT(account->charged, at_start + (size_t(1) << 16)) << "given back, taken off its account";
+  }
+  EXPECT_EQ(local.eval("(() => { const t = document.createTextNode('x');"
+                       " for (let i = 0; i < 24; ++i) t.data += t.data; return t.data.length })()"),
+            std::to_string(1 << 24))
+      << "the trusted document beside it still grows";
+}
+
 TEST(DocumentScripts, ElementsRunInDocumentOrderOncePerSource) {
   page p(R"(<html><head>
 <script>var log = ['inline'];</script>

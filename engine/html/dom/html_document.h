@@ -34,6 +34,7 @@
 #include "engine/tool/eval/tl_conduit.h"
 #include "engine/tool/tl_handle_pool.h"
 #include "engine/tool/tl_hash.h"
+#include "engine/tool/tl_memory_account.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_zip.h"
 
@@ -379,6 +380,10 @@ class document : public block_vertical {
   int32_t style_counter;
   tool::byte_v loaded;
   script_context_ref script_context;
+  // What the scripts of an untrusted document (with its frames') are
+  // charged for of the nodes, text and attributes they make
+  // (html_node_budget.h); null for a trusted one, which has no budget.
+  tool::handle<tool::memory_account> memory_budget;
   // The window runs the document's scripts (on for every document made);
   // scripts_done is 1 once its script elements have run.
   bool run_scripts = true;

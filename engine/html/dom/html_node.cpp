@@ -4,6 +4,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
+#include "engine/html/dom/html_node_budget.h"
 #include "engine/html/dom/html_node_model.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/style/html_first_style_wait.h"
@@ -18,7 +19,7 @@ int32_t new_node_id() {
   return -(++node_id_counter);
 }
 
-node::node() : slot(-1), uid(new_node_id()), visit_mark(0) {}
+node::node() : slot(-1), uid(new_node_id()), visit_mark(0), account(nullptr), charged(0) {}
 
 // The fields are left as the storage holds them.
 node::node(tool::reclass_t)
@@ -35,6 +36,7 @@ node::node(tool::reclass_t)
 // are forgotten.
 node::~node() {
   if (parent.links_in()) note_tree_edit();
+  give_back_charge(this);
 }
 
 void node::finalize() { delete this; }

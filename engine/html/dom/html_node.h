@@ -37,6 +37,10 @@
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"
 
+namespace tool {
+class memory_account;
+}
+
 namespace html {
 
 class element;
@@ -342,6 +346,10 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   int32_t uid;
   // The marker of the traversal that last visited the node.
   uint32_t visit_mark;
+  // The account the node's own bytes are charged to (held), and how many
+  // (html_node_budget.h); null and 0 for a node nothing charged.
+  tool::memory_account* account;
+  size_t charged;
 };
 
 // The failure of merge_with_next: "ASSERTION: <expression> at

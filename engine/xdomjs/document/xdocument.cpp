@@ -1,6 +1,7 @@
 // The Document class: registration, the receiver rule, the document's
 // members and its factories.
 #include "engine/xdomjs/document/xdocument.h"
+#include "engine/xdomjs/document/xnode_budget.h"
 
 #include <iterator>
 
@@ -88,6 +89,8 @@ tool::handle<html::node> create_element(xcontext& c, document_ref, tool::string 
       js_free(c, props);
     }
   }
+  require_room(c, e.ptr(), html::own_footprint(e));
+  charge_node(c, e);
   c.hold_detached(e.ptr());
   return e.ptr();
 }
@@ -97,13 +100,17 @@ tool::handle<html::node> create_element_ns(xcontext& c, document_ref self, tool:
 }
 
 tool::handle<html::node> create_text(xcontext& c, document_ref, tool::ustring text) {
+  require_room(c, html::text_footprint(nullptr, text.length()));
   tool::handle<html::node> t = new html::text(text.chars());
+  charge_node(c, t);
   c.hold_detached(t);
   return t;
 }
 
 tool::handle<html::node> create_comment(xcontext& c, document_ref, tool::ustring text) {
+  require_room(c, html::text_footprint(nullptr, text.length()));
   tool::handle<html::node> t = new html::comment(text.chars());
+  charge_node(c, t);
   c.hold_detached(t);
   return t;
 }

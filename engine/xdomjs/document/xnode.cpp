@@ -1,5 +1,6 @@
 // The node classes: registration, node objects and the node conversion.
 #include "engine/xdomjs/document/xnode.h"
+#include "engine/xdomjs/document/xnode_budget.h"
 
 #include <mutex>
 
@@ -70,7 +71,37 @@ int node_index(xcontext&, node_ref self) {
 
 tool::ustring node_get_value(xcontext&, node_ref self) { return self->node_value(); }
 
-void node_set_value(xcontext& c, node_ref self, tool::ustring v) { self->set_node_value(v.chars(), c.get_view()); }
+namespace {
+
+// A text's or comment's characters replaced, when they fit the calling
+// document's budget.
+void set_characters(xcontext& c, html::node* n, tool::slice<char16_t> v) {
+  require_room(c, n, html::text_footprint(static_cast<html::text*>(n), v.length));
+  n->set_text(v, c.get_view());
+  charge_node(c, n);
+}
+
+// The script's value as the new text of n (an element: of the one text
+// that takes its children's place). With a budget a string's length is
+// asked first, so that a refused one is never widened into a copy.
+tool::ustring text_of_value(xcontext& c, const html::node* n, const hvalue& v) {
+  if (budget_of(c) && JS_IsString(v.value())) {
+    hvalue length(JS_GetPropertyStr(c, v.value(), "length"));
+    int64_t units = 0;
+    if (JS_ToInt64(c, &units, length.value()) == 0 && units > 0) {
+      const html::text* t = n->is_element() ? nullptr : static_cast<const html::text*>(n);
+      require_room(c, n, html::text_footprint(t, size_t(units)));
+    }
+  }
+  return from_js<tool::ustring>(c, v.value());
+}
+
+}  // namespace
+
+void node_set_value(xcontext& c, node_ref self, hvalue value) {
+  if (self->is_text() || self->is_comment()) return set_characters(c, self, text_of_value(c, self, value).chars());
+  self->set_node_value(from_js<tool::ustring>(c, value.value()).chars(), c.get_view());
+}
 
 // A document has no owner document; any other node finds one through its
 // owners before its parents, so a node in the context's holder still names
@@ -88,14 +119,18 @@ JSValue node_parent_window(xcontext& c, node_ref self) {
 
 tool::ustring node_get_text(xcontext&, node_ref self) { return self->get_text(); }
 
-void node_set_text(xcontext& c, node_ref self, tool::ustring v) {
+void node_set_text(xcontext& c, node_ref self, hvalue value) {
+  const tool::ustring v =
+      self->is_element() || self->is_text() || self->is_comment() ? text_of_value(c, self, value) : tool::ustring();
   if (self->is_element()) {
+    require_room(c, html::text_footprint(nullptr, v.length()));
     taken_out out(c);
     out.note_children(static_cast<html::element*>(self.n));
     self->set_text(v.chars(), c.get_view());
+    charge_subtree(c, self);
     return;
   }
-  if (self->is_text() || self->is_comment()) self->set_text(v.chars(), c.get_view());
+  if (self->is_text() || self->is_comment()) set_characters(c, self, v.chars());
 }
 
 bool node_is_text(xcontext&, node_ref self) { return self->is_text(); }
@@ -132,7 +167,12 @@ void node_attach(xcontext& c, node_ref self, hvalue owner) {
 }
 
 // The copy is always deep: a node's clone copies its whole subtree.
-tool::handle<html::node> node_clone(xcontext&, node_ref self, bool) { return self->clone(); }
+tool::handle<html::node> node_clone(xcontext& c, node_ref self, bool) {
+  if (budget_of(c)) require_room(c, html::subtree_footprint(self));
+  tool::handle<html::node> copy = self->clone();
+  if (copy) charge_subtree(c, copy);
+  return copy;
+}
 
 bool node_contains(xcontext&, node_ref self, html::node* other) { return other && self->contains(other); }
 
@@ -155,8 +195,8 @@ JSValue text_get_data(xcontext& c, node_ref self) {
   return to_js<tool::ustring>(c, self->get_text());
 }
 
-void text_set_data(xcontext& c, node_ref self, tool::ustring v) {
-  if (self->is_text() || self->is_comment()) self->set_text(v.chars(), c.get_view());
+void text_set_data(xcontext& c, node_ref self, hvalue value) {
+  if (self->is_text() || self->is_comment()) set_characters(c, self, text_of_value(c, self, value).chars());
 }
 
 int text_length(xcontext&, node_ref self) {

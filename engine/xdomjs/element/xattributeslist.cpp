@@ -1,5 +1,7 @@
 // The "AttributeList" class: records by position, attributes by name.
 #include "engine/xdomjs/element/xattributeslist.h"
+#include "engine/xdomjs/document/xnode_budget.h"
+#include "engine/xdomjs/xjs_errors.h"
 
 #include <iterator>
 
@@ -114,10 +116,17 @@ int list_define_property(JSContext* ctx, JSValueConst obj, JSAtom key, JSValueCo
   if (!e) return -1;
   xcontext c(ctx);
   const html::symbol_v sym = key_symbol(ctx, key);
-  if (JS_IsUndefined(value))
+  if (JS_IsUndefined(value)) {
     html::remove_attr(e, sym, c.get_view());
-  else
-    html::set_attr(e, sym, from_js<tool::ustring>(ctx, value), c.get_view());
+    if (e->account) html::recharge(e->account, e);
+    return 1;
+  }
+  try {
+    set_attr_within_budget(c, e, sym, from_js<tool::ustring>(ctx, value), c.get_view());
+  } catch (om::error& err) {
+    err.raise(ctx);
+    return -1;
+  }
   return 1;
 }
 

@@ -1,6 +1,7 @@
 // The "ClassList" class: class names read from the attribute, changes
 // written to it.
 #include "engine/xdomjs/element/xclasslist.h"
+#include "engine/xdomjs/document/xnode_budget.h"
 
 #include <iterator>
 
@@ -58,7 +59,7 @@ tool::ustring joined(const name_list& names) {
 }
 
 void write_class(xcontext& c, html::element* e, const tool::ustring& text) {
-  html::set_attr(e, html::symbol_v(html::ATTR_CLASS), text, c.get_view());
+  set_attr_within_budget(c, e, html::symbol_v(html::ATTR_CLASS), text, c.get_view());
 }
 void drop_class(xcontext& c, html::element* e) { html::remove_attr(e, html::symbol_v(html::ATTR_CLASS), c.get_view()); }
 

@@ -10,6 +10,7 @@
 #include "engine/html/resources/html_url.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/document/xnode_budget.h"
 #include "engine/xdomjs/element/xattributeslist.h"
 #include "engine/xdomjs/element/xclasslist.h"
 #include "engine/xdomjs/element/xelement_members.h"
@@ -23,7 +24,7 @@ namespace {
 html::symbol_v attribute_symbol(const script_text& name) { return html::symbol_v(gool::symbol_of(name.chars()).id()); }
 
 void set_named_attr(xcontext& c, html::element* e, html::symbol_v name, const tool::ustring& v) {
-  html::set_attr(e, name, v, c.get_view());
+  set_attr_within_budget(c, e, name, v, c.get_view());
 }
 
 void set_state_bit(xcontext& c, html::element* e, html::ui_state bit, bool on) {
@@ -146,12 +147,15 @@ tool::array<tool::string> element_get_attribute_names(xcontext&, element_ref sel
 }
 
 bool element_remove_attribute(xcontext& c, element_ref self, const script_text& name) {
-  return html::remove_attr(self, attribute_symbol(name), c.get_view());
+  const bool removed = html::remove_attr(self, attribute_symbol(name), c.get_view());
+  // what the value took leaves the account it was charged to
+  if (removed && self->account) html::recharge(self->account, self);
+  return removed;
 }
 
 bool element_set_attribute(xcontext& c, element_ref self, const script_text& name, tool::ustring value) {
   self->ensure_layout(c.get_view());
-  return html::set_attr(self, attribute_symbol(name), value, c.get_view());
+  return set_attr_within_budget(c, self, attribute_symbol(name), value, c.get_view());
 }
 
 JSValue element_class_list(xcontext& c, element_ref self) { return class_list_object(c, self); }

@@ -12,6 +12,7 @@
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/document/xnode.h"
+#include "engine/xdomjs/document/xnode_budget.h"
 #include "engine/xdomjs/element/xelement_members.h"
 #include "engine/xdomjs/reactor/xreactor.h"
 
@@ -39,16 +40,52 @@ const tool::ustring& markup_base(xcontext& c) {
   return wide;
 }
 
+// The nodes an insertion of markup adds, found by where they stand: a run
+// of the holder's children from `from`, as many as the holder gained (one
+// more when the element itself was replaced; all of them when its content
+// was).
+struct inserted_run {
+  inserted_run(html::element* e, int mode) : mode(mode) {
+    const bool around = mode == html::insert_before || mode == html::insert_after || mode == html::replace_element;
+    holder = around ? e->parent_element() : e;
+    if (!holder) return;
+    before = holder->children.size();
+    if (mode == html::append)
+      from = before;
+    else if (around)
+      from = e->index() + (mode == html::insert_after ? 1 : 0);
+  }
+  void charge(tool::memory_account* a) const {
+    if (!holder) return;
+    const int now = holder->children.size();
+    const int count = mode == html::replace_content ? now : now - before + (mode == html::replace_element ? 1 : 0);
+    for (int i = from; i < from + count && i < now; ++i) html::recharge_subtree(a, holder->children[i]);
+    html::recharge(a, holder);
+  }
+  tool::handle<html::element> holder;
+  int mode;
+  int before = 0;
+  int from = 0;
+};
+
 // Parses markup into or around the element as the insertion mode says,
-// relative URLs resolving against the calling context's document.
+// relative URLs resolving against the calling context's document. For a
+// document with a budget, what the markup may parse into must fit before
+// anything is parsed, and what it did is charged.
 bool put_markup(xcontext& c, html::element* e, tool::slice<char> markup, int mode) {
+  tool::memory_account* budget = budget_of(c);
+  if (budget) require_room(c, markup_footprint_bound(markup));
   html::document* d = c.get_document();
   if (!d) d = e->get_document();
   const tool::ustring base = markup_base(c);
   const char* bytes = markup.length ? markup.start : "";
   html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(bytes), markup.length), base);
   tool::handle<html::element> target(e);
-  return html::insert_markup(c.get_view(), in, d, target, mode);
+  if (!budget) return html::insert_markup(c.get_view(), in, d, target, mode);
+  const inserted_run added(e, mode);
+  const bool done = html::insert_markup(c.get_view(), in, d, target, mode);
+  added.charge(budget);
+  return done;
 }
 
 }  // namespace
@@ -88,6 +125,7 @@ tool::ustring element_get_inner_text(xcontext&, element_ref self) {
 }
 
 void element_set_inner_text(xcontext& c, element_ref self, tool::ustring text) {
+  require_room(c, html::text_footprint(nullptr, text.length()));
   html::element* ce = editable_content(c, self);
   html::view* v = c.get_view();
   if (v) v->refresh(ce, false);
@@ -101,6 +139,7 @@ void element_set_inner_text(xcontext& c, element_ref self, tool::ustring text) {
   for (const tool::handle<html::node>& n : old) n->unlink();
   ce->children.clear();
   ce->append_child(new html::text(text.chars()), v);
+  charge_subtree(c, ce);
 }
 
 bool element_insert_adjacent_html(xcontext& c, element_ref self, const script_text& where, const script_text& markup) {

@@ -13,6 +13,7 @@
 #include "engine/tool/tl_unicode.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/document/xnode.h"
+#include "engine/xdomjs/document/xnode_budget.h"
 #include "engine/xdomjs/element/xelement.h"
 #include "engine/xdomjs/element/xstyle.h"
 #include "engine/xdomjs/events/xsignal.h"
@@ -192,7 +193,10 @@ void vnode_builder::add_kid(const hvalue& value) {
   if (value.is_void() || JS_IsNull(value) || JS_IsUndefined(value) || (JS_IsBool(value) && !JS_ToBool(c, value)))
     return;
   const tool::ustring t = text_of(c, value);
-  kids.push(new html::text(t.chars()));
+  require_room(c, html::text_footprint(nullptr, size_t(t.length())));
+  html::node* made = new html::text(t.chars());
+  kids.push(made);
+  charge_node(c, made);
 }
 
 bool append_kid_items(xcontext& c, const hvalue& kid, tool::array<hvalue>& list, int depth) {
@@ -234,6 +238,7 @@ tool::handle<html::element> vnode_builder::render(bool prepend) {
       fragment_mode = true;
       element = parent;
     } else {
+      require_room(c, sizeof(html::element));
       element = new html::element(html::tag::symbol_of(vnode_tag_text(c, node), true));
     }
   }
@@ -257,6 +262,7 @@ tool::handle<html::element> vnode_builder::render(bool prepend) {
       element->append_children(kids, v);
     kids.clear();
   }
+  if (!fragment_mode) charge_node(c, element);
   if (rendering && !fragment_mode) note_component_host(c, element, call_site, scope.frame);
   scope.frame.signals.clear();
   if (fragment_mode) return nullptr;

@@ -10,6 +10,7 @@
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/document/xnode_budget.h"
 #include "engine/xdomjs/element/xelement.h"
 #include "engine/xdomjs/element/xelement_members.h"
 #include "engine/xdomjs/reactor/xreactor.h"
@@ -465,7 +466,13 @@ tool::array<hvalue> morph_kids(xcontext& c, const hvalue& node, html::element* p
 }
 
 tool::handle<html::node> create_morph_node(xcontext& c, const hvalue& item, html::element* parent) {
-  if (!is_vnode(c, item)) return node_handle(new html::text(item_text(c, item).chars()));
+  if (!is_vnode(c, item)) {
+    const tool::ustring t = item_text(c, item);
+    require_room(c, html::text_footprint(nullptr, size_t(t.length())));
+    node_handle made(new html::text(t.chars()));
+    charge_node(c, made);
+    return made;
+  }
   vnode_builder b(c, item, parent);
   return node_handle(b.render(false).ptr());
 }
