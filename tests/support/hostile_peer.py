@@ -9,6 +9,8 @@ the engine:
   /timers       timeouts of 0 ms that each arm two more
   /deep         a chain of 20,000 elements appended one in another
   /bind         a function bound again 30,000 times
+  /attributes   20,000 elements, each given a new 100-character attribute
+                every 20 ms
   /numbers      nth-child steps and offsets at the ends of int, and a window
                 moved to 2^31 - 1
   /pings        a WebSocket to /ws, a server that floods pings and reads nothing
@@ -57,6 +59,13 @@ PAGES = {
       let f = function hostile() {};
       for (let i = 0; i < 30000; ++i) f = f.bind(null);
       globalThis.kept = f;
+    </script></body></html>""" % HEARTBEAT,
+    "/attributes": """<html><body>%s<script>
+      const all = [];
+      for (let i = 0; i < 20000; ++i) all.push(document.body.appendChild(document.createElement('div')));
+      const long = 'x'.repeat(100);
+      let n = 0;
+      setInterval(() => { ++n; for (const e of all) e.setAttribute('data-x', long + n); }, 20);
     </script></body></html>""" % HEARTBEAT,
     "/numbers": """<html><head><style>
       p:nth-child(-2147483648n+2147483647) { color: red }
