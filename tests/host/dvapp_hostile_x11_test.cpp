@@ -177,8 +177,8 @@ TEST_P(DvappHostile, KeepsItsHeartbeatAndTheTrustedWindowsRequestsAndClosesWhenA
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DvappHostile,
-                         ::testing::Values("/self?0", "/mutual-a", "/frames", "/timers", "/deep", "/bind", "/attributes", "/numbers",
-                                           "/pings", "/sync", "/pending", "/origins"),
+                         ::testing::Values("/self?0", "/mutual-a", "/frames", "/timers", "/deep", "/bind",
+                                           "/attributes", "/numbers", "/pings", "/sync", "/pending", "/origins"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name;
                            for (const char* c = info.param; *c; ++c)
