@@ -385,6 +385,10 @@ BOOL CallMsgFilterW(MSG* msg, int code);
 // A window timer (id given) or, with a null window, a thread timer (id
 // made). Intervals below 10 ms become 10 ms. WM_TIMER is made up when due
 // and the queue is empty; with a procedure the dispatch calls it instead.
+// A window's timer lives on the window's thread: set or killed from another
+// thread, the edit is handed to that thread (and wakes it), which applies it
+// before it next takes a message; such a KillTimer answers TRUE when the
+// edit was handed over, not whether the timer existed.
 uintptr_t SetTimer(HWND window, uintptr_t id, UINT ms, TIMERPROC proc);
 BOOL KillTimer(HWND window, uintptr_t id);
 

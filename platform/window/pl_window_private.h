@@ -120,6 +120,14 @@ struct timer_rec {
   TIMERPROC proc;
 };
 
+// A timer set or killed for one of the thread's windows by another thread:
+// the thread that owns the window applies it to its own timers, in the
+// order the edits were made, the next time it looks at its queue.
+struct timer_edit {
+  bool kill;
+  timer_rec timer;
+};
+
 struct hook_rec {
   HOOKPROC proc;
 };
@@ -142,6 +150,7 @@ struct thread_queue {
   std::deque<std::shared_ptr<sent_rec>> sent;
   bool quit = false;
   int quit_code = 0;
+  std::vector<timer_edit> timer_edits;
   // owner-thread state
   std::vector<timer_rec> timers;
   // Since when a paint has waited (now_ms; 0: none waits): one that has
@@ -288,6 +297,8 @@ void wake(thread_queue& q);
 // Posts to the queue of a thread by its id and wakes it; FALSE when that
 // thread has no queue.
 BOOL post_to(DWORD thread, HWND h, UINT m, WPARAM wp, LPARAM lp);
+// Applies the timer edits other threads made for this thread's windows.
+void apply_timer_edits(thread_queue& q);
 
 // --- X event translation (pl_window_events.cpp) -----------------------------------------------
 // Reads every X event waiting and hands each to the windows; only the

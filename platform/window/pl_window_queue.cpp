@@ -262,6 +262,7 @@ BOOL PeekMessageW(MSG* out, HWND window, UINT first, UINT last, UINT remove) {
   thread_queue& q = my_queue();
   q.looked_at = now_ms();
   run_sent(q);
+  apply_timer_edits(q);
   apply_foreign_invalidations(q);
   pump_x(q);
   bool rm = remove & PM_REMOVE;
@@ -363,6 +364,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD ms, DWOR
   }
   if (owns_x && XPending(d)) return WAIT_OBJECT_0;
   if (has_paint(q)) return WAIT_OBJECT_0;
+  apply_timer_edits(q);
   int64_t now = now_ms();
   int64_t due = next_timer_due(q);
   if (due <= now) return WAIT_OBJECT_0;
@@ -429,32 +431,88 @@ BOOL CallMsgFilterW(MSG* msg, int code) {
 }
 
 // --- timers --------------------------------------------------------------------------------------------------
+namespace platform::window_private {
+
+namespace {
+
+// Sets a timer of the calling thread's own: an existing one of the same
+// window and id is re-armed with the new interval and procedure.
+void set_own_timer(thread_queue& q, const timer_rec& t) {
+  for (auto& x : q.timers)
+    if (x.window == t.window && x.id == t.id) {
+      x = t;
+      return;
+    }
+  q.timers.push_back(t);
+}
+
+bool kill_own_timer(thread_queue& q, HWND h, uintptr_t id) {
+  auto it = std::find_if(q.timers.begin(), q.timers.end(), [&](auto& t) { return t.window == h && t.id == id; });
+  if (it == q.timers.end()) return false;
+  q.timers.erase(it);
+  return true;
+}
+
+// Hands a timer edit to the thread that owns the window and wakes it;
+// false when that thread has no queue.
+bool edit_foreign_timer(DWORD thread, const timer_edit& edit) {
+  std::lock_guard<std::mutex> g(reg().lock);
+  auto it = reg().queues.find(thread);
+  if (it == reg().queues.end()) return false;
+  thread_queue& q = *it->second;
+  {
+    std::lock_guard<std::mutex> gq(q.lock);
+    q.timer_edits.push_back(edit);
+  }
+  wake(q);
+  return true;
+}
+
+}  // namespace
+
+void apply_timer_edits(thread_queue& q) {
+  std::vector<timer_edit> edits;
+  {
+    std::lock_guard<std::mutex> g(q.lock);
+    if (q.timer_edits.empty()) return;
+    edits.swap(q.timer_edits);
+  }
+  for (const timer_edit& e : edits) {
+    if (e.kill) {
+      kill_own_timer(q, e.timer.window, e.timer.id);
+      continue;
+    }
+    // a window destroyed since the edit was made keeps no timer
+    rec_ref w = find(e.timer.window);
+    if (w && w->thread == q.id && !w->destroying) set_own_timer(q, e.timer);
+  }
+}
+
+}  // namespace platform::window_private
+
 uintptr_t SetTimer(HWND h, uintptr_t id, UINT ms, TIMERPROC proc) {
   thread_queue& q = my_queue();
-  if (h && !find(h)) return 0;
+  rec_ref w = h ? find(h) : nullptr;
+  if (h && !w) return 0;
   int64_t interval = std::max<int64_t>(10, ms);
+  const timer_rec wanted{h, id, interval, now_ms() + interval, proc};
+  // A window's timer runs on the window's thread, whichever thread sets
+  // it: on the caller's own queue no one would ever take it.
+  if (h && w->thread != q.id) return edit_foreign_timer(w->thread, timer_edit{false, wanted}) ? 1 : 0;
   if (!h) {
     // a thread timer: a given id that exists is replaced, else a new id
     bool known = std::any_of(q.timers.begin(), q.timers.end(), [&](auto& t) { return !t.window && t.id == id; });
     if (!known) id = q.next_thread_timer++;
   }
-  for (auto& t : q.timers)
-    if (t.window == h && t.id == id) {
-      t.interval = interval;
-      t.due = now_ms() + interval;
-      t.proc = proc;
-      return h ? 1 : id;
-    }
-  q.timers.push_back(timer_rec{h, id, interval, now_ms() + interval, proc});
+  set_own_timer(q, timer_rec{h, id, interval, wanted.due, proc});
   return h ? 1 : id;
 }
 
 BOOL KillTimer(HWND h, uintptr_t id) {
   thread_queue& q = my_queue();
-  auto it = std::find_if(q.timers.begin(), q.timers.end(), [&](auto& t) { return t.window == h && t.id == id; });
-  if (it == q.timers.end()) return FALSE;
-  q.timers.erase(it);
-  return TRUE;
+  if (rec_ref w = h ? find(h) : nullptr; w && w->thread != q.id)
+    return edit_foreign_timer(w->thread, timer_edit{true, timer_rec{h, id, 0, 0, nullptr}}) ? TRUE : FALSE;
+  return kill_own_timer(q, h, id) ? TRUE : FALSE;
 }
 
 namespace platform {

@@ -177,9 +177,9 @@ TEST_P(DvappHostile, KeepsItsHeartbeatAndTheTrustedWindowsRequestsAndClosesWhenA
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DvappHostile,
-                         ::testing::Values("/self?0", "/mutual-a", "/frames", "/timers", "/deep", "/bind", "/numbers",
-                                           "/pings", "/sync", "/pending", "/origins", "/text-words", "/text-word",
-                                           "/doubled"),
+                         ::testing::Values("/self?0", "/mutual-a", "/frames", "/timers", "/deep", "/bind",
+                                           "/attributes", "/numbers", "/pings", "/sync", "/pending", "/origins",
+                                           "/text-words", "/text-word", "/doubled"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name;
                            for (const char* c = info.param; *c; ++c)

@@ -389,6 +389,29 @@ TEST_F(Window, TimersTickNoFasterThanTenMilliseconds) {
   DestroyWindow(h);
 }
 
+// A window's timer set from another thread (one that never takes messages,
+// as a worker that asks its window for an idle turn) ticks on the window's
+// thread, and a kill from another thread stops it there.
+TEST_F(Window, ATimerSetFromAnotherThreadTicksOnTheWindowsThread) {
+  HWND h = make();
+  std::thread([h] { EXPECT_EQ(SetTimer(h, 5, 10, nullptr), 1u); }).join();
+  MSG m;
+  bool ticked = false;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ticked && std::chrono::steady_clock::now() < give_up) {
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLEVENTS);
+      continue;
+    }
+    ticked = m.message == WM_TIMER && m.hwnd == h && m.wParam == 5;
+  }
+  EXPECT_TRUE(ticked) << "the timer went to the queue of the thread that set it";
+  std::thread([h] { EXPECT_TRUE(KillTimer(h, 5)); }).join();
+  PeekMessageW(&m, nullptr, WM_USER + 100, WM_USER + 100, PM_NOREMOVE);  // the window's thread looks at its queue
+  EXPECT_FALSE(KillTimer(h, 5)) << "the kill from the other thread took the timer";
+  DestroyWindow(h);
+}
+
 // Of the due timers the one due longest comes first, and a paint that has
 // waited 50 ms comes before them: a window whose timers are always due when
 // the queue is looked at keeps neither the other timers nor the paints

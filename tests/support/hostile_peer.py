@@ -14,6 +14,8 @@ the engine:
   /doubled      a text node doubled until the page's budget refuses it (kept
                 out of the tree: it measures the budget, not the layout of a
                 large text)
+  /attributes   20,000 elements, each given a new 100-character attribute
+                every 20 ms
   /numbers      nth-child steps and offsets at the ends of int, and a window
                 moved to 2^31 - 1
   /pings        a WebSocket to /ws, a server that floods pings and reads nothing
@@ -74,6 +76,13 @@ PAGES = {
       let said = 'grew';
       try { for (;;) t.data += t.data; } catch (e) { said = String(e); }
       document.getElementById('out').textContent = said + ' at ' + t.data.length;
+    </script></body></html>""" % HEARTBEAT,
+    "/attributes": """<html><body>%s<script>
+      const all = [];
+      for (let i = 0; i < 20000; ++i) all.push(document.body.appendChild(document.createElement('div')));
+      const long = 'x'.repeat(100);
+      let n = 0;
+      setInterval(() => { ++n; for (const e of all) e.setAttribute('data-x', long + n); }, 20);
     </script></body></html>""" % HEARTBEAT,
     "/numbers": """<html><head><style>
       p:nth-child(-2147483648n+2147483647) { color: red }

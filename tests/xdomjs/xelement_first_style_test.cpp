@@ -23,6 +23,7 @@
 #include "engine/html/style/html_intrinsic_styles.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_animation.h"
+#include "engine/html/view/html_update_queue.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/script_page.h"
 #include "tests/support/test_behaviors.h"
@@ -377,6 +378,40 @@ TEST(ElementFirstStyle, InsertionsBeforeAChildKeepWaitingWhereAnAppendWould) {
                      "k = k.nextElementSibling) o.push(k.id); return o.join(' '); })()"),
               c.order)
         << c.script;
+  }
+}
+
+// Appending to a long list, alone or with an attribute set on each new
+// item, costs no walk of the list or of the document per item: inside a
+// batch of edits (a script run while its document loads), where every
+// append refreshes the list, the catch-ups look at a bounded number of
+// elements per append. (Before, each append walked every child of the
+// list, each attribute the whole document.)
+TEST(ElementFirstStyle, AppendingToALongListWalksNoListPerItem) {
+  // a view with an update queue, as a window has
+  class queued_view : public animation_view {
+   public:
+    html::update_queue* get_update_queue() override { return &q; }
+    void add_to_update(html::element* e, html::update_kind kind) override { q.add_to_update(this, e, kind); }
+    void request_update(html::element* e, html::update_kind kind) override { q.enqueue(this, e, kind); }
+    bool absorb_change(html::element* e, uint32_t mask) override { return q.absorb_change(e, mask); }
+    html::update_queue q;
+  };
+  const char* const scripts[] = {
+      "for (var i = 0; i < 3000; ++i) list.appendChild(document.createElement('div')); list.childElementCount",
+      "for (var i = 0; i < 3000; ++i) list.appendChild(document.createElement('div')).setAttribute('data-n', i); "
+      "list.childElementCount",
+  };
+  for (const char* script : scripts) {
+    script_page p(new queued_view, "<html><body><div id=list><p>first</p></div></body></html>");
+    p.bind("list=#list");
+    const uint64_t before = html::waiting_looks;
+    {
+      const html::view_stack_guard batch(p.v, p.d);
+      EXPECT_EQ(p.eval(script), "3001") << script;
+    }
+    EXPECT_LT(html::waiting_looks - before, 3000u * 8) << script;
+    EXPECT_EQ(p.eval("getComputedStyle(list.lastElementChild).display"), "block") << script;
   }
 }
 

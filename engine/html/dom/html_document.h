@@ -341,6 +341,11 @@ class document : public block_vertical {
   // Some element of the document may wait for its first style resolution
   // (html_first_style_wait.h).
   bool first_styles_wait = false;
+  // The elements that began to wait since the last catch-up of the whole
+  // document, while they are few (html_first_style_wait.cpp): the catch-up
+  // then resolves these instead of walking every element. Empty with
+  // first_styles_wait set means the list ran over and the walk is needed.
+  tool::array<tool::weak_handle<element>> waiting_first_styles;
   bool script_bindings_enabled;
   tool::hash_table<tool::string, tool::handle<tool::cabinet>> cabinets{32};
   tool::pool<tool::string> string_pool{36};

@@ -1918,6 +1918,11 @@ class element : public node, public tool::weakable, public style_provider, publi
   // The axes a running pan may move (PAN_HORIZONTAL, PAN_VERTICAL), set
   // when a gesture starts over the element.
   uint8_t pan_directions = 0;
+  // At least as many element children as wait for their first style
+  // resolution (html_first_style_wait.h), saturating: a catch-up of the
+  // children looks at none while it is 0 and stops once it has found as
+  // many, so that appending to a long list costs no walk of the list.
+  uint16_t waiting_children = 0;
   attribute_bag attributes;
   // The split of the "class" value the selectors last tested
   // (html_class_words.h); beside the attributes, which a selector test

@@ -355,6 +355,15 @@ bool candidates_inert(const style_bag* bag, const element* e) {
 
 void clear_mark(element* e) { e->flags.layout_bits &= ~(LF_FIRST_STYLE_WAITS | LF_FIRST_STYLE_RESET); }
 
+// The parent counts the child that began to wait.
+void count_waiting_child(element* e) {
+  if (element* p = e->parent_element(); p && p->waiting_children != UINT16_MAX) ++p->waiting_children;
+}
+
+// The most waiting elements a document lists; past it a catch-up walks the
+// document, at most once per this many marks.
+constexpr int listed_waiting_max = 4096;
+
 }  // namespace
 
 bool first_style_waits(const element* e) { return e && (e->flags.layout_bits & LF_FIRST_STYLE_WAITS); }
@@ -396,6 +405,15 @@ void let_first_style_wait(element* e, document* d) {
   if (element* p = e->layout_parent()) inherit_direction_state(e, p);
   e->state |= STATE_READY;
   e->flags.layout_bits = (e->flags.layout_bits & ~LF_FIRST_STYLE_RESET) | LF_FIRST_STYLE_WAITS;
+  count_waiting_child(e);
+  // The list is kept while it covers every waiting element: from the first
+  // mark after a catch-up on, and up to its bound.
+  if (!d->first_styles_wait || d->waiting_first_styles.size()) {
+    if (d->waiting_first_styles.size() < listed_waiting_max)
+      d->waiting_first_styles.push(e);
+    else
+      d->waiting_first_styles.clear();
+  }
   d->first_styles_wait = true;
 }
 
@@ -419,23 +437,42 @@ void catch_up_first_style(element* e, view* v) {
 }
 
 void catch_up_waiting_children(element* p, view* v) {
-  if (!p || is_null(p->c_style)) return;
-  for (int i = 0; i < p->children.size(); ++i) {
+  if (!p || !p->waiting_children || is_null(p->c_style)) return;
+  // Children begin to wait as they are appended: the search goes from the
+  // last child and ends with the last of the counted ones.
+  int left = p->waiting_children == UINT16_MAX ? INT32_MAX : p->waiting_children;
+  p->waiting_children = 0;
+  tool::array<tool::handle<element>> waiting;
+  for (int i = p->children.size() - 1; i >= 0 && left > 0; --i) {
     node* c = p->children[i];
-    if (c->is_element() && first_style_waits(static_cast<element*>(c)))
-      catch_up_first_style(static_cast<element*>(c), v);
+    ++waiting_looks;
+    if (!c->is_element() || !first_style_waits(static_cast<element*>(c))) continue;
+    waiting.push(static_cast<element*>(c));
+    --left;
   }
+  // in the children's order
+  for (int i = waiting.size() - 1; i >= 0; --i) catch_up_first_style(waiting[i], v);
 }
 
 void catch_up_document_styles(document* d) {
   if (!d || !d->first_styles_wait) return;
   d->first_styles_wait = false;
   view* v = d->get_view();
+  tool::array<tool::handle<element>> waiting;
+  if (d->waiting_first_styles.size()) {
+    // Marked in order, so parents before their children (a child waits
+    // only below a resolved parent).
+    for (const tool::weak_handle<element>& w : d->waiting_first_styles)
+      if (element* x = w.ptr(); ++waiting_looks && x && first_style_waits(x)) waiting.push(x);
+    d->waiting_first_styles.clear();
+    for (const tool::handle<element>& x : waiting) catch_up_first_style(x, v);
+    return;
+  }
   tool::array<element*> pending;
   pending.push(d);
-  tool::array<tool::handle<element>> waiting;
   while (pending.size()) {
     element* x = pending.pop();
+    ++waiting_looks;
     if (first_style_waits(x)) waiting.push(x);
     for (int i = x->children.size() - 1; i >= 0; --i)
       if (x->children[i]->is_element()) pending.push(static_cast<element*>(x->children[i].ptr()));
@@ -517,8 +554,10 @@ first_style_move::first_style_move(element* to, element* moved, view* v) {
 
 first_style_move::~first_style_move() {
   // The attach reset the element, as it would have reset its resolution.
-  if (moved_ && is_null(moved_->c_style) && moved_->is_connected())
+  if (moved_ && is_null(moved_->c_style) && moved_->is_connected()) {
     moved_->flags.layout_bits |= LF_FIRST_STYLE_WAITS | LF_FIRST_STYLE_RESET;
+    count_waiting_child(moved_);
+  }
 }
 
 }  // namespace html

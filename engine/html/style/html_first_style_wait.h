@@ -64,10 +64,17 @@ bool first_style_waits(const element* e);
 // Resolves a waiting element now (nothing for any other).
 void catch_up_first_style(element* e, view* v);
 // Resolves the waiting element children of `p`, whose record is about to
-// change.
+// change. Cost: nothing while no child began to wait since the last
+// catch-up; else the children from the last one back to the earliest that
+// waits.
 void catch_up_waiting_children(element* p, view* v);
+// The elements the catch-ups looked at to find the waiting ones, counted
+// on the thread (the walks' measure).
+inline thread_local uint64_t waiting_looks = 0;
 // Resolves every waiting element of the document, whose sheets are about
-// to change.
+// to change: those the document listed as they began to wait, or, when
+// more than a few thousand began since the last catch-up, those a walk of
+// the document finds.
 void catch_up_document_styles(document* d);
 
 // Around the move of a node into `to` (an append, or an insertion before

@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <unordered_map>
 
 #include "engine/gool/gool_geom.h"
 #include "engine/gool/gool_resolution.h"
@@ -1882,8 +1883,17 @@ class view : public iwindow,
     uint32_t mask;
   };
   tool::array<change_note> change_notes;
+  // Where each element's note stands in change_notes, so that noting,
+  // reading and taking a note look at one entry, not the list (an entry
+  // whose handle no longer holds the element stands for none).
+  std::unordered_map<const element*, int> change_note_index;
   // The mask noted for the element; 0 when none.
   uint32_t change_mask_of(element* e);
+  // The element's note, or null.
+  change_note* change_note_of(const element* e);
+  // The notes looked at to note, read and take the changes, counted on the
+  // thread (the measure of their cost).
+  static inline thread_local uint64_t change_note_looks = 0;
   // Non-zero once the view is being reset or its window destroyed.
   tool::int_v closing;
   // 1 while the view steps its animations.

@@ -114,28 +114,28 @@ void view::send_popup_event(element* e, element* target, uint32_t code, int reas
     send_event(evt);
 }
 
+view::change_note* view::change_note_of(const element* e) {
+  ++change_note_looks;
+  const auto it = change_note_index.find(e);
+  if (it == change_note_index.end()) return nullptr;
+  change_note& n = change_notes[it->second];
+  return n.e.ptr() == e && n.mask ? &n : nullptr;
+}
+
 uint32_t view::change_mask_of(element* e) {
-  for (const change_note& n : change_notes)
-    if (n.e.ptr() == e) return n.mask;
-  return 0;
+  const change_note* n = change_note_of(e);
+  return n ? n->mask : 0;
 }
 
 void view::note_children_changed(element* e, uint32_t mask) {
   if (!e) return;
   mask &= 0xF;
-  // An element holds one entry with a mask at most; a script edit asks
-  // again for one of the last noted (the two parents of a move), so those
-  // are looked at first.
-  for (int i = change_notes.size() - 1; i >= tool::max(0, change_notes.size() - 2); --i)
-    if (change_note& n = change_notes[i]; n.e.ptr() == e && n.mask) {
-      n.mask |= mask;
-      return;
-    }
-  for (change_note& n : change_notes)
-    if (n.e.ptr() == e && n.mask) {  // already noted: the root stands
-      n.mask |= mask;
-      return;
-    }
+  // An element holds one entry with a mask at most.
+  if (change_note* n = change_note_of(e)) {  // already noted: the root stands
+    n->mask |= mask;
+    return;
+  }
+  change_note_index[e] = change_notes.size();
   change_notes.push(change_note{e, mask});
   element* root = changes_root.ptr();
   if (!root) {
@@ -227,11 +227,8 @@ void collect_content_changes(view* v, element* e, uint32_t& acc) {
       acc |= reasons;
     event_behavior evt(cur, cur, EVENT_CONTENT_CHANGE, int(reasons));
     cur->on_behavior_event(v, evt);
-    for (int i = 0; i < v->change_notes.size(); ++i)
-      if (v->change_notes[i].e.ptr() == cur.ptr()) {
-        v->change_notes.remove(i);
-        break;
-      }
+    // taken: a change noted from here on is a note of its own
+    if (view::change_note* n = v->change_note_of(cur)) n->mask = 0;
   }
 }
 
@@ -273,6 +270,7 @@ bool view::on_idle() {
       }
     }
     change_notes.clear();
+    change_note_index.clear();
 
     for (int pass = 0; pass < MAX_IDLE_PASSES; ++pass) {
       event_scope pass_scope(this, nullptr, false, false);

@@ -230,6 +230,33 @@ TEST_F(ViewIdle, ContentChangeOfSiblings) {
   EXPECT_EQ(reasons, (std::vector<int>{11, 11, 11}));
 }
 
+// Many changed elements cost one look at a note each to note, read and
+// take: noting a child of each of 3,000 elements and delivering the
+// notices looks at a bounded number of notes per element. (Before, every
+// note and every element of the walk scanned the list of notes, and taking
+// a note moved the ones after it.)
+TEST_F(ViewIdle, ManyChangedElementsCostANoteEach) {
+  std::string markup = "<div id=p>";
+  for (int i = 0; i < 3000; ++i) markup += "<p></p>";
+  show(markup + "</div>");
+  std::vector<int> reasons;
+  log_on({"p"}, EVENT_GROUP_BEHAVIOR)->answer = [&](event& e) {
+    reasons.push_back(e.get_reason().val());
+    return false;
+  };
+  element* p = el("p");
+  ASSERT_EQ(p->children.size(), 3000);
+  const uint64_t before = view::change_note_looks;
+  for (int i = 0; i < p->children.size(); ++i)
+    v->note_children_changed(static_cast<element*>(p->children[i].ptr()), CHANGE_CONTENT);
+  EXPECT_EQ(v->change_notes.size(), 3000);
+  v->process_idle();
+  EXPECT_LT(view::change_note_looks - before, 3000u * 8);
+  EXPECT_EQ(v->change_notes.size(), 0);
+  ASSERT_FALSE(reasons.empty());
+  EXPECT_EQ(reasons[0], int(CHANGE_CONTENT)) << "the parent heard of its children's changes";
+}
+
 // A change inside the changes root keeps the root.
 TEST_F(ViewIdle, ChangeInsideRootKeepsIt) {
   v->note_children_changed(el("p"), CHANGE_ATTRIBUTES);
