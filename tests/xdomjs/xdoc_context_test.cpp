@@ -120,7 +120,8 @@ TEST(DocumentScripts, AnUntrustedDocumentsNodesHaveABudget) {
     EXPECT_EQ(remote.eval(r.grow), "InternalError: out of memory:true");
     EXPECT_LE(account->charged, account->budget);
     EXPECT_GT(account->charged, account->budget / r.share) << "its growth is what it was charged";
-    remote.eval(r.undo);
+    account->budget = account->charged;  // not a byte to spare: taking away still works
+    EXPECT_EQ(remote.eval(r.undo).find("out of memory"), std::string::npos) << r.undo;
     remote.eval("globalThis.t = null");
     JS_RunGC(JS_GetRuntime(remote.c->xcontext::context));
     remote.c->let_go_removed(true);

@@ -123,7 +123,9 @@ void node_set_text(xcontext& c, node_ref self, hvalue value) {
   const tool::ustring v =
       self->is_element() || self->is_text() || self->is_comment() ? text_of_value(c, self, value) : tool::ustring();
   if (self->is_element()) {
-    require_room(c, html::text_footprint(nullptr, v.length()));
+    // an empty text only takes the children away: it asks for no room, so
+    // a document at its budget can still clear what it made
+    if (v.length()) require_room(c, html::text_footprint(nullptr, v.length()));
     taken_out out(c);
     out.note_children(static_cast<html::element*>(self.n));
     self->set_text(v.chars(), c.get_view());

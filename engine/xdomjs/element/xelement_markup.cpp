@@ -71,10 +71,11 @@ struct inserted_run {
 // Parses markup into or around the element as the insertion mode says,
 // relative URLs resolving against the calling context's document. For a
 // document with a budget, what the markup may parse into must fit before
-// anything is parsed, and what it did is charged.
+// anything is parsed, and what it did is charged; no markup asks for no
+// room, so a document at its budget can still clear what it made.
 bool put_markup(xcontext& c, html::element* e, tool::slice<char> markup, int mode) {
   tool::memory_account* budget = budget_of(c);
-  if (budget) require_room(c, markup_footprint_bound(markup));
+  if (budget && markup.length) require_room(c, markup_footprint_bound(markup));
   html::document* d = c.get_document();
   if (!d) d = e->get_document();
   const tool::ustring base = markup_base(c);
@@ -125,7 +126,8 @@ tool::ustring element_get_inner_text(xcontext&, element_ref self) {
 }
 
 void element_set_inner_text(xcontext& c, element_ref self, tool::ustring text) {
-  require_room(c, html::text_footprint(nullptr, text.length()));
+  // an empty text only takes the children away: it asks for no room
+  if (text.length()) require_room(c, html::text_footprint(nullptr, text.length()));
   html::element* ce = editable_content(c, self);
   html::view* v = c.get_view();
   if (v) v->refresh(ce, false);
