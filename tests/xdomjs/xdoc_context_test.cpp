@@ -104,7 +104,7 @@ TEST(DocumentScripts, AnUntrustedDocumentsNodesHaveABudget) {
           catch (e) { return String(e) + ':' + (box.children.length === n) } })())",
        "document.getElementById('box').innerHTML = ''"},
       {"subtree cloned", R"((() => { const box = document.getElementById('box');
-          box.innerHTML = '<p>' + 'c'.repeat(1 << 18) + '</p>'; let n = 0;
+          box.innerHTML = '<p>' + 'c'.repeat(1 << 15) + '</p>'; let n = 0;
           try { for (;;) { box.appendChild(box.firstChild.cloneNode(true)); ++n; } }
           catch (e) { return String(e) + ':' + (box.childNodes.length === n + 1) } })())",
        "document.getElementById('box').innerHTML = ''"},
