@@ -104,7 +104,7 @@ TEST(DocumentScripts, AnUntrustedDocumentsNodesHaveABudget) {
           catch (e) { return String(e) + ':' + (box.children.length === n) } })())",
        "document.getElementById('box').innerHTML = ''"},
       {"subtree cloned", R"((() => { const box = document.getElementById('box');
-          box.innerHTML = '<p>' + 'c'.repeat(1 << 18) + '</p>'; let n = 0;
+          box.innerHTML = '<p>' + 'c'.repeat(1 << 15) + '</p>'; let n = 0;
           try { for (;;) { box.appendChild(box.firstChild.cloneNode(true)); ++n; } }
           catch (e) { return String(e) + ':' + (box.childNodes.length === n + 1) } })())",
        "document.getElementById('box').innerHTML = ''"},
@@ -126,6 +126,17 @@ TEST(DocumentScripts, AnUntrustedDocumentsNodesHaveABudget) {
     JS_RunGC(JS_GetRuntime(remote.c->xcontext::context));
     remote.c->let_go_removed(true);
     EXPECT_LT(account->charged, at_start + (size_t(1) << 16)) << "given back, taken off its account";
+  }
+  {
+    // a text is charged the room its lines will take, not only its
+    // characters: the layout is made later, where nothing is refused
+    dravin_test::page remote("<html><body></body></html>", "http://127.0.0.1:9/page.htm");
+    remote.d->memory_budget->budget = size_t(8) << 20;
+    EXPECT_EQ(remote.eval("(() => { try { document.body.textContent = 'w '.repeat(3 << 19); return 'set' }"
+                          " catch (e) { return String(e) } })()"),
+              "InternalError: out of memory")
+        << "6 MiB of characters fit, their lines would not";
+    EXPECT_EQ(remote.eval("document.body.textContent.length"), "0");
   }
   EXPECT_EQ(local.eval("(() => { const t = document.createTextNode('x');"
                        " for (let i = 0; i < 24; ++i) t.data += t.data; return t.data.length })()"),

@@ -6,7 +6,7 @@
 namespace html {
 
 size_t text_footprint(const text* t, size_t units) {
-  size_t bytes = sizeof(text) + units * sizeof(char16_t);
+  size_t bytes = sizeof(text) + units * (sizeof(char16_t) + text_layout_bytes_per_unit);
   if (t && t->char_origins.size()) bytes += units * sizeof(char_origin);
   if (t && t->marks.size()) bytes += units * sizeof(mark_set);
   return bytes;

@@ -4,8 +4,9 @@
 // memory; a trusted document has no account and none of this runs for it.
 //
 // A node is charged its own footprint (own_footprint: its kind's fixed
-// size, its characters with their per-character records, its attributes'
-// pairs and values; never its children) and remembers the account and the
+// size, its characters with their per-character records and the room
+// their layout will take, its attributes' pairs and values; never its
+// children) and remembers the account and the
 // bytes (node::account, node::charged), which it gives back when it goes.
 // Growth is asked before it is made (fits: the footprint a change would
 // give the node, against what the account holds with the node's own charge
@@ -29,9 +30,15 @@ class node;
 class element;
 class text;
 
+// What laying out a character of text takes, about: its glyph, cluster and
+// advance in the line's run, with the line's share. A text is charged it
+// when it is made, since its layout is made later, on the window's thread,
+// where nothing may be refused; a comment is charged as a text.
+inline constexpr size_t text_layout_bytes_per_unit = 32;
+
 // The footprint of a text node with `units` UTF-16 characters: its fixed
-// bytes and characters, and the per-character records `t` keeps (null: a
-// new text without them).
+// bytes and characters, the room of their layout, and the per-character
+// records `t` keeps (null: a new text without them).
 size_t text_footprint(const text* t, size_t units);
 // The bytes one attribute pair of that value length adds to an element.
 size_t attribute_footprint(size_t value_units);

@@ -60,7 +60,7 @@ size_t markup_footprint_bound(tool::slice<char> markup) {
   const size_t units = markup.length;
   return (tags * elements_per_tag + 1) * (sizeof(html::element) + sizeof(tool::handle<html::node>)) +
          (tags + 1) * html::text_footprint(nullptr, 0) + (units / 2 + 1) * html::attribute_footprint(0) +
-         units * sizeof(char16_t);
+         units * (sizeof(char16_t) + html::text_layout_bytes_per_unit);
 }
 
 }  // namespace dvjs
