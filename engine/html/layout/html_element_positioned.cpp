@@ -30,27 +30,6 @@ bool is_open(const length_v& l) { return l.is_undefined() || l.is_keyword(LK_AUT
 int px_x(view* v, element* e, const length_v& l, size base) { return is_open(l) ? 0 : pixels(v, e, l, base).width(); }
 int px_y(view* v, element* e, const length_v& l, size base) { return is_open(l) ? 0 : pixels(v, e, l, base).height(); }
 
-// The box origin of an element in the view, through the layout parents
-// with their relative shifts and scroll offsets; an element placed by a
-// stacking context is taken where that context placed it.
-point box_in_view(view* v, const element* e) {
-  point p;
-  const element* c = e;
-  while (c) {
-    element* owner = c->stacking_owner();
-    if (owner && owner != c && has_record(owner) && owner->ldata->zctx_contains(c)) {
-      p += owner->ldata->zctx().offset_of(c) - owner->content_scroll_offset();
-      c = owner;
-      continue;
-    }
-    p += c->parent_pos(v);
-    const element* up = c->layout_parent();
-    if (up) p -= up->content_scroll_offset();
-    c = up;
-  }
-  return p;
-}
-
 // The block a positioned element is placed against: the view's document
 // for a fixed one, the containing block of an absolute one, else the
 // nearest positioned ancestor (the document when there is none).
@@ -174,7 +153,7 @@ point element::static_offset(view* v, element* ancestor) {
 
 point element::offset_in_ancestor(view* v, element* ancestor) {
   if (!ancestor || ancestor == this) return point();
-  return box_in_view(v, this) - box_in_view(v, ancestor) + ancestor->content_scroll_offset();
+  return painted_position(v) - ancestor->painted_position(v) + ancestor->content_scroll_offset();
 }
 
 point element::place_positioned(view* v, element* ancestor) {
