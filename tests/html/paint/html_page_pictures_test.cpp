@@ -9,7 +9,8 @@
 // its pixels its table row allows: 1% for pages of boxes, more for those
 // whose text the two rasterisers draw apart. The pages are made of what
 // authors write: borders of inline elements and double borders, square and
-// rounded, collapsed table borders, column backgrounds, empty cells the
+// rounded, collapsed table borders, column backgrounds (colours, and
+// pictures placed in the column's or the group's box), empty cells the
 // table hides, the canvas, presentational attributes, a broken picture's
 // "alt" text, lengths in ex and list bullets.
 //
@@ -71,6 +72,7 @@ TEST(PagePictures, MatchChromiumScreenshots) {
       {"07_rounded_double", 1.5},
       {"08_empty_cells", 1.0},
       {"09_ex_and_bullets", 3.0},
+      {"10_column_images", 1.0},
   };
   for (const auto& p : pages) {
     SCOPED_TRACE(p.name);
