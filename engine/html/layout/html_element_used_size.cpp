@@ -131,7 +131,8 @@ int element::used_width(view* v, gool::geom::size_t<int> container) {
     const tool::int_v given = ratio_height(v, this, rec, L::HEIGHT);
     if (given.is_defined()) {
       int used_h = tool::max(given._v, limits.min_height);
-      if (limits.max_height.is_defined()) used_h = tool::min(used_h, tool::max(limits.max_height._v, limits.min_height));
+      if (limits.max_height.is_defined())
+        used_h = tool::min(used_h, tool::max(limits.max_height._v, limits.min_height));
       const int from_h = int((int64_t(used_h) * natural.x + natural.y / 2) / natural.y);
       return tool::max(tool::min(from_h, hi), lo);
     }

@@ -19,24 +19,24 @@ gool::geom::size_t<int> constrained_replaced_size(gool::geom::size_t<int> natura
   const int w = natural.x, h = natural.y;
   auto held = [](int n, int lo, int hi) { return n < lo ? lo : n > hi ? hi : n; };
   if (w <= 0 || h <= 0) return gool::geom::size_t<int>(held(w, min_w, max_w), held(h, min_h, max_h));
-  const bool wide = w > max_w, narrow = w < min_w, tall = h > max_h, short_ = h < min_h;
+  const bool wide = w > max_w, narrow = w<min_w, tall = h> max_h, low = h < min_h;
   using size = gool::geom::size_t<int>;
   if (wide && tall) {
     // max_w / w <= max_h / h, cross-multiplied.
     if (int64_t(max_w) * h <= int64_t(max_h) * w) return size(max_w, held(scaled(max_w, h, w), min_h, INT_MAX));
     return size(held(scaled(max_h, w, h), min_w, INT_MAX), max_h);
   }
-  if (narrow && short_) {
+  if (narrow && low) {
     // min_w / w <= min_h / h.
     if (int64_t(min_w) * h <= int64_t(min_h) * w) return size(held(scaled(min_h, w, h), 0, max_w), min_h);
     return size(min_w, held(scaled(min_w, h, w), 0, max_h));
   }
   if (narrow && tall) return size(min_w, max_h);
-  if (wide && short_) return size(max_w, min_h);
+  if (wide && low) return size(max_w, min_h);
   if (wide) return size(max_w, held(scaled(max_w, h, w), min_h, INT_MAX));
   if (narrow) return size(min_w, held(scaled(min_w, h, w), 0, max_h));
   if (tall) return size(held(scaled(max_h, w, h), min_w, INT_MAX), max_h);
-  if (short_) return size(held(scaled(min_h, w, h), 0, max_w), min_h);
+  if (low) return size(held(scaled(min_h, w, h), 0, max_w), min_h);
   return natural;
 }
 

@@ -40,9 +40,8 @@ void add_family_part(tool::ustring& out, tool::slice<char16_t> text, bool joins)
 }
 
 bool is_stretch_keyword(const tool::ustring& w) {
-  static const char16_t* const words[] = {u"ultra-condensed", u"extra-condensed", u"condensed",
-                                          u"semi-condensed",  u"semi-expanded",   u"expanded",
-                                          u"extra-expanded",  u"ultra-expanded"};
+  static const char16_t* const words[] = {u"ultra-condensed", u"extra-condensed", u"condensed",      u"semi-condensed",
+                                          u"semi-expanded",   u"expanded",        u"extra-expanded", u"ultra-expanded"};
   for (const char16_t* k : words)
     if (w == k) return true;
   return false;

@@ -75,7 +75,8 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"color", {"currentcolor", true, ""}},
       {"font",
        {"bold italic 12px/1.5 Arial, serif", true,
-        "font_family=Arial,serif; font_size=12px; font_style=1; font_weight=700; font_variant_caps=0; line_height=150%"}},
+        "font_family=Arial,serif; font_size=12px; font_style=1; font_weight=700; font_variant_caps=0; "
+        "line_height=150%"}},
       {"font-family", {"inherit", true, "font_family=inherit"}},
       {"font-size", {"12", true, "font_size=12dip"}},
       {"font-style", {"oblique", true, "font_style=2"}},
