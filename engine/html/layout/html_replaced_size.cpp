@@ -19,7 +19,10 @@ gool::geom::size_t<int> constrained_replaced_size(gool::geom::size_t<int> natura
   const int w = natural.x, h = natural.y;
   auto held = [](int n, int lo, int hi) { return n < lo ? lo : n > hi ? hi : n; };
   if (w <= 0 || h <= 0) return gool::geom::size_t<int>(held(w, min_w, max_w), held(h, min_h, max_h));
-  const bool wide = w > max_w, narrow = w<min_w, tall = h> max_h, low = h < min_h;
+  const bool wide = w > max_w;
+  const bool narrow = w < min_w;
+  const bool tall = h > max_h;
+  const bool low = h < min_h;
   using size = gool::geom::size_t<int>;
   if (wide && tall) {
     // max_w / w <= max_h / h, cross-multiplied.
