@@ -1,5 +1,5 @@
 // The size of a replaced box of a ratio under its limits, where the
-// corpus page (58_replaced_min_max) does not reach: rounding of a derived
+// corpus page (66_replaced_min_max) does not reach: rounding of a derived
 // side, a maximum below its minimum, a natural size without a ratio.
 #include <gtest/gtest.h>
 

@@ -72,7 +72,7 @@ TEST(PagePictures, MatchChromiumScreenshots) {
       {"07_rounded_double", 1.5},
       {"08_empty_cells", 1.0},
       {"09_ex_and_bullets", 3.0},
-      {"10_column_images", 1.0},
+      {"11_column_images", 1.0},
   };
   for (const auto& p : pages) {
     SCOPED_TRACE(p.name);
