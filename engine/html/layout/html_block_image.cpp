@@ -225,6 +225,13 @@ tool::int_v block_image::get_intrinsic_height(view* v) {
   return int(int64_t(p.y) * w / tool::max(1, p.x));
 }
 
+bool block_image::natural_ratio(view* v, gool::geom::size_t<int>& natural) {
+  if (alt_text(v) || !get_fore_image(v) || behavior_width(v).is_defined() || behavior_height(v).is_defined())
+    return false;
+  natural = picture_pixels(v, this);
+  return natural.x > 0 && natural.y > 0;
+}
+
 int block_image::layout_width(view* v, int w) {
   ldata->dim.x = w;
   return ldata->dim.y;

@@ -78,6 +78,9 @@ class block_image : public block {
   // by the aspect ratio when the other is given.
   tool::int_v get_intrinsic_width(view* v) override;
   tool::int_v get_intrinsic_height(view* v) override;
+  // A picture that is shown (not its alt text, not the empty box of one
+  // still missing) whose size no behavior answers has its size's ratio.
+  bool natural_ratio(view* v, gool::geom::size_t<int>& natural) override;
   int layout_width(view* v, int w) override;
   int layout_height(view* v, int h) override;
   // (0, 0) to the picture's size; to 16 x 16 without a picture.

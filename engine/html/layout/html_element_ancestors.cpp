@@ -55,6 +55,29 @@ gool::geom::point_t<int> element::view_position(view* v) const {
   return p;
 }
 
+gool::geom::point_t<int> element::painted_position(view* v) const {
+  gool::geom::point_t<int> p;
+  const element* c = this;
+  while (c) {
+    // A box its stacking context places apart from the flow stands where
+    // that context put it, in the owner's scrolled content.
+    element* owner = c->stacking_owner();
+    if (owner && owner != c && !c->state.is_popup() && c->ldata && owner->ldata &&
+        owner->ldata.ptr() != null_layout_data() && owner->ldata->zctx_contains(c) && c->is_out_of_flow(v)) {
+      p += owner->ldata->zctx().offset_of(c) - owner->content_scroll_offset();
+      c = owner;
+      continue;
+    }
+    p += c->placed_pos(v) + styled_shift(v, c);
+    // an element shown as a popup is placed in view coordinates already
+    if (c->state.is_popup()) break;
+    const element* up = c->layout_parent();
+    if (up) p -= up->content_scroll_offset();
+    c = up;
+  }
+  return p;
+}
+
 element* element::overflow_ancestor(view* v, bool include_self) {
   if (include_self) return this;
   for (element* a = layout_parent(); a; a = a->layout_parent()) {

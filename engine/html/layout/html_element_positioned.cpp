@@ -30,27 +30,6 @@ bool is_open(const length_v& l) { return l.is_undefined() || l.is_keyword(LK_AUT
 int px_x(view* v, element* e, const length_v& l, size base) { return is_open(l) ? 0 : pixels(v, e, l, base).width(); }
 int px_y(view* v, element* e, const length_v& l, size base) { return is_open(l) ? 0 : pixels(v, e, l, base).height(); }
 
-// The box origin of an element in the view, through the layout parents
-// with their relative shifts and scroll offsets; an element placed by a
-// stacking context is taken where that context placed it.
-point box_in_view(view* v, const element* e) {
-  point p;
-  const element* c = e;
-  while (c) {
-    element* owner = c->stacking_owner();
-    if (owner && owner != c && has_record(owner) && owner->ldata->zctx_contains(c)) {
-      p += owner->ldata->zctx().offset_of(c) - owner->content_scroll_offset();
-      c = owner;
-      continue;
-    }
-    p += c->parent_pos(v);
-    const element* up = c->layout_parent();
-    if (up) p -= up->content_scroll_offset();
-    c = up;
-  }
-  return p;
-}
-
 // The block a positioned element is placed against: the view's document
 // for a fixed one, the containing block of an absolute one, else the
 // nearest positioned ancestor (the document when there is none).
@@ -62,6 +41,35 @@ element* positioning_block(view* v, element* e, int kind) {
   if (kind == POSITION_ABSOLUTE)
     if (element* b = e->containing_block(v)) return b;
   return e->nearest_positioned_ancestor(v);
+}
+
+// An "auto" margin: the keyword on the top and bottom, the smallest share
+// the style makes of it on the left and right (html_element_style.cpp).
+bool is_auto_margin(const short_length& l) {
+  static const int32_t auto_weight = length_v(0.01, unit_type::sp).flex_weight();
+  return l.is_keyword(LK_AUTO) || (l.unit == unit_type::sp && l.flex_weight() == auto_weight);
+}
+
+// Both sides of an axis set and the box's size fixed (given, or a
+// picture's own): the box stands inside the near side, its auto margins
+// sharing what is left between the sides (both auto centre it, the near
+// one never below 0; one auto takes all of it); without an auto margin
+// the far side gives way. `edges_*` are the border and padding of each
+// side; the margins go back into the record. Answers where the dimension
+// box starts.
+int place_between(int near_side, int far_side, int size, int edges_near, int edges_far, int32_t& margin_near,
+                  int32_t& margin_far, bool auto_near, bool auto_far) {
+  const int fixed_near = auto_near ? 0 : margin_near, fixed_far = auto_far ? 0 : margin_far;
+  const int free = far_side - near_side - edges_near - edges_far - size - fixed_near - fixed_far;
+  if (auto_near && auto_far) {
+    margin_near = free > 0 ? free / 2 : 0;
+    margin_far = free - margin_near;
+  } else if (auto_near) {
+    margin_near = free;
+  } else if (auto_far) {
+    margin_far = free;
+  }
+  return near_side + margin_near + edges_near;
 }
 
 // One axis of a positioned box: the two sides (start before end), the
@@ -174,7 +182,7 @@ point element::static_offset(view* v, element* ancestor) {
 
 point element::offset_in_ancestor(view* v, element* ancestor) {
   if (!ancestor || ancestor == this) return point();
-  return box_in_view(v, this) - box_in_view(v, ancestor) + ancestor->content_scroll_offset();
+  return painted_position(v) - ancestor->painted_position(v) + ancestor->content_scroll_offset();
 }
 
 point element::place_positioned(view* v, element* ancestor) {
@@ -232,6 +240,13 @@ point element::place_positioned(view* v, element* ancestor) {
 
   // Horizontal: a box that ends at the far edge starts its width before it
   // (the far edge is exclusive, as every rectangle's).
+  // A size of its own (a given one, or a picture's) stays between two set
+  // sides, which then place the box by its margins.
+  const layout_values& lv = s.layout();
+  gool::geom::size_t<int> natural;
+  const bool replaced = natural_ratio(v, natural);
+  const bool sized_x = !is_open(s.width) && !s.width.flex_weight(),
+             sized_y = !is_open(s.height) && !s.height.flex_weight();
   const axis ax{left, right, s.width, room.x, r.p1.x, d.outer_left(), d.outer_right()};
   if (axis_is_flexible(s, ax, true)) {
     w = distribute_axis(v, this, s, ax, true, w, used_min_width(v, room.x), tool::int_v(max_content_width(v)), pos);
@@ -243,6 +258,11 @@ point element::place_positioned(view* v, element* ancestor) {
     const int edge = r.p2.x - px_x(v, this, right, room) - d.outer_right();
     w = tool::max(used_width(v, room), w);
     pos.x = edge - w;
+  } else if (!open_x && (sized_x || replaced)) {
+    w = tool::max(used_width(v, room), w);
+    pos.x = place_between(r.p1.x + px_x(v, this, left, room), r.p2.x - px_x(v, this, right, room), w,
+                          d.outer_border.left + d.outer_padding.left, d.outer_border.right + d.outer_padding.right,
+                          d.margin.left, d.margin.right, is_auto_margin(lv.margin(0)), is_auto_margin(lv.margin(2)));
   } else if (!open_x) {
     pos.x = r.p1.x + px_x(v, this, left, room) + d.outer_left();
     w = (r.p2.x - px_x(v, this, right, room) - d.outer_right()) - pos.x;
@@ -264,6 +284,11 @@ point element::place_positioned(view* v, element* ancestor) {
     const int edge = r.p2.y - px_y(v, this, bottom, room) - d.outer_bottom();
     h = used_height(v, room);
     pos.y = edge - h;
+  } else if (!open_y && (sized_y || replaced)) {
+    h = used_height(v, room);
+    pos.y = place_between(r.p1.y + px_y(v, this, top, room), r.p2.y - px_y(v, this, bottom, room), h,
+                          d.outer_border.top + d.outer_padding.top, d.outer_border.bottom + d.outer_padding.bottom,
+                          d.margin.top, d.margin.bottom, is_auto_margin(lv.margin(1)), is_auto_margin(lv.margin(3)));
   } else if (!open_y) {
     pos.y = r.p1.y + px_y(v, this, top, room) + d.outer_top();
     h = tool::max((r.p2.y - px_y(v, this, bottom, room) - d.outer_bottom()) - pos.y, used_min_height(v, room));

@@ -4,9 +4,13 @@
 // the content height down), then takes the declared size, a forced size
 // of the view, a behavior's intrinsic size, and is finally held between
 // the declared minimum and maximum - the minimum winning when they cross.
+// A replaced box whose content has a ratio (a picture) and whose width is
+// "auto" takes its width from that ratio under the limits of both axes
+// (html_replaced_size.h), its height then following the width it got.
 #include "engine/html/layout/html_block_table.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_layout_pass.h"
+#include "engine/html/layout/html_replaced_size.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -14,6 +18,28 @@
 #include <climits>
 
 namespace html {
+
+namespace {
+
+// A height of the element's packed values in pixels, for the ratio of a
+// replaced box: undefined for "auto", "none", another keyword, a share
+// and a percentage of a containing block whose height follows its
+// content.
+tool::int_v ratio_height(view* v, element* e, const style& rec, int slot) {
+  const layout_values& s = rec.layout();
+  const short_length l = s.length(slot);
+  if (l.is_undefined() || l.unit == unit_type::keyword || l.is_share()) return tool::int_v();
+  int base = 0;
+  if (l.unit == unit_type::pr) {
+    element* p = e->layout_parent();
+    const tool::int_v h = p ? p->definite_content_height(v) : tool::int_v(v ? v->get_client_size().y : 0);
+    if (!h.is_defined()) return tool::int_v();
+    base = h._v;
+  }
+  return pixel_reader(v, e, s).height(l, rec, slot, gool::geom::size_t<int>(0, base));
+}
+
+}  // namespace
 
 tool::int_v element::natural_width(view* v) {
   const tool::int_v b = behavior_width(v);
@@ -86,6 +112,30 @@ int element::used_width(view* v, gool::geom::size_t<int> container) {
       hi = min_w;
     else
       hi = px(max_width, L::MAX_WIDTH);
+  }
+
+  // A replaced box whose content has a ratio of its own takes the limits
+  // of its height into its width as well.
+  gool::geom::size_t<int> natural;
+  const bool auto_width = width.is_undefined() || width.is_keyword(LK_AUTO);
+  if (auto_width && !(size_overrides() && size_overrides()->width.is_defined()) && natural_ratio(v, natural)) {
+    const short_length height = s.length(L::HEIGHT);
+    replaced_limits limits;
+    limits.min_width = lo;
+    if (hi != INT_MAX) limits.max_width = hi;
+    const tool::int_v min_h = ratio_height(v, this, rec, L::MIN_HEIGHT);
+    if (min_h.is_defined()) limits.min_height = min_h._v;
+    limits.max_height = ratio_height(v, this, rec, L::MAX_HEIGHT);
+    if (height.is_undefined() || height.is_keyword(LK_AUTO)) return constrained_replaced_size(natural, limits).x;
+    // A height given: the width follows the height it is held to.
+    const tool::int_v given = ratio_height(v, this, rec, L::HEIGHT);
+    if (given.is_defined()) {
+      int used_h = tool::max(given._v, limits.min_height);
+      if (limits.max_height.is_defined())
+        used_h = tool::min(used_h, tool::max(limits.max_height._v, limits.min_height));
+      const int from_h = int((int64_t(used_h) * natural.x + natural.y / 2) / natural.y);
+      return tool::max(tool::min(from_h, hi), lo);
+    }
   }
 
   if (s.overflow_x == -1) w = tool::max(w, min_w);

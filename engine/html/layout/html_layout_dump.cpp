@@ -172,7 +172,7 @@ void write_children(writer& w, view* v, element* e, int depth, bool in_text);
 
 void write_box(writer& w, view* v, element* e, int depth) {
   const layout_data& d = *e->ldata;
-  const point at = e->view_position(v);
+  const point at = e->painted_position(v);
   w.indent(depth);
   write_name(w, e);
   w.box(d.border_box_at(at));

@@ -78,16 +78,34 @@ void draw_row_mark(view* v, gool::graphics* gx, selection_ctx* sel, element* row
   sel->draw_marker(v, gx, m);
 }
 
-// The colours of the table's columns, as their COLGROUPs and COLs give
+// The backgrounds of the table's columns, as their COLGROUPs and COLs give
 // them: two layers for each grid column (the group's under the column's),
-// undefined where neither has one. Empty when no COL or COLGROUP has a
-// background colour.
+// each the element whose background it is (null where there is none) with
+// the first and last grid column that element covers. Empty when no COL
+// or COLGROUP has a background colour or image.
+struct column_layer {
+  element* el = nullptr;
+  int first = 0, last = 0;
+};
+
 struct column_fills {
-  tool::array<gool::color_v> group, own;
+  tool::array<column_layer> group, own;
   bool empty() const { return group.size() == 0; }
 };
 
 bool fills(const gool::color_v& c) { return c.is_defined() && !c.is_transparent(); }
+
+// A column or group shows a background. Its style never asks for its
+// pictures itself (a column is no box of its own): the first drawing
+// does.
+bool has_column_background(view* v, element* e) {
+  if (!e) return false;
+  const tool::handle<style> s(e->get_style(v));
+  if (!s) return false;
+  const bool image = style_field::is_set(s->background.image);
+  if (image && !s->background.image.image()) s->load_images(v, e->get_document());
+  return fills(s->background_color) || image;
+}
 
 column_fills table_column_fills(view* v, element* table, int columns) {
   column_fills out;
@@ -95,26 +113,31 @@ column_fills table_column_fills(view* v, element* table, int columns) {
   static const int span_name = int(gool::symbol_of("span").id());
   bool any = false;
   int at = 0;
-  auto add = [&](element* col, element* group, int count) {
-    const gool::color_v g = group ? used_style_of(v, group).background_color : gool::color_v();
-    const gool::color_v c = col ? used_style_of(v, col).background_color : gool::color_v();
-    any = any || fills(g) || fills(c);
+  // A group's columns: from the first of its own to the last added.
+  auto add = [&](element* col, element* group, int count, int group_first) {
+    const int first = at, last = tool::min(columns, at + count) - 1;
+    any = any || has_column_background(v, group) || has_column_background(v, col);
     for (int k = 0; k < count && at < columns; ++k, ++at) {
-      out.group.push(g);
-      out.own.push(c);
+      out.group.push(column_layer{group, group_first, last});
+      out.own.push(column_layer{col, first, last});
     }
+    // The group's layers before this column end at the group's last one
+    // so far.
+    if (group)
+      for (int k = group_first; k < at; ++k) out.group[k].last = at - 1;
   };
   for (element* e = table->first_element_child(); e && at < columns; e = e->next_element_sibling()) {
     if (e->tag.val() == tag::T_COL) {
-      add(e, nullptr, table_span_of(e, span_name));
+      add(e, nullptr, table_span_of(e, span_name), at);
     } else if (e->tag.val() == tag::T_COLGROUP) {
       bool has_cols = false;
+      const int group_first = at;
       for (element* c = e->first_element_child(); c && at < columns; c = c->next_element_sibling())
         if (c->tag.val() == tag::T_COL) {
           has_cols = true;
-          add(c, e, table_span_of(c, span_name));
+          add(c, e, table_span_of(c, span_name), group_first);
         }
-      if (!has_cols) add(nullptr, e, table_span_of(e, span_name));
+      if (!has_cols) add(nullptr, e, table_span_of(e, span_name), group_first);
     }
   }
   if (!any) return column_fills();
@@ -123,15 +146,31 @@ column_fills table_column_fills(view* v, element* table, int columns) {
 
 // The backgrounds of the columns under a row's cells: each cell's box is
 // filled with the colours of its first column, under the row's own
-// background.
-void draw_column_fills(view* v, gool::graphics* gx, const column_fills& f, const table_row& r, point row_origin) {
+// background; an image is placed in the box of the column (or group)
+// whose background it is, across the section's rows, and shows through
+// the cell's box.
+void draw_column_fills(view* v, gool::graphics* gx, block_table_body* section, const column_fills& f,
+                       const table_row& r, point row_origin, point content_origin) {
+  const tool::array<table_row>& rows = section->body_data()->rows;
+  const int bottom = rows.size() ? rows.last().y + rows.last().height : 0;
+  auto layer = [&](const column_layer& l, const rect& box) {
+    if (!l.el) return;
+    const style& cs = used_style_of(v, l.el);
+    if (fills(cs.background_color)) gx->fill_rect(cs.background_color.to_argb(), box);
+    if (!style_field::is_set(cs.background.image)) return;
+    gool::geom::range_t<int> a, b;
+    if (!section->column_x_range(v, l.first, a) || !section->column_x_range(v, l.last, b)) return;
+    const rect area(content_origin.x + a.start, content_origin.y, content_origin.x + b.end, content_origin.y + bottom);
+    const gool::graphics::layer_guard clip(gx, box, true);
+    cs.draw_image_layer(v, gx, cs.background, area, 0, l.el);
+  };
   for (const table_cell_slot& slot : r.cells) {
     if (!holds_cell(slot) || slot.col_first < 0 || slot.col_first >= f.group.size()) continue;
     element* c = slot.el.ptr();
     if (!c->ldata || !drawn_in_rows(v, c)) continue;
     const rect box = c->ldata->border_box_at(row_origin + c->placed_pos(v));
-    if (fills(f.group[slot.col_first])) gx->fill_rect(f.group[slot.col_first].to_argb(), box);
-    if (fills(f.own[slot.col_first])) gx->fill_rect(f.own[slot.col_first].to_argb(), box);
+    layer(f.group[slot.col_first], box);
+    layer(f.own[slot.col_first], box);
   }
 }
 
@@ -195,7 +234,7 @@ void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_
       row->set_dim(gool::geom::size_t<int>(d->dim.x, r.height));
     }
     const point ro = o + row->ldata->pos;
-    if (!columns.empty()) draw_column_fills(v, gx, columns, r, ro);
+    if (!columns.empty()) draw_column_fills(v, gx, this, columns, r, ro, o);
     row->paint_background_phase(v, gx, ro, DRAW_IN_FLOW);
     for (const table_cell_slot& slot : r.cells) {
       if (!holds_cell(slot)) continue;

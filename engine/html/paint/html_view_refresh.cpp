@@ -57,15 +57,17 @@ void view::refresh_area(element* e, const recti& area) {
     if (has_record(target)) r = united(border_box(*target->ldata), target->outline_rect(this));
   }
   if (r.empty()) return;
-  r = moved(r, target->view_position(this));
+  // Where painting put the box: an absolute one at its containing block's
+  // place for it, not at its static place.
+  r = moved(r, target->painted_position(this));
 
   bool whole_window = redraws_whole_window();
   for (element* c = target; c; c = c->layout_parent()) {
     const bool own_window = popup_window_of(c) != nullptr;
     if (!own_window && !c->is_displayed(this)) return;
     if (!own_window && c != target && used_style_of(this, c).larger_overflow() > 0 && has_record(c))
-      r &= moved(border_box(*c->ldata), c->view_position(this));
-    if (!own_window && has_outline(this, c)) r = united(r, moved(c->outline_rect(this), c->view_position(this)));
+      r &= moved(border_box(*c->ldata), c->painted_position(this));
+    if (!own_window && has_outline(this, c)) r = united(r, moved(c->outline_rect(this), c->painted_position(this)));
     if (!own_window && has_transform(this, c)) whole_window = true;
     if (own_window) break;
   }

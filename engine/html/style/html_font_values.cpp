@@ -39,6 +39,14 @@ void add_family_part(tool::ustring& out, tool::slice<char16_t> text, bool joins)
   out += text;
 }
 
+bool is_stretch_keyword(const tool::ustring& w) {
+  static const char16_t* const words[] = {u"ultra-condensed", u"extra-condensed", u"condensed",      u"semi-condensed",
+                                          u"semi-expanded",   u"expanded",        u"extra-expanded", u"ultra-expanded"};
+  for (const char16_t* k : words)
+    if (w == k) return true;
+  return false;
+}
+
 struct font_walk {
   style& s;
   tool::ustring family;
@@ -71,6 +79,19 @@ struct font_walk {
     if (v.is_length()) {
       if (s.font_size.is_undefined()) s.font_size.from_value(v, LENGTH_DIP);
       return;
+    }
+    if (v.is_string() && v.units() == tool::value::string_symbol) {
+      const tool::ustring word = v.get_string();
+      // "normal" stands for any of the style, the variant and the weight
+      // that is not given: each not given takes its initial value anyway.
+      if (word == u"normal") return;
+      if (word == u"small-caps" && s.font_variant_caps.is_undefined()) {
+        s.font_variant_caps = int(kw::font_variant_caps::small_caps);
+        return;
+      }
+      // A stretch keyword is a part of the shorthand, not a family name;
+      // faces are not chosen by their width.
+      if (is_stretch_keyword(word)) return;
     }
     if (s.font_weight.is_undefined() && parse_font_weight(s.font_weight, v)) return;
     if (s.font_style.is_undefined() && set_keyword_in_place<kw::font_style>(s.font_style, v)) return;
@@ -168,9 +189,19 @@ void parse_font_shorthand(document* doc, style& s, tool::slice<tool::value> item
   s.font_size = length_v();
   s.font_weight = tool::int_v();
   s.font_style = tool::int_v();
+  s.line_height = length_v();
+  s.font_variant_caps = tool::int_v();
   font_walk walk{s, tool::ustring()};
   for (const tool::value& v : items) walk.take(v);
   if (walk.ended) return;
+  // What the list leaves out takes its initial value, as every shorthand
+  // gives its parts: a line-height or weight set before (by this
+  // declaration list, a rule of the element or inheritance) no longer
+  // shows through.
+  if (s.line_height.is_undefined()) s.line_height.set_keyword(LK_AUTO);
+  if (s.font_weight.is_undefined()) s.font_weight = 400;
+  if (s.font_style.is_undefined()) s.font_style = int(kw::font_style::normal);
+  if (s.font_variant_caps.is_undefined()) s.font_variant_caps = int(kw::font_variant_caps::normal);
   if (walk.family.length()) s.font_family = interned_wide(doc, walk.family);
   if (s.font_family.length() && s.font_size.is_defined()) return;
   tool::ustring face = walk.family;

@@ -39,16 +39,20 @@ bool parse_line_height(length_v& field, const tool::value& v);
 // taken.
 bool parse_font_variant(style& s, tool::slice<tool::value> items);
 
-// "font": the family, size, weight and style are reset; then, item by item,
-// "inherit" makes every font field inherit and ends the walk; a size and
-// line-height pair (an array of units 3) sets both; another array is walked
-// the same way; a length is the size while none is set; other items are
-// tried as the weight and then the style while those are not set; any
-// other string is a family name, and a name matching "system*" also takes
-// that system font's size (points), weight, slant and rendering mode 1.
-// What is still missing then - the family or the size - comes from the
-// system font the family text names (the message font for other names),
-// the size as dips.
+// "font": the family, size, weight, style, line-height and caps are reset;
+// then, item by item, "inherit" makes every font field inherit and ends the
+// walk; a size and line-height pair (an array of units 3) sets both;
+// another array is walked the same way; a length is the size while none is
+// set; the keyword "normal" sets nothing, "small-caps" the caps while they
+// are not set, a stretch keyword is passed over; other items are tried as
+// the weight and then the style while those are not set; any other string
+// is a family name, and a name matching "system*" also takes that system
+// font's size (points), weight, slant and rendering mode 1. The weight,
+// style, line-height and caps the items left out take their initial values
+// (400, normal, normal, normal), so that none set earlier or inherited
+// shows through. What is still missing then - the family or the size -
+// comes from the system font the family text names (the message font for
+// other names), the size as dips.
 void parse_font_shorthand(document* doc, style& s, tool::slice<tool::value> items);
 
 // The face, size in points, weight and slant of a system font by name:

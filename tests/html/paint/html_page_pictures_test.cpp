@@ -9,7 +9,8 @@
 // its pixels its table row allows: 1% for pages of boxes, more for those
 // whose text the two rasterisers draw apart. The pages are made of what
 // authors write: borders of inline elements and double borders, square and
-// rounded, collapsed table borders, column backgrounds, empty cells the
+// rounded, collapsed table borders, column backgrounds (colours, and
+// pictures placed in the column's or the group's box), empty cells the
 // table hides, the canvas, presentational attributes, a broken picture's
 // "alt" text, lengths in ex and list bullets, the edges of inline
 // elements right to left, beside inline blocks and in percentages.
@@ -75,6 +76,7 @@ TEST(PagePictures, MatchChromiumScreenshots) {
       // Inline edges right to left, beside inline blocks and of
       // percentages: the borders are the colour looked for.
       {"10_inline_edges_rtl", 4.5, gool::argb(0, 0, 0xcc, 255)},
+      {"11_column_images", 1.0},
   };
   for (const auto& p : pages) {
     SCOPED_TRACE(p.name);

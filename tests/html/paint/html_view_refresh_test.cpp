@@ -17,7 +17,8 @@ using html::recti;
 
 // A 30 pixel spacer, then an outlined block indented by 10, a clipping
 // block 10 high holding a taller one, and a block whose parent is shown
-// in a popup window of its own.
+// in a popup window of its own; last, at 100, a relative block holding an
+// absolute box placed 50 lower and 20 in.
 const char* const page =
     "<html><body style='margin:0'>"
     "<div style='height:30px'></div>"
@@ -25,6 +26,8 @@ const char* const page =
     "<div id=clip style='overflow:hidden; height:10px'><div id=tall style='height:50px'></div></div>"
     "<div id=popup style='height:40px'><div style='height:5px'></div><div id=inside style='height:8px'></div></div>"
     "<div id=gone style='display:none'><div id=under style='height:5px'></div></div>"
+    "<div style='position:relative; height:10px'><div id=abs style='position:absolute; left:20px; top:50px; "
+    "width:10px; height:10px'><div id=in_abs style='height:4px'></div></div></div>"
     "</body></html>";
 
 // A view that shows the element "popup" in a popup window of its own.
@@ -73,6 +76,8 @@ TEST_F(ViewRefresh, Rectangles) {
       {"tall", recti(), recti(0, 50, 100, 60), "a clipping ancestor cuts the child's box"},
       {"tall", recti(0, 20, 10, 30), recti(), "an area wholly clipped away refreshes nothing"},
       {"under", recti(), recti(), "an element under one that is not displayed"},
+      {"abs", recti(), recti(20, 150, 30, 160), "an absolute box where its containing block places it"},
+      {"in_abs", recti(), recti(20, 150, 30, 154), "and what it holds"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);

@@ -75,7 +75,8 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"color", {"currentcolor", true, ""}},
       {"font",
        {"bold italic 12px/1.5 Arial, serif", true,
-        "font_family=Arial,serif; font_size=12px; font_style=1; font_weight=700; line_height=150%"}},
+        "font_family=Arial,serif; font_size=12px; font_style=1; font_weight=700; font_variant_caps=0; "
+        "line_height=150%"}},
       {"font-family", {"inherit", true, "font_family=inherit"}},
       {"font-size", {"12", true, "font_size=12dip"}},
       {"font-style", {"oblique", true, "font_style=2"}},
@@ -641,7 +642,9 @@ TEST_F(StyleProperty, BorderShape) {
   for (const row& r : rows) EXPECT_EQ(written(r.text), r.fields) << r.why;
 }
 
-// The font shorthand fills what it leaves out from the system font.
+// The font shorthand fills what it leaves out from the system font, and
+// gives every other part it leaves out its initial value, whatever was
+// declared before it.
 TEST_F(StyleProperty, FontShorthandTakesTheSystemFont) {
   tool::ustring face;
   float points = 0;
@@ -651,13 +654,23 @@ TEST_F(StyleProperty, FontShorthandTakesTheSystemFont) {
   ASSERT_GT(face.length(), 0u);
   char size[32];
   std::snprintf(size, sizeof size, "%gdip", double(points));
+  const std::string initial = "font_style=0; font_weight=400; font_variant_caps=0; line_height=auto";
   struct row {
     const char* text;
     std::string fields;
   } rows[] = {
-      {"font: 12px", "font_family=" + dravin_test::u8(face) + "; font_size=12px"},
-      {"font: Arial", std::string("font_family=Arial; font_size=") + size},
-      {"font: italic bold 10px Arial", "font_family=Arial; font_size=10px; font_style=1; font_weight=700"},
+      {"font: 12px", "font_family=" + dravin_test::u8(face) + "; font_size=12px; " + initial},
+      {"font: Arial", std::string("font_family=Arial; font_size=") + size + "; " + initial},
+      {"font: italic bold 10px Arial",
+       "font_family=Arial; font_size=10px; font_style=1; font_weight=700; font_variant_caps=0; line_height=auto"},
+      {"line-height: 40px; font-weight: bold; font-style: italic; font-variant: small-caps; font: 12px Arial",
+       "font_family=Arial; font_size=12px; " + initial},
+      {"line-height: 40px; font: 12px/20px Arial",
+       "font_family=Arial; font_size=12px; font_style=0; font_weight=400; font_variant_caps=0; line_height=20px"},
+      {"font: normal bold 12px Arial",
+       "font_family=Arial; font_size=12px; font_style=0; font_weight=700; font_variant_caps=0; line_height=auto"},
+      {"font: italic small-caps condensed 12px Arial",
+       "font_family=Arial; font_size=12px; font_style=1; font_weight=400; font_variant_caps=1; line_height=auto"},
       {"font: inherit",
        "font_family=inherit; font_size=inherit; font_style=inherit; font_weight=inherit; "
        "line_height=inherit"},
