@@ -179,7 +179,7 @@ TEST_P(DvappHostile, KeepsItsHeartbeatAndTheTrustedWindowsRequestsAndClosesWhenA
 INSTANTIATE_TEST_SUITE_P(Pages, DvappHostile,
                          ::testing::Values("/self?0", "/mutual-a", "/frames", "/timers", "/deep", "/bind",
                                            "/attributes", "/numbers", "/pings", "/sync", "/pending", "/origins",
-                                           "/text-words", "/text-word", "/doubled"),
+                                           "/text-words", "/text-word", "/text-huge", "/doubled"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name;
                            for (const char* c = info.param; *c; ++c)

@@ -9,8 +9,10 @@ the engine:
   /timers       timeouts of 0 ms that each arm two more
   /deep         a chain of 20,000 elements appended one in another
   /bind         a function bound again 30,000 times
-  /text-words   one text node of 10 MiB code units in four-letter words
-  /text-word    one text node of 10 MiB code units without a space
+  /text-words   one text node of four million code units in four-letter words
+  /text-word    one text node of four million code units without a space
+  /text-huge    one text node of fifty million code units, which the page's
+                budget refuses with the room its lines would take
   /doubled      a text node doubled until the page's budget refuses it (kept
                 out of the tree: it measures the budget, not the layout of a
                 large text)
@@ -66,10 +68,13 @@ PAGES = {
       globalThis.kept = f;
     </script></body></html>""" % HEARTBEAT,
     "/text-words": """<html><body><p id=t></p>%s<script>
-      document.getElementById('t').textContent = 'abcd '.repeat(2 * 1024 * 1024);
+      document.getElementById('t').textContent = 'abcd '.repeat(800 * 1000);
     </script></body></html>""" % HEARTBEAT,
     "/text-word": """<html><body><p id=t></p>%s<script>
-      document.getElementById('t').textContent = 'abcde'.repeat(2 * 1024 * 1024);
+      document.getElementById('t').textContent = 'abcde'.repeat(800 * 1000);
+    </script></body></html>""" % HEARTBEAT,
+    "/text-huge": """<html><body><p id=t></p>%s<script>
+      document.getElementById('t').textContent = 'abcd '.repeat(10 * 1000 * 1000);
     </script></body></html>""" % HEARTBEAT,
     "/doubled": """<html><body>%s<p id=out></p><script>
       globalThis.t = document.createTextNode('x');
