@@ -187,4 +187,13 @@ INSTANTIATE_TEST_SUITE_P(Pages, DvappHostile,
                            return name;
                          });
 
+// Pages of many frames, and of many fonts and plays.
+std::string bounded_page_name(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name;
+  for (const char* c = info.param; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
+}
+INSTANTIATE_TEST_SUITE_P(Bounded, DvappHostile, ::testing::Values("/spellings", "/breadth"), bounded_page_name);
+
 }  // namespace

@@ -25,6 +25,10 @@ the engine:
   /pending      eight fetches of /silent, left pending
   /origins      frames of /pending from twelve other origins (the peer's
                 other ports)
+  /spellings    eight frames of its own page, each under another spelling of
+                the host's case ("Localhost", "lOcalhost", ...), for ever
+  /breadth?<p>  eight frames of /breadth under longer paths, ten deep: a
+                tree of a billion pages, which only a count of frames stops
   /ok           a small text answer (the trusted window's own requests)
   /silent       a request that is never answered
   /ws           the WebSocket handshake, then pings without end
@@ -133,6 +137,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             n = int(parts.query or "0")
             page = "<html><body><p>%d</p><frame src='/self?%d'></frame>%s</body></html>" % (n, n + 1, HEARTBEAT)
             self.send(200, page.encode())
+        elif path == "/spellings":
+            port = self.server.server_address[1]
+            hosts = ["localhost"[:i] + "localhost"[i].upper() + "localhost"[i + 1:] for i in range(8)]
+            frames = "".join("<frame src='http://%s:%d/spellings'></frame>" % (h, port) for h in hosts)
+            self.send(200, ("<html><body>%s%s</body></html>" % (frames, HEARTBEAT)).encode())
+        elif path == "/breadth":
+            at = parts.query
+            frames = "".join("<frame src='/breadth?%s%d'></frame>" % (at, i) for i in range(8)) if len(at) < 10 else ""
+            # the top page beats; a thousand frames setting the caption would
+            # only measure the caption
+            beat = HEARTBEAT if not at else ""
+            self.send(200, ("<html><body><p>%s</p>%s%s</body></html>" % (at, frames, beat)).encode())
         elif path == "/origins":
             frames = "".join("<frame src='http://127.0.0.1:%d/pending'></frame>" % p for p in OTHER_PORTS)
             self.send(200, ("<html><body>%s%s</body></html>" % (frames, HEARTBEAT)).encode())
