@@ -96,6 +96,14 @@ class DvappHostile : public ::testing::TestWithParam<const char*> {
     own = dravin_test::start_suite_display(server, 1024, 768);
     if (own) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     port = dravin_test::start_port_peer(peer, {"/usr/bin/python3", dravin_test::support_file("hostile_peer.py")});
+    silence_sound_output();
+  }
+  // The pages' sounds play on ALSA's null output, whatever this machine
+  // has: dvapp inherits the configuration through its environment.
+  static void silence_sound_output() {
+    static const std::string conf = dravin_test::temp_dir("dvapp_hostile_sound") + "/null.conf";
+    std::ofstream(conf) << "</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n";
+    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
   }
   void SetUp() override {
     if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
@@ -194,6 +202,7 @@ std::string bounded_page_name(const ::testing::TestParamInfo<const char*>& info)
     if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
   return name;
 }
-INSTANTIATE_TEST_SUITE_P(Bounded, DvappHostile, ::testing::Values("/spellings", "/breadth"), bounded_page_name);
+INSTANTIATE_TEST_SUITE_P(Bounded, DvappHostile, ::testing::Values("/spellings", "/breadth", "/font-faces", "/plays"),
+                         bounded_page_name);
 
 }  // namespace

@@ -29,6 +29,11 @@ the engine:
                 the host's case ("Localhost", "lOcalhost", ...), for ever
   /breadth?<p>  eight frames of /breadth under longer paths, ten deep: a
                 tree of a billion pages, which only a count of frames stops
+  /font-faces   ten thousand @font-face rules, each its own family, of /face
+  /plays        a sound of /tone played ten thousand times in a row, then
+                ten thousand sounds played at once
+  /face         the bytes of a font face (a system font when there is one)
+  /tone         a second of a sine tone as WAV
   /ok           a small text answer (the trusted window's own requests)
   /silent       a request that is never answered
   /ws           the WebSocket handshake, then pings without end
@@ -109,12 +114,57 @@ PAGES = {
       const again = () => { fetch('{base}/silent', {sync: true}); setTimeout(again, 10); };
       setTimeout(again, 10);
     </script></body></html>""" % HEARTBEAT,
+    "/font-faces": """<html><head><script>
+      let rules = '';
+      for (let i = 0; i < 10000; ++i) rules += '@font-face { font-family: F' + i + '; src: url({base}/face?' + i + ') }\\n';
+      const style = document.createElement('style');
+      style.textContent = rules + 'p { font-family: F9999, F0 }';
+      document.head.appendChild(style);
+    </script></head><body><p>faces</p>%s</body></html>""" % HEARTBEAT,
+    "/plays": """<html><body>%s<script>
+      (async () => {
+        const a = await Audio.load('{base}/tone');
+        for (let i = 0; i < 10000; ++i) a.play().catch(() => 0);
+        for (let i = 0; i < 10000; ++i) Audio.load('{base}/tone').then(b => b.play().catch(() => 0));
+      })();
+    </script></body></html>""" % HEARTBEAT,
     "/pending": """<html><body>%s<script>
       for (let i = 0; i < 8; ++i) fetch('{base}/silent').catch(() => 0);
     </script></body></html>""" % HEARTBEAT,
 }
 
 GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+
+
+def face_bytes():
+    """A system font's bytes, or bytes no font reader takes."""
+    for path in ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                 "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"):
+        try:
+            with open(path, "rb") as f:
+                return f.read()
+        except OSError:
+            pass
+    return b"\0\1\0\0" + b"x" * 4096
+
+
+def tone_bytes():
+    """One second of a 440 Hz sine tone, 8 kHz mono 16-bit WAV."""
+    import io
+    import math
+    import wave
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(8000)
+        w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / 8000)))
+                               for i in range(8000)))
+    return out.getvalue()
+
+
+FACE = face_bytes()
+TONE = tone_bytes()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -156,6 +206,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             port = self.server.server_address[1]
             page = PAGES[path].replace("{base}", "http://127.0.0.1:%d" % port).replace("{ws}", "ws://127.0.0.1:%d" % port)
             self.send(200, page.encode())
+        elif path == "/face":
+            self.send(200, FACE, "font/ttf")
+        elif path == "/tone":
+            self.send(200, TONE, "audio/wav")
         elif path == "/ok":
             self.send(200, b"ok", "text/plain")
         elif path == "/silent":

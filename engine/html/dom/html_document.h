@@ -396,6 +396,9 @@ class document : public block_vertical {
   // go of its context (html_frame_census.h).
   tool::handle<frame_census> census;
   tool::handle<frame_census_place> census_place;
+  // The @font-face files its sheets have asked for (html_at_rules.h bounds
+  // them).
+  int32_t font_faces_requested = 0;
   // The window runs the document's scripts (on for every document made);
   // scripts_done is 1 once its script elements have run.
   bool run_scripts = true;
