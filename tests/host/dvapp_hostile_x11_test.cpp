@@ -195,6 +195,23 @@ INSTANTIATE_TEST_SUITE_P(Pages, DvappHostile,
                            return name;
                          });
 
+// A paint hook that waits for a synchronous request finishes painting with
+// its element in place: the timer it armed, which removes the element, runs
+// after the wait (the window's own timers wait with its script).
+TEST_F(DvappHostile, APaintHooksWaitKeepsThePagesTimersOut) {
+  start("/paint-wait");
+  std::string caption;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        const std::vector<caption_window> w = captioned(own, "waited ");
+        if (!w.empty()) caption = w[0].name;
+        return caption.find("timer") != std::string::npos;
+      },
+      std::chrono::seconds(60)))
+      << "the page never painted or its timer never ran: " << caption;
+  EXPECT_EQ(caption.substr(0, 34), "waited painted late in place,timer") << caption;
+}
+
 // Pages of many frames, and of many fonts and plays.
 std::string bounded_page_name(const ::testing::TestParamInfo<const char*>& info) {
   std::string name;

@@ -21,7 +21,10 @@ the engine:
   /numbers      nth-child steps and offsets at the ends of int, and a window
                 moved to 2^31 - 1
   /pings        a WebSocket to /ws, a server that floods pings and reads nothing
-  /sync         synchronous fetches of /silent, one after another
+  /sync         a window of /sync-waits beside the page, which keeps its
+                heartbeat while that window waits (a page's own timers wait
+                with its script, other windows go on)
+  /sync-waits   synchronous fetches of /silent, one after another
   /pending      eight fetches of /silent, left pending
   /origins      frames of /pending from twelve other origins (the peer's
                 other ports)
@@ -34,6 +37,11 @@ the engine:
                 ten thousand sounds played at once
   /face         the bytes of a font face (a system font when there is one)
   /tone         a second of a sine tone as WAV
+  /paint-wait   a paint hook that arms a timer removing its element, then
+                waits for /late with a synchronous fetch; the caption tells
+                in which order the two ran ("waited painted late in place,
+                timer")
+  /late         a small text answer a second late
   /ok           a small text answer (the trusted window's own requests)
   /silent       a request that is never answered
   /ws           the WebSocket handshake, then pings without end
@@ -111,9 +119,13 @@ PAGES = {
       const ws = new WebSocket('{ws}/ws');
     </script></body></html>""" % HEARTBEAT,
     "/sync": """<html><body>%s<script>
+      globalThis.waits = new Window({url: '{base}/sync-waits', x: 0, y: 300, width: 200, height: 100});
+    </script></body></html>""" % HEARTBEAT,
+    "/sync-waits": """<html><body><script>
+      Window.this.caption = 'waiter';
       const again = () => { fetch('{base}/silent', {sync: true}); setTimeout(again, 10); };
       setTimeout(again, 10);
-    </script></body></html>""" % HEARTBEAT,
+    </script></body></html>""",
     "/font-faces": """<html><head><script>
       let rules = '';
       for (let i = 0; i < 10000; ++i) rules += '@font-face { font-family: F' + i + '; src: url({base}/face?' + i + ') }\\n';
@@ -128,6 +140,20 @@ PAGES = {
         for (let i = 0; i < 10000; ++i) Audio.load('{base}/tone').then(b => b.play().catch(() => 0));
       })();
     </script></body></html>""" % HEARTBEAT,
+    "/paint-wait": """<html><body><div id=box style="width:80px; height:40px">box</div><script>
+      const box = document.getElementById('box');
+      const log = [];
+      let once = true;
+      box.paintBackground = function(gfx) {
+        if (!once) return false;
+        once = false;
+        setTimeout(() => { box.remove(); log.push('timer'); Window.this.caption = 'waited ' + log.join(); }, 50);
+        const r = fetch('{base}/late', {sync: true});
+        log.push('painted ' + (r ? r.text() : 'nothing') + (box.parentElement ? ' in place' : ' alone'));
+        Window.this.caption = 'waited ' + log.join();
+        return false;
+      };
+    </script></body></html>""",
     "/pending": """<html><body>%s<script>
       for (let i = 0; i < 8; ++i) fetch('{base}/silent').catch(() => 0);
     </script></body></html>""" % HEARTBEAT,
@@ -210,6 +236,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, FACE, "font/ttf")
         elif path == "/tone":
             self.send(200, TONE, "audio/wav")
+        elif path == "/late":
+            time.sleep(1)
+            self.send(200, b"late", "text/plain")
         elif path == "/ok":
             self.send(200, b"ok", "text/plain")
         elif path == "/silent":
