@@ -41,7 +41,8 @@ class ScriptWait : public dravin_test::script_host_test {
     dravin_test::load_markup(host, (base + "/page.htm").c_str(), markup);
     eval_in(host, "globalThis.base = '" + base +
                       "'; Window.share.log = [];"
-                      " Window.share.arm = (f) => { Window.share.log.push('arm'); setTimeout(() => { Window.share.log.push('fire'); f(); Window.share.log.push('timer') }, 50); }; 0");
+                      " Window.share.arm = (f) => { Window.share.log.push('arm'); setTimeout(() => { "
+                      "Window.share.log.push('fire'); f(); Window.share.log.push('timer') }, 50); }; 0");
   }
   std::string log() {
     dravin_test::drain_messages(std::chrono::milliseconds(300));
@@ -60,12 +61,17 @@ TEST_F(ScriptWait, AParentsTimerWaitsForTheFramesScript) {
   const std::string inner =
       "<html><body><p id=p></p><script>"
       "Window.share.arm(() => Window.share.frame.remove());"
-      "const r = fetch('" + base + "/slow', {sync: true});"
+      "const r = fetch('" +
+      base +
+      "/slow', {sync: true});"
       "const p = document.getElementById('p'); p.textContent = r ? r.text() : 'no answer';"
-      "Window.share.log.push('wrote ' + p.textContent + (Window.share.frame.parentElement ? ' in its frame' : ' alone'))"
+      "Window.share.log.push('wrote ' + p.textContent + (Window.share.frame.parentElement ? ' in its frame' : ' "
+      "alone'))"
       "</script></body></html>";
-  eval_in(host, "Window.share.frame = document.getElementById('f');"
-                " Window.share.frame.frame.loadHtml(`" + inner + "`, base + '/inner.htm'); 0");
+  eval_in(host,
+          "Window.share.frame = document.getElementById('f');"
+          " Window.share.frame.frame.loadHtml(`" +
+              inner + "`, base + '/inner.htm'); 0");
   EXPECT_EQ(log().substr(0, 38), "arm,wrote late in its frame,fire,timer");
   EXPECT_EQ(eval_in(host, "String(Window.share.frame.parentElement)"), "null") << "the timer ran after all";
 }

@@ -171,8 +171,12 @@ TEST(AudioScript, EveryPlaySettlesAndPlaysAreBounded) {
   EXPECT_EQ(p.run("const all = []; for (let i = 0; i <= " + bound +
                   "; ++i) all.push(await Audio.load(dir + 'long.wav'));"
                   "const plays = all.map(a => a.play().then(() => 'ended', e => String(e)));"
-                  "const refused = await plays[" + bound + "];"
-                  "all[0].stop(); const again = all[" + bound + "].play();"
+                  "const refused = await plays[" +
+                  bound +
+                  "];"
+                  "all[0].stop(); const again = all[" +
+                  bound +
+                  "].play();"
                   "for (const a of all) a.stop();"
                   "const ended = (await Promise.all(plays)).filter(r => r === 'ended').length;"
                   "return [refused, ended, (await again) instanceof Audio].join();"),

@@ -611,8 +611,9 @@ class engine_at_rules : public at_rule_reader {
       return true;
     }
     if (p.doc && p.doc->font_faces_requested >= max_font_faces) {
-      debug_printf(DEBUG_STYLES, 1, "in @font-face statement, the document has asked for %d faces already at (%s(%d))\n",
-                   max_font_faces, p.base_url.c_str(), f.line);
+      debug_printf(DEBUG_STYLES, 1,
+                   "in @font-face statement, the document has asked for %d faces already at (%s(%d))\n", max_font_faces,
+                   p.base_url.c_str(), f.line);
       return true;
     }
     if (local_file_too_large(f.url)) {

@@ -28,7 +28,8 @@ void view::end_script_wait() {
   tool::array<tool::handle<request>> held;
   held.swap(script_wait.deliveries);
   pump* p = this;
-  for (const tool::handle<request>& rq : held) p->post([rq, self] { static_cast<pump*>(self.ptr())->on_request_done(rq); }, false);
+  for (const tool::handle<request>& rq : held)
+    p->post([rq, self] { static_cast<pump*>(self.ptr())->on_request_done(rq); }, false);
   // Timers that came due meanwhile fire at the next turn.
   if (script_timers.size() && script_timers_uid) set_window_timer(script_timers_uid, 1, &script_timers_state);
   if (has_animations()) request_animation_frame();

@@ -214,10 +214,11 @@ int documents_below(const html::element* e) {
 // whose frames show it under such spellings loads none of them (each
 // spelling is served, so only the comparison can refuse them).
 TEST_F(FrameTest, APageUnderAnotherSpellingOfItsAddressIsItself) {
-  const char* markup = "<frame id=f src='http://Localhost/p.htm'></frame><frame id=g src='HTTP://localhost:80/p.htm#x'>"
-                       "</frame><frame id=h src='http://localhost/q.htm'></frame>";
-  for (const char* url : {"http://localhost/p.htm", "http://Localhost/p.htm", "HTTP://localhost:80/p.htm#x",
-                          "http://localhost/q.htm"})
+  const char* markup =
+      "<frame id=f src='http://Localhost/p.htm'></frame><frame id=g src='HTTP://localhost:80/p.htm#x'>"
+      "</frame><frame id=h src='http://localhost/q.htm'></frame>";
+  for (const char* url :
+       {"http://localhost/p.htm", "http://Localhost/p.htm", "HTTP://localhost:80/p.htm#x", "http://localhost/q.htm"})
     serve(url, markup);
   page(markup, "http://localhost/p.htm");
   for (int turn = 0; turn < 4 * behavior::max_frame_nesting && v->run_tasks(); ++turn) {

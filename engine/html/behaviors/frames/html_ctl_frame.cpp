@@ -129,7 +129,7 @@ namespace {
 // Says why a frame stays without the document (the page goes on).
 bool refuse_nesting(frame_nesting verdict, const tool::string& url) {
   if (verdict == frame_nesting::allowed) return false;
-  const char* why = verdict == frame_nesting::too_deep    ? "frames nested too deep"
+  const char* why = verdict == frame_nesting::too_deep   ? "frames nested too deep"
                     : verdict == frame_nesting::too_many ? "too many frames in the page"
                                                          : "a page inside itself";
   tool::debug_output_printf(tool::DEBUG_ENGINE, tool::DEBUG_WARNING, "frame not loaded (%s): %s\n", why, url.c_str());
