@@ -458,6 +458,7 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
     *handled = true;
     return 0;
   }
+  if (m == WM_CLOSE) w->script_wait.close_asked = false;
   // Touch manipulation sees every message first and never takes one.
   LRESULT manipulated = 0;
   if (w->manipulation.on_pointer_message(w, m, wp, lp, &manipulated)) return manipulated;

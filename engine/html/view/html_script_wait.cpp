@@ -35,7 +35,6 @@ void view::end_script_wait() {
   if (has_animations()) request_animation_frame();
   post_wakeup();
   on_script_wait_end();
-  script_wait.close_asked = false;
 }
 
 }  // namespace html

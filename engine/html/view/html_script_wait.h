@@ -34,7 +34,9 @@ class view;
 struct script_wait_state {
   // How many waits are open; the view is held while it is above 0.
   int depth = 0;
-  // A close request came during the waits: they end at once.
+  // A close request came during the waits: they end at once, and a wait
+  // that begins before the close request has been carried out ends at once
+  // as well (the window clears it when it takes the request).
   bool close_asked = false;
   // Deliveries of the view's requests that came during the waits, in order.
   tool::array<tool::handle<request>> deliveries;
