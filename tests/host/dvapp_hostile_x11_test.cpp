@@ -187,4 +187,11 @@ INSTANTIATE_TEST_SUITE_P(Pages, DvappHostile,
                            return name;
                          });
 
+// WebGL from an untrusted page (source size, live programs, build time, a
+// draw that runs for seconds and the restored context).
+INSTANTIATE_TEST_SUITE_P(WebGLPages, DvappHostile, ::testing::Values("/webgl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param + 1);
+                         });
+
 }  // namespace
