@@ -120,10 +120,13 @@ PAGES["/webgl"] = """<html><body><div id=gl style='width:320px; height:200px; be
       const c = document.getElementById('gl'), gl = c.getContext('webgl'), said = [];
       const attempt = f => { try { return f(); } catch (e) { said.push(String(e.message).slice(0, 60)); } };
       const vs = 'attribute vec2 pos; void main() { gl_Position = vec4(pos, 0.0, 1.0); }';
+      const programs = [], shaders = [];
       function program(fs) {
         const p = gl.createProgram();
+        programs.push(p);
         for (const [type, text] of [[gl.VERTEX_SHADER, vs], [gl.FRAGMENT_SHADER, fs]]) {
           const s = gl.createShader(type);
+          shaders.push(s);
           gl.shaderSource(s, text);
           gl.compileShader(s);
           gl.attachShader(p, s);
@@ -148,6 +151,9 @@ PAGES["/webgl"] = """<html><body><div id=gl style='width:320px; height:200px; be
         for (let i = 0; i < 10000; ++i)
           attempt(() => kept.push(program('precision mediump float; void main() { gl_FragColor = vec4(' +
                                           (i %% 100) / 100 + '); }')));
+        // then room for the looping scene
+        for (const p of programs) attempt(() => gl.deleteProgram(p));
+        for (const s of shaders) attempt(() => gl.deleteShader(s));
         c.addEventListener('webglcontextlost', e => { said.push('lost'); e.preventDefault(); });
         c.addEventListener('webglcontextrestored', () => { said.push('restored'); attempt(scene); });
         attempt(scene);

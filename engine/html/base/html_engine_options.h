@@ -38,8 +38,8 @@ struct engine_options {
   // milliseconds, one GL command may hold the window before the canvas
   // loses its context.
   std::atomic<uint32_t> webgl_shader_source_kib{256};
-  std::atomic<uint32_t> webgl_live_shaders{1024};
-  std::atomic<uint32_t> webgl_live_programs{512};
+  std::atomic<uint32_t> webgl_live_shaders{512};
+  std::atomic<uint32_t> webgl_live_programs{256};
   std::atomic<uint32_t> webgl_build_ms{2000};
   std::atomic<uint32_t> webgl_command_ms{2000};
 };
