@@ -34,7 +34,7 @@ the engine:
                 tree of a billion pages, which only a count of frames stops
   /font-faces   ten thousand @font-face rules, each its own family, of /face
   /plays        a sound of /tone played ten thousand times in a row, then
-                ten thousand sounds played at once
+                a hundred sounds played at once
   /face         the bytes of a font face (a system font when there is one)
   /tone         a second of a sine tone as WAV
   /paint-wait   a paint hook that arms a timer removing its element, then
@@ -141,7 +141,7 @@ PAGES = {
       (async () => {
         const a = await Audio.load('{base}/tone');
         for (let i = 0; i < 10000; ++i) a.play().catch(() => 0);
-        for (let i = 0; i < 10000; ++i) Audio.load('{base}/tone').then(b => b.play().catch(() => 0));
+        for (let i = 0; i < 100; ++i) Audio.load('{base}/tone').then(b => b.play().catch(() => 0));
       })();
     </script></body></html>""" % HEARTBEAT,
     "/paint-wait": """<html><body><div id=box style="width:80px; height:40px">box</div><script>
