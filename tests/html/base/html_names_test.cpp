@@ -105,7 +105,7 @@ TEST(KeyCodes, AccessKeyTexts) {
 
 TEST(Events, Table) {
   const tool::slice<html::event_def> t = html::event_def_table();
-  ASSERT_EQ(t.length, 115u);
+  ASSERT_EQ(t.length, 116u);
   int aliases_equal = 0, no_alias = 0, reasons = 0;
   for (const html::event_def& d : t) {
     aliases_equal += d.alt_name == d.name;
