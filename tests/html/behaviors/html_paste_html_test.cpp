@@ -59,7 +59,8 @@ TEST_F(PasteHtml, FitsTheInsertionPoint) {
 
 // Nothing a paste carries runs code, loads a document or attaches a
 // behavior, in a trusted editor's document as in an untrusted one: frames,
-// objects and script components go with their content, handlers go, and
+// objects and script components go (what a reader would see in their place
+// stays), handlers go, and
 // each style attribute loses the declarations that attach code however
 // they are spelt, keeping the rest.
 TEST_F(PasteHtml, APasteCarriesNoCode) {
@@ -77,7 +78,11 @@ TEST_F(PasteHtml, APasteCarriesNoCode) {
       {"objects, embeds and applets",
        "<object data=\"http://127.0.0.1:9/o\"><param name=m value=n>o</object><i>k</i><embed "
        "src=\"http://127.0.0.1:9/e\"><applet code=\"a.class\"></applet>",
-       "<p id=\"a\">ab<i>k</i>cd</p>"},
+       "<p id=\"a\">abo<i>k</i>cd</p>"},
+      {"what follows a frame or an embed, and an object's fallback",
+       "<frame src=\"http://127.0.0.1:9/f.htm\"><b>after</b><embed src=\"http://127.0.0.1:9/e\"><u>more</u>"
+       "<object data=\"http://127.0.0.1:9/o\"><param name=m value=n><s>instead</s></object>",
+       "<p id=\"a\">ab<b>after</b><u>more</u><s>instead</s>cd</p>"},
       {"script components and includes",
        "<reactor src=\"http://127.0.0.1:9/m.js\"></reactor><component type=\"Main\"></component><i>k</i>"
        "<include src=\"http://127.0.0.1:9/i.htm\">fallback</include>",

@@ -15,25 +15,48 @@ namespace behavior {
 
 namespace {
 
-// The elements a paste never brings, by tag id; "embed", "applet" and
-// "script" are matched by name too, since the tag table may know them only
-// as tags added at run time (or, for a script, under another namespace).
-bool is_dropped_element(const element* e) {
+// What becomes of an element a paste carries.
+enum class pasted_fate { kept, dropped, unwrapped };
+
+// By tag id; "embed", "applet" and "script" are matched by name too, since
+// the tag table may know them only as tags added at run time (or, for a
+// script, under another namespace). Frames, frame sets, objects, their
+// parameters, embeds and applets go and their content stays in their
+// place: the parser holds no content of its own for the void ones, so what
+// it put in them is the markup that followed, and an object's content is
+// the fallback a reader sees in place of the object. Scripts, sheets, inline frames (whose
+// content is text no reader sees), includes and script components go
+// with their content.
+pasted_fate fate_of(const element* e) {
   switch (e->tag.val()) {
     case tag::T_SCRIPT:
     case tag::T_STYLE:
     case tag::T_LINK:
     case tag::T_IFRAME:
+    case tag::T_INCLUDE:
+    case tag::T_REACTOR:
+    case tag::T_COMPONENT: return pasted_fate::dropped;
     case tag::T_FRAME:
     case tag::T_FRAMESET:
     case tag::T_OBJECT:
-    case tag::T_INCLUDE:
-    case tag::T_REACTOR:
-    case tag::T_COMPONENT: return true;
+    case tag::T_PARAM: return pasted_fate::unwrapped;
     default: break;
   }
   const tool::string name = tag::symbol_name(e->tag);
-  return name == tool::string("script") || name == tool::string("embed") || name == tool::string("applet");
+  if (name == tool::string("script")) return pasted_fate::dropped;
+  if (name == tool::string("embed") || name == tool::string("applet")) return pasted_fate::unwrapped;
+  return pasted_fate::kept;
+}
+
+// The element goes; its children take its place, in order.
+void unwrap(element* e) {
+  element* parent = e->parent_element();
+  const tool::array<tool::handle<node>> kids = e->children.copy();
+  for (const tool::handle<node>& k : kids) k->detach(true, nullptr);
+  if (parent && kids.size())
+    parent->insert_children(e->index() + 1, tool::slice<tool::handle<node>>(kids.head(), uint32_t(kids.size())),
+                            nullptr);
+  e->detach(true, nullptr);
 }
 
 bool is_handler_attribute(const tool::string& name) {
@@ -121,8 +144,13 @@ void make_paste_inert(element* root) {
       if (e->children[i]->is_element()) pending.push_back(static_cast<element*>(e->children[i].ptr()));
   }
   for (const tool::handle<element>& e : elements) {
-    if (is_dropped_element(e)) {
+    const pasted_fate fate = fate_of(e);
+    if (fate == pasted_fate::dropped) {
       e->detach(true, nullptr);
+      continue;
+    }
+    if (fate == pasted_fate::unwrapped) {
+      unwrap(e);
       continue;
     }
     for (int i = e->attributes.size() - 1; i >= 0; --i) {

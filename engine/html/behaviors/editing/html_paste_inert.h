@@ -5,9 +5,12 @@
 // document or attach a behavior, whatever the trust of the editor's page:
 //
 //   - elements dropped with their content: scripts (of any namespace),
-//     style sheets and sheet links, frames, frame sets, inline frames,
-//     objects, embeds and applets, includes the parser did not resolve, and
-//     the script components that mount a module ("reactor", "component");
+//     style sheets and sheet links, inline frames, includes the parser did
+//     not resolve, and the script components that mount a module
+//     ("reactor", "component");
+//   - elements dropped with their content left in their place: frames,
+//     frame sets, objects (their fallback) with their parameters, embeds
+//     and applets;
 //   - attributes dropped: event handlers ("on..." in any case);
 //   - declarations taken out of each "style" attribute: the properties that
 //     attach code or behaviors (pasted_style_attaches_code), whatever their
