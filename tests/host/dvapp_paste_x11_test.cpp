@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "engine/html/behaviors/editing/html_paste_bound.h"
+#include "tests/support/dvapp_session.h"
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/programs.h"
@@ -47,18 +48,8 @@ extern char** environ;
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-template <class F> bool wait_for(F done, milliseconds limit) {
-  const auto end = clock_type::now() + limit;
-  while (clock_type::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(milliseconds(50));
-  }
-  return done();
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
@@ -182,7 +173,7 @@ class DvappPaste : public ::testing::TestWithParam<paste_case> {
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return 0;
     Window w = 0;
-    wait_for([&] { return (w = host_window()) != 0; }, seconds(60));
+    dravin_test::wait_until([&] { return (w = host_window()) != 0; }, seconds(60));
     if (w) {
       Window child = 0;
       XTranslateCoordinates(own, w, DefaultRootWindow(own), 0, 0, &ox, &oy, &child);
@@ -211,7 +202,7 @@ class DvappPaste : public ::testing::TestWithParam<paste_case> {
     return t;
   }
   bool caption_holds(Window w, const std::string& part, milliseconds limit = seconds(30)) {
-    return wait_for([&] { return caption(w).find(part) != std::string::npos; }, limit);
+    return dravin_test::wait_until([&] { return caption(w).find(part) != std::string::npos; }, limit);
   }
   void click(int x, int y) {
     dravin_test::run_program({dravin_test::find_program("xdotool"), "mousemove", std::to_string(ox + x),
@@ -232,7 +223,7 @@ class DvappPaste : public ::testing::TestWithParam<paste_case> {
     owner.close_input();
     std::string clip;
     // xclip takes the selection once its input is read
-    ASSERT_TRUE(wait_for(
+    ASSERT_TRUE(dravin_test::wait_until(
         [&] {
           clip.clear();
           dravin_test::program_output("xclip -o -selection clipboard -t " + target + " | head -c 64", clip);
@@ -245,7 +236,7 @@ class DvappPaste : public ::testing::TestWithParam<paste_case> {
              int x, int y) {
     if (drop) {
       dravin_test::xdnd_peer source(server->display(), w, ox + x, oy + y, {target}, bytes);
-      EXPECT_TRUE(wait_for([&] { return source.done(); }, seconds(20)));
+      EXPECT_TRUE(dravin_test::wait_until([&] { return source.done(); }, seconds(20)));
       EXPECT_TRUE(source.result.accepted) << target;
       return;
     }
@@ -273,7 +264,7 @@ TEST_P(DvappPaste, NothingPastedRunsAndTooMuchIsRefused) {
   const Window w = start(pc.trusted);
   ASSERT_TRUE(w) << "the host page never showed: " << read_file(errors);
   ASSERT_TRUE(caption_holds(w, "host empty 0 0 0 -")) << caption(w);
-  ASSERT_TRUE(wait_for([&] { return asked().find("/c/control") != std::string::npos; }, seconds(30)))
+  ASSERT_TRUE(dravin_test::wait_until([&] { return asked().find("/c/control") != std::string::npos; }, seconds(30)))
       << "the page's own frame made no request the peer saw";
 
   std::string markup;
