@@ -232,8 +232,8 @@ class DvappPaste : public ::testing::TestWithParam<paste_case> {
         seconds(10)));
   }
   // Pastes into the editor at (x, y), or drops there.
-  void bring(Window w, bool drop, dravin_test::child& owner, const std::string& target, const std::string& bytes,
-             int x, int y) {
+  void bring(Window w, bool drop, dravin_test::child& owner, const std::string& target, const std::string& bytes, int x,
+             int y) {
     if (drop) {
       dravin_test::xdnd_peer source(server->display(), w, ox + x, oy + y, {target}, bytes);
       EXPECT_TRUE(dravin_test::wait_until([&] { return source.done(); }, seconds(20)));
@@ -287,8 +287,7 @@ TEST_P(DvappPaste, NothingPastedRunsAndTooMuchIsRefused) {
   // One unit past the bound: refused whole by each editor, and the page
   // hears it.
   const std::string text(html::behavior::max_paste_units + 1, 'x');
-  const std::string heard =
-      ":" + std::to_string(text.size()) + "/" + std::to_string(html::behavior::max_paste_units);
+  const std::string heard = ":" + std::to_string(text.size()) + "/" + std::to_string(html::behavior::max_paste_units);
   const std::string before = caption(w).substr(0, caption(w).rfind(' '));
   std::string expected;
   for (const editor_place& e : editors) {

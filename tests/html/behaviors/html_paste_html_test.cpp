@@ -102,8 +102,7 @@ TEST_F(PasteHtml, APasteCarriesNoCode) {
        "<i style=\"style-set: std-plaintext-base; style-set-base: x; context-menu: url(http://127.0.0.1:9/m.htm)\">"
        "k</i>",
        "<p id=\"a\">ab<i>k</i>cd</p>"},
-      {"a style that attaches nothing stays as written",
-       "<i style=\"font-family: 'aspect'; color:red\">k</i>",
+      {"a style that attaches nothing stays as written", "<i style=\"font-family: 'aspect'; color:red\">k</i>",
        "<p id=\"a\">ab<i style=\"font-family: 'aspect'; color:red\">k</i>cd</p>"},
   };
   for (const trust host : {trust::trusted, trust::untrusted})

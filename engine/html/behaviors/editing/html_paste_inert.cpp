@@ -18,15 +18,14 @@ namespace {
 // What becomes of an element a paste carries.
 enum class pasted_fate { kept, dropped, unwrapped };
 
-// By tag id; "embed", "applet" and "script" are matched by name too, since
-// the tag table may know them only as tags added at run time (or, for a
-// script, under another namespace). Frames, frame sets, objects, their
+// By tag id; a tag added at run time by name ("embed", "applet", or a
+// script under another namespace). Frames, frame sets, objects, their
 // parameters, embeds and applets go and their content stays in their
 // place: the parser holds no content of its own for the void ones, so what
 // it put in them is the markup that followed, and an object's content is
-// the fallback a reader sees in place of the object. Scripts, sheets, inline frames (whose
-// content is text no reader sees), includes and script components go
-// with their content.
+// the fallback a reader sees in place of the object. Scripts, sheets,
+// inline frames (whose content is text no reader sees), includes and
+// script components go with their content.
 pasted_fate fate_of(const element* e) {
   switch (e->tag.val()) {
     case tag::T_SCRIPT:
@@ -42,6 +41,7 @@ pasted_fate fate_of(const element* e) {
     case tag::T_PARAM: return pasted_fate::unwrapped;
     default: break;
   }
+  if (e->tag.val() < tag::start_up_count) return pasted_fate::kept;
   const tool::string name = tag::symbol_name(e->tag);
   if (name == tool::string("script")) return pasted_fate::dropped;
   if (name == tool::string("embed") || name == tool::string("applet")) return pasted_fate::unwrapped;
