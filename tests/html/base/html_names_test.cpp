@@ -115,7 +115,7 @@ TEST(Events, Table) {
   EXPECT_EQ(aliases_equal, 25);
   EXPECT_EQ(no_alias, 3);
   EXPECT_EQ(reasons, 5);
-  EXPECT_EQ(html::event_name_index_size(), 193);
+  EXPECT_EQ(html::event_name_index_size(), 195);
 }
 
 TEST(Events, EveryNameAndAliasResolvesToItsFirstRecord) {
