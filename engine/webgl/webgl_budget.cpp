@@ -58,8 +58,7 @@ bool document_budget::may_build(std::string& refusal) {
   refill(clock::now());
   if (_bucket_us > 0) return true;
   refusal = "ERROR: the document's shader compiles and program links took their " +
-            std::to_string(int64_t(_capacity_us / 1000)) +
-            " ms of ten seconds; build again later\n";
+            std::to_string(int64_t(_capacity_us / 1000)) + " ms of ten seconds; build again later\n";
   return false;
 }
 

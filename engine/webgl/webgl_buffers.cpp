@@ -83,8 +83,8 @@ tool::value WebGL::bufferData(uint32_t target, const tool::value& size_or_data, 
     const int64_t count = length.type() == tool::value::t_undefined ? int64_t(view.length) : length.get_int(0);
     const bool inside = offset >= 0 && count >= 0 && uint64_t(offset) + uint64_t(count) <= view.length;
     return run([=, this, &view] {
-    const client_memory reach(this);
-    if (!reach) return tool::value();
+      const client_memory reach(this);
+      if (!reach) return tool::value();
       if (!inside) return error_value("GL_INVALID_VALUE");
       return buffer_within_budget(this, target, uint64_t(count), [&] {
         gl_api().BufferData(target, GLsizeiptr(count), view.start + offset, GLenum(use));

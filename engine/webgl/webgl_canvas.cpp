@@ -237,9 +237,9 @@ void WebGL::lose_context(uint32_t waited_ms) {
     result = tool::value();
   }
   if (html::view* v = view.ptr()) {
-    const tool::ustring text(tool::string::format(
-        "WebGL context lost: a GL command held the window %u ms, past the %u ms one may take.\n", waited_ms,
-        _command_ms));
+    const tool::ustring text(
+        tool::string::format("WebGL context lost: a GL command held the window %u ms, past the %u ms one may take.\n",
+                             waited_ms, _command_ms));
     v->debug_output(html::DEBUG_MARKUP, 1, text.chars());
     tool::handle<WebGL> self(this);
     v->post_functor([self] { self->send_lost_event(); });

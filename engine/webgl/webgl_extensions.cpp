@@ -7,9 +7,9 @@
 
 #include "engine/tool/tl_ustring.h"
 #include "engine/webgl/webgl_canvas.h"
-#include "engine/webgl/webgl_shader_source.h"
 #include "engine/webgl/webgl_gl_api.h"
 #include "engine/webgl/webgl_script.h"
+#include "engine/webgl/webgl_shader_source.h"
 
 namespace webgl {
 

@@ -259,7 +259,8 @@ tool::value WebGL::getShaderInfoLog(WebGLShader* s) {
 tool::value WebGL::getShaderParameter(WebGLShader* s, uint32_t pname) {
   return run([=, this] {
     if (!s) return error_value("shader is null");
-    if (auto refused = _shader_logs.find(uint32_t(s->name)); refused != _shader_logs.end() && pname == GL_INFO_LOG_LENGTH)
+    if (auto refused = _shader_logs.find(uint32_t(s->name));
+        refused != _shader_logs.end() && pname == GL_INFO_LOG_LENGTH)
       return tool::value(int(refused->second.size() + 1));
     bool boolean = false;
     switch (pname) {
@@ -306,8 +307,7 @@ tool::value WebGL::shaderSource(WebGLShader* s, tool::string source) {
     if (uint64_t(source.length()) > _source_bound)
       return error_value(tool::string::format("GL_INVALID_VALUE: shaderSource: the source is %llu bytes, above the "
                                               "%llu a shader may hold",
-                                              (unsigned long long)source.length(),
-                                              (unsigned long long)_source_bound)
+                                              (unsigned long long)source.length(), (unsigned long long)_source_bound)
                              .c_str());
     const GLchar* text = source.c_str();
     const GLint length = GLint(source.length());

@@ -50,8 +50,8 @@ class refusal {
 };
 
 // The operators of two and three characters, longest first.
-constexpr const char* operators[] = {"<<=", ">>=", "++", "--", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=",
-                                     "<=",  ">=",  "==", "!=", "&&", "||", "^^", "<<", ">>"};
+constexpr const char* operators[] = {"<<=", ">>=", "++", "--", "+=", "-=", "*=", "/=", "%=", "&=", "|=",
+                                     "^=",  "<=",  ">=", "==", "!=", "&&", "||", "^^", "<<", ">>"};
 
 // The tokens of a text without comments, each with its line.
 std::vector<token> tokens_of(std::string_view text, int first_line) {
@@ -158,8 +158,9 @@ class loop_check {
 
   void check_for(size_t at) {
     const int line = _t[at].line;
-    const std::string why = "the loop's index must be declared, compared and stepped in the for statement "
-                            "(GLSL ES 1.00 loops)";
+    const std::string why =
+        "the loop's index must be declared, compared and stepped in the for statement "
+        "(GLSL ES 1.00 loops)";
     size_t i = at + 1;
     bool ok = is(i++, "(");
     if (ok && (is(i, "highp") || is(i, "mediump") || is(i, "lowp"))) ++i;

@@ -192,8 +192,6 @@ INSTANTIATE_TEST_SUITE_P(Pages, DvappHostile,
 // WebGL from an untrusted page (source size, live programs, build time, a
 // draw that runs for seconds and the restored context).
 INSTANTIATE_TEST_SUITE_P(WebGLPages, DvappHostile, ::testing::Values("/webgl"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param + 1);
-                         });
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
 
 }  // namespace

@@ -45,9 +45,9 @@ TEST(WebGLShaderSource, TranslatesWhatPagesWriteAndRefusesWhatWebGLForbids) {
       {"#version 330\nvoid main() {}", 0,
        "ERROR: 0:1: 'version' : WebGL shaders are GLSL ES 1.00 or 3.00 (#version 100 or #version 300 es)\n"},
       // comments become blanks, any character inside them
-      {"// caf\xc3\xa9\nvoid main() { /* \xe2\x82\xac\n */ }", 0, "#version 100\n#line 1\n        \nvoid main() {       \n    }"},
-      {"void main() { float caf\xc3\xa9; }", 0,
-       "ERROR: 0:1: '\\xc3' : character outside GLSL ES's source set\n"},
+      {"// caf\xc3\xa9\nvoid main() { /* \xe2\x82\xac\n */ }", 0,
+       "#version 100\n#line 1\n        \nvoid main() {       \n    }"},
+      {"void main() { float caf\xc3\xa9; }", 0, "ERROR: 0:1: '\\xc3' : character outside GLSL ES's source set\n"},
       {"void main() {}\n/* open", 0, "ERROR: 0:2: '/*' : comment is not closed\n"},
       {"void main() { float s = \"x\"; }", 0, "ERROR: 0:1: '\"' : character outside GLSL ES's source set\n"},
       // reserved names and token lengths
@@ -234,7 +234,8 @@ TEST(WebGLShaders, ARefusedSourceFailsItsCompileWithItsLogAndKeepsItsText) {
     gl.shaderSource(d, 'precision mediump float;\n\nvoid main() { gl_FragColor = vec4(1.0) x; }');
     gl.compileShader(d);
     gl.getShaderInfoLog(d)
-  )").find("0:3("),
+  )")
+                .find("0:3("),
             std::string::npos);
 }
 
@@ -295,8 +296,10 @@ TEST(WebGLShaders, BuildTimePastTheDocumentsBudgetFailsCompilesAndLinks) {
     [first.replace(/^(compile|link): /, '').slice(0, 26), gl.getShaderParameter(s, gl.COMPILE_STATUS),
      gl.getShaderInfoLog(s)].join('|')
   )");
-  EXPECT_EQ(out, "ERROR: the document's shad|false|ERROR: the document's shader compiles and program links took their 1 ms of "
-                 "ten seconds; build again later\n");
+  EXPECT_EQ(
+      out,
+      "ERROR: the document's shad|false|ERROR: the document's shader compiles and program links took their 1 ms of "
+      "ten seconds; build again later\n");
 }
 
 TEST(WebGLShaders, ACommandPastItsTimeLosesTheContextWhichThePageHasRestored) {
