@@ -425,6 +425,7 @@ enum dv_behavior_event {
   DV_EVENT_PASTE_HTML = 143,
   DV_EVENT_COLLAPSE = 144,
   DV_EVENT_EXPAND = 145,
+  DV_EVENT_PASTE_REFUSED = 147, /* a paste past the editors' bound; data {size, limit} */
   DV_EVENT_STATE_CHANGE = 149,
   DV_EVENT_FORM_SUBMIT = 150,
   DV_EVENT_FORM_RESET = 151,

@@ -45,11 +45,9 @@ class fuzz_view : public html::headless_view {
 
 void setup() {
   dravin_test::fuzz_checks();
-  // The caret search reports a point no box answers for ("cel"), as a
-  // click below or beside every box of a block makes it: a diagnostic of
-  // the search, not a fault. Every other failed check ends the run.
+  // Every failed check but "false" ends the run.
   tool::set_assert_hook([](const char* expr, const char* file, unsigned line) {
-    if (std::strcmp(expr, "false") == 0 || std::strcmp(expr, "cel") == 0) return;
+    if (std::strcmp(expr, "false") == 0) return;
     std::fprintf(stderr, "check failed: %s (%s:%u)\n", expr, file, line);
     std::abort();
   });

@@ -95,6 +95,23 @@ TEST(DocumentScripts, AnUntrustedDocumentsNodesHaveABudget) {
           try { for (;;) { box.setAttribute('title', v); v += v; } }
           catch (e) { return String(e) + ':' + (box.getAttribute('title').length * 2 === v.length) } })())",
        "document.getElementById('box').removeAttribute('title')"},
+      {"value of an element", R"((() => { const box = document.getElementById('box'); let v = 'v';
+          try { for (;;) { box.value = v; v += v; } }
+          catch (e) { return String(e) + ':' + (box.textContent.length * 2 === v.length) } })())",
+       "document.getElementById('box').value = ''"},
+      {"value of an input", R"((() => { const box = document.getElementById('box');
+          const i = document.createElement('input'); box.appendChild(i); let v = 'i';
+          try { for (;;) { i.value = v; v += v; } }
+          catch (e) { return String(e) + ':' + (i.value.length * 2 === v.length) } })())",
+       "document.getElementById('box').innerHTML = ''"},
+      {"source set", R"((() => { const box = document.getElementById('box'); let v = 's';
+          try { for (;;) { box.src = v; v += v; } }
+          catch (e) { return String(e) + ':' + (box.getAttribute('src').length * 2 === v.length) } })())",
+       "document.getElementById('box').removeAttribute('src')"},
+      {"attribute patched", R"((() => { const box = document.getElementById('box'); let v = 'p';
+          try { for (;;) { box.patch(<div id="box" title={v} />); v += v; } }
+          catch (e) { return String(e) + ':' + (box.getAttribute('title').length * 2 === v.length) } })())",
+       "document.getElementById('box').removeAttribute('title')"},
       {"classes added", R"((() => { const box = document.getElementById('box'); let n = 0;
           try { for (;;) { box.classList.add('c' + n + 'x'.repeat(65536)); ++n; } }
           catch (e) { return String(e) + ':' + (box.classList.length === n) } })())",

@@ -69,6 +69,7 @@ const event_def event_defs[event_def_count] = {
     EV(u"pastehtml", u"paste-html", EVENT_GROUP_BEHAVIOR, EVENT_PASTE_HTML, -1),
     EV(u"pastetext", u"paste-text", EVENT_GROUP_BEHAVIOR, EVENT_PASTE_TEXT, -1),
     EV(u"pasteimage", u"paste-image", EVENT_GROUP_BEHAVIOR, EVENT_PASTE_IMAGE, -1),
+    EV(u"pasterefused", u"paste-refused", EVENT_GROUP_BEHAVIOR, EVENT_PASTE_REFUSED, -1),
     EV(u"popuprequest", u"popup-request", EVENT_GROUP_BEHAVIOR, EVENT_POPUP_REQUEST, -1),
     EV(u"popupready", u"popup-ready", EVENT_GROUP_BEHAVIOR, EVENT_POPUP_READY, -1),
     EV(u"popupdismissed", u"popup-dismissed", EVENT_GROUP_BEHAVIOR, EVENT_POPUP_DISMISSED, -1),

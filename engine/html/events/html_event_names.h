@@ -26,7 +26,7 @@ struct event_def {
   event_reason reason;  // null in all records but the animation and transition ones
 };
 
-inline constexpr int event_def_count = 115;
+inline constexpr int event_def_count = 116;
 extern const event_def event_defs[event_def_count];
 // The table as a slice.
 tool::slice<event_def> event_def_table();

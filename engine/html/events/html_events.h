@@ -235,6 +235,9 @@ enum behavior_event_code : uint32_t {
   // A calendar's zoom out by the reason's levels, or in for 0 (posted to
   // itself).
   EVENT_CALENDAR_PAGE_REQUEST = 146,
+  // "pasterefused": a paste or drop larger than the editors take
+  // (html_paste_bound.h); its data {size, limit}.
+  EVENT_PASTE_REFUSED = 147,
   EVENT_STATE_CHANGE = 149,
   EVENT_FORM_SUBMIT = 150,
   EVENT_FORM_RESET = 151,

@@ -147,8 +147,10 @@ element* block::find_child_element_at(view* v, point inner, hit_mode mode, hit_f
 }
 
 bookmark block::position_at(view* v, point at, bool exact) {
+  // No element under the point is no fault: an empty block (an editor
+  // before anything is typed or dropped into it) or a point beside every
+  // box answers from the block's ends below.
   element* hit = find_element_at(v, at, HIT_ANY, HIT_NEAREST);
-  if (!hit) TOOL_REPORT("cel");
   for (element* x = hit; x && x != this; x = x->layout_parent())
     if (x->is_block_level(v)) return x->position_at(v, at - x->offset_in_ancestor(v, this), exact);
   const layout_data& d = block_data();

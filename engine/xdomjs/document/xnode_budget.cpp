@@ -31,14 +31,29 @@ void charge_subtree(xcontext& c, html::node* n) {
   if (tool::memory_account* a = budget_of(c)) html::recharge_subtree(a, n);
 }
 
+void require_attr_room(xcontext& c, const html::element* e, html::symbol_v name, size_t units) {
+  if (!budget_of(c)) return;
+  const tool::ustring* old = e->attributes.value_of(name);
+  require_room(c, e,
+               html::own_footprint(e) + html::attribute_footprint(units) -
+                   (old ? html::attribute_footprint(size_t(old->length())) : 0));
+}
+
+void require_attrs_room(xcontext& c, const html::element* e, const html::attribute_bag& list) {
+  if (!budget_of(c)) return;
+  // the element's own footprint holds its present pairs: theirs go, the
+  // list's come
+  size_t footprint = html::own_footprint(e);
+  for (const html::attribute_bag::item& it : e->attributes.items)
+    footprint -= html::attribute_footprint(size_t(it.value.length()));
+  for (const html::attribute_bag::item& it : list.items)
+    footprint += html::attribute_footprint(size_t(it.value.length()));
+  require_room(c, e, footprint);
+}
+
 bool set_attr_within_budget(xcontext& c, html::element* e, html::symbol_v name, const tool::ustring& value,
                             html::view* v) {
-  if (budget_of(c)) {
-    const tool::ustring* old = e->attributes.value_of(name);
-    require_room(c, e,
-                 html::own_footprint(e) + html::attribute_footprint(size_t(value.length())) -
-                     (old ? html::attribute_footprint(size_t(old->length())) : 0));
-  }
+  require_attr_room(c, e, name, size_t(value.length()));
   const bool changed = html::set_attr(e, name, value, v);
   charge_node(c, e);
   return changed;

@@ -25,6 +25,13 @@ void require_room(xcontext& c, const html::node* n, size_t footprint);
 void charge_node(xcontext& c, html::node* n);
 void charge_subtree(xcontext& c, html::node* n);
 
+// Throws om::out_of_memory unless the element may hold an attribute `name`
+// of `units` characters in place of the one it has (if any).
+void require_attr_room(xcontext& c, const html::element* e, html::symbol_v name, size_t units);
+// Throws om::out_of_memory unless the element may hold the list's
+// attributes in place of all of its own.
+void require_attrs_room(xcontext& c, const html::element* e, const html::attribute_bag& list);
+
 // html::set_attr when the value fits the calling document's budget
 // (om::out_of_memory otherwise, nothing set), the element charged after;
 // answers set_attr's answer.

@@ -108,22 +108,42 @@ tool::value element_get_value(xcontext& c, element_ref self) {
 void element_set_value(xcontext& c, element_ref self, tool::value val) {
   html::element* e = self;
   html::view* v = c.get_view();
+  const bool empty = val.is_undefined() || val.is_null();
+  const tool::ustring text = empty ? tool::ustring() : val.is_string() ? val.get_string() : val.to_string();
+  // The value lands in the tree as a control's text, an input's or
+  // option's "value" or the element's text: each asks the budget for what
+  // it adds first (an empty text only takes away), and what the element
+  // then holds is charged.
+  const size_t units = size_t(text.length());
+  auto require_text_room = [&] {
+    if (units) require_room(c, html::text_footprint(nullptr, units));
+  };
   if (v) {
     e->ensure_style_for(v, nullptr);
+    if (e->behaviors) require_text_room();
     for (html::ctl* b = e->behaviors.ptr(); b; b = b->next.ptr())
-      if (b->set_value(*v, e, val)) return;
+      if (b->set_value(*v, e, val)) {
+        charge_subtree(c, e);
+        return;
+      }
+    if (e->tag.val() == html::tag::T_INPUT || e->tag.val() == html::tag::T_OPTION)
+      require_attr_room(c, e, html::ATTR_VALUE, units);
     // Text content is replaced below, where the script objects of the
     // children it removes are let go of.
-    if (e->set_value(v, val, true)) return;
+    if (e->set_value(v, val, true)) {
+      charge_node(c, e);
+      return;
+    }
   }
-  const tool::ustring text = val.is_undefined() || val.is_null() ? tool::ustring() : val.to_string();
   if (e->tag.val() == html::tag::T_INPUT) {
-    html::set_attr(e, html::ATTR_VALUE, text, v);
+    set_attr_within_budget(c, e, html::ATTR_VALUE, text, v);
     return;
   }
+  require_text_room();
   taken_out out(c);
   out.note_children(e);
   e->set_text(text.chars(), v);
+  charge_subtree(c, e);
 }
 
 JSValue element_style(xcontext& c, element_ref self) { return style_object_of(c, self); }
@@ -188,10 +208,13 @@ tool::string element_get_src(xcontext&, element_ref self) {
 }
 
 void element_set_src(xcontext& c, element_ref self, tool::string v) {
+  const tool::ustring value = tool::utf8_to_ustring(v.chars());
+  require_attr_room(c, self, html::ATTR_SRC, size_t(value.length()));
   self->ensure_layout(c.get_view());
   // the old value goes first, so the same URL again still loads again
   self->attributes.remove(html::ATTR_SRC);
-  html::set_attr(self, html::ATTR_SRC, tool::utf8_to_ustring(v.chars()), c.get_view());
+  html::set_attr(self, html::ATTR_SRC, value, c.get_view());
+  charge_node(c, self);
 }
 
 point_f element_test_method(xcontext&, html::element*, point_f p) { return p; }

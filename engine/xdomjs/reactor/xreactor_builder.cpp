@@ -336,12 +336,15 @@ void vnode_builder::apply_to_element(html::element* e) {
                                 hvalue obj(element_object(c, e));
                                 if (JS_IsObject(obj)) JS_SetPropertyStr(c, obj, "data", c.to_js(data));
                               });
-  // the collected list replaces the element's: what it lacks goes
+  // the collected list replaces the element's: what it lacks goes; the
+  // budget is asked for the list before any of it is set
+  require_attrs_room(c, element, attributes);
   for (int i = element->attributes.size() - 1; i >= 0; --i) {
     const html::symbol_v sym = element->attributes.items[i].name;
     if (!attributes.exists(sym)) html::remove_attr(element, sym, v);
   }
   for (const html::attribute_bag::item& it : attributes.items) html::set_attr(element, it.name, it.value, v);
+  charge_node(c, element);
   if (JS_IsObject(style)) apply_style_object(c, element, style);
 }
 

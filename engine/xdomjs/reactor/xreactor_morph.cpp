@@ -196,7 +196,10 @@ void vnode_morpher::morph_content(const hvalue& item, html::node* n) {
   }
   const tool::ustring now = item_text(c, item);
   if (now == n->get_text()) return;
-  if (options->can_set_text(n, now.chars())) n->set_text(now.chars(), view_showing(c, n));
+  if (!options->can_set_text(n, now.chars())) return;
+  if (n->is_text()) require_room(c, n, html::text_footprint(static_cast<html::text*>(n), size_t(now.length())));
+  n->set_text(now.chars(), view_showing(c, n));
+  charge_node(c, n);
 }
 
 bool vnode_morpher::is_same_node(html::node* n, const hvalue& item) {

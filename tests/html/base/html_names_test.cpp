@@ -105,7 +105,7 @@ TEST(KeyCodes, AccessKeyTexts) {
 
 TEST(Events, Table) {
   const tool::slice<html::event_def> t = html::event_def_table();
-  ASSERT_EQ(t.length, 115u);
+  ASSERT_EQ(t.length, 116u);
   int aliases_equal = 0, no_alias = 0, reasons = 0;
   for (const html::event_def& d : t) {
     aliases_equal += d.alt_name == d.name;
@@ -115,7 +115,7 @@ TEST(Events, Table) {
   EXPECT_EQ(aliases_equal, 25);
   EXPECT_EQ(no_alias, 3);
   EXPECT_EQ(reasons, 5);
-  EXPECT_EQ(html::event_name_index_size(), 193);
+  EXPECT_EQ(html::event_name_index_size(), 195);
 }
 
 TEST(Events, EveryNameAndAliasResolvesToItsFirstRecord) {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "engine/html/behaviors/editing/html_paste_bound.h"
 #include "engine/html/events/html_clipboard_access.h"
 #include "tests/support/date_fixture.h"
 #include "tests/support/report_recorder.h"
@@ -416,6 +417,12 @@ TEST_F(Masked, CommandsAndClipboard) {
     EXPECT_TRUE(me->cut(*v, m));
     EXPECT_EQ(shown(), "  -  ");
     EXPECT_EQ(events(), "");  // cutting posts no "input"
+    // one unit past the editors' bound: refused whole, and the page hears it
+    const std::u16string many(behavior::max_paste_units + 1, u'5');
+    clipboard::put_text(tool::slice<char16_t>(many.data(), uint32_t(many.size())));
+    EXPECT_FALSE(me->paste(*v, m));
+    EXPECT_EQ(shown(), "  -  ");
+    EXPECT_EQ(events(), "post 147 m m 0");
   }
 }
 

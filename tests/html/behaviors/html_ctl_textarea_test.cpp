@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/behaviors/editing/html_paste_bound.h"
 #include "engine/html/behaviors/editors/html_ctl_edit.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_document.h"
@@ -615,20 +616,21 @@ TEST_F(TextArea, CopyAndPasteThroughTheClipboard) {
   EXPECT_EQ(text(), "mecopy");
 }
 
-// 20 MB pasted from the clipboard (lines of letters) arrive whole and one
-// undo takes them away; ten thousand steps (pastes at the caret) undo one
-// by one to the text before them.
-TEST_F(TextArea, AHugePasteAndTenThousandUndos) {
+// A paste of as many units as the editors take (lines of letters) arrives
+// whole and one undo takes it away; one unit more is refused whole with
+// "pasterefused" telling its size and the bound. Ten thousand steps
+// (pastes at the caret) undo one by one to the text before them.
+TEST_F(TextArea, APasteAtTheBoundAndTenThousandUndos) {
   ASSERT_TRUE(make(plain));
   std::string big;
-  const size_t want = size_t(20) << 20;
-  big.reserve(want);
+  big.reserve(behavior::max_paste_units + 1);
   uint32_t state = 11;
-  while (big.size() < want) {
+  while (big.size() < behavior::max_paste_units) {
     state = state * 1103515245u + 12345u;
     big += char('a' + (state >> 24) % 26);
     if ((state >> 16) % 71 == 0) big += '\n';
   }
+  big.resize(behavior::max_paste_units);
   ASSERT_TRUE(clipboard::put_text(tool::ustring(big.c_str()).chars()));
   ASSERT_TRUE(command(edit_command::paste()));
   const std::string got = text();
@@ -637,6 +639,20 @@ TEST_F(TextArea, AHugePasteAndTenThousandUndos) {
   ASSERT_TRUE(command(edit_command::undo()));
   EXPECT_EQ(text(), "");
   EXPECT_FALSE(ed->can_undo());
+  v->posted.clear();
+  ASSERT_TRUE(clipboard::put_text(tool::ustring((big + "z").c_str()).chars()));
+  EXPECT_FALSE(command(edit_command::paste()));
+  EXPECT_EQ(text(), "");
+  EXPECT_FALSE(ed->can_undo());
+  ASSERT_EQ(v->posted.size(), 1u);
+  const event_behavior* refused = dynamic_cast<const event_behavior*>(v->posted[0].ptr());
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->cmd(), uint32_t(EVENT_PASTE_REFUSED));
+  EXPECT_EQ(refused->target.ptr(), e);
+  EXPECT_EQ(refused->data.get_item(tool::value(tool::ustring(u"size"))).get_double(0),
+            double(behavior::max_paste_units + 1));
+  EXPECT_EQ(refused->data.get_item(tool::value(tool::ustring(u"limit"))).get_double(0),
+            double(behavior::max_paste_units));
 
   ed->set_text(*v, e, tool::make_slice(u"start"));
   const int steps = 10000;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/html/events/html_clipboard.h"
+#include "engine/html/resources/html_trust.h"
 #include "tests/html/behaviors/editing_fixture.h"
 
 namespace {
@@ -54,6 +55,65 @@ TEST_F(PasteHtml, FitsTheInsertionPoint) {
     stack.redo(v);
     EXPECT_EQ(content(), r.after);
   }
+}
+
+// Nothing a paste carries runs code, loads a document or attaches a
+// behavior, in a trusted editor's document as in an untrusted one: frames,
+// objects and script components go (what a reader would see in their place
+// stays), handlers go, and
+// each style attribute loses the declarations that attach code however
+// they are spelt, keeping the rest.
+TEST_F(PasteHtml, APasteCarriesNoCode) {
+  struct row {
+    const char* what;
+    const char* pasted;
+    const char* after;
+  } rows[] = {
+      {"an inline frame of a local page", "<iframe src=\"file:///tmp/page.htm\">fallback</iframe><i>k</i>",
+       "<p id=\"a\">ab<i>k</i>cd</p>"},
+      {"frames over http and data:",
+       "<i>k</i><frame src=\"http://127.0.0.1:9/f.htm\"><iframe src=\"data:text/html,<script>x()</script>\">"
+       "</iframe><frameset><frame src=\"f.htm\"></frameset>",
+       "<p id=\"a\">ab<i>k</i>cd</p>"},
+      {"objects, embeds and applets",
+       "<object data=\"http://127.0.0.1:9/o\"><param name=m value=n>o</object><i>k</i><embed "
+       "src=\"http://127.0.0.1:9/e\"><applet code=\"a.class\"></applet>",
+       "<p id=\"a\">abo<i>k</i>cd</p>"},
+      {"what follows a frame or an embed, and an object's fallback",
+       "<frame src=\"http://127.0.0.1:9/f.htm\"><b>after</b><embed src=\"http://127.0.0.1:9/e\"><u>more</u>"
+       "<object data=\"http://127.0.0.1:9/o\"><param name=m value=n><s>instead</s></object>",
+       "<p id=\"a\">ab<b>after</b><u>more</u><s>instead</s>cd</p>"},
+      {"script components and includes",
+       "<reactor src=\"http://127.0.0.1:9/m.js\"></reactor><component type=\"Main\"></component><i>k</i>"
+       "<include src=\"http://127.0.0.1:9/i.htm\">fallback</include>",
+       "<p id=\"a\">ab<i>k</i>cd</p>"},
+      {"a script inside SVG and handlers in any case",
+       "<svg><script>x()</script></svg><i ONCLICK=\"x()\" onMouseOver=\"x()\" title=t>k</i>",
+       "<p id=\"a\">ab<svg></svg><i title=\"t\">k</i>cd</p>"},
+      {"an aspect that calls a page's function", "<i style=\"aspect: f(w: 'x'); color: red\">k</i>",
+       "<p id=\"a\">ab<i style=\"color: rgb(255,0,0);\">k</i>cd</p>"},
+      {"a prototype that fetches its module", "<i style=\"prototype: url(http://127.0.0.1:9/x.js) Name\">k</i>",
+       "<p id=\"a\">ab<i>k</i>cd</p>"},
+      {"a behavior spelt in capitals, escaped and important",
+       "<i src=\"http://127.0.0.1:9/b.htm\" style=\"BEHAVIOR: frame !important; beh\\61vior: frame; "
+       "width: 10px\">k</i>",
+       "<p id=\"a\">ab<i src=\"http://127.0.0.1:9/b.htm\" style=\"width: 10px;\">k</i>cd</p>"},
+      {"style sets and a menu document",
+       "<i style=\"style-set: std-plaintext-base; style-set-base: x; context-menu: url(http://127.0.0.1:9/m.htm)\">"
+       "k</i>",
+       "<p id=\"a\">ab<i>k</i>cd</p>"},
+      {"a style that attaches nothing stays as written", "<i style=\"font-family: 'aspect'; color:red\">k</i>",
+       "<p id=\"a\">ab<i style=\"font-family: 'aspect'; color:red\">k</i>cd</p>"},
+  };
+  for (const trust host : {trust::trusted, trust::untrusted})
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(r.what) + (host == trust::trusted ? ", trusted" : ", untrusted"));
+      load("<div id=r><p id=a>abcd</p></div>");
+      doc->trust_level = host;
+      ctx.set_selection(v, bookmark(text_in("a"), 2, false), bookmark());
+      ASSERT_TRUE(paste(r.pasted));
+      EXPECT_EQ(content(), r.after);
+    }
 }
 
 TEST_F(PasteHtml, BlocksTakeThePlaceOfAnEmptyParagraph) {

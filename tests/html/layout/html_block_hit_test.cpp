@@ -166,15 +166,16 @@ TEST_F(BlockHitTest, CaretPositionComesFromTheChildUnderThePoint) {
     EXPECT_EQ(dom.name_of(static_cast<html::element*>(b.node.ptr())), r.child) << r.why;
     EXPECT_EQ(b.pos.val(), r.slot) << r.why;
   }
-  // An empty block, of no height, has nothing under any point (reported):
-  // a caret before or after it by the side of its centre.
+  // An empty block, of no height, has nothing under any point, which is no
+  // fault (nothing is reported): a caret before or after it by the side of
+  // its centre.
   dravin_test::report_recorder rec;
   html::element* e = container(html::flow_default, "e");
   lay_out(e, 200);
   EXPECT_FALSE(e->position_at(&v, {40, 5}, false).after);
   EXPECT_TRUE(e->position_at(&v, {150, 5}, false).after);
   EXPECT_EQ(e->position_at(&v, {150, 5}, false).node.ptr(), e);
-  EXPECT_EQ(rec.count("cel"), 3u);
+  EXPECT_EQ(rec.size(), 0u);
 }
 
 }  // namespace

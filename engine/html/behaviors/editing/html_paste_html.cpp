@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "engine/gool/gool_names.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/editing/html_actions_stack.h"
 #include "engine/html/behaviors/editing/html_edit_check.h"
 #include "engine/html/behaviors/editing/html_edit_ops.h"
+#include "engine/html/behaviors/editing/html_paste_inert.h"
 #include "engine/html/behaviors/editing/html_remove_range.h"
 #include "engine/html/behaviors/editing/html_typed_text.h"
 #include "engine/html/behaviors/editing/html_undo_stack.h"
@@ -42,32 +42,6 @@ void walk(node* root, std::vector<node*>& out) {
     if (!n->is_element()) continue;
     const element* e = static_cast<element*>(n);
     for (int i = e->children.size() - 1; i >= 0; --i) pending.push_back(e->children[i]);
-  }
-}
-
-// What a paste never brings along: scripts, sheets and handlers.
-void drop_active_content(element* root) {
-  std::vector<node*> found;
-  walk(root, found);
-  // Held: a dropped element takes its subtree along.
-  const nodes_t all(found.begin(), found.end());
-  for (node* n : all) {
-    if (!n->is_element() || n == root) continue;
-    element* e = static_cast<element*>(n);
-    const int t = e->tag.val();
-    const tool::string name = tag::symbol_name(e->tag);
-    if (t == tag::T_STYLE || t == tag::T_LINK || name == tool::string("script")) {
-      e->detach(true, nullptr);
-      continue;
-    }
-    for (int i = e->attributes.size() - 1; i >= 0; --i) {
-      int sym = 0;
-      tool::ustring value;
-      e->attributes.pair_at(i, sym, value);
-      const tool::string attr = gool::symbol_name(gool::symbol(sym));
-      if (attr.length() > 2 && (attr[0] == 'o' || attr[0] == 'O') && (attr[1] == 'n' || attr[1] == 'N'))
-        e->attributes.remove(symbol_v(sym));
-    }
   }
 }
 
@@ -196,8 +170,9 @@ bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned
   tool::handle<document> fragment = new document(url, tag_id(tag::T_HTML));
   fragment->run_scripts = false;
   fragment->bind_script_classes = false;
+  fragment->trust_level = trust::untrusted;
   v->set_element_html(fragment, tool::from_utf8(markup).chars(), replace_content, url);
-  drop_active_content(fragment);
+  make_paste_inert(fragment);
   element* target = position.valid() ? position.node->nearest_element() : history.owner();
   if (item && target) {
     event_behavior evt(target, target, EVENT_PASTE_HTML, 0);

@@ -7,11 +7,12 @@
 // whole blocks - moves into the editor's document with recorded edits,
 // splitting the paragraph or list at the insertion point as needed.
 //
-// Pasted markup is untrusted: its fragment document runs no scripts and
-// binds no script classes, and script and style elements, style sheet
-// links and event-handler attributes ("on...") are dropped from it before
-// anything moves, so a paste never brings code or sheets of its own into
-// the editor's document. Nothing of the markup is written anywhere.
+// Pasted markup is untrusted: its fragment document runs no scripts, binds
+// no script classes and is made inert before anything moves
+// (html_paste_inert.h: no scripts, sheets, frames, objects, handlers or
+// style that attaches code), so a paste never brings code, documents or
+// sheets of its own into the editor's document. Nothing of the markup is
+// written anywhere.
 //
 // With a clipboard item, "pastehtml" (143) goes to the target element
 // first, its data the item's "url"; a handler that takes it ends the

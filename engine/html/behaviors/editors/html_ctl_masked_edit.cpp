@@ -9,6 +9,7 @@
 #include "engine/html/base/html_debug.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/calendar/html_calendar_date.h"
+#include "engine/html/behaviors/editing/html_paste_bound.h"
 #include "engine/html/behaviors/editors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_element.h"
@@ -1027,7 +1028,7 @@ bool masked_edit_ctl::cut(view& v, element* e) {
 bool masked_edit_ctl::paste(view& v, element* e) {
   if (is_readonly(e) || !(clipboard::available_formats() & clipboard::FORMAT_TEXT)) return false;
   tool::ustring text;
-  if (!clipboard::get_text(text)) return false;
+  if (!clipboard::get_text(text) || !paste_fits(v, e, size_t(text.length()))) return false;
   tool::array<char16_t> chars;
   chars.push(text.chars());
   notify_changing(v, e, BY_PASTE, chars);

@@ -3,6 +3,7 @@
 #include "engine/html/behaviors/editing/html_edit_check.h"
 #include "engine/html/behaviors/editing/html_edit_events.h"
 #include "engine/html/behaviors/editing/html_edit_ops.h"
+#include "engine/html/behaviors/editing/html_paste_bound.h"
 #include "engine/html/behaviors/editing/html_remove_range.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_document.h"
@@ -247,13 +248,13 @@ bool plaintext_ctl::can_paste(view& v) {
 bool plaintext_ctl::paste(view& v) {
   tool::ustring text;
   if (!clipboard::get_text(text) || !text.length()) return false;
-  return insert_text_at_caret(v, text.chars(), bookmark());
+  return paste_fits(v, element_, size_t(text.length())) && insert_text_at_caret(v, text.chars(), bookmark());
 }
 
 bool plaintext_ctl::insert_clipboard_data(view& v, clipboard::data* d, const bookmark& at) {
   auto* t = d ? d->get_as<clipboard::text_item>(clipboard::FORMAT_TEXT) : nullptr;
   if (!t) return false;
-  return insert_text_at_caret(v, t->text.chars(), at);
+  return paste_fits(v, element_, size_t(t->text.length())) && insert_text_at_caret(v, t->text.chars(), at);
 }
 
 // --- editing -----------------------------------------------------------------------------------------

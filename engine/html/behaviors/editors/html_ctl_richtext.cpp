@@ -8,6 +8,7 @@
 #include "engine/html/behaviors/editing/html_edit_events.h"
 #include "engine/html/behaviors/editing/html_edit_ops.h"
 #include "engine/html/behaviors/editing/html_normalize_document.h"
+#include "engine/html/behaviors/editing/html_paste_bound.h"
 #include "engine/html/behaviors/editing/html_paste_html.h"
 #include "engine/html/behaviors/editing/html_typed_text.h"
 #include "engine/html/behaviors/editors/html_richtext_blocks.h"
@@ -682,10 +683,10 @@ bool richtext_ctl::paste_text(view& v) {
 bool richtext_ctl::insert_clipboard_data(view& v, clipboard::data* d, const bookmark& at) {
   if (!d) return false;
   if (auto* h = d->get_as<clipboard::html_item>(clipboard::FORMAT_HTML))
-    return insert_html(v, bytes_of(h->html), at, h);
+    return paste_fits(v, element_, size_t(h->html.length())) && insert_html(v, bytes_of(h->html), at, h);
   if (auto* img = d->get_as<clipboard::image_item>(clipboard::FORMAT_IMAGE)) return insert_image(v, *img, at);
   if (auto* t = d->get_as<clipboard::text_item>(clipboard::FORMAT_TEXT))
-    return insert_text_at_caret(v, t->text.chars(), at);
+    return paste_fits(v, element_, size_t(t->text.length())) && insert_text_at_caret(v, t->text.chars(), at);
   return false;
 }
 

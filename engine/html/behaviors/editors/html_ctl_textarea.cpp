@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "engine/html/base/html_debug.h"
+#include "engine/html/behaviors/editing/html_paste_bound.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/dom/html_element.h"
@@ -1157,7 +1158,7 @@ bool textarea_ctl::cut_to_clipboard(view& v) {
 bool textarea_ctl::paste_from_clipboard(view& v) {
   tool::ustring text;
   if (!clipboard::get_text(text) || !text.length() || !paste_allowed(v)) return false;
-  return insert_text(v, text.chars());
+  return paste_fits(v, element_, size_t(text.length())) && insert_text(v, text.chars());
 }
 
 // --- events ----------------------------------------------------------------------------------------
@@ -1448,7 +1449,8 @@ bool textarea_ctl::on_exchange(view& v, element* e, event_exchange& evt) {
         return true;
       }
       if (evt.data)
-        if (auto* item = evt.data->get_as<clipboard::text_item>(clipboard::FORMAT_TEXT)) {
+        if (auto* item = evt.data->get_as<clipboard::text_item>(clipboard::FORMAT_TEXT);
+            item && paste_fits(v, e, size_t(item->text.length()))) {
           insert_text_at(v, at, item->text.chars(), from_here && evt.drag_mode == 2);
           v.set_focus_element(e, FOCUS_BY_CLICK, false);
         }
