@@ -559,6 +559,18 @@ bool element::apply_style_attribute(document* d) {
   return true;
 }
 
+namespace {
+
+// What children take from their parent's record without declaring it: the
+// character and paragraph parts, the variables and the named values.
+bool inherited_parts_differ(const style* a, const style* b) {
+  return !(static_cast<const char_style&>(*a) == static_cast<const char_style&>(*b)) ||
+         !(static_cast<const para_style&>(*a) == static_cast<const para_style&>(*b)) ||
+         !(a->variables == b->variables) || !(a->named_values == b->named_values);
+}
+
+}  // namespace
+
 bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, void* param), void* param,
                                   bool existing_only) {
   if (attributes.get(ATTR_STYLE).length()) apply_style_attribute(get_document());
@@ -566,14 +578,22 @@ bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, v
   if (!runtime_style()) set_runtime_style(new style_prop_map);
   if (!change(runtime_style(), param)) return false;
   const update_kind kind = update_kind(runtime_style()->change_level);
+  const tool::handle<style> was(is_styled() && !is_null(cascaded_style) ? c_style.ptr() : nullptr);
   // The map changed: the element's cascade must run again.
   drop_layout(v);
   reset_style();
   // Without a view the update waits for one (flush_pending_style_update).
-  if (v)
-    request_update(v, kind);
-  else
+  if (!v) {
     note_pending_style_update(kind);
+    return true;
+  }
+  request_update(v, kind);
+  // The children resolved their styles from the old record: when what they
+  // inherit from it changed, the subtree resolves again. The record is
+  // resolved now to compare; children that never resolved need nothing.
+  if (was && inherited_parts_differ(was, used_style(v)))
+    for (const tool::handle<node>& c : children)
+      if (c->is_element()) v->restyle_now(static_cast<element*>(c.ptr()));
   return true;
 }
 
