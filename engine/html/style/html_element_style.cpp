@@ -569,6 +569,12 @@ bool inherited_parts_differ(const style* a, const style* b) {
          !(a->variables == b->variables) || !(a->named_values == b->named_values);
 }
 
+bool has_styled_child(const element* e) {
+  for (const tool::handle<node>& c : e->children)
+    if (c->is_element() && static_cast<const element*>(c.ptr())->is_styled()) return true;
+  return false;
+}
+
 }  // namespace
 
 bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, void* param), void* param,
@@ -588,12 +594,13 @@ bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, v
     return true;
   }
   request_update(v, kind);
-  // The children resolved their styles from the old record: when what they
-  // inherit from it changed, the subtree resolves again. The record is
-  // resolved now to compare; children that never resolved need nothing.
-  if (was && inherited_parts_differ(was, used_style(v)))
-    for (const tool::handle<node>& c : children)
-      if (c->is_element()) v->restyle_now(static_cast<element*>(c.ptr()));
+  // Children resolved from the old record: when what they inherit from it
+  // changed, the subtree resolves again. The record is resolved now to
+  // compare, and only where a child took from it (a leaf, or children that
+  // never resolved, need nothing).
+  if (!was || !has_styled_child(this) || !inherited_parts_differ(was, used_style(v))) return true;
+  for (const tool::handle<node>& c : children)
+    if (c->is_element()) v->restyle_now(static_cast<element*>(c.ptr()));
   return true;
 }
 
