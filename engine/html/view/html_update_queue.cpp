@@ -95,6 +95,10 @@ void update_queue::flush(view* v) {
 
   tool::array<scroll_request> pending = scrolls;
   scrolls.clear();
+  // Scrolling asks where the element lies: in the laid-out document, not
+  // the one before the updates just carried out.
+  if (pending.size())
+    if (document* d = v->doc(); d && !d->has_valid_layout()) v->layout_document();
   for (const scroll_request& r : pending) {
     tool::handle<element> e = r.element.ptr();
     if (!e || e->get_view() != v) continue;

@@ -82,7 +82,8 @@ class update_queue {
 
   // --- the flush ---------------------------------------------------------------------------
   // Carries out the requests in order of first request, runs the measure
-  // passes, the scroll requests, the hover re-check (when anything was
+  // passes, the scroll requests (in the document laid out again first, when
+  // its layout went), the hover re-check (when anything was
   // done) and the popups' placement. A flush inside a flush does nothing;
   // requests made during a flush wait for the next one, which the flush
   // asks for before it ends.
