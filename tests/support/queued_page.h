@@ -9,6 +9,7 @@
 // document layer are registered for the page's life.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,18 @@ template <int W, int H> struct queued_page {
       v->clock->advance(1);
       v->pump();
     }
+  }
+  // How many pixels of the w x h area at (x, y) differ from those of the
+  // area moved by (dx, dy); the areas must lie inside the view.
+  int differing_pixels(int x, int y, int w, int h, int dx, int dy) {
+    surface->canvas->flush();
+    const unsigned char* data = cairo_image_surface_get_data(surface->surface);
+    const int stride = cairo_image_surface_get_stride(surface->surface);
+    int differ = 0;
+    for (int row = y; row < y + h; ++row)
+      for (int col = x; col < x + w; ++col)
+        if (memcmp(data + row * stride + col * 4, data + (row + dy) * stride + (col + dx) * 4, 4) != 0) ++differ;
+    return differ;
   }
   // The pixel at (x, y) as 0xRRGGBB.
   unsigned rgb(int x, int y) {

@@ -18,10 +18,18 @@ const struct property {
   const char* member;  // its name on the style object
   const char* value;
 } properties[] = {
-    {"font-size", "fontSize", "26px"},          {"color", "color", "#ff0000"},
-    {"font-weight", "fontWeight", "bold"},      {"line-height", "lineHeight", "30px"},
-    {"letter-spacing", "letterSpacing", "3px"}, {"text-transform", "textTransform", "uppercase"},
+    {"font-size", "fontSize", "26px"},
+    {"color", "color", "#ff0000"},
+    {"font-weight", "fontWeight", "bold"},
+    {"line-height", "lineHeight", "30px"},
+    {"letter-spacing", "letterSpacing", "3px"},
+    {"text-transform", "textTransform", "uppercase"},
     {"text-align", "textAlign", "right"},
+    {"font-style", "fontStyle", "italic"},
+    {"font-family", "fontFamily", "DejaVu Sans Mono"},
+    {"word-spacing", "wordSpacing", "8px"},
+    {"text-indent", "textIndent", "20px"},
+    {"visibility", "visibility", "hidden"},
 };
 
 // A statement on `e` (the element changed), `name`, `member` and `value`.
@@ -63,11 +71,7 @@ TEST(StyleInheritance, EveryWayReachesEveryDepth) {
               "', value = '" + p.value + "'; " + w.statement + "; }");
       pg.paint();
       // the same pixels over the whole changed subtree
-      int differ = 0;
-      for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 400; ++x)
-          if (pg.rgb(x, y) != pg.rgb(x, y + 120)) ++differ;
-      EXPECT_EQ(differ, 0) << p.css << " by " << w.name;
+      EXPECT_EQ(pg.differing_pixels(0, 0, 400, 120, 0, 120), 0) << p.css << " by " << w.name;
       for (int depth = 0; depth < 4; ++depth) {
         const std::string where = std::string(p.css) + " by " + w.name + " at depth " + std::to_string(depth);
         const std::string suffix = depth ? std::to_string(depth) : "";
@@ -132,11 +136,7 @@ TEST(StyleInheritance, AClassOnTheBodyReachesALabelInARow) {
       const int live_top = std::stoi(pg.eval("Math.round(document.$('#live').getBoundingClientRect().top)"));
       const int twin_top = std::stoi(pg.eval("Math.round(document.$('#twin').getBoundingClientRect().top)"));
       const int h = std::stoi(pg.eval("Math.round(document.$('#twin').getBoundingClientRect().height)"));
-      int differ = 0;
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < 80; ++x)
-          if (pg.rgb(x, live_top + y) != pg.rgb(x, twin_top + y)) ++differ;
-      EXPECT_EQ(differ, 0) << where;
+      EXPECT_EQ(pg.differing_pixels(0, live_top, 80, h, 0, twin_top - live_top), 0) << where;
     }
   }
 }

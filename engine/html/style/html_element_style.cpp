@@ -561,14 +561,6 @@ bool element::apply_style_attribute(document* d) {
 
 namespace {
 
-// What children take from their parent's record without declaring it: the
-// character and paragraph parts, the variables and the named values.
-bool inherited_parts_differ(const style* a, const style* b) {
-  return !(static_cast<const char_style&>(*a) == static_cast<const char_style&>(*b)) ||
-         !(static_cast<const para_style&>(*a) == static_cast<const para_style&>(*b)) ||
-         !(a->variables == b->variables) || !(a->named_values == b->named_values);
-}
-
 bool has_styled_child(const element* e) {
   for (const tool::handle<node>& c : e->children)
     if (c->is_element() && static_cast<const element*>(c.ptr())->is_styled()) return true;
@@ -598,7 +590,7 @@ bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, v
   // changed, the subtree resolves again. The record is resolved now to
   // compare, and only where a child took from it (a leaf, or children that
   // never resolved, need nothing).
-  if (!was || !has_styled_child(this) || !inherited_parts_differ(was, used_style(v))) return true;
+  if (!was || !has_styled_child(this) || !style::inherited_parts_differ(was, used_style(v))) return true;
   for (const tool::handle<node>& c : children)
     if (c->is_element()) v->restyle_now(static_cast<element*>(c.ptr()));
   return true;

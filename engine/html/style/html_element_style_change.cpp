@@ -257,7 +257,9 @@ void element::apply_style_change(view* v, document* d) {
         break;
       case UPDATE_RESIZE:
       case UPDATE_RELAYOUT:
-        drop_layout(v);
+        // Lines and the anonymous text boxes of the element's own text
+        // were made with the text styles it inherits: those are made again.
+        if (style::inherited_parts_differ(old, c_style)) drop_layout(v);
         request_update(v, update_kind(level));
         break;
       default: break;
