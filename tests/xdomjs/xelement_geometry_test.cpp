@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/html/dom/html_element.h"
+#include "tests/support/queued_page.h"
 #include "tests/support/script_page.h"
 #include "tests/support/view_painting.h"
 
@@ -274,6 +275,70 @@ TEST(ElementScrolling, ExtentsOfAnElementNoLayoutReachedYet) {
   for (const page_case& c : cases) {
     scroll_page s(96);
     EXPECT_EQ(s.p.eval(c.src), c.expected) << c.src;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Geometry read right after an edit made after the first layout is the
+// geometry of the edited page, whichever reader reads it and whichever
+// edit made it; so is the place of a box after the list, whose own layout
+// stood.
+// A list of rows 16 px high holds one row and gets ten more: Chromium
+// answers 176 for the list.
+TEST(ElementGeometry, AReadAfterAnEditSeesTheEdit) {
+  const char* const edits[] = {
+      "for (let i = 0; i < 10; ++i) list.append(<div class=\"row\">{'row ' + i}</div>)",
+      "for (let i = 0; i < 10; ++i) { const r = document.createElement('div'); r.className = 'row'; "
+      "list.appendChild(r) }",
+      "list.innerHTML += '<div class=row>r</div>'.repeat(10)",
+      "list.insertAdjacentHTML('beforeend', '<div class=row>r</div>'.repeat(10))",
+  };
+  const char* const readers[] = {
+      "list.offsetHeight",
+      "list.clientHeight",
+      "Math.round(list.getBoundingClientRect().height)",
+      "list.state.box('height', 'border')",
+      "after.offsetTop",
+  };
+  for (const char* edit : edits) {
+    for (const char* reader : readers) {
+      dravin_test::queued_page<400, 300> pg(
+          "<html><head><style>body { margin: 0; font: 13px 'DejaVu Sans' } .row { height: 16px }</style></head>"
+          "<body><div id=list><div class=row>first</div></div><div id=after>after</div></body></html>");
+      pg.eval("globalThis.list = document.$('#list'); globalThis.after = document.$('#after')");
+      EXPECT_EQ(pg.eval(reader), "16") << reader;
+      pg.eval(edit);
+      EXPECT_EQ(pg.eval(reader), "176") << edit << " / " << reader;
+      pg.paint();
+      EXPECT_EQ(pg.eval(reader), "176") << edit << " / " << reader << " after the paint";
+    }
+  }
+}
+
+// Rows just built by markup scroll into sight at once: the scroller's
+// position moves before the call returns, and the row lies inside the
+// scroller's box, as it does when the call comes later.
+TEST(ElementGeometry, ScrollIntoViewOfRowsJustBuilt) {
+  for (const bool later : {false, true}) {
+    dravin_test::queued_page<400, 300> pg(
+        "<html><head><style>body { margin: 0; font: 13px 'DejaVu Sans' } #sc { height: 200px; overflow: auto }"
+        " #sc > div { height: 16px }</style></head><body><div id=sc></div></body></html>");
+    pg.eval("globalThis.sc = document.$('#sc'); sc.innerHTML = '<div>row</div>'.repeat(300)");
+    if (later) pg.paint();
+    pg.eval("sc.children[250].scrollIntoView()");
+    const std::string where = later ? "after a paint" : "at once";
+    const int top = std::stoi(pg.eval("sc.scrollTop"));
+    // the row's bottom at the scroller's bottom: 251 rows less 200 px
+    EXPECT_EQ(top, 251 * 16 - 200) << where;
+    pg.paint();
+    EXPECT_EQ(pg.eval("sc.scrollTop"), std::to_string(top)) << where;
+    const std::string inside =
+        "(() => { const r = sc.children[250].getBoundingClientRect(), s = sc.getBoundingClientRect();"
+        " return r.top >= s.top && r.bottom <= s.bottom })()";
+    EXPECT_EQ(pg.eval(inside), "true") << where;
   }
 }
 

@@ -91,8 +91,14 @@ bool element::relayout_in_place(view* v) {
 }
 
 bool element::ensure_valid_layout(view* v) {
-  if (has_valid_layout()) return true;
-  flush_view(v);
+  // A reader of geometry sees every change made before it: what the view
+  // still has to carry out (queued updates, a document not laid out since)
+  // moves and sizes this element too, even where its own layout stands.
+  // Inside a layout pass or a flush the values are that work in progress.
+  update_queue* q = v ? v->get_update_queue() : nullptr;
+  if (!v || v->layout_passes || (q && q->in_flush)) return has_valid_layout();
+  document* d = v->doc();
+  if ((q && !q->is_idle()) || (d && !d->has_valid_layout()) || !has_valid_layout()) v->commit_updates(false);
   return has_valid_layout();
 }
 

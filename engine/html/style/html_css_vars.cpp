@@ -5,6 +5,7 @@
 #include "engine/html/css/html_css_values.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_color_functions.h"
+#include "engine/tool/tl_debug_output.h"
 
 namespace html {
 
@@ -12,10 +13,16 @@ namespace {
 
 using tool::value;
 
-// The miss goes to the element's trace, which adds the element's line.
-void report_miss(element_context& ctx, const tool::string& name) {
+// The miss goes to the element's trace, which adds the element's line. A
+// miss that a fallback stands in for is what the fallback was written for:
+// it is one of the engine's traces, shown only where traces are (debug
+// mode), so that standard error keeps to what a user should read.
+void report_miss(element_context& ctx, const tool::string& name, bool fallback) {
   const tool::string text = tool::string::format("CSS, NOT FOUND: var(%s)?", name.c_str());
-  if (element* e = ctx.get_element())
+  element* e = ctx.get_element();
+  if (fallback)
+    debug_printf(tool::DEBUG_ENGINE, tool::DEBUG_INFO, "%s\n", e ? e->debug_text(text.c_str()).c_str() : text.c_str());
+  else if (e)
     e->debug_trace(text.c_str());
   else
     debug_printf(DEBUG_STYLES, 1, "%s\n", text.c_str());
@@ -37,7 +44,7 @@ value follow_chain(element_context& ctx, value v) {
       v = found;
       continue;
     }
-    report_miss(ctx, name);
+    report_miss(ctx, name, fallback.is_defined());
     return fallback;
   }
   return v;

@@ -8,8 +8,10 @@
 // variable whose value is a reference again is followed; the fallback given
 // last along the chain is the one in force. A miss - an unknown name, or a
 // name met twice in one chain (a cycle) - writes "CSS, NOT FOUND: var(%s)?"
-// to the element's diagnostic trace and yields the fallback in force, or
-// undefined.
+// with the element's line and yields the fallback in force, or undefined.
+// Without a fallback the line is a warning of the element's diagnostic
+// trace; with one it is an engine trace (tool::DEBUG_ENGINE, DEBUG_INFO),
+// shown only where traces are, since a fallback is written for the miss.
 //
 // Arrays, maps and function values are rebuilt with every item resolved the
 // same way (each with its own chain), keeping their kind and units; a

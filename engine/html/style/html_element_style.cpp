@@ -559,6 +559,16 @@ bool element::apply_style_attribute(document* d) {
   return true;
 }
 
+namespace {
+
+bool has_styled_child(const element* e) {
+  for (const tool::handle<node>& c : e->children)
+    if (c->is_element() && static_cast<const element*>(c.ptr())->is_styled()) return true;
+  return false;
+}
+
+}  // namespace
+
 bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, void* param), void* param,
                                   bool existing_only) {
   if (attributes.get(ATTR_STYLE).length()) apply_style_attribute(get_document());
@@ -566,14 +576,23 @@ bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, v
   if (!runtime_style()) set_runtime_style(new style_prop_map);
   if (!change(runtime_style(), param)) return false;
   const update_kind kind = update_kind(runtime_style()->change_level);
+  const tool::handle<style> was(is_styled() && !is_null(cascaded_style) ? c_style.ptr() : nullptr);
   // The map changed: the element's cascade must run again.
   drop_layout(v);
   reset_style();
   // Without a view the update waits for one (flush_pending_style_update).
-  if (v)
-    request_update(v, kind);
-  else
+  if (!v) {
     note_pending_style_update(kind);
+    return true;
+  }
+  request_update(v, kind);
+  // Children resolved from the old record: when what they inherit from it
+  // changed, the subtree resolves again. The record is resolved now to
+  // compare, and only where a child took from it (a leaf, or children that
+  // never resolved, need nothing).
+  if (!was || !has_styled_child(this) || !style::inherited_parts_differ(was, used_style(v))) return true;
+  for (const tool::handle<node>& c : children)
+    if (c->is_element()) v->restyle_now(static_cast<element*>(c.ptr()));
   return true;
 }
 

@@ -256,7 +256,12 @@ void element::apply_style_change(view* v, document* d) {
         request_update(v, UPDATE_REPOSITION);
         break;
       case UPDATE_RESIZE:
-      case UPDATE_RELAYOUT: request_update(v, update_kind(level)); break;
+      case UPDATE_RELAYOUT:
+        // Lines and the anonymous text boxes of the element's own text
+        // were made with the text styles it inherits: those are made again.
+        if (style::inherited_parts_differ(old, c_style)) drop_layout(v);
+        request_update(v, update_kind(level));
+        break;
       default: break;
     }
     const float z0 = old->zoom._v, z1 = c_style->zoom._v;

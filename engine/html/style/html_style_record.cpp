@@ -411,6 +411,12 @@ bool style::operator==(const style& o) const {
          variables == o.variables;
 }
 
+bool style::inherited_parts_differ(const style* a, const style* b) {
+  return !(static_cast<const char_style&>(*a) == static_cast<const char_style&>(*b)) ||
+         !(static_cast<const para_style&>(*a) == static_cast<const para_style&>(*b)) ||
+         !(a->variables == b->variables) || !(a->named_values == b->named_values);
+}
+
 namespace {
 
 // A field that differs, where the first record decides whether it counts:

@@ -308,6 +308,10 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // and the hash take no part.
   bool operator==(const style& o) const;
   bool operator!=(const style& o) const { return !(*this == o); }
+  // Whether what an element's children take from its record without
+  // declaring it differs between two records: the character and paragraph
+  // parts, the variables and the named values.
+  static bool inherited_parts_differ(const style* a, const style* b);
   // Cached; covers exactly what the comparison compares.
   uint32_t hash() const;
 

@@ -95,6 +95,10 @@ void update_queue::flush(view* v) {
 
   tool::array<scroll_request> pending = scrolls;
   scrolls.clear();
+  // Scrolling asks where the element lies: in the laid-out document, not
+  // the one before the updates just carried out.
+  if (pending.size())
+    if (document* d = v->doc(); d && !d->has_valid_layout()) v->layout_document();
   for (const scroll_request& r : pending) {
     tool::handle<element> e = r.element.ptr();
     if (!e || e->get_view() != v) continue;
@@ -420,22 +424,51 @@ bool update_queue::push_element(element* e) {
   return true;
 }
 
+namespace {
+
+// An element inside the root of a batch lost its layout: the root's own
+// relayout at the batch's end keeps what it finds laid out, so the
+// element's surroundings are marked as a relayout of the element marks
+// them. Its layout parent and the block that holds its lines (its
+// parent, or for an inline element the first ancestor that is not inline)
+// lay themselves out anew, and every element from there up to the root
+// measures again instead of keeping its size.
+void measure_in_batch(view* v, element* edited, element* root, bool inline_level) {
+  if (element* o = edited->layout_parent()) mark_stale(v, o);
+  element* p = edited->parent_element();
+  if (inline_level)
+    while (p && p != root && p->is_inline_level(v)) p = p->parent_element();
+  if (!p) return;
+  mark_stale(v, p);
+  while (p != root && (p = p->parent_element())) p->invalidate_measure(v);
+}
+
+}  // namespace
+
 void update_queue::pop_element(view* v) {
   if (!element_stack.size()) return;
   stacked_element top = element_stack.pop();
   if (!top.change_mask || !top.element) return;
-  bool outermost = true;
-  for (const stacked_element& s : element_stack)
-    if (s.change_mask) outermost = false;
   top.element->renumber_children();
-  if (outermost) {
+  // An open batch that absorbed changes and holds this one's root lays
+  // that root out when it ends, this root with it; any other batch leaves
+  // this root to its own relayout.
+  element* cover = nullptr;
+  for (const stacked_element& s : element_stack)
+    if (s.change_mask && s.element && top.element->is_descendant_of(s.element, true)) {
+      cover = s.element;
+      break;
+    }
+  if (!cover) {
     if (v) {
       v->add_to_update(top.element, UPDATE_RELAYOUT);
       v->note_children_changed(top.element, top.change_mask);
     }
-  } else {
-    top.element->drop_layout(v);
+    return;
   }
+  const bool inline_level = top.element->is_inline_level(v);
+  top.element->drop_layout(v);
+  measure_in_batch(v, top.element, cover, inline_level);
 }
 
 void view::flush_updates() {
@@ -457,8 +490,12 @@ bool update_queue::absorb_change(element* e, uint32_t mask) {
   stacked_element& top = element_stack.last();
   if (e->is_connected() && e != top.element.ptr() && !e->is_descendant_of(top.element, false)) return true;
   top.change_mask |= mask;
+  // a connected element here is the batch's root or lies inside it
+  const bool inner = e->is_connected() && e != top.element.ptr();
+  const bool inline_level = inner && e->is_inline_level(e->get_view());
   e->drop_layout(nullptr);
   e->refresh(nullptr);
+  if (inner) measure_in_batch(e->get_view(), e, top.element, inline_level);
   return false;
 }
 

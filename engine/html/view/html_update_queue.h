@@ -82,7 +82,8 @@ class update_queue {
 
   // --- the flush ---------------------------------------------------------------------------
   // Carries out the requests in order of first request, runs the measure
-  // passes, the scroll requests, the hover re-check (when anything was
+  // passes, the scroll requests (in the document laid out again first, when
+  // its layout went), the hover re-check (when anything was
   // done) and the popups' placement. A flush inside a flush does nothing;
   // requests made during a flush wait for the next one, which the flush
   // asks for before it ends.
@@ -122,11 +123,15 @@ class update_queue {
   // Opens a batch on the element (false: the element already tops the
   // stack and nothing was pushed).
   bool push_element(element* e);
-  // Closes the batch: the element's children are renumbered when the batch
-  // absorbed changes, with a relayout request at the outermost batch.
+  // Closes the batch: when it absorbed changes, the element's children are
+  // renumbered and the element is relaid, by a relayout request unless an
+  // open batch that absorbed changes holds it; that batch's relayout then
+  // covers it, and the elements between the two roots measure again in it.
   void pop_element(view* v);
   // Whether the caller must request the edited element's update itself;
-  // false when the open batch absorbs the change.
+  // false when the open batch absorbs the change: the edited element, inside
+  // the batch's root, loses its layout and styles, and the elements between
+  // it and the root measure again when the root is relaid.
   bool absorb_change(element* e, uint32_t mask);
 
   int32_t event_depth = 0;

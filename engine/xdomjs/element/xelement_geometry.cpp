@@ -365,9 +365,15 @@ bool element_scroll_into_view(xcontext& c, element_ref self, hvalue a) {
     mode = text_option(c, a.value(), "behavior") == "smooth" ? scroll_mode::smooth : scroll_mode::instant;
     to_top = text_option(c, a.value(), "block") == "start";
   }
+  // As the reader of geometry does, the call sees every change made before
+  // it: rows built a moment ago scroll into sight at once.
   if (html::view* v = c.get_view()) {
-    v->request_scroll_into_view(self, to_top, uint32_t(mode));
-    v->request_idle();
+    if (self->ensure_valid_layout(v)) {
+      v->scroll_to_view(self, to_top, uint32_t(mode));
+    } else {
+      v->request_scroll_into_view(self, to_top, uint32_t(mode));
+      v->request_idle();
+    }
   }
   return true;
 }

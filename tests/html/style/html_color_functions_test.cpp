@@ -10,6 +10,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/style/html_value_readers.h"
+#include "engine/tool/tl_debug_output.h"
 #include "tests/support/markup_support.h"
 
 namespace {
@@ -183,6 +184,39 @@ TEST_F(ColorFunctions, VariablesAndStructure) {
   const value rmap = eval_value_of(map);
   EXPECT_TRUE(rmap.is_map());
   EXPECT_EQ(tool::string(rmap.get_item(value(tool::ustring(u"k"))).to_string()), "10px");
+}
+
+// What a miss writes to standard error under the default debug output: a
+// miss without a fallback warns; one that a fallback stands in for is a
+// trace, written only once traces are shown (debug mode), also where the
+// fallback was given further up the chain.
+TEST_F(ColorFunctions, AMissWithAFallbackIsATrace) {
+  html::own_style_vars(inner, true)->set(gool::symbol_of("via"), css(u"var(--absent, 2px)"));
+  const char* const line = "CSS, NOT FOUND: var(missing)? <p[0] #inner>\n";
+  const struct {
+    const char16_t* text;
+    bool traces;
+    const char* printed;
+    const char* value;
+  } rows[] = {
+      {u"var(--missing, #2f6fb0)", false, "", "rgb(47,111,176)"},
+      {u"var(--missing)", false, line, ""},
+      {u"var(--via)", false, "", "2px"},
+      {u"var(--missing, #2f6fb0)", true, line, "rgb(47,111,176)"},
+      {u"var(--missing)", true, line, ""},
+  };
+  void* param = nullptr;
+  const tool::debug_output_func previous = tool::get_debug_output(&param);
+  tool::set_debug_output(nullptr, &tool::default_debug_output);
+  for (const auto& r : rows) {
+    tool::show_traces(r.traces);
+    ::testing::internal::CaptureStderr();
+    const value v = eval(r.text);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), r.printed) << narrow(r.text) << " traces " << r.traces;
+    EXPECT_EQ(std::string(tool::string(v.to_string()).c_str()), r.value) << narrow(r.text);
+  }
+  tool::show_traces(false);
+  tool::set_debug_output(param, previous);
 }
 
 TEST_F(ColorFunctions, LengthFunction) {
