@@ -64,26 +64,32 @@ class navigator {
 
 bool navigator::line(bookmark& bm, gool::geom::point_t<int> at, bool down) {
   if (!bm.valid()) return false;
-  const gool::geom::point_t<int> scroll = self->scroll_offset();
-  at = at - self->pos_in_document(v) + scroll;
-  const int start_top = self->caret_rect(v, bm).top();
+  // In view coordinates: the column kept across vertical moves, the
+  // caret's line and the lines of the element's first and last caret
+  // stops, which bound the search (an element holding blocks reports no
+  // caret rectangles of its own, so each position answers for itself).
+  const gool::geom::rect_t<int> start = bm.caret_rect(v);
+  const bookmark edge = down ? self->last_caret_position_inside(v) : self->first_caret_position_inside(v);
+  const gool::geom::rect_t<int> limit = edge.valid() ? edge.caret_rect(v) : gool::geom::rect_t<int>();
+  if (start.p2.y <= start.p1.y || limit.p2.y <= limit.p1.y) return false;
+  const gool::geom::point_t<int> origin = self->view_position(v);
   bookmark from = bm;
   from.normalize();
   const int step = down ? (v ? tool::max(1, v->dip_size().y) : 1) : 1;
-  const int bottom = self->content_height(v) - scroll.y;
+  gool::geom::point_t<int> probe(at.x, (start.p1.y + start.p2.y) / 2);
   for (;;) {
-    if (down ? at.y >= bottom : at.y < -scroll.y) return false;
-    bookmark p = self->position_at(v, at, true);
+    if (down ? probe.y >= limit.p2.y : probe.y < limit.p1.y) return false;
+    bookmark p = self->position_at(v, probe - origin, true);
     if (candidate(p)) {
       bookmark np = p;
       np.normalize();
-      const int top = self->caret_rect(v, p).top();
-      if (np != from && edge_stop(p) && (down ? top > start_top : top < start_top)) {
+      const int top = p.caret_rect(v).p1.y;
+      if (np != from && edge_stop(p) && (down ? top > start.p1.y : top < start.p1.y)) {
         bm = p;
         return true;
       }
     }
-    at.y += down ? step : -1;
+    probe.y += down ? step : -1;
   }
 }
 
