@@ -20,6 +20,20 @@ namespace html {
 
 namespace {
 
+// Focus-in and focus-out travel between the focus and the deepest element
+// that holds both the old and the new focus: the behaviors there and above
+// keep the focus within them, and hear nothing. The page's scripts hear
+// both on every change, at that element and each one above it up to the
+// document, capturing from the top and bubbling back up.
+void notify_scripts_above(view* v, element* common, event_focus& evt, bool sinking) {
+  tool::array<tool::handle<element>> chain;
+  for (element* e = common; e && e->get_view() == v; e = e->event_parent()) chain.push(e);
+  if (sinking)
+    for (int i = chain.size() - 1; i >= 0; --i) v->fire_script_event(chain[i], evt);
+  else
+    for (const tool::handle<element>& e : chain) v->fire_script_event(e, evt);
+}
+
 // The advance request of tab navigation: the cause carries the direction,
 // with this bit when the order wrapped around.
 inline constexpr uint32_t FOCUS_WRAPPED = 0x8000;
@@ -192,9 +206,11 @@ bool view::set_focus(element* req, uint32_t cause, bool forced) {
   if (old && old->get_view() == this) {
     event_focus out(old, el, FOCUS_OUT, cause, forced);
     out.code_word |= SINKING;
+    notify_scripts_above(this, common, out, true);
     d.sink(old, common, out);
     out.code_word &= ~uint32_t(SINKING);
     d.bubble(old, common, out);
+    notify_scripts_above(this, common, out, false);
     if (out.is_default_prevented()) return true;
     if (focus_element.ptr() != old.ptr()) return true;
   }
@@ -211,9 +227,11 @@ bool view::set_focus(element* req, uint32_t cause, bool forced) {
     tool::handle<element> now = focus_element;
     event_focus in(now, old, FOCUS_IN, cause, forced);
     in.code_word |= SINKING;
+    notify_scripts_above(this, common, in, true);
     d.sink(now, common, in);
     in.code_word &= ~uint32_t(SINKING);
     d.bubble(now, common, in);
+    notify_scripts_above(this, common, in, false);
     if (remembered_focus.ptr() != now.ptr() && !el->state.is_popup()) request_scroll_into_view(el, false, 0);
     remembered_focus = focus_element.ptr();
     wants_ime = !in.is_default_prevented() && in.wants_ime;
