@@ -158,8 +158,8 @@ TEST_F(AppControls, SwitchTurnsOneOptionOnAtATime) {
   EXPECT_EQ(said(app.caption()), "a=Off/Off/0 c=Grid/Grid/0");
   const auto accent_at = [&](const char* option) {
     const box o = box_in(app.caption(), option);
-    return o.found && count(app.screen_area(o.left + 2, o.top + 2, o.right - o.left - 4, o.bottom - o.top - 4),
-                            is_accent) > 20;
+    return o.found &&
+           count(app.screen_area(o.left + 2, o.top + 2, o.right - o.left - 4, o.bottom - o.top - 4), is_accent) > 20;
   };
   EXPECT_TRUE(accent_at("a1"));
   EXPECT_FALSE(accent_at("a2"));
@@ -238,8 +238,8 @@ TEST_F(AppControls, RichTextLetsTheFocusGoAndMovesByLines) {
   const struct {
     const char* key;
     const char* focus;
-  } walk[] = {{"Tab", "b"},       {"shift+Tab", "r"}, {"shift+Tab", "open"}, {"Tab", "r"},
-              {"ctrl+Tab", "b"},  {"shift+Tab", "r"}, {"ctrl+shift+Tab", "open"}};
+  } walk[] = {{"Tab", "b"},      {"shift+Tab", "r"}, {"shift+Tab", "open"},     {"Tab", "r"},
+              {"ctrl+Tab", "b"}, {"shift+Tab", "r"}, {"ctrl+shift+Tab", "open"}};
   app.click(r.left + 10, r.top + 12);
   ASSERT_TRUE(focus_is("r")) << app.caption();
   for (const auto& step : walk) {
@@ -265,8 +265,7 @@ TEST_F(AppControls, RichTextLetsTheFocusGoAndMovesByLines) {
     pause_ms(150);
   }
   app.type("Y");
-  const std::string s = said(app.caption());
-  EXPECT_TRUE(s.find("<p>Ythree</p>") != std::string::npos || s.find("<p>threeY</p>") != std::string::npos) << s;
+  EXPECT_TRUE(wait_contains(app, "<p>Ythree</p>") || wait_contains(app, "<p>threeY</p>", 5)) << app.caption();
   // Escape in the dialog's rich text cancels the dialog
   const box open = box_in(app.caption(), "open");
   app.click(open.cx(), open.cy());

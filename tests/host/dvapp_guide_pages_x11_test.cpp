@@ -298,8 +298,8 @@ TEST_F(DvappGuidePages, EveryRunPageShowsWhatItSays) {
         dravin_test::send_close_request(app->own, app->win);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
       } else if (step == "restart") {
-        ASSERT_TRUE(wait_until([&] { return waitpid(app->pid, nullptr, WNOHANG) == app->pid; },
-                               std::chrono::seconds(10)))
+        ASSERT_TRUE(
+            wait_until([&] { return waitpid(app->pid, nullptr, WNOHANG) == app->pid; }, std::chrono::seconds(10)))
             << "the window did not close";
         app->pid = -1;
         app = start();

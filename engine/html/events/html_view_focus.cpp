@@ -412,8 +412,7 @@ element* view::find_focus_target(uint32_t direction, element* from, bool& wrappe
   if (!root) root = doc();
   wrapped = false;
   tool::array<focus_order_item> order = tab_order_of(this, root);
-  if (direction <= 3 || direction == 8 || direction == 9)
-    order = tab_stops(order, from, direction == 1 || direction == 3 || direction == 9);
+  if (direction == 0 || direction == 1) order = tab_stops(order, from, direction == 1);
   if (!order.size()) {
     if (!root) return nullptr;
     order.push(focus_order_item{root, 0, 1});

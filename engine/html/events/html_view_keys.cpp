@@ -129,10 +129,12 @@ bool view::on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v pl
     event_key evt(target, cmd, key, key_state);
     evt.platform_key_code = platform_key.is_defined() ? event_int(platform_key.val()) : event_int();
     event_dispatcher<event_key> d(this);
-    if (const tool::handle<element> menu = open_menu_holding(target)) {
-      // An open menu owns the keys: they travel between its item and the
-      // menu and no further, so that the element it was opened for (its
-      // event parent) neither acts on them nor keeps them from the menu.
+    if (const tool::handle<element> menu = open_menu_holding(focus_element.ptr())) {
+      // An open menu that has the focus (a context menu) owns the keys:
+      // they travel between its item and the menu and no further, so that
+      // the element it was opened for (its event parent) neither acts on
+      // them nor keeps them from the menu. A bar or a button whose menu is
+      // open keeps the focus and hands the keys on itself.
       element* stop = menu->event_parent();
       evt.code_word |= SINKING;
       d.sink(target, stop, evt);
