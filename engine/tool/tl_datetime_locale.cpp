@@ -110,6 +110,14 @@ ustring locale_name(int index, int max_length, slice<char16_t> locale) {
   char16_t buffer[size] = {};
   if (!GetLocaleInfoW(locale_name_to_lcid(locale), uint32_t(49 + index), buffer, size)) return ustring();
   ustring name = buffer_text(buffer, size);
+  // A day's name too long for the room is the locale's shortest form
+  // (Hebrew's abbreviations all begin with the word for "day", so that
+  // cutting them leaves seven equal names); only a name still too long
+  // is cut.
+  char16_t shortest[size] = {};
+  if (max_length > 0 && index < 7 && name.length() > max_length &&
+      GetLocaleInfoW(locale_name_to_lcid(locale), LOCALE_SSHORTESTDAYNAME1 + uint32_t(index), shortest, size))
+    name = buffer_text(shortest, size);
   if (max_length > 0 && max_length < size && name.length() > max_length)
     name = ustring(name.c_str(), uint32_t(max_length));
   return name;

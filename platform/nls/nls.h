@@ -86,6 +86,7 @@ inline constexpr DWORD LOCALE_S1159 = 0x28;
 inline constexpr DWORD LOCALE_S2359 = 0x29;
 inline constexpr DWORD LOCALE_SDAYNAME1 = 0x2A;          // Monday; ..7 = 0x30 Sunday
 inline constexpr DWORD LOCALE_SABBREVDAYNAME1 = 0x31;    // ..7 = 0x37
+inline constexpr DWORD LOCALE_SSHORTESTDAYNAME1 = 0x60;  // ..7 = 0x66
 inline constexpr DWORD LOCALE_SMONTHNAME1 = 0x38;        // ..12 = 0x43
 inline constexpr DWORD LOCALE_SABBREVMONTHNAME1 = 0x44;  // ..12 = 0x4F
 inline constexpr DWORD LOCALE_SPOSITIVESIGN = 0x50;

@@ -313,6 +313,7 @@ std::shared_ptr<facts> build(const locale_row& row) {
   };
   days(f->day_names, DFS::WIDE);
   days(f->abbrev_day_names, DFS::ABBREVIATED);
+  days(f->shortest_day_names, DFS::SHORT);
   const icu::UnicodeString* m = ds.getMonths(n, DFS::STANDALONE, DFS::WIDE);
   fill_names(f->month_names, m, n, 0, 12);
   m = ds.getMonths(n, DFS::STANDALONE, DFS::ABBREVIATED);
@@ -521,6 +522,8 @@ int GetLocaleInfoW(uint32_t Locale, uint32_t LCType, char16_t* lpLCData, int cch
         text = &f->day_names[item - LOCALE_SDAYNAME1];
       else if (item >= LOCALE_SABBREVDAYNAME1 && item < LOCALE_SABBREVDAYNAME1 + 7)
         text = &f->abbrev_day_names[item - LOCALE_SABBREVDAYNAME1];
+      else if (item >= LOCALE_SSHORTESTDAYNAME1 && item < LOCALE_SSHORTESTDAYNAME1 + 7)
+        text = &f->shortest_day_names[item - LOCALE_SSHORTESTDAYNAME1];
       else if (item >= LOCALE_SMONTHNAME1 && item < LOCALE_SMONTHNAME1 + 12)
         text = &f->month_names[item - LOCALE_SMONTHNAME1];
       else if (item >= LOCALE_SABBREVMONTHNAME1 && item < LOCALE_SABBREVMONTHNAME1 + 12)

@@ -37,7 +37,7 @@ struct facts {
   int date_order = 0, time_24 = 0, time_marker_first = 0, first_day = 6;
   std::u16string am, pm;
   // Monday first; stand-alone forms (the locale items).
-  std::u16string day_names[7], abbrev_day_names[7];
+  std::u16string day_names[7], abbrev_day_names[7], shortest_day_names[7];
   std::u16string month_names[12], abbrev_month_names[12];
   // Format-context forms (in a date that shows the day of the month).
   std::u16string month_names_format[12], abbrev_month_names_format[12];

@@ -163,7 +163,8 @@ TEST_F(Form, ResetRestoresAndTabWalksInOrder) {
   app.click(name_field.x, name_field.y);
   EXPECT_TRUE(app.wait_caption("form: focus name")) << app.caption();
   // Every press reaches the next field: the parts the number and date
-  // inputs make for themselves are no stops of their own.
+  // inputs make for themselves are no stops of their own, and the plan's
+  // radios are one stop, at the one checked (free, after the reset).
   std::vector<std::string> visited;
   for (int i = 0; i < 20 && (visited.empty() || visited.back() != "Reset"); ++i) {
     app.key("Tab");
@@ -171,8 +172,8 @@ TEST_F(Form, ResetRestoresAndTabWalksInOrder) {
     const std::string c = app.caption();
     visited.push_back(c.rfind("form: focus ", 0) == 0 ? c.substr(12) : "(" + c + ")");
   }
-  const std::vector<std::string> expected = {"user",     "password", "age",   "born",  "country", "plan:free",
-                                             "plan:pro", "news",     "terms", "about", "Sign up", "Reset"};
+  const std::vector<std::string> expected = {"user", "password", "age",   "born",    "country", "plan:free",
+                                             "news", "terms",    "about", "Sign up", "Reset"};
   EXPECT_EQ(visited, expected);
   EXPECT_TRUE(app.closes_cleanly());
 }

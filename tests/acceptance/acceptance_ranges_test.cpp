@@ -47,8 +47,9 @@ TEST_F(Ranges, KnobNumberAndBarFollowThePointerAndKeys) {
   EXPECT_TRUE(app.wait_caption("ranges: input price level=75 price=3.005 bar=0")) << app.caption();
   app.key("Up");
   EXPECT_TRUE(app.wait_caption("ranges: input price level=75 price=3.25 bar=0")) << app.caption();
-  // Its minus button, the last 15 pixels of its box, steps down again.
-  app.click(126, row_y(1) + 11);
+  // Its minus button, within the last 15 pixels of its box (120 wide, as
+  // the page sizes it), steps down again.
+  app.click(118, row_y(1) + 11);
   EXPECT_TRUE(app.wait_caption("ranges: input price level=75 price=3 bar=0")) << app.caption();
 
   // The bar's slider dragged to the right scrolls the box along; the

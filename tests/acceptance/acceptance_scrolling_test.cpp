@@ -55,8 +55,8 @@ TEST_F(Scrolling, TabShowsAFieldDeepInNestedBoxes) {
   // Tab from the first field: the inner box shows the field near its
   // bottom, the outer box shows the inner box at its bottom (400 + 120 -
   // 200 = 320, the inner box from 10 + 80 = 90 to 210 on the screen), and
-  // the field is in sight whole, its padding included: 24 + 2 + 2 rows of
-  // red, all of them above the boxes' bottom.
+  // the field is in sight whole: 24 rows of red (the height the page
+  // gives it is its border box), all of them above the boxes' bottom.
   app.key("Tab");
   const dravin_test::rgb_picture tabbed = app.changed_picture(before);
   ASSERT_TRUE(tabbed.ok()) << app.errors();
@@ -69,7 +69,7 @@ TEST_F(Scrolling, TabShowsAFieldDeepInNestedBoxes) {
     }
   EXPECT_GE(first_red, 90) << app.errors();
   EXPECT_LT(last_red, 210);
-  EXPECT_EQ(last_red - first_red + 1, 28) << "the field is shown whole";
+  EXPECT_EQ(last_red - first_red + 1, 24) << "the field is shown whole";
   EXPECT_TRUE(is_colour(tabbed, 50, 89, OUTER_GREY)) << "the inner box's top is where the outer box puts it";
 
   // The page refuses the first close.

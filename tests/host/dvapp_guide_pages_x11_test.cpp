@@ -5,8 +5,10 @@
 // opened and closed by its script, the terminal's echoing script and the
 // virtual list's data set. Each test page is the guide's text with a
 // small script of the test's own that writes what the page holds into the
-// caption when F2 is pressed, which the test reads. A
-// guide whose example no longer works as written fails here.
+// caption when F2 is pressed, which the test reads. The ```html run
+// pages say themselves what they show: EveryRunPageShowsWhatItSays runs
+// each as it stands. A guide whose example no longer works as written
+// fails here.
 // GoogleTest comes before the X headers, whose macros would otherwise
 // rename its declarations.
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include "tests/support/dvapp_session.h"
 #include "tests/support/files.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/x11_requests.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -241,6 +244,73 @@ TEST_F(DvappGuidePages, TheVirtualListScriptServesTheRecords) {
   keys({"End"});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(report(*app), "report: Record 999");
+}
+
+// Every ```html run page: a whole page whose first line is
+//   <!-- STEPS => CAPTION -->
+// is written alone into a fresh folder as index.htm and shown in dvapp;
+// the steps are done in order (key:NAME and type:TEXT to its window, as
+// xdotool names keys; close, the desktop's close request; restart, the
+// page started again in its folder once its window ended; wait:MS), and
+// the window's caption must come to CAPTION. A page without that line
+// fails, and so does one with steps whose caption says CAPTION before them.
+TEST_F(DvappGuidePages, EveryRunPageShowsWhatItSays) {
+  // a window a page closed may still be asked for its caption once
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const std::vector<std::string> pages = guide_blocks("html run");
+  ASSERT_GE(pages.size(), 5u) << "the guide's run pages are gone";
+  const std::string head = "<!--", arrow = "=> ", tail = " -->";
+  for (const std::string& page : pages) {
+    const std::string first = page.substr(0, page.find('\n'));
+    SCOPED_TRACE(first);
+    const size_t a = first.find(arrow), e = first.rfind(tail);
+    ASSERT_TRUE(first.rfind(head, 0) == 0 && a != std::string::npos && e != std::string::npos && e > a)
+        << "a run page that does not say what it shows";
+    std::istringstream steps(first.substr(head.size(), a - head.size()));
+    const std::string expected = first.substr(a + arrow.size(), e - a - arrow.size());
+    const std::string folder = dravin_test::temp_dir("dvapp_guide_run");
+    std::ofstream(folder + "/index.htm") << page;
+    auto start = [&] {
+      auto app = std::make_unique<dravin_test::dvapp_session>(server.display(), DVAPP_PATH, folder + "/index.htm");
+      if (!app->shown()) return std::unique_ptr<dravin_test::dvapp_session>();
+      // the page's script has run: the caption is the title, or what it wrote
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      return app;
+    };
+    auto app = start();
+    ASSERT_TRUE(app) << "no window";
+    if (steps.str().find_first_not_of(' ') != std::string::npos)
+      EXPECT_NE(app->caption(), expected) << "the page shows its result before its steps";
+    auto xdotool = [&](const std::string& verb, const std::string& what) {
+      const dravin_test::program_run r = dravin_test::run_program(
+          {dravin_test::find_program("xdotool"), verb, "--window", std::to_string(app->win), what});
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    };
+    for (std::string step; steps >> step;) {
+      if (step.rfind("key:", 0) == 0) {
+        xdotool("key", step.substr(4));
+      } else if (step.rfind("type:", 0) == 0) {
+        xdotool("type", step.substr(5));
+      } else if (step.rfind("wait:", 0) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.substr(5))));
+      } else if (step == "close") {
+        dravin_test::send_close_request(app->own, app->win);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      } else if (step == "restart") {
+        ASSERT_TRUE(
+            wait_until([&] { return waitpid(app->pid, nullptr, WNOHANG) == app->pid; }, std::chrono::seconds(10)))
+            << "the window did not close";
+        app->pid = -1;
+        app = start();
+        ASSERT_TRUE(app) << "no window the second time";
+      } else {
+        FAIL() << "an unknown step: " << step;
+      }
+    }
+    EXPECT_TRUE(wait_until([&] { return app->caption() == expected; }, std::chrono::seconds(10)))
+        << "the caption is " << app->caption();
+  }
 }
 
 }  // namespace

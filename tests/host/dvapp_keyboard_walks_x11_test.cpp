@@ -199,7 +199,7 @@ setInterval(() => {
 
 // Tab goes through the controls in document order, one stop each (a
 // number's plus and minus, a drop-down's arrow and the date's button are
-// none), and each control takes its own keys.
+// none, and a group of radios is one), and each control takes its own keys.
 TEST_F(DvappKeyboardWalks, AFormIsFilledInByKeysAlone) {
   open(form_page, R"(text="")");
   walk({
@@ -225,7 +225,8 @@ TEST_F(DvappKeyboardWalks, AFormIsFilledInByKeysAlone) {
       {"Tab", "check=undefined"},
       {"space", "check=true"},
       {"Tab", R"(small="small")"},
-      {"Tab", "large=undefined"},
+      // the radios are one stop: the arrows move within them
+      {"Right", "large=undefined"},
       {"space", R"(large="large")"},
       {"Tab", R"(date="2020-05-16T00:00:00.000Z")"},
       {"Up", R"(date="2020-06-16T00:00:00.000Z")"},
@@ -253,7 +254,7 @@ TEST_F(DvappKeyboardWalks, AFormIsFilledInByKeysAlone) {
       // and back: Shift+Tab steps over the same parts
       {"shift+Tab", R"(area="x\ny")"},
       {"shift+Tab shift+Tab shift+Tab", R"(large="large")"},
-      {"shift+Tab shift+Tab shift+Tab", R"(select="Cherry")"},
+      {"shift+Tab shift+Tab", R"(select="Cherry")"},
       {"shift+Tab shift+Tab", "number=4"},
   });
   if (HasFatalFailure()) return;

@@ -167,8 +167,8 @@ struct recorded_output {
   }
 };
 
-// With no way at all the dialog answers nothing, and the window and the
-// debug output say why.
+// With no way at all the dialog answers undefined (a cancelled one answers
+// null, or an empty folder), and the window and the debug output say why.
 TEST_F(ScriptFileDialogs, NoDialogProgramIsSaid) {
   std::remove((dir + "/zenity").c_str());
   recorded_output out;
@@ -176,10 +176,10 @@ TEST_F(ScriptFileDialogs, NoDialogProgramIsSaid) {
   const tool::debug_output_func previous = tool::get_debug_output(&param);
   tool::set_debug_output(&out, &recorded_output::take);
   const std::string file = eval("String(Window.this.selectFile({}))");
-  const std::string folder = eval("JSON.stringify(Window.this.selectFolder({}))");
+  const std::string folder = eval("String(Window.this.selectFolder({}))");
   tool::set_debug_output(param, previous);
-  EXPECT_EQ(file, "null");
-  EXPECT_EQ(folder, "\"\"");
+  EXPECT_EQ(file, "undefined");
+  EXPECT_EQ(folder, "undefined");
   EXPECT_EQ(out.text, std::string(mswin::missing_dialog_text) + "\n" + mswin::missing_dialog_text + "\n");
 }
 

@@ -64,26 +64,45 @@ class navigator {
 
 bool navigator::line(bookmark& bm, gool::geom::point_t<int> at, bool down) {
   if (!bm.valid()) return false;
-  const gool::geom::point_t<int> scroll = self->scroll_offset();
-  at = at - self->pos_in_document(v) + scroll;
-  const int start_top = self->caret_rect(v, bm).top();
+  // In view coordinates: the column kept across vertical moves, the
+  // caret's line and the extent of the element's content, which bounds
+  // the search: its box, and its first and last children where the
+  // content overflows the box (an element holding blocks reports no caret
+  // rectangles of its own, so each position answers for itself; a line
+  // scrolled out of sight has a place all the same).
+  const gool::geom::rect_t<int> start = bm.caret_rect(v);
+  gool::geom::rect_t<int> limit = self->box_pos_in(v, SPACE_VIEW);
+  for (element* c : {self->first_element_child(), self->last_element_child()}) {
+    if (!c || !c->ldata || c->ldata.ptr() == element::null_layout_data()) continue;
+    const gool::geom::rect_t<int> box = c->box_pos_in(v, SPACE_VIEW);
+    limit.p1.y = tool::min(limit.p1.y, box.p1.y);
+    limit.p2.y = tool::max(limit.p2.y, box.p2.y);
+  }
+  if (start.p2.y <= start.p1.y || limit.p2.y <= limit.p1.y) return false;
+  const gool::geom::point_t<int> origin = self->view_position(v);
   bookmark from = bm;
   from.normalize();
   const int step = down ? (v ? tool::max(1, v->dip_size().y) : 1) : 1;
-  const int bottom = self->content_height(v) - scroll.y;
+  gool::geom::point_t<int> probe(at.x, (start.p1.y + start.p2.y) / 2);
   for (;;) {
-    if (down ? at.y >= bottom : at.y < -scroll.y) return false;
-    bookmark p = self->position_at(v, at, true);
+    if (down ? probe.y >= limit.p2.y : probe.y < limit.p1.y) return false;
+    // The nearest position, as a click finds it (the exact one is not
+    // found in content that its element scrolled).
+    bookmark p = self->position_at(v, probe - origin, false);
     if (candidate(p)) {
       bookmark np = p;
       np.normalize();
-      const int top = self->caret_rect(v, p).top();
-      if (np != from && edge_stop(p) && (down ? top > start_top : top < start_top)) {
+      // the nearest position counts only on the probe's own line, not one
+      // it snapped to from a gap between paragraphs
+      const gool::geom::rect_t<int> line = p.caret_rect(v);
+      const int top = line.p1.y;
+      const bool on_line = line.p1.y <= probe.y && probe.y < line.p2.y;
+      if (np != from && on_line && edge_stop(p) && (down ? top > start.p1.y : top < start.p1.y)) {
         bm = p;
         return true;
       }
     }
-    at.y += down ? step : -1;
+    probe.y += down ? step : -1;
   }
 }
 

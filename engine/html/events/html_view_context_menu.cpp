@@ -70,6 +70,12 @@ bool view::handle_context_menu(int x, int y) {
     const gool::geom::size_t<float> px = to_pixels(float(mx), float(my));
     rq.placement = POPUP_PLACE_CURSOR;
     rq.position = pointi(int(px.x), int(px.y));
+  } else if (by_keyboard && target != h && target->is_inside(h, false) && has_anchor_box(target)) {
+    // The keyboard's menu of a list opens at its current row, under the
+    // row's start edge, not under the whole list.
+    const recti row = target->box_pos_in(this, SPACE_VIEW);
+    rq.placement = POPUP_PLACE_CURSOR;
+    rq.position = pointi(target->is_rtl(this) ? row.right() : row.left(), row.bottom());
   }
   if (!show_popup(menu, h, rq)) return false;
   set_focus_element(menu, by_keyboard ? FOCUS_BY_PROGRAM : FOCUS_BY_CLICK, false);

@@ -6,6 +6,7 @@
 // focus elsewhere meanwhile wins. While the window is disabled a request is
 // only remembered, to be replayed when the window is enabled again.
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_walkers.h"
@@ -19,6 +20,20 @@
 namespace html {
 
 namespace {
+
+// Focus-in and focus-out travel between the focus and the deepest element
+// that holds both the old and the new focus: the behaviors there and above
+// keep the focus within them, and hear nothing. The page's scripts hear
+// both on every change, at that element and each one above it up to the
+// document, capturing from the top and bubbling back up.
+void notify_scripts_above(view* v, element* common, event_focus& evt, bool sinking) {
+  tool::array<tool::handle<element>> chain;
+  for (element* e = common; e && e->get_view() == v; e = e->event_parent()) chain.push(e);
+  if (sinking)
+    for (int i = chain.size() - 1; i >= 0; --i) v->fire_script_event(chain[i], evt);
+  else
+    for (const tool::handle<element>& e : chain) v->fire_script_event(e, evt);
+}
 
 // The advance request of tab navigation: the cause carries the direction,
 // with this bit when the order wrapped around.
@@ -192,9 +207,11 @@ bool view::set_focus(element* req, uint32_t cause, bool forced) {
   if (old && old->get_view() == this) {
     event_focus out(old, el, FOCUS_OUT, cause, forced);
     out.code_word |= SINKING;
+    notify_scripts_above(this, common, out, true);
     d.sink(old, common, out);
     out.code_word &= ~uint32_t(SINKING);
     d.bubble(old, common, out);
+    notify_scripts_above(this, common, out, false);
     if (out.is_default_prevented()) return true;
     if (focus_element.ptr() != old.ptr()) return true;
   }
@@ -211,9 +228,11 @@ bool view::set_focus(element* req, uint32_t cause, bool forced) {
     tool::handle<element> now = focus_element;
     event_focus in(now, old, FOCUS_IN, cause, forced);
     in.code_word |= SINKING;
+    notify_scripts_above(this, common, in, true);
     d.sink(now, common, in);
     in.code_word &= ~uint32_t(SINKING);
     d.bubble(now, common, in);
+    notify_scripts_above(this, common, in, false);
     if (remembered_focus.ptr() != now.ptr() && !el->state.is_popup()) request_scroll_into_view(el, false, 0);
     remembered_focus = focus_element.ptr();
     wants_ime = !in.is_default_prevented() && in.wants_ime;
@@ -323,6 +342,65 @@ tool::array<focus_order_item> tab_order_of(view* v, element* root) {
   return order;
 }
 
+// The group a radio button belongs to, as its behavior groups it: the
+// radios of one "name" under the nearest form, fieldset, popup or body,
+// or the unnamed radios of one parent. Null for an element that is no
+// radio.
+struct radio_group {
+  element* scope = nullptr;
+  tool::ustring name;
+  bool operator==(const radio_group& o) const { return scope == o.scope && name == o.name; }
+};
+
+radio_group group_of(element* e) {
+  radio_group g;
+  if (!e || !e->find_behavior(tool::make_slice("radio"))) return g;
+  g.name = ctl::get_attr_string(e, tool::make_slice("name"));
+  if (!g.name.length()) {
+    g.scope = e->parent_element();
+    return g;
+  }
+  for (element* p = e->parent_element(); p; p = p->parent_element()) {
+    g.scope = p;
+    const int t = p->tag.val();
+    if (t == tag::T_FORM || t == tag::T_FIELDSET || t == tag::T_BODY || p->state.is_popup()) break;
+  }
+  return g;
+}
+
+// The stops of Tab and Shift+Tab, as desktop forms have them: a menu bar
+// is none (F10, Alt and its access keys reach it), and a group of radios
+// is one, its checked member or else the member the walk meets first,
+// the arrows moving within it; the walk leaves the group of the element it
+// starts from. The element it starts from stays, to count from.
+tool::array<focus_order_item> tab_stops(const tool::array<focus_order_item>& order, element* from, bool backward) {
+  const radio_group own = group_of(from);
+  tool::array<radio_group> groups;
+  for (const focus_order_item& it : order) groups.push(group_of(it.e));
+  tool::array<focus_order_item> out;
+  for (int i = 0; i < order.size(); ++i) {
+    element* e = order[i].e;
+    const radio_group& g = groups[i];
+    if (e == from || (!g.scope && !e->find_behavior(tool::make_slice("menu-bar")))) {
+      out.push(order[i]);
+      continue;
+    }
+    if (!g.scope || (own.scope && g == own)) continue;
+    // the group's stop: its checked member, else its first (last) one
+    int stop = -1;
+    for (int j = 0; j < order.size(); ++j) {
+      if (!(groups[j] == g)) continue;
+      if (order[j].e->state.is_checked()) {
+        stop = j;
+        break;
+      }
+      if (stop < 0 || backward) stop = j;
+    }
+    if (stop == i) out.push(order[i]);
+  }
+  return out;
+}
+
 }  // namespace
 
 element* view::find_focus_target(uint32_t direction, element* from, bool& wrapped) {
@@ -334,6 +412,7 @@ element* view::find_focus_target(uint32_t direction, element* from, bool& wrappe
   if (!root) root = doc();
   wrapped = false;
   tool::array<focus_order_item> order = tab_order_of(this, root);
+  if (direction == 0 || direction == 1) order = tab_stops(order, from, direction == 1);
   if (!order.size()) {
     if (!root) return nullptr;
     order.push(focus_order_item{root, 0, 1});

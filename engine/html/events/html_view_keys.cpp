@@ -63,6 +63,14 @@ element* popup_of_focus(view* v) {
   return nullptr;
 }
 
+// The shown menu popup (a context menu, a button's or a bar's menu) that
+// holds the element; null when the element is in none.
+element* open_menu_holding(element* e) {
+  for (element* x = e; x; x = x->parent_element())
+    if (x->state.is_popup()) return x->find_behavior(tool::make_slice("menu")) ? x : nullptr;
+  return nullptr;
+}
+
 }  // namespace
 
 element* view::get_key_target(element* e) {
@@ -121,7 +129,21 @@ bool view::on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v pl
     event_key evt(target, cmd, key, key_state);
     evt.platform_key_code = platform_key.is_defined() ? event_int(platform_key.val()) : event_int();
     event_dispatcher<event_key> d(this);
-    handled = d.run(target, evt, true);
+    if (const tool::handle<element> menu = open_menu_holding(focus_element.ptr())) {
+      // An open menu that has the focus (a context menu) owns the keys:
+      // they travel between its item and the menu and no further, so that
+      // the element it was opened for (its event parent) neither acts on
+      // them nor keeps them from the menu. A bar or a button whose menu is
+      // open keeps the focus and hands the keys on itself.
+      element* stop = menu->event_parent();
+      evt.code_word |= SINKING;
+      d.sink(target, stop, evt);
+      evt.code_word &= ~uint32_t(SINKING);
+      d.bubble(target, stop, evt);
+      handled = evt.is_handled();
+    } else {
+      handled = d.run(target, evt, true);
+    }
   }
   if (!handled) handled = handle_default_keys(cmd, key, key_state);
   // Alt pressed and released with nothing between, and nobody took it:

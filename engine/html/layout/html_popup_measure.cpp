@@ -32,7 +32,11 @@ void measure_popup(view* v, element* e) {
   const gool::geom::point_t<int> at = has_record(e) ? e->ldata->pos : gool::geom::point_t<int>();
   e->drop_layout(v);
 
+  // Before its window exists, the popup knows its anchor as its owner: a
+  // drop-down's list measured against the whole document would be as wide
+  // as the page, and placed by that width.
   element* anchor = v->popup_anchor_of(e);
+  if (!anchor) anchor = e->popup_owner();
   if (!anchor) anchor = v->doc();
   element* container = anchor;
   while (container && !container->is_block_box(v)) container = container->layout_parent();

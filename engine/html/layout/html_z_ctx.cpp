@@ -15,6 +15,15 @@ namespace html {
 
 namespace {
 
+// Whether an item shows in a window other than the one its stacking
+// context is painted in: an item inside a popup that its owner is
+// outside of is the popup window's to paint and hit, while the items of a
+// popup's own context (and of the contexts inside it) are painted there.
+bool in_other_window(view* v, element* e, element* owner) {
+  element* root = v ? v->popup_window_root_of(e) : nullptr;
+  return root && !(owner && owner->is_inside(root, true));
+}
+
 using point = gool::geom::point_t<int>;
 using rect = gool::geom::rect_t<int>;
 
@@ -328,7 +337,7 @@ void z_ctx::draw(view* v, gool::graphics* gx, point at, element* owner, int pass
     const style& s = used_style_of(v, e);
     const point offset = keep->items[i].offset;
     ++i;
-    if ((v && v->popup_window_root_of(e)) || !e->is_displayed(v) || e->state.is_popup()) continue;
+    if (in_other_window(v, e, owner) || !e->is_displayed(v) || e->state.is_popup()) continue;
     const int z = z_of(s);
     if ((pass == BELOW && z >= 0) || (pass == ABOVE && z < 0)) continue;
     if (kind < POSITION_RELATIVE || kind > POSITION_FIXED) continue;
@@ -357,7 +366,7 @@ element* z_ctx::hit_test(view* v, point content_pt, point box_pt, element* owner
     }
     const style& s = used_style_of(v, e);
     if (upper_only && z_of(s) < 0) continue;
-    if (!e->is_displayed(v) || (v && v->popup_window_root_of(e))) continue;
+    if (!e->is_displayed(v) || in_other_window(v, e, owner)) continue;
     point pt = content_pt;
     if (kind == POSITION_POPUP || e->state.is_popup()) {
       if (!v || owner != v->doc()) continue;

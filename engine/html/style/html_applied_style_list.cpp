@@ -39,8 +39,13 @@ void applied_style_list::merge(const applied_style_list& other) {
 }
 
 bool applied_style_list::apply_all(element_context* ctx, style* target, bool important) {
+  return apply_from(ctx, target, important, 0);
+}
+
+bool applied_style_list::apply_from(element_context* ctx, style* target, bool important, int from) {
   bool any = false;
-  for (const entry& e : entries) {
+  for (int i = from < 0 ? 0 : from; i < entries.size(); ++i) {
+    const entry& e = entries[i];
     if (e.outer && !important) continue;
     if (e.bag->apply(ctx, target, reinterpret_cast<void*>(uintptr_t(e.parts)), important)) any = true;
   }

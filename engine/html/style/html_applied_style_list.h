@@ -45,6 +45,8 @@ class applied_style_list {
   // important pass) with its part flags; true when a bag reported
   // important declarations. Copies the pseudo-element mask into the target.
   bool apply_all(element_context* ctx, style* target, bool important);
+  // The entries from `from` on, as apply_all applies them.
+  bool apply_from(element_context* ctx, style* target, bool important, int from);
   // Every entry's variables into the target.
   void apply_variables(style* target);
   // The marked rules whose marks the text run carries.
@@ -59,6 +61,10 @@ class applied_style_list {
   int appearance = 0;  // 0: not declared
   uint8_t flags = 0;
   int important_count = 0;
+  // The first entry a document gave (its sheets and style sets, the style
+  // attribute, a script's style); the entries before it are the engine's
+  // own (the tag's, the attributes', the master sheet's). -1: none.
+  int author_from = -1;
   uint32_t pseudo_elements = 0;
   tool::array<entry> entries;
   tool::array<entry> state_entries;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/css/html_style_prop_list.h"
@@ -51,6 +52,35 @@ class resolving_scope {
 
 // The pseudo-element kinds the layout and drawing code never share.
 bool made_by_engine(const element* e) { return e->is_synthetic(); }
+
+// A form control that its document sizes: a width or height given there
+// is the control's border box, as browsers size their controls, while the
+// sizes of the master sheet stay those of the content, so that a
+// document's padding or border still grows a control it left unsized. A
+// box-sizing declared anywhere is kept. Costs one more pass over the
+// document's entries, for controls alone, when their record is made.
+void size_control_by_border_box(view* v, document* d, element* e, applied_style_list& list, style* n) {
+  switch (e->tag.val()) {
+    case tag::T_INPUT:
+    case tag::T_SELECT:
+    case tag::T_TEXTAREA:
+    case tag::T_BUTTON: break;
+    default: return;
+  }
+  if (list.author_from < 0 || list.author_from >= list.entries.size() || n->box_sizing.is_defined()) return;
+  tool::handle<style> own(new style());
+  element_context ctx(v, d, e, own);
+  list.apply_variables(own);
+  list.apply_from(&ctx, own, false, list.author_from);
+  if (list.important_count) list.apply_from(&ctx, own, true, list.author_from);
+  const bool x = own->width.is_defined(), y = own->height.is_defined();
+  if (x && y)
+    n->box_sizing = int(kw::box_sizing::border_box);
+  else if (x)
+    n->box_sizing = style::BOX_SIZING_BORDER_BOX_X;
+  else if (y)
+    n->box_sizing = style::BOX_SIZING_BORDER_BOX_Y;
+}
 
 // The style set holder that marks "no style set", shared by every element
 // that inherited none.
@@ -271,6 +301,7 @@ tool::handle<style> element::collect_style_rules(view* v, document* d, applied_s
     master->apply_named_sets(this, v, list, named);
   }
   if (h && h->important && d) collect_style_set_rules(this, d, h, m);
+  list.author_from = list.entries.size();
   list.merge(m);
 
   if (d && d->styles_enabled && attributes.get(ATTR_STYLE).length()) apply_style_attribute(d);
@@ -299,6 +330,7 @@ void element::compute_style(view* v, document* d) {
     if (const named_value_map* own = own_style_vars(this, false)) n->variables.merge(*own);
     list.apply_all(&ctx, n, false);
     if (list.important_count) list.apply_all(&ctx, n, true);
+    size_control_by_border_box(v, d, this, list, n);
     adjust_style(v, d, n);
     if (list.flags & 1) n->para_style::appearance = tool::int_v();
     n->inherit_from(&ctx, parent);
@@ -347,6 +379,7 @@ tool::handle<style> element::compute_style_for_state(view* v, ui_state extra) {
   list.apply_variables(n);
   list.apply_all(&ctx, n, false);
   if (list.important_count) list.apply_all(&ctx, n, true);
+  size_control_by_border_box(v, d, this, list, n);
   adjust_style(v, d, n);
   n->inherit_from(&ctx, parent);
   return d->get_style_bag().pool.intern(n.ptr());

@@ -117,7 +117,12 @@ tool::value read(const style& s, uint32_t id) {
     case CSS_WORD_WRAP: return keyword_of<kw::overflow_wrap>(s.word_wrap);
     case CSS_WORD_BREAK: return keyword_of<kw::word_break>(s.word_break);
     case CSS_CONTENT_ISOLATE: return keyword_of<kw::content_isolate>(s.para_style::content_isolate);
-    case CSS_BOX_SIZING: return keyword_of<kw::box_sizing>(s.box_sizing);
+    case CSS_BOX_SIZING: {
+      // a control sized on one axis by its document reads as border-box
+      const bool one_axis =
+          s.box_sizing._v == style::BOX_SIZING_BORDER_BOX_X || s.box_sizing._v == style::BOX_SIZING_BORDER_BOX_Y;
+      return keyword_of<kw::box_sizing>(one_axis ? tool::int_v(int(kw::box_sizing::border_box)) : s.box_sizing);
+    }
     case CSS_CLIP_BOX: return keyword_of<kw::clip_box>(s.clip_box);
     case CSS_VERTICAL_ALIGN: return keyword_of<kw::vertical_align>(s.vertical_align);
     case CSS_CONTENT_VERTICAL_ALIGN: return keyword_of<kw::vertical_align>(s.content_vertical_align);

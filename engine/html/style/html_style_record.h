@@ -450,12 +450,19 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // The top and bottom border widths, paddings and margins counted where
   // they are lengths in pixels that are not negative (others count 0).
   int vertical_extent() const;
-  // The box-sizing code of an axis: the declared "box-sizing" when set;
-  // otherwise 1 when that axis scrolls (overflow 2-5), else 0.
+  // The box-sizing code of an axis: the declared "box-sizing" when set
+  // (a form control whose document sized one axis has its border box
+  // sized on that axis alone, BOX_SIZING_BORDER_BOX_X or _Y); otherwise 1
+  // when that axis scrolls (overflow 2-5), else 0.
+  static constexpr int BOX_SIZING_BORDER_BOX_X = 3;
+  static constexpr int BOX_SIZING_BORDER_BOX_Y = 4;
   int box_sizing_code(bool horizontal) const {
-    if (box_sizing.is_defined() && !box_sizing.is_inherit()) return box_sizing._v;
     const int overflow = horizontal ? overflow_x._v : overflow_y._v;
-    return overflow >= 2 && overflow <= 5 ? 1 : 0;
+    const int unset = overflow >= 2 && overflow <= 5 ? 1 : 0;
+    if (!box_sizing.is_defined() || box_sizing.is_inherit()) return unset;
+    if (box_sizing._v == BOX_SIZING_BORDER_BOX_X) return horizontal ? 2 : unset;
+    if (box_sizing._v == BOX_SIZING_BORDER_BOX_Y) return horizontal ? unset : 2;
+    return box_sizing._v;
   }
   // The declared padding of a side (0-3), zero when the axis's box-sizing
   // code is 1 or more.

@@ -84,18 +84,22 @@ bool checkIdle(JSContext* ctx, js_storage* s) {
 // committed and closed, the record freed. Answers false when writing or
 // the database failed (the file then keeps its last committed state); a
 // script exception (a getter that threw) leaves the storage open and
-// answers -1.
-int closeStorage(JSContext* ctx, JSValueConst obj, js_storage* s, js_store_mode mode) {
-  const int swept = js_commit_sweep(ctx, s, mode);
+// answers -1. Without `save` nothing is written: the objects are
+// detached as they are and the database goes back to its last commit
+// (an application's "Don't save").
+int closeStorage(JSContext* ctx, JSValueConst obj, js_storage* s, js_store_mode mode, bool save = true) {
+  const int swept = save ? js_commit_sweep(ctx, s, mode) : 0;
   if (swept == -1) return -1;
-  js_close_sweep(ctx, s, mode);
+  js_close_sweep(ctx, s, mode, save);
   JSRuntime* rt = JS_GetRuntime(ctx);
   JS_FreeValueRT(rt, s->root);
   JS_FreeValueRT(rt, s->classes);
   s->root = JS_NULL;
   s->classes = JS_UNDEFINED;
   bool clean = swept == 0;
-  if (!clean) objstore_rollback_store(s->db);  // an unwritten object would leave the others dangling
+  // an unwritten object would leave the others dangling; abandoned changes
+  // go back to the last commit
+  if (!clean || !save) objstore_rollback_store(s->db);
   clean = objstore_commit_store(s->db) && clean;
   clean = objstore_close_store(s->db) && clean;
   s->db = nullptr;
@@ -125,15 +129,26 @@ void storageMark(JSRuntime* rt, JSValueConst obj, JS_MarkFunc* mark) {
 
 // --- Storage methods -------------------------------------------------------------------
 
-JSValue storageClose(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
+// close() and close({save: false}): the second abandons what changed
+// since the last commit.
+JSValue storageClose(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
   js_storage* s = static_cast<js_storage*>(JS_GetOpaque(self, storageClass));
   if (!s) {
     if (JS_GetClassID(self, nullptr) != storageClass) return JS_ThrowTypeError(ctx, "Storage expected");
     return JS_UNDEFINED;  // closed already
   }
+  bool save = true;
+  if (argc > 0 && JS_IsObject(argv[0])) {
+    JSValue v = JS_GetPropertyStr(ctx, argv[0], "save");
+    if (JS_IsException(v)) return v;
+    const int b = JS_IsUndefined(v) ? 1 : JS_ToBool(ctx, v);
+    JS_FreeValue(ctx, v);
+    if (b < 0) return JS_EXCEPTION;
+    save = b;
+  }
   if (!checkIdle(ctx, s)) return JS_EXCEPTION;
   errorScope errors;
-  const int r = closeStorage(ctx, self, s, js_store_script);
+  const int r = closeStorage(ctx, self, s, js_store_script, save);
   if (r < 0) return JS_EXCEPTION;
   if (r == 0) return throwLastError(ctx, "Failed to close the storage");
   return JS_TRUE;
@@ -497,7 +512,7 @@ JSValue iteratorSelf(JSContext* ctx, JSValueConst self, int, JSValueConst*) { re
 
 const JSCFunctionListEntry storageProto[] = {
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Storage", JS_PROP_CONFIGURABLE),
-    JS_CFUNC_DEF("close", 0, storageClose),
+    JS_CFUNC_DEF("close", 1, storageClose),
     JS_CFUNC_DEF("commit", 0, storageCommit),
     JS_CFUNC_DEF("createIndex", 2, storageCreateIndex),
     JS_CFUNC_DEF("registerClass", 1, storageRegisterClass),

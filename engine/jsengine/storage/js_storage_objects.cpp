@@ -475,8 +475,8 @@ int js_commit_sweep(JSContext* ctx, js_storage* s, js_store_mode mode) {
   return result;
 }
 
-int js_close_sweep(JSContext* ctx, js_storage* s, js_store_mode mode) {
-  const int result = js_commit_sweep(ctx, s, mode);
+int js_close_sweep(JSContext* ctx, js_storage* s, js_store_mode mode, bool write) {
+  const int result = write ? js_commit_sweep(ctx, s, mode) : 0;
   ++s->busy;
   struct drain {
     JSRuntime* rt;

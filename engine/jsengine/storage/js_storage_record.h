@@ -151,8 +151,9 @@ int js_store_if_modified(JSContext* ctx, js_storage* s, JSValueConst obj, js_sto
 // Writes every modified object of the storage, again until no write binds
 // a new one. 0, or -1 with an exception pending.
 int js_commit_sweep(JSContext* ctx, js_storage* s, js_store_mode mode);
-// A commit sweep, then every bound object of the storage is detached.
-int js_close_sweep(JSContext* ctx, js_storage* s, js_store_mode mode);
+// A commit sweep (unless `write` is false: the changes are abandoned),
+// then every bound object of the storage is detached.
+int js_close_sweep(JSContext* ctx, js_storage* s, js_store_mode mode, bool write = true);
 // The live object of a handle, or a new shell bound to it: a plain object
 // or an array with status 1, an Index with status 3.
 JSValue js_object_for_handle(JSContext* ctx, js_storage* s, oid_t handle, uint32_t refType);

@@ -41,6 +41,16 @@ void tell_missing_dialog(xcontext& c, window_ref self) {
   hvalue answer(window_modal(c, self, params));
 }
 
+// What a dialog that gave no answer answers: `cancelled` when the user
+// cancelled it, undefined when no dialog could be shown (the user is told
+// so), so that a script tells the two apart.
+JSValue nothing_chosen(xcontext& c, window_ref self, JSValue cancelled) {
+  if (!self->file_dialogs_missing()) return cancelled;
+  JS_FreeValue(c.context, cancelled);
+  tell_missing_dialog(c, self);
+  return JS_UNDEFINED;
+}
+
 }  // namespace
 
 JSValue window_select_file(xcontext& c, window_ref self, hvalue options) {
@@ -55,10 +65,7 @@ JSValue window_select_file(xcontext& c, window_ref self, hvalue options) {
   if (!filter.length()) return JS_NULL;
   const int kind = (mode == tool::string("open-multiple") || multiple) ? 1 : mode == tool::string("save") ? 2 : 0;
   const tool::array<tool::ustring> chosen = self->ask_file_name(kind, caption, path, extension.c_str(), filter);
-  if (!chosen.size()) {
-    tell_missing_dialog(c, self);
-    return JS_NULL;
-  }
+  if (!chosen.size()) return nothing_chosen(c, self, JS_NULL);
   if (chosen.size() == 1) return url_text(c.context, chosen[0]);
   JSValue arr = JS_NewArray(c.context);
   for (int i = 0; i < chosen.size(); ++i)
@@ -70,10 +77,7 @@ JSValue window_select_folder(xcontext& c, window_ref self, hvalue options) {
   JSValueConst o = options.value();
   const tool::ustring caption = option(c, o, "caption", tool::ustring(u"Select folder:"));
   tool::ustring path = local_path(option(c, o, "path", tool::ustring()));
-  if (!self->ask_folder(caption, path)) {
-    tell_missing_dialog(c, self);
-    return JS_NewString(c.context, "");
-  }
+  if (!self->ask_folder(caption, path)) return nothing_chosen(c, self, JS_NewString(c.context, ""));
   return url_text(c.context, path);
 }
 

@@ -87,7 +87,7 @@ const control_row controls[] = {
     {"decimal", "<input type=decimal id=c value=1.5 step=0.5>", "tab key:Up", "2"},
     {"toggle", "<toggle id=c></toggle>", "click", "true"},
     {"switch", "<select type=switch id=c><option>A</option><option>B</option></select>", "click:option:nth-child(2)",
-     "true"},
+     "'B'"},
     {"tree",
      "<select type=tree id=c><option expanded><caption>Node</caption><option>Leaf</option><option>Other</option>"
      "</option></select>",

@@ -340,24 +340,26 @@ TEST_F(RichText, KeysAndCharacters) {
   }
   load("<p>ab\xC2\x86</p>");
   focus();
-  EXPECT_TRUE(key(258));
-  // At the end of a block the tab, white space that collapses, stands as
-  // a no-break space; the next character turns it back.
-  EXPECT_EQ(body(), "<p>ab&nbsp;</p>");
+  // Tab and its Shift and Ctrl forms type nothing: the focus walks on
+  // (here to nothing else, so the editor keeps it).
+  for (const int mods : {0, 1, 2, 3}) {
+    key(258, mods);
+    EXPECT_EQ(body(), "<p>ab</p>") << mods;
+  }
   EXPECT_FALSE(v->on_key(2, 7, 0, tool::int_v()));
   EXPECT_FALSE(v->on_key(2, 127, 0, tool::int_v()));
   // The "*" a Ctrl+NumpadMultiply also types is no text.
   EXPECT_FALSE(v->on_key(2, '*', html::KEY_STATE_CONTROL, tool::int_v()));
-  EXPECT_EQ(body(), "<p>ab&nbsp;</p>");
+  EXPECT_EQ(body(), "<p>ab</p>");
   const int before = rt->undo_count();
   EXPECT_TRUE(v->on_key(2, 0x1F600, 0, tool::int_v()));
-  EXPECT_EQ(body(), "<p>ab \xF0\x9F\x98\x80</p>");
+  EXPECT_EQ(body(), "<p>ab\xF0\x9F\x98\x80</p>");
   EXPECT_EQ(rt->undo_count(), before + 1) << "one step for the pair";
   // A read-only editor leaves Enter and characters alone.
   rt_el->set_state(v.ptr(), html::ui_state(html::STATE_READ_ONLY));
   EXPECT_FALSE(key(257, 1));
   EXPECT_FALSE(v->on_key(2, 'x', 0, tool::int_v()));
-  EXPECT_EQ(body(), "<p>ab \xF0\x9F\x98\x80</p>");
+  EXPECT_EQ(body(), "<p>ab\xF0\x9F\x98\x80</p>");
 }
 
 // Enter, Shift+Enter and Ctrl+Enter where the caret stands: what the break

@@ -49,6 +49,22 @@ TEST_F(StorageModule, TheRootSurvivesAReopen) {
   ASSERT_EQ(run("s.root = null; s.close();"), "");
 }
 
+TEST_F(StorageModule, ClosingWithoutSavingAbandonsTheChangesSinceTheCommit) {
+  // What an application's "Don't save" does: the root's object, a new
+  // object under it and an index's entry changed after the commit are
+  // gone at the next open; a plain close keeps them.
+  ASSERT_EQ(run(opener("keep.db") +
+                "s.root = {n: 1, names: s.createIndex('string')}; s.root.names.set('a', {v: 1}); s.commit();\n"
+                "s.root.n = 2; s.root.extra = {deep: [1]}; s.root.names.set('b', {v: 2});\n"
+                "print(s.close({save: false}));\n"),
+            "");
+  ASSERT_EQ(run(opener("keep.db") + "print(s.root.n, s.root.extra, s.root.names.length); s.root.n = 3; s.close();"),
+            "");
+  ASSERT_EQ(run(opener("keep.db") + "print(s.root.n); s.close({save: true});"), "");
+  EXPECT_EQ(out, "true\n1 undefined 1\n3\n");
+  EXPECT_EQ(err, "");
+}
+
 TEST_F(StorageModule, IndexTypesAndFlags) {
   ASSERT_EQ(run(opener("t.db") +
                 "for (const [t, u] of [['string'], ['string', false], ['integer'], ['long', true], ['float'],\n"

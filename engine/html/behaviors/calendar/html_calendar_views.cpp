@@ -154,7 +154,9 @@ void time_view::emit_caption(element* e, const calendar_date& d, markup_buffer& 
 void time_view::emit_footer(element* e, const calendar_date& d, markup_buffer& out) {
   calendar_date today(d.zone);
   today.set_today();
-  out.append("<footer><label>:</label><div.today>");
+  // The label has no text of its own: a colon after nothing would stand
+  // alone beside the date (at its left in a right-to-left calendar).
+  out.append("<footer><label></label><div.today>");
   const tool::date_time dt(today.year, today.month, today.day);
   append_ustring(out, tool::format_locale(dt, false, tool::DT_PART_DATE, e->get_lang().chars()));
   out.append("</div></footer>");

@@ -944,9 +944,13 @@ bool richtext_ctl::on_key_down(view& v, element* e, event_key& evt) {
     return send(shift ? u"edit:insert-soft-break" : ctrl ? u"edit:insert-block-break" : u"edit:insert-break");
   }
   if (k == KEY_TAB) {
-    if (!is_editable(e)) return false;
+    // The focus leaves by the keyboard as it leaves every field: Tab and
+    // Shift+Tab walk on (the view's walk), and so do Ctrl+Tab and
+    // Ctrl+Shift+Tab, which the view leaves to the page elsewhere. A tab
+    // character comes in by pasting.
+    if (!ctrl || (evt.key_state & KEY_STATE_ALT)) return false;
     cancel_composition(&v);
-    return insert_text_at_caret(v, tool::make_slice(u"\t"), bookmark());
+    return v.move_focus(shift ? 1 : 0);
   }
   if (ctrl) {
     for (const shortcut& s : shortcuts)

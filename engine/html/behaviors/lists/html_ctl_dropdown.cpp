@@ -332,7 +332,14 @@ void dd_select_ctl::show_popup(view& v, element* e, bool focus_list) {
   v.show_popup(list, e, rq);
   _option_at_open = _current_option;
   _chosen_option = _current_option;
-  if (_current_option) exec_command(&v, list, _current_option, tool::ustring(u"set-current"), tool::value());
+  if (_current_option) {
+    exec_command(&v, list, _current_option, tool::ustring(u"set-current"), tool::value());
+    // The list opens at its chosen option, which stands at its top (or as
+    // near as the list's end allows): set-current scrolls only when the
+    // option changes, and a list opened again may have been scrolled away.
+    const tool::handle<element> chosen(_current_option.ptr());
+    if (chosen && inside(chosen, list)) list->scroll_to_view(&v, chosen, 0, 1, false);
+  }
   if (focus_list) v.set_focus_element(list, 0, false);
 }
 

@@ -40,6 +40,17 @@ ctl_factory* select_factory = nullptr;
 ctl_factory* select_multiple_factory = nullptr;
 ctl_factory* select_checkmarks_factory = nullptr;
 
+// A row of options of which one is always on: `<select type=switch>` and
+// `<switch>`. It starts on its first option when none is selected, and is
+// as large as its options (no rows, no room for a scroll bar).
+bool is_switch_row(const element* e) {
+  static const gool::symbol type("type");
+  if (!e) return false;
+  if (e->tag.val() == tag::T_SELECT) return e->attributes.get(type) == u"switch";
+  static const tag_id switch_tag = tag::symbol_of(tool::make_slice("switch"), true);
+  return e->tag.val() == switch_tag.val();
+}
+
 // The elements below the root in document order (the root excluded), and
 // back from the deepest last descendant.
 element* next_in(element* root, element* e) {
@@ -483,6 +494,10 @@ bool select_ctl::attach(view& v, element* e) {
   if (dropdown && first) {
     mark_initial(v, first, STATE_CURRENT);
     _current_option = first;
+  } else if (first && is_switch_row(e)) {
+    mark_initial(v, first, SELECTION_BITS);
+    _current_option = first;
+    _checked_option = first;
   }
   e->ensure_layout(&v);
   return true;
@@ -609,11 +624,13 @@ bool select_ctl::get_value_text(view& v, element* e, tool::ustring& out) {
 // --- sizes ----------------------------------------------------------------------------------------
 
 bool select_ctl::get_intrinsic_width(view& v, element* e, int& out) {
+  if (is_switch_row(e)) return false;
   out = e->max_content_width(&v) + v.scrollbar_thickness(true);
   return true;
 }
 
 bool select_ctl::get_intrinsic_height(view& v, element* e, int& out) {
+  if (is_switch_row(e)) return false;
   element* p = e->parent_element();
   const bool popup_list = e->tag.val() == tag::T_POPUP && p;
   const int rows = get_attr_int(popup_list ? p : e, tool::make_slice("size"), DEFAULT_ROWS);

@@ -13,7 +13,11 @@ enum dbErrorCode {
   dbFileError = 3,    // reading, writing or flushing the file failed; thrown
   dbBadObject = 4,    // a bad descriptor, handle, record or index key
   dbOutOfMemory = 5,  // "Out of memory": the file cannot grow; thrown
+  dbFileInUse = 6,    // another program (or store) has the file open for writing; open returns false
 };
+
+// The text of an open refused because the file is held elsewhere.
+inline constexpr const char* fileInUseMessage = "Database file is in use by another program";
 
 // The text of a commit refused over damage (db_store.h, reportDamage).
 inline constexpr const char* damagedCommitRefused = "Damaged records found: commit refused";

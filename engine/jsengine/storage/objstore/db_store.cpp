@@ -4,6 +4,7 @@
 // the index-tree pages live in files of their own.
 #include "engine/jsengine/storage/objstore/db_store.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +152,15 @@ void dbStore::writeHeader(const char* failure) {
 
 // --- opening ---------------------------------------------------------------
 
+void dbStore::reportOpenFailure(int status) {
+  // A file that another program holds under its lock is no damaged or
+  // missing file: the user is told so, under a code of its own.
+  if (status == EWOULDBLOCK || status == EAGAIN)
+    reportError(dbFileInUse, fileInUseMessage);
+  else
+    reportError(dbOpenError, "Failed to create database file");
+}
+
 bool dbStore::open(const char* path, int flags) {
   criticalSection cs(*this);
   if (!TOOL_ASSERT(!opened)) return false;
@@ -168,15 +178,15 @@ bool dbStore::open(const char* path, int flags) {
     delete config;
     if (status != 0) {
       delete set;
-      reportError(dbOpenError, "Failed to create database file");
+      reportOpenFailure(status);
       return false;
     }
     file = set;
   } else {
     dbFile* one = new dbFile;
-    if (one->open(path, flags) != 0) {
+    if (const int status = one->open(path, flags); status != 0) {
       delete one;
-      reportError(dbOpenError, "Failed to create database file");
+      reportOpenFailure(status);
       return false;
     }
     file = one;

@@ -94,6 +94,9 @@ class dbStore {
   // Opens a path ("@name" names a segment configuration) with the file
   // flags of dbFile (no_buffering is what the database interface uses).
   bool open(const char* path, int flags);
+  // Reports why a file would not open (its errno): dbFileInUse for a file
+  // locked elsewhere, dbOpenError otherwise.
+  void reportOpenFailure(int status);
   // Opens over a file object already opened by the caller (the flags are
   // then the caller's business); the store owns it from here on, also when
   // opening fails.

@@ -199,6 +199,8 @@ TEST_F(StoreTest, BlankFilesAndInterruptedCreationsAreCreatedAgain) {
   }
 }
 
+// A second copy of an application opening the store the first has open
+// is told that the file is in use, not that it could not be created.
 TEST_F(StoreTest, ASecondWriterIsRefused) {
   auto a = make_store();
   ASSERT_TRUE(a->open(path.c_str(), dbFile::no_buffering));
@@ -206,7 +208,7 @@ TEST_F(StoreTest, ASecondWriterIsRefused) {
   EXPECT_FALSE(b->open(path.c_str(), dbFile::no_buffering));
   auto r = make_store(false);
   EXPECT_FALSE(r->open(path.c_str(), dbFile::no_buffering));
-  EXPECT_EQ(error_text(), "2 Failed to create database file; 2 Failed to create database file");
+  EXPECT_EQ(error_text(), "6 Database file is in use by another program; 6 Database file is in use by another program");
   a->close();
   EXPECT_TRUE(r->open(path.c_str(), dbFile::no_buffering));
   auto r2 = make_store(false);
