@@ -26,10 +26,10 @@ TEST(ReftestPicture, CountsPixelsOffByMoreThanEightLevels) {
     uint32_t a, b;
     long differing;
   } rows[] = {
-      {0xFF808080u, 0xFF808080u, 0},  {0xFF808080u, 0xFF888080u, 0},  // red +8
-      {0xFF808080u, 0xFF898080u, 12}, {0xFF808080u, 0xFF808089u, 12}, // red +9, blue +9
+      {0xFF808080u, 0xFF808080u, 0},  {0xFF808080u, 0xFF888080u, 0},   // red +8
+      {0xFF808080u, 0xFF898080u, 12}, {0xFF808080u, 0xFF808089u, 12},  // red +9, blue +9
       {0xFF808080u, 0xFF807780u, 12}, {0xFF000000u, 0xFFFFFFFFu, 12},  // green -9
-      {0xFF808080u, 0x00808080u, 0},  // alpha is no channel of an opaque page
+      {0xFF808080u, 0x00808080u, 0},                                   // alpha is no channel of an opaque page
   };
   for (const row& r : rows) {
     picture a = filled(4, 3, r.a), b = filled(4, 3, r.b);

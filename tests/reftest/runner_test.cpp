@@ -45,8 +45,9 @@ class ReftestRunner : public ::testing::Test {
   void expect(const std::string& lines) { std::ofstream(expectations_) << fixture_expectations << lines; }
 
   run_output run(const std::string& extra, const std::string& env = std::string()) {
-    const std::string cmd = env + " " REFTEST_RUN_PATH " --suite " REFTEST_FIXTURE_DIR "/suite --dialect-doc " REFTEST_FIXTURE_DIR
-                            "/dialect.md --jobs 2 --expectations " +
+    const std::string cmd = env +
+                            " " REFTEST_RUN_PATH " --suite " REFTEST_FIXTURE_DIR
+                            "/suite --dialect-doc " REFTEST_FIXTURE_DIR "/dialect.md --jobs 2 --expectations " +
                             expectations_ + " " + extra + " 2>&1";
     run_output r;
     r.status = dravin_test::program_output(cmd, r.text);
@@ -83,8 +84,8 @@ TEST_F(ReftestRunner, NamesEveryChangeAgainstTheExpectations) {
       {"pages/alike.htm  same-boxes\n", "", "NOW FAILS pages/wrong.htm", 1},
       {"pages/alike.htm  same-boxes\npages/wrong.htm  colours\npages/sheet.htm  colours\n", "",
        "NOW PASSES pages/sheet.htm  (listed under colours)", 1},
-      {"pages/alike.htm  same-boxes\npages/wrong.htm  colours\npages/gone.htm  colours\n", "",
-       "NOT RUN pages/gone.htm", 1},
+      {"pages/alike.htm  same-boxes\npages/wrong.htm  colours\npages/gone.htm  colours\n", "", "NOT RUN pages/gone.htm",
+       1},
       // a run of some folders holds only their tests to the file
       {"pages/alike.htm  same-boxes\npages/wrong.htm  colours\npages/gone.htm  colours\n", "pages/wrong pages/sheet",
        "reftests: 1 of 2 pass (50.0%)", 0},
@@ -101,7 +102,8 @@ TEST_F(ReftestRunner, NamesEveryChangeAgainstTheExpectations) {
     const char* error;
   } bad[] = {
       {"pages/wrong.htm  tables\n", "4: the group tables is not declared"},
-      {"dialect no-such-rule  x\npages/wrong.htm no-such-rule\n", "the dialect rule no-such-rule is not in the dialect table"},
+      {"dialect no-such-rule  x\npages/wrong.htm no-such-rule\n",
+       "the dialect rule no-such-rule is not in the dialect table"},
   };
   for (const bad_file& b : bad) {
     expect(b.text);
@@ -125,7 +127,8 @@ TEST_F(ReftestRunner, LeavesThePicturesOfFailuresAndRewritesTheFile) {
   std::ifstream in(rewritten);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), std::string(fixture_expectations) + "\npages/alike.htm  same-boxes\npages/wrong.htm  unexplained\n");
+  EXPECT_EQ(text.str(),
+            std::string(fixture_expectations) + "\npages/alike.htm  same-boxes\npages/wrong.htm  unexplained\n");
 }
 
 TEST_F(ReftestRunner, ReplacesWorkersThatRunOutOfTime) {
@@ -133,15 +136,15 @@ TEST_F(ReftestRunner, ReplacesWorkersThatRunOutOfTime) {
   const run_output r = run("--timeout 0.001");
   EXPECT_EQ(r.status, 1) << r.text;
   // every test is settled, each by a worker of its own
-  for (const char* t : {"escape.htm", "pages/alike.htm", "pages/apart.htm", "pages/picture.htm", "pages/sheet.htm",
-                        "pages/wrong.htm"})
+  for (const char* t :
+       {"escape.htm", "pages/alike.htm", "pages/apart.htm", "pages/picture.htm", "pages/sheet.htm", "pages/wrong.htm"})
     EXPECT_TRUE(r.has_line(std::string("TIMEOUT ") + t)) << t << "\n" << r.text;
 }
 
 TEST_F(ReftestRunner, IsSkippedWithoutTheArchive) {
   run_output r;
-  r.status = dravin_test::program_output(
-      "DRAVIN_SHARED_DIR=" + dir_.string() + " " REFTEST_RUN_PATH " --jobs 1 2>&1", r.text);
+  r.status =
+      dravin_test::program_output("DRAVIN_SHARED_DIR=" + dir_.string() + " " REFTEST_RUN_PATH " --jobs 1 2>&1", r.text);
   EXPECT_EQ(r.status, 77) << r.text;
   EXPECT_TRUE(r.has_line("reftests: skipped: the suite archive " + dir_.string() + "/css21/css21-dev.tar.xz is absent"))
       << r.text;

@@ -25,11 +25,12 @@ const char* const two_groups =
 TEST(ReftestSuite, ReadsTheTableByItsColumnNames) {
   std::vector<reftest_case> cases;
   std::string error;
-  ASSERT_TRUE(parse_table("flags\tmismatch\ttest\tmatch\n"
-                          "ahem\t\ta/one.htm\ta/one-ref.htm a/one-alt.htm\n"
-                          "\tb/x-ref.htm\tb/two.htm\t\n"
-                          "\t\t\t\n",
-                          &cases, &error))
+  ASSERT_TRUE(
+      parse_table("flags\tmismatch\ttest\tmatch\n"
+                  "ahem\t\ta/one.htm\ta/one-ref.htm a/one-alt.htm\n"
+                  "\tb/x-ref.htm\tb/two.htm\t\n"
+                  "\t\t\t\n",
+                  &cases, &error))
       << error;
   ASSERT_EQ(cases.size(), 2u);
   EXPECT_EQ(cases[0].path, "a/one.htm");
@@ -38,7 +39,8 @@ TEST(ReftestSuite, ReadsTheTableByItsColumnNames) {
   EXPECT_EQ(cases[1].mismatch, (std::vector<std::string>{"b/x-ref.htm"}));
   EXPECT_FALSE(parse_table("name\tmatch\nx\ty\n", &cases, &error));
   EXPECT_NE(error.find("\"test\""), std::string::npos);
-  EXPECT_EQ(parse_list("# comment\n\na/one.htm\n  b/two.htm \r\n"), (std::vector<std::string>{"a/one.htm", "b/two.htm"}));
+  EXPECT_EQ(parse_list("# comment\n\na/one.htm\n  b/two.htm \r\n"),
+            (std::vector<std::string>{"a/one.htm", "b/two.htm"}));
 }
 
 TEST(ReftestSuite, ReadsExpectationsAndRefusesWhatCannotStand) {
@@ -87,22 +89,21 @@ TEST(ReftestSuite, ReadsTheDialectTableOnly) {
 TEST(ReftestSuite, ComparesARunWithTheExpectations) {
   expectations e;
   std::string error;
-  ASSERT_TRUE(parse_expectations(std::string(two_groups) +
-                                     "a/listed-fails.htm floats\na/listed-passes.htm floats\n"
-                                     "a/listed-crashes.htm floats\nz/listed-not-run.htm floats\n",
+  ASSERT_TRUE(parse_expectations(std::string(two_groups) + "a/listed-fails.htm floats\na/listed-passes.htm floats\n"
+                                                           "a/listed-crashes.htm floats\nz/listed-not-run.htm floats\n",
                                  &e, &error))
       << error;
   const std::vector<outcome> run = {
-      made("a/listed-fails.htm", verdict::fail),     made("a/listed-passes.htm", verdict::pass),
-      made("a/listed-crashes.htm", verdict::crash),  made("a/passes.htm", verdict::pass),
-      made("a/fails.htm", verdict::fail),            made("a/times-out.htm", verdict::timeout),
-      made("a/asserts.htm", verdict::asserted),      made("a/unreadable.htm", verdict::unreadable),
+      made("a/listed-fails.htm", verdict::fail),    made("a/listed-passes.htm", verdict::pass),
+      made("a/listed-crashes.htm", verdict::crash), made("a/passes.htm", verdict::pass),
+      made("a/fails.htm", verdict::fail),           made("a/times-out.htm", verdict::timeout),
+      made("a/asserts.htm", verdict::asserted),     made("a/unreadable.htm", verdict::unreadable),
   };
   const comparison whole = compare(e, run, true);
   EXPECT_EQ(whole.newly_passing, (std::vector<std::string>{"a/listed-passes.htm"}));
   EXPECT_EQ(whole.newly_failing, (std::vector<std::string>{"a/fails.htm"}));
-  EXPECT_EQ(whole.broken, (std::vector<std::string>{"a/listed-crashes.htm", "a/times-out.htm", "a/asserts.htm",
-                                                    "a/unreadable.htm"}));
+  EXPECT_EQ(whole.broken,
+            (std::vector<std::string>{"a/listed-crashes.htm", "a/times-out.htm", "a/asserts.htm", "a/unreadable.htm"}));
   EXPECT_EQ(whole.stale, (std::vector<std::string>{"z/listed-not-run.htm"}));
   EXPECT_FALSE(whole.clean());
   // a part of the list holds no expectation of the rest against the run

@@ -192,18 +192,19 @@ outcome judge(const judge_context& ctx, reference_cache& cache, const reftest_ca
   return o;
 }
 
-// The first engine check that failed while the worker's current test was
-// painted ("expression (file:line)"), empty when none did.
+// The engine checks that failed while the worker's current test was painted
+// ("expression (file:line)", each once, in order), empty when none did.
 std::string failed_check;
 
 void note_check(const char* expr, const char* file_stem, unsigned line) {
-  if (failed_check.empty()) failed_check = std::string(expr) + " (" + file_stem + ":" + std::to_string(line) + ")";
+  const std::string check = std::string(expr) + " (" + file_stem + ":" + std::to_string(line) + ")";
+  if (failed_check.find(check) != std::string::npos) return;
+  failed_check += (failed_check.empty() ? "" : "; ") + check;
 }
 
 // Reads test numbers, one a line, and answers "NUMBER VERDICT PIXELS NOTE"
 // for each; stops at the end of its input.
-[[noreturn]] void worker_main(const judge_context& ctx, const std::vector<reftest_case>& tests, int in_fd,
-                              int out_fd) {
+[[noreturn]] void worker_main(const judge_context& ctx, const std::vector<reftest_case>& tests, int in_fd, int out_fd) {
   tool::set_assert_hook(note_check);
   start_engine();
   reference_cache cache;
@@ -221,8 +222,8 @@ void note_check(const char* expr, const char* file_stem, unsigned line) {
     std::string note = o.note;
     for (char& ch : note)
       if (ch == '\n') ch = ' ';
-    if (!write_all(out_fd, std::to_string(n) + " " + verdict_name(o.result) + " " + std::to_string(o.differing) +
-                               " " + note + "\n"))
+    if (!write_all(out_fd, std::to_string(n) + " " + verdict_name(o.result) + " " + std::to_string(o.differing) + " " +
+                               note + "\n"))
       break;
   }
   _exit(0);
@@ -503,7 +504,8 @@ int main(int argc, char** argv) {
   std::vector<reftest_case> table;
   std::string error;
   if (!read_file(opt.suite + "/tests.tsv", &text) || !parse_table(text, &table, &error)) {
-    fprintf(stderr, "reftest_run: %s/tests.tsv: %s\n", opt.suite.c_str(), error.empty() ? "cannot read" : error.c_str());
+    fprintf(stderr, "reftest_run: %s/tests.tsv: %s\n", opt.suite.c_str(),
+            error.empty() ? "cannot read" : error.c_str());
     return 2;
   }
   std::vector<reftest_case> tests;

@@ -26,7 +26,6 @@ struct unpacked {
 
 // Unpacks `archive` below `base`; `top` is the folder the archive holds and
 // `marker` a path inside it ("harness") whose presence says it is whole.
-unpacked unpack(const std::string& archive, const std::string& base, const std::string& top,
-                const std::string& marker);
+unpacked unpack(const std::string& archive, const std::string& base, const std::string& top, const std::string& marker);
 
 }  // namespace suite_archive

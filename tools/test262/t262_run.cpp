@@ -47,10 +47,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/suite_archive/suite_archive.h"
 #include "tools/test262/t262_baseline.h"
 #include "tools/test262/t262_host.h"
 #include "tools/test262/t262_meta.h"
-#include "tools/suite_archive/suite_archive.h"
 
 namespace fs = std::filesystem;
 using namespace t262;
@@ -128,9 +128,9 @@ int usage() {
 // (tools/suite_archive); the root, or an empty string after a message
 // (*skip set when the archive is absent).
 std::string unpack_suite(bool* skip) {
-  const suite_archive::unpacked u = suite_archive::unpack(
-      suite_archive::shared_path(T262_REPO_DIR, "test262/test262-dev.tar.xz"), T262_BUILD_DIR "/suite", "test262",
-      "harness");
+  const suite_archive::unpacked u =
+      suite_archive::unpack(suite_archive::shared_path(T262_REPO_DIR, "test262/test262-dev.tar.xz"),
+                            T262_BUILD_DIR "/suite", "test262", "harness");
   if (u.absent) {
     printf("test262: skipped: %s\n", u.message.c_str());
     *skip = true;
