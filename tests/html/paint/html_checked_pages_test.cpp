@@ -45,7 +45,8 @@ struct painted_page {
     std::array<int, 4> e{W, H, 0, 0};
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x)
-        if (near(surface.pixel(x, y), c)) e = {std::min(e[0], x), std::min(e[1], y), std::max(e[2], x + 1), std::max(e[3], y + 1)};
+        if (near(surface.pixel(x, y), c))
+          e = {std::min(e[0], x), std::min(e[1], y), std::max(e[2], x + 1), std::max(e[3], y + 1)};
     return e;
   }
 };
@@ -53,7 +54,8 @@ struct painted_page {
 void paint(const std::string& name, painted_page& out) {
   tool::handle<page_view> v = new page_view;
   v->set_app(xgl::app_instance());
-  v->fixture_folder = tool::ustring(tool::string((dravin_test::source_dir() + "/tests/html/data/checked_pages").c_str()));
+  v->fixture_folder =
+      tool::ustring(tool::string((dravin_test::source_dir() + "/tests/html/data/checked_pages").c_str()));
   ASSERT_TRUE(v->load_file(tool::string(name.c_str())));
   for (int i = 0; i < 5; ++i) v->pump();
   html::document* d = v->doc();
