@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     if (const char* on = std::getenv("MANUAL_PAINT_DUMP"); on && *on == '1')
       std::printf("%s\n", html::layout_dump(v, doc).c_str());
   };
-  if (!reftest::paint_page(page.parent_path().string(), page.filename().string(), &painted, &error,
-                           reftest::page_width, reftest::page_height, dump)) {
+  if (!reftest::paint_page(page.parent_path().string(), page.filename().string(), &painted, &error, reftest::page_width,
+                           reftest::page_height, dump)) {
     std::fprintf(stderr, "manual_paint: %s\n", error.c_str());
     return 1;
   }
