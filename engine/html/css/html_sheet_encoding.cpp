@@ -21,7 +21,7 @@ tool::slice<char> charset_rule(tool::slice<unsigned char> bytes) {
   for (uint32_t i = from; i + 1 < bytes.length && i < from + 64; ++i) {
     if (bytes.start[i] == '"')
       return bytes.start[i + 1] == ';' ? tool::slice<char>(reinterpret_cast<const char*>(bytes.start + from), i - from)
-                                      : tool::slice<char>();
+                                       : tool::slice<char>();
     if (bytes.start[i] < 0x20 || bytes.start[i] >= 0x7F) return tool::slice<char>();
   }
   return tool::slice<char>();
