@@ -9,7 +9,7 @@ constexpr, const or static const, a macro), even with the same value, is a
 copy that can drift. So is a control type defined outside its home under a
 name of its own (CTL_... or ..._CTL_TYPE), and a code given as a number
 where its name belongs: a behavior answering its control type
-(get_ctl_type) with a number, or a scroll event made with its source
+(get_ctl_type) with a number (bare or behind a cast), or a scroll event made with its source
 (event_scroll's fifth argument) as a number or a constant of the file's
 own.
 
@@ -28,21 +28,31 @@ HOMES = ['engine/html/events/html_events.h', 'engine/html/events/html_key_codes.
          'engine/html/dom/html_control_types.h']
 CONTROL_TYPES = 'engine/html/dom/html_control_types.h'
 CHECKED = ['engine/', 'platform/', 'host/', 'sdk/', 'tools/', 'tests/']
-SOURCE_ENDINGS = ('.h', '.hpp', '.c', '.cc', '.cpp', '.inc')
+SOURCE_ENDINGS = ('.h', '.hh', '.hpp', '.hxx', '.c', '.cc', '.cpp', '.cxx', '.inc')
 
 COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/', re.S)
-ENUM = re.compile(r'\benum\b(?:\s+class|\s+struct)?\s*\w*\s*(?::\s*[\w:]+\s*)?\{([^{}]*)\}', re.S)
+# "enum", "enum class" or "enum struct", attributes ([[...]]), a name, an
+# underlying type of one or more words ("unsigned int", "std::uint8_t")
+ENUM = re.compile(r'\benum\b(?:\s+class|\s+struct)?(?:\s*\[\[[^\]]*\]\])*\s*\w*\s*'
+                  r'(?:\[\[[^\]]*\]\]\s*)*(?::\s*[\w:\s]+?\s*)?\{([^{}]*)\}', re.S)
 ENUMERATOR = re.compile(r'^\s*([A-Za-z_]\w*)\s*(?:=|$)')
 # constexpr, const and static const definitions ("const int A = 1",
-# "static const uint32_t B{2}", "inline constexpr int C = 3")
+# "static const uint32_t B{2}", "inline constexpr int C = 3", "const int
+# D(4);": a parenthesised value closed by ";", so that a declaration of a
+# function taking parameters is none)
 CONSTANT = re.compile(r'(?:^|[;{}])\s*(?:(?:static|inline|extern)\s+)*(?:constexpr|const)\b'
                       r'(?:\s+(?:static|inline|const|constexpr))*\s+[\w:<>,\s*&]*?\b([A-Za-z_]\w*)\s*'
-                      r'(?:\[[^\]]*\]\s*)?(?:=|\{)', re.M)
+                      r'(?:\[[^\]]*\]\s*)?(?:=|\{|\((?![^()]*\b[A-Za-z_][\w:<>]*[\s*&]+[A-Za-z_]\w*\s*[,)])[^()]*\)\s*;)',
+                      re.M)
 MACRO = re.compile(r'^\s*#\s*define\s+([A-Za-z_]\w*)', re.M)
 CODE_NAME = re.compile(r'^[A-Z][A-Z0-9_]*$')
 CONTROL_TYPE_NAME = re.compile(r'^(?:CTL_\w+|\w+_CTL_TYPE)$')
 NUMBER = re.compile(r'^[-+]?(?:0[xX][0-9a-fA-F]+|\d+)[uUlL]*$')
-CTL_TYPE_NUMBER = re.compile(r'\bget_ctl_type\s*\(\s*\)\s*const\s*(?:override\s*)?(?:final\s*)?\{\s*return\s+([^;]+);')
+# whatever stands between the empty parameter list and the body (const,
+# noexcept, override, final, a trailing return type)
+CTL_TYPE_NUMBER = re.compile(r'\bget_ctl_type\s*\(\s*\)[^{};()]*(?:\([^()]*\)[^{};()]*)*\{\s*return\s+([^;]+);')
+# a cast around a value: "(int)2", "int(2)", "static_cast<int>(2)", "(2)"
+CAST = re.compile(r'^\(\s*[\w:\s]+\)\s*(.+)$|^(?:static_cast\s*<[^<>]*>|[\w:]+)?\s*\((.*)\)$', re.S)
 SCROLL_EVENT = re.compile(r'\bevent_scroll\s+\w+\s*\(')
 
 
@@ -70,6 +80,18 @@ def definitions(text):
         yield m.group(1), line_of(text, m.start(1))
 
 
+def is_number(expr):
+    """Whether an expression is a number, bare or through casts and
+    parentheses."""
+    expr = expr.strip()
+    while not NUMBER.match(expr):
+        m = CAST.match(expr)
+        if not m:
+            return False
+        expr = (m.group(1) if m.group(1) is not None else m.group(2)).strip()
+    return True
+
+
 def call_arguments(text, open_paren):
     """The top-level arguments of the call whose "(" is at open_paren."""
     depth, start, args = 0, open_paren + 1, []
@@ -92,13 +114,13 @@ def numbers_for_names(text, own):
     """(line, what) of each code given as a number (or as a constant of the
     file's own, `own`) where its name belongs."""
     for m in CTL_TYPE_NUMBER.finditer(text):
-        if NUMBER.match(m.group(1).strip()):
+        if is_number(m.group(1)):
             yield line_of(text, m.start(1)), 'answers its control type as the number %s' % m.group(1).strip()
     for m in SCROLL_EVENT.finditer(text):
         args = call_arguments(text, m.end() - 1)
         if len(args) >= 5:
             source = args[4]
-            if NUMBER.match(source) or source in own:
+            if is_number(source) or source in own:
                 yield line_of(text, m.start()), 'makes a scroll event whose source is %s, not a SCROLL_SOURCE_ name' % source
 
 

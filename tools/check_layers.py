@@ -133,8 +133,13 @@ HTML_APART = {
 
 # The folders whose files are checked.
 CHECKED = ['platform/', 'engine/', 'sdk/', 'host/']
-SOURCE_ENDINGS = ('.h', '.hpp', '.c', '.cc', '.cpp', '.inc')
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SOURCE_ENDINGS = ('.h', '.hh', '.hpp', '.hxx', '.c', '.cc', '.cpp', '.cxx', '.inc')
+# An include names its header in quotes, in angle brackets (the project's
+# own when its path starts at one of the project's top folders, since the
+# source root is on the include path), or through a macro.
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>|([A-Za-z_]\w*))')
+HEADER_MACRO = re.compile(r'^\s*#\s*define\s+([A-Za-z_]\w*)\s+(?:"([^"]+)"|<([^>]+)>)', re.M)
+PROJECT_TOPS = ('engine/', 'platform/', 'sdk/', 'host/', 'tools/', 'tests/')
 
 
 def resolve(root, rel, target):
@@ -146,6 +151,37 @@ def resolve(root, rel, target):
     if '/' not in target or os.path.isfile(os.path.join(root, beside)):
         return beside
     return target
+
+
+def header_macros(root):
+    """The macros the checked files define as a header's name, each with
+    the name in quotes or in angle brackets, and where the first is."""
+    macros = {}
+    for top in CHECKED:
+        for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
+            dirnames.sort()
+            for fname in sorted(filenames):
+                if fname.endswith(SOURCE_ENDINGS):
+                    with open(os.path.join(dirpath, fname), encoding='utf-8', errors='replace') as f:
+                        for m in HEADER_MACRO.finditer(f.read()):
+                            macros.setdefault(m.group(1), (m.group(2), m.group(3)))
+    return macros
+
+
+def included(root, rel, m, macros):
+    """The path from the root that an include line names, or None for a
+    header outside the project (a system header, or one named by a macro
+    that no checked file defines, as a library's own headers do)."""
+    quoted, angled, macro = m.group(1), m.group(2), m.group(3)
+    if macro is not None:
+        if macro not in macros:
+            return None
+        quoted, angled = macros[macro]
+    if quoted is not None:
+        return resolve(root, rel, quoted)
+    if angled.startswith(PROJECT_TOPS):
+        return os.path.normpath(angled).replace(os.sep, '/')
+    return None
 
 
 def component_of(path):
@@ -187,6 +223,7 @@ def check_html_folders(rel, number, target, problems):
 
 def check(root):
     allowed = {name: set(uses) | {name} for name, _, uses in LAYERS}
+    macros = header_macros(root)
     problems = []
     for top in CHECKED:
         for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
@@ -208,7 +245,9 @@ def check(root):
                         m = INCLUDE.match(line)
                         if not m:
                             continue
-                        target = resolve(root, rel, m.group(1))
+                        target = included(root, rel, m, macros)
+                        if target is None:
+                            continue
                         theirs = component_of(target)
                         if theirs is None:
                             problems.append('%s:%d: includes "%s", which is in no layer' % (rel, number, target))

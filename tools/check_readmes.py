@@ -5,7 +5,9 @@ source has a README.md, every README.md there keeps a table of its folder's
 files ("| file | what it holds |"), and that table names in its first column
 every source file and every sub-folder the folder holds, and nothing that is
 not there. (The READMEs of test data describe their data and are not held
-to a table.)
+to a table: a folder named "fixture", and every folder below one, that holds
+no source. One that holds a source is a source folder like any other, and
+its parent's table names it.)
 
 A first cell names one or more entries, separated by commas: a file
 ("html_node.h"), a file with its siblings of other endings
@@ -22,7 +24,8 @@ import sys
 # The source trees: each of their folders that holds a source file keeps a
 # README.md listing it, and each README.md in them is held to its table.
 CHECKED = ['engine/', 'platform/', 'host/', 'sdk/', 'tools/']
-SOURCE_ENDINGS = ('.h', '.hpp', '.c', '.cc', '.cpp', '.inc')
+SOURCE_ENDINGS = ('.h', '.hh', '.hpp', '.hxx', '.c', '.cc', '.cpp', '.cxx', '.inc')
+DATA_FOLDER = 'fixture'
 TABLE_HEAD = re.compile(r'^\|\s*file\s*\|\s*what it holds\s*\|')
 ENTRY = re.compile(r'^([\w.+-]+?)((?:\.\w+)(?:/\.\w+)*)$')
 
@@ -65,9 +68,11 @@ def check(root):
     for top in CHECKED:
         base = os.path.join(root, top)
         for dirpath, dirnames, filenames in os.walk(base):
-            dirnames[:] = sorted(d for d in dirnames if d != 'fixture')
+            dirnames.sort()
             rel = os.path.relpath(dirpath, root).replace(os.sep, '/')
             sources = sorted(f for f in filenames if f.endswith(SOURCE_ENDINGS))
+            if not sources and DATA_FOLDER in rel.split('/'):
+                continue  # test data, described in words if at all
             readme = os.path.join(dirpath, 'README.md')
             names = listed_names(readme) if 'README.md' in filenames else None
             if names is None:

@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/suite_archive/suite_archive.h"
 #include "tools/test262/t262_baseline.h"
 #include "tools/test262/t262_host.h"
 #include "tools/test262/t262_meta.h"
@@ -123,68 +124,20 @@ int usage() {
 
 // ---- the suite's location ---------------------------------------------------------------------------
 
-// The shared test data: DRAVIN_SHARED_DIR when set, else the folder
-// "shared" beside the checkout (as the unit tests look).
-std::string shared_archive() {
-  const char* env = getenv("DRAVIN_SHARED_DIR");
-  const std::string shared = env && *env ? std::string(env) : std::string(T262_REPO_DIR "/../shared");
-  return shared + "/test262/test262-dev.tar.xz";
-}
-
-// Unpacks the archive into the build tree once per version of the archive;
-// the root, or an empty string after a message (*skip set when the archive
-// is absent). Each version has its own folder, named after the archive's
-// size and time, that appears whole: the archive is unpacked beside it and
-// renamed into place, so runs in one build tree at once never see a half
-// unpacked suite nor remove each other's files. Older versions are removed.
+// Unpacks the suite archive of the shared test data into the build tree
+// (tools/suite_archive); the root, or an empty string after a message
+// (*skip set when the archive is absent).
 std::string unpack_suite(bool* skip) {
-  std::string archive = shared_archive();
-  struct stat st;
-  if (stat(archive.c_str(), &st) != 0) {
-    printf("test262: skipped: the suite archive %s is absent\n", archive.c_str());
+  const suite_archive::unpacked u =
+      suite_archive::unpack(suite_archive::shared_path(T262_REPO_DIR, "test262/test262-dev.tar.xz"),
+                            T262_BUILD_DIR "/suite", "test262", "harness");
+  if (u.absent) {
+    printf("test262: skipped: %s\n", u.message.c_str());
     *skip = true;
-    return std::string();
+  } else if (u.root.empty()) {
+    fprintf(stderr, "test262_run: %s\n", u.message.c_str());
   }
-  const std::string base = T262_BUILD_DIR "/suite";
-  const std::string version = std::to_string(st.st_size) + "-" + std::to_string(st.st_mtime);
-  const std::string dest = base + "/" + version;
-  std::error_code ec;
-  if (!fs::exists(dest + "/test262/harness", ec)) {
-    fs::create_directories(base, ec);
-    const std::string partial = base + "/.unpacking-" + std::to_string(getpid());
-    fs::remove_all(partial, ec);
-    fs::create_directories(partial, ec);
-    pid_t pid = fork();
-    if (pid == 0) {
-      execlp("tar", "tar", "-xJf", archive.c_str(), "-C", partial.c_str(), (char*)nullptr);
-      _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        !fs::exists(partial + "/test262/harness", ec)) {
-      fs::remove_all(partial, ec);
-      fprintf(stderr, "test262_run: cannot unpack %s into %s\n", archive.c_str(), partial.c_str());
-      return std::string();
-    }
-    // a run that finished first has put the same version in place: use its
-    if (rename(partial.c_str(), dest.c_str()) != 0) fs::remove_all(partial, ec);
-    if (!fs::exists(dest + "/test262/harness", ec)) {
-      fprintf(stderr, "test262_run: cannot put the suite in place at %s\n", dest.c_str());
-      return std::string();
-    }
-  }
-  // versions of an older archive, and what an interrupted run left
-  for (const auto& e : fs::directory_iterator(base, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name == version) continue;
-    if (name.compare(0, 11, ".unpacking-") == 0) {
-      const long pid = atol(name.c_str() + 11);
-      if (pid > 0 && (kill(pid_t(pid), 0) == 0 || errno == EPERM)) continue;  // still unpacking
-    }
-    std::error_code ignored;
-    fs::remove_all(e.path(), ignored);
-  }
-  return dest + "/test262";
+  return u.root;
 }
 
 // The test files under the given paths ("test/..." relative to the root),

@@ -2,6 +2,8 @@
 // application and the support routines of the at-rules.
 #include "engine/html/css/html_style_parser.h"
 
+#include "engine/html/css/html_sheet_encoding.h"
+
 #include <atomic>
 #include <cstdarg>
 
@@ -370,7 +372,7 @@ bool style_parser::import_sheet(const tool::string& key, const tool::string& url
     rq->sequential_id = key;
     rq->doc = doc;
     rq->media = tool::ustring(media);
-    if (load_data(rq, doc ? doc->get_view() : nullptr)) text = tool::from_utf8(rq->data);
+    if (load_data(rq, doc ? doc->get_view() : nullptr)) text = decode_style_sheet(rq->data);
     if (into) into->imported[resolved] = text;
   }
   if (!text.length()) return false;

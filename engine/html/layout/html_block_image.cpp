@@ -233,6 +233,13 @@ bool block_image::natural_ratio(view* v, gool::geom::size_t<int>& natural) {
 }
 
 int block_image::layout_width(view* v, int w) {
+  // A picture's measures do not follow its width. A record whose content
+  // height was let go (a block stack does so when the box's top moves by a
+  // fraction of a pixel) is made whole again, or the box would stay
+  // incomplete and could not be drawn.
+  const html::layout_data& d = *ldata;
+  if (!d.dim_min.x.is_defined() || !d.dim_min.y.is_defined() || !d.dim_max.x.is_defined() || !d.dim_max.y.is_defined())
+    calc_intrinsic_widths(v);
   ldata->dim.x = w;
   return ldata->dim.y;
 }

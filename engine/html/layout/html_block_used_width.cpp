@@ -81,6 +81,7 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
                                    : tool::int_v();
 
   int flex = width.flex_weight();
+  gool::geom::size_t<int> natural;
   int lo = d.inner_width_extra();
   int w = 0;
   int hi = no_limit;
@@ -105,6 +106,11 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
                  display == kw::display::inline_) {
         w = in.max();
         hi = tool::max(w, room);
+      } else if ((display == kw::display::block || display == kw::display::list_item) && c->natural_ratio(v, natural)) {
+        // A picture laid out as a block keeps the width it has inline: its
+        // own, or the one its height and limits give it (element::used_width).
+        w = c->used_width(v, container);
+        lo = hi = w;
       } else if (display == kw::display::block || display == kw::display::list_item) {
         flex = 1000;
         w = 0;

@@ -300,6 +300,11 @@ void element::create_layout(view* v) {
       d = kw::display::inline_block;
     else if (element* p = parent_element(); p && flow_of(used_style_of(v, p)) != 0)
       d = kw::display::block;
+    // A table part outside a table stacks its children as the vertical
+    // flow does, every element a box of its own: an inline child of one
+    // is a block there too, or it would be drawn without a box.
+    else if (element* lp = layout_parent(); lp && lp->layout_type() == flow_vertical)
+      d = kw::display::block;
     else if (state.is_popup())
       d = kw::display::block;
     else
@@ -346,8 +351,11 @@ void element::create_layout(view* v) {
       if (is_table_container(v, layout_parent())) {
         make(v, this, f);
       } else {
+        // Outside a table the section stacks its children: its class is
+        // the vertical flow's from here on, so that a child made before
+        // its content is laid out sees where it stands.
         f = flow_vertical;
-        make(v, this, flow_default);
+        make(v, this, flow_vertical);
       }
       to_make = false;
       break;
@@ -361,7 +369,7 @@ void element::create_layout(view* v) {
         }
       }
       f = flow_vertical;
-      make(v, this, flow_default);
+      make(v, this, flow_vertical);
       if (lp) layout_warning(v, tool::string::format("%s\n", lp->layout_line("wrong table row parent").c_str()));
       resolve_inline_children_styles(v);
       break;
@@ -431,7 +439,13 @@ void element::create_layout_content(view* v, const style& s, int f, bool to_make
       if (to_make) make(v, this, flow_default);
       return;
     }
-    TOOL_ASSERT(!is_synthetic() && "!this->flags.is_synthetic");
+    // A generated box (::before, ::after) holds no element of the tree to
+    // wrap, and one given a table part's display outside a table is laid out
+    // as the block it then stands for: its run is its text.
+    if (is_synthetic()) {
+      text_block_over(run);
+      return;
+    }
     layout_data* l = make(v, this, f);
     tool::handle<element> w = make_wrapper(run);
     l->add_child(v, this, w);

@@ -42,14 +42,15 @@ tool::handle<element> make_box(int t, element* container, const tool::handle<nod
   return b;
 }
 
-// An anonymous row over nodes[0, count): its cells, and each run of text
-// and inline boxes between them (blank text inside the run kept) in one
-// anonymous cell; blank nodes between cells are left out.
+// An anonymous row over nodes[0, count): its cells, and each run of other
+// nodes between them (text, inline boxes, blocks, sections; blank text
+// inside the run kept) in one anonymous cell; blank nodes between cells
+// are left out.
 tool::handle<element> make_row(view* v, element* container, const tool::handle<node>* nodes, int count) {
   tool::handle<element> row = make_box(tag::T_TR, container, nodes, 0);
   for (int k = 0; k < count;) {
     const part p = part_of(v, nodes[k]);
-    if (p != part::words) {
+    if (p == part::cell || p == part::blank) {
       if (p == part::cell) row->children.push(nodes[k]);
       ++k;
       continue;
@@ -79,10 +80,15 @@ void wrap_table_parts(view* v, element* container, int flow, tool::array<tool::h
   // turns out to be (a tree laid out without styles), it makes no table
   // around it again.
   if (in_block && (container->flags.layout_bits & LF_ANONYMOUS_BOX)) return;
-  // Where a node stands right, in the container's own terms: in a table or
-  // a section, cells and what flows in lines are out of place; any other
-  // child keeps the table's rule (it is reported and stacked as a block).
-  auto belongs = [&](part p) { return in_block ? !is_table_internal(p) : p != part::cell && p != part::words; };
+  // Where a node stands right, in the container's own terms: in a table,
+  // cells and what flows in lines are out of place, and any other child
+  // keeps the table's rule (it is reported and stacked as a block); in a
+  // section only rows are in place, and the rest joins anonymous rows.
+  auto belongs = [&](part p) {
+    if (in_block) return !is_table_internal(p);
+    if (in_section) return p == part::row;
+    return p != part::cell && p != part::words;
+  };
   const int n = content.size();
   int first = 0;
   while (first < n) {

@@ -32,12 +32,16 @@ class view;
 //   - in a block (flow_default), each run of cells, rows and sections that
 //     only blank text or collapsed nodes separate becomes one anonymous
 //     table;
-//   - in a table (flow_table, flow_table_fixed) or a section
-//     (flow_table_body), each run of bare cells, text and inline boxes
-//     becomes one anonymous row, which holds the cells as they are and
-//     each run of text and inline boxes in one anonymous cell; any other
-//     child keeps the table's own rule (a block that is no section, row,
-//     caption or column is reported and stacked as a block).
+//   - in a table (flow_table, flow_table_fixed), each run of bare cells,
+//     text and inline boxes becomes one anonymous row, which holds the
+//     cells as they are and each run of text and inline boxes in one
+//     anonymous cell; any other child keeps the table's own rule (a block
+//     that is no section, row, caption or column is reported and stacked
+//     as a block);
+//   - in a section (flow_table_body), each run of children that are no
+//     rows (cells, text, inline boxes, blocks, sections) becomes one
+//     anonymous row, which holds the cells as they are and each run of the
+//     others in one anonymous cell, so that only rows reach the section.
 // Rows and sections count by their display; the engine's own flows
 // "table-row" and "table-body" keep their rule outside a table (a block,
 // with a diagnostic), and other flows are left alone.

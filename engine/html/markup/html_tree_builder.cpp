@@ -142,7 +142,19 @@ class tree_builder {
   // Whether an element with tag `t` is open below `root` with no cell,
   // caption, table, button or object between it and `current`.
   bool open_in_scope(int t);
+  // Whether a ruby is open, as open_in_scope tells.
+  bool ruby_in_scope();
   element* make_element(int t, bool synthetic_state);
+  // Misnested formatting (an end tag of a formatting element with a block
+  // opened inside it): the block leaves the formatting element and takes a
+  // copy of it around its content. Answers whether it restructured.
+  bool adopt(tag_id t);
+  // An element that table structure cannot hold goes before its table and
+  // receives what follows until the table's markup goes on (leave_foster).
+  bool foster(tag_id t, tool::handle<element>& e);
+  void leave_foster();
+  // The number of ancestors of `current`, from the top of the tree.
+  void recount_depth();
   bool content_model_allows(tag_id t);
   void close_paragraph(tag_id t);
   bool apply_list_rule(tag_id t);
@@ -164,6 +176,10 @@ class tree_builder {
 
   int depth;  // of `current`, counted from the top of the tree
   bool flattened;
+  // The element put before its table, and the table part that was
+  // current then, which becomes current again when the table goes on.
+  tool::handle<element> fostered;
+  tool::handle<element> foster_return;
   int8_t types[512];
 };
 
@@ -253,6 +269,56 @@ bool ends_inline_elements(int tag_type, int t) {
 
 bool is_heading(int t) { return t >= tag::T_H1 && t <= tag::T_H6; }
 
+// The formatting elements whose misnesting with blocks is repaired by
+// moving the block out of them (adopt).
+bool is_formatting(int t) {
+  switch (t) {
+    case tag::T_A:
+    case tag::T_B:
+    case tag::T_BIG:
+    case tag::T_CODE:
+    case tag::T_EM:
+    case tag::T_FONT:
+    case tag::T_I:
+    case tag::T_NOBR:
+    case tag::T_S:
+    case tag::T_SMALL:
+    case tag::T_STRIKE:
+    case tag::T_STRONG:
+    case tag::T_TT:
+    case tag::T_U: return true;
+    default: return false;
+  }
+}
+
+// The tags table structure holds as they are: its own parts, and what
+// shows nothing (scripts, style sheets, templates, forms, hidden fields).
+bool stays_in_table(int tag_type, int t) {
+  if (tag_type == tag::TYPE_TABLE || tag_type == tag::TYPE_ROW_GROUP || tag_type == tag::TYPE_ROW ||
+      tag_type == tag::TYPE_CELL || tag_type == tag::TYPE_NONE)
+    return true;
+  switch (t) {
+    case tag::T_CAPTION:
+    case tag::T_COLGROUP:
+    case tag::T_COL:
+    case tag::T_SCRIPT:
+    case tag::T_STYLE:
+    case tag::T_LINK:
+    case tag::T_META:
+    case tag::T_TEMPLATE:
+    case tag::T_FORM:
+    case tag::T_INPUT:
+    case tag::T_INCLUDE: return true;
+    default: return false;
+  }
+}
+
+bool is_within(const element* e, const element* ancestor) {
+  for (; e; e = e->parent_element())
+    if (e == ancestor) return true;
+  return false;
+}
+
 // The parts of a ruby annotation are tags the registry learns from the
 // markup: they are told by name.
 enum class ruby_part { none, base, text, text_container, parenthesis };
@@ -302,6 +368,14 @@ bool tree_builder::open_in_scope(int t) {
   return false;
 }
 
+bool tree_builder::ruby_in_scope() {
+  for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
+    if (type_of(p) == 0 && tag::symbol_name(p->tag) == "ruby") return true;
+    if (bounds_scope(type_of(p), p->tag.val())) return false;
+  }
+  return false;
+}
+
 void tree_builder::close_implied(tag_id t) {
   const int id = t.val();
   const int ty = type_of(t);
@@ -346,7 +420,7 @@ void tree_builder::close_implied(tag_id t) {
     return;
   }
   const ruby_part rp = ruby_part_of(t);
-  if (rp != ruby_part::none) {
+  if (rp != ruby_part::none && ruby_in_scope()) {
     // A ruby base or text ends the open base, text or parenthesis; a base
     // or text container ends an open text container as well.
     const bool ends_container = rp == ruby_part::base || rp == ruby_part::text_container;
@@ -528,6 +602,105 @@ void tree_builder::leave_out(tag_id t, svg_read_verdict verdict) {
   svg_bound.reset();
 }
 
+void tree_builder::recount_depth() {
+  depth = 0;
+  for (const element* p = current; p && p->parent_element(); p = p->parent_element()) ++depth;
+}
+
+bool tree_builder::foster(tag_id t, tool::handle<element>& e) {
+  if (current == root || !is_table_structure(current->tag.val()) || stays_in_table(type_of(t), t.val())) return false;
+  element* table = current;
+  while (table->tag.val() != tag::T_TABLE && table->parent_element() && table != root.ptr() &&
+         is_table_structure(table->parent_element()->tag.val()))
+    table = table->parent_element();
+  element* parent = table->parent_element();
+  if (!parent || table == root.ptr() || !is_within(parent, root)) return false;
+  report_not_allowed(t);
+  parent->number_children();
+  parent->insert_child(table->index(), e, nullptr);
+  if (!fostered) {
+    fostered = e;
+    foster_return = current;
+  }
+  current = e;
+  recount_depth();
+  return true;
+}
+
+void tree_builder::leave_foster() {
+  if (!fostered) return;
+  if (is_within(current, fostered) || !is_within(current, foster_return)) {
+    current = foster_return;
+    recount_depth();
+  }
+  fostered = nullptr;
+  foster_return = nullptr;
+}
+
+bool tree_builder::adopt(tag_id t) {
+  if (!is_formatting(t.val())) return false;
+  // The formatting element, and the outermost block opened inside it on the
+  // way down to `current`; a cell, a table, a button or an object between
+  // keeps the plain rule.
+  auto find = [&](element*& formatting, element*& block) {
+    formatting = block = nullptr;
+    for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
+      if (p->tag.val() == t.val()) {
+        formatting = p;
+        return;
+      }
+      if (bounds_scope(type_of(p), p->tag.val())) return;
+      if (type_of(p) == tag::TYPE_BLOCK) block = p;
+    }
+  };
+  element* formatting = nullptr;
+  element* block = nullptr;
+  find(formatting, block);
+  if (!formatting || !block || !formatting->parent_element()) return false;
+  debug_printf(0, 1, "</%s> end tag is misnested at (%s(%d))\n", tag::symbol_name(t).c_str(),
+               narrow(stream->url).c_str(), stream->line);
+  const tool::handle<element> opened = current;
+  // Each round moves the block out (with copies of the inline elements
+  // between it and the formatting element around it) to stand after the
+  // formatting element, and gives the block's content a copy of the
+  // formatting element; what was open inside is then inside the copy.
+  for (int round = 0; formatting && block && round < 8; ++round) {
+    element* common = formatting->parent_element();
+    tool::handle<element> moved = block;
+    for (element* p = block->parent_element(); p && p != formatting;) {
+      element* next = p->parent_element();
+      if (type_of(p) == tag::TYPE_INLINE) {
+        tool::handle<element> copy = p->clone_element(true, false);
+        moved->detach(true, nullptr);
+        copy->append_child(moved, nullptr);
+        moved = copy;
+      }
+      p = next;
+    }
+    moved->detach(true, nullptr);
+    common->number_children();
+    common->insert_child(formatting->index() + 1, moved, nullptr);
+    tool::handle<element> copy = formatting->clone_element(true, false);
+    tool::array<tool::handle<node>> content;
+    for (const tool::handle<node>& c : block->children) content.push(c);
+    for (const tool::handle<node>& c : content) {
+      c->detach(true, nullptr);
+      copy->append_child(c, nullptr);
+    }
+    block->append_child(copy, nullptr);
+    current = opened;
+    if (current == block) {
+      // nothing was open inside the block: the copy ends with the end tag
+      recount_depth();
+      return true;
+    }
+    recount_depth();
+    find(formatting, block);
+  }
+  // The formatting element (the last copy) ends as an end tag ends it.
+  return false;
+}
+
 void tree_builder::on_element_start(tag_id t, attribute_bag& attrs, bool empty, bool start_seen, bool end_seen) {
   if (t.val() == tag::T_INCLUDE) {
     include(attrs, empty);
@@ -540,8 +713,18 @@ void tree_builder::on_element_start(tag_id t, attribute_bag& attrs, bool empty, 
       return;
     }
   }
+  if (fostered && stays_in_table(type_of(t), t.val()) && type_of(t) != tag::TYPE_NONE) leave_foster();
   close_implied(t);
   const int ty = type_of(t);
+  {
+    tool::handle<element> e = new element(t);
+    if (foster(t, e)) {
+      e->attributes.items.swap(attrs.items);
+      if (start_seen) fragment_start = e->first_position();
+      if (end_seen) fragment_end = e->first_position();
+      return;
+    }
+  }
   if (pending.size() && (ty == tag::TYPE_INLINE || ty == tag::TYPE_INLINE_BLOCK))
     reopen_pending();
   else
@@ -599,6 +782,23 @@ void tree_builder::on_element_end(tag_id t, bool start_seen, bool end_seen) {
       open = p->tag.val() == tag::T_INCLUDE;
     if (!open) return;
   }
+  if (fostered && (is_table_structure(t.val()) || type_of(t) == tag::TYPE_CELL || t.val() == tag::T_CAPTION ||
+                   t.val() == tag::T_COLGROUP))
+    leave_foster();
+  // A paragraph end tag with no paragraph open makes an empty paragraph.
+  if (t.val() == tag::T_P && !open_in_scope(tag::T_P)) {
+    debug_printf(0, 1, "</p> end tag closes no paragraph at (%s(%d))\n", narrow(stream->url).c_str(), stream->line);
+    place_node(new element(t));
+    return;
+  }
+  if (adopt(t)) return;
+  struct after_end {
+    tree_builder* b;
+    ~after_end() {
+      // The element put before its table has ended: the table goes on.
+      if (b->fostered && !is_within(b->current, b->fostered)) b->leave_foster();
+    }
+  } foster_check{this};
   int steps = 0;
   bool closes_svg = false;
   const int pending_before = pending.size();

@@ -4,14 +4,21 @@
 // paragraph closes an open paragraph, a list item the previous one, a
 // definition term or description the previous one, an option holding its
 // text or an option group the previous one, a ruby base, text or
-// parenthesis the previous one, a heading an open heading, a link or a
-// button an open one, a table part an open cell, caption or column group
-// of its table; a cell, caption or table bounds these walks), repairs tables that
-// lack their row group, row or table element, moves stray text out of table
-// structure, re-opens inline elements that an end tag closed implicitly,
-// splits very long texts, honours <meta> charset declarations and aliases,
-// and expands <include> elements by loading the named document into the
-// character stream. Each content-model repair writes a diagnostic.
+// parenthesis the previous one inside a ruby, a heading an open heading, a
+// link or a button an open one, a table part an open cell, caption or
+// column group of its table; a cell, caption or table bounds these walks),
+// repairs tables that lack their row group, row or table element, moves
+// stray text and the elements table structure cannot hold out of it (they
+// stand before the table, and what follows goes into them until the
+// table's markup goes on), re-opens inline elements that an end tag closed
+// implicitly, repairs misnested formatting (the end tag of a formatting
+// element with a block opened inside it moves the block out to stand after
+// it, a copy of the formatting element around the block's content: "<b><p>x
+// </b>y" gives "<b></b><p><b>x</b>y</p>"), makes an empty paragraph of a
+// paragraph end tag with no paragraph open, splits very long texts, honours
+// <meta> charset declarations and aliases, and expands <include> elements
+// by loading the named document into the character stream. Each
+// content-model repair writes a diagnostic.
 //
 // Markup nested deeper than max_nesting_depth levels is flattened: a
 // deeper start tag closes the deepest open element first, so the tree's

@@ -11,6 +11,7 @@
 
 #include "engine/gool/gool_names.h"
 #include "engine/html/base/html_debug.h"
+#include "engine/html/css/html_sheet_encoding.h"
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
@@ -124,7 +125,8 @@ bool document::add_style_sheet(element* e, tool::slice<char16_t> text) {
     rq->doc = this;
     rq->dst = this;
     if (!load_now(rq, v, false) || !rq->data.size()) return false;
-    const tool::ustring loaded = tool::from_utf8(rq->data);
+    const tool::string charset = tool::to_utf8(e->attributes.get(gool::symbol_of("charset")));
+    const tool::ustring loaded = decode_style_sheet(rq->data, charset.chars());
     take_sheet(this, id, loaded.chars(), url, url, 1, media.chars());
   }
   v->refresh(this, true);
@@ -140,14 +142,14 @@ bool document::load_style_sheet(const tool::string& url) {
   rq->doc = this;
   rq->dst = this;
   if (!load_now(rq, v, false) || !rq->data.size()) return false;
-  const tool::ustring text = tool::from_utf8(rq->data);
+  const tool::ustring text = decode_style_sheet(rq->data);
   take_sheet(this, rq->sequential_id, text.chars(), url, url, 1, tool::slice<char16_t>());
   return true;
 }
 
 void document::on_style_arrived(html::view* v, html::request* rq) {
   if (!rq->data.size()) return;
-  const tool::ustring text = tool::from_utf8(rq->data);
+  const tool::ustring text = decode_style_sheet(rq->data);
   take_sheet(this, rq->sequential_id, text.chars(), rq->url, rq->url, 1, tool::slice<char16_t>());
   drop_layout(v);
   reset_styles_deep();

@@ -308,6 +308,12 @@ int length_v::pt_tenths() const {
   return num() / 100;
 }
 
+namespace {
+
+int32_t clamp_pt(int64_t pt) { return int32_t(tool::limit<int64_t>(pt, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
 int32_t length_v::to_pt() const {
   switch (unit) {
     case unit_type::px:
@@ -316,6 +322,12 @@ int32_t length_v::to_pt() const {
       return int32_t(pt);  // |num() * 3 / 4| always fits
     }
     case unit_type::pt: return num();
+    // The absolute units: 72 points an inch, 2.54 centimetres an inch, 12
+    // points a pica.
+    case unit_type::in: return clamp_pt(int64_t(num()) * 72);
+    case unit_type::cm: return clamp_pt(int64_t(num()) * 7200 / 254);
+    case unit_type::mm: return clamp_pt(int64_t(num()) * 720 / 254);
+    case unit_type::pc: return clamp_pt(int64_t(num()) * 12);
     default: TOOL_ASSERT(unit == unit_type::pt); return num();
   }
 }

@@ -204,8 +204,9 @@ class length_v {
   // Tenths of a point (value / 100); a unit other than pt is reported.
   int pt_tenths() const;
   // Thousandths of a point: px and dip lengths times 72 / 96 (truncated,
-  // computed wide and clamped to 32 bits), pt as stored; another unit is
-  // reported and taken as stored.
+  // computed wide and clamped to 32 bits), pt as stored, in, cm, mm and pc
+  // by their points (72 an inch, 12 a pica; clamped to 32 bits); another
+  // unit is reported and taken as stored.
   int32_t to_pt() const;
   // The main payload as a number (thousandths, a keyword code or a step).
   int32_t num() const { return int32_t(value); }

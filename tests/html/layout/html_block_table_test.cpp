@@ -16,6 +16,7 @@
 #include "engine/html/layout/html_block_table_row.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_table_borders.h"
+#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/view/html_headless_view.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_shaper.h"
@@ -233,9 +234,19 @@ TEST_F(TableTest, RowsAnswerTheirPrecedingCellAndTheirTable) {
 }
 
 TEST_F(TableTest, AnUnexpectedChildIsReportedAndStacked) {
-  load(plain,
-       "<table id=t><div id=x style='height:10px'></div><tbody id=b><tr><td "
-       "style='height:20px'></td></tr></tbody></table>");
+  // Markup of a page puts a block between table parts before its table:
+  // only markup inserted into the table itself puts one there.
+  html::document* d = load(plain, "<table id=t><tbody id=b><tr><td style='height:20px'></td></tr></tbody></table>");
+  const std::string markup = "<div id=x style='height:10px'></div>";
+  html::istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
+      tool::ustring(u"inserted"));
+  tool::handle<html::element> table = el("t");
+  ASSERT_TRUE(html::insert_markup(v, in, d, table, html::insert_at, 0));
+  ASSERT_EQ(el("x")->parent_element(), el("t"));
+  d->drop_layout_tree(v, true);
+  d->ensure_subtree_styles(v);
+  d->set_height(v, d->set_width(v, 800));
   const std::string out = v->debug_lines->text().c_str();
   EXPECT_NE(out.find("<div> element is not expected in <table>\n"), std::string::npos) << out;
   EXPECT_EQ(order(el("t")), "x b");

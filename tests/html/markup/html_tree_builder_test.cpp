@@ -37,6 +37,12 @@ std::string not_allowed(const char* tag, int line = 1) {
   return "<" + std::string(tag) + "> element is not allowed at (file:///t.htm(" + std::to_string(line) + "))\n";
 }
 
+std::string misnested(const char* tag) {
+  return "</" + std::string(tag) + "> end tag is misnested at (file:///t.htm(1))\n";
+}
+
+std::string stray_p() { return "</p> end tag closes no paragraph at (file:///t.htm(1))\n"; }
+
 // The content-model repairs, each with the trees and messages it gives.
 TEST(TreeBuilder, ContentModelGoldens) {
   const struct {
@@ -133,6 +139,32 @@ TEST(TreeBuilder, ContentModelGoldens) {
        "<table><colgroup><col></col><col></col></colgroup><tbody*><tr><td>\"a\"</td></tr></tbody></table>", ""},
       {"a list item in a cell starts a list there", "<ul><li><table><tr><td><li>x</table></ul>",
        "<ul><li><table><tbody*><tr><td><li>\"x\"</li></td></tr></tbody></table></li></ul>", ""},
+      // Misnested formatting: the block leaves the formatting element and
+      // takes a copy of it around its content.
+      {"a block opened in a formatting element leaves it when it ends", "<b><p>x</b>y</p>",
+       "<b></b><p><b>\"x\"</b>\"y\"</p>", misnested("b")},
+      {"what is open in the block ends with the copy and re-opens for text", "<a href=1><div><i>x</a>y",
+       "<a href=\"1\"></a><div><a href=\"1\"><i>\"x\"</i></a><i>\"y\"</i></div>", misnested("a")},
+      {"inline elements between the two are copied around the block", "<b>1<em>2<p>x</b>y",
+       "<b>\"1\"<em>\"2\"</em></b><em><p><b>\"x\"</b>\"y\"</p></em>", misnested("b")},
+      {"an end tag with no block opened inside keeps the plain rule", "<b><i>x</b>y", "<b><i>\"x\"</i></b><i>\"y\"</i>",
+       ""},
+      // Elements that table structure cannot hold go before the table.
+      {"a paragraph between rows goes before the table", "<table><tr><td>a</td></tr><p>x</table>",
+       "<p>\"x\"</p><table><tbody*><tr><td>\"a\"</td></tr></tbody></table>", not_allowed("p")},
+      {"the table goes on after the element put before it", "<table><tr><td>a</td></tr><p>x</p>y<tr><td>b</table>",
+       "<p>\"x\"</p>\"y\"<table><tbody*><tr><td>\"a\"</td></tr><tr><td>\"b\"</td></tr></tbody></table>",
+       not_allowed("p")},
+      {"an inline element and a row after it", "<table><b>x<tr><td>a</table>",
+       "<b>\"x\"</b><table><tbody*><tr><td>\"a\"</td></tr></tbody></table>", not_allowed("b")},
+      {"what shows nothing stays in the table", "<table><script>s</script><tr><td>a</table>",
+       "<table><script>\"s\"</script><tbody*><tr><td>\"a\"</td></tr></tbody></table>", ""},
+      // A paragraph end tag with no paragraph open.
+      {"a stray paragraph end tag makes an empty paragraph", "a</p>b", "\"a\"<p></p>\"b\"", stray_p()},
+      {"a paragraph beyond a button is not open inside it", "<p><button></p>x</button>",
+       "<p><button><p></p>\"x\"</button></p>", stray_p()},
+      // Ruby parts end each other only inside a ruby.
+      {"a ruby text outside a ruby stays in the base", "<rb>a<rt>b", "<rb>\"a\"<rt>\"b\"</rt></rb>", ""},
   };
   for (const auto& r : rows) {
     const built b = build(r.markup);

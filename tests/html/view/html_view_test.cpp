@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -319,6 +321,13 @@ TEST(ViewFonts, PointConversion) {
       {12, html::unit_type::dip, 9000},
       {10, html::unit_type::pt, 10000},
       {2000000, html::unit_type::px, 1500000000},  // the 32-bit product would wrap
+      // the absolute units, each an inch's worth
+      {1, html::unit_type::in, 72000},
+      {2.54, html::unit_type::cm, 72000},
+      {25.4, html::unit_type::mm, 72000},
+      {6, html::unit_type::pc, 72000},
+      {0.5, html::unit_type::in, 36000},
+      {2000000, html::unit_type::in, INT32_MAX},  // saturates instead of wrapping
   };
   for (const row& r : rows) EXPECT_EQ(html::length_v(r.number, r.unit).to_pt(), r.pt) << r.number;
 }

@@ -1,0 +1,34 @@
+// Pages painted as the engine shows a document off screen: a headless view
+// of the vector back end at the picture's size, without scroll bars, white
+// behind the page. The view reads files from the folder tree `root` only
+// (the page's style sheets and pictures, "../" included, as long as they
+// stay inside `root`); the page is named by its path below `root`. Scripts
+// are not run; loads and timers are given a few turns. The engine must have
+// been started (start_engine) once per process, after FONTCONFIG_FILE is
+// set when the fonts of a folder are wanted.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "tools/reftest/rt_picture.h"
+
+namespace html {
+class document;
+class headless_view;
+}  // namespace html
+
+namespace reftest {
+
+constexpr int page_width = 1024, page_height = 768;
+
+// The engine's names and styles, and the back end's application object.
+void start_engine();
+
+// False with *error set when the page cannot be read. `laid_out`, when
+// given, sees the view and its document once laid out, before painting.
+bool paint_page(const std::string& root, const std::string& page, picture* out, std::string* error,
+                int width = page_width, int height = page_height,
+                const std::function<void(html::headless_view*, html::document*)>& laid_out = nullptr);
+
+}  // namespace reftest

@@ -1,0 +1,581 @@
+// reftest_run: paints the style suite's reftests and their references with
+// the engine, judges each test by its references and compares the run with
+// the committed expectations of the tests the engine is known to fail.
+//
+//   reftest_run [--suite DIR] [--list FILE] [--expectations FILE]
+//               [--dialect-doc FILE] [--jobs N] [--timeout SECONDS]
+//               [--pictures DIR] [--write-expectations FILE] [PREFIX...]
+//
+// Without --suite the suite archive of the shared test data is unpacked
+// into the build tree (and the run is skipped, exit status 77, when the
+// archive is absent); the list of tests is then the shared list beside it
+// (in-dialect.txt), else every test of the suite's table. PREFIXes run only
+// the tests whose paths start with one of them ("backgrounds/"); such a run
+// does not hold the expectations of the others against it.
+//
+// A picture differs from a reference when more than 0.05% of its pixels do
+// (a pixel differs when a channel is off by more than 8 levels). The pages
+// are painted at 1024 x 768 with FONTCONFIG_FILE set to the suite's
+// ahem/fonts.conf. Each worker process (one per job) paints the tests of
+// the runs of consecutive tests it is given, keeping the last references it
+// painted, since neighbouring tests often share them; a worker that crashes
+// or passes the time limit of a page is replaced, its page counted as
+// crashed or timed out. With --pictures every failing test leaves test.png,
+// reference.png (the closest match reference, or the mismatch reference it
+// equals) and difference.png in DIR/PATH/. --write-expectations writes the
+// expectations file the run would need.
+//
+// It prints the pass counts per folder, then every test that changed
+// against the expectations; the exit status is 1 when one did (or a page
+// crashed, timed out or could not be read), 2 on a usage or file error.
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/tool/tl_assert.h"
+#include "tools/reftest/rt_paint.h"
+#include "tools/reftest/rt_suite.h"
+#include "tools/suite_archive/suite_archive.h"
+
+namespace fs = std::filesystem;
+using namespace reftest;
+
+namespace {
+
+// Pixels of a picture that may differ from a reference it matches: 0.05%
+// of a page.
+constexpr long allowed_pixels = long(page_width) * page_height * 5 / 10000;
+// Tests a worker is given at once, and references it keeps painted.
+constexpr size_t run_length = 8;
+constexpr size_t kept_references = 8;
+
+bool read_file(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *out = s.str();
+  return true;
+}
+
+bool write_all(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+double now_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+int usage() {
+  fprintf(stderr,
+          "usage: reftest_run [--suite DIR] [--list FILE] [--expectations FILE] [--dialect-doc FILE]\n"
+          "                   [--jobs N] [--timeout SECONDS] [--pictures DIR] [--write-expectations FILE]\n"
+          "                   [PREFIX...]\n");
+  return 2;
+}
+
+// ---- the worker's side --------------------------------------------------------------------------
+
+struct judge_context {
+  std::string root;
+  std::string pictures;  // empty: none written
+};
+
+// Painted references, the most recent first.
+class reference_cache {
+ public:
+  const picture* find(const std::string& path) {
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+      if (it->first == path) {
+        kept.splice(kept.begin(), kept, it);
+        return &kept.front().second;
+      }
+    return nullptr;
+  }
+  const picture* add(const std::string& path, picture p) {
+    kept.emplace_front(path, std::move(p));
+    if (kept.size() > kept_references) kept.pop_back();
+    return &kept.front().second;
+  }
+
+ private:
+  std::list<std::pair<std::string, picture>> kept;
+};
+
+const picture* reference(const judge_context& ctx, reference_cache& cache, const std::string& path,
+                         std::string* error) {
+  if (const picture* p = cache.find(path)) return p;
+  picture p;
+  if (!paint_page(ctx.root, path, &p, error)) return nullptr;
+  return cache.add(path, std::move(p));
+}
+
+void leave_pictures(const judge_context& ctx, const std::string& test, const picture& painted, const picture* ref) {
+  const fs::path dir = fs::path(ctx.pictures) / test;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  write_png(painted, (dir / "test.png").string());
+  if (ref) {
+    write_png(*ref, (dir / "reference.png").string());
+    write_png(difference(painted, *ref), (dir / "difference.png").string());
+  }
+}
+
+outcome judge(const judge_context& ctx, reference_cache& cache, const reftest_case& c) {
+  outcome o;
+  o.path = c.path;
+  picture painted;
+  if (!paint_page(ctx.root, c.path, &painted, &o.note)) {
+    o.result = verdict::unreadable;
+    return o;
+  }
+  std::string shown;  // the reference the failure is shown against
+  bool matched = c.match.empty();
+  for (const std::string& m : c.match) {
+    const picture* ref = reference(ctx, cache, m, &o.note);
+    if (!ref) {
+      o.result = verdict::unreadable;
+      return o;
+    }
+    const long d = differing_pixels(painted, *ref);
+    if (o.differing < 0 || d < o.differing) {
+      o.differing = d;
+      shown = m;
+    }
+    if (d <= allowed_pixels) {
+      matched = true;
+      break;
+    }
+  }
+  bool distinct = true;
+  if (matched)
+    for (const std::string& m : c.mismatch) {
+      const picture* ref = reference(ctx, cache, m, &o.note);
+      if (!ref) {
+        o.result = verdict::unreadable;
+        return o;
+      }
+      if (differing_pixels(painted, *ref) <= allowed_pixels) {
+        distinct = false;
+        shown = m;
+        o.note = "equals the mismatch reference " + m;
+        break;
+      }
+    }
+  o.result = matched && distinct ? verdict::pass : verdict::fail;
+  if (o.result == verdict::fail && !ctx.pictures.empty()) {
+    std::string ignored;
+    leave_pictures(ctx, c.path, painted, shown.empty() ? nullptr : reference(ctx, cache, shown, &ignored));
+  }
+  return o;
+}
+
+// The engine checks that failed while the worker's current test was painted
+// ("expression (file:line)", each once, in order), empty when none did.
+std::string failed_check;
+
+void note_check(const char* expr, const char* file_stem, unsigned line) {
+  const std::string check = std::string(expr) + " (" + file_stem + ":" + std::to_string(line) + ")";
+  if (failed_check.find(check) != std::string::npos) return;
+  failed_check += (failed_check.empty() ? "" : "; ") + check;
+}
+
+// Reads test numbers, one a line, and answers "NUMBER VERDICT PIXELS NOTE"
+// for each; stops at the end of its input.
+[[noreturn]] void worker_main(const judge_context& ctx, const std::vector<reftest_case>& tests, int in_fd, int out_fd) {
+  tool::set_assert_hook(note_check);
+  start_engine();
+  reference_cache cache;
+  FILE* in = fdopen(in_fd, "r");
+  char line[64];
+  while (in && fgets(line, sizeof line, in)) {
+    const size_t n = size_t(strtoul(line, nullptr, 10));
+    if (n >= tests.size()) break;
+    failed_check.clear();
+    outcome o = judge(ctx, cache, tests[n]);
+    if (!failed_check.empty() && o.result != verdict::unreadable) {
+      o.result = verdict::asserted;
+      o.note = "an engine check failed: " + failed_check;
+    }
+    std::string note = o.note;
+    for (char& ch : note)
+      if (ch == '\n') ch = ' ';
+    if (!write_all(out_fd, std::to_string(n) + " " + verdict_name(o.result) + " " + std::to_string(o.differing) + " " +
+                               note + "\n"))
+      break;
+  }
+  _exit(0);
+}
+
+// ---- the coordinator's side ---------------------------------------------------------------------
+
+struct worker {
+  pid_t pid = -1;
+  int to = -1, from = -1;
+  std::deque<size_t> given;  // the tests it has and has not answered, in order
+  double started = 0;        // when it began the first of them
+  std::string pending;       // a partly read answer
+};
+
+bool start_worker(worker& w, const judge_context& ctx, const std::vector<reftest_case>& tests) {
+  int down[2], up[2];
+  if (pipe(down) != 0) return false;
+  if (pipe(up) != 0) {
+    close(down[0]);
+    close(down[1]);
+    return false;
+  }
+  fflush(stdout);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    for (int fd : {down[0], down[1], up[0], up[1]}) close(fd);
+    return false;
+  }
+  if (pid == 0) {
+    close(down[1]);
+    close(up[0]);
+    worker_main(ctx, tests, down[0], up[1]);
+  }
+  close(down[0]);
+  close(up[1]);
+  w = worker();
+  w.pid = pid;
+  w.to = down[1];
+  w.from = up[0];
+  return true;
+}
+
+// Ends the worker (when it still runs) and answers how it ended.
+std::string stop_worker(worker& w) {
+  if (w.pid <= 0) return std::string();
+  close(w.to);
+  close(w.from);
+  kill(w.pid, SIGKILL);
+  int status = 0;
+  waitpid(w.pid, &status, 0);
+  w.pid = -1;
+  if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
+    return std::string("stopped by signal ") + std::to_string(WTERMSIG(status));
+  return "the worker ended";
+}
+
+verdict verdict_of(const std::string& name) {
+  for (verdict v :
+       {verdict::pass, verdict::fail, verdict::crash, verdict::timeout, verdict::asserted, verdict::unreadable})
+    if (name == verdict_name(v)) return v;
+  return verdict::crash;
+}
+
+struct run_options {
+  std::string suite, list, expectations, dialect_doc, pictures, write_expectations;
+  std::vector<std::string> prefixes;
+  int jobs = 1;
+  double timeout = 60;
+};
+
+// Runs every test on `jobs` workers; results in the order of `tests`.
+std::vector<outcome> run_all(const run_options& opt, const std::vector<reftest_case>& tests) {
+  judge_context ctx{opt.suite, opt.pictures};
+  std::vector<outcome> results(tests.size());
+  std::vector<bool> done(tests.size(), false);
+  std::deque<std::vector<size_t>> queue;
+  for (size_t i = 0; i < tests.size(); i += run_length) {
+    std::vector<size_t> run;
+    for (size_t j = i; j < std::min(tests.size(), i + run_length); ++j) run.push_back(j);
+    queue.push_back(run);
+  }
+  std::vector<worker> workers(size_t(std::max(1, std::min<int>(opt.jobs, int(queue.size())))));
+  size_t left = tests.size();
+  auto settle = [&](size_t n, verdict v, long pixels, const std::string& note) {
+    if (done[n]) return;
+    done[n] = true;
+    --left;
+    results[n].path = tests[n].path;
+    results[n].result = v;
+    results[n].differing = pixels;
+    results[n].note = note;
+  };
+  // a worker that stopped: its current test crashed (or timed out), the rest
+  // of its run goes back to the queue
+  // (a crash is told by how it ended, when the note is empty)
+  auto lose = [&](worker& w, verdict v, const std::string& note) {
+    const std::string how = stop_worker(w);
+    if (!w.given.empty()) {
+      settle(w.given.front(), v, -1, note.empty() ? how : note);
+      w.given.pop_front();
+    }
+    if (!w.given.empty()) queue.emplace_front(w.given.begin(), w.given.end());
+    w.given.clear();
+  };
+  while (left > 0) {
+    for (worker& w : workers) {
+      if (w.pid > 0 && !w.given.empty()) continue;
+      if (queue.empty()) break;
+      if (w.pid <= 0 && !start_worker(w, ctx, tests)) {
+        perror("reftest_run: cannot start a worker");
+        for (const auto& run : queue)
+          for (size_t n : run) settle(n, verdict::crash, -1, "no worker could be started");
+        queue.clear();
+        break;
+      }
+      std::string order;
+      for (size_t n : queue.front()) {
+        w.given.push_back(n);
+        order += std::to_string(n) + "\n";
+      }
+      queue.pop_front();
+      w.started = now_seconds();
+      if (!write_all(w.to, order)) lose(w, verdict::crash, "the worker stopped reading");
+    }
+    std::vector<pollfd> fds;
+    std::vector<worker*> polled;
+    for (worker& w : workers)
+      if (w.pid > 0 && !w.given.empty()) {
+        fds.push_back(pollfd{w.from, POLLIN, 0});
+        polled.push_back(&w);
+      }
+    if (fds.empty()) {
+      if (queue.empty()) break;
+      continue;
+    }
+    // woken when a worker answers or the first one's time is up; an answer
+    // that comes after the time is up comes too late
+    double wait = 1;
+    for (const worker* w : polled) wait = std::min(wait, w->started + opt.timeout - now_seconds());
+    poll(fds.data(), fds.size(), std::max(1, int(wait * 1000)));
+    for (size_t i = 0; i < fds.size(); ++i) {
+      worker& w = *polled[i];
+      if (now_seconds() - w.started > opt.timeout) {
+        lose(w, verdict::timeout, "took more than " + std::to_string(opt.timeout) + " s");
+        continue;
+      }
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buf[4096];
+        const ssize_t n = read(w.from, buf, sizeof buf);
+        if (n <= 0) {
+          lose(w, verdict::crash, std::string());
+          continue;
+        }
+        w.pending.append(buf, size_t(n));
+        for (size_t nl; (nl = w.pending.find('\n')) != std::string::npos;) {
+          const std::string line = w.pending.substr(0, nl);
+          w.pending.erase(0, nl + 1);
+          std::istringstream in(line);
+          size_t number = 0;
+          std::string name;
+          long pixels = -1;
+          in >> number >> name >> pixels;
+          std::string note;
+          std::getline(in, note);
+          if (!note.empty() && note[0] == ' ') note.erase(0, 1);
+          if (number < tests.size()) settle(number, verdict_of(name), pixels, note);
+          if (!w.given.empty() && w.given.front() == number) w.given.pop_front();
+          w.started = now_seconds();
+        }
+      }
+    }
+  }
+  for (worker& w : workers) stop_worker(w);
+  return results;
+}
+
+bool starts_with_any(const std::string& s, const std::vector<std::string>& prefixes) {
+  for (const std::string& p : prefixes)
+    if (s.compare(0, p.size(), p) == 0) return true;
+  return prefixes.empty();
+}
+
+void print_folders(const std::vector<outcome>& results, const expectations& e) {
+  struct counts {
+    int run = 0, passed = 0, expected = 0;
+  };
+  std::map<std::string, counts> by_folder;
+  for (const outcome& o : results) {
+    counts& c = by_folder[folder_of(o.path)];
+    ++c.run;
+    if (o.result == verdict::pass) ++c.passed;
+    if (!e.failing.count(o.path)) ++c.expected;
+  }
+  for (const auto& f : by_folder)
+    printf("  %-36s %4d of %4d pass (expected %d)\n", f.first.c_str(), f.second.passed, f.second.run,
+           f.second.expected);
+}
+
+void print_changes(const char* what, const std::vector<std::string>& paths, const expectations& e,
+                   const std::map<std::string, const outcome*>& by_path) {
+  for (const std::string& p : paths) {
+    const auto f = e.failing.find(p);
+    const auto o = by_path.find(p);
+    printf("%s %s", what, p.c_str());
+    if (f != e.failing.end()) printf("  (listed under %s)", f->second.c_str());
+    if (o != by_path.end()) {
+      if (o->second->differing >= 0) printf("  %ld pixels differ", o->second->differing);
+      if (!o->second->note.empty()) printf("  %s", o->second->note.c_str());
+    }
+    printf("\n");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  run_options opt;
+  opt.jobs = int(sysconf(_SC_NPROCESSORS_ONLN));
+  if (opt.jobs < 1) opt.jobs = 1;
+  opt.expectations = REFTEST_SOURCE_DIR "/expectations.txt";
+  opt.dialect_doc = REFTEST_REPO_DIR "/docs/CSS.md";
+#if REFTEST_SLOW_BUILD
+  opt.timeout = 600;
+#endif
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string* to) {
+      if (i + 1 >= argc) return false;
+      *to = argv[++i];
+      return true;
+    };
+    std::string number;
+    if (a == "--suite" || a == "--list" || a == "--expectations" || a == "--dialect-doc" || a == "--pictures" ||
+        a == "--write-expectations") {
+      std::string* to = a == "--suite"          ? &opt.suite
+                        : a == "--list"         ? &opt.list
+                        : a == "--expectations" ? &opt.expectations
+                        : a == "--dialect-doc"  ? &opt.dialect_doc
+                        : a == "--pictures"     ? &opt.pictures
+                                                : &opt.write_expectations;
+      if (!value(to)) return usage();
+    } else if (a == "--jobs" || a == "--timeout") {
+      if (!value(&number) || atof(number.c_str()) <= 0) return usage();
+      if (a == "--jobs")
+        opt.jobs = atoi(number.c_str());
+      else
+        opt.timeout = atof(number.c_str());
+    } else if (!a.empty() && a[0] == '-') {
+      return usage();
+    } else {
+      opt.prefixes.push_back(a);
+    }
+  }
+
+  if (opt.suite.empty()) {
+    const std::string archive = suite_archive::shared_path(REFTEST_REPO_DIR, "css21/css21-dev.tar.xz");
+    const suite_archive::unpacked u = suite_archive::unpack(archive, REFTEST_BUILD_DIR "/suite", "css21", "tests.tsv");
+    if (u.absent) {
+      printf("reftests: skipped: %s\n", u.message.c_str());
+      return 77;
+    }
+    if (u.root.empty()) {
+      fprintf(stderr, "reftest_run: %s\n", u.message.c_str());
+      return 2;
+    }
+    opt.suite = u.root;
+    if (opt.list.empty()) {
+      const std::string shared_list = fs::path(archive).parent_path() / "in-dialect.txt";
+      if (fs::exists(shared_list)) opt.list = shared_list;
+    }
+  }
+  // a root named without "." or ".." segments, so that the URLs of its files,
+  // which the engine writes without them, are seen inside it
+  opt.suite = fs::weakly_canonical(fs::absolute(opt.suite)).string();
+
+  std::string text;
+  std::vector<reftest_case> table;
+  std::string error;
+  if (!read_file(opt.suite + "/tests.tsv", &text) || !parse_table(text, &table, &error)) {
+    fprintf(stderr, "reftest_run: %s/tests.tsv: %s\n", opt.suite.c_str(),
+            error.empty() ? "cannot read" : error.c_str());
+    return 2;
+  }
+  std::vector<reftest_case> tests;
+  if (!opt.list.empty()) {
+    if (!read_file(opt.list, &text)) {
+      fprintf(stderr, "reftest_run: cannot read %s\n", opt.list.c_str());
+      return 2;
+    }
+    std::map<std::string, const reftest_case*> by_path;
+    for (const reftest_case& c : table) by_path[c.path] = &c;
+    for (const std::string& p : parse_list(text)) {
+      const auto it = by_path.find(p);
+      if (it == by_path.end()) {
+        fprintf(stderr, "reftest_run: %s: %s is not in the suite's table\n", opt.list.c_str(), p.c_str());
+        return 2;
+      }
+      if (starts_with_any(p, opt.prefixes)) tests.push_back(*it->second);
+    }
+  } else {
+    for (const reftest_case& c : table)
+      if (starts_with_any(c.path, opt.prefixes)) tests.push_back(c);
+  }
+
+  expectations e;
+  if (!read_file(opt.expectations, &text) || !parse_expectations(text, &e, &error)) {
+    fprintf(stderr, "reftest_run: %s: %s\n", opt.expectations.c_str(), error.empty() ? "cannot read" : error.c_str());
+    return 2;
+  }
+  std::string doc;
+  const std::set<std::string> rules = read_file(opt.dialect_doc, &doc) ? dialect_rules(doc) : std::set<std::string>();
+  for (const reason_group& g : e.groups)
+    if (g.dialect && !rules.count(g.name)) {
+      fprintf(stderr, "reftest_run: %s: the dialect rule %s is not in the dialect table of %s\n",
+              opt.expectations.c_str(), g.name.c_str(), opt.dialect_doc.c_str());
+      return 2;
+    }
+
+  const std::string fonts = opt.suite + "/ahem/fonts.conf";
+  if (fs::exists(fonts)) setenv("FONTCONFIG_FILE", fonts.c_str(), 1);
+  signal(SIGPIPE, SIG_IGN);
+
+  const double started = now_seconds();
+  const std::vector<outcome> results = run_all(opt, tests);
+  const double took = now_seconds() - started;
+
+  print_folders(results, e);
+  std::map<std::string, const outcome*> by_path;
+  for (const outcome& o : results) by_path[o.path] = &o;
+  const comparison c = compare(e, results, opt.prefixes.empty());
+  print_changes("NOW PASSES", c.newly_passing, e, by_path);
+  print_changes("NOW FAILS", c.newly_failing, e, by_path);
+  for (const std::string& p : c.broken) {
+    const outcome& o = *by_path[p];
+    std::string mark = verdict_name(o.result);
+    for (char& ch : mark) ch = char(toupper(ch));
+    printf("%s %s  %s\n", mark.c_str(), p.c_str(), o.note.c_str());
+  }
+  for (const std::string& p : c.stale) printf("NOT RUN %s  (listed, but not in the list of tests)\n", p.c_str());
+  int passed = 0;
+  for (const outcome& o : results) passed += o.result == verdict::pass;
+  if (!opt.write_expectations.empty()) {
+    std::ofstream out(opt.write_expectations, std::ios::binary);
+    out << rewrite_expectations(e, results);
+    if (!out) {
+      fprintf(stderr, "reftest_run: cannot write %s\n", opt.write_expectations.c_str());
+      return 2;
+    }
+  }
+  printf("reftests: %d of %zu pass (%.1f%%) in %.0f s; %zu now pass, %zu now fail, %zu broke, %zu listed but not run\n",
+         passed, results.size(), results.empty() ? 100.0 : 100.0 * passed / double(results.size()), took,
+         c.newly_passing.size(), c.newly_failing.size(), c.broken.size(), c.stale.size());
+  return c.clean() ? 0 : 1;
+}

@@ -1,0 +1,216 @@
+#include "tools/reftest/rt_suite.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace reftest {
+
+namespace {
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = s.find(sep, start);
+    out.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return out;
+    start = end + 1;
+  }
+}
+
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+std::string trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return std::string();
+  return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out = split(text, '\n');
+  if (!out.empty() && out.back().empty()) out.pop_back();
+  for (std::string& l : out)
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+  return out;
+}
+
+bool group_name_ok(const std::string& n) {
+  if (n.empty()) return false;
+  for (char c : n)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  return true;
+}
+
+}  // namespace
+
+bool parse_table(const std::string& text, std::vector<reftest_case>* out, std::string* error) {
+  const std::vector<std::string> lines = lines_of(text);
+  if (lines.empty()) {
+    *error = "the table is empty";
+    return false;
+  }
+  const std::vector<std::string> head = split(lines[0], '\t');
+  int test = -1, match = -1, mismatch = -1;
+  for (int i = 0; i < int(head.size()); ++i) {
+    if (head[i] == "test") test = i;
+    if (head[i] == "match") match = i;
+    if (head[i] == "mismatch") mismatch = i;
+  }
+  if (test < 0) {
+    *error = "the table has no \"test\" column";
+    return false;
+  }
+  for (size_t n = 1; n < lines.size(); ++n) {
+    const std::vector<std::string> f = split(lines[n], '\t');
+    if (int(f.size()) <= test || f[test].empty()) continue;
+    reftest_case c;
+    c.path = f[test];
+    if (match >= 0 && int(f.size()) > match) c.match = words(f[match]);
+    if (mismatch >= 0 && int(f.size()) > mismatch) c.mismatch = words(f[mismatch]);
+    out->push_back(std::move(c));
+  }
+  return true;
+}
+
+std::vector<std::string> parse_list(const std::string& text) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines_of(text)) {
+    const std::string t = trimmed(l);
+    if (!t.empty() && t[0] != '#') out.push_back(t);
+  }
+  return out;
+}
+
+const reason_group* expectations::group(const std::string& name) const {
+  for (const reason_group& g : groups)
+    if (g.name == name) return &g;
+  return nullptr;
+}
+
+bool parse_expectations(const std::string& text, expectations* out, std::string* error) {
+  const std::vector<std::string> lines = lines_of(text);
+  bool in_header = true;
+  std::vector<std::pair<std::string, int>> uses;  // group, line
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const int number = int(n) + 1;
+    const std::string t = trimmed(lines[n]);
+    if (t.empty() || t[0] == '#') {
+      if (in_header) out->header.push_back(lines[n]);
+      continue;
+    }
+    in_header = false;
+    const std::vector<std::string> w = words(t);
+    if (w[0] == "fault" || w[0] == "dialect") {
+      if (w.size() < 3 || !group_name_ok(w[1]) || w[1] == "unexplained") {
+        *error = std::to_string(number) + ": a group needs a name (a-z, 0-9, -) and what it stands for";
+        return false;
+      }
+      if (out->group(w[1])) {
+        *error = std::to_string(number) + ": the group " + w[1] + " is declared twice";
+        return false;
+      }
+      reason_group g;
+      g.name = w[1];
+      g.dialect = w[0] == "dialect";
+      g.description = trimmed(t.substr(t.find(w[1], w[0].size()) + w[1].size()));
+      out->groups.push_back(g);
+      continue;
+    }
+    if (w.size() != 2) {
+      *error = std::to_string(number) + ": a failing test is listed as \"PATH GROUP\"";
+      return false;
+    }
+    if (!out->failing.emplace(w[0], w[1]).second) {
+      *error = std::to_string(number) + ": " + w[0] + " is listed twice";
+      return false;
+    }
+    uses.emplace_back(w[1], number);
+  }
+  for (const auto& u : uses)
+    if (!out->group(u.first)) {
+      *error = std::to_string(u.second) + ": the group " + u.first + " is not declared";
+      return false;
+    }
+  return true;
+}
+
+std::set<std::string> dialect_rules(const std::string& doc_text) {
+  std::set<std::string> out;
+  bool in_table = false;
+  for (const std::string& l : lines_of(doc_text)) {
+    const std::string t = trimmed(l);
+    if (t.rfind("|", 0) != 0) {
+      in_table = false;
+      continue;
+    }
+    const std::vector<std::string> cells = split(t, '|');
+    const std::string first = cells.size() > 1 ? trimmed(cells[1]) : std::string();
+    if (!in_table) {
+      in_table = first == "rule";
+      continue;
+    }
+    if (first.size() > 2 && first.front() == '`' && first.back() == '`') out.insert(first.substr(1, first.size() - 2));
+  }
+  return out;
+}
+
+const char* verdict_name(verdict v) {
+  switch (v) {
+    case verdict::pass: return "pass";
+    case verdict::fail: return "fail";
+    case verdict::crash: return "crash";
+    case verdict::timeout: return "timeout";
+    case verdict::asserted: return "asserted";
+    case verdict::unreadable: return "unreadable";
+  }
+  return "?";
+}
+
+comparison compare(const expectations& e, const std::vector<outcome>& results, bool whole) {
+  comparison c;
+  std::set<std::string> ran;
+  for (const outcome& o : results) {
+    ran.insert(o.path);
+    const bool listed = e.failing.count(o.path) != 0;
+    if (o.result == verdict::pass) {
+      if (listed) c.newly_passing.push_back(o.path);
+    } else if (o.result != verdict::fail) {
+      c.broken.push_back(o.path);
+    } else if (!listed) {
+      c.newly_failing.push_back(o.path);
+    }
+  }
+  if (whole)
+    for (const auto& f : e.failing)
+      if (!ran.count(f.first)) c.stale.push_back(f.first);
+  return c;
+}
+
+std::string rewrite_expectations(const expectations& e, const std::vector<outcome>& results) {
+  std::ostringstream out;
+  for (const std::string& h : e.header) out << h << "\n";
+  for (const reason_group& g : e.groups)
+    out << (g.dialect ? "dialect " : "fault ") << g.name << "  " << g.description << "\n";
+  std::vector<std::pair<std::string, std::string>> failing;
+  for (const outcome& o : results)
+    if (o.result != verdict::pass) {
+      const auto it = e.failing.find(o.path);
+      failing.emplace_back(o.path, it != e.failing.end() ? it->second : std::string("unexplained"));
+    }
+  std::sort(failing.begin(), failing.end());
+  if (!failing.empty()) out << "\n";
+  for (const auto& f : failing) out << f.first << "  " << f.second << "\n";
+  return out.str();
+}
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+}  // namespace reftest

@@ -1,0 +1,89 @@
+// The style suite's reftests as the runner reads them, the expectations
+// file of the tests the engine is known to fail, and the comparison of a
+// run with it.
+//
+// - The suite's table (tests.tsv): a header line naming the columns, then a
+//   line per test with tab-separated fields; "test", "match" and "mismatch"
+//   are read (references separated by spaces), other columns are ignored.
+// - A list of tests: one path a line; blank lines and '#' lines are skipped.
+// - The expectations file: '#' lines (kept as the header on a rewrite),
+//   group lines ("fault NAME  what is being mended" or "dialect NAME  the
+//   rule of the engine's dialect"), and one line per failing test, "PATH
+//   GROUP". A test is listed once, under a declared group; a dialect group
+//   must be named in the dialect table of the style docs (dialect_rules).
+// - A test passes when it matches one of its match references (or has
+//   none) and differs from every mismatch reference; a crash, a time-out,
+//   an engine check that failed (tl_assert.h) while a page of the test was
+//   painted and an unreadable page are failures that no expectation covers.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace reftest {
+
+struct reftest_case {
+  std::string path;  // below the suite's root: "backgrounds/background-001.htm"
+  std::vector<std::string> match, mismatch;
+};
+
+// False with *error set when the header lacks the "test" column.
+bool parse_table(const std::string& text, std::vector<reftest_case>* out, std::string* error);
+std::vector<std::string> parse_list(const std::string& text);
+
+struct reason_group {
+  std::string name;
+  bool dialect = false;
+  std::string description;
+};
+
+struct expectations {
+  std::vector<std::string> header;  // the leading comment lines
+  std::vector<reason_group> groups;
+  std::map<std::string, std::string> failing;  // test -> group
+
+  const reason_group* group(const std::string& name) const;
+};
+
+// False with *error ("LINE: what") on a malformed line, an undeclared or
+// doubly declared group, or a test listed twice.
+bool parse_expectations(const std::string& text, expectations* out, std::string* error);
+
+// The rule names of the dialect table in the style docs: the first cells,
+// in backticks, of the table whose head is "| rule | ...".
+std::set<std::string> dialect_rules(const std::string& doc_text);
+
+enum class verdict { pass, fail, crash, timeout, asserted, unreadable };
+// "pass", "fail", "crash", "timeout", "asserted", "unreadable"
+const char* verdict_name(verdict v);
+
+struct outcome {
+  std::string path;
+  verdict result = verdict::fail;
+  long differing = -1;  // pixels off from the closest match reference (-1: none painted)
+  std::string note;     // what could not be read, or what stopped the page
+};
+
+// What a run says against the expectations; `whole` when the run covered
+// the whole list, so that a listed test that did not run is stale.
+struct comparison {
+  std::vector<std::string> newly_passing;  // listed, but passed
+  std::vector<std::string> newly_failing;  // failed, but not listed
+  std::vector<std::string> broken;         // crashed, timed out, asserted or unreadable
+  std::vector<std::string> stale;          // listed, but in no run
+  bool clean() const { return newly_passing.empty() && newly_failing.empty() && broken.empty() && stale.empty(); }
+};
+
+comparison compare(const expectations& e, const std::vector<outcome>& results, bool whole);
+
+// The expectations file for the run: the header and groups kept, every
+// failing test listed under its old group, a new one under "unexplained"
+// (which no file may declare, so a person gives it its group).
+std::string rewrite_expectations(const expectations& e, const std::vector<outcome>& results);
+
+// "backgrounds" for "backgrounds/x.htm", "." for a test at the root.
+std::string folder_of(const std::string& path);
+
+}  // namespace reftest
