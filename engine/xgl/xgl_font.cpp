@@ -1,15 +1,25 @@
 #include "engine/xgl/xgl_font.h"
 
+#include "engine/xgl/xgl_font_manager.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 
 namespace xgl {
 
 font::font(const font& o) : gool::font(o), _face(o._face) {}
+
+glyph_raster* font::raster() const {
+  if (_raster || !_face) return _raster.get();
+  const glyph_rendering r = font_manager::instance()->rendering_of(*_face, size, weight, italic);
+  _raster = std::make_unique<glyph_raster>(*_face, size, r, italic && !_face->italic());
+  return _raster.get();
+}
 
 font::~font() {
   if (_scaled) cairo_scaled_font_destroy(_scaled);
@@ -23,6 +33,7 @@ void font::set_face(typeface* t) {
   if (_hb) hb_font_destroy(_hb);
   _scaled = nullptr;
   _hb = nullptr;
+  _raster.reset();
 }
 
 tool::ustring font::family_name() const {
@@ -35,8 +46,11 @@ tool::ustring font::family_name() const {
 uint16_t font::glyph_index(uint32_t code_point) const { return _face ? _face->glyph_of(code_point) : 0; }
 
 namespace {
-// Shaping positions are 26.6 fixed-point pixels.
-constexpr float unit = 1.0f / 64;
+// Shaping positions are 16.16 fixed-point pixels: in 26.6 each advance is
+// off by up to 1/128 px, and a line of 60 glyphs drifts by a third of a
+// pixel from where the desktop's other programs put its last glyph.
+constexpr double unit = 1.0 / 65536;
+float layout_pixels(hb_position_t v) { return float(double(v) * unit); }
 // tan(12 degrees): the lean of an italic drawn from an upright face.
 constexpr double oblique_slant = 0.21255656167002213;
 }  // namespace
@@ -44,7 +58,7 @@ constexpr double oblique_slant = 0.21255656167002213;
 hb_font_t* font::hb_font() const {
   if (_hb || !_face || !_face->hb()) return _hb;
   _hb = hb_font_create(_face->hb());
-  const int scale = int(std::lround(double(size) * 64));
+  const int scale = int(std::lround(std::min(double(size), 16384.0) / unit));
   hb_font_set_scale(_hb, scale, scale);
   return _hb;
 }
@@ -53,15 +67,15 @@ bool font::glyph_size(uint16_t glyph, float& width, float& height) const {
   hb_font_t* f = hb_font();
   hb_glyph_extents_t e;
   if (!f || !hb_font_get_glyph_extents(f, glyph, &e)) return false;
-  width = float(e.width) * unit;
-  height = float(-e.height) * unit;
+  width = float(e.width * unit);
+  height = float(-e.height * unit);
   return true;
 }
 
 bool font::glyph_advance(uint16_t glyph, float& out) const {
   hb_font_t* f = hb_font();
   if (!f || !glyph) return false;
-  out = float(hb_font_get_glyph_h_advance(f, glyph)) * unit;
+  out = layout_pixels(hb_font_get_glyph_h_advance(f, glyph));
   return true;
 }
 
@@ -137,9 +151,9 @@ int font::text_to_glyphs(tool::slice<char16_t> text, bool rtl, const char* langu
       const unsigned i = at(k);
       shaped_glyph g;
       g.glyph = info[i].codepoint > 0xFFFF ? 0 : uint16_t(info[i].codepoint);
-      g.advance = float(pos[i].x_advance) * unit;
-      g.dx = float(pos[i].x_offset) * unit;
-      g.dy = -float(pos[i].y_offset) * unit;
+      g.advance = layout_pixels(pos[i].x_advance);
+      g.dx = layout_pixels(pos[i].x_offset);
+      g.dy = -layout_pixels(pos[i].y_offset);
       g.cluster = info[i].cluster;
       sink(g);
     }

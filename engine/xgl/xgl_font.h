@@ -12,8 +12,10 @@
 #include <hb.h>
 
 #include <functional>
+#include <memory>
 
 #include "engine/gool/gool_font.h"
+#include "engine/xgl/xgl_glyph_raster.h"
 #include "engine/xgl/xgl_typeface.h"
 
 namespace xgl {
@@ -75,6 +77,9 @@ class font : public gool::font {
   // The cairo font of the typeface at the size (made on first use); an
   // italic font whose typeface is upright draws it slanted.
   cairo_scaled_font_t* scaled_font() const;
+  // The font's own glyph raster, drawing as the desktop's configuration
+  // asks for the face at the size (made on first use); null without a face.
+  glyph_raster* raster() const;
 
  private:
   hb_font_t* hb_font() const;
@@ -82,6 +87,7 @@ class font : public gool::font {
   tool::handle<typeface> _face;
   mutable cairo_scaled_font_t* _scaled = nullptr;
   mutable hb_font_t* _hb = nullptr;
+  mutable std::unique_ptr<glyph_raster> _raster;
 };
 
 }  // namespace xgl

@@ -24,6 +24,7 @@
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_string_t.h"
+#include "engine/xgl/xgl_glyph_raster.h"
 #include "engine/xgl/xgl_typeface.h"
 
 namespace xgl {
@@ -68,6 +69,14 @@ class font_manager : public tool::resource {
   // program gets it; empty when it matches no face. Kept per name after
   // the first question.
   tool::string generic_family(const tool::string& name);
+  // How the configuration asks the face's glyphs to be drawn at the pixel
+  // size for a request of the weight and slant: its antialias, hinting,
+  // hintstyle, autohint, rgba, lcdfilter and embolden settings for that
+  // face (rules that test the face, the family or the size included; the
+  // synthetic bold of a regular face asked for bold among them). A face
+  // of font bytes is described to the configuration as fontconfig would
+  // read it.
+  glyph_rendering rendering_of(const typeface& face, float pixel_size, int weight, bool italic);
   // The installed families, sorted, each once.
   int family_count();
   tool::string family_name(int index);

@@ -362,8 +362,9 @@ namespace {
 // shapes themselves cut out again, the group composed. False, drawing
 // nothing, when the group would take more than `room` pixels; the pixels
 // it took are taken from `room`.
-bool draw_outer_blur(canvas& c, cairo_scaled_font_t* sf, const cairo_glyph_t* glyphs, int count, const paint& pt,
+bool draw_outer_blur(canvas& c, const xgl::font& font, const cairo_glyph_t* glyphs, int count, const paint& pt,
                      float blur, uint64_t& room) {
+  cairo_scaled_font_t* sf = font.scaled_font();
   cairo_t* cr = c.context();
   double ux = 1, uy = 0;
   cairo_user_to_device_distance(cr, &ux, &uy);
@@ -404,7 +405,7 @@ bool draw_outer_blur(canvas& c, cairo_scaled_font_t* sf, const cairo_glyph_t* gl
   cairo_clip(cr);
   cairo_set_matrix(cr, &m);
   cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
-  c.draw_glyphs(sf, glyphs, count, pt);
+  draw_font_glyphs(c, font, glyphs, count, pt);
   cairo_surface_t* s = cairo_get_group_target(cr);
   if (radius > 0 && cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE) {
     cairo_surface_flush(s);
@@ -422,7 +423,7 @@ bool draw_outer_blur(canvas& c, cairo_scaled_font_t* sf, const cairo_glyph_t* gl
   cut.source.reset();
   cut.color = argb(0, 0, 0, 255);
   cut.op = CAIRO_OPERATOR_DEST_OUT;
-  c.draw_glyphs(sf, glyphs, count, cut);
+  draw_font_glyphs(c, font, glyphs, count, cut);
   cairo_pop_group_to_source(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_paint(cr);
@@ -493,14 +494,14 @@ void draw_glyph_run(graphics& gfx, const text_flow_data& flow, const xgl::font& 
     p.antialias = true;
     place(x + sh.dx, y + sh.dy);
     if (!(sh.blur > 0))
-      c->draw_glyphs(sf, glyphs, int(count), p);
-    else if (!draw_outer_blur(*c, sf, glyphs, int(count), p, sh.blur, room))
+      draw_font_glyphs(*c, font, glyphs, int(count), p);
+    else if (!draw_outer_blur(*c, font, glyphs, int(count), p, sh.blur, room))
       html::report_paint_bound(gfx.current_element, html::paint_bound::text_shadow_work, max_text_shadow_pixels);
     place(-(x + sh.dx), -(y + sh.dy));
   }
   frame += had - room;
   place(x, y);
-  c->draw_glyphs(sf, glyphs, int(count), gfx.text_paint);
+  draw_font_glyphs(*c, font, glyphs, int(count), gfx.text_paint);
 }
 
 }  // namespace xgl

@@ -3,7 +3,12 @@
 // HarfBuzz face that shapes text with it.
 //
 // The FreeType face lives as long as the cairo face (cairo may keep using
-// it after the typeface is gone); bytes given in memory live with it.
+// it after the typeface is gone); bytes given in memory live with it. The
+// back end's own glyph raster reads a second FreeType face of the same
+// file or bytes (raster_face), whose size it sets as it needs, so that
+// cairo's face keeps the size cairo gave it. Font bytes packed as WOFF or
+// WOFF2 are unpacked by FreeType, and shaping reads their tables through
+// that face.
 // A typeface is used on the UI thread only.
 #pragma once
 
@@ -45,6 +50,12 @@ class typeface : public tool::resource {
   int units_per_em() const;
   FT_Face ft_face() const { return _face; }
   cairo_font_face_t* cairo_face() const { return _cairo_face; }
+  // The face the glyph raster loads glyphs from, at the size it last set
+  // (set_raster_size); null when FreeType cannot open it twice.
+  FT_Face raster_face() const { return _raster; }
+  bool set_raster_size(float size) const;
+  // The face draws its glyphs as colour bitmaps (an emoji face).
+  bool colour() const;
   // Shaping face (its bytes shared with the FreeType face).
   hb_face_t* hb() const { return _hb_face; }
 
@@ -53,6 +64,8 @@ class typeface : public tool::resource {
   bool open(FT_Face face);
 
   FT_Face _face = nullptr;
+  FT_Face _raster = nullptr;
+  mutable float _raster_size = 0;
   cairo_font_face_t* _cairo_face = nullptr;
   hb_face_t* _hb_face = nullptr;
   tool::string _family;
