@@ -1,5 +1,6 @@
 #include "engine/xgl/xgl_font.h"
 
+#include "engine/tool/tl_ustring.h"
 #include "engine/xgl/xgl_font_manager.h"
 
 #include <ft2build.h>
@@ -16,7 +17,8 @@ font::font(const font& o) : gool::font(o), _face(o._face) {}
 
 glyph_raster* font::raster() const {
   if (_raster || !_face) return _raster.get();
-  const glyph_rendering r = font_manager::instance()->rendering_of(*_face, size, weight, italic);
+  const glyph_rendering r =
+      font_manager::instance()->rendering_of(*_face, tool::to_utf8(family.chars()), size, weight, italic);
   _raster = std::make_unique<glyph_raster>(*_face, size, r, italic && !_face->italic());
   return _raster.get();
 }

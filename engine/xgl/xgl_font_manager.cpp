@@ -294,11 +294,13 @@ lcd_filter filter_of(int v) {
 
 }  // namespace
 
-glyph_rendering font_manager::rendering_of(const typeface& face, float pixel_size, int weight, bool italic) {
+glyph_rendering font_manager::rendering_of(const typeface& face, const tool::string& family, float pixel_size,
+                                           int weight, bool italic) {
   glyph_rendering out;
   FcPattern* font = face_pattern(face);
   if (!font) return out;
-  FcPattern* p = style_pattern(face.family(), weight, italic);
+  FcPattern* p = style_pattern(family.length() ? family : face.family(), weight, italic);
+  if (family.length()) FcPatternAddString(p, FC_FAMILY, fc(face.family()));
   FcPatternAddDouble(p, FC_PIXEL_SIZE, double(pixel_size));
   FcConfigSubstitute(nullptr, p, FcMatchPattern);
   FcDefaultSubstitute(p);

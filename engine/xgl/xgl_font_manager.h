@@ -70,13 +70,16 @@ class font_manager : public tool::resource {
   // the first question.
   tool::string generic_family(const tool::string& name);
   // How the configuration asks the face's glyphs to be drawn at the pixel
-  // size for a request of the weight and slant: its antialias, hinting,
+  // size for a request of the family (the name the page asked for, which
+  // rules may test; the face's own family when empty), weight and slant:
+  // its antialias, hinting,
   // hintstyle, autohint, rgba, lcdfilter and embolden settings for that
   // face (rules that test the face, the family or the size included; the
   // synthetic bold of a regular face asked for bold among them). A face
   // of font bytes is described to the configuration as fontconfig would
   // read it.
-  glyph_rendering rendering_of(const typeface& face, float pixel_size, int weight, bool italic);
+  glyph_rendering rendering_of(const typeface& face, const tool::string& family, float pixel_size, int weight,
+                               bool italic);
   // The installed families, sorted, each once.
   int family_count();
   tool::string family_name(int index);
