@@ -353,6 +353,16 @@ bool application::get_fallback_font(tool::handle<xgl::font>& out, wslice familie
   return false;
 }
 
+bool application::get_emoji_font(tool::handle<xgl::font>& out, const xgl::font& base, uint32_t code_point) {
+  if (!_emoji_face || !_emoji_face->glyph_of(code_point)) {
+    tool::handle<typeface> t = font_manager::instance()->match_colour_character(code_point);
+    if (!t) return false;
+    _emoji_face = t;
+  }
+  out = make_font(wide_of(_emoji_face->family()), base.size, base.weight, base.italic, base.mode, _emoji_face);
+  return bool(out);
+}
+
 bool application::load_memory_font(memory_font& mf) {
   mf.face = typeface::from_data(mf.data).ptr();
   // the new font may have what no font had

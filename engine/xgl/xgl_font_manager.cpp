@@ -216,6 +216,33 @@ tool::handle<typeface> font_manager::match_style_character(int weight, bool ital
   return t;
 }
 
+tool::handle<typeface> font_manager::match_colour_character(uint32_t code_point) {
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("emoji"));
+  FcPatternAddBool(p, FC_COLOR, FcTrue);
+  FcCharSet* cs = FcCharSetCreate();
+  FcCharSetAddChar(cs, code_point);
+  FcPatternAddCharSet(p, FC_CHARSET, cs);
+  FcCharSetDestroy(cs);
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult r = FcResultNoMatch;
+  FcFontSet* fs = FcFontSort(nullptr, p, FcFalse, nullptr, &r);
+  FcPatternDestroy(p);
+  tool::handle<typeface> t;
+  for (int i = 0; fs && i < fs->nfont && !t; ++i) {
+    FcBool colour = FcFalse;
+    FcCharSet* has = nullptr;
+    if (FcPatternGetBool(fs->fonts[i], FC_COLOR, 0, &colour) != FcResultMatch || !colour ||
+        FcPatternGetCharSet(fs->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, code_point))
+      continue;
+    t = face_of(fs->fonts[i]);
+    if (t && (!t->colour() || !t->glyph_of(code_point))) t = nullptr;
+  }
+  if (fs) FcFontSetDestroy(fs);
+  return t;
+}
+
 tool::handle<typeface> font_manager::match_name(const tool::string& family, int weight, bool italic) {
   FcPattern* p = style_pattern(family, weight, italic);
   FcPattern* m = best_match(p);

@@ -60,6 +60,9 @@ class font_manager : public tool::resource {
   // it.
   tool::handle<typeface> match_style_character(int weight, bool italic, const tool::string& language,
                                                uint32_t code_point);
+  // A face that draws the code point in colour (an emoji face), as
+  // fontconfig orders the colour faces that have it; null when none does.
+  tool::handle<typeface> match_colour_character(uint32_t code_point);
   // The face that the name and style match best, substitutes included.
   tool::handle<typeface> match_name(const tool::string& family, int weight, bool italic);
   // The default face ("sans-serif").

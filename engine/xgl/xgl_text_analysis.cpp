@@ -4,6 +4,7 @@
 
 #include "engine/gool/gool_stack_blur.h"
 #include "engine/html/paint/html_paint_bounds.h"
+#include "engine/tool/tl_emoji.h"
 #include "engine/tool/tl_script_class.h"
 #include "engine/tool/tl_unicode.h"
 #include "engine/tool/tl_ustring.h"
@@ -25,6 +26,37 @@ bool is_space_separator(char16_t c) { return c == u'\t' || unicode_is(c, 1u << 6
 // Pd, Ps, Pe, Po, Pi and Pf: connector punctuation does not end a word.
 bool is_punctuation(char16_t c) { return unicode_is(c, 0xF00000u, 0x18000u); }
 bool wraps(int white_space) { return white_space == 0 || white_space == 3; }
+
+// The code point at `at` (before `end`).
+uint32_t peek_code_point(const tool::array<char16_t>& text, uint32_t at, uint32_t end) {
+  tool::slice<char16_t> rest(text.head() + at, end - at);
+  return tool::utf16_take(rest);
+}
+
+// Where an emoji sequence whose first character (`first`) ends at `from`
+// ends: its
+// selectors, modifiers, keycap and tags, the character after each joiner,
+// and the second of a pair of regional indicators (a flag).
+uint32_t emoji_sequence_end(const tool::array<char16_t>& text, uint32_t first, uint32_t from, uint32_t end) {
+  auto regional = [](uint32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; };
+  uint32_t q = from;
+  if (regional(first) && q < end) {
+    tool::slice<char16_t> rest(text.head() + q, end - q);
+    if (regional(tool::utf16_take(rest))) q = end - rest.length;
+  }
+  while (q < end) {
+    tool::slice<char16_t> rest(text.head() + q, end - q);
+    const uint32_t c = tool::utf16_take(rest);
+    if (!tool::continues_emoji(c)) break;
+    q = end - rest.length;
+    if (c == tool::zero_width_joiner && q < end) {
+      tool::slice<char16_t> joined(text.head() + q, end - q);
+      tool::utf16_take(joined);
+      q = end - joined.length;
+    }
+  }
+  return q;
+}
 
 // Lowers a condition unless it is a mandatory break.
 void forbid(line_breakpoint& b, bool after) {
@@ -226,6 +258,23 @@ void text_analysis::choose_fonts() {
       tool::slice<char16_t> rest(_text.head() + p, end - p);
       const uint32_t cp = tool::utf16_take(rest);
       const uint32_t after = end - rest.length;
+      // Emoji draw from a colour face whatever the run's font has: the
+      // characters drawn as emoji by default (unless a text presentation
+      // selector follows) and any character an emoji presentation selector
+      // follows, with the rest of their sequence.
+      const uint32_t next = after < end ? peek_code_point(_text, after, end) : 0;
+      if (next != tool::text_presentation_selector &&
+          (tool::is_emoji_presentation(cp) || next == tool::emoji_presentation_selector) &&
+          !(st.font->face() && st.font->face()->colour())) {
+        tool::handle<xgl::font> colour;
+        if (app_instance()->get_emoji_font(colour, *st.font, cp) && colour) {
+          const uint32_t q = emoji_sequence_end(_text, cp, after, end);
+          cover(i, p, q - p, pieces);
+          for (int k : pieces) _runs[k].run.font = colour.ptr();
+          p = q;
+          continue;
+        }
+      }
       if (has_glyph(cp)) {
         p = after;
         continue;
