@@ -197,6 +197,16 @@ bool font::metrics(font_metrics& out) const {
   out.descent = -float(f->descender) * k;
   out.leading = float(f->height - (f->ascender - f->descender)) * k;
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+  // A face whose OS/2 table asks for its typographic metrics (bit 7 of
+  // fsSelection, USE_TYPO_METRICS) is set by them: its horizontal header
+  // may hold the reach of tall glyphs (a math face's is three ems).
+  constexpr FT_UShort use_typo_metrics = 1u << 7;
+  if (os2 && os2->version != 0xFFFF && (os2->fsSelection & use_typo_metrics) &&
+      os2->sTypoAscender - os2->sTypoDescender > 0) {
+    out.ascent = -float(os2->sTypoAscender) * k;
+    out.descent = -float(os2->sTypoDescender) * k;
+    out.leading = float(std::max<FT_Short>(os2->sTypoLineGap, 0)) * k;
+  }
   // Without the table's x-height, the top of "x" as light hinting puts it
   // on the pixel grid at the size (what screens show); a face without "x"
   // takes half the ascent.

@@ -289,11 +289,12 @@ TEST(ElementText, LongTextsShapeAsInOnePiece) {
     const tool::slice<char16_t> text(r.text.data(), uint32_t(r.text.size()));
     std::vector<shaped> got;
     const int n = font->text_to_glyphs(text, r.rtl, "en", [&](const xgl::shaped_glyph& g) {
-      got.push_back({g.glyph, g.cluster, int(std::lround(g.advance * 64)), int(std::lround(g.dx * 64)),
-                     int(std::lround(-g.dy * 64))});
+      got.push_back({g.glyph, g.cluster, int(std::lround(double(g.advance) * 65536)),
+                     int(std::lround(double(g.dx) * 65536)), int(std::lround(-double(g.dy) * 65536))});
     });
     hb_font_t* hf = hb_font_create(font->face()->hb());
-    const int scale = int(std::lround(double(font->size) * 64));
+    // Positions in 16.16 pixels, as the font shapes.
+    const int scale = int(std::lround(double(font->size) * 65536));
     hb_font_set_scale(hf, scale, scale);
     hb_buffer_t* buf = hb_buffer_create();
     hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.start), int(text.length), 0, int(text.length));
