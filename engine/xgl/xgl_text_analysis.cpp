@@ -5,6 +5,7 @@
 #include "engine/gool/gool_stack_blur.h"
 #include "engine/html/paint/html_paint_bounds.h"
 #include "engine/tool/tl_emoji.h"
+#include "engine/tool/tl_line_break.h"
 #include "engine/tool/tl_script_class.h"
 #include "engine/tool/tl_unicode.h"
 #include "engine/tool/tl_ustring.h"
@@ -23,8 +24,6 @@ namespace {
 // The separators, and the tab: white space that a line may break after
 // (where white space is kept and wraps, as in pre-wrap).
 bool is_space_separator(char16_t c) { return c == u'\t' || unicode_is(c, 1u << 6, 0); }
-// Pd, Ps, Pe, Po, Pi and Pf: connector punctuation does not end a word.
-bool is_punctuation(char16_t c) { return unicode_is(c, 0xF00000u, 0x18000u); }
 bool wraps(int white_space) { return white_space == 0 || white_space == 3; }
 
 // The code point at `at` (before `end`).
@@ -163,35 +162,33 @@ void text_analysis::isolate_controls() {
 void text_analysis::mark_breaks() {
   const int n = _text.size();
   _breaks.size(n);
+  tool::array<tool::line_break> opportunities(n);
+  if (_breaks.size() != n || opportunities.size() != n) return;
+  // Where lines may break: the Unicode line breaking algorithm's
+  // opportunities (after white space, between ideographs, after a hyphen;
+  // never inside "3.14" or "example.com"); lines must break after a line
+  // feed or a carriage return, the other hard breaks (form feed, line
+  // and paragraph separators) only allowing a break.
+  tool::line_breaks(tool::slice<char16_t>(_text.head(), uint32_t(n)), opportunities.head());
   line_breakpoint scratch;
   line_breakpoint* prev = &scratch;
   char16_t prev_c = 0;
-  bool prev_space = false, prev_punct = false;
   for (int i = 0; i < n; ++i) {
     const char16_t c = _text[i];
-    const bool space = is_space_separator(c);
-    const bool punct = is_punctuation(c);
     line_breakpoint& b = _breaks[i];
-    b.bits = uint8_t((space ? 0x10 : 0) | (c == 0xAD ? 0x20 : 0));
+    b.bits = uint8_t((is_space_separator(c) ? 0x10 : 0) | (c == 0xAD ? 0x20 : 0));
     b.set_before(gool::tflow::BREAK_MAY_NOT);
     b.set_after(gool::tflow::BREAK_MAY_NOT);
-    if (!prev_space || space) {
-      if ((prev_c == u'\r' && c != u'\n') || prev_c == u'\n') {
-        prev->set_after(gool::tflow::BREAK_MUST);
-        b.set_before(gool::tflow::BREAK_CAN);
-      } else if (prev_punct && !punct) {
-        prev->set_after(gool::tflow::BREAK_CAN);
-        b.set_before(gool::tflow::BREAK_CAN);
-      }
-    }
-    if (prev_space && !space) {
+    const tool::line_break o = opportunities[i];
+    if (o == tool::line_break::mandatory && (prev_c == u'\r' || prev_c == u'\n')) {
+      prev->set_after(gool::tflow::BREAK_MUST);
+      b.set_before(gool::tflow::BREAK_CAN);
+    } else if (o != tool::line_break::none) {
       prev->set_after(gool::tflow::BREAK_CAN);
       b.set_before(gool::tflow::BREAK_CAN);
     }
     prev = &b;
     prev_c = c;
-    prev_space = space;
-    prev_punct = punct;
   }
 }
 
