@@ -196,11 +196,20 @@ bool text_analysis::resolve_levels() {
   const int n = _text.size();
   tool::array<uint8_t> embedding(n), levels(n);
   if (embedding.size() != n || levels.size() != n) return false;
+  // A run whose style's direction is the paragraph's stands at the
+  // paragraph's level; one of the other direction (an inline box with its
+  // own `dir` or `direction`) is embedded at the next level of its
+  // direction above it: right to left in a left-to-right paragraph at 1,
+  // left to right in a right-to-left one at 2 (at 0 its text would stand
+  // below the paragraph, and the line would not read from the right).
+  const uint8_t paragraph = _rtl ? 1 : 0;
   for (int i = 0; i >= 0 && i < _runs.size(); i = _runs[i].next) {
     const text_run& r = _runs[i].run;
-    for (uint32_t p = r.start; p < r.start + r.length; ++p) embedding[int(p)] = uint8_t(r.level());
+    const bool rtl = (r.level() & 1) != 0;
+    const uint8_t level = rtl == _rtl ? paragraph : uint8_t(paragraph + 1);
+    for (uint32_t p = r.start; p < r.start + r.length; ++p) embedding[int(p)] = level;
   }
-  resolve_bidi_levels(_text, embedding, _rtl ? 1 : 0, levels.target());
+  resolve_bidi_levels(_text, embedding, paragraph, levels.target());
   // A run splits where the level changes inside it.
   for (int i = 0; i >= 0 && i < _runs.size(); i = _runs[i].next) {
     const uint32_t start = _runs[i].run.start, end = start + _runs[i].run.length;

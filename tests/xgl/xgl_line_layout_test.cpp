@@ -3,14 +3,18 @@
 // `line-height: normal` from the face's own metrics (the horizontal
 // header's ascent and descent, or the typographic ones where the face's
 // OS/2 table asks for them, each rounded, with the line gap shared out
-// around them), and where a narrow paragraph breaks its words.
+// around them), where a narrow paragraph breaks its words, and the visual
+// order of a line of mixed directions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/tool/tl_ustring.h"
 #include "engine/xgl/xgl_application.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
@@ -42,7 +46,7 @@ struct laid_out {
 
 // Words that hold together in a 120 px paragraph of 16 px DejaVu Sans:
 // Chromium breaks each only at its spaces.
-TEST(LineMetrics, NarrowParagraphsBreakWhereChromiumDoes) {
+TEST(LineLayout, NarrowParagraphsBreakWhereChromiumDoes) {
   struct row {
     const char* text;
     int lines;  // Chromium's
@@ -59,7 +63,64 @@ TEST(LineMetrics, NarrowParagraphsBreakWhereChromiumDoes) {
   }
 }
 
-TEST(LineMetrics, NormalLinesAsChromiumMeasuresThem) {
+// The line's characters from left to right as drawn: each piece's text
+// (right-to-left pieces reversed), the pieces by their left edges.
+std::u16string visual_line(const html::tflow::text_flow& f, int line) {
+  const gool::tflow::text_line& l = f.lines[line];
+  std::vector<std::pair<float, std::u16string>> pieces;
+  for (int i = l.first_glyph_run; i <= l.last_glyph_run; ++i) {
+    const gool::tflow::glyph_run& g = f.glyph_runs[i];
+    std::u16string text;
+    double width = 0;
+    for (uint32_t k = 0; k < g.glyph_count; ++k) width += f.layout_advances[int(g.first_glyph + k)];
+    for (const gool::tflow::text_run& r : f.runs)
+      for (uint32_t p = r.start; p < r.start + r.length; ++p) {
+        const uint32_t glyph = r.first_glyph + f.cluster_map[int(p)];
+        if (glyph >= g.first_glyph && glyph < g.first_glyph + g.glyph_count) text += f.text[int(p)];
+      }
+    if (g.is_rtl()) std::reverse(text.begin(), text.end());
+    pieces.push_back({g.is_rtl() ? g.x - float(width) : g.x, text});
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::u16string out;
+  for (const auto& p : pieces) out += p.second;
+  return out;
+}
+
+std::string utf8(const std::u16string& s) {
+  return tool::to_utf8(tool::ustring(tool::slice<char16_t>(s.data(), uint32_t(s.size())))).c_str();
+}
+
+// Runs of the other direction in an inline box read as Chromium draws
+// them: the box's text embedded a level above the paragraph's (its
+// isolate for a `dir` attribute), the spaces around it kept where they
+// stand.
+TEST(LineLayout, EmbeddedDirectionsInOrder) {
+  struct row {
+    const char* markup;
+    const char16_t* visual;  // from left to right
+  } rows[] = {
+      {"<p id=a dir=rtl>\u05E9\u05DC\u05D5\u05DD <span dir=ltr>abc def</span> \u05E2\u05D5\u05DC\u05DD "
+       "\u05E8\u05D1</p>",
+       u"\u05D1\u05E8 \u05DD\u05DC\u05D5\u05E2 abc def \u05DD\u05D5\u05DC\u05E9"},
+      {"<p id=a dir=rtl>\u05E9\u05DC\u05D5\u05DD <span style='direction:ltr; unicode-bidi:embed'>abc def</span> "
+       "\u05E8\u05D1</p>",
+       u"\u05D1\u05E8 abc def \u05DD\u05D5\u05DC\u05E9"},
+      {"<p id=a>abc <span dir=rtl>\u05E9\u05DC\u05D5\u05DD \u05E8\u05D1</span> def</p>",
+       u"abc \u05D1\u05E8 \u05DD\u05D5\u05DC\u05E9 def"},
+      {"<p id=a>abc <span dir=rtl>1 2</span> def</p>", u"abc 2 1 def"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.markup);
+    laid_out page(std::string("<div style=\"width:290px; font: 16px 'DejaVu Sans'\">") + r.markup + "</div>");
+    const html::tflow::text_flow* flow = page.flow();
+    ASSERT_TRUE(flow);
+    ASSERT_EQ(flow->lines.size(), 1);
+    EXPECT_EQ(utf8(visual_line(*flow, 0)), utf8(r.visual));
+  }
+}
+
+TEST(LineLayout, NormalLinesAsChromiumMeasuresThem) {
   struct row {
     const char* family;
     int size, height, baseline;  // Chromium's line height and baseline
