@@ -42,6 +42,7 @@ void release_owner(void* p) {
 }  // namespace
 
 typeface::~typeface() {
+  if (_hb_font) hb_font_destroy(_hb_font);
   if (_hb_face) hb_face_destroy(_hb_face);
   if (_raster) FT_Done_Face(_raster);
   if (_cairo_face) cairo_font_face_destroy(_cairo_face);
@@ -82,6 +83,7 @@ bool typeface::colour() const { return _raster && FT_HAS_COLOR(_raster); }
 
 bool typeface::open(FT_Face face) {
   _face = face;
+  if (_hb_face) _hb_font = hb_font_create(_hb_face);
   if (const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)))
     _weight = os2->usWeightClass >= 1 && os2->usWeightClass <= 1000 ? int(os2->usWeightClass) : 400;
   else
@@ -161,8 +163,24 @@ tool::handle<typeface> typeface::from_data(tool::slice<uint8_t> bytes) {
 }
 
 uint16_t typeface::glyph_of(uint32_t code_point) const {
-  const FT_UInt g = _face ? FT_Get_Char_Index(_face, code_point) : 0;
-  return g > 0xFFFF ? 0 : uint16_t(g);
+  if (!_face) return 0;
+  // The character map shaping reads: where it and FreeType's differ (a
+  // damaged table one of them mends), the glyph shaped is the one drawn.
+  hb_codepoint_t g = 0;
+  if (_hb_font) {
+    if (!hb_font_get_nominal_glyph(_hb_font, code_point, &g)) return 0;
+  } else {
+    g = FT_Get_Char_Index(_face, code_point);
+  }
+  if (!g || g > 0xFFFF || FT_Long(g) >= _face->num_glyphs) return 0;
+  // A face of fixed-size bitmaps loads at a strike's size only; its
+  // glyphs are taken as they are.
+  FT_Face loader = _raster ? _raster : _face;
+  if (!FT_IS_SCALABLE(loader)) return uint16_t(g);
+  if (_usable.empty()) _usable.assign(size_t(_face->num_glyphs), int8_t(-1));
+  int8_t& usable = _usable[g];
+  if (usable < 0) usable = FT_Load_Glyph(loader, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0;
+  return usable ? uint16_t(g) : 0;
 }
 
 int typeface::units_per_em() const { return _face && _face->units_per_EM ? _face->units_per_EM : 1000; }

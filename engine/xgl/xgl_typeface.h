@@ -16,6 +16,7 @@
 #include <hb.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
@@ -45,7 +46,9 @@ class typeface : public tool::resource {
   int weight() const { return _weight; }
   bool italic() const { return _italic; }
 
-  // The glyph of a code point; 0 when the face has none.
+  // The glyph of a code point; 0 when the face has none, or when its
+  // character map names a glyph the face cannot load (a damaged font: its
+  // characters then fall back to other faces, as missing ones do).
   uint16_t glyph_of(uint32_t code_point) const;
   int units_per_em() const;
   FT_Face ft_face() const { return _face; }
@@ -66,8 +69,11 @@ class typeface : public tool::resource {
   FT_Face _face = nullptr;
   FT_Face _raster = nullptr;
   mutable float _raster_size = 0;
+  // Per glyph: loads (1), does not (0), not yet tried (-1).
+  mutable std::vector<int8_t> _usable;
   cairo_font_face_t* _cairo_face = nullptr;
   hb_face_t* _hb_face = nullptr;
+  hb_font_t* _hb_font = nullptr;  // for the character map
   tool::string _family;
   tool::string _file;
   int _index = 0;

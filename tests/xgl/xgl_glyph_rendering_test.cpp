@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 #include "tests/support/dom_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/xgl_surface.h"
 
@@ -30,19 +33,27 @@ bool have_dejavu() {
 // colour component (the ground is opaque).
 struct picture {
   std::vector<gool::argb> px;
+  int h = H;
   std::string png;
   gool::argb at(int x, int y) const { return px[size_t(y) * W + x]; }
   static int ink(gool::argb c) { return 255 - (int(c.r) + c.g + c.b) / 3; }
   // Ink summed by row and by column.
+  // The ink of the rows [y1, y2).
+  long band(int y1, int y2) const {
+    long t = 0;
+    for (int y = y1; y < y2 && y < h; ++y)
+      for (int x = 0; x < W; ++x) t += ink(at(x, y));
+    return t;
+  }
   std::vector<long> rows() const {
-    std::vector<long> out(H, 0);
-    for (int y = 0; y < H; ++y)
+    std::vector<long> out(h, 0);
+    for (int y = 0; y < h; ++y)
       for (int x = 0; x < W; ++x) out[y] += ink(at(x, y));
     return out;
   }
   std::vector<long> columns() const {
     std::vector<long> out(W, 0);
-    for (int y = 0; y < H; ++y)
+    for (int y = 0; y < h; ++y)
       for (int x = 0; x < W; ++x) out[x] += ink(at(x, y));
     return out;
   }
@@ -53,27 +64,37 @@ struct picture {
   }
 };
 
-picture paint(const std::string& style, const std::string& text, bool opaque, const std::string& name) {
+// A page painted on white (W by h pixels); `folder`, when given, is where
+// it stands and loads its resources from.
+picture paint_page(const std::string& head, const std::string& body, int h, bool opaque, const std::string& name,
+                   const std::string& folder = "") {
   const dravin_test::dom_fixture names;
-  tool::handle<html::headless_view> v = new html::headless_view(html::sizei(W, H));
+  tool::handle<html::headless_view> v = new html::headless_view(html::sizei(W, h));
   v->set_app(xgl::app_instance());
-  tool::handle<html::document> doc = dravin_test::parse(
-      "<html><body style='margin:0'><p style=\"margin:0 0 0 4px; white-space:pre; " + style + "\">" + text +
-          "</p></body></html>",
-      v, "file:///test.htm");
+  if (!folder.empty()) v->fixture_folder = tool::ustring(tool::string(folder.c_str()));
+  tool::handle<html::document> doc =
+      dravin_test::parse("<html><head>" + head + "</head><body style='margin:0'>" + body + "</body></html>", v,
+                         folder.empty() ? "file:///test.htm" : "file://" + folder + "/page.htm");
   v->set_doc(doc);
-  test::xgl_surface surface(W, H);
-  surface.gfx->fill_rect(gool::argb(255, 255, 255, 255), gool::recti(0, 0, W, H));
+  test::xgl_surface surface(W, h);
+  surface.gfx->fill_rect(gool::argb(255, 255, 255, 255), gool::recti(0, 0, W, h));
   if (opaque) surface.gfx->use_cleartype_text();
   v->graphics = surface.gfx;
   v->paint(nullptr, false);
   v->graphics = nullptr;
   picture p;
+  p.h = h;
   p.png = surface.write_png(name);
-  for (int y = 0; y < H; ++y)
+  for (int y = 0; y < h; ++y)
     for (int x = 0; x < W; ++x) p.px.push_back(surface.pixel(x, y));
   v->destroy_window();
   return p;
+}
+
+// A line of text (kept as written) in the style.
+picture paint(const std::string& style, const std::string& text, bool opaque, const std::string& name) {
+  return paint_page("", "<p style=\"margin:0 0 0 4px; white-space:pre; " + style + "\">" + text + "</p>", H, opaque,
+                    name);
 }
 
 // The share by which two profiles differ: the summed absolute differences
@@ -127,7 +148,7 @@ TEST(GlyphRendering, SmoothingAsConfigured) {
     SCOPED_TRACE(r.why);
     const picture p = paint(dejavu(r.size), "lllll HHH", r.opaque, std::string("smooth_") + r.size);
     int left_red = 0, left_blue = 0, top_fringed = 0, between = 0;
-    for (int y = 1; y + 1 < H; ++y)
+    for (int y = 1; y + 1 < p.h; ++y)
       for (int x = 1; x + 1 < W; ++x) {
         const gool::argb c = p.at(x, y);
         if (picture::ink(c) == 0) continue;
@@ -195,6 +216,105 @@ TEST(GlyphRendering, GlyphsStandBetweenPixels) {
   for (size_t i = 1; i < centres.size(); ++i)
     worst = std::max(worst, std::fabs(centres[i] - centres[i - 1] - advance));
   EXPECT_LT(worst, 0.3) << "a stem stands " << worst << " px off its advance; " << p.png;
+}
+
+// A font file packed as WOFF 1.0: the tables of the TrueType file
+// compressed one by one (kept as they are where that saves nothing).
+std::string packed_as_woff(const std::string& ttf) {
+  auto u16 = [&](size_t at) { return uint32_t(uint8_t(ttf[at])) << 8 | uint8_t(ttf[at + 1]); };
+  auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  auto put32 = [](std::string& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out += char((v >> s) & 0xFF);
+  };
+  auto put16 = [](std::string& out, uint32_t v) {
+    out += char((v >> 8) & 0xFF);
+    out += char(v & 0xFF);
+  };
+  const uint32_t tables = u16(4);
+  std::string directory, data;
+  uint32_t sfnt_size = 12 + 16 * tables;
+  const uint32_t data_start = 44 + 20 * tables;
+  for (uint32_t i = 0; i < tables; ++i) {
+    const size_t entry = 12 + 16 * i;
+    const uint32_t tag = u32(entry), checksum = u32(entry + 4), offset = u32(entry + 8), length = u32(entry + 12);
+    std::string table = ttf.substr(offset, length);
+    uLongf packed_length = compressBound(length);
+    std::string packed(packed_length, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(&packed[0]), &packed_length, reinterpret_cast<const Bytef*>(table.data()),
+                  length, 9) == Z_OK &&
+        packed_length < length)
+      table = packed.substr(0, packed_length);
+    put32(directory, tag);
+    put32(directory, data_start + uint32_t(data.size()));
+    put32(directory, uint32_t(table.size()));
+    put32(directory, length);
+    put32(directory, checksum);
+    data += table;
+    while (data.size() % 4) data += '\0';
+    sfnt_size += (length + 3) & ~3u;
+  }
+  std::string out = "wOFF";
+  put32(out, u32(0));
+  put32(out, data_start + uint32_t(data.size()));
+  put16(out, tables);
+  put16(out, 0);
+  put32(out, sfnt_size);
+  put16(out, 1);
+  put16(out, 0);
+  for (int k = 0; k < 5; ++k) put32(out, 0);  // no metadata, no private block
+  return out + directory + data;
+}
+
+// The same tables with one table's bytes turned to noise: a face whose
+// character map (or glyph outlines) cannot be read.
+std::string damaged(const std::string& ttf, const char* tag) {
+  std::string out = ttf;
+  auto u16 = [&](size_t at) { return uint32_t(uint8_t(ttf[at])) << 8 | uint8_t(ttf[at + 1]); };
+  for (uint32_t i = 0; i < u16(4); ++i) {
+    const size_t entry = 12 + 16 * i;
+    if (ttf.compare(entry, 4, tag) != 0) continue;
+    const uint32_t offset = u16(entry + 8) << 16 | u16(entry + 10), length = u16(entry + 12) << 16 | u16(entry + 14);
+    for (uint32_t k = 0; k < length; ++k) out[offset + k] = char(0xA5 ^ (k * 7));
+  }
+  return out;
+}
+
+// Fonts a page installs: one packed as WOFF draws as its file does; one
+// that cannot be used (a damaged character map or glyph table) leaves its
+// characters to the next family of the list, and the page's later
+// paragraphs are drawn whole.
+TEST(GlyphRendering, WebFontsDrawOrFallBack) {
+  const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  const std::string bytes = dravin_test::read_text_file(mono);
+  if (bytes.empty()) GTEST_SKIP() << mono << " is not installed";
+  const std::string dir = dravin_test::temp_dir("web_fonts");
+  ASSERT_TRUE(dravin_test::write_text_file(dir + "/packed.woff", packed_as_woff(bytes)));
+  ASSERT_TRUE(dravin_test::write_text_file(dir + "/no-cmap.ttf", damaged(bytes, "cmap")));
+  ASSERT_TRUE(dravin_test::write_text_file(dir + "/no-glyf.ttf", damaged(bytes, "glyf")));
+  const std::string head =
+      "<style>@font-face { font-family: Packed; src: url(packed.woff) }"
+      "@font-face { font-family: NoCmap; src: url(no-cmap.ttf) }"
+      "@font-face { font-family: NoGlyf; src: url(no-glyf.ttf) }"
+      "p { margin: 0; height: 30px; font-size: 20px; white-space: pre }</style>";
+  const std::string text = "Packed words 123";
+  auto line = [&](const char* family) { return "<p style=\"font-family: " + std::string(family) + "\">" + text + "</p>"; };
+  const picture p = paint_page(head,
+                               line("Packed") + line("'DejaVu Sans Mono'") + line("NoCmap, 'DejaVu Sans Mono'") +
+                                   line("NoGlyf, 'DejaVu Sans Mono'") + line("'DejaVu Sans Mono'"),
+                               150, false, "web_fonts", dir);
+  const long installed = p.band(30, 60);
+  ASSERT_GT(installed, 20000) << p.png;
+  struct row {
+    int top;
+    const char* why;
+  } rows[] = {
+      {0, "the WOFF face draws as the file it packs"},
+      {60, "a damaged character map: the next family draws"},
+      {90, "a damaged glyph table: the next family draws"},
+      {120, "the paragraph after them"},
+  };
+  for (const row& r : rows)
+    EXPECT_NEAR(double(p.band(r.top, r.top + 30)), double(installed), 0.03 * double(installed)) << r.why << "; " << p.png;
 }
 
 }  // namespace
