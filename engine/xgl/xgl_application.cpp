@@ -204,6 +204,10 @@ bool application::prepare_font(xgl::font* f, typeface* face) {
     f->descent = descent + (gap - gap / 2);
     f->x_height = int(m.x_height + 0.5f);
     f->cap_height = int(m.cap_height + 0.5f);
+    f->underline_offset = m.underline_offset;
+    f->underline_thickness = m.underline_thickness;
+    f->strikeout_offset = m.strikeout_offset;
+    f->strikeout_thickness = m.strikeout_thickness;
   }
   return true;
 }

@@ -74,6 +74,11 @@ bool font::glyph_size(uint16_t glyph, float& width, float& height) const {
   return true;
 }
 
+bool font::glyph_ink_across(uint16_t glyph, float top, float bottom, float& left, float& right) const {
+  glyph_raster* r = raster();
+  return r && glyph && r->ink_across(glyph, top, bottom, left, right);
+}
+
 bool font::glyph_advance(uint16_t glyph, float& out) const {
   hb_font_t* f = hb_font();
   if (!f || !glyph) return false;
@@ -206,6 +211,15 @@ bool font::metrics(font_metrics& out) const {
     out.ascent = -float(os2->sTypoAscender) * k;
     out.descent = -float(os2->sTypoDescender) * k;
     out.leading = float(std::max<FT_Short>(os2->sTypoLineGap, 0)) * k;
+  }
+  if (f->underline_thickness > 0) {
+    out.underline_thickness = float(f->underline_thickness) * k;
+    // FreeType gives the line's centre (the post table its top).
+    out.underline_offset = -float(f->underline_position) * k;
+  }
+  if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+    out.strikeout_thickness = float(os2->yStrikeoutSize) * k;
+    out.strikeout_offset = float(os2->yStrikeoutPosition) * k - out.strikeout_thickness / 2;
   }
   // Without the table's x-height, the top of "x" as light hinting puts it
   // on the pixel grid at the size (what screens show); a face without "x"

@@ -34,6 +34,9 @@ using glyph_sink = std::function<void(const shaped_glyph&)>;
 // baseline are negative. leading is the face's line gap.
 struct font_metrics {
   float top = 0, ascent = 0, descent = 0, bottom = 0, leading = 0, x_height = 0, cap_height = 0;
+  // From the post table (the underline's centre, below the baseline) and
+  // the OS/2 table (the line-through's, above it); thickness 0 without.
+  float underline_offset = 0, underline_thickness = 0, strikeout_offset = 0, strikeout_thickness = 0;
 };
 
 class font : public gool::font {
@@ -48,6 +51,8 @@ class font : public gool::font {
   uint16_t glyph_index(uint32_t code_point) const override;
   // The glyph's ink bounds at the font's size.
   bool glyph_size(uint16_t glyph, float& width, float& height) const override;
+  // Through the font's raster, at phase 0.
+  bool glyph_ink_across(uint16_t glyph, float top, float bottom, float& left, float& right) const override;
   // The glyph's horizontal advance at the font's size, as shaping gives it.
   bool glyph_advance(uint16_t glyph, float& out) const override;
 

@@ -105,9 +105,11 @@ TEST(TextPaint, GlyphsBackgroundsAndSelectionInPixels) {
   EXPECT_EQ(page.count(0, 24, blue), 0) << selected;
 }
 
-// Decoration lines along painted text (20-pixel DejaVu Sans: lines 2
-// pixels thick): where each line lies, how far it reaches, how an inline
-// element's own line joins its paragraph's, and the wavy tile.
+// Decoration lines along painted text (20-pixel DejaVu Sans: lines where
+// and as thick as the face's post and OS/2 tables put them, at least a
+// pixel): where each line lies, how far it reaches, how an inline
+// element's own line joins its paragraph's, the underline's gaps where
+// descenders cross it, and the wavy tile.
 TEST(TextPaint, DecorationLines) {
   if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
   auto dark = [](gool::argb c) { return c.r < 90 && c.g < 90 && c.b < 90; };
@@ -137,9 +139,9 @@ TEST(TextPaint, DecorationLines) {
     int top, bottom;  // the rows the line covers: [top, bottom]
     const char* why;
   } rows[] = {
-      {"underline", 21, 22, "two rows just below the baseline (19): [19 + 2, 19 + 4)"},
-      {"line-through", 14, 15, "a third of the ascent above the baseline"},
-      {"overline", 0, 1, "at the top of the ascent"},
+      {"underline", 20, 20, "the face's underline: a pixel thick, a pixel below the baseline (19)"},
+      {"line-through", 14, 14, "the face's strikeout: a pixel thick, 5 px above the baseline"},
+      {"overline", 0, 0, "at the top of the ascent, as thick as the underline"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -148,8 +150,8 @@ TEST(TextPaint, DecorationLines) {
     page.paint();
     const band b = lines_of(page, dark, 60);
     const std::string png = page.surface.write_png(std::string("decoration_") + r.decoration);
-    EXPECT_EQ(b.last - b.first, 1) << png;
-    EXPECT_NEAR(b.first, r.top, 2) << png;
+    EXPECT_EQ(b.first, r.top) << png;
+    EXPECT_EQ(b.last, r.bottom) << png;
     EXPECT_EQ(b.left, 0) << png;  // from the start of the text to its end
     EXPECT_GT(b.right, 100) << png;
   }
@@ -168,12 +170,35 @@ TEST(TextPaint, DecorationLines) {
     const std::string png = page.surface.write_png("decoration_nested");
     int through_left = 1000, under_left = 1000;
     for (int x = 0; x < 300; ++x) {
-      if (dark(page.surface.pixel(x, 14)) && dark(page.surface.pixel(x, 15))) through_left = std::min(through_left, x);
-      if (dark(page.surface.pixel(x, 21)) && dark(page.surface.pixel(x, 22))) under_left = std::min(under_left, x);
+      if (dark(page.surface.pixel(x, 14)) && dark(page.surface.pixel(x, 13))) through_left = std::min(through_left, x);
+      if (dark(page.surface.pixel(x, 20)) && !dark(page.surface.pixel(x, 21))) under_left = std::min(under_left, x);
     }
     EXPECT_LE(through_left, 2) << png;  // from the first glyph on
     EXPECT_GT(under_left, 40) << png;
     EXPECT_LT(under_left, 200) << png;
+  }
+  {
+    // The underline skips the ink of descenders: unbroken under "mmmm",
+    // broken under each "g" (with a gap of at least a pixel on each side
+    // of its tail), and the glyphs' ink below the baseline stays clear.
+    text_page page("<p style='margin:0; line-height:24px; text-decoration:underline'>mmmm gggg</p>");
+    page.paint();
+    const std::string png = page.surface.write_png("decoration_skip_ink");
+    const int space = 80;  // between the words: "mmmm" is some 70 px wide
+    int pieces_under_g = 0, dark_under_m = 0, m_width = 0;
+    bool in_piece = false;
+    for (int x = 0; x < 300; ++x) {
+      const bool d = dark(page.surface.pixel(x, 20));
+      if (x < space) {
+        dark_under_m += d;
+        m_width += dark(page.surface.pixel(x, 10)) || d;
+      } else if (d && !in_piece) {
+        ++pieces_under_g;
+      }
+      in_piece = d;
+    }
+    EXPECT_GE(dark_under_m, 66) << png;
+    EXPECT_GE(pieces_under_g, 4) << "a piece of the line between each two tails; " << png;
   }
   {
     // Right to left, the line runs from the right edge back over the text.
