@@ -146,4 +146,34 @@ TEST(LineLayout, NormalLinesAsChromiumMeasuresThem) {
   }
 }
 
+// With `line-height: normal` a line grows by the ascent and descent of the
+// fallback faces its characters are drawn from (a Devanagari run in a
+// DejaVu Sans paragraph), to Chromium's heights; faces no taller than the
+// paragraph's (the emoji face, DejaVu's own Arabic) change nothing, and a
+// line height of the author's keeps the band it asks for.
+TEST(LineLayout, FallbackFacesGrowNormalLines) {
+  struct row {
+    const char16_t* text;
+    int size, height;  // Chromium's
+    const char* line_height;
+  } rows[] = {
+      {u"abc", 16, 19, "normal"},
+      {u"abc \u0915\u093F\u0924\u093E\u092C", 16, 22, "normal"},
+      {u"abc \u0915\u093F\u0924\u093E\u092C", 24, 32, "normal"},
+      {u"abc \u0915\u093F\u0924\u093E\u092C", 24, 20, "20px"},
+      {u"abc \U0001F44D", 24, 28, "normal"},
+      {u"abc \u0627\u0644\u0639\u0631\u0628\u064A\u0629", 16, 19, "normal"},
+  };
+  for (const row& r : rows) {
+    const std::string text = utf8(r.text);
+    SCOPED_TRACE(text + " " + std::to_string(r.size) + "px, line-height " + r.line_height);
+    laid_out page("<p id=a style=\"margin:0; font: " + std::to_string(r.size) + "px 'DejaVu Sans'; line-height: " +
+                  r.line_height + "\">" + text + "</p>");
+    const html::tflow::text_flow* flow = page.flow();
+    ASSERT_TRUE(flow);
+    ASSERT_EQ(flow->lines.size(), 1);
+    EXPECT_EQ(int(flow->lines[0].height), r.height);
+  }
+}
+
 }  // namespace
