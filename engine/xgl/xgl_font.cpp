@@ -249,10 +249,21 @@ cairo_scaled_font_t* font::scaled_font() const {
   // 12 degrees; shaping and advances stay the upright ones.
   if (italic && !_face->italic()) fm.xy = -double(size) * oblique_slant;
   cairo_matrix_init_identity(&ctm);
+  // Where cairo draws the glyphs (a target that is no image, or a
+  // transformed one), it draws them as the configuration asks too; the
+  // advances stay unhinted.
+  const glyph_raster* r = raster();
+  const glyph_rendering g = r ? r->rendering() : glyph_rendering();
   cairo_font_options_t* o = cairo_font_options_create();
-  cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+  static const cairo_hint_style_t hints[] = {CAIRO_HINT_STYLE_NONE, CAIRO_HINT_STYLE_SLIGHT, CAIRO_HINT_STYLE_MEDIUM,
+                                             CAIRO_HINT_STYLE_FULL};
+  static const cairo_subpixel_order_t orders[] = {CAIRO_SUBPIXEL_ORDER_DEFAULT, CAIRO_SUBPIXEL_ORDER_RGB,
+                                                  CAIRO_SUBPIXEL_ORDER_BGR, CAIRO_SUBPIXEL_ORDER_VRGB,
+                                                  CAIRO_SUBPIXEL_ORDER_VBGR};
+  cairo_font_options_set_hint_style(o, g.hinted() ? hints[int(g.hints)] : CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_antialias(o, g.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  cairo_font_options_set_subpixel_order(o, orders[int(g.order)]);
   _scaled = cairo_scaled_font_create(_face->cairo_face(), &fm, &ctm, o);
   cairo_font_options_destroy(o);
   if (cairo_scaled_font_status(_scaled) != CAIRO_STATUS_SUCCESS) {

@@ -1,7 +1,9 @@
 // xgl::font: a font of the vector back end - the request of gool::font with
-// the typeface chosen for it at its pixel size. It draws through cairo and
-// shapes through HarfBuzz, both at the font's size, unhinted, so that the
-// advances used for layout are the ones drawn.
+// the typeface chosen for it at its pixel size. It shapes through HarfBuzz
+// at the font's size, unhinted, in 16.16 pixels, so that the advances used
+// for layout are the ones drawn, and draws through its glyph raster (or
+// cairo where the target is no image) as the desktop's font configuration
+// asks for the face at the size.
 //
 // The application makes fonts (xgl::application::make_font) and keeps them
 // in its font cache; a font is prepared once (prepare_font), which gives it
