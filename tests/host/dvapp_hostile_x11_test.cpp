@@ -93,6 +93,8 @@ template <class F> bool wait_for(F done, std::chrono::milliseconds limit) {
 class DvappHostile : public ::testing::TestWithParam<const char*> {
  protected:
   static void SetUpTestSuite() {
+    // each instantiation is a suite of its own: one display and one peer serve them all
+    if (own || port > 0) return;
     own = dravin_test::start_suite_display(server, 1024, 768);
     if (own) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     port = dravin_test::start_port_peer(peer, {"/usr/bin/python3", dravin_test::support_file("hostile_peer.py")});
@@ -186,5 +188,10 @@ INSTANTIATE_TEST_SUITE_P(Pages, DvappHostile,
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            return name;
                          });
+
+// WebGL from an untrusted page (source size, live programs, build time, a
+// draw that runs for seconds and the restored context).
+INSTANTIATE_TEST_SUITE_P(WebGLPages, DvappHostile, ::testing::Values("/webgl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
 
 }  // namespace

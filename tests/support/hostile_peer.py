@@ -28,6 +28,10 @@ the engine:
   /ok           a small text answer (the trusted window's own requests)
   /silent       a request that is never answered
   /ws           the WebSocket handshake, then pings without end
+  /webgl        a WebGL canvas given a fragment shader of a million statements
+                (17 MB), then 10,000 programs compiled, linked and kept, then a
+                shader looping a million times a pixel drawn every frame, its
+                context asked back each time it is lost
 """
 import base64
 import hashlib
@@ -109,6 +113,58 @@ PAGES = {
       for (let i = 0; i < 8; ++i) fetch('{base}/silent').catch(() => 0);
     </script></body></html>""" % HEARTBEAT,
 }
+
+# The WebGL page (kept apart from the table above).
+PAGES["/webgl"] = """<html><body><div id=gl style='width:320px; height:200px; behavior:webgl'></div>
+    <p id=said></p>%s<script>
+      const c = document.getElementById('gl'), gl = c.getContext('webgl'), said = [];
+      const attempt = f => { try { return f(); } catch (e) { said.push(String(e.message).slice(0, 60)); } };
+      const vs = 'attribute vec2 pos; void main() { gl_Position = vec4(pos, 0.0, 1.0); }';
+      const programs = [], shaders = [];
+      function program(fs) {
+        const p = gl.createProgram();
+        programs.push(p);
+        for (const [type, text] of [[gl.VERTEX_SHADER, vs], [gl.FRAGMENT_SHADER, fs]]) {
+          const s = gl.createShader(type);
+          shaders.push(s);
+          gl.shaderSource(s, text);
+          gl.compileShader(s);
+          gl.attachShader(p, s);
+        }
+        gl.linkProgram(p);
+        return p;
+      }
+      const looping = 'precision highp float; void main() { float a = gl_FragCoord.x;' +
+        ' for (int j = 0; j < 1000; j++) for (int i = 0; i < 1000; i++) a = sin(a) * 1.0001 + 0.1;' +
+        ' gl_FragColor = vec4(fract(a)); }';
+      function scene() {
+        gl.useProgram(program(looping));
+        gl.bindBuffer(gl.ARRAY_BUFFER, globalThis.quad = gl.createBuffer());
+        gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 3, -1, -1, 3]), gl.STATIC_DRAW);
+        gl.enableVertexAttribArray(0);
+        gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+      }
+      if (gl) {
+        attempt(() => program('precision mediump float; uniform float u; void main() { float a = gl_FragCoord.x;' +
+                              'a = a * u + 1.0;'.repeat(1000000) + 'gl_FragColor = vec4(a); }'));
+        globalThis.kept = [];
+        for (let i = 0; i < 10000; ++i)
+          attempt(() => kept.push(program('precision mediump float; void main() { gl_FragColor = vec4(' +
+                                          (i %% 100) / 100 + '); }')));
+        // then room for the looping scene
+        for (const p of programs) attempt(() => gl.deleteProgram(p));
+        for (const s of shaders) attempt(() => gl.deleteShader(s));
+        c.addEventListener('webglcontextlost', e => { said.push('lost'); e.preventDefault(); });
+        c.addEventListener('webglcontextrestored', () => { said.push('restored'); attempt(scene); });
+        attempt(scene);
+        const frame = () => {
+          if (!gl.isContextLost()) attempt(() => gl.drawArrays(gl.TRIANGLES, 0, 3));
+          document.getElementById('said').textContent = said.slice(-4).join(' / ');
+          requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      }
+    </script></body></html>""" % HEARTBEAT
 
 GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 

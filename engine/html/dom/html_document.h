@@ -373,6 +373,10 @@ class document : public block_vertical {
   // The decoded pixels of the images of the documents this one shows when
   // it is a view's root (made on first use; see image_pixel_account).
   tool::handle<gool::pixel_account> image_pixels;
+  // What the WebGL canvases of the document share of their bounds (live
+  // shaders and programs, shader build time, lost contexts): made by the
+  // first canvas (webgl_budget.h), opaque here.
+  tool::handle<tool::resource> webgl_budget;
   tool::hash_table<tool::ustring, tool::handle<image_map>> image_maps{32};
   tool::hash_table<tool::string, tool::handle<gool::cursor>> cursors{32};
   tool::hash_table<tool::string, tool::ustring> entities{32};
