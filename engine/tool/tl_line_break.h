@@ -21,16 +21,52 @@
 namespace tool {
 
 enum class line_break_class : uint8_t {
-  BK, CR, LF, NL, SP, ZW, WJ, GL, ZWJ, CM, BA, BB, B2, HY, CB, CL, CP, EX, IS, NS, OP, QU, IN, NU, PO, PR,
-  SY, AL, HL, ID, EB, EM, H2, H3, JL, JV, JT, RI,
+  BK,
+  CR,
+  LF,
+  NL,
+  SP,
+  ZW,
+  WJ,
+  GL,
+  ZWJ,
+  CM,
+  BA,
+  BB,
+  B2,
+  HY,
+  CB,
+  CL,
+  CP,
+  EX,
+  IS,
+  NS,
+  OP,
+  QU,
+  IN,
+  NU,
+  PO,
+  PR,
+  SY,
+  AL,
+  HL,
+  ID,
+  EB,
+  EM,
+  H2,
+  H3,
+  JL,
+  JV,
+  JT,
+  RI,
 };
 
 line_break_class line_break_class_of(uint32_t cp);
 
 enum class line_break : uint8_t {
-  none,     // no break before the code unit
-  allowed,  // a line may break before it
-  mandatory // a line must break before it (after a hard line break)
+  none,      // no break before the code unit
+  allowed,   // a line may break before it
+  mandatory  // a line must break before it (after a hard line break)
 };
 
 // The break before each code unit of the text into `out` (text.length

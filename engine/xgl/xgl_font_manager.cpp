@@ -1,8 +1,9 @@
 #include "engine/xgl/xgl_font_manager.h"
 
+#include <fontconfig/fontconfig.h>
+// fcfreetype.h needs fontconfig.h and FreeType before it.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <fontconfig/fontconfig.h>
 #include <fontconfig/fcfreetype.h>
 
 #include <algorithm>

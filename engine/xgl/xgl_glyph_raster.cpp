@@ -79,8 +79,7 @@ bool take_bitmap(const FT_GlyphSlot slot, subpixel_order order, float scale, gly
       for (int y = 0; y < out.rows; ++y)
         std::copy_n(row(y), size_t(out.width) * 4, out.pixels.data() + size_t(y) * out.width * 4);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -287,8 +286,8 @@ void draw_components(canvas& c, const std::vector<placed>& batch, const box& are
 
 void draw_colour(canvas& c, const placed& p, const paint& pt) {
   const glyph_image& img = *p.img;
-  cairo_surface_t* s = cairo_image_surface_create_for_data(const_cast<uint8_t*>(img.pixels.data()),
-                                                           CAIRO_FORMAT_ARGB32, img.width, img.rows, img.width * 4);
+  cairo_surface_t* s = cairo_image_surface_create_for_data(const_cast<uint8_t*>(img.pixels.data()), CAIRO_FORMAT_ARGB32,
+                                                           img.width, img.rows, img.width * 4);
   if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
     cairo_t* cr = c.context();
     cairo_save(cr);

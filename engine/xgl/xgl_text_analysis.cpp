@@ -249,7 +249,7 @@ void text_analysis::choose_fonts() {
       if (_breaks[last].after() != gool::tflow::BREAK_MUST) _breaks[last].set_before(gool::tflow::BREAK_MAY_NOT);
     }
     // Control characters are drawn with no width: no font is looked for.
-      if (!st.font || r.is_no_visual()) continue;
+    if (!st.font || r.is_no_visual()) continue;
     if (known_font != st.font.ptr()) {
       known_font = st.font.ptr();
       for (int8_t& k : known_ascii) k = -1;
@@ -300,7 +300,7 @@ void text_analysis::choose_fonts() {
         q = end - more.length;
       }
       cover(i, p, q - p, pieces);
-          for (int k : pieces) _runs[k].run.font = fallback.ptr();
+      for (int k : pieces) _runs[k].run.font = fallback.ptr();
       p = q;
     }
   }

@@ -1,8 +1,8 @@
 #include "engine/xgl/xgl_typeface.h"
 
 #include <cairo-ft.h>
-#include <hb-ft.h>
 #include <ft2build.h>
+#include <hb-ft.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 

@@ -18,19 +18,18 @@ TEST(LineBreak, ClassesOfCharacters) {
     uint32_t cp;
     L want;
   } rows[] = {
-      {'\n', L::LF},   {'\r', L::CR},    {0x2028, L::BK},  {0x85, L::NL},    {' ', L::SP},     {0x200B, L::ZW},
-      {0x2060, L::WJ}, {0xA0, L::GL},    {0x200D, L::ZWJ}, {0x0301, L::CM},  {'\t', L::BA},    {0xAD, L::BA},
-      {0x2013, L::BA}, {0xB4, L::BB},    {0x2014, L::B2},  {'-', L::HY},     {0xFFFC, L::CB},  {'}', L::CL},
-      {0x3001, L::CL}, {')', L::CP},     {']', L::CP},     {'!', L::EX},     {'?', L::EX},     {'.', L::IS},
-      {',', L::IS},    {':', L::IS},     {';', L::IS},     {0x3005, L::NS},  {0x3041, L::NS},  {'(', L::OP},
-      {'[', L::OP},    {'"', L::QU},     {0x201C, L::QU},  {0x2026, L::IN},  {'7', L::NU},     {0x0663, L::NU},
-      {'%', L::PO},    {0x2030, L::PO},  {'$', L::PR},     {0x20AC, L::PR},  {'+', L::PR},     {'/', L::SY},
-      {'a', L::AL},    {0x03B1, L::AL},  {0x05D0, L::HL},  {0x4E00, L::ID},  {0x3042, L::ID},  {0x1F600, L::ID},
-      {0x1F44D, L::EB}, {0x1F3FB, L::EM}, {0xAC00, L::H2}, {0xAC01, L::H3},  {0x1100, L::JL},  {0x1161, L::JV},
-      {0x11A8, L::JT}, {0x1F1E6, L::RI},
+      {'\n', L::LF},    {'\r', L::CR},    {0x2028, L::BK},  {0x85, L::NL},   {' ', L::SP},    {0x200B, L::ZW},
+      {0x2060, L::WJ},  {0xA0, L::GL},    {0x200D, L::ZWJ}, {0x0301, L::CM}, {'\t', L::BA},   {0xAD, L::BA},
+      {0x2013, L::BA},  {0xB4, L::BB},    {0x2014, L::B2},  {'-', L::HY},    {0xFFFC, L::CB}, {'}', L::CL},
+      {0x3001, L::CL},  {')', L::CP},     {']', L::CP},     {'!', L::EX},    {'?', L::EX},    {'.', L::IS},
+      {',', L::IS},     {':', L::IS},     {';', L::IS},     {0x3005, L::NS}, {0x3041, L::NS}, {'(', L::OP},
+      {'[', L::OP},     {'"', L::QU},     {0x201C, L::QU},  {0x2026, L::IN}, {'7', L::NU},    {0x0663, L::NU},
+      {'%', L::PO},     {0x2030, L::PO},  {'$', L::PR},     {0x20AC, L::PR}, {'+', L::PR},    {'/', L::SY},
+      {'a', L::AL},     {0x03B1, L::AL},  {0x05D0, L::HL},  {0x4E00, L::ID}, {0x3042, L::ID}, {0x1F600, L::ID},
+      {0x1F44D, L::EB}, {0x1F3FB, L::EM}, {0xAC00, L::H2},  {0xAC01, L::H3}, {0x1100, L::JL}, {0x1161, L::JV},
+      {0x11A8, L::JT},  {0x1F1E6, L::RI},
   };
-  for (const row& r : rows)
-    EXPECT_EQ(int(tool::line_break_class_of(r.cp)), int(r.want)) << "U+" << std::hex << r.cp;
+  for (const row& r : rows) EXPECT_EQ(int(tool::line_break_class_of(r.cp)), int(r.want)) << "U+" << std::hex << r.cp;
 }
 
 // "a|b": a line may break before b; "a!b": it must.

@@ -114,9 +114,7 @@ std::string dejavu(const char* size) { return std::string("font: ") + size + "px
 // keeps its place across; full fits the stems across too.
 TEST(GlyphRendering, HintingAsConfigured) {
   if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
-  auto at = [](const char* family) {
-    return paint(std::string("font: 30px '") + family + "'", words, false, family);
-  };
+  auto at = [](const char* family) { return paint(std::string("font: 30px '") + family + "'", words, false, family); };
   const picture none = at("Hint None"), off = at("Hint Off"), slight = at("Hint Slight"), full = at("Hint Full");
   EXPECT_LT(profile_change(none.rows(), off.rows()), 0.01) << off.png;
   EXPECT_LT(profile_change(none.columns(), off.columns()), 0.01) << off.png;
@@ -182,8 +180,7 @@ TEST(GlyphRendering, SyntheticBoldAsConfigured) {
   const picture regular = paint(math, words, false, "math_regular");
   const picture bold = paint(math + "; font-weight: bold", words, false, "math_bold");
   EXPECT_GT(double(bold.total()), 1.3 * double(regular.total())) << bold.png << " " << regular.png;
-  tool::handle<xgl::font> f =
-      xgl::app_instance()->make_font(tool::ustring(u"DejaVu Sans"), 20, 700, false, 1, nullptr);
+  tool::handle<xgl::font> f = xgl::app_instance()->make_font(tool::ustring(u"DejaVu Sans"), 20, 700, false, 1, nullptr);
   ASSERT_TRUE(f && f->raster());
   EXPECT_FALSE(f->raster()->rendering().embolden) << "DejaVu Sans has a bold face of its own";
 }
@@ -193,8 +190,7 @@ TEST(GlyphRendering, SyntheticBoldAsConfigured) {
 // (4.45 px at 16 px), not 4 or 5.
 TEST(GlyphRendering, GlyphsStandBetweenPixels) {
   if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
-  tool::handle<xgl::font> f =
-      xgl::app_instance()->make_font(tool::ustring(u"DejaVu Sans"), 16, 400, false, 1, nullptr);
+  tool::handle<xgl::font> f = xgl::app_instance()->make_font(tool::ustring(u"DejaVu Sans"), 16, 400, false, 1, nullptr);
   ASSERT_TRUE(f);
   float advance = 0;
   ASSERT_TRUE(f->glyph_advance(f->glyph_index('l'), advance));
@@ -213,8 +209,7 @@ TEST(GlyphRendering, GlyphsStandBetweenPixels) {
   }
   ASSERT_EQ(centres.size(), 20u) << p.png;
   double worst = 0;
-  for (size_t i = 1; i < centres.size(); ++i)
-    worst = std::max(worst, std::fabs(centres[i] - centres[i - 1] - advance));
+  for (size_t i = 1; i < centres.size(); ++i) worst = std::max(worst, std::fabs(centres[i] - centres[i - 1] - advance));
   EXPECT_LT(worst, 0.3) << "a stem stands " << worst << " px off its advance; " << p.png;
 }
 
@@ -297,7 +292,9 @@ TEST(GlyphRendering, WebFontsDrawOrFallBack) {
       "@font-face { font-family: NoGlyf; src: url(no-glyf.ttf) }"
       "p { margin: 0; height: 30px; font-size: 20px; white-space: pre }</style>";
   const std::string text = "Packed words 123";
-  auto line = [&](const char* family) { return "<p style=\"font-family: " + std::string(family) + "\">" + text + "</p>"; };
+  auto line = [&](const char* family) {
+    return "<p style=\"font-family: " + std::string(family) + "\">" + text + "</p>";
+  };
   const picture p = paint_page(head,
                                line("Packed") + line("'DejaVu Sans Mono'") + line("NoCmap, 'DejaVu Sans Mono'") +
                                    line("NoGlyf, 'DejaVu Sans Mono'") + line("'DejaVu Sans Mono'"),
@@ -314,7 +311,8 @@ TEST(GlyphRendering, WebFontsDrawOrFallBack) {
       {120, "the paragraph after them"},
   };
   for (const row& r : rows)
-    EXPECT_NEAR(double(p.band(r.top, r.top + 30)), double(installed), 0.03 * double(installed)) << r.why << "; " << p.png;
+    EXPECT_NEAR(double(p.band(r.top, r.top + 30)), double(installed), 0.03 * double(installed))
+        << r.why << "; " << p.png;
 }
 
 }  // namespace

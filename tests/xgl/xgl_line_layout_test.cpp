@@ -51,7 +51,7 @@ TEST(LineLayout, NarrowParagraphsBreakWhereChromiumDoes) {
     const char* text;
     int lines;  // Chromium's
   } rows[] = {
-      {"www.example.com", 1},    {"3.14159265358979", 1}, {"see www.example.com now", 3},
+      {"www.example.com", 1},       {"3.14159265358979", 1}, {"see www.example.com now", 3},
       {"pi is 3.14159 exactly", 2}, {"well-known words", 2},
   };
   for (const row& r : rows) {
@@ -125,19 +125,18 @@ TEST(LineLayout, NormalLinesAsChromiumMeasuresThem) {
     const char* family;
     int size, height, baseline;  // Chromium's line height and baseline
   } rows[] = {
-      {"DejaVu Math TeX Gyre", 12, 14, 11}, {"DejaVu Math TeX Gyre", 16, 19, 14},
-      {"DejaVu Math TeX Gyre", 24, 29, 21}, {"Liberation Serif", 13, 16, 12},
-      {"Liberation Serif", 16, 18, 14},     {"Liberation Serif", 24, 27, 21},
-      {"Liberation Sans", 12, 14, 11},      {"Liberation Sans", 24, 28, 22},
-      {"DejaVu Sans", 16, 19, 15},          {"DejaVu Sans", 20, 24, 19},
+      {"DejaVu Math TeX Gyre", 12, 14, 11}, {"DejaVu Math TeX Gyre", 16, 19, 14}, {"DejaVu Math TeX Gyre", 24, 29, 21},
+      {"Liberation Serif", 13, 16, 12},     {"Liberation Serif", 16, 18, 14},     {"Liberation Serif", 24, 27, 21},
+      {"Liberation Sans", 12, 14, 11},      {"Liberation Sans", 24, 28, 22},      {"DejaVu Sans", 16, 19, 15},
+      {"DejaVu Sans", 20, 24, 19},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.family) + " " + std::to_string(r.size) + "px");
     tool::handle<xgl::font> f =
         xgl::app_instance()->make_font(tool::ustring(tool::string(r.family)), 16, 400, false, 1, nullptr);
     if (!f || f->family_name() != tool::ustring(tool::string(r.family))) GTEST_SKIP() << r.family << " is missing";
-    laid_out page("<p id=a style=\"margin:0; line-height:normal; font: " + std::to_string(r.size) + "px '" +
-                  r.family + "'\">Hxg</p>");
+    laid_out page("<p id=a style=\"margin:0; line-height:normal; font: " + std::to_string(r.size) + "px '" + r.family +
+                  "'\">Hxg</p>");
     const html::tflow::text_flow* flow = page.flow();
     ASSERT_TRUE(flow);
     ASSERT_EQ(flow->lines.size(), 1);
@@ -167,8 +166,8 @@ TEST(LineLayout, FallbackFacesGrowNormalLines) {
   for (const row& r : rows) {
     const std::string text = utf8(r.text);
     SCOPED_TRACE(text + " " + std::to_string(r.size) + "px, line-height " + r.line_height);
-    laid_out page("<p id=a style=\"margin:0; font: " + std::to_string(r.size) + "px 'DejaVu Sans'; line-height: " +
-                  r.line_height + "\">" + text + "</p>");
+    laid_out page("<p id=a style=\"margin:0; font: " + std::to_string(r.size) +
+                  "px 'DejaVu Sans'; line-height: " + r.line_height + "\">" + text + "</p>");
     const html::tflow::text_flow* flow = page.flow();
     ASSERT_TRUE(flow);
     ASSERT_EQ(flow->lines.size(), 1);

@@ -297,8 +297,8 @@ TEST(TextPaint, MixedDirectionsReadAsWritten) {
         left += blue_ink(page.surface.pixel(blue_min + k, y));
         right += blue_ink(page.surface.pixel(blue_max - k, y));
       }
-    EXPECT_EQ(right > left, r.heavy_right) << r.why << " (blue ink " << left << " on the left, " << right
-                                           << " on the right) " << png;
+    EXPECT_EQ(right > left, r.heavy_right)
+        << r.why << " (blue ink " << left << " on the left, " << right << " on the right) " << png;
   }
 }
 
