@@ -322,9 +322,9 @@ void line_breaks(slice<char16_t> text, line_break* out) {
       else if ((any(a, {L::PR, L::PO}) && letter(b)) || (letter(a) && any(b, {L::PR, L::PO})))
         r = line_break::none;  // LB24
       else if ((any(a, {L::CL, L::CP, L::NU}) && any(b, {L::PO, L::PR})) ||
-               (any(a, {L::PO, L::PR}) && any(b, {L::OP, L::NU})) ||
-               (any(a, {L::HY, L::IS, L::NU, L::SY}) && b == L::NU))
-        r = line_break::none;  // LB25
+               (any(a, {L::PO, L::PR}) && any(b, {L::OP, L::NU})) || (any(a, {L::IS, L::NU, L::SY}) && b == L::NU) ||
+               (a == L::HY && b == L::NU && before_a != L::NU))
+        r = line_break::none;  // LB25: a hyphen holds to the number it signs, not to one it follows ("4-|5")
       else if ((a == L::JL && any(b, {L::JL, L::JV, L::H2, L::H3})) ||
                (any(a, {L::JV, L::H2}) && any(b, {L::JV, L::JT})) || (any(a, {L::JT, L::H3}) && b == L::JT))
         r = line_break::none;  // LB26

@@ -8,8 +8,9 @@
 // resolves first (ambiguous, unknown, complex-context, conditional
 // Japanese starters) are resolved here: AI, XX and SA letters to AL, SA
 // marks to CM, CJ to NS. The rules are LB4 to LB31, with LB25's numbers
-// as the pair rules the algorithm gives for them (so "3.14", "1,000",
-// "$5" and "(12)" hold together, and an infix separator between letters,
+// as the pair rules the algorithm gives for them, a hyphen holding only to
+// the number it signs (so "3.14", "1,000", "$5", "-5" and "(12)" hold
+// together and "4-5" breaks after its hyphen, and an infix separator between letters,
 // "example.com", breaks nowhere). Any code point may be asked; surrogate
 // halves that pair nowhere are AL.
 #pragma once

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/tool/tl_line_break.h"
+#include "engine/tool/tl_ustring.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ TEST(LineBreak, Opportunities) {
       {u"3.14159 |1,000,000", "numbers hold (LB25)"},
       {u"$12.50 |(12) |50% |-5", "prefix, brackets, postfix and sign stay with the number (LB25)"},
       {u"well-|known", "after a hyphen (LB21)"},
+      {u"pages |4-|5", "a hyphen between numbers is no sign: after it"},
       {u"a/|b", "after a solidus between letters"},
       {u"(a) |[b]", "nothing inside brackets (LB14, LB13, LB30)"},
       {u"\"quoted\" |word", "quotes hold to their neighbours (LB19)"},
@@ -77,7 +79,10 @@ TEST(LineBreak, Opportunities) {
   };
   for (const row& r : rows) {
     const std::u16string want(r.marked);
-    EXPECT_TRUE(marked(plain(want)) == want) << r.why;
+    const std::u16string got = marked(plain(want));
+    EXPECT_TRUE(got == want)
+        << r.why << ": "
+        << tool::to_utf8(tool::ustring(tool::slice<char16_t>(got.data(), uint32_t(got.size())))).c_str();
   }
 }
 
