@@ -25,6 +25,7 @@
 #include "engine/gool/gool_cursor.h"
 #include "engine/html/base/html_script.h"
 #include "engine/html/css/html_style_bag.h"
+#include "engine/html/dom/html_frame_census.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_svg_root.h"
 #include "engine/html/resources/html_image_map.h"
@@ -393,6 +394,15 @@ class document : public block_vertical {
   // charged for of the nodes, text and attributes they make
   // (html_node_budget.h); null for a trusted one, which has no budget.
   tool::handle<tool::memory_account> memory_budget;
+  // A top-level document's count of the frame documents it holds at every
+  // depth (made when the first is counted), and a frame document's place
+  // in its top-level document's count, given back when the document lets
+  // go of its context (html_frame_census.h).
+  tool::handle<frame_census> census;
+  tool::handle<frame_census_place> census_place;
+  // The @font-face files its sheets have asked for (html_at_rules.h bounds
+  // them).
+  int32_t font_faces_requested = 0;
   // The window runs the document's scripts (on for every document made);
   // scripts_done is 1 once its script elements have run.
   bool run_scripts = true;
