@@ -44,6 +44,12 @@ class font : public tool::resource {
   // The advance of the space (the unit of tab stops), kept likewise; 0
   // when the font cannot tell.
   float space_advance();
+  // The horizontal reach of the glyph's ink within the band of rows
+  // [top, bottom) below the baseline (pixels, from the glyph's origin);
+  // false when no ink lies there or the font cannot tell.
+  virtual bool glyph_ink_across(uint16_t glyph, float top, float bottom, float& left, float& right) const {
+    return false;
+  }
   // The height of a line of the font's glyphs: ascent plus descent.
   int ascent_descent() const { return ascent + descent; }
 
@@ -64,6 +70,11 @@ class font : public tool::resource {
   // The height of capital letters above the baseline; line heights given
   // as a multiple of the font size centre the capitals in the line.
   int cap_height = 0;
+  // The decoration lines the face states, in pixels: the underline's
+  // centre below the baseline and the line-through's above it, and their
+  // thicknesses; a thickness of 0 where the face states none.
+  float underline_offset = 0, underline_thickness = 0;
+  float strikeout_offset = 0, strikeout_thickness = 0;
   // Kept for other back ends and callers; a copy resets the two numbers.
   float extra = 0;
   tool::float_v extra_v;

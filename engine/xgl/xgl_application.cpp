@@ -193,17 +193,21 @@ bool application::prepare_font(xgl::font* f, typeface* face) {
   font_metrics m;
   if (probe.metrics(m)) {
     f->ex_height = m.x_height;
-    if (m.leading > 0) {
-      f->ascent = int(std::floor(0.5f - m.top));
-      f->descent = int(std::ceil(m.bottom + 0.5f));
-      f->x_height = int(std::ceil(m.x_height));
-      f->cap_height = int(m.cap_height + 0.5f);
-    } else {
-      f->ascent = int(0.5f - m.ascent);
-      f->descent = int(m.descent + 0.5f);
-      f->x_height = int(m.x_height + 0.5f);
-      f->cap_height = int(m.cap_height + 0.5f);
-    }
+    // Ascent, descent and line gap rounded each, as the desktop's
+    // browsers round them, the gap shared out above and below the glyphs
+    // (the odd pixel below). The glyphs' bounding box is no line metric: a
+    // face's tallest accented capital, or a math face's tallest operator,
+    // would push every line's baseline down.
+    const int ascent = int(std::lround(-m.ascent)), descent = int(std::lround(m.descent));
+    const int gap = m.leading > 0 ? int(std::lround(m.leading)) : 0;
+    f->ascent = ascent + gap / 2;
+    f->descent = descent + (gap - gap / 2);
+    f->x_height = int(m.x_height + 0.5f);
+    f->cap_height = int(m.cap_height + 0.5f);
+    f->underline_offset = m.underline_offset;
+    f->underline_thickness = m.underline_thickness;
+    f->strikeout_offset = m.strikeout_offset;
+    f->strikeout_thickness = m.strikeout_thickness;
   }
   return true;
 }
@@ -351,6 +355,16 @@ bool application::get_fallback_font(tool::handle<xgl::font>& out, wslice familie
   if (_missing_glyphs.size() >= max_missing_glyphs) _missing_glyphs.clear();
   _missing_glyphs[key] = true;
   return false;
+}
+
+bool application::get_emoji_font(tool::handle<xgl::font>& out, const xgl::font& base, uint32_t code_point) {
+  if (!_emoji_face || !_emoji_face->glyph_of(code_point)) {
+    tool::handle<typeface> t = font_manager::instance()->match_colour_character(code_point);
+    if (!t) return false;
+    _emoji_face = t;
+  }
+  out = make_font(wide_of(_emoji_face->family()), base.size, base.weight, base.italic, base.mode, _emoji_face);
+  return bool(out);
 }
 
 bool application::load_memory_font(memory_font& mf) {

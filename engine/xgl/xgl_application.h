@@ -82,6 +82,10 @@ class application : public mswin::application {
   bool get_fallback_font(tool::handle<xgl::font>& out, tool::slice<char16_t> families, const xgl::font& base,
                          tool::slice<char16_t> language, int script_class, uint32_t code_point);
   static constexpr int max_missing_glyphs = 4096;
+  // A font of the base font's size and style that draws the code point in
+  // colour (an emoji face, as fontconfig orders them); false when no
+  // colour face has it. The face last found is asked first.
+  bool get_emoji_font(tool::handle<xgl::font>& out, const xgl::font& base, uint32_t code_point);
   // The searches remembered as failed.
   int missing_glyph_count() const { return _missing_glyphs.size(); }
   // The families the system links for the language and the character
@@ -174,6 +178,7 @@ class application : public mswin::application {
   tool::ustring _default_family;
   tool::ustring _system_family;
   tool::hash_table<tool::string, bool> _missing_glyphs{512};
+  tool::handle<typeface> _emoji_face;
   float _system_size = 0;
 };
 

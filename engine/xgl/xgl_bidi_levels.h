@@ -5,7 +5,8 @@
 // written once the line's runs are put in visual order.
 //
 // Contract. `embedding` holds, per code unit, the level that the style of
-// its run asks for (0 left to right, 1 right to left); `paragraph` is the
+// its run asks for (even left to right, odd right to left; a box of the
+// other direction than the paragraph's a level above it); `paragraph` is the
 // level of the paragraph's own direction. Characters resolve within each
 // stretch of equal embedding level, the stretch's ends taking the
 // direction of the higher of its level and its neighbour's (the

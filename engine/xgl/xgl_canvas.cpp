@@ -381,13 +381,16 @@ void canvas::draw_glyphs(cairo_scaled_font_t* font, const cairo_glyph_t* glyphs,
   ++_drawing_calls;
   cairo_set_scaled_font(_cr, font);
   if (pt.subpixel_text) {
-    // The font's own options with sub-pixel smoothing: cairo makes the
-    // matching font from them.
+    // The font's own options with sub-pixel smoothing, in the order they
+    // name (cairo makes the matching font from them); a font whose
+    // options name no order (the screen's is unknown) stays grey.
     cairo_font_options_t* o = cairo_font_options_create();
     cairo_scaled_font_get_font_options(font, o);
-    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_SUBPIXEL);
-    cairo_font_options_set_subpixel_order(o, CAIRO_SUBPIXEL_ORDER_RGB);
-    cairo_set_font_options(_cr, o);
+    if (cairo_font_options_get_subpixel_order(o) != CAIRO_SUBPIXEL_ORDER_DEFAULT &&
+        cairo_font_options_get_antialias(o) != CAIRO_ANTIALIAS_NONE) {
+      cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_SUBPIXEL);
+      cairo_set_font_options(_cr, o);
+    }
     cairo_font_options_destroy(o);
   }
   cairo_set_operator(_cr, pt.op);

@@ -1,15 +1,27 @@
 #include "engine/xgl/xgl_font.h"
 
+#include "engine/tool/tl_ustring.h"
+#include "engine/xgl/xgl_font_manager.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 
 namespace xgl {
 
 font::font(const font& o) : gool::font(o), _face(o._face) {}
+
+glyph_raster* font::raster() const {
+  if (_raster || !_face) return _raster.get();
+  const glyph_rendering r =
+      font_manager::instance()->rendering_of(*_face, tool::to_utf8(family.chars()), size, weight, italic);
+  _raster = std::make_unique<glyph_raster>(*_face, size, r, italic && !_face->italic());
+  return _raster.get();
+}
 
 font::~font() {
   if (_scaled) cairo_scaled_font_destroy(_scaled);
@@ -23,6 +35,7 @@ void font::set_face(typeface* t) {
   if (_hb) hb_font_destroy(_hb);
   _scaled = nullptr;
   _hb = nullptr;
+  _raster.reset();
 }
 
 tool::ustring font::family_name() const {
@@ -35,8 +48,11 @@ tool::ustring font::family_name() const {
 uint16_t font::glyph_index(uint32_t code_point) const { return _face ? _face->glyph_of(code_point) : 0; }
 
 namespace {
-// Shaping positions are 26.6 fixed-point pixels.
-constexpr float unit = 1.0f / 64;
+// Shaping positions are 16.16 fixed-point pixels: in 26.6 each advance is
+// off by up to 1/128 px, and a line of 60 glyphs drifts by a third of a
+// pixel from where the desktop's other programs put its last glyph.
+constexpr double unit = 1.0 / 65536;
+float layout_pixels(hb_position_t v) { return float(double(v) * unit); }
 // tan(12 degrees): the lean of an italic drawn from an upright face.
 constexpr double oblique_slant = 0.21255656167002213;
 }  // namespace
@@ -44,7 +60,7 @@ constexpr double oblique_slant = 0.21255656167002213;
 hb_font_t* font::hb_font() const {
   if (_hb || !_face || !_face->hb()) return _hb;
   _hb = hb_font_create(_face->hb());
-  const int scale = int(std::lround(double(size) * 64));
+  const int scale = int(std::lround(std::min(double(size), 16384.0) / unit));
   hb_font_set_scale(_hb, scale, scale);
   return _hb;
 }
@@ -53,15 +69,20 @@ bool font::glyph_size(uint16_t glyph, float& width, float& height) const {
   hb_font_t* f = hb_font();
   hb_glyph_extents_t e;
   if (!f || !hb_font_get_glyph_extents(f, glyph, &e)) return false;
-  width = float(e.width) * unit;
-  height = float(-e.height) * unit;
+  width = float(e.width * unit);
+  height = float(-e.height * unit);
   return true;
+}
+
+bool font::glyph_ink_across(uint16_t glyph, float top, float bottom, float& left, float& right) const {
+  glyph_raster* r = raster();
+  return r && glyph && r->ink_across(glyph, top, bottom, left, right);
 }
 
 bool font::glyph_advance(uint16_t glyph, float& out) const {
   hb_font_t* f = hb_font();
   if (!f || !glyph) return false;
-  out = float(hb_font_get_glyph_h_advance(f, glyph)) * unit;
+  out = layout_pixels(hb_font_get_glyph_h_advance(f, glyph));
   return true;
 }
 
@@ -137,9 +158,9 @@ int font::text_to_glyphs(tool::slice<char16_t> text, bool rtl, const char* langu
       const unsigned i = at(k);
       shaped_glyph g;
       g.glyph = info[i].codepoint > 0xFFFF ? 0 : uint16_t(info[i].codepoint);
-      g.advance = float(pos[i].x_advance) * unit;
-      g.dx = float(pos[i].x_offset) * unit;
-      g.dy = -float(pos[i].y_offset) * unit;
+      g.advance = layout_pixels(pos[i].x_advance);
+      g.dx = layout_pixels(pos[i].x_offset);
+      g.dy = -layout_pixels(pos[i].y_offset);
       g.cluster = info[i].cluster;
       sink(g);
     }
@@ -181,6 +202,25 @@ bool font::metrics(font_metrics& out) const {
   out.descent = -float(f->descender) * k;
   out.leading = float(f->height - (f->ascender - f->descender)) * k;
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+  // A face whose OS/2 table asks for its typographic metrics (bit 7 of
+  // fsSelection, USE_TYPO_METRICS) is set by them: its horizontal header
+  // may hold the reach of tall glyphs (a math face's is three ems).
+  constexpr FT_UShort use_typo_metrics = 1u << 7;
+  if (os2 && os2->version != 0xFFFF && (os2->fsSelection & use_typo_metrics) &&
+      os2->sTypoAscender - os2->sTypoDescender > 0) {
+    out.ascent = -float(os2->sTypoAscender) * k;
+    out.descent = -float(os2->sTypoDescender) * k;
+    out.leading = float(std::max<FT_Short>(os2->sTypoLineGap, 0)) * k;
+  }
+  if (f->underline_thickness > 0) {
+    out.underline_thickness = float(f->underline_thickness) * k;
+    // FreeType gives the line's centre (the post table its top).
+    out.underline_offset = -float(f->underline_position) * k;
+  }
+  if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+    out.strikeout_thickness = float(os2->yStrikeoutSize) * k;
+    out.strikeout_offset = float(os2->yStrikeoutPosition) * k - out.strikeout_thickness / 2;
+  }
   // Without the table's x-height, the top of "x" as light hinting puts it
   // on the pixel grid at the size (what screens show); a face without "x"
   // takes half the ascent.
@@ -209,10 +249,21 @@ cairo_scaled_font_t* font::scaled_font() const {
   // 12 degrees; shaping and advances stay the upright ones.
   if (italic && !_face->italic()) fm.xy = -double(size) * oblique_slant;
   cairo_matrix_init_identity(&ctm);
+  // Where cairo draws the glyphs (a target that is no image, or a
+  // transformed one), it draws them as the configuration asks too; the
+  // advances stay unhinted.
+  const glyph_raster* r = raster();
+  const glyph_rendering g = r ? r->rendering() : glyph_rendering();
   cairo_font_options_t* o = cairo_font_options_create();
-  cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+  static const cairo_hint_style_t hints[] = {CAIRO_HINT_STYLE_NONE, CAIRO_HINT_STYLE_SLIGHT, CAIRO_HINT_STYLE_MEDIUM,
+                                             CAIRO_HINT_STYLE_FULL};
+  static const cairo_subpixel_order_t orders[] = {CAIRO_SUBPIXEL_ORDER_DEFAULT, CAIRO_SUBPIXEL_ORDER_RGB,
+                                                  CAIRO_SUBPIXEL_ORDER_BGR, CAIRO_SUBPIXEL_ORDER_VRGB,
+                                                  CAIRO_SUBPIXEL_ORDER_VBGR};
+  cairo_font_options_set_hint_style(o, g.hinted() ? hints[int(g.hints)] : CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_antialias(o, g.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  cairo_font_options_set_subpixel_order(o, orders[int(g.order)]);
   _scaled = cairo_scaled_font_create(_face->cairo_face(), &fm, &ctm, o);
   cairo_font_options_destroy(o);
   if (cairo_scaled_font_status(_scaled) != CAIRO_STATUS_SUCCESS) {

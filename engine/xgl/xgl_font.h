@@ -1,7 +1,9 @@
 // xgl::font: a font of the vector back end - the request of gool::font with
-// the typeface chosen for it at its pixel size. It draws through cairo and
-// shapes through HarfBuzz, both at the font's size, unhinted, so that the
-// advances used for layout are the ones drawn.
+// the typeface chosen for it at its pixel size. It shapes through HarfBuzz
+// at the font's size, unhinted, in 16.16 pixels, so that the advances used
+// for layout are the ones drawn, and draws through its glyph raster (or
+// cairo where the target is no image) as the desktop's font configuration
+// asks for the face at the size.
 //
 // The application makes fonts (xgl::application::make_font) and keeps them
 // in its font cache; a font is prepared once (prepare_font), which gives it
@@ -12,8 +14,10 @@
 #include <hb.h>
 
 #include <functional>
+#include <memory>
 
 #include "engine/gool/gool_font.h"
+#include "engine/xgl/xgl_glyph_raster.h"
 #include "engine/xgl/xgl_typeface.h"
 
 namespace xgl {
@@ -32,6 +36,9 @@ using glyph_sink = std::function<void(const shaped_glyph&)>;
 // baseline are negative. leading is the face's line gap.
 struct font_metrics {
   float top = 0, ascent = 0, descent = 0, bottom = 0, leading = 0, x_height = 0, cap_height = 0;
+  // From the post table (the underline's centre, below the baseline) and
+  // the OS/2 table (the line-through's, above it); thickness 0 without.
+  float underline_offset = 0, underline_thickness = 0, strikeout_offset = 0, strikeout_thickness = 0;
 };
 
 class font : public gool::font {
@@ -46,6 +53,8 @@ class font : public gool::font {
   uint16_t glyph_index(uint32_t code_point) const override;
   // The glyph's ink bounds at the font's size.
   bool glyph_size(uint16_t glyph, float& width, float& height) const override;
+  // Through the font's raster, at phase 0.
+  bool glyph_ink_across(uint16_t glyph, float top, float bottom, float& left, float& right) const override;
   // The glyph's horizontal advance at the font's size, as shaping gives it.
   bool glyph_advance(uint16_t glyph, float& out) const override;
 
@@ -75,6 +84,9 @@ class font : public gool::font {
   // The cairo font of the typeface at the size (made on first use); an
   // italic font whose typeface is upright draws it slanted.
   cairo_scaled_font_t* scaled_font() const;
+  // The font's own glyph raster, drawing as the desktop's configuration
+  // asks for the face at the size (made on first use); null without a face.
+  glyph_raster* raster() const;
 
  private:
   hb_font_t* hb_font() const;
@@ -82,6 +94,7 @@ class font : public gool::font {
   tool::handle<typeface> _face;
   mutable cairo_scaled_font_t* _scaled = nullptr;
   mutable hb_font_t* _hb = nullptr;
+  mutable std::unique_ptr<glyph_raster> _raster;
 };
 
 }  // namespace xgl

@@ -1,6 +1,10 @@
 #include "engine/xgl/xgl_font_manager.h"
 
 #include <fontconfig/fontconfig.h>
+// fcfreetype.h needs fontconfig.h and FreeType before it.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <fontconfig/fcfreetype.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -213,6 +217,33 @@ tool::handle<typeface> font_manager::match_style_character(int weight, bool ital
   return t;
 }
 
+tool::handle<typeface> font_manager::match_colour_character(uint32_t code_point) {
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("emoji"));
+  FcPatternAddBool(p, FC_COLOR, FcTrue);
+  FcCharSet* cs = FcCharSetCreate();
+  FcCharSetAddChar(cs, code_point);
+  FcPatternAddCharSet(p, FC_CHARSET, cs);
+  FcCharSetDestroy(cs);
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult r = FcResultNoMatch;
+  FcFontSet* fs = FcFontSort(nullptr, p, FcFalse, nullptr, &r);
+  FcPatternDestroy(p);
+  tool::handle<typeface> t;
+  for (int i = 0; fs && i < fs->nfont && !t; ++i) {
+    FcBool colour = FcFalse;
+    FcCharSet* has = nullptr;
+    if (FcPatternGetBool(fs->fonts[i], FC_COLOR, 0, &colour) != FcResultMatch || !colour ||
+        FcPatternGetCharSet(fs->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, code_point))
+      continue;
+    t = face_of(fs->fonts[i]);
+    if (t && (!t->colour() || !t->glyph_of(code_point))) t = nullptr;
+  }
+  if (fs) FcFontSetDestroy(fs);
+  return t;
+}
+
 tool::handle<typeface> font_manager::match_name(const tool::string& family, int weight, bool italic) {
   FcPattern* p = style_pattern(family, weight, italic);
   FcPattern* m = best_match(p);
@@ -237,6 +268,85 @@ tool::string font_manager::generic_family(const tool::string& name) {
   }
   _generic[name] = family;
   return family;
+}
+
+namespace {
+
+// The configuration's own pattern of the face: the installed font of the
+// same file and index, else the face read as fontconfig reads a file.
+FcPattern* face_pattern(const typeface& face) {
+  if (face.file().length())
+    if (FcFontSet* fs = FcConfigGetFonts(nullptr, FcSetSystem))
+      for (int i = 0; i < fs->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(fs->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file ||
+            std::strcmp(reinterpret_cast<const char*>(file), face.file().c_str()) != 0)
+          continue;
+        FcPatternGetInteger(fs->fonts[i], FC_INDEX, 0, &index);
+        if (index != face.index()) continue;
+        FcPatternReference(fs->fonts[i]);
+        return fs->fonts[i];
+      }
+  if (!face.raster_face()) return nullptr;
+  return FcFreeTypeQueryFace(face.raster_face(), fc(face.file()), unsigned(face.index()), nullptr);
+}
+
+hint_style hint_style_of(int v) {
+  switch (v) {
+    case FC_HINT_NONE: return hint_style::none;
+    case FC_HINT_SLIGHT: return hint_style::slight;
+    case FC_HINT_MEDIUM: return hint_style::medium;
+    default: return hint_style::full;
+  }
+}
+
+subpixel_order order_of(int v) {
+  switch (v) {
+    case FC_RGBA_RGB: return subpixel_order::rgb;
+    case FC_RGBA_BGR: return subpixel_order::bgr;
+    case FC_RGBA_VRGB: return subpixel_order::vrgb;
+    case FC_RGBA_VBGR: return subpixel_order::vbgr;
+    default: return subpixel_order::none;  // none or unknown: grey
+  }
+}
+
+lcd_filter filter_of(int v) {
+  switch (v) {
+    case FC_LCD_NONE: return lcd_filter::none;
+    case FC_LCD_LIGHT: return lcd_filter::light;
+    case FC_LCD_LEGACY: return lcd_filter::legacy;
+    default: return lcd_filter::standard;
+  }
+}
+
+}  // namespace
+
+glyph_rendering font_manager::rendering_of(const typeface& face, const tool::string& family, float pixel_size,
+                                           int weight, bool italic) {
+  glyph_rendering out;
+  FcPattern* font = face_pattern(face);
+  if (!font) return out;
+  FcPattern* p = style_pattern(family.length() ? family : face.family(), weight, italic);
+  if (family.length()) FcPatternAddString(p, FC_FAMILY, fc(face.family()));
+  FcPatternAddDouble(p, FC_PIXEL_SIZE, double(pixel_size));
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcPattern* r = FcFontRenderPrepare(nullptr, p, font);
+  FcPatternDestroy(p);
+  FcPatternDestroy(font);
+  if (!r) return out;
+  FcBool b = FcFalse;
+  int v = 0;
+  if (FcPatternGetBool(r, FC_ANTIALIAS, 0, &b) == FcResultMatch) out.antialias = b;
+  if (FcPatternGetBool(r, FC_HINTING, 0, &b) == FcResultMatch) out.hinting = b;
+  if (FcPatternGetBool(r, FC_AUTOHINT, 0, &b) == FcResultMatch) out.autohint = b;
+  if (FcPatternGetBool(r, FC_EMBOLDEN, 0, &b) == FcResultMatch) out.embolden = b;
+  if (FcPatternGetInteger(r, FC_HINT_STYLE, 0, &v) == FcResultMatch) out.hints = hint_style_of(v);
+  if (FcPatternGetInteger(r, FC_RGBA, 0, &v) == FcResultMatch) out.order = order_of(v);
+  if (FcPatternGetInteger(r, FC_LCD_FILTER, 0, &v) == FcResultMatch) out.filter = filter_of(v);
+  FcPatternDestroy(r);
+  return out;
 }
 
 int font_manager::family_count() {

@@ -24,6 +24,7 @@
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_string_t.h"
+#include "engine/xgl/xgl_glyph_raster.h"
 #include "engine/xgl/xgl_typeface.h"
 
 namespace xgl {
@@ -59,6 +60,9 @@ class font_manager : public tool::resource {
   // it.
   tool::handle<typeface> match_style_character(int weight, bool italic, const tool::string& language,
                                                uint32_t code_point);
+  // A face that draws the code point in colour (an emoji face), as
+  // fontconfig orders the colour faces that have it; null when none does.
+  tool::handle<typeface> match_colour_character(uint32_t code_point);
   // The face that the name and style match best, substitutes included.
   tool::handle<typeface> match_name(const tool::string& family, int weight, bool italic);
   // The default face ("sans-serif").
@@ -68,6 +72,17 @@ class font_manager : public tool::resource {
   // program gets it; empty when it matches no face. Kept per name after
   // the first question.
   tool::string generic_family(const tool::string& name);
+  // How the configuration asks the face's glyphs to be drawn at the pixel
+  // size for a request of the family (the name the page asked for, which
+  // rules may test; the face's own family when empty), weight and slant:
+  // its antialias, hinting,
+  // hintstyle, autohint, rgba, lcdfilter and embolden settings for that
+  // face (rules that test the face, the family or the size included; the
+  // synthetic bold of a regular face asked for bold among them). A face
+  // of font bytes is described to the configuration as fontconfig would
+  // read it.
+  glyph_rendering rendering_of(const typeface& face, const tool::string& family, float pixel_size, int weight,
+                               bool italic);
   // The installed families, sorted, each once.
   int family_count();
   tool::string family_name(int index);

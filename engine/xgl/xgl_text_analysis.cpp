@@ -4,6 +4,8 @@
 
 #include "engine/gool/gool_stack_blur.h"
 #include "engine/html/paint/html_paint_bounds.h"
+#include "engine/tool/tl_emoji.h"
+#include "engine/tool/tl_line_break.h"
 #include "engine/tool/tl_script_class.h"
 #include "engine/tool/tl_unicode.h"
 #include "engine/tool/tl_ustring.h"
@@ -22,9 +24,38 @@ namespace {
 // The separators, and the tab: white space that a line may break after
 // (where white space is kept and wraps, as in pre-wrap).
 bool is_space_separator(char16_t c) { return c == u'\t' || unicode_is(c, 1u << 6, 0); }
-// Pd, Ps, Pe, Po, Pi and Pf: connector punctuation does not end a word.
-bool is_punctuation(char16_t c) { return unicode_is(c, 0xF00000u, 0x18000u); }
 bool wraps(int white_space) { return white_space == 0 || white_space == 3; }
+
+// The code point at `at` (before `end`).
+uint32_t peek_code_point(const tool::array<char16_t>& text, uint32_t at, uint32_t end) {
+  tool::slice<char16_t> rest(text.head() + at, end - at);
+  return tool::utf16_take(rest);
+}
+
+// Where an emoji sequence whose first character (`first`) ends at `from`
+// ends: its
+// selectors, modifiers, keycap and tags, the character after each joiner,
+// and the second of a pair of regional indicators (a flag).
+uint32_t emoji_sequence_end(const tool::array<char16_t>& text, uint32_t first, uint32_t from, uint32_t end) {
+  auto regional = [](uint32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; };
+  uint32_t q = from;
+  if (regional(first) && q < end) {
+    tool::slice<char16_t> rest(text.head() + q, end - q);
+    if (regional(tool::utf16_take(rest))) q = end - rest.length;
+  }
+  while (q < end) {
+    tool::slice<char16_t> rest(text.head() + q, end - q);
+    const uint32_t c = tool::utf16_take(rest);
+    if (!tool::continues_emoji(c)) break;
+    q = end - rest.length;
+    if (c == tool::zero_width_joiner && q < end) {
+      tool::slice<char16_t> joined(text.head() + q, end - q);
+      tool::utf16_take(joined);
+      q = end - joined.length;
+    }
+  }
+  return q;
+}
 
 // Lowers a condition unless it is a mandatory break.
 void forbid(line_breakpoint& b, bool after) {
@@ -131,35 +162,33 @@ void text_analysis::isolate_controls() {
 void text_analysis::mark_breaks() {
   const int n = _text.size();
   _breaks.size(n);
+  tool::array<tool::line_break> opportunities(n);
+  if (_breaks.size() != n || opportunities.size() != n) return;
+  // Where lines may break: the Unicode line breaking algorithm's
+  // opportunities (after white space, between ideographs, after a hyphen;
+  // never inside "3.14" or "example.com"); lines must break after a line
+  // feed or a carriage return, the other hard breaks (form feed, line
+  // and paragraph separators) only allowing a break.
+  tool::line_breaks(tool::slice<char16_t>(_text.head(), uint32_t(n)), opportunities.head());
   line_breakpoint scratch;
   line_breakpoint* prev = &scratch;
   char16_t prev_c = 0;
-  bool prev_space = false, prev_punct = false;
   for (int i = 0; i < n; ++i) {
     const char16_t c = _text[i];
-    const bool space = is_space_separator(c);
-    const bool punct = is_punctuation(c);
     line_breakpoint& b = _breaks[i];
-    b.bits = uint8_t((space ? 0x10 : 0) | (c == 0xAD ? 0x20 : 0));
+    b.bits = uint8_t((is_space_separator(c) ? 0x10 : 0) | (c == 0xAD ? 0x20 : 0));
     b.set_before(gool::tflow::BREAK_MAY_NOT);
     b.set_after(gool::tflow::BREAK_MAY_NOT);
-    if (!prev_space || space) {
-      if ((prev_c == u'\r' && c != u'\n') || prev_c == u'\n') {
-        prev->set_after(gool::tflow::BREAK_MUST);
-        b.set_before(gool::tflow::BREAK_CAN);
-      } else if (prev_punct && !punct) {
-        prev->set_after(gool::tflow::BREAK_CAN);
-        b.set_before(gool::tflow::BREAK_CAN);
-      }
-    }
-    if (prev_space && !space) {
+    const tool::line_break o = opportunities[i];
+    if (o == tool::line_break::mandatory && (prev_c == u'\r' || prev_c == u'\n')) {
+      prev->set_after(gool::tflow::BREAK_MUST);
+      b.set_before(gool::tflow::BREAK_CAN);
+    } else if (o != tool::line_break::none) {
       prev->set_after(gool::tflow::BREAK_CAN);
       b.set_before(gool::tflow::BREAK_CAN);
     }
     prev = &b;
     prev_c = c;
-    prev_space = space;
-    prev_punct = punct;
   }
 }
 
@@ -167,11 +196,20 @@ bool text_analysis::resolve_levels() {
   const int n = _text.size();
   tool::array<uint8_t> embedding(n), levels(n);
   if (embedding.size() != n || levels.size() != n) return false;
+  // A run whose style's direction is the paragraph's stands at the
+  // paragraph's level; one of the other direction (an inline box with its
+  // own `dir` or `direction`) is embedded at the next level of its
+  // direction above it: right to left in a left-to-right paragraph at 1,
+  // left to right in a right-to-left one at 2 (at 0 its text would stand
+  // below the paragraph, and the line would not read from the right).
+  const uint8_t paragraph = _rtl ? 1 : 0;
   for (int i = 0; i >= 0 && i < _runs.size(); i = _runs[i].next) {
     const text_run& r = _runs[i].run;
-    for (uint32_t p = r.start; p < r.start + r.length; ++p) embedding[int(p)] = uint8_t(r.level());
+    const bool rtl = (r.level() & 1) != 0;
+    const uint8_t level = rtl == _rtl ? paragraph : uint8_t(paragraph + 1);
+    for (uint32_t p = r.start; p < r.start + r.length; ++p) embedding[int(p)] = level;
   }
-  resolve_bidi_levels(_text, embedding, _rtl ? 1 : 0, levels.target());
+  resolve_bidi_levels(_text, embedding, paragraph, levels.target());
   // A run splits where the level changes inside it.
   for (int i = 0; i >= 0 && i < _runs.size(); i = _runs[i].next) {
     const uint32_t start = _runs[i].run.start, end = start + _runs[i].run.length;
@@ -226,6 +264,23 @@ void text_analysis::choose_fonts() {
       tool::slice<char16_t> rest(_text.head() + p, end - p);
       const uint32_t cp = tool::utf16_take(rest);
       const uint32_t after = end - rest.length;
+      // Emoji draw from a colour face whatever the run's font has: the
+      // characters drawn as emoji by default (unless a text presentation
+      // selector follows) and any character an emoji presentation selector
+      // follows, with the rest of their sequence.
+      const uint32_t next = after < end ? peek_code_point(_text, after, end) : 0;
+      if (next != tool::text_presentation_selector &&
+          (tool::is_emoji_presentation(cp) || next == tool::emoji_presentation_selector) &&
+          !(st.font->face() && st.font->face()->colour())) {
+        tool::handle<xgl::font> colour;
+        if (app_instance()->get_emoji_font(colour, *st.font, cp) && colour) {
+          const uint32_t q = emoji_sequence_end(_text, cp, after, end);
+          cover(i, p, q - p, pieces);
+          for (int k : pieces) _runs[k].run.font = colour.ptr();
+          p = q;
+          continue;
+        }
+      }
       if (has_glyph(cp)) {
         p = after;
         continue;
@@ -362,8 +417,9 @@ namespace {
 // shapes themselves cut out again, the group composed. False, drawing
 // nothing, when the group would take more than `room` pixels; the pixels
 // it took are taken from `room`.
-bool draw_outer_blur(canvas& c, cairo_scaled_font_t* sf, const cairo_glyph_t* glyphs, int count, const paint& pt,
+bool draw_outer_blur(canvas& c, const xgl::font& font, const cairo_glyph_t* glyphs, int count, const paint& pt,
                      float blur, uint64_t& room) {
+  cairo_scaled_font_t* sf = font.scaled_font();
   cairo_t* cr = c.context();
   double ux = 1, uy = 0;
   cairo_user_to_device_distance(cr, &ux, &uy);
@@ -404,7 +460,7 @@ bool draw_outer_blur(canvas& c, cairo_scaled_font_t* sf, const cairo_glyph_t* gl
   cairo_clip(cr);
   cairo_set_matrix(cr, &m);
   cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
-  c.draw_glyphs(sf, glyphs, count, pt);
+  draw_font_glyphs(c, font, glyphs, count, pt);
   cairo_surface_t* s = cairo_get_group_target(cr);
   if (radius > 0 && cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE) {
     cairo_surface_flush(s);
@@ -422,7 +478,7 @@ bool draw_outer_blur(canvas& c, cairo_scaled_font_t* sf, const cairo_glyph_t* gl
   cut.source.reset();
   cut.color = argb(0, 0, 0, 255);
   cut.op = CAIRO_OPERATOR_DEST_OUT;
-  c.draw_glyphs(sf, glyphs, count, cut);
+  draw_font_glyphs(c, font, glyphs, count, cut);
   cairo_pop_group_to_source(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_paint(cr);
@@ -493,14 +549,14 @@ void draw_glyph_run(graphics& gfx, const text_flow_data& flow, const xgl::font& 
     p.antialias = true;
     place(x + sh.dx, y + sh.dy);
     if (!(sh.blur > 0))
-      c->draw_glyphs(sf, glyphs, int(count), p);
-    else if (!draw_outer_blur(*c, sf, glyphs, int(count), p, sh.blur, room))
+      draw_font_glyphs(*c, font, glyphs, int(count), p);
+    else if (!draw_outer_blur(*c, font, glyphs, int(count), p, sh.blur, room))
       html::report_paint_bound(gfx.current_element, html::paint_bound::text_shadow_work, max_text_shadow_pixels);
     place(-(x + sh.dx), -(y + sh.dy));
   }
   frame += had - room;
   place(x, y);
-  c->draw_glyphs(sf, glyphs, int(count), gfx.text_paint);
+  draw_font_glyphs(*c, font, glyphs, int(count), gfx.text_paint);
 }
 
 }  // namespace xgl

@@ -2,9 +2,11 @@
 
 #include <cairo-ft.h>
 #include <ft2build.h>
+#include <hb-ft.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -40,12 +42,48 @@ void release_owner(void* p) {
 }  // namespace
 
 typeface::~typeface() {
+  if (_hb_font) hb_font_destroy(_hb_font);
   if (_hb_face) hb_face_destroy(_hb_face);
+  if (_raster) FT_Done_Face(_raster);
   if (_cairo_face) cairo_font_face_destroy(_cairo_face);
 }
 
+namespace {
+
+// Bytes packed as WOFF or WOFF2, whose tables only FreeType unpacks.
+bool packed_web_font(const uint8_t* data, size_t length) {
+  return length >= 4 && data[0] == 'w' && data[1] == 'O' && data[2] == 'F' && (data[3] == 'F' || data[3] == '2');
+}
+
+}  // namespace
+
+bool typeface::set_raster_size(float size) const {
+  if (!_raster || !(size > 0)) return false;
+  if (size == _raster_size) return true;
+  FT_Error e = 0;
+  if (FT_IS_SCALABLE(_raster) || !_raster->num_fixed_sizes) {
+    e = FT_Set_Char_Size(_raster, 0, FT_F26Dot6(std::lround(double(size) * 64)), 72, 72);
+  } else {
+    // A face of fixed-size bitmaps: the smallest strike at least as large
+    // as the size (scaled down when drawn), else the largest.
+    int best = 0;
+    for (int i = 1; i < _raster->num_fixed_sizes; ++i) {
+      const FT_Pos have = _raster->available_sizes[best].y_ppem, cand = _raster->available_sizes[i].y_ppem;
+      const FT_Pos want = FT_Pos(std::lround(double(size) * 64));
+      if ((have < want && cand > have) || (cand >= want && cand < have)) best = i;
+    }
+    e = FT_Select_Size(_raster, best);
+  }
+  if (e) return false;
+  _raster_size = size;
+  return true;
+}
+
+bool typeface::colour() const { return _raster && FT_HAS_COLOR(_raster); }
+
 bool typeface::open(FT_Face face) {
   _face = face;
+  if (_hb_face) _hb_font = hb_font_create(_hb_face);
   if (const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)))
     _weight = os2->usWeightClass >= 1 && os2->usWeightClass <= 1000 ? int(os2->usWeightClass) : 400;
   else
@@ -75,8 +113,14 @@ tool::handle<typeface> typeface::from_file(const tool::string& file, int index, 
     release_owner(owner);
     return nullptr;
   }
+  if (FT_New_Face(lib, file.c_str(), index, &t->_raster) != 0) t->_raster = nullptr;
   hb_blob_t* blob = hb_blob_create_from_file(file.c_str());
-  t->_hb_face = hb_face_create(blob, unsigned(index));
+  unsigned length = 0;
+  const char* head = hb_blob_get_data(blob, &length);
+  if (t->_raster && packed_web_font(reinterpret_cast<const uint8_t*>(head), length))
+    t->_hb_face = hb_ft_face_create_referenced(t->_raster);
+  else
+    t->_hb_face = hb_face_create(blob, unsigned(index));
   hb_blob_destroy(blob);
   t->open(face);
   return t;
@@ -104,17 +148,39 @@ tool::handle<typeface> typeface::from_data(tool::slice<uint8_t> bytes) {
     return nullptr;
   }
   // The bytes stay with the cairo face, which the typeface holds for as
-  // long as the shaping face lives.
-  hb_blob_t* blob = hb_blob_create(data, length, HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  t->_hb_face = hb_face_create(blob, 0);
-  hb_blob_destroy(blob);
+  // long as the shaping and raster faces live.
+  if (FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(data), FT_Long(length), 0, &t->_raster) != 0)
+    t->_raster = nullptr;
+  if (t->_raster && packed_web_font(reinterpret_cast<const uint8_t*>(data), length)) {
+    t->_hb_face = hb_ft_face_create_referenced(t->_raster);
+  } else {
+    hb_blob_t* blob = hb_blob_create(data, length, HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    t->_hb_face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+  }
   t->open(face);
   return t;
 }
 
 uint16_t typeface::glyph_of(uint32_t code_point) const {
-  const FT_UInt g = _face ? FT_Get_Char_Index(_face, code_point) : 0;
-  return g > 0xFFFF ? 0 : uint16_t(g);
+  if (!_face) return 0;
+  // The character map shaping reads: where it and FreeType's differ (a
+  // damaged table one of them mends), the glyph shaped is the one drawn.
+  hb_codepoint_t g = 0;
+  if (_hb_font) {
+    if (!hb_font_get_nominal_glyph(_hb_font, code_point, &g)) return 0;
+  } else {
+    g = FT_Get_Char_Index(_face, code_point);
+  }
+  if (!g || g > 0xFFFF || FT_Long(g) >= _face->num_glyphs) return 0;
+  // A face of fixed-size bitmaps loads at a strike's size only; its
+  // glyphs are taken as they are.
+  FT_Face loader = _raster ? _raster : _face;
+  if (!FT_IS_SCALABLE(loader)) return uint16_t(g);
+  if (_usable.empty()) _usable.assign(size_t(_face->num_glyphs), int8_t(-1));
+  int8_t& usable = _usable[g];
+  if (usable < 0) usable = FT_Load_Glyph(loader, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0;
+  return usable ? uint16_t(g) : 0;
 }
 
 int typeface::units_per_em() const { return _face && _face->units_per_EM ? _face->units_per_EM : 1000; }

@@ -3,7 +3,12 @@
 // HarfBuzz face that shapes text with it.
 //
 // The FreeType face lives as long as the cairo face (cairo may keep using
-// it after the typeface is gone); bytes given in memory live with it.
+// it after the typeface is gone); bytes given in memory live with it. The
+// back end's own glyph raster reads a second FreeType face of the same
+// file or bytes (raster_face), whose size it sets as it needs, so that
+// cairo's face keeps the size cairo gave it. Font bytes packed as WOFF or
+// WOFF2 are unpacked by FreeType, and shaping reads their tables through
+// that face.
 // A typeface is used on the UI thread only.
 #pragma once
 
@@ -11,6 +16,7 @@
 #include <hb.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
@@ -40,11 +46,19 @@ class typeface : public tool::resource {
   int weight() const { return _weight; }
   bool italic() const { return _italic; }
 
-  // The glyph of a code point; 0 when the face has none.
+  // The glyph of a code point; 0 when the face has none, or when its
+  // character map names a glyph the face cannot load (a damaged font: its
+  // characters then fall back to other faces, as missing ones do).
   uint16_t glyph_of(uint32_t code_point) const;
   int units_per_em() const;
   FT_Face ft_face() const { return _face; }
   cairo_font_face_t* cairo_face() const { return _cairo_face; }
+  // The face the glyph raster loads glyphs from, at the size it last set
+  // (set_raster_size); null when FreeType cannot open it twice.
+  FT_Face raster_face() const { return _raster; }
+  bool set_raster_size(float size) const;
+  // The face draws its glyphs as colour bitmaps (an emoji face).
+  bool colour() const;
   // Shaping face (its bytes shared with the FreeType face).
   hb_face_t* hb() const { return _hb_face; }
 
@@ -53,8 +67,13 @@ class typeface : public tool::resource {
   bool open(FT_Face face);
 
   FT_Face _face = nullptr;
+  FT_Face _raster = nullptr;
+  mutable float _raster_size = 0;
+  // Per glyph: loads (1), does not (0), not yet tried (-1).
+  mutable std::vector<int8_t> _usable;
   cairo_font_face_t* _cairo_face = nullptr;
   hb_face_t* _hb_face = nullptr;
+  hb_font_t* _hb_font = nullptr;  // for the character map
   tool::string _family;
   tool::string _file;
   int _index = 0;

@@ -86,9 +86,11 @@ TEST_F(Frames, LinksHistoryFormAndGap) {
   EXPECT_TRUE(app.wait_caption("frames: POST /page who=Ann%20Lee&pick=one mark=- back=3 fwd=0 set=160ppx,1*"))
       << app.caption();
 
-  // The gap dragged 100 pixels to the right widens the left frame.
-  app.drag_in_steps(163, 200, 263, 200, 6);
-  EXPECT_TRUE(app.wait_caption("frames: POST /page who=Ann%20Lee&pick=one mark=- back=3 fwd=0 set=260px,1*"))
+  // The gap dragged 30 pixels to the right widens the left frame (the
+  // right frame's answer, "who=Ann%20Lee&pick=one", is one word that
+  // lines do not break, so the right frame keeps its width beyond that).
+  app.drag_in_steps(163, 200, 193, 200, 3);
+  EXPECT_TRUE(app.wait_caption("frames: POST /page who=Ann%20Lee&pick=one mark=- back=3 fwd=0 set=190px,1*"))
       << app.caption();
   EXPECT_TRUE(dravin_test::matches_reference(app.settled_picture(), "frames-dragged"));
   EXPECT_TRUE(app.closes_cleanly());

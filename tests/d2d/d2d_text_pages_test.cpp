@@ -156,9 +156,20 @@ TEST(D2DTextPages, DrawAsTheVectorBackEnd) {
     std::unique_ptr<test::xgl_surface> vector;
     test::paint_view(views[1], vector, W, H);
     int inked = 0, differing = 0;
+    // Each pixel averaged with its neighbours on the row: the vector back
+    // end places glyphs at quarter pixels, this one on whole pixels.
+    auto across = [&](auto pixel, int x) {
+      int r = 0, g = 0, b = 0, n = 0;
+      for (int k = std::max(0, x - 1); k <= std::min(W - 1, x + 1); ++k, ++n) {
+        const argb c = pixel(k);
+        r += c.r, g += c.g, b += c.b;
+      }
+      return argb(uint8_t(r / n), uint8_t(g / n), uint8_t(b / n), 255);
+    };
     for (int y = 1; y < H - 1; ++y)
       for (int x = 0; x < W; ++x) {
-        const argb a = vector->pixel(x, y), b = direct->pixel(x, y + row_shift[size_t(y)]);
+        const argb a = across([&](int k) { return vector->pixel(k, y); }, x),
+                   b = across([&](int k) { return direct->pixel(k, y + row_shift[size_t(y)]); }, x);
         if (a.r < 200 || a.g < 200 || a.b < 200) ++inked;
         if (std::abs(a.r - b.r) > 24 || std::abs(a.g - b.g) > 24 || std::abs(a.b - b.b) > 24) ++differing;
       }

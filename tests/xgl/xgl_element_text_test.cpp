@@ -108,6 +108,66 @@ TEST(ElementText, WindowsAnalyseAndDrawTheirText) {
   EXPECT_GT(inked, 20) << "the two glyphs reach the surface";
 }
 
+// Emoji draw from the colour emoji face: characters drawn as emoji by
+// default, any character an emoji presentation selector follows (even one
+// the paragraph's font has), with the rest of their sequence (a flag's
+// second indicator, a keycap); a text presentation selector keeps the
+// paragraph's font. Drawn, an emoji's pixels are in colour.
+TEST(ElementText, EmojiFromTheColourFace) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  tool::handle<xgl::font> colour =
+      xgl::app_instance()->make_font(tool::ustring(u"Noto Color Emoji"), 16, 400, false, 1, nullptr);
+  if (!colour || colour->family_name() != u"Noto Color Emoji") GTEST_SKIP() << "Noto Color Emoji is not installed";
+  struct row {
+    const char16_t* text;
+    uint32_t start, length;  // the code units drawn in colour, or length 0 for none
+    const char* why;
+  } rows[] = {
+      {u"a \U0001F44D b", 2, 2, "thumbs up is drawn as an emoji by default"},
+      {u"a \u2764\uFE0F b", 2, 2, "a heart the paragraph's font has, asked for as an emoji"},
+      {u"a \u2764\uFE0E b", 0, 0, "a heart asked for as text"},
+      {u"a \u2764 b", 0, 0, "a heart, text by default"},
+      {u"a \U0001F1EB\U0001F1F7 b", 2, 4, "a flag: a pair of regional indicators"},
+      {u"a 1\uFE0F\u20E3 b", 2, 3, "a keycap"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    dejavu_paragraph f;
+    f.text(r.text);
+    f.fill();
+    uint32_t first = 0, count = 0;
+    for (const gool::tflow::text_run& run : f.flow->runs)
+      if (run.font && run.font->family_name() == u"Noto Color Emoji") {
+        if (!count) first = run.start;
+        count += run.length;
+      }
+    EXPECT_EQ(count, r.length);
+    if (r.length) EXPECT_EQ(first, r.start);
+  }
+
+  // Drawn: the thumb's pixels are saturated colour, not grey.
+  dejavu_paragraph f;
+  f.text(u"\U0001F44D");
+  f.fill();
+  ASSERT_EQ(f.flow->runs.size(), 1);
+  test::xgl_surface out(40, 30);
+  out.gfx->fill_rect(gool::argb(255, 255, 255, 255), gool::recti(0, 0, 40, 30));
+  gool::tflow::glyph_run run;
+  run.font = f.flow->runs[0].font;
+  run.first_glyph = 0;
+  run.glyph_count = f.flow->runs[0].glyph_count;
+  tool::handle<xgl::window> w = new xgl::window(mswin::window_params());
+  w->draw_glyph_run(out.gfx, *f.flow, run, gool::pointf(2, 22), gool::argb(0, 0, 0, 255), nullptr);
+  int coloured = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const gool::argb c = out.pixel(x, y);
+      coloured += std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 80;
+    }
+  const std::string png = out.write_png("emoji_thumb");
+  EXPECT_GT(coloured, 40) << png;
+}
+
 // Clusters from real shaping: a combining sequence and a ligature are one
 // step each; white space is collapsed by the shared collection first.
 TEST(ElementText, ClustersFromShaping) {
@@ -229,11 +289,12 @@ TEST(ElementText, LongTextsShapeAsInOnePiece) {
     const tool::slice<char16_t> text(r.text.data(), uint32_t(r.text.size()));
     std::vector<shaped> got;
     const int n = font->text_to_glyphs(text, r.rtl, "en", [&](const xgl::shaped_glyph& g) {
-      got.push_back({g.glyph, g.cluster, int(std::lround(g.advance * 64)), int(std::lround(g.dx * 64)),
-                     int(std::lround(-g.dy * 64))});
+      got.push_back({g.glyph, g.cluster, int(std::lround(double(g.advance) * 65536)),
+                     int(std::lround(double(g.dx) * 65536)), int(std::lround(-double(g.dy) * 65536))});
     });
     hb_font_t* hf = hb_font_create(font->face()->hb());
-    const int scale = int(std::lround(double(font->size) * 64));
+    // Positions in 16.16 pixels, as the font shapes.
+    const int scale = int(std::lround(double(font->size) * 65536));
     hb_font_set_scale(hf, scale, scale);
     hb_buffer_t* buf = hb_buffer_create();
     hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.start), int(text.length), 0, int(text.length));

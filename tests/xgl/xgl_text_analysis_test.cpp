@@ -90,9 +90,11 @@ TEST(XglTextAnalysis, BreakRule) {
       {u"a\rb", "221/232", "a lone carriage return"},
       {u"ab\n", "222/222", "nothing follows the last line feed"},
       {u"a b", "221/212", "after the space, not before it"},
-      {u"a\u00A0b", "221/212", "a no-break space is a space separator too"},
+      {u"a\u00A0b", "222/222", "a no-break space holds its neighbours together"},
       {u"a-b", "221/212", "after punctuation"},
-      {u"a,b", "221/212", "a comma"},
+      {u"a,b", "222/222", "a comma between letters holds, as in a name"},
+      {u"a, b", "2221/2212", "after the space after a comma"},
+      {u"3.14", "2222/2222", "a number holds together"},
       {u"a--b", "2221/2212", "only after the last of two hyphens"},
       {u"a_b", "222/222", "connector punctuation joins"},
   };
@@ -211,7 +213,7 @@ TEST(XglTextAnalysis, ClustersFollowTheShaper) {
 }
 
 // Glyph ids and advances are HarfBuzz's own, as its shaping tool prints
-// them: at 16 px the font is scaled to 1024 (64ths of a pixel).
+// them: at 16 px the font is scaled to 1048576 (16.16 pixels).
 TEST(XglTextAnalysis, ShapingMatchesHbShape) {
   if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
   FILE* which = popen("command -v hb-shape && fc-match -f '%{file}' 'DejaVu Sans'", "r");
@@ -224,7 +226,7 @@ TEST(XglTextAnalysis, ShapingMatchesHbShape) {
   const std::string file = out.substr(nl + 1);
   const char* text = "Hello, w\xC3\xB6rld AV";
   FILE* hb =
-      popen(("hb-shape --font-size=1024 --no-glyph-names --no-clusters '" + file + "' '" + text + "'").c_str(), "r");
+      popen(("hb-shape --font-size=1048576 --no-glyph-names --no-clusters '" + file + "' '" + text + "'").c_str(), "r");
   std::string line;
   while (hb && fgets(buf, sizeof buf, hb)) line += buf;
   if (hb) pclose(hb);
@@ -240,7 +242,7 @@ TEST(XglTextAnalysis, ShapingMatchesHbShape) {
   ASSERT_EQ(size_t(f.glyph_indices.size()), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(f.glyph_indices[int(i)], want[i].first) << i;
-    EXPECT_EQ(f.advances[int(i)] * 64, float(want[i].second)) << i;
+    EXPECT_EQ(std::lround(double(f.advances[int(i)]) * 65536), want[i].second) << i;
   }
 }
 

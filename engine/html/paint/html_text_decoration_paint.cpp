@@ -1,7 +1,11 @@
 // The decoration lines of text: underline, line-through and overline of a
-// piece and of the styles enclosing it, drawn solid, dotted, dashed or as a
-// recoloured wave tile.
+// piece and of the styles enclosing it, where and as thick as the face
+// states them (its post and OS/2 tables), the underline skipping the ink
+// of descenders, drawn solid, dotted, dashed or as a recoloured wave tile.
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/gool/gool_application.h"
 #include "engine/gool/gool_bitmap.h"
@@ -75,8 +79,11 @@ tool::handle<gool::image> apply_image_filters(const gool::image_filter* f, gool:
   return copy.ptr();
 }
 
-float decoration_thickness(view* v, element* e, const style& d, const gool::font* run_font) {
+float decoration_thickness(view* v, element* e, const style& d, const gool::font* run_font, float stated) {
   if (d.text_decoration_thickness.is_defined()) return pixels(v, e, d.text_decoration_thickness).eval_y();
+  // The face's own thickness, at least a pixel; a face that states none
+  // takes a fifteenth of its size.
+  if (stated > 0) return std::max(1.0f, std::round(stated));
   return std::ceil((run_font ? run_font->size : 0.0f) / 15.0f);
 }
 
@@ -105,25 +112,57 @@ void text_draw_ctx::draw_decorations(float x, float y, const glyph_run& run) {
   node* n = tflow::piece_node(run);
   element* e = n ? n->parent_element() : nullptr;
   tool::handle<style> d = run_style;
-  const auto line = [&](float top, float bottom, float t) {
-    const gool::geom::rect_t<int> r{int(x1), int(top), int(x2), int(bottom)};
+  const auto line = [&](float from, float to, float top, float bottom, float t) {
+    const gool::geom::rect_t<int> r{int(from), int(top), int(to), int(bottom)};
     draw_decoration_line(v, e, *d, gfx, r, t, text_argb);
+  };
+  // An underline skips the ink of the glyphs that cross it (descenders),
+  // leaving a gap of its thickness on each side (at least a pixel).
+  const auto underline = [&](float top, float bottom, float t) {
+    std::vector<std::pair<float, float>> gaps;
+    const gool::font* glyphs = run.font.ptr() ? run.font.ptr() : font;
+    const tool::array<float>& a = flow->layout_advances.size() ? flow->layout_advances : flow->advances;
+    const float margin = std::max(1.0f, t);
+    double pen = 0;
+    for (uint32_t i = 0; glyphs && i < run.glyph_count; ++i) {
+      const uint32_t k = run.first_glyph + i;
+      if (k >= uint32_t(flow->glyph_indices.size()) || k >= uint32_t(a.size())) break;
+      const float advance = a[int(k)];
+      if (run_rtl) pen -= advance;
+      float left = 0, right = 0;
+      if (glyphs->glyph_ink_across(flow->glyph_indices[int(k)], top - y, bottom - y, left, right))
+        gaps.push_back({x + float(pen) + left - margin, x + float(pen) + right + margin});
+      if (!run_rtl) pen += advance;
+    }
+    std::sort(gaps.begin(), gaps.end());
+    float from = x1;
+    for (const auto& g : gaps) {
+      if (g.first > from) line(from, std::min(g.first, x2), top, bottom, t);
+      from = std::max(from, g.second);
+      if (from >= x2) break;
+    }
+    if (from < x2) line(from, x2, top, bottom, t);
   };
   while (e && d) {
     const int lines = style_code(d->text_decoration_line);
     if (lines == 0) break;
     if (lines & LINE_UNDER) {
-      const float t = decoration_thickness(v, e, *d, font);
-      line(y + t, y + 2 * t, t);
+      const float t = decoration_thickness(v, e, *d, font, font ? font->underline_thickness : 0);
+      // The face's underline, its top at least a pixel below the baseline.
+      const float top = font && font->underline_thickness > 0
+                            ? y + std::max(1.0f, std::round(font->underline_offset - t / 2))
+                            : y + t;
+      underline(top, top + t, t);
     }
     if (lines & LINE_THROUGH) {
-      const float t = decoration_thickness(v, e, *d, font);
-      const float a = float(int(ascent) / 3);
-      line(y - a, y - a + t, t);
+      const float t = decoration_thickness(v, e, *d, font, font ? font->strikeout_thickness : 0);
+      const float top = font && font->strikeout_thickness > 0 ? y - std::round(font->strikeout_offset + t / 2)
+                                                              : y - float(int(ascent) / 3);
+      line(x1, x2, top, top + t, t);
     }
     if (lines & LINE_OVER) {
-      const float t = decoration_thickness(v, e, *d, font);
-      line(y - ascent, y - ascent + t, t);
+      const float t = decoration_thickness(v, e, *d, font, font ? font->underline_thickness : 0);
+      line(x1, x2, y - ascent, y - ascent + t, t);
     }
     // Up: from the piece's own style to its element's, then from each
     // element to its parent's.

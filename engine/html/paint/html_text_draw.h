@@ -91,8 +91,10 @@ struct text_selection_marks {
 
 // The thickness of a decoration line of the decorating style `d`: its
 // text-decoration-thickness in pixels for the element (a float, not
-// rounded), else ceil(size / 15) of the font of the run's style.
-float decoration_thickness(view* v, element* e, const style& d, const gool::font* run_font);
+// rounded), else the thickness the face states for the line (`stated`,
+// rounded, at least a pixel), else ceil(size / 15) of the font of the
+// run's style.
+float decoration_thickness(view* v, element* e, const style& d, const gool::font* run_font, float stated);
 // One decoration line of the style's text-decoration-style in the integer
 // rectangle: solid and double one bar, dotted dashes of ceil(t) with gaps
 // twice as long, dashed dashes of 2 ceil(t) and gaps of 4 ceil(t), wavy the

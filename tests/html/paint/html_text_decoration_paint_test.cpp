@@ -29,20 +29,23 @@ TEST_F(Decoration, Thickness) {
   struct row {
     const char* thickness;  // "" unset
     float font_size;
+    float stated;  // the face's own thickness, 0 where it states none
     float expected;
     const char* why;
   } rows[] = {
-      {"", 16, 2, "ceil(16 / 15)"},
-      {"", 15, 1, "a 15-pixel font gives exactly 1"},
-      {"", 31, 3, "ceil(31 / 15)"},
-      {"3px", 16, 3, "a declared thickness"},
-      {"1.5px", 16, 1.5f, "which is not rounded"},
+      {"", 16, 0, 2, "ceil(16 / 15) without the face's"},
+      {"", 15, 0, 1, "a 15-pixel font gives exactly 1"},
+      {"", 31, 0, 3, "ceil(31 / 15)"},
+      {"", 16, 0.7f, 1, "the face's 0.7 px: at least a pixel"},
+      {"", 40, 2.6f, 3, "the face's 2.6 px, rounded"},
+      {"3px", 16, 0.7f, 3, "a declared thickness"},
+      {"1.5px", 16, 0, 1.5f, "which is not rounded"},
   };
   for (const row& r : rows) {
     d->text_decoration_thickness = *r.thickness ? dravin_test::len(r.thickness) : html::length_v();
     gool::font f;
     f.size = r.font_size;
-    EXPECT_FLOAT_EQ(html::decoration_thickness(v, p, *d, &f), r.expected) << r.why;
+    EXPECT_FLOAT_EQ(html::decoration_thickness(v, p, *d, &f, r.stated), r.expected) << r.why;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/html/layout/text/html_text_flow_arrange.h"
 
+#include <algorithm>
+
 #include "engine/gool/gool_font.h"
 #include "engine/gool/gool_text_reorder.h"
 #include "engine/html/dom/html_element.h"
@@ -375,9 +377,18 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       TOOL_ASSERT(before == run_node(r) && "before == after");
       gool::font* font = run_font(r, v);
       if (s != prev_style || font != prev_font) {
-        // The band comes from the style's own font, not from a fallback
-        // font the run's characters were found in.
-        m = measure_text(v, el, s ? *s : *null_style(), s ? v->get_font(s) : font);
+        // The band comes from the style's own font; with `line-height:
+        // normal` a fallback font the run's characters were found in (a
+        // CJK or emoji face) grows it by its own ascent and descent, as the
+        // desktop's browsers do, so that its glyphs do not crowd the lines
+        // around them.
+        const gool::font* own = s ? v->get_font(s) : font;
+        m = measure_text(v, el, s ? *s : *null_style(), own);
+        const length_v& lh = (s ? s : null_style())->line_height;
+        if (font && own && font != own && (!lh.is_defined() || lh.unit == unit_type::keyword)) {
+          m.ascent = std::max(m.ascent, font->ascent);
+          m.descent = std::max(m.descent, font->descent);
+        }
         prev_style = s;
         prev_font = font;
       }

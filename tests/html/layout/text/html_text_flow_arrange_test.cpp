@@ -189,7 +189,8 @@ TEST(TextFlowArrange, LineBoxes) {
     bool tall = false;      // the style's font is 20 pixels high at size 16
   } rows[] = {
       {"", "", 13, 16, "the font's ascent and descent"},
-      {"", "", 13, 16, "the style's font, not the run's fallback font", true},
+      {"", "", 30, 40, "line-height normal: the run's taller fallback font grows the line", true},
+      {"30px", "", 20, 30, "a length: the band it asks for, whatever the fallback font", true},
       {"2", "", 22, 32, "line-height 2 on a 16-pixel font with cap height 12: 22 and 10"},
       {"30px", "", 20, 30, "a length: the extra shared above and below"},
       {"150%", "", 17, 24, "a percentage is of the font size, not of the font's height", false, true},
