@@ -42,6 +42,7 @@ enum role : uint32_t {
   ROLE_ALERT = 2,
   ROLE_CALENDAR = 5,
   ROLE_CHECK_BOX = 7,
+  ROLE_CHECK_MENU_ITEM = 8,
   ROLE_COMBO_BOX = 11,
   ROLE_DATE_EDITOR = 12,
   ROLE_DIALOG = 16,
@@ -61,21 +62,29 @@ enum role : uint32_t {
   ROLE_PROGRESS_BAR = 42,
   ROLE_PUSH_BUTTON = 43,
   ROLE_RADIO_BUTTON = 44,
+  ROLE_RADIO_MENU_ITEM = 45,
   ROLE_SCROLL_BAR = 48,
+  ROLE_SCROLL_PANE = 49,
+  ROLE_SEPARATOR = 50,
   ROLE_SLIDER = 51,
   ROLE_SPIN_BUTTON = 52,
   ROLE_STATUS_BAR = 54,
   ROLE_TABLE = 55,
   ROLE_TABLE_CELL = 56,
   ROLE_TABLE_COLUMN_HEADER = 57,
+  ROLE_TABLE_ROW_HEADER = 58,
+  ROLE_TERMINAL = 60,
   ROLE_TEXT = 61,
+  ROLE_TOGGLE_BUTTON = 62,
   ROLE_TOOL_BAR = 63,
   ROLE_TOOL_TIP = 64,
   ROLE_TREE = 65,
+  ROLE_TREE_TABLE = 66,
   ROLE_WINDOW = 69,
   ROLE_PARAGRAPH = 73,
   ROLE_APPLICATION = 75,
   ROLE_EMBEDDED = 78,
+  ROLE_ENTRY = 79,
   ROLE_CAPTION = 81,
   ROLE_DOCUMENT_FRAME = 82,
   ROLE_HEADING = 83,
@@ -83,9 +92,20 @@ enum role : uint32_t {
   ROLE_LINK = 88,
   ROLE_TABLE_ROW = 90,
   ROLE_TREE_ITEM = 91,
+  ROLE_COMMENT = 97,
+  ROLE_LIST_BOX = 98,
   ROLE_GROUPING = 99,
+  ROLE_NOTIFICATION = 101,
   ROLE_TITLE_BAR = 104,
+  ROLE_ARTICLE = 109,
+  ROLE_LANDMARK = 110,
+  ROLE_LOG = 111,
+  ROLE_MARQUEE = 112,
+  ROLE_MATH = 113,
+  ROLE_TIMER = 115,
   ROLE_STATIC = 116,
+  ROLE_DESCRIPTION_TERM = 122,
+  ROLE_DESCRIPTION_VALUE = 123,
 };
 
 // The protocol's state numbers (bits of a 64-bit set).
@@ -177,6 +197,9 @@ tool::array<tool::handle<mswin::window>> top_windows();
 const std::string& own_name();
 // Writes a reference (so) to the object; a null object is the null path.
 void write_ref(platform::dbus::writer& w, const object& o);
+// A reference to an element or text node by its id alone: the path the
+// node had, for one that is gone or left its window (a removal's child).
+void write_node_ref(platform::dbus::writer& w, int32_t uid);
 // Sends a signal of the event interfaces: member, detail, two numbers and
 // a variant written by `value` (an empty string when null).
 void emit(const object& source, const char* interface, const char* member, const char* detail, int32_t d1, int32_t d2,
@@ -299,5 +322,7 @@ double current_value(const object& o);
 // change events; the caret is -1 without one.
 tool::ustring text_of(const object& o);
 int caret_of(const object& o);
+// The selected run of a Text object (characters); 0, 0 without one.
+void text_selection(const object& o, int& start, int& end);
 
 }  // namespace mswin::atspi

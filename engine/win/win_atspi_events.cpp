@@ -80,6 +80,8 @@ struct text_watch {
   node_ref node;
   tool::ustring text;
   int caret = -1;
+  // The selected run as told (empty: none).
+  int selection_start = 0, selection_end = 0;
 };
 
 struct events_state {
@@ -158,6 +160,11 @@ void write_ref_value(writer& w, const void* data) {
   write_ref(w, *static_cast<const object*>(data));
   w.close();
 }
+void write_uid_value(writer& w, const void* data) {
+  w.open('v', "(so)");
+  write_node_ref(w, *static_cast<const int32_t*>(data));
+  w.close();
+}
 void write_double_value(writer& w, const void* data) { w.open('v', "d").d(*static_cast<const double*>(data)).close(); }
 
 void emit_states(const object& o, uint64_t was, uint64_t now) {
@@ -174,8 +181,10 @@ void emit_children(const object& o, const tool::array<node_ref>& was, const tool
     bool kept = false;
     for (const object& c : now) kept = kept || c.node() == n;
     if (kept) continue;
-    object gone = n ? object_of(n) : object();
-    emit(o, EVENT_OBJECT, "ChildrenChanged", "remove", i, 0, &write_ref_value, &gone);
+    // The child is told by the path it had, gone or not: a reader drops
+    // what it held of that path.
+    const int32_t uid = was[i].uid;
+    emit(o, EVENT_OBJECT, "ChildrenChanged", "remove", i, 0, &write_uid_value, &uid);
   }
   for (int i = 0; i < now.size(); ++i) {
     bool known = false;
@@ -291,6 +300,15 @@ void compare_text() {
   }
   if (caret != s.text.caret && caret >= 0) emit(o, EVENT_OBJECT, "TextCaretMoved", "", caret, 0);
   s.text.caret = caret;
+  // A selection that grew, shrank, went or came (Shift with the arrows,
+  // select-all, a click) is told after the caret's move, in the same step:
+  // a reader says what was selected or unselected with the key that did it.
+  int from = 0, to = 0;
+  text_selection(o, from, to);
+  if (from != s.text.selection_start || to != s.text.selection_end)
+    emit(o, EVENT_OBJECT, "TextSelectionChanged", "", 0, 0);
+  s.text.selection_start = from;
+  s.text.selection_end = to;
 }
 
 void watch_text(const object& o) {
@@ -302,6 +320,7 @@ void watch_text(const object& o) {
   s.text.node = node_ref(o.node());
   s.text.text = text_of(o);
   s.text.caret = caret_of(o);
+  text_selection(o, s.text.selection_start, s.text.selection_end);
 }
 
 void push_once(tool::array<node_ref>& list, html::node* n) {

@@ -45,6 +45,8 @@ struct item_facts {
 item_facts* facts = nullptr;
 
 uint64_t element_states(const object& o);
+uint64_t aria_states(const html::element* e, uint32_t r, uint64_t s);
+tool::ustring content_name(const object& o, uint32_t r, bool menu_opener);
 
 item_facts* facts_of(const object& o) {
   return facts && o.k != kind::none && o.node() == facts->node && o.node() ? facts : nullptr;
@@ -112,6 +114,9 @@ uint32_t role_by_control_type(int t) {
   }
 }
 
+// The roles a "role" attribute gives: the engine's own names, then the
+// WAI-ARIA roles as the desktop's browsers expose them. A role the table
+// does not know leaves the element the role its tag and content give.
 uint32_t role_by_attribute(const tool::ustring& role) {
   struct row {
     const char16_t* name;
@@ -131,9 +136,78 @@ uint32_t role_by_attribute(const tool::ustring& role) {
       {u"page-tab-list", ROLE_PAGE_TAB_LIST},
       {u"window-caption", ROLE_TITLE_BAR},
       {u"window", ROLE_WINDOW},
+      {u"alert", ROLE_NOTIFICATION},
+      {u"alertdialog", ROLE_DIALOG},
+      {u"application", ROLE_EMBEDDED},
+      {u"article", ROLE_ARTICLE},
+      {u"banner", ROLE_LANDMARK},
+      {u"button", ROLE_PUSH_BUTTON},
+      {u"cell", ROLE_TABLE_CELL},
+      {u"columnheader", ROLE_TABLE_COLUMN_HEADER},
+      {u"combobox", ROLE_COMBO_BOX},
+      {u"complementary", ROLE_LANDMARK},
+      {u"contentinfo", ROLE_LANDMARK},
+      {u"definition", ROLE_DESCRIPTION_VALUE},
+      {u"directory", ROLE_LIST},
+      {u"document", ROLE_DOCUMENT_FRAME},
+      {u"feed", ROLE_PANEL},
+      {u"figure", ROLE_PANEL},
+      {u"form", ROLE_FORM},
+      {u"grid", ROLE_TABLE},
+      {u"gridcell", ROLE_TABLE_CELL},
+      {u"heading", ROLE_HEADING},
+      {u"img", ROLE_IMAGE},
+      {u"link", ROLE_LINK},
+      {u"list", ROLE_LIST},
+      {u"listbox", ROLE_LIST_BOX},
+      {u"listitem", ROLE_LIST_ITEM},
+      {u"log", ROLE_LOG},
+      {u"main", ROLE_LANDMARK},
+      {u"marquee", ROLE_MARQUEE},
+      {u"math", ROLE_MATH},
+      {u"menu", ROLE_MENU},
+      {u"menubar", ROLE_MENU_BAR},
+      {u"menuitem", ROLE_MENU_ITEM},
+      {u"menuitemcheckbox", ROLE_CHECK_MENU_ITEM},
+      {u"menuitemradio", ROLE_RADIO_MENU_ITEM},
+      {u"navigation", ROLE_LANDMARK},
+      {u"note", ROLE_COMMENT},
+      {u"progressbar", ROLE_PROGRESS_BAR},
+      {u"radiogroup", ROLE_PANEL},
+      {u"region", ROLE_LANDMARK},
+      {u"row", ROLE_TABLE_ROW},
+      {u"rowgroup", ROLE_PANEL},
+      {u"rowheader", ROLE_TABLE_ROW_HEADER},
+      {u"scrollbar", ROLE_SCROLL_BAR},
+      {u"search", ROLE_LANDMARK},
+      {u"searchbox", ROLE_ENTRY},
+      {u"separator", ROLE_SEPARATOR},
+      {u"slider", ROLE_SLIDER},
+      {u"spinbutton", ROLE_SPIN_BUTTON},
+      {u"status", ROLE_STATUS_BAR},
+      {u"switch", ROLE_TOGGLE_BUTTON},
+      {u"tab", ROLE_PAGE_TAB},
+      {u"table", ROLE_TABLE},
+      {u"tablist", ROLE_PAGE_TAB_LIST},
+      {u"tabpanel", ROLE_SCROLL_PANE},
+      {u"term", ROLE_DESCRIPTION_TERM},
+      {u"textbox", ROLE_ENTRY},
+      {u"timer", ROLE_TIMER},
+      {u"tooltip", ROLE_TOOL_TIP},
+      {u"tree", ROLE_TREE},
+      {u"treegrid", ROLE_TREE_TABLE},
+      {u"treeitem", ROLE_TREE_ITEM},
   };
-  for (const row& r : rows)
-    if (role == r.name) return r.role;
+  // The first of a list of roles that the table knows ("switch checkbox").
+  const tool::slice<char16_t> all = role.chars();
+  for (uint32_t i = 0; i < all.length;) {
+    uint32_t j = i;
+    while (j < all.length && all[j] != u' ') ++j;
+    const tool::ustring one(all(int(i), int(j)));
+    for (const row& r : rows)
+      if (one == r.name) return r.role;
+    i = j + 1;
+  }
   return ROLE_INVALID;
 }
 
@@ -193,7 +267,12 @@ uint32_t element_role(html::view* v, html::element* e) {
   if (e->tag.val() == html::tag::T_LI && parent &&
       (parent->get_control_type_for(v) == html::CTL_MENU || parent->get_control_type_for(v) == html::CTL_MENU_BAR))
     return html::behavior::has_submenu(*v, e) ? ROLE_MENU : ROLE_MENU_ITEM;
-  if (const uint32_t r = role_by_attribute(attr(e, "role"))) return r == ROLE_LIST_ITEM ? option_role(v, e) : r;
+  if (const uint32_t r = role_by_attribute(attr(e, "role"))) {
+    if (r == ROLE_LIST_ITEM) return option_role(v, e);
+    // A button that stays pressed or not is a toggle button.
+    if (r == ROLE_PUSH_BUTTON && has_attr(e, "aria-pressed")) return ROLE_TOGGLE_BUTTON;
+    return r;
+  }
   if (uint64_t(e->get_state()) & html::STATE_POPUP) return ROLE_MENU;
   if (const uint32_t r = role_by_tag(v, e)) return r;
   // Text of its own and nothing else: a run of static text; anything that
@@ -211,8 +290,12 @@ uint32_t element_role(html::view* v, html::element* e) {
 bool named_by_content(uint32_t r) {
   switch (r) {
     case ROLE_PUSH_BUTTON:
+    case ROLE_TOGGLE_BUTTON:
     case ROLE_CHECK_BOX:
     case ROLE_RADIO_BUTTON:
+    case ROLE_CHECK_MENU_ITEM:
+    case ROLE_RADIO_MENU_ITEM:
+    case ROLE_TABLE_ROW_HEADER:
     case ROLE_LINK:
     case ROLE_HEADING:
     case ROLE_TABLE_CELL:
@@ -224,8 +307,7 @@ bool named_by_content(uint32_t r) {
     case ROLE_LABEL:
     case ROLE_STATIC:
     case ROLE_CAPTION:
-    case ROLE_TOOL_TIP:
-    case ROLE_PARAGRAPH: return true;
+    case ROLE_TOOL_TIP: return true;
     default: return false;
   }
 }
@@ -234,6 +316,7 @@ bool named_by_content(uint32_t r) {
 bool holds_value(uint32_t r) {
   switch (r) {
     case ROLE_TEXT:
+    case ROLE_ENTRY:
     case ROLE_PASSWORD_TEXT:
     case ROLE_SPIN_BUTTON:
     case ROLE_DATE_EDITOR:
@@ -590,6 +673,7 @@ const char* role_name(uint32_t r) {
       {ROLE_ALERT, "alert"},
       {ROLE_CALENDAR, "calendar"},
       {ROLE_CHECK_BOX, "check box"},
+      {ROLE_CHECK_MENU_ITEM, "check menu item"},
       {ROLE_COMBO_BOX, "combo box"},
       {ROLE_DATE_EDITOR, "date editor"},
       {ROLE_DIALOG, "dialog"},
@@ -609,21 +693,29 @@ const char* role_name(uint32_t r) {
       {ROLE_PROGRESS_BAR, "progress bar"},
       {ROLE_PUSH_BUTTON, "push button"},
       {ROLE_RADIO_BUTTON, "radio button"},
+      {ROLE_RADIO_MENU_ITEM, "radio menu item"},
       {ROLE_SCROLL_BAR, "scroll bar"},
+      {ROLE_SCROLL_PANE, "scroll pane"},
+      {ROLE_SEPARATOR, "separator"},
       {ROLE_SLIDER, "slider"},
       {ROLE_SPIN_BUTTON, "spin button"},
       {ROLE_STATUS_BAR, "status bar"},
       {ROLE_TABLE, "table"},
       {ROLE_TABLE_CELL, "table cell"},
       {ROLE_TABLE_COLUMN_HEADER, "table column header"},
+      {ROLE_TABLE_ROW_HEADER, "table row header"},
+      {ROLE_TERMINAL, "terminal"},
       {ROLE_TEXT, "text"},
+      {ROLE_TOGGLE_BUTTON, "toggle button"},
       {ROLE_TOOL_BAR, "tool bar"},
       {ROLE_TOOL_TIP, "tool tip"},
       {ROLE_TREE, "tree"},
+      {ROLE_TREE_TABLE, "tree table"},
       {ROLE_WINDOW, "window"},
       {ROLE_PARAGRAPH, "paragraph"},
       {ROLE_APPLICATION, "application"},
       {ROLE_EMBEDDED, "embedded component"},
+      {ROLE_ENTRY, "entry"},
       {ROLE_CAPTION, "caption"},
       {ROLE_DOCUMENT_FRAME, "document frame"},
       {ROLE_HEADING, "heading"},
@@ -631,9 +723,20 @@ const char* role_name(uint32_t r) {
       {ROLE_LINK, "link"},
       {ROLE_TABLE_ROW, "table row"},
       {ROLE_TREE_ITEM, "tree item"},
+      {ROLE_COMMENT, "comment"},
+      {ROLE_LIST_BOX, "list box"},
       {ROLE_GROUPING, "grouping"},
       {ROLE_TITLE_BAR, "title bar"},
+      {ROLE_ARTICLE, "article"},
+      {ROLE_LANDMARK, "landmark"},
+      {ROLE_TIMER, "timer"},
       {ROLE_STATIC, "static"},
+      {ROLE_NOTIFICATION, "notification"},
+      {ROLE_DESCRIPTION_TERM, "description term"},
+      {ROLE_DESCRIPTION_VALUE, "description value"},
+      {ROLE_LOG, "log"},
+      {ROLE_MARQUEE, "marquee"},
+      {ROLE_MATH, "math"},
   };
   for (const row& w : rows)
     if (w.role == r) return w.name;
@@ -672,13 +775,22 @@ tool::ustring name_of(const object& o) {
   // A field is named by its labels, never by what it holds (a password's
   // masks least of all).
   if (holds_value(r)) return title;
-  if (title.length()) return title;
   const tool::ustring alt = attr(e, "alt");
   if (alt.length()) return alt;
-  // Containers are named by their labels alone: their text is their
-  // children's.
+  // Containers are named by their labels or title alone: their text is
+  // their children's.
   const bool menu_opener = r == ROLE_MENU && e->tag.val() == html::tag::T_LI;
-  if (!named_by_content(r) && !menu_opener) return tool::ustring();
+  if (!named_by_content(r) && !menu_opener) return title;
+  // What shows names the object; a title is the hint a pointer gets, its
+  // description (description_of), and names it only when nothing shows.
+  tool::ustring content = content_name(o, r, menu_opener);
+  return content.length() ? content : title;
+}
+
+namespace {
+
+tool::ustring content_name(const object& o, uint32_t r, bool menu_opener) {
+  html::element* e = o.el;
   // A label reads as its own text, without the field it holds.
   if (r == ROLE_LABEL) return label_text(e, labelled_by_label(o).el.ptr());
   tool::ustring content;
@@ -696,10 +808,15 @@ tool::ustring name_of(const object& o) {
   return content;
 }
 
+}  // namespace
+
 tool::ustring description_of(const object& o) {
   if (o.k != kind::element) return tool::ustring();
   tool::ustring text;
   if (o.v && o.el->get_accessible_description(o.v, text)) return clean_text(text);
+  // A title that does not name the object describes it.
+  const tool::ustring title = clean_text(attr(o.el, "title"));
+  if (title.length() && name_of(o) != title) return title;
   return tool::ustring();
 }
 
@@ -823,6 +940,53 @@ uint64_t element_states(const object& o) {
     s |= bit(multi ? ST_MULTI_LINE : ST_SINGLE_LINE);
   }
   if (t == html::CTL_SELECTABLE) s |= bit(ST_SELECTABLE_TEXT) | bit(ST_READ_ONLY) | bit(ST_MULTI_LINE);
+  return aria_states(e, r, s);
+}
+
+// The WAI-ARIA states a page sets on its own widgets, over what the
+// element's control gives: a page that draws its tabs, tree or switch
+// itself tells a reader their state the way browsers pass it on.
+uint64_t aria_states(const html::element* e, uint32_t r, uint64_t s) {
+  struct row {
+    const char* name;
+    state on;    // the state "true" sets
+    state also;  // set with it, whatever the value (ST_DEFUNCT: none)
+  };
+  static const row rows[] = {
+      {"aria-selected", ST_SELECTED, ST_SELECTABLE},   {"aria-pressed", ST_PRESSED, ST_DEFUNCT},
+      {"aria-readonly", ST_READ_ONLY, ST_DEFUNCT},     {"aria-invalid", ST_INVALID_ENTRY, ST_DEFUNCT},
+      {"aria-busy", ST_BUSY, ST_DEFUNCT},              {"aria-modal", ST_MODAL, ST_DEFUNCT},
+      {"aria-multiselectable", ST_MULTISELECTABLE, ST_DEFUNCT},
+  };
+  for (const row& w : rows) {
+    if (!has_attr(e, w.name)) continue;
+    const bool on = attr(e, w.name) != u"false";
+    if (w.also != ST_DEFUNCT) s |= bit(w.also);
+    s = on ? s | bit(w.on) : s & ~bit(w.on);
+  }
+  // A toggle button is pressed and checked ("mixed": between the two).
+  if (r == ROLE_TOGGLE_BUTTON) {
+    const tool::ustring pressed = attr(e, "aria-pressed");
+    if (pressed == u"true") s |= bit(ST_CHECKED);
+    if (pressed == u"mixed") s = (s & ~bit(ST_PRESSED)) | bit(ST_INDETERMINATE);
+  }
+  // A switch or a menu's check item tells its state as a check box does.
+  if ((r == ROLE_TOGGLE_BUTTON || r == ROLE_CHECK_MENU_ITEM || r == ROLE_RADIO_MENU_ITEM) && has_attr(e, "aria-checked")) {
+    const tool::ustring checked = attr(e, "aria-checked");
+    s |= bit(ST_CHECKABLE);
+    if (checked == u"true") s |= bit(ST_CHECKED);
+    if (checked == u"mixed") s |= bit(ST_INDETERMINATE);
+  }
+  if (has_attr(e, "aria-expanded")) {
+    const bool open = attr(e, "aria-expanded") == u"true";
+    s = (s & ~(bit(ST_EXPANDED) | bit(ST_COLLAPSED))) | bit(ST_EXPANDABLE) | bit(open ? ST_EXPANDED : ST_COLLAPSED);
+  }
+  if (has_attr(e, "aria-haspopup") && attr(e, "aria-haspopup") != u"false") s |= bit(ST_HAS_POPUP);
+  if (attr(e, "aria-disabled") == u"true") s &= ~(bit(ST_ENABLED) | bit(ST_SENSITIVE) | bit(ST_EDITABLE));
+  if (attr(e, "aria-readonly") == u"true") s &= ~bit(ST_EDITABLE);
+  const tool::ustring orientation = attr(e, "aria-orientation");
+  if (orientation == u"vertical") s = (s & ~bit(ST_HORIZONTAL)) | bit(ST_VERTICAL);
+  if (orientation == u"horizontal") s = (s & ~bit(ST_VERTICAL)) | bit(ST_HORIZONTAL);
   return s;
 }
 

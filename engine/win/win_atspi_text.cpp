@@ -286,50 +286,64 @@ bool place(const text_model& m, int anchor, int caret) {
 
 bool is_word_char(char16_t c) { return tool::is_alnum(c) || c == u'_' || c == u'\''; }
 
-// The span [start, end) around `offset` (characters) for a granularity.
-void span_at(const text_model& m, int offset, uint32_t g, int& start, int& end) {
-  const int n = m.count();
-  // Work in units, converting at the end.
-  const int u = m.chars_to_units(tool::limit(offset, 0, n));
-  const tool::slice<char16_t> t = tool::slice<char16_t>(m.chars);
+bool is_space(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0xA0 || c == u'\f'; }
+
+bool ends_sentence(char16_t c) { return c == u'.' || c == u'!' || c == u'?'; }
+
+// Whether a boundary of a kind stands before unit `p` (0 and the end
+// always do). A word starts at its first character and ends after its
+// last; a sentence starts after a line break and after the spaces that
+// follow its predecessor's closing mark ("One. Two" starts "Two" at 5),
+// and ends at that mark; a line starts after its break and ends before it.
+bool boundary_at(const tool::slice<char16_t>& t, int p, uint32_t kind) {
   const int len = int(t.length);
-  int a = u, b = u;
-  switch (g) {
-    case GRANULARITY_CHAR: b = u < len ? u + ((tool::is_high_surrogate(t[u]) && u + 1 < len) ? 2 : 1) : u; break;
-    case GRANULARITY_WORD:
-      while (a > 0 && is_word_char(t[a - 1])) --a;
-      while (b < len && is_word_char(t[b])) ++b;
-      if (a == b) {
-        // Between words: the run of other characters.
-        while (a > 0 && !is_word_char(t[a - 1])) --a;
-        while (b < len && !is_word_char(t[b])) ++b;
-      }
-      break;
-    case GRANULARITY_SENTENCE:
-      while (a > 0 && !(a >= 2 && (t[a - 2] == u'.' || t[a - 2] == u'!' || t[a - 2] == u'?') && t[a - 1] == u' ') &&
-             t[a - 1] != u'\n')
-        --a;
-      while (b < len && t[b] != u'.' && t[b] != u'!' && t[b] != u'?' && t[b] != u'\n') ++b;
-      if (b < len) ++b;
-      break;
-    default:  // lines and paragraphs: the text's own lines
-      while (a > 0 && t[a - 1] != u'\n') --a;
-      while (b < len && t[b] != u'\n') ++b;
-      if (b < len) ++b;
-      break;
+  if (p <= 0 || p >= len) return true;
+  switch (kind) {
+    case BOUNDARY_WORD_START: return is_word_char(t[p]) && !is_word_char(t[p - 1]);
+    case BOUNDARY_WORD_END: return is_word_char(t[p - 1]) && !is_word_char(t[p]);
+    case BOUNDARY_SENTENCE_START: {
+      if (t[p - 1] == u'\n') return true;
+      if (is_space(t[p]) || !is_space(t[p - 1])) return false;
+      int q = p - 1;
+      while (q > 0 && is_space(t[q - 1]) && t[q - 1] != u'\n') --q;
+      return q > 0 && ends_sentence(t[q - 1]);
+    }
+    case BOUNDARY_SENTENCE_END: return t[p] == u'\n' || (ends_sentence(t[p - 1]) && is_space(t[p]));
+    case BOUNDARY_LINE_END: return t[p] == u'\n';
+    default: return t[p - 1] == u'\n';  // the start of a line
   }
-  start = m.units_to_chars(a);
-  end = m.units_to_chars(b);
 }
 
-uint32_t granularity_of(uint32_t b) {
-  switch (b) {
-    case BOUNDARY_CHAR: return GRANULARITY_CHAR;
-    case BOUNDARY_WORD_START:
-    case BOUNDARY_WORD_END: return GRANULARITY_WORD;
-    case BOUNDARY_SENTENCE_START:
-    case BOUNDARY_SENTENCE_END: return GRANULARITY_SENTENCE;
-    default: return GRANULARITY_LINE;
+// The span a boundary kind gives around `offset` (characters): from the
+// last boundary at or before it to the first one after it. The spans of
+// one kind cover the text without a gap or an overlap, so the span after
+// a span starts where that one ends (a word with the spaces after it, a
+// sentence with its closing spaces and line break): a reader that walks
+// span by span reads each once.
+void boundary_span(const text_model& m, int offset, uint32_t kind, int& start, int& end) {
+  const tool::slice<char16_t> t = tool::slice<char16_t>(m.chars);
+  const int len = int(t.length);
+  const int u = m.chars_to_units(tool::limit(offset, 0, m.count()));
+  if (kind == BOUNDARY_CHAR) {
+    start = m.units_to_chars(u);
+    end = m.units_to_chars(u < len ? u + ((tool::is_high_surrogate(t[u]) && u + 1 < len) ? 2 : 1) : u);
+    return;
+  }
+  int a = u, b = u + 1;
+  while (a > 0 && !boundary_at(t, a, kind)) --a;
+  while (b < len && !boundary_at(t, b, kind)) ++b;
+  start = m.units_to_chars(a);
+  end = m.units_to_chars(tool::min(b, len));
+}
+
+// The boundary a granularity reads by: a word, a sentence or a line from
+// its start to the start of the next (a paragraph is a line of the text).
+uint32_t boundary_of(uint32_t g) {
+  switch (g) {
+    case GRANULARITY_CHAR: return BOUNDARY_CHAR;
+    case GRANULARITY_WORD: return BOUNDARY_WORD_START;
+    case GRANULARITY_SENTENCE: return BOUNDARY_SENTENCE_START;
+    default: return BOUNDARY_LINE_START;
   }
 }
 
@@ -380,9 +394,11 @@ bool has_text(const object& o) {
   // their name and children.
   if (r == ROLE_STATIC || r == ROLE_PARAGRAPH || r == ROLE_HEADING || r == ROLE_LABEL || r == ROLE_TABLE_CELL ||
       r == ROLE_TABLE_COLUMN_HEADER || r == ROLE_LIST_ITEM || r == ROLE_CAPTION || r == ROLE_LINK ||
-      r == ROLE_SPIN_BUTTON)
+      r == ROLE_SPIN_BUTTON || r == ROLE_TABLE_ROW_HEADER || r == ROLE_PAGE_TAB || r == ROLE_TREE_ITEM ||
+      r == ROLE_ENTRY || r == ROLE_DESCRIPTION_TERM || r == ROLE_DESCRIPTION_VALUE)
     return true;
-  return false;
+  // What a live region says is read as its text changes.
+  return r == ROLE_STATUS_BAR || r == ROLE_NOTIFICATION || r == ROLE_LOG || r == ROLE_TIMER || r == ROLE_MARQUEE;
 }
 
 bool is_editable_text(const object& o) {
@@ -394,6 +410,14 @@ bool is_editable_text(const object& o) {
 tool::ustring text_of(const object& o) { return tool::ustring(tool::slice<char16_t>(model_of(o).chars)); }
 
 int caret_of(const object& o) { return carets(model_of(o)).caret; }
+
+void text_selection(const object& o, int& start, int& end) {
+  const caret_pair p = carets(model_of(o));
+  start = end = 0;
+  if (p.caret < 0 || p.caret == p.anchor) return;
+  start = tool::min(p.caret, p.anchor);
+  end = tool::max(p.caret, p.anchor);
+}
 
 bool property_of_text(const object& o, const char*, const char* name, writer& w) {
   const text_model m = model_of(o);
@@ -433,24 +457,23 @@ bool answer_text(const object& o, const char* member, const message_ref& call, m
   } else if (!strcmp(member, "GetStringAtOffset")) {
     if (!in.i(a) || !in.u(kind_of)) return bad(reply);
     int s = 0, e = 0;
-    if (a >= 0 && a <= n) span_at(m, a, kind_of, s, e);
+    if (a >= 0 && a <= n) boundary_span(m, a, boundary_of(kind_of), s, e);
     write_span(w, m, s, e);
   } else if (!strcmp(member, "GetTextAtOffset") || !strcmp(member, "GetTextBeforeOffset") ||
              !strcmp(member, "GetTextAfterOffset")) {
     if (!in.i(a) || !in.u(kind_of)) return bad(reply);
     int s = 0, e = 0;
-    const uint32_t g = granularity_of(kind_of);
     const bool before = !strcmp(member, "GetTextBeforeOffset"), after = !strcmp(member, "GetTextAfterOffset");
     if (a >= 0 && a <= n) {
-      span_at(m, a, g, s, e);
+      boundary_span(m, a, kind_of, s, e);
       if (before) {
         if (s > 0)
-          span_at(m, s - 1, g, s, e);
+          boundary_span(m, s - 1, kind_of, s, e);
         else
           s = e = 0;
       } else if (after) {
         if (e < n)
-          span_at(m, e, g, s, e);
+          boundary_span(m, e, kind_of, s, e);
         else
           s = e = n;
       }

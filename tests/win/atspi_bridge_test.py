@@ -792,6 +792,138 @@ class ControlsPage(PageCase):
             listener.wait(10)
 
 
+# Text to read by sentence and word, names a sighted user reads, and the
+# WAI-ARIA widgets a page draws itself.
+READING_PAGE = """<html><head><title>reading</title></head><body>
+<label for="area">Story</label>
+<textarea id="area">The quick brown fox.
+Line two. Still two!
+end</textarea>
+<button id="step" title="Copies one more file">Step</button>
+<p id="age">Age <input type="number" id="n" value="5"></p>
+<div role="tablist" aria-label="Views">
+  <div role="tab" id="t1" aria-selected="true" tabindex="0">Map</div>
+  <div role="tab" id="t2" aria-selected="false" tabindex="-1">List</div>
+</div>
+<div role="tabpanel" aria-label="Map view">a map</div>
+<div role="status" id="status">3 files</div>
+<div role="switch" aria-checked="true" tabindex="0">Wi-Fi</div>
+<div role="button" aria-pressed="true" aria-disabled="true">Bold</div>
+<div role="treeitem" aria-expanded="false" aria-haspopup="menu">Node</div>
+<div role="alert">Disk full</div>
+<div role="navigation" aria-label="Site">links</div>
+<div role="textbox" aria-readonly="true" aria-label="Code">x</div>
+</body></html>
+"""
+
+
+class ReadingPage(PageCase):
+    """What a reader asks of text (sentence and word spans), names and
+    descriptions, the roles and states of the WAI-ARIA widgets, and the
+    selection's events."""
+    FOLDER, MARKUP, TITLE = 'reading', READING_PAGE, 'reading'
+
+    def test_sentences_and_lines_cover_the_text_once(self):
+        text = find(self.frame, 'text', 'Story').queryText()
+        whole = text.getText(0, -1)
+        self.assertEqual(whole, 'The quick brown fox.\nLine two. Still two!\nend')
+        for boundary, spans in [
+                (pyatspi.TEXT_BOUNDARY_SENTENCE_START, ['The quick brown fox.\n', 'Line two. ', 'Still two!\n', 'end']),
+                (pyatspi.TEXT_BOUNDARY_LINE_START, ['The quick brown fox.\n', 'Line two. Still two!\n', 'end'])]:
+            # A reader's say-all: each span from where the last one ended.
+            read, offset = [], 0
+            while offset < len(whole) and len(read) < 10:
+                got, start, end = text.getTextAtOffset(offset, boundary)
+                self.assertEqual(start, offset if read else 0, (boundary, read, got))
+                read.append(got)
+                offset = end
+            self.assertEqual(read, spans, boundary)
+            # At a line break's own offset: the span the break ends.
+            self.assertEqual(text.getTextAtOffset(20, boundary)[0], spans[0], boundary)
+        # The newer call answers the same spans.
+        self.assertEqual(text.getStringAtOffset(21, pyatspi.TEXT_GRANULARITY_SENTENCE)[0], 'Line two. ')
+        self.assertEqual(text.getStringAtOffset(6, pyatspi.TEXT_GRANULARITY_WORD)[0], 'quick ')
+
+    def test_words_take_their_trailing_space(self):
+        text = find(self.frame, 'text', 'Story').queryText()
+        at, before, after = text.getTextAtOffset, text.getTextBeforeOffset, text.getTextAfterOffset
+        START, END = pyatspi.TEXT_BOUNDARY_WORD_START, pyatspi.TEXT_BOUNDARY_WORD_END
+        for call, offset, boundary, expected in [
+                (at, 4, START, ('quick ', 4, 10)), (at, 8, START, ('quick ', 4, 10)),
+                (at, 0, START, ('The ', 0, 4)), (after, 0, START, ('quick ', 4, 10)),
+                (after, 4, START, ('brown ', 10, 16)), (before, 10, START, ('quick ', 4, 10)),
+                (before, 3, START, ('', 0, 0)), (at, 4, END, (' quick', 3, 9)),
+                (after, 0, END, (' quick', 3, 9)), (at, 17, START, ('fox.\n', 16, 21)),
+                (at, 43, START, ('end', 42, 45)), (after, 43, START, ('', 45, 45))]:
+            self.assertEqual(tuple(call(offset, boundary)), expected, (call.__name__, offset, boundary))
+
+    def test_content_names_and_titles_describe(self):
+        step = find(self.frame, 'push button', 'Step')
+        self.assertIsNotNone(step, 'a button is named by what it shows')
+        self.assertEqual(step.description, 'Copies one more file')
+        age = find(self.frame, 'paragraph')
+        self.assertEqual(age.name, '', 'a paragraph is read through its children')
+        self.assertEqual([c.getRoleName() for c in age], ['static', 'spin button'])
+        # A title names what shows nothing else, and then describes nothing.
+        self.assertEqual(find(self.frame, 'spin button').description, '')
+
+    def test_aria_widgets_read_as_their_roles(self):
+        tabs = find(self.frame, 'page tab list', 'Views')
+        self.assertIsNotNone(tabs)
+        self.assertEqual([(c.getRoleName(), c.name) for c in tabs], [('page tab', 'Map'), ('page tab', 'List')])
+        S = pyatspi
+        for role, name, present, absent in [
+                ('page tab', 'Map', {S.STATE_SELECTED, S.STATE_SELECTABLE, S.STATE_FOCUSABLE}, set()),
+                ('page tab', 'List', {S.STATE_SELECTABLE}, {S.STATE_SELECTED}),
+                ('scroll pane', 'Map view', set(), set()),
+                ('status bar', None, set(), set()),
+                ('toggle button', 'Wi-Fi', {S.STATE_CHECKED}, set()),
+                ('toggle button', 'Bold', {S.STATE_PRESSED, S.STATE_CHECKED}, {S.STATE_ENABLED, S.STATE_SENSITIVE}),
+                ('tree item', 'Node', {S.STATE_EXPANDABLE, S.STATE_COLLAPSED, S.STATE_HAS_POPUP}, {S.STATE_EXPANDED}),
+                ('notification', None, set(), set()),
+                ('landmark', 'Site', set(), set()),
+                ('entry', 'Code', {S.STATE_READ_ONLY}, {S.STATE_EDITABLE})]:
+            o = find(self.frame, role, name)
+            self.assertIsNotNone(o, (role, name))
+            states = set(o.getState().getStates())
+            self.assertTrue(present <= states, (role, name, present - states))
+            self.assertFalse(absent & states, (role, name, absent & states))
+        self.assertEqual(find(self.frame, 'status bar').queryText().getText(0, -1), '3 files')
+
+    def test_selection_changes_are_told_with_the_key(self):
+        area = find(self.frame, 'text', 'Story')
+        text = area.queryText()
+        self.assertTrue(area.queryComponent().grabFocus())
+        self.assertTrue(wait_for(lambda: pyatspi.STATE_FOCUSED in area.getState().getStates()))
+        self.assertTrue(text.setCaretOffset(0))
+        self.assertTrue(wait_for(lambda: text.caretOffset == 0 and 'ok'))
+        events = Events('object:text-selection-changed', 'object:text-caret-moved')
+        try:
+            def step(key, selection):
+                del events.seen[:]
+                xdotool('key', key)
+                told = wait_for(lambda: [e for e in events.seen if e[0] == 'object:text-selection-changed'])
+                self.assertTrue(told, (key, events.seen))
+                self.assertEqual(told[0][1:3], ('text', 'Story'))
+                got = (text.getNSelections(), text.getSelection(0) if text.getNSelections() else None)
+                self.assertEqual(got, selection, key)
+            step('shift+Right', (1, (0, 1)))
+            step('shift+Right', (1, (0, 2)))
+            step('shift+Left', (1, (0, 1)))
+            # The last character unselected is told with its own key.
+            step('shift+Left', (0, None))
+            step('ctrl+a', (1, (0, 45)))
+            step('Right', (0, None))
+            # A caret move that leaves no selection behind tells none.
+            del events.seen[:]
+            xdotool('key', 'Left')
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:text-caret-moved']))
+            time.sleep(0.3)
+            self.assertFalse([e for e in events.seen if e[0] == 'object:text-selection-changed'], events.seen)
+        finally:
+            events.close()
+
+
 class DesktopFocus(unittest.TestCase):
     """Another program taking the focus and giving it back (the desktop's
     focus, as a window manager moves it)."""
