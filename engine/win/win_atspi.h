@@ -146,7 +146,13 @@ enum state : uint32_t {
 inline constexpr uint64_t bit(state s) { return uint64_t(1) << uint32_t(s); }
 
 // Relation types.
-enum relation : uint32_t { RELATION_LABEL_FOR = 1, RELATION_LABELLED_BY = 2, RELATION_MEMBER_OF = 5 };
+enum relation : uint32_t {
+  RELATION_LABEL_FOR = 1,
+  RELATION_LABELLED_BY = 2,
+  RELATION_MEMBER_OF = 5,
+  RELATION_NODE_CHILD_OF = 7,
+  RELATION_NODE_PARENT_OF = 8,
+};
 
 // Coordinate kinds of the component and text calls.
 enum coord_kind : uint32_t { COORDS_SCREEN = 0, COORDS_WINDOW = 1, COORDS_PARENT = 2 };
@@ -311,6 +317,20 @@ bool has_actions(const object& o);
 // list while the drop-down is closed.
 bool is_dropdown_list(html::view* v, html::element* e);
 bool is_closed_list(html::view* v, html::element* e);
+// Trees: a list whose options nest (the "tree", "tree-view" and
+// "tree-checkmarks" behaviors). A node's caption stands for its node in
+// the engine (the keys make it current, its state is the node's
+// choice); the bridge shows the node alone, named by its caption.
+bool is_tree_list(html::view* v, html::element* e);
+// The tree an option stands in (null outside one).
+html::element* tree_of(html::view* v, html::element* option);
+// The caption that stands for a tree's node, null for any other element.
+html::element* node_caption(html::view* v, html::element* option);
+// The node a caption stands for (null for any other element).
+html::element* captioned_node(html::view* v, html::element* e);
+// A tree item's depth (1 at the top) and its place among its sibling
+// options (1 on), with their count; false outside a tree.
+bool tree_position(html::view* v, html::element* option, int& level, int& index, int& count);
 bool has_value(const object& o);
 bool has_selection(const object& o);
 bool is_table(const object& o);

@@ -159,7 +159,9 @@ bool choose_option(const object& o) {
   if (!list) return false;
   const uint32_t keys =
       control_type(object_of(list)) == html::CTL_SELECT_MULTIPLE ? uint32_t(html::KEY_STATE_CONTROL) : 0u;
-  return sel->set_current(*o.v, list, o.el, keys, true);
+  // A "tree" chooses a node as its caption, which its keys make current.
+  html::element* caption = dynamic_cast<html::behavior::tree_ctl*>(sel) ? node_caption(o.v, o.el) : nullptr;
+  return sel->set_current(*o.v, list, caption ? caption : o.el.ptr(), keys, true);
 }
 
 bool do_action(const object& o, act a) {
@@ -175,8 +177,12 @@ bool do_action(const object& o, act a) {
       html::element* list = list_of(o, sel);
       if (auto* tree = dynamic_cast<html::behavior::tree_view_ctl*>(sel))
         return a == act::expand ? tree->expand(*o.v, list, o.el, false) : tree->collapse(*o.v, list, o.el, false);
-      if (auto* tree = dynamic_cast<html::behavior::tree_ctl*>(sel))
-        return a == act::expand ? tree->expand(*o.v, list, o.el, false) : tree->collapse(*o.v, list, o.el, false);
+      // A "tree" folds a node by its caption, as Right and Left on it do.
+      if (auto* tree = dynamic_cast<html::behavior::tree_ctl*>(sel)) {
+        html::element* caption = node_caption(o.v, o.el);
+        return caption && (a == act::expand ? tree->expand(*o.v, list, caption, false)
+                                            : tree->collapse(*o.v, list, caption, false));
+      }
       return click(o);
     }
     case act::open:
@@ -446,6 +452,45 @@ html::element* column_header(const grid& g, int c) {
 }  // namespace
 
 bool has_actions(const object& o) { return actions_of(o).size() > 0; }
+
+bool is_tree_list(html::view* v, html::element* e) {
+  if (!e || e->tag.val() != html::tag::T_SELECT) return false;
+  return e->get_control_type_for(v) == html::CTL_TREE_VIEW || behavior_of<html::behavior::tree_ctl>(e);
+}
+
+html::element* tree_of(html::view* v, html::element* option) {
+  if (!option || option->tag.val() != html::tag::T_OPTION) return nullptr;
+  for (html::element* a = option->parent_element(); a; a = a->parent_element()) {
+    if (a->tag.val() == html::tag::T_OPTION) continue;
+    return is_tree_list(v, a) ? a : nullptr;
+  }
+  return nullptr;
+}
+
+html::element* node_caption(html::view* v, html::element* option) {
+  if (!html::behavior::select_ctl::is_node_option(option) || !tree_of(v, option)) return nullptr;
+  html::element* first = html::behavior::select_ctl::first_content_child(option);
+  return first && first->tag.val() != html::tag::T_OPTION ? first : nullptr;
+}
+
+html::element* captioned_node(html::view* v, html::element* e) {
+  html::element* p = e ? e->parent_element() : nullptr;
+  return p && node_caption(v, p) == e ? p : nullptr;
+}
+
+bool tree_position(html::view* v, html::element* option, int& level, int& index, int& count) {
+  if (!tree_of(v, option)) return false;
+  level = 1;
+  for (html::element* a = option->parent_element(); a && a->tag.val() == html::tag::T_OPTION; a = a->parent_element())
+    ++level;
+  index = count = 0;
+  for (html::element* c = option->parent_element()->first_element_child(); c; c = c->next_element_sibling()) {
+    if (c->tag.val() != html::tag::T_OPTION) continue;
+    ++count;
+    if (c == option) index = count;
+  }
+  return true;
+}
 
 void run_pending_actions() {
   if (!pending_actions().size()) return;

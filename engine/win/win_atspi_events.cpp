@@ -363,6 +363,8 @@ html::node* focus_now() {
     if (e->tag.val() == html::tag::T_CAPTION)
       if (html::element* field = current_field(w, e->parent_element())) return field;
     html::element* shown = e->get_accessible_focus(w);
+    // A tree's current caption is its node's.
+    if (html::element* node = captioned_node(w, shown)) shown = node;
     return shown ? shown : e;
   }
   return nullptr;

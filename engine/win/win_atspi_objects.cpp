@@ -217,7 +217,7 @@ uint32_t role_by_attribute(const tool::ustring& role) {
 uint32_t option_role(html::view* v, html::element* e) {
   for (html::element* a = e->parent_element(); a; a = a->parent_element()) {
     const int t = a->get_control_type_for(v);
-    if (t == html::CTL_TREE_VIEW) return ROLE_TREE_ITEM;
+    if (is_tree_list(v, a)) return ROLE_TREE_ITEM;
     if (is_dropdown_list(v, a)) return ROLE_MENU_ITEM;
     if (t == html::CTL_SELECT || t == html::CTL_SELECT_MULTIPLE || t == html::CTL_DROPDOWN_SELECT) break;
   }
@@ -259,6 +259,7 @@ uint32_t element_role(html::view* v, html::element* e) {
   // A date's or time's field steps as a spin button does.
   if (field_owner(v, e)) return ROLE_SPIN_BUTTON;
   if (is_dropdown_list(v, e)) return ROLE_MENU;
+  if (is_tree_list(v, e)) return ROLE_TREE;
   if (const uint32_t r = role_by_control_type(e->get_control_type_for(v))) return r;
   if (has_attr(e, "href")) return ROLE_LINK;
   html::element* parent = e->parent_element();
@@ -417,6 +418,8 @@ tool::array<object> element_children(const object& o) {
       if (!c->is_displayed(v) && t != html::tag::T_MENU && t != html::tag::T_POPUP &&
           !(uint64_t(c->get_state()) & html::STATE_POPUP))
         continue;
+      // A tree's node shows its caption as its own name.
+      if (t != html::tag::T_OPTION && node_caption(v, o.el) == c) continue;
     }
     if (object c = object_of(n.ptr())) out.push(c);
   }
@@ -559,6 +562,16 @@ void write_relations(writer& w, const object& o) {
         write_relation(w, RELATION_LABEL_FOR, one);
       }
     if (r == ROLE_RADIO_BUTTON) write_relation(w, RELATION_MEMBER_OF, radio_group(o));
+    if (r == ROLE_TREE_ITEM) {
+      // A tree item is a node's child, and a node the parent of its items.
+      tool::array<object> up, down;
+      if (html::element* p = o.el->parent_element(); p && p->tag.val() == html::tag::T_OPTION)
+        if (object po = object_of(p)) up.push(po);
+      for (const object& c : children_of(o))
+        if (c.k == kind::element && c.el->tag.val() == html::tag::T_OPTION) down.push(c);
+      write_relation(w, RELATION_NODE_CHILD_OF, up);
+      write_relation(w, RELATION_NODE_PARENT_OF, down);
+    }
   }
   w.close();
 }
@@ -579,6 +592,13 @@ void write_attributes(writer& w, const object& o) {
     if (id.length()) pair("id", id);
     const tool::ustring role = attr(o.el, "role");
     if (role.length()) pair("xml-roles", role);
+    // A tree item's depth and place, as readers ask an item of a tree.
+    int level = 0, index = 0, count = 0;
+    if (tree_position(o.v, o.el, level, index, count)) {
+      pair("level", tool::ustring(tool::string::format("%d", level)));
+      pair("posinset", tool::ustring(tool::string::format("%d", index)));
+      pair("setsize", tool::ustring(tool::string::format("%d", count)));
+    }
   }
   if (o.k == kind::application) w.open('e').s("toolkit").s("Dravin").close();
   w.close();
@@ -793,6 +813,9 @@ tool::ustring content_name(const object& o, uint32_t r, bool menu_opener) {
   html::element* e = o.el;
   // A label reads as its own text, without the field it holds.
   if (r == ROLE_LABEL) return label_text(e, labelled_by_label(o).el.ptr());
+  // A tree's node reads as its caption, folded or not.
+  if (html::element* caption = r == ROLE_TREE_ITEM ? node_caption(o.v, e) : nullptr)
+    return shown_text(caption);
   tool::ustring content;
   if (o.v && e->get_accessible_name(o.v, content)) content = clean_text(content);
   if (!content.length() || r == ROLE_MENU_ITEM || menu_opener) content = shown_text(e);
@@ -857,7 +880,10 @@ uint64_t element_states(const object& o) {
   html::view* v = o.v;
   html::ui_state bits = e->get_state();
   e->get_accessible_state_bits(v, bits);
-  const uint64_t b = uint64_t(bits);
+  uint64_t b = uint64_t(bits);
+  // A tree's node is chosen and current through its caption.
+  if (html::element* caption = node_caption(v, e))
+    b |= uint64_t(caption->get_state()) & (html::STATE_CHECKED | html::STATE_SELECTED | html::STATE_CURRENT);
   const int t = e->get_control_type_for(v);
   const uint32_t r = role_of(o);
   if (!disabled_in_tree(e)) s |= bit(ST_ENABLED) | bit(ST_SENSITIVE);

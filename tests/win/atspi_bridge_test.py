@@ -924,6 +924,78 @@ class ReadingPage(PageCase):
             events.close()
 
 
+# A tree three levels deep, a node folded at the start.
+TREE_PAGE = """<html><head><title>tree</title></head><body>
+<label for="t">Food</label>
+<select type="tree" id="t">
+<option expanded><caption>Fruit</caption>
+  <option>Apple</option>
+  <option expanded><caption>Citrus</caption><option>Lemon</option><option>Lime</option></option>
+</option>
+<option><caption>Vegetables</caption><option>Leek</option><option>Kale</option></option>
+</select>
+</body></html>
+"""
+
+
+class TreePage(PageCase):
+    """A tree as a reader walks it: items by level and place, folded and
+    unfolded as the keys fold them, the focus on the node itself."""
+    FOLDER, MARKUP, TITLE = 'tree', TREE_PAGE, 'tree'
+
+    def test_tree_items_by_level_and_place(self):
+        tree = find_labelled(self.frame, 'tree', 'Food')
+        self.assertIsNotNone(tree, 'a tree is a tree')
+        shape = lambda o: [(c.getRoleName(), c.name, shape(c)) for c in o]
+        self.assertEqual(shape(tree), [
+            ('tree item', 'Fruit', [('tree item', 'Apple', []),
+                                    ('tree item', 'Citrus', [('tree item', 'Lemon', []), ('tree item', 'Lime', [])])]),
+            ('tree item', 'Vegetables', [])])
+        lemon = find(tree, 'tree item', 'Lemon')
+        attributes = dict(a.split(':', 1) for a in lemon.getAttributes())
+        self.assertEqual((attributes.get('level'), attributes.get('posinset'), attributes.get('setsize')), ('3', '1', '2'))
+        citrus = find(tree, 'tree item', 'Citrus')
+        self.assertEqual([t.name for t in related(lemon, pyatspi.RELATION_NODE_CHILD_OF)], ['Citrus'])
+        self.assertEqual([t.name for t in related(citrus, pyatspi.RELATION_NODE_PARENT_OF)], ['Lemon', 'Lime'])
+        states = set(find(tree, 'tree item', 'Vegetables').getState().getStates())
+        self.assertTrue({pyatspi.STATE_EXPANDABLE, pyatspi.STATE_COLLAPSED} <= states, states)
+        self.assertNotIn(pyatspi.STATE_EXPANDABLE, set(lemon.getState().getStates()))
+
+    def test_keys_move_fold_and_unfold_the_nodes(self):
+        tree = find_labelled(self.frame, 'tree', 'Food')
+        events = Events('object:state-changed:focused', 'object:state-changed:expanded', 'object:children-changed')
+        try:
+            self.assertTrue(tree.queryComponent().grabFocus())
+            self.assertTrue(wait_for(lambda: events.focused()), events.seen)
+            # The node takes the focus, not its caption.
+            for key, focus in [('Home', 'Fruit'), ('Down', 'Apple'), ('Down', 'Citrus'), ('Down', 'Lemon'), ('End', 'Vegetables')]:
+                xdotool('key', key)
+                self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('tree item', focus)]), (key, events.seen))
+            vegetables = find(tree, 'tree item', 'Vegetables')
+            expanded = lambda on: [e for e in events.seen if e[0] == 'object:state-changed:expanded'
+                                   and e[2] == 'Vegetables' and e[3] == on]
+            xdotool('key', 'Right')
+            self.assertTrue(wait_for(lambda: expanded(1)), events.seen)
+            self.assertEqual([c.name for c in vegetables], ['Leek', 'Kale'])
+            xdotool('key', 'Left')
+            self.assertTrue(wait_for(lambda: expanded(0)), events.seen)
+            # Folded, the node keeps its own name and hides its items.
+            self.assertEqual(vegetables.name, 'Vegetables')
+            self.assertEqual(vegetables.childCount, 0)
+            self.assertIn(pyatspi.STATE_COLLAPSED, vegetables.getState().getStates())
+            # The node is what the tree has chosen.
+            self.assertEqual(tree.querySelection().getSelectedChild(0).name, 'Vegetables')
+            # The action unfolds it as Right does.
+            action = vegetables.queryAction()
+            self.assertIn('expand', [action.getName(i) for i in range(action.nActions)])
+            self.assertTrue(action.doAction([action.getName(i) for i in range(action.nActions)].index('expand')))
+            self.assertTrue(wait_for(lambda: len(expanded(1)) == 2), events.seen)
+            xdotool('key', 'Left')
+            self.assertTrue(wait_for(lambda: len(expanded(0)) == 2), events.seen)
+        finally:
+            events.close()
+
+
 class DesktopFocus(unittest.TestCase):
     """Another program taking the focus and giving it back (the desktop's
     focus, as a window manager moves it)."""
