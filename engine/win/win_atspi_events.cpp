@@ -15,6 +15,7 @@
 
 #include "engine/html/behaviors/lists/html_ctl_menu.h"
 #include "engine/html/dom/html_control_types.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_hash.h"
@@ -359,6 +360,9 @@ html::node* focus_now() {
     if (!w->is_active()) continue;
     html::element* e = w->get_focus_element();
     if (!e) return nullptr;
+    // A focused element a script removed leaves the focus with its
+    // document, as a browser's does.
+    if (!e->is_connected() || e->get_document() != w->doc()) return w->doc();
     if (html::element* field = current_field(w, e)) return field;
     if (e->tag.val() == html::tag::T_CAPTION)
       if (html::element* field = current_field(w, e->parent_element())) return field;

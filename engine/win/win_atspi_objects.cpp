@@ -563,10 +563,12 @@ void write_relations(writer& w, const object& o) {
       }
     if (r == ROLE_RADIO_BUTTON) write_relation(w, RELATION_MEMBER_OF, radio_group(o));
     if (r == ROLE_TREE_ITEM) {
-      // A tree item is a node's child, and a node the parent of its items.
+      // A tree item is a node's child (a top item the tree's, as the
+      // desktop's trees tell it, so that its level counts from 1), and a
+      // node the parent of its items.
       tool::array<object> up, down;
-      if (html::element* p = o.el->parent_element(); p && p->tag.val() == html::tag::T_OPTION)
-        if (object po = object_of(p)) up.push(po);
+      if (html::element* p = o.el->parent_element())
+        if (object po = object_of(p->tag.val() == html::tag::T_OPTION ? p : tree_of(o.v, o.el))) up.push(po);
       for (const object& c : children_of(o))
         if (c.k == kind::element && c.el->tag.val() == html::tag::T_OPTION) down.push(c);
       write_relation(w, RELATION_NODE_CHILD_OF, up);

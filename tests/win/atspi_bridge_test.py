@@ -956,6 +956,8 @@ class TreePage(PageCase):
         self.assertEqual((attributes.get('level'), attributes.get('posinset'), attributes.get('setsize')), ('3', '1', '2'))
         citrus = find(tree, 'tree item', 'Citrus')
         self.assertEqual([t.name for t in related(lemon, pyatspi.RELATION_NODE_CHILD_OF)], ['Citrus'])
+        self.assertEqual([t.getRoleName() for t in related(find(tree, 'tree item', 'Fruit'), pyatspi.RELATION_NODE_CHILD_OF)],
+                         ['tree'])
         self.assertEqual([t.name for t in related(citrus, pyatspi.RELATION_NODE_PARENT_OF)], ['Lemon', 'Lime'])
         states = set(find(tree, 'tree item', 'Vegetables').getState().getStates())
         self.assertTrue({pyatspi.STATE_EXPANDABLE, pyatspi.STATE_COLLAPSED} <= states, states)
@@ -992,6 +994,71 @@ class TreePage(PageCase):
             self.assertTrue(wait_for(lambda: len(expanded(1)) == 2), events.seen)
             xdotool('key', 'Left')
             self.assertTrue(wait_for(lambda: len(expanded(0)) == 2), events.seen)
+        finally:
+            events.close()
+
+
+# A list whose current option Delete removes, and a button that removes
+# itself when pressed.
+EDITS_PAGE = """<html><head><title>edits</title></head><body>
+<select id="files" size="6" aria-label="Files"><option>one</option><option>two</option><option>three</option>
+<option>four</option><option>five</option></select>
+<button>First</button> <button id="gone">Remove me</button> <button>After</button>
+<script>
+const files = document.$("#files");
+files.on("keydown", (e) => {
+  if (e.code !== "Delete" && e.code !== "KeyDELETE") return;
+  const current = files.$("option:current");
+  if (current) current.remove();
+  return true;
+});
+document.$("#gone").on("click", () => document.$("#gone").remove());
+</script></body></html>
+"""
+
+
+class ScriptRemovals(PageCase):
+    """What a script takes away leaves no object behind in a reader, and
+    the focus goes on from where it was."""
+    FOLDER, MARKUP, TITLE = 'edits', EDITS_PAGE, 'edits'
+
+    def test_a_removed_option_is_told_with_itself_and_its_place_stays_current(self):
+        files = find(self.frame, 'list', 'Files')
+        two = files[1]
+        self.assertEqual(two.name, 'two')
+        events = Events('object:children-changed', 'object:state-changed:focused')
+        try:
+            self.assertTrue(files.queryComponent().grabFocus())
+            for key, focus in [('Home', 'one'), ('Down', 'two')]:
+                xdotool('key', key)
+                self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('list item', focus)]), (key, events.seen))
+            xdotool('key', 'Delete')
+            removed = wait_for(lambda: [e for e in events.seen if e[0] == 'object:children-changed:remove'])
+            self.assertTrue(removed, events.seen)
+            self.assertEqual((removed[0][1], removed[0][3]), ('list', 1))
+            self.assertEqual(removed[0][4], two, 'the removal names the child it took')
+            self.assertEqual([c.name for c in files], ['one', 'three', 'four', 'five'])
+            # The option after it is current now, and has the focus.
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('list item', 'three')]), events.seen)
+            xdotool('key', 'Down')
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('list item', 'four')]), events.seen)
+        finally:
+            events.close()
+
+    def test_focus_goes_on_from_a_button_that_removed_itself(self):
+        gone = find(self.frame, 'push button', 'Remove me')
+        events = Events('object:state-changed:focused')
+        try:
+            self.assertTrue(gone.queryComponent().grabFocus())
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('push button', 'Remove me')]), events.seen)
+            xdotool('key', 'space')
+            # The document keeps the focus, as a browser tells it.
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('document frame', '')]), events.seen)
+            self.assertIsNone(find(self.frame, 'push button', 'Remove me'))
+            xdotool('key', 'Tab')
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('push button', 'After')]), events.seen)
+            xdotool('key', 'shift+Tab')
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('push button', 'First')]), events.seen)
         finally:
             events.close()
 
