@@ -242,6 +242,9 @@ object object_at(const object& o, gool::geom::point_t<int> screen);
 // the interfaces, name, role, description and states (what is sent is
 // what the events then compare with).
 void write_items(platform::dbus::writer& w);
+// Counts the tree's changes (note_tree_changed): what is made of the tree
+// may be kept while it stays the same.
+uint64_t& tree_generation();
 // The interfaces an object answers, by the protocol's names.
 tool::array<const char*> interfaces_of(const object& o);
 // The element's control type (CTL_NONE without a view).
@@ -270,6 +273,8 @@ bool answer_selection(const object& o, const char* member, const platform::dbus:
                       platform::dbus::message_ref& reply);
 bool answer_table(const object& o, const char* member, const platform::dbus::message_ref& call,
                   platform::dbus::message_ref& reply);
+bool answer_table_cell(const object& o, const char* member, const platform::dbus::message_ref& call,
+                       platform::dbus::message_ref& reply);
 bool answer_text(const object& o, const char* member, const platform::dbus::message_ref& call,
                  platform::dbus::message_ref& reply);
 bool answer_editable_text(const object& o, const char* member, const platform::dbus::message_ref& call,
@@ -334,6 +339,15 @@ bool tree_position(html::view* v, html::element* option, int& level, int& index,
 bool has_value(const object& o);
 bool has_selection(const object& o);
 bool is_table(const object& o);
+// A cell of a table's body (not of its head), which tells its place.
+bool is_table_cell(const object& o);
+// A table's objects are its caption and its cells, head first, in
+// document order, as the desktop's tables show them: the child index of a
+// cell is its index in the table, so a reader finds its row and column
+// from it. The table a cell of its rows stands in (null for any other
+// element), and the children of a table.
+html::element* table_of_cell(html::view* v, html::element* e);
+tool::array<object> table_children(const object& table);
 bool has_text(const object& o);
 bool is_editable_text(const object& o);
 // The number value of a Value object (0 without one).

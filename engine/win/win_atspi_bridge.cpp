@@ -202,6 +202,7 @@ const route routes[] = {
     {"org.a11y.atspi.Value", &answer_value},
     {"org.a11y.atspi.Selection", &answer_selection},
     {"org.a11y.atspi.Table", &answer_table},
+    {"org.a11y.atspi.TableCell", &answer_table_cell},
     {"org.a11y.atspi.Text", &answer_text},
     {"org.a11y.atspi.EditableText", &answer_editable_text},
 };

@@ -353,10 +353,15 @@ bool can_choose(const object& item) { return item.k == kind::element && is_list_
 
 // --- tables --------------------------------------------------------------------------------------------
 
+// A table as the Table interface shows it: its body's rows, each cell in
+// every slot it spans, and its head (the leading rows of its THEAD, or of
+// header cells alone) as the columns' headers, not as rows: a reader
+// counts the rows a user reads ("row 4 of 2000").
 struct grid {
   int rows = 0, columns = 0;
   tool::array<tool::handle<html::element>> cells;  // rows * columns, spans repeated
   tool::array<tool::handle<html::element>> row_elements;
+  tool::array<tool::handle<html::element>> headers;  // per column, its head's lowest cell (may be null)
   tool::handle<html::element> caption;
   html::element* at(int r, int c) const {
     return r >= 0 && c >= 0 && r < rows && c < columns ? cells[r * columns + c].ptr() : nullptr;
@@ -385,8 +390,26 @@ void collect_rows(html::element* e, tool::array<tool::handle<html::element>>& ro
   }
 }
 
-// The table's cells by row and column, spans taking their slots.
-grid grid_of(const object& o) {
+grid make_grid(const object& o);
+
+// The table's cells by row and column, spans taking their slots. A reader
+// asks a table's cells one after the other (each one's place, its
+// headers): the last grid made is kept while the tree stays the same.
+const grid& grid_of(const object& o) {
+  struct kept {
+    node_ref table;
+    uint64_t generation = 0;
+    grid g;
+  };
+  static kept* last = new kept();
+  if (last->table.get() == o.el.ptr() && last->generation == tree_generation() && o.el) return last->g;
+  last->g = make_grid(o);
+  last->table = node_ref(o.el);
+  last->generation = tree_generation();
+  return last->g;
+}
+
+grid make_grid(const object& o) {
   grid g;
   collect_rows(o.el, g.row_elements, g);
   g.rows = g.row_elements.size();
@@ -413,12 +436,44 @@ grid grid_of(const object& o) {
   g.columns = reach.size();
   g.cells.size(g.rows * g.columns);
   for (const placed& p : all) g.cells[p.r * g.columns + p.c] = p.e;
+  // The head: the rows of a THEAD, else the leading rows of header cells.
+  int head = 0;
+  while (head < g.rows) {
+    html::element* row = g.row_elements[head];
+    html::element* section = row->parent_element();
+    bool header_row = section && section->tag.val() == html::tag::T_THEAD;
+    if (!header_row) {
+      header_row = row->first_element_child() != nullptr;
+      for (html::element* c = row->first_element_child(); c && header_row; c = c->next_element_sibling())
+        header_row = c->tag.val() == html::tag::T_TH;
+    }
+    if (!header_row) break;
+    ++head;
+  }
+  g.headers.size(g.columns);
+  for (int c = 0; c < g.columns; ++c) {
+    if (head) {
+      g.headers[c] = g.cells[(head - 1) * g.columns + c];
+      continue;
+    }
+    // Without a head, the first header cell of the column stands for it.
+    for (int r = 0; r < g.rows && !g.headers[c]; ++r)
+      if (html::element* cell = g.at(r, c); cell && cell->tag.val() == html::tag::T_TH) g.headers[c] = cell;
+  }
+  if (head) {
+    g.rows -= head;
+    g.row_elements.remove(0, head);
+    g.cells.remove(0, head * g.columns);
+  }
   return g;
 }
 
 bool row_selected(const grid& g, int r) {
   if (r < 0 || r >= g.rows) return false;
-  const uint64_t b = uint64_t(g.row_elements[r]->get_state());
+  html::element* row = g.row_elements[r];
+  const uint64_t b = uint64_t(row->get_state());
+  if (row->attributes.exists(name_symbol("aria-selected")))
+    return row->attributes.get(name_symbol("aria-selected")) == u"true";
   return (b & (html::STATE_CURRENT | html::STATE_CHECKED | html::STATE_SELECTED)) != 0;
 }
 
@@ -442,12 +497,7 @@ int extent(const grid& g, int r, int c, bool rows) {
   return n;
 }
 
-html::element* column_header(const grid& g, int c) {
-  for (int r = 0; r < g.rows; ++r)
-    if (html::element* cell = g.at(r, c))
-      if (cell->tag.val() == html::tag::T_TH) return cell;
-  return nullptr;
-}
+html::element* column_header(const grid& g, int c) { return c >= 0 && c < g.columns ? g.headers[c].ptr() : nullptr; }
 
 }  // namespace
 
@@ -559,6 +609,121 @@ bool has_selection(const object& o) {
 
 bool is_table(const object& o) { return o.k == kind::element && role_of(o) == ROLE_TABLE; }
 
+namespace {
+
+// The table a cell of its body stands in, with the cell's place there.
+struct cell_place {
+  object table;
+  grid g;
+  int row = -1, column = -1;
+};
+
+bool place_of_cell(const object& o, cell_place& p) {
+  if (o.k != kind::element) return false;
+  const int t = o.el->tag.val();
+  if (t != html::tag::T_TD && t != html::tag::T_TH) return false;
+  html::element* a = o.el->parent_element();
+  while (a && a->tag.val() != html::tag::T_TABLE) a = a->parent_element();
+  if (!a) return false;
+  p.table = object_of(a);
+  if (!p.table || !is_table(p.table)) return false;
+  p.g = grid_of(p.table);
+  return origin_of(p.g, o.el, p.row, p.column);
+}
+
+void write_refs(writer& w, const tool::array<object>& all) {
+  w.open('a', "(so)");
+  for (const object& c : all) write_ref(w, c);
+  w.close();
+}
+
+}  // namespace
+
+html::element* table_of_cell(html::view* v, html::element* e) {
+  const int t = e->tag.val();
+  if (t != html::tag::T_TD && t != html::tag::T_TH) return nullptr;
+  html::element* row = e->parent_element();
+  if (!row || row->tag.val() != html::tag::T_TR) return nullptr;
+  html::element* a = row->parent_element();
+  while (a && a->tag.val() != html::tag::T_TABLE) a = a->parent_element();
+  return a && is_table(object_of(a)) ? a : nullptr;
+}
+
+tool::array<object> table_children(const object& table) {
+  tool::array<object> out;
+  tool::array<tool::handle<html::element>> rows;
+  grid unused;
+  collect_rows(table.el, rows, unused);
+  if (unused.caption)
+    if (object c = object_of(unused.caption)) out.push(c);
+  for (const tool::handle<html::element>& row : rows) {
+    if (!row->is_displayed(table.v)) continue;
+    for (html::element* cell = row->first_element_child(); cell; cell = cell->next_element_sibling())
+      if ((cell->tag.val() == html::tag::T_TD || cell->tag.val() == html::tag::T_TH) && cell->is_displayed(table.v))
+        if (object c = object_of(cell)) out.push(c);
+  }
+  return out;
+}
+
+// Asked of every object the cache answer writes: the shape alone (a cell
+// of a row of a table's body), without building the table's grid.
+bool is_table_cell(const object& o) {
+  if (o.k != kind::element || !table_of_cell(o.v, o.el)) return false;
+  const int t = o.el->tag.val();
+  html::element* row = o.el->parent_element();
+  if (row->parent_element() && row->parent_element()->tag.val() == html::tag::T_THEAD) return false;
+  if (t == html::tag::T_TH) {
+    bool all_headers = true;
+    for (html::element* c = row->first_element_child(); c && all_headers; c = c->next_element_sibling())
+      all_headers = c->tag.val() == html::tag::T_TH;
+    if (all_headers) return false;
+  }
+  return true;
+}
+
+bool answer_table_cell(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  cell_place p;
+  if (!place_of_cell(o, p)) return false;
+  reply = message_ref::reply_to(call);
+  writer w(reply);
+  if (!strcmp(member, "GetRowColumnSpan")) {
+    w.i(p.row).i(p.column).i(extent(p.g, p.row, p.column, true)).i(extent(p.g, p.row, p.column, false));
+  } else if (!strcmp(member, "GetColumnHeaderCells")) {
+    tool::array<object> heads;
+    for (int c = p.column; c < p.column + extent(p.g, p.row, p.column, false); ++c)
+      if (object h = object_of(column_header(p.g, c))) heads.push(h);
+    write_refs(w, heads);
+  } else if (!strcmp(member, "GetRowHeaderCells")) {
+    // A row's header: a header cell before the cell in its row.
+    tool::array<object> heads;
+    for (int c = 0; c < p.column; ++c)
+      if (html::element* h = p.g.at(p.row, c); h && h->tag.val() == html::tag::T_TH)
+        if (object ho = object_of(h)) heads.push(ho);
+    write_refs(w, heads);
+  } else {
+    reply = message_ref();
+    return false;
+  }
+  return true;
+}
+
+bool property_of_table_cell(const object& o, const char* name, writer& w) {
+  cell_place p;
+  if (!place_of_cell(o, p)) return false;
+  if (!strcmp(name, "Position")) {
+    w.open('v', "(ii)").open('r').i(p.row).i(p.column).close().close();
+  } else if (!strcmp(name, "RowSpan") || !strcmp(name, "ColumnSpan")) {
+    w.open('v', "i").i(extent(p.g, p.row, p.column, name[0] == 'R')).close();
+  } else if (!strcmp(name, "Table")) {
+    w.open('v', "(so)");
+    write_ref(w, p.table);
+    w.close();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 double current_value(const object& o) { return has_value(o) ? range_of(o).now : 0; }
 
 bool answer_action(const object& o, const char* member, const message_ref& call, message_ref& reply) {
@@ -653,9 +818,30 @@ bool answer_selection(const object& o, const char* member, const message_ref& ca
   return true;
 }
 
+namespace {
+
+// A cell's index among its table's children (-1: none).
+int child_index(const object& table, html::element* cell) {
+  if (!cell) return -1;
+  const tool::array<object> all = children_of(table);
+  for (int i = 0; i < all.size(); ++i)
+    if (all[i].el.ptr() == cell && all[i].k == kind::element) return i;
+  return -1;
+}
+
+// The row and column of the table's child at `index` (a cell of its
+// body); false for the caption, a head's cell or an index out of range.
+bool cell_at_index(const object& table, const grid& g, int index, int& row, int& column) {
+  const tool::array<object> all = children_of(table);
+  if (index < 0 || index >= all.size() || all[index].k != kind::element) return false;
+  return origin_of(g, all[index].el, row, column);
+}
+
+}  // namespace
+
 bool answer_table(const object& o, const char* member, const message_ref& call, message_ref& reply) {
   reader in(call);
-  const grid g = grid_of(o);
+  const grid& g = grid_of(o);
   int32_t a = 0, b = 0;
   const bool two = !strcmp(member, "GetAccessibleAt") || !strcmp(member, "GetIndexAt") ||
                    !strcmp(member, "GetRowExtentAt") || !strcmp(member, "GetColumnExtentAt") ||
@@ -668,11 +854,11 @@ bool answer_table(const object& o, const char* member, const message_ref& call, 
   if (!strcmp(member, "GetAccessibleAt")) {
     write_ref(w, object_of(g.at(a, b)));
   } else if (!strcmp(member, "GetIndexAt")) {
-    w.i(g.at(a, b) ? a * g.columns + b : -1);
-  } else if (!strcmp(member, "GetRowAtIndex")) {
-    w.i(g.columns && a >= 0 && a < g.rows * g.columns ? a / g.columns : -1);
-  } else if (!strcmp(member, "GetColumnAtIndex")) {
-    w.i(g.columns && a >= 0 && a < g.rows * g.columns ? a % g.columns : -1);
+    w.i(child_index(o, g.at(a, b)));
+  } else if (!strcmp(member, "GetRowAtIndex") || !strcmp(member, "GetColumnAtIndex")) {
+    int r = -1, c = -1;
+    cell_at_index(o, g, a, r, c);
+    w.i(member[3] == 'R' ? r : c);
   } else if (!strcmp(member, "GetRowDescription")) {
     w.s("");
   } else if (!strcmp(member, "GetColumnDescription")) {
@@ -701,9 +887,9 @@ bool answer_table(const object& o, const char* member, const message_ref& call, 
     // A table selects what its page's script or behavior selects.
     w.b(false);
   } else if (!strcmp(member, "GetRowColumnExtentsAtIndex")) {
-    const bool ok = g.columns && a >= 0 && a < g.rows * g.columns && g.cells[a];
-    int r = 0, c = 0;
-    if (ok) origin_of(g, g.cells[a], r, c);
+    int r = -1, c = -1;
+    const bool ok = cell_at_index(o, g, a, r, c);
+    if (!ok) r = c = 0;
     w.b(ok).i(r).i(c).i(ok ? extent(g, r, c, true) : 0).i(ok ? extent(g, r, c, false) : 0).b(ok && row_selected(g, r));
   } else {
     return bad(reply), false;
@@ -712,6 +898,7 @@ bool answer_table(const object& o, const char* member, const message_ref& call, 
 }
 
 bool property_of_controls(const object& o, const char* iface, const char* name, writer& w) {
+  if (!strcmp(iface, "org.a11y.atspi.TableCell")) return property_of_table_cell(o, name, w);
   if (!strcmp(iface, "org.a11y.atspi.Action")) {
     if (strcmp(name, "NActions")) return false;
     w.open('v', "i").i(actions_of(o).size()).close();
@@ -749,7 +936,7 @@ bool property_of_controls(const object& o, const char* iface, const char* name, 
     if (strcmp(name, "NSelectedChildren") || !has_selection(o)) return false;
     int n = 0;
     if (role_of(o) == ROLE_TABLE) {
-      const grid g = grid_of(o);
+      const grid& g = grid_of(o);
       for (int r = 0; r < g.rows; ++r) n += row_selected(g, r) ? 1 : 0;
     } else {
       for (const object& item : items_of(o)) n += is_selected(item) ? 1 : 0;
@@ -759,7 +946,7 @@ bool property_of_controls(const object& o, const char* iface, const char* name, 
   }
   if (!strcmp(iface, "org.a11y.atspi.Table")) {
     if (!is_table(o)) return false;
-    const grid g = grid_of(o);
+    const grid& g = grid_of(o);
     if (!strcmp(name, "NRows")) {
       w.open('v', "i").i(g.rows).close();
     } else if (!strcmp(name, "NColumns")) {

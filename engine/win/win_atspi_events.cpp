@@ -367,6 +367,11 @@ html::node* focus_now() {
     if (e->tag.val() == html::tag::T_CAPTION)
       if (html::element* field = current_field(w, e->parent_element())) return field;
     html::element* shown = e->get_accessible_focus(w);
+    // A widget that keeps the focus itself and names its current part
+    // ("aria-activedescendant": a grid's cell, a list box's option).
+    const tool::ustring active = e->attributes.get(name_symbol("aria-activedescendant"));
+    if (active.length())
+      if (html::element* part = e->find_by_id(active.chars(), false, true)) shown = part;
     // A tree's current caption is its node's.
     if (html::element* node = captioned_node(w, shown)) shown = node;
     return shown ? shown : e;

@@ -392,6 +392,7 @@ tool::array<object> element_children(const object& o) {
   // A menu's item that opens a sub-menu holds the sub-menu's items.
   if (html::element* sub = submenu_of(v, o.el)) return element_children(object_of(sub));
   if (is_leaf_control(t)) return out;
+  if (is_table(o)) return table_children(o);
   if (t == html::CTL_DROPDOWN_SELECT) {
     // The list a drop-down opens, whether it shows now or not.
     for (html::ctl* b = o.el->behaviors.ptr(); b; b = b->next.ptr())
@@ -594,6 +595,9 @@ void write_attributes(writer& w, const object& o) {
     if (id.length()) pair("id", id);
     const tool::ustring role = attr(o.el, "role");
     if (role.length()) pair("xml-roles", role);
+    // A column's order, as browsers pass "aria-sort" on.
+    const tool::ustring sort = attr(o.el, "aria-sort");
+    if (sort.length() && sort != u"none") pair("sort", sort);
     // A tree item's depth and place, as readers ask an item of a tree.
     int level = 0, index = 0, count = 0;
     if (tree_position(o.v, o.el, level, index, count)) {
@@ -802,6 +806,10 @@ tool::ustring name_of(const object& o) {
   // Containers are named by their labels or title alone: their text is
   // their children's.
   const bool menu_opener = r == ROLE_MENU && e->tag.val() == html::tag::T_LI;
+  // A table is named by its caption.
+  if (r == ROLE_TABLE && !title.length())
+    for (html::element* c = e->first_element_child(); c; c = c->next_element_sibling())
+      if (c->tag.val() == html::tag::T_CAPTION) return shown_text(c);
   if (!named_by_content(r) && !menu_opener) return title;
   // What shows names the object; a title is the hint a pointer gets, its
   // description (description_of), and names it only when nothing shows.
@@ -934,6 +942,16 @@ uint64_t element_states(const object& o) {
       if (r == ROLE_TREE_ITEM && (b & html::STATE_NODE)) s |= bit(ST_EXPANDABLE);
       break;
     case ROLE_COMBO_BOX: s |= bit(ST_HAS_POPUP); break;
+    case ROLE_TABLE_CELL:
+      // A cell of a selected row is selected, as the row stands for its
+      // cells in the table's objects.
+      if (html::element* row = table_of_cell(v, e) ? e->parent_element() : nullptr) {
+        const uint64_t rb = uint64_t(row->get_state());
+        const tool::ustring aria = attr(row, "aria-selected");
+        if (aria == u"true" || (!aria.length() && (rb & (html::STATE_CHECKED | html::STATE_SELECTED | html::STATE_CURRENT))))
+          s |= bit(ST_SELECTED) | bit(ST_SELECTABLE);
+      }
+      break;
     case ROLE_MENU:
       // An item that opens a sub-menu: selected while current, expanded
       // while its sub-menu shows.
@@ -1026,6 +1044,7 @@ object parent_of(const object& o) {
     case kind::text: return object_of(o.el);
     case kind::element: {
       if (html::element* owner = field_owner(o.v, o.el)) return object_of(owner);
+      if (html::element* table = table_of_cell(o.v, o.el)) return object_of(table);
       if (html::element* p = o.el->find_layout_parent(o.v)) {
         // A sub-menu's items stand under the item that opens it.
         if (html::element* opener = p->parent_element(); opener && submenu_of(o.v, opener) == p)
@@ -1081,7 +1100,13 @@ children_memo& memo() {
 
 }  // namespace
 
+uint64_t& tree_generation() {
+  static uint64_t generation = 0;
+  return generation;
+}
+
 void note_tree_changed() {
+  ++tree_generation();
   children_memo& m = memo();
   if (m.entries.size()) m.entries.clear();
   m.next = 0;
@@ -1165,6 +1190,7 @@ tool::array<const char*> interfaces_of(const object& o) {
   if (has_value(o)) out.push("org.a11y.atspi.Value");
   if (has_selection(o)) out.push("org.a11y.atspi.Selection");
   if (is_table(o)) out.push("org.a11y.atspi.Table");
+  if (is_table_cell(o)) out.push("org.a11y.atspi.TableCell");
   return out;
 }
 
@@ -1428,6 +1454,7 @@ tool::array<const char*> property_names(const char* iface) {
       {"org.a11y.atspi.Value", {"MinimumValue", "MaximumValue", "MinimumIncrement", "CurrentValue", "Text"}},
       {"org.a11y.atspi.Selection", {"NSelectedChildren"}},
       {"org.a11y.atspi.Table", {"NRows", "NColumns", "Caption", "Summary", "NSelectedRows", "NSelectedColumns"}},
+      {"org.a11y.atspi.TableCell", {"ColumnSpan", "Position", "RowSpan", "Table"}},
   };
   tool::array<const char*> out;
   for (const row& r : rows)

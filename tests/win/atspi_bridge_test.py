@@ -481,18 +481,48 @@ class TableViewerSample(unittest.TestCase):
         table = wait_for(lambda: find(self.frame, 'table'))
         self.assertIsNotNone(table)
         t = table.queryTable()
-        self.assertTrue(wait_for(lambda: t.nRows > 2000 and 'ok'), t.nRows)
+        # The body's rows are the rows; the two-row head gives the columns
+        # their headers (its lower row's cells, or the cell spanning down).
+        self.assertTrue(wait_for(lambda: t.nRows == 2000 and 'ok'), t.nRows)
         self.assertEqual(t.nColumns, 4)
-        # The head's spans: "#" over two rows, "person" over two columns.
-        self.assertEqual(t.getAccessibleAt(0, 0).name, '#')
-        self.assertEqual(t.getRowExtentAt(0, 0), 2)
-        self.assertEqual(t.getAccessibleAt(0, 2).name, 'person')
-        self.assertEqual(t.getColumnExtentAt(0, 1), 2)
-        self.assertEqual(t.getAccessibleAt(1, 2).name, 'city')
-        first = [t.getAccessibleAt(2, c).queryText().getText(0, -1) for c in range(4)]
+        self.assertEqual(table.name, '2000 rows by id, rising')
+        heads = [t.getColumnHeader(c) for c in range(4)]
+        self.assertEqual([(h.getRoleName(), h.name) for h in heads],
+                         [('table column header', n) for n in ('#', 'name', 'city', 'amount')])
+        self.assertIn('sort:ascending', heads[0].getAttributes())
+        self.assertNotIn('sort:ascending', heads[1].getAttributes())
+        first = [t.getAccessibleAt(0, c).queryText().getText(0, -1) for c in range(4)]
         self.assertEqual(first[0], '1')
         self.assertTrue(all(first), first)
-        self.assertEqual(t.getAccessibleAt(2, 0).getRoleName(), 'table cell')
+        # A cell's index among the table's objects gives its row and column
+        # back, and the cell tells its place and headers itself.
+        cell = t.getAccessibleAt(4, 1)
+        self.assertEqual(cell.getRoleName(), 'table cell')
+        self.assertEqual(cell.parent, table)
+        index = cell.getIndexInParent()
+        self.assertEqual((t.getRowAtIndex(index), t.getColumnAtIndex(index), t.getIndexAt(4, 1)), (4, 1, index))
+        self.assertEqual(cell.queryTableCell().get_position(), (True, 4, 1))
+        self.assertEqual([h.name for h in cell.queryTableCell().get_columnHeaderCells()], ['name'])
+
+    def test_keys_move_the_reader_row_by_row(self):
+        table = wait_for(lambda: find(self.frame, 'table'))
+        t = table.queryTable()
+        events = Events('object:state-changed:focused')
+        try:
+            self.assertTrue(table.queryComponent().grabFocus())
+            # The table keeps the keys and names its current row's first
+            # cell: the first row before any is selected.
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('table cell', '1')]), events.seen)
+            xdotool('key', 'Down')
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('table cell', '2')]), events.seen)
+            cell = t.getAccessibleAt(1, 0)
+            self.assertEqual(cell.name, '2')
+            self.assertIn(pyatspi.STATE_SELECTED, cell.getState().getStates())
+            self.assertEqual(list(t.getSelectedRows()), [1])
+            xdotool('key', 'Up')
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('table cell', '1')]), events.seen)
+        finally:
+            events.close()
 
 
 class PageCase(unittest.TestCase):
