@@ -350,6 +350,8 @@ html::element* table_of_cell(html::view* v, html::element* e);
 tool::array<object> table_children(const object& table);
 bool has_text(const object& o);
 bool is_editable_text(const object& o);
+// A terminal: its screen's rows are its text, its cursor the caret.
+bool is_terminal(const object& o);
 // The number value of a Value object (0 without one).
 double current_value(const object& o);
 // The whole text of a Text object and its caret (characters), for the

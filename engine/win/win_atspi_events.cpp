@@ -536,6 +536,10 @@ void note_event(window* win, html::event_behavior& evt) {
     case html::EVENT_CURRENT_STATE_CHANGE:
     case html::EVENT_COLLAPSE:
     case html::EVENT_EXPAND: break;
+    // A terminal's caret moved or its screen changed.
+    case html::EVENT_STATE_CHANGE:
+      if (target == ev().text.node.get()) ev().look_at_caret = true;
+      return;
     default: return;
   }
   events_state& s = ev();
@@ -590,6 +594,10 @@ void note_activation(window* win, bool active) {
 void note_content_changed(window* win, html::element* e) {
   note_tree_changed();
   if (!connected() || !win) return;
+  // What the watched text holds changed (a terminal's output, a script's
+  // edit of the focused field): its text and caret are compared.
+  if (html::node* watched = ev().text.node.get(); watched && e && e->is_descendant_of(watched, true))
+    ev().look_at_caret = true;
   // The element's children, states or name may have changed, and so may
   // the names its ancestors take from their content.
   for (; e; e = e->parent_element()) mark(e);

@@ -260,6 +260,7 @@ uint32_t element_role(html::view* v, html::element* e) {
   if (field_owner(v, e)) return ROLE_SPIN_BUTTON;
   if (is_dropdown_list(v, e)) return ROLE_MENU;
   if (is_tree_list(v, e)) return ROLE_TREE;
+  if (is_terminal(object_of(e))) return ROLE_TERMINAL;
   if (const uint32_t r = role_by_control_type(e->get_control_type_for(v))) return r;
   if (has_attr(e, "href")) return ROLE_LINK;
   html::element* parent = e->parent_element();
@@ -986,6 +987,7 @@ uint64_t element_states(const object& o) {
     s |= bit(multi ? ST_MULTI_LINE : ST_SINGLE_LINE);
   }
   if (t == html::CTL_SELECTABLE) s |= bit(ST_SELECTABLE_TEXT) | bit(ST_READ_ONLY) | bit(ST_MULTI_LINE);
+  if (r == ROLE_TERMINAL) s |= bit(ST_SELECTABLE_TEXT) | bit(ST_MULTI_LINE);
   return aria_states(e, r, s);
 }
 

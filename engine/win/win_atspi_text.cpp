@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/html_ctl_terminal.h"
 #include "engine/html/behaviors/editors/html_ctl_textarea.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_selection_ctx.h"
@@ -104,6 +105,9 @@ struct text_model {
   tool::array<char16_t> chars;
   tool::array<piece> pieces;
   html::behavior::textarea_ctl* input = nullptr;
+  // A terminal, and where its caret's row starts (units; -1: not shown).
+  html::behavior::terminal_ctl* terminal = nullptr;
+  int terminal_caret = -1;
   html::element* el = nullptr;
   html::view* v = nullptr;
 
@@ -111,13 +115,14 @@ struct text_model {
   // the text neither starts nor ends with one that no BR made.
   bool break_due = false;
 
-  void add(html::text* t) {
+  // The node's characters, or its first `length` units.
+  void add(html::text* t, int length = -1) {
     flush_break();
     piece p;
     p.node = t;
     p.at = chars.size();
-    p.length = t->length();
-    chars.push(tool::slice<char16_t>(t->chars));
+    p.length = length < 0 ? int(t->length()) : tool::min(length, int(t->length()));
+    chars.push(tool::slice<char16_t>(t->chars)(0, p.length));
     pieces.push(p);
   }
   void flush_break() {
@@ -194,6 +199,40 @@ struct text_model {
   }
 };
 
+html::behavior::terminal_ctl* terminal_of(html::element* e) {
+  for (html::ctl* b = e ? e->behaviors.ptr() : nullptr; b; b = b->next.ptr())
+    if (auto* t = dynamic_cast<html::behavior::terminal_ctl*>(b)) return t;
+  return nullptr;
+}
+
+// A terminal's text: its rows as lines, each without the blanks that pad
+// it to the screen's width (the caret's row up to the caret at least),
+// down to the last row with text or the caret; `caret_at` is where the
+// caret's row starts.
+void terminal_model(text_model& m, html::behavior::terminal_ctl* term, int& caret_at) {
+  const int caret_row = tool::max(0, term->caret_row.val(0));
+  caret_at = -1;
+  tool::array<html::text*> rows;
+  tool::array<int> lengths;
+  int last = -1;
+  int index = 0;
+  for (html::element* row = m.el->first_element_child(); row; row = row->next_element_sibling(), ++index) {
+    html::node* first = row->first_child();
+    html::text* t = first && first->is_text() ? static_cast<html::text*>(first) : nullptr;
+    int n = t ? int(t->length()) : 0;
+    while (n > 0 && (t->chars[n - 1] == u' ' || t->chars[n - 1] == 0)) --n;
+    if (index == caret_row && t) n = tool::max(n, tool::min(term->caret_offset(), int(t->length())));
+    if (n > 0 || index == caret_row) last = index;
+    rows.push(t);
+    lengths.push(n);
+  }
+  for (int r = 0; r <= last && r < rows.size(); ++r) {
+    if (r > 0) m.chars.push(u'\n');
+    if (r == caret_row) caret_at = m.chars.size();
+    if (rows[r]) m.add(rows[r], lengths[r]);
+  }
+}
+
 text_model model_of(const object& o) {
   text_model m;
   m.v = o.v;
@@ -203,6 +242,11 @@ text_model model_of(const object& o) {
   }
   if (o.k != kind::element) return m;
   m.el = o.el;
+  if (html::behavior::terminal_ctl* term = terminal_of(o.el)) {
+    m.terminal = term;
+    terminal_model(m, term, m.terminal_caret);
+    return m;
+  }
   m.input = text_input_of(o.el);
   if (m.input) {
     if (html::text* t = m.input->text_node()) m.add(t);
@@ -246,6 +290,11 @@ caret_pair carets(const text_model& m) {
   if (html::element* field = current_field(m.v, m.el)) {
     for (const piece& p : m.pieces)
       if (p.node->parent_element() == field) c.caret = c.anchor = m.units_to_chars(p.at);
+    return c;
+  }
+  // A terminal's caret is its cursor cell.
+  if (m.terminal) {
+    if (m.terminal_caret >= 0) c.caret = c.anchor = m.units_to_chars(m.terminal_caret + m.terminal->caret_offset());
     return c;
   }
   html::selection_ctx* s = selection_of(m.el);
@@ -401,7 +450,10 @@ bool has_text(const object& o) {
   return r == ROLE_STATUS_BAR || r == ROLE_NOTIFICATION || r == ROLE_LOG || r == ROLE_TIMER || r == ROLE_MARQUEE;
 }
 
+bool is_terminal(const object& o) { return o.k == kind::element && terminal_of(o.el); }
+
 bool is_editable_text(const object& o) {
+  if (is_terminal(o)) return false;
   const int t = control_type(o);
   return t == html::CTL_EDIT || t == html::CTL_TEXTAREA || t == html::CTL_PASSWORD || t == html::CTL_RICHTEXT ||
          t == html::CTL_PLAINTEXT;

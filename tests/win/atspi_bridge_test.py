@@ -1093,6 +1093,45 @@ class ScriptRemovals(PageCase):
             events.close()
 
 
+# A terminal with a prompt, and a button that writes more output to it.
+TERMINAL_PAGE = """<html><head><title>term</title><style>terminal { font-family: "DejaVu Sans Mono"; }</style></head>
+<body><terminal id="t" rows="4" columns="20" tabindex="0" aria-label="Shell"></terminal><button id="more">More</button>
+<script>
+const t = document.$("#t");
+t.terminal.write("$ ls\\r\\nfile  two\\r\\n$ ");
+document.$("#more").on("click", () => t.terminal.write("echo hi"));
+</script></body></html>
+"""
+
+
+class TerminalPage(PageCase):
+    """A terminal reads as a terminal: its rows without their padding, its
+    cursor as the caret, its output told as it comes."""
+    FOLDER, MARKUP, TITLE = 'term', TERMINAL_PAGE, 'term'
+
+    def test_rows_caret_and_output(self):
+        term = find(self.frame, 'terminal', 'Shell')
+        self.assertIsNotNone(term, 'a terminal is a terminal')
+        self.assertNotIn('org.a11y.atspi.EditableText', term.get_interfaces())
+        text = term.queryText()
+        self.assertEqual(wait_for(lambda: text.getText(0, -1) == '$ ls\nfile  two\n$ ' and 'ok'), 'ok',
+                         repr(text.getText(0, -1)))
+        self.assertEqual(text.caretOffset, 17)
+        self.assertEqual(text.getTextAtOffset(6, pyatspi.TEXT_BOUNDARY_LINE_START), ('file  two\n', 5, 15))
+        events = Events('object:text-changed:insert', 'object:text-caret-moved')
+        try:
+            self.assertTrue(term.queryComponent().grabFocus())
+            self.assertTrue(wait_for(lambda: pyatspi.STATE_FOCUSED in term.getState().getStates()))
+            self.assertTrue(find(self.frame, 'push button', 'More').queryAction().doAction(0))
+            inserted = lambda: ''.join(e[4] for e in events.seen if e[0] == 'object:text-changed:insert')
+            self.assertEqual(wait_for(lambda: inserted() == 'echo hi' and inserted()), 'echo hi', events.seen)
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:text-caret-moved'
+                                              and e[3] == 24]), events.seen)
+            self.assertEqual(text.getText(0, -1), '$ ls\nfile  two\n$ echo hi')
+        finally:
+            events.close()
+
+
 class DesktopFocus(unittest.TestCase):
     """Another program taking the focus and giving it back (the desktop's
     focus, as a window manager moves it)."""
