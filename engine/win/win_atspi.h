@@ -245,6 +245,19 @@ void write_items(platform::dbus::writer& w);
 // Counts the tree's changes (note_tree_changed): what is made of the tree
 // may be kept while it stays the same.
 uint64_t& tree_generation();
+// Live regions: an element whose changes a reader announces without the
+// focus there ("aria-live" polite or assertive, or a role that is live:
+// status and log polite, alert assertive). The politeness of an element
+// itself (empty when it is no live region), and the live region an element
+// stands in (itself included; null outside one).
+const char16_t* live_politeness(const html::element* e);
+html::element* live_region_of(html::element* e);
+// A client read the object's value (the cache answer, the Value's
+// property): a change of it is told from then on, whoever made it.
+void note_value_read(const object& o, double value);
+// A client met a live region (the cache answer): what it holds now is
+// what its changes are told against.
+void note_live_read(const object& o);
 // The interfaces an object answers, by the protocol's names.
 tool::array<const char*> interfaces_of(const object& o);
 // The element's control type (CTL_NONE without a view).

@@ -926,7 +926,7 @@ bool property_of_controls(const object& o, const char* iface, const char* name, 
     else if (!strcmp(name, "MinimumIncrement"))
       x = r.step;
     else if (!strcmp(name, "CurrentValue"))
-      x = r.now;
+      note_value_read(o, x = r.now);
     else
       return false;
     w.open('v', "d").d(x).close();

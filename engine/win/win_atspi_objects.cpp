@@ -596,6 +596,18 @@ void write_attributes(writer& w, const object& o) {
     if (id.length()) pair("id", id);
     const tool::ustring role = attr(o.el, "role");
     if (role.length()) pair("xml-roles", role);
+    // A live region and what stands in it, as browsers tell them: the
+    // region's politeness, whether it is read whole, and what is read.
+    if (html::element* region = live_region_of(o.el)) {
+      const tool::ustring politeness(live_politeness(region));
+      const tool::ustring atomic = attr(region, "aria-atomic");
+      const tool::ustring relevant = attr(region, "aria-relevant");
+      if (region == o.el.ptr()) pair("live", politeness);
+      pair("container-live", politeness);
+      pair("container-atomic", atomic == u"true" ? tool::ustring(u"true") : tool::ustring(u"false"));
+      pair("container-relevant", relevant.length() ? relevant : tool::ustring(u"additions text"));
+      if (region == o.el.ptr() && atomic == u"true") pair("atomic", atomic);
+    }
     // A column's order, as browsers pass "aria-sort" on.
     const tool::ustring sort = attr(o.el, "aria-sort");
     if (sort.length() && sort != u"none") pair("sort", sort);
@@ -612,6 +624,23 @@ void write_attributes(writer& w, const object& o) {
 }
 
 }  // namespace
+
+const char16_t* live_politeness(const html::element* e) {
+  const tool::ustring live = attr(e, "aria-live");
+  if (live == u"polite") return u"polite";
+  if (live == u"assertive") return u"assertive";
+  if (live.length()) return u"";  // "off" or unknown
+  const tool::ustring role = attr(e, "role");
+  if (role == u"status" || role == u"log") return u"polite";
+  if (role == u"alert") return u"assertive";
+  return u"";
+}
+
+html::element* live_region_of(html::element* e) {
+  for (html::element* a = e; a && !a->is_document(); a = a->parent_element())
+    if (*live_politeness(a)) return a;
+  return nullptr;
+}
 
 tool::string utf8(const tool::ustring& s) { return tool::to_utf8(s); }
 
@@ -1214,6 +1243,8 @@ void write_item(writer& w, const object& o, const std::string& path, const std::
   const tool::ustring name = name_of(o);
   const uint64_t states = states_of(o);
   note_read(o, name, states, children);
+  if (has_value(o)) note_value_read(o, current_value(o));
+  if (o.k == kind::element && *live_politeness(o.el)) note_live_read(o);
   const std::string& bus = own_name();
   w.open('r');
   w.ref(bus, path);

@@ -1132,6 +1132,69 @@ class TerminalPage(PageCase):
             events.close()
 
 
+# Live regions a script fills, and a progress bar it moves, while the
+# focus stays on a button.
+LIVE_PAGE = """<html><head><title>live</title></head><body>
+<button id="go">Copy</button>
+<div id="polite" aria-live="polite">Ready</div>
+<div id="loud" aria-live="assertive" aria-atomic="true"></div>
+<div role="status" id="status">0 files</div>
+<progress id="p" value="0" max="100"></progress>
+<script>
+let step = 0;
+document.$("#go").on("click", () => {
+  ++step;
+  document.$("#polite").innerText = "Copied " + step;
+  document.$("#loud").innerText = "Disk almost full";
+  document.$("#status").innerText = step + " files";
+  document.$("#p").value = 10 * step;
+});
+</script></body></html>
+"""
+
+
+class LiveRegions(PageCase):
+    """What a script says in live regions and a progress bar it moves are
+    told wherever the focus is, with the regions' live attributes."""
+    FOLDER, MARKUP, TITLE = 'live', LIVE_PAGE, 'live'
+
+    def test_live_changes_are_told(self):
+        attributes = lambda o: dict(a.split(':', 1) for a in o.getAttributes())
+        regions = [c for c in self.frame[0][0] if c is not None and 'live' in attributes(c)]
+        self.assertEqual([(c.getRoleName(), attributes(c)['live']) for c in regions],
+                         [('static', 'polite'), ('panel', 'assertive'), ('status bar', 'polite')])
+        self.assertEqual(attributes(regions[1]).get('container-atomic'), 'true')
+        self.assertEqual(attributes(regions[0]).get('container-live'), 'polite')
+        progress = find(self.frame, 'progress bar').queryValue()
+        self.assertEqual(progress.currentValue, 0)
+        events = Events('object:text-changed:insert', 'object:text-changed:delete',
+                        'object:property-change:accessible-value')
+        try:
+            go = find(self.frame, 'push button', 'Copy')
+            self.assertTrue(go.queryComponent().grabFocus())
+            for step in (1, 2):
+                del events.seen[:]
+                xdotool('key', 'space')
+                said = lambda kind: [e[4] for e in events.seen if e[0] == kind]
+                self.assertTrue(wait_for(lambda: len(said('object:text-changed:insert')) >= (3 if step == 1 else 2)
+                                         and said('object:property-change:accessible-value')), events.seen)
+                inserted = said('object:text-changed:insert')
+                # Each region tells what changed in it (the first step's
+                # polite region all it says, the status its count).
+                self.assertIn(str(step) if step > 1 else 'Copied 1', inserted)
+                self.assertEqual(inserted.count(str(step)), 2 if step > 1 else 1, inserted)
+                if step == 1:
+                    self.assertIn('Disk almost full', inserted)
+                    self.assertIn('Ready', said('object:text-changed:delete'))
+                else:
+                    self.assertNotIn('Disk almost full', inserted, 'nothing changed there')
+                self.assertEqual([e[1] for e in events.seen if e[0] == 'object:property-change:accessible-value'],
+                                 ['progress bar'], events.seen)
+                self.assertEqual(progress.currentValue, 10.0 * step)
+        finally:
+            events.close()
+
+
 class DesktopFocus(unittest.TestCase):
     """Another program taking the focus and giving it back (the desktop's
     focus, as a window manager moves it)."""
