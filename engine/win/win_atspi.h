@@ -365,6 +365,28 @@ bool has_text(const object& o);
 bool is_editable_text(const object& o);
 // A terminal: its screen's rows are its text, its cursor the caret.
 bool is_terminal(const object& o);
+// The text nodes of a Text object's characters, each with its span
+// (characters), in order.
+struct text_piece {
+  tool::handle<html::text> node;
+  int start = 0, end = 0;
+};
+tool::array<text_piece> text_pieces(const object& o);
+
+// --- links (win_atspi_links.cpp) ------------------------------------------------------------------
+// A link inside a text object and its span there (characters).
+struct link_span {
+  tool::handle<html::element> link;
+  int start = 0, end = 0;
+};
+bool is_link(const object& o);
+bool has_hypertext(const object& o);
+tool::array<link_span> links_of(const object& o);
+bool answer_hypertext(const object& o, const char* member, const platform::dbus::message_ref& call,
+                      platform::dbus::message_ref& reply);
+bool answer_hyperlink(const object& o, const char* member, const platform::dbus::message_ref& call,
+                      platform::dbus::message_ref& reply);
+bool property_of_hyperlink(const object& o, const char* name, platform::dbus::writer& w);
 // The number value of a Value object (0 without one).
 double current_value(const object& o);
 // The whole text of a Text object and its caret (characters), for the

@@ -203,6 +203,8 @@ const route routes[] = {
     {"org.a11y.atspi.Selection", &answer_selection},
     {"org.a11y.atspi.Table", &answer_table},
     {"org.a11y.atspi.TableCell", &answer_table_cell},
+    {"org.a11y.atspi.Hypertext", &answer_hypertext},
+    {"org.a11y.atspi.Hyperlink", &answer_hyperlink},
     {"org.a11y.atspi.Text", &answer_text},
     {"org.a11y.atspi.EditableText", &answer_editable_text},
 };

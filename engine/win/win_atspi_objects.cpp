@@ -1222,6 +1222,8 @@ tool::array<const char*> interfaces_of(const object& o) {
   if (has_selection(o)) out.push("org.a11y.atspi.Selection");
   if (is_table(o)) out.push("org.a11y.atspi.Table");
   if (is_table_cell(o)) out.push("org.a11y.atspi.TableCell");
+  if (has_hypertext(o)) out.push("org.a11y.atspi.Hypertext");
+  if (is_link(o)) out.push("org.a11y.atspi.Hyperlink");
   return out;
 }
 
@@ -1471,6 +1473,7 @@ bool property_of(const object& o, const char* iface, const char* name, writer& w
     return true;
   }
   if (!strcmp(iface, "org.a11y.atspi.Text")) return has_text(o) && property_of_text(o, iface, name, w);
+  if (!strcmp(iface, "org.a11y.atspi.Hyperlink")) return property_of_hyperlink(o, name, w);
   return property_of_controls(o, iface, name, w);
 }
 
@@ -1488,6 +1491,7 @@ tool::array<const char*> property_names(const char* iface) {
       {"org.a11y.atspi.Selection", {"NSelectedChildren"}},
       {"org.a11y.atspi.Table", {"NRows", "NColumns", "Caption", "Summary", "NSelectedRows", "NSelectedColumns"}},
       {"org.a11y.atspi.TableCell", {"ColumnSpan", "Position", "RowSpan", "Table"}},
+      {"org.a11y.atspi.Hyperlink", {"NAnchors", "StartIndex", "EndIndex"}},
   };
   tool::array<const char*> out;
   for (const row& r : rows)

@@ -19,6 +19,8 @@
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/events/html_edit_commands.h"
+#include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_basic.h"
 #include "engine/tool/tl_ustring.h"
@@ -415,6 +417,107 @@ void write_span(writer& w, const text_model& m, int start, int end) {
   w.s(utf8(m.range(start, end)).c_str()).i(start).i(end);
 }
 
+// --- text attributes ---------------------------------------------------------------------------------
+
+// The attributes of the text an element shows, by the names the desktop's
+// toolkits give them (what a reader's "speak the font" reads): family,
+// size in points, weight, style, lines, colours, the language.
+struct attribute_set {
+  tool::array<tool::string> names, values;
+  void add(const char* name, const tool::string& value) {
+    names.push(tool::string(name));
+    values.push(value);
+  }
+  bool operator==(const attribute_set& o) const {
+    if (names.size() != o.names.size()) return false;
+    for (int i = 0; i < names.size(); ++i)
+      if (names[i] != o.names[i] || values[i] != o.values[i]) return false;
+    return true;
+  }
+  void write(writer& w) const {
+    w.open('a', "{ss}");
+    for (int i = 0; i < names.size(); ++i) w.open('e').s(names[i].c_str()).s(values[i].c_str()).close();
+    w.close();
+  }
+};
+
+tool::string rgb_of(gool::color_v c) {
+  const gool::argb a = c.to_argb();
+  return tool::string::format("%d,%d,%d", int(a.r), int(a.g), int(a.b));
+}
+
+// The first family of a font-family list, without its quotes.
+tool::string first_family(const tool::ustring& families) {
+  const tool::slice<char16_t> all = families.chars();
+  int a = 0, b = 0;
+  while (b < int(all.length) && all[b] != u',') ++b;
+  while (a < b && (all[a] == u' ' || all[a] == u'"' || all[a] == u'\'')) ++a;
+  while (b > a && (all[b - 1] == u' ' || all[b - 1] == u'"' || all[b - 1] == u'\'')) --b;
+  return utf8(tool::ustring(all(a, b)));
+}
+
+attribute_set attributes_of(html::view* v, html::element* e, html::element* root) {
+  attribute_set out;
+  if (!v || !e) return out;
+  const html::style& st = html::used_style_of(v, e);
+  if (st.font_family.length()) out.add("family-name", first_family(st.font_family));
+  if (st.font_size.is_defined()) {
+    const int64_t milli = st.font_size.to_pt();
+    out.add("size", milli % 1000 ? tool::string::format("%.1f", double(milli) / 1000.0)
+                                 : tool::string::format("%d", int(milli / 1000)));
+  }
+  out.add("weight", tool::string::format("%d", st.font_weight.is_defined() ? st.font_weight.val() : 400));
+  out.add("style", tool::string(st.font_style.is_defined() && st.font_style.val() ? "italic" : "normal"));
+  // Lines drawn through or under the text come from any element up to the
+  // text's own (they are not inherited; each draws its own).
+  int lines = 0;
+  for (html::element* a = e; a; a = a == root ? nullptr : a->parent_element())
+    lines |= html::style_code(html::used_style_of(v, a).text_decoration_line);
+  constexpr int line_under = 1, line_through = 4;
+  out.add("underline", tool::string(lines & line_under ? "single" : "none"));
+  out.add("strikethrough", tool::string(lines & line_through ? "true" : "false"));
+  if (st.color.is_defined()) out.add("fg-color", rgb_of(st.color));
+  // The nearest background that is painted, up to the window's own
+  // canvas, which is white where nothing paints it.
+  tool::string background("255,255,255");
+  for (html::element* a = e; a; a = a->parent_element()) {
+    const gool::color_v bg = html::used_style_of(v, a).background_color;
+    if (bg.is_defined() && !bg.is_transparent()) {
+      background = rgb_of(bg);
+      break;
+    }
+  }
+  out.add("bg-color", background);
+  for (html::element* a = e; a; a = a->parent_element()) {
+    const tool::ustring lang = a->attributes.get(name_symbol("lang"));
+    if (lang.length()) {
+      out.add("language", utf8(lang));
+      break;
+    }
+  }
+  return out;
+}
+
+// The run of equal attributes around the offset (characters): its set
+// and its span. A run is made of whole text nodes, each with its parent's
+// attributes; the line breaks between blocks go with the text before them.
+attribute_set attribute_run(const text_model& m, int offset, int& start, int& end) {
+  start = 0;
+  end = m.count();
+  if (!m.el || !m.pieces.size()) return attributes_of(m.v, m.el, m.el);
+  const int u = m.chars_to_units(tool::limit(offset, 0, m.count()));
+  int at = 0;
+  while (at + 1 < m.pieces.size() && m.pieces[at + 1].at <= u) ++at;
+  const auto set_of = [&](int i) { return attributes_of(m.v, m.pieces[i].node->parent_element(), m.el); };
+  const attribute_set here = set_of(at);
+  int first = at, last = at;
+  while (first > 0 && set_of(first - 1) == here) --first;
+  while (last + 1 < m.pieces.size() && set_of(last + 1) == here) ++last;
+  start = first > 0 ? m.units_to_chars(m.pieces[first].at) : 0;
+  end = last + 1 < m.pieces.size() ? m.units_to_chars(m.pieces[last + 1].at) : m.count();
+  return here;
+}
+
 // A call whose arguments are not what the member takes: the bridge answers
 // it with an error.
 bool bad(message_ref& reply) {
@@ -448,6 +551,14 @@ bool has_text(const object& o) {
     return true;
   // What a live region says is read as its text changes.
   return r == ROLE_STATUS_BAR || r == ROLE_NOTIFICATION || r == ROLE_LOG || r == ROLE_TIMER || r == ROLE_MARQUEE;
+}
+
+tool::array<text_piece> text_pieces(const object& o) {
+  const text_model m = model_of(o);
+  tool::array<text_piece> out;
+  for (const piece& p : m.pieces)
+    out.push(text_piece{p.node, m.units_to_chars(p.at), m.units_to_chars(p.at + p.length)});
+  return out;
 }
 
 bool is_terminal(const object& o) { return o.k == kind::element && terminal_of(o.el); }
@@ -579,12 +690,23 @@ bool answer_text(const object& o, const char* member, const message_ref& call, m
       if (char_box(m, k).contains(p)) found = k;
     w.i(found);
   } else if (!strcmp(member, "GetAttributes") || !strcmp(member, "GetAttributeRun")) {
-    // The text carries no attributes of its own here: one run, the whole.
-    w.open('a', "{ss}").close().i(0).i(n);
+    // GetAttributeRun's second argument asks for the defaults too: a run's
+    // set holds every attribute already.
+    if (!in.i(a)) return bad(reply);
+    int s = 0, e = 0;
+    attribute_run(m, a, s, e).write(w);
+    w.i(s).i(e);
   } else if (!strcmp(member, "GetDefaultAttributes") || !strcmp(member, "GetDefaultAttributeSet")) {
-    w.open('a', "{ss}").close();
+    attributes_of(o.v, o.k == kind::element ? o.el.ptr() : nullptr, o.el).write(w);
   } else if (!strcmp(member, "GetAttributeValue")) {
-    w.s("");
+    std::string name;
+    if (!in.i(a) || !in.s(name)) return bad(reply);
+    int s = 0, e = 0;
+    const attribute_set run = attribute_run(m, a, s, e);
+    tool::string value;
+    for (int i = 0; i < run.names.size(); ++i)
+      if (run.names[i] == tool::string(name.c_str())) value = run.values[i];
+    w.s(value.c_str());
   } else if (!strcmp(member, "ScrollSubstringTo") || !strcmp(member, "ScrollSubstringToPoint")) {
     if (o.k == kind::element) o.v->request_scroll_into_view(o.el, true, 2);
     w.b(o.k == kind::element);

@@ -1195,6 +1195,54 @@ class LiveRegions(PageCase):
             events.close()
 
 
+# Rich text with runs of their own and a link, in a font of the test's own.
+RICH_PAGE = """<html><head><title>rich</title>
+<style>richtext { font-family: "DejaVu Sans"; font-size: 10pt; color: #000; background: #fff; }</style></head><body>
+<richtext id="r" aria-label="Letter"><p>One <b>bold</b> word and <a href="https://example.org/x">a link</a>.</p>
+<p lang="de">Zweite <i>Zeile</i>.</p></richtext>
+</body></html>
+"""
+
+
+class RichTextAttributes(PageCase):
+    """Rich text tells the attributes of each run and its links."""
+    FOLDER, MARKUP, TITLE = 'rich', RICH_PAGE, 'rich'
+
+    def test_runs_tell_their_attributes(self):
+        text = find(self.frame, 'text', 'Letter').queryText()
+        self.assertEqual(text.getText(0, -1), 'One bold word and a link.\nZweite Zeile.')
+        base = {'family-name': 'DejaVu Sans', 'size': '10', 'weight': '400', 'style': 'normal',
+                'underline': 'none', 'strikethrough': 'false', 'fg-color': '0,0,0', 'bg-color': '255,255,255'}
+        self.assertEqual(text.getDefaultAttributeSet(), base)
+        for offset, span, changed in [(0, (0, 4), {}), (5, (4, 8), {'weight': '700'}), (10, (8, 18), {}),
+                                      (20, (18, 24), {'underline': 'single', 'fg-color': '0,0,255'}),
+                                      (24, (24, 26), {}), (30, (26, 33), {'language': 'de'}),
+                                      (35, (33, 38), {'style': 'italic', 'language': 'de'})]:
+            attributes, start, end = text.getAttributeRun(offset, True)
+            expected = dict(base, **changed)
+            self.assertEqual(dict(a.split(':', 1) for a in attributes), expected, offset)
+            self.assertEqual((start, end), span, offset)
+        self.assertEqual(text.getAttributeValue(5, 'weight'), '700')
+
+    def test_links_are_objects_with_their_span(self):
+        rich = find(self.frame, 'text', 'Letter')
+        links = rich.queryHypertext()
+        self.assertEqual(links.getNLinks(), 1)
+        self.assertEqual([links.getLinkIndex(i) for i in (17, 18, 23, 24)], [-1, 0, 0, -1])
+        link = links.getLink(0)
+        self.assertEqual((link.startIndex, link.endIndex, link.nAnchors), (18, 24, 1))
+        self.assertEqual(link.getURI(0), 'https://example.org/x')
+        # The anchor is the link's own object (the client library hands it
+        # out as the hyperlink it met first): its role and name, asked on
+        # the bus.
+        anchor = link.getObject(0)
+        ask = lambda member: subprocess.run(
+            ['dbus-send', '--bus=' + DESKTOP.a11y_address(), '--print-reply=literal', '--dest=' + anchor.app.bus_name,
+             anchor.path, 'org.a11y.atspi.Accessible.' + member], capture_output=True, text=True, check=True).stdout.strip()
+        self.assertEqual(ask('GetRoleName'), 'link')
+        self.assertIn('org.a11y.atspi.Hyperlink', ask('GetInterfaces'))
+
+
 class DesktopFocus(unittest.TestCase):
     """Another program taking the focus and giving it back (the desktop's
     focus, as a window manager moves it)."""
