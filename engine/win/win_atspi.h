@@ -349,6 +349,14 @@ html::element* captioned_node(html::view* v, html::element* e);
 // A tree item's depth (1 at the top) and its place among its sibling
 // options (1 on), with their count; false outside a tree.
 bool tree_position(html::view* v, html::element* option, int& level, int& index, int& count);
+// Virtual lists: a list over a data set too large to hold, whose records
+// are the few it holds now. Whether the element is one; a record's place
+// in the whole data set (1 on) with the set's size (false for any other
+// element); and the record a reader is on: the first wholly in view, the
+// last once the list shows the data set's end.
+bool is_virtual_list(html::element* e);
+bool record_position(html::element* record, int64_t& index, int64_t& count);
+html::element* current_record(html::view* v, html::element* list);
 bool has_value(const object& o);
 bool has_selection(const object& o);
 bool is_table(const object& o);

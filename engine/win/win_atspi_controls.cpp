@@ -20,6 +20,7 @@
 #include "engine/html/behaviors/lists/html_ctl_dropdown.h"
 #include "engine/html/behaviors/lists/html_ctl_select.h"
 #include "engine/html/behaviors/lists/html_ctl_tree.h"
+#include "engine/html/behaviors/lists/html_ctl_vlist.h"
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/events/html_key_codes.h"
@@ -502,6 +503,27 @@ html::element* column_header(const grid& g, int c) { return c >= 0 && c < g.colu
 }  // namespace
 
 bool has_actions(const object& o) { return actions_of(o).size() > 0; }
+
+bool is_virtual_list(html::element* e) { return behavior_of<html::behavior::vlist_ctl>(e) != nullptr; }
+
+bool record_position(html::element* record, int64_t& index, int64_t& count) {
+  html::element* list = record ? record->parent_element() : nullptr;
+  auto* vl = behavior_of<html::behavior::vlist_ctl>(list);
+  if (!vl) return false;
+  index = vl->items_before + record->element_index() + 1;
+  count = vl->total_items();
+  return true;
+}
+
+html::element* current_record(html::view* v, html::element* list) {
+  auto* vl = behavior_of<html::behavior::vlist_ctl>(list);
+  if (!vl || !v) return nullptr;
+  html::element *first = nullptr, *last = nullptr;
+  vl->visible_items(*v, first, last);
+  if (last && vl->items_after == 0 && last == vl->record_at(vl->record_count() - 1)) return last;
+  // Records not laid out yet (just loaded): the first of them.
+  return first ? first : vl->record_at(0);
+}
 
 bool is_tree_list(html::view* v, html::element* e) {
   if (!e || e->tag.val() != html::tag::T_SELECT) return false;

@@ -384,6 +384,8 @@ html::node* focus_now() {
     if (e->tag.val() == html::tag::T_CAPTION)
       if (html::element* field = current_field(w, e->parent_element())) return field;
     html::element* shown = e->get_accessible_focus(w);
+    // A virtual list presents the record the reader is on.
+    if ((!shown || shown == e) && is_virtual_list(e)) shown = current_record(w, e);
     // A widget that keeps the focus itself and names its current part
     // ("aria-activedescendant": a grid's cell, a list box's option).
     const tool::ustring active = e->attributes.get(name_symbol("aria-activedescendant"));

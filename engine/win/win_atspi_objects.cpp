@@ -260,6 +260,8 @@ uint32_t element_role(html::view* v, html::element* e) {
   if (field_owner(v, e)) return ROLE_SPIN_BUTTON;
   if (is_dropdown_list(v, e)) return ROLE_MENU;
   if (is_tree_list(v, e)) return ROLE_TREE;
+  if (is_virtual_list(e)) return ROLE_LIST;
+  if (e->parent_element() && is_virtual_list(e->parent_element())) return ROLE_LIST_ITEM;
   if (is_terminal(object_of(e))) return ROLE_TERMINAL;
   if (const uint32_t r = role_by_control_type(e->get_control_type_for(v))) return r;
   if (has_attr(e, "href")) return ROLE_LINK;
@@ -611,6 +613,12 @@ void write_attributes(writer& w, const object& o) {
     // A column's order, as browsers pass "aria-sort" on.
     const tool::ustring sort = attr(o.el, "aria-sort");
     if (sort.length() && sort != u"none") pair("sort", sort);
+    // A virtual list's record: its place in the whole data set.
+    int64_t record = 0, records = 0;
+    if (record_position(o.el, record, records)) {
+      pair("posinset", tool::ustring(tool::string::format("%lld", (long long)record)));
+      pair("setsize", tool::ustring(tool::string::format("%lld", (long long)records)));
+    }
     // A tree item's depth and place, as readers ask an item of a tree.
     int level = 0, index = 0, count = 0;
     if (tree_position(o.v, o.el, level, index, count)) {

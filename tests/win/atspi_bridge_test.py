@@ -1243,6 +1243,73 @@ class RichTextAttributes(PageCase):
         self.assertIn('org.a11y.atspi.Hyperlink', ask('GetInterfaces'))
 
 
+# A virtual list over 100,000 records, made as the list asks for them.
+VLIST_PAGE = """<html><head><title>vlist</title>
+<style>#c { behavior: virtual-list; height: 100px; overflow: scroll; } #c > div { height: 20px; }</style></head><body>
+<div id="c" aria-label="Records"></div>
+<script>
+const total = 100000, list = document.$("#c");
+const record = (i) => "<div>Record " + (i + 1) + "</div>";
+list.on("contentrequired", (evt) => {
+  const {length, start, where} = evt.data;
+  let html = "";
+  if (where > 0) {
+    const from = start === undefined ? 0 : start;
+    for (let i = from; i < Math.min(total, from + length); ++i) html += record(i);
+    list.insertAdjacentHTML("beforeend", html);
+  } else if (where < 0) {
+    const last = start === undefined ? total - 1 : start;
+    for (let i = Math.max(0, last - length + 1); i <= last; ++i) html += record(i);
+    list.insertAdjacentHTML("afterbegin", html);
+  } else {
+    for (let i = start; i < Math.min(total, start + length); ++i) html += record(i);
+    list.innerHTML = html;
+  }
+  const first = parseInt(list.children[0].innerText.slice(7)) - 1;
+  const d = evt.data;
+  d.morebefore = first;
+  d.moreafter = total - first - list.children.length;
+  evt.data = d;
+  return true;
+});
+</script></body></html>
+"""
+
+
+class VirtualList(PageCase):
+    """A virtual list reads as a list of its whole data set: the record a
+    reader is on takes the focus as the keys scroll, with its place."""
+    FOLDER, MARKUP, TITLE = 'vlist', VLIST_PAGE, 'vlist'
+
+    def test_keys_move_the_reader_through_the_data_set(self):
+        records = wait_for(lambda: find(self.frame, 'list', 'Records'))
+        self.assertIsNotNone(records)
+        self.assertTrue(wait_for(lambda: records.childCount > 0 and 'ok'))
+        place = lambda o: tuple(dict(a.split(':', 1) for a in o.getAttributes()).get(k) for k in ('posinset', 'setsize'))
+        self.assertEqual((records[0].getRoleName(), records[0].name, place(records[0])),
+                         ('list item', 'Record 1', ('1', '100000')))
+        events = Events('object:state-changed:focused', 'object:children-changed:remove')
+        try:
+            self.assertTrue(records.queryComponent().grabFocus())
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('list item', 'Record 1')]), events.seen)
+            # The first record wholly in view as the keys scroll, the last
+            # at the data set's end (a line up from there leaves the first
+            # of the last page the first wholly in view).
+            for key, name in [('Down', 'Record 2'), ('End', 'Record 100000'), ('Up', 'Record 99996'),
+                              ('Home', 'Record 1')]:
+                xdotool('key', key)
+                self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('list item', name)]), (key, events.seen))
+            xdotool('key', 'Next')
+            self.assertTrue(wait_for(lambda: events.focused()[-1][1] not in ('Record 1', 'Record 2')), events.seen)
+            focused = next(c for c in records if c is not None and c.name == events.focused()[-1][1])
+            self.assertEqual(place(focused), (focused.name.split()[1], '100000'))
+            # The records the list dropped were told gone, each by itself.
+            removed = [e for e in events.seen if e[0] == 'object:children-changed:remove']
+            self.assertTrue(removed and all(e[4] is not None for e in removed), removed[:3])
+        finally:
+            events.close()
+
+
 class DesktopFocus(unittest.TestCase):
     """Another program taking the focus and giving it back (the desktop's
     focus, as a window manager moves it)."""
