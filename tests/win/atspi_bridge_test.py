@@ -1317,7 +1317,11 @@ class DesktopFocus(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.proc = DESKTOP.run_page('first', '<html><head><title>first</title></head><body>'
-                                    '<label for="t">Field</label><input id="t" type="text"></body></html>')
+                                    '<label for="t">Field</label><input id="t" type="text">'
+                                    '<button id="open">Open</button><script>document.$("#open").on("click", () => {'
+                                    'globalThis.later = new Window({x: 400, y: 300, width: 200, height: 100, html: '
+                                    '"<html><head><title>later</title></head><body><button>Late</button></body></html>"});'
+                                    '});</script></body></html>')
         cls.other = DESKTOP.run_page('other', '<html><head><title>other</title></head><body>'
                                      '<button>Elsewhere</button></body></html>')
         cls.app = application(cls.proc)
@@ -1353,6 +1357,30 @@ class DesktopFocus(unittest.TestCase):
             kinds = [e[0] for e in mine()]
             self.assertLess(kinds.index('window:activate'), kinds.index('object:state-changed:focused'))
             self.assertIn(pyatspi.STATE_ACTIVE, self.frame.getState().getStates())
+        finally:
+            events.close()
+
+    def test_a_window_made_while_another_program_has_the_focus_waits_for_it(self):
+        first, other = x_window('first'), x_window('other')
+        xdotool('windowfocus', '--sync', first)
+        self.assertTrue(wait_for(lambda: pyatspi.STATE_ACTIVE in self.frame.getState().getStates()))
+        xdotool('windowfocus', '--sync', other)
+        self.assertTrue(wait_for(lambda: pyatspi.STATE_ACTIVE not in self.frame.getState().getStates()))
+        events = Events('window:activate', 'window:deactivate')
+        try:
+            # Opened through the bridge's action, which leaves the desktop's
+            # focus where it is.
+            self.assertTrue(find(self.frame, 'push button', 'Open').queryAction().doAction(0))
+            later = wait_for(lambda: next((w for w in self.app if w.name == 'later'), None))
+            self.assertIsNotNone(later)
+            self.assertNotIn(pyatspi.STATE_ACTIVE, later.getState().getStates())
+            time.sleep(0.5)
+            self.assertFalse([e for e in events.seen if e[0] == 'window:activate'], events.seen)
+            # The desktop gives it the focus: it is active now, and says so.
+            xdotool('windowfocus', '--sync', x_window('later'))
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'window:activate'
+                                              and e[2] == 'later']), events.seen)
+            self.assertIn(pyatspi.STATE_ACTIVE, later.getState().getStates())
         finally:
             events.close()
 
