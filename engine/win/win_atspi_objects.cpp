@@ -277,8 +277,10 @@ uint32_t element_role(html::view* v, html::element* e) {
     if (r == ROLE_PUSH_BUTTON && has_attr(e, "aria-pressed")) return ROLE_TOGGLE_BUTTON;
     return r;
   }
-  if (uint64_t(e->get_state()) & html::STATE_POPUP) return ROLE_MENU;
   if (const uint32_t r = role_by_tag(v, e)) return r;
+  // Shown as a popup, an element without a role of its own stands over the
+  // page as a dialog does (menus are menus by their tag and control).
+  if (uint64_t(e->get_state()) & html::STATE_POPUP) return ROLE_DIALOG;
   // Text of its own and nothing else: a run of static text; anything that
   // holds elements is a panel (its text is its children's). Only the
   // element's own children are looked at, so a large container costs no

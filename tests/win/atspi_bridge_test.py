@@ -843,6 +843,9 @@ end</textarea>
 <div role="alert">Disk full</div>
 <div role="navigation" aria-label="Site">links</div>
 <div role="textbox" aria-readonly="true" aria-label="Code">x</div>
+<button id="more">More</button>
+<popup id="details" aria-label="Details"><button>Apply</button></popup>
+<script>document.$("#more").on("click", (evt, button) => button.popup(document.$("#details")));</script>
 </body></html>
 """
 
@@ -919,6 +922,13 @@ class ReadingPage(PageCase):
             self.assertTrue(present <= states, (role, name, present - states))
             self.assertFalse(absent & states, (role, name, absent & states))
         self.assertEqual(find(self.frame, 'status bar').queryText().getText(0, -1), '3 files')
+        # A popup that shows is a dialog by its name, not an unnamed menu.
+        self.assertTrue(find(self.frame, 'push button', 'More').queryAction().doAction(0))
+        details = wait_for(lambda: [o for o in [find(self.frame, 'dialog', 'Details')]
+                                    if o and pyatspi.STATE_SHOWING in o.getState().getStates()])
+        self.assertTrue(details, 'the popup shows as a dialog')
+        self.assertEqual([(c.getRoleName(), c.name) for c in details[0]], [('push button', 'Apply')])
+        self.assertIsNone(find(self.frame, 'menu'))
 
     def test_selection_changes_are_told_with_the_key(self):
         area = find(self.frame, 'text', 'Story')
