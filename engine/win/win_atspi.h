@@ -373,6 +373,7 @@ bool has_text(const object& o);
 bool is_editable_text(const object& o);
 // A terminal: its screen's rows are its text, its cursor the caret.
 bool is_terminal(const object& o);
+bool is_terminal_element(html::element* e);
 // The text nodes of a Text object's characters, each with its span
 // (characters), in order.
 struct text_piece {

@@ -686,6 +686,10 @@ void note_input(window* win) {
   if (!connected() || !win) return;
   ev().look_at_caret = true;
   note_tree_changed();
+  // The key moved the caret or changed the text already: told at once, not
+  // at the next idle step, which waits until the window's queue (its
+  // paint, its timers) runs dry.
+  compare_text();
 }
 
 void note_text_read(const object& o) {

@@ -262,7 +262,7 @@ uint32_t element_role(html::view* v, html::element* e) {
   if (is_tree_list(v, e)) return ROLE_TREE;
   if (is_virtual_list(e)) return ROLE_LIST;
   if (e->parent_element() && is_virtual_list(e->parent_element())) return ROLE_LIST_ITEM;
-  if (is_terminal(object_of(e))) return ROLE_TERMINAL;
+  if (e->get_control_type_for(v) == html::CTL_TERMINAL && is_terminal_element(e)) return ROLE_TERMINAL;
   if (const uint32_t r = role_by_control_type(e->get_control_type_for(v))) return r;
   if (has_attr(e, "href")) return ROLE_LINK;
   html::element* parent = e->parent_element();

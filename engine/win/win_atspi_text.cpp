@@ -561,6 +561,8 @@ tool::array<text_piece> text_pieces(const object& o) {
   return out;
 }
 
+bool is_terminal_element(html::element* e) { return terminal_of(e) != nullptr; }
+
 bool is_terminal(const object& o) { return o.k == kind::element && terminal_of(o.el); }
 
 bool is_editable_text(const object& o) {
