@@ -624,7 +624,7 @@ bool has_selection(const object& o) {
     case ROLE_MENU:
     case ROLE_MENU_BAR:
     case ROLE_PAGE_TAB_LIST: return o.k == kind::element;
-    case ROLE_TABLE: return o.k == kind::element;
+    case ROLE_TABLE: return o.k == kind::element && !is_virtual_list(o.el);
     default: return false;
   }
 }
@@ -690,6 +690,7 @@ tool::array<object> table_children(const object& table) {
 // Asked of every object the cache answer writes: the shape alone (a cell
 // of a row of a table's body), without building the table's grid.
 bool is_table_cell(const object& o) {
+  if (o.k == kind::element && o.el->parent_element() && is_virtual_list(o.el->parent_element())) return true;
   if (o.k != kind::element || !table_of_cell(o.v, o.el)) return false;
   const int t = o.el->tag.val();
   html::element* row = o.el->parent_element();
@@ -704,6 +705,19 @@ bool is_table_cell(const object& o) {
 }
 
 bool answer_table_cell(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  int64_t record = 0, records = 0;
+  if (o.k == kind::element && record_position(o.el, record, records)) {
+    if (strcmp(member, "GetRowColumnSpan") && strcmp(member, "GetColumnHeaderCells") &&
+        strcmp(member, "GetRowHeaderCells"))
+      return false;
+    reply = message_ref::reply_to(call);
+    writer w(reply);
+    if (member[3] == 'R' && member[4] == 'o' && member[6] == 'C')
+      w.i(int32_t(tool::min<int64_t>(record - 1, INT32_MAX))).i(0).i(1).i(1);
+    else
+      write_refs(w, tool::array<object>());
+    return true;
+  }
   cell_place p;
   if (!place_of_cell(o, p)) return false;
   reply = message_ref::reply_to(call);
@@ -730,6 +744,22 @@ bool answer_table_cell(const object& o, const char* member, const message_ref& c
 }
 
 bool property_of_table_cell(const object& o, const char* name, writer& w) {
+  int64_t record = 0, records = 0;
+  if (o.k == kind::element && record_position(o.el, record, records)) {
+    const int32_t row = int32_t(tool::min<int64_t>(record - 1, INT32_MAX));
+    if (!strcmp(name, "Position")) {
+      w.open('v', "(ii)").open('r').i(row).i(0).close().close();
+    } else if (!strcmp(name, "RowSpan") || !strcmp(name, "ColumnSpan")) {
+      w.open('v', "i").i(1).close();
+    } else if (!strcmp(name, "Table")) {
+      w.open('v', "(so)");
+      write_ref(w, object_of(o.el->parent_element()));
+      w.close();
+    } else {
+      return false;
+    }
+    return true;
+  }
   cell_place p;
   if (!place_of_cell(o, p)) return false;
   if (!strcmp(name, "Position")) {
@@ -861,7 +891,53 @@ bool cell_at_index(const object& table, const grid& g, int index, int& row, int&
 
 }  // namespace
 
+// A virtual list's Table: one column, a row per record of the data set;
+// the records it holds are its children, the first at the row of the
+// records before them.
+static bool answer_record_table(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  auto* vl = behavior_of<html::behavior::vlist_ctl>(o.el);
+  reader in(call);
+  int32_t a = 0, b = 0;
+  const bool two = !strcmp(member, "GetAccessibleAt") || !strcmp(member, "GetIndexAt") ||
+                   !strcmp(member, "GetRowExtentAt") || !strcmp(member, "GetColumnExtentAt") ||
+                   !strcmp(member, "IsSelected");
+  const bool none = !strcmp(member, "GetSelectedRows") || !strcmp(member, "GetSelectedColumns");
+  if (!none && !in.i(a)) return bad(reply);
+  if (two && !in.i(b)) return bad(reply);
+  reply = message_ref::reply_to(call);
+  writer w(reply);
+  const int64_t first = vl->items_before, held = vl->record_count();
+  const auto held_at = [&](int64_t row) { return row >= first && row < first + held ? int(row - first) : -1; };
+  if (!strcmp(member, "GetAccessibleAt")) {
+    write_ref(w, b == 0 && held_at(a) >= 0 ? object_of(vl->record_at(held_at(a))) : object());
+  } else if (!strcmp(member, "GetIndexAt")) {
+    w.i(b == 0 ? held_at(a) : -1);
+  } else if (!strcmp(member, "GetRowAtIndex") || !strcmp(member, "GetColumnAtIndex")) {
+    const bool ok = a >= 0 && a < held;
+    w.i(!ok ? -1 : member[3] == 'R' ? int32_t(tool::min<int64_t>(first + a, INT32_MAX)) : 0);
+  } else if (!strcmp(member, "GetRowExtentAt") || !strcmp(member, "GetColumnExtentAt")) {
+    w.i(b == 0 && held_at(a) >= 0 ? 1 : 0);
+  } else if (!strcmp(member, "GetRowDescription") || !strcmp(member, "GetColumnDescription")) {
+    w.s("");
+  } else if (!strcmp(member, "GetRowHeader") || !strcmp(member, "GetColumnHeader")) {
+    write_ref(w, object());
+  } else if (none) {
+    w.open('a', "i").close();
+  } else if (!strcmp(member, "IsRowSelected") || !strcmp(member, "IsColumnSelected") || !strcmp(member, "IsSelected") ||
+             !strcmp(member, "AddRowSelection") || !strcmp(member, "AddColumnSelection") ||
+             !strcmp(member, "RemoveRowSelection") || !strcmp(member, "RemoveColumnSelection")) {
+    w.b(false);
+  } else if (!strcmp(member, "GetRowColumnExtentsAtIndex")) {
+    const bool ok = a >= 0 && a < held;
+    w.b(ok).i(ok ? int32_t(tool::min<int64_t>(first + a, INT32_MAX)) : 0).i(0).i(ok ? 1 : 0).i(ok ? 1 : 0).b(false);
+  } else {
+    return bad(reply), false;
+  }
+  return true;
+}
+
 bool answer_table(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  if (is_virtual_list(o.el)) return answer_record_table(o, member, call, reply);
   reader in(call);
   const grid& g = grid_of(o);
   int32_t a = 0, b = 0;
@@ -964,6 +1040,21 @@ bool property_of_controls(const object& o, const char* iface, const char* name, 
       for (const object& item : items_of(o)) n += is_selected(item) ? 1 : 0;
     }
     w.open('v', "i").i(n).close();
+    return true;
+  }
+  if (!strcmp(iface, "org.a11y.atspi.Table") && is_table(o) && is_virtual_list(o.el)) {
+    auto* vl = behavior_of<html::behavior::vlist_ctl>(o.el);
+    if (!strcmp(name, "NRows") || !strcmp(name, "NColumns")) {
+      w.open('v', "i").i(name[1] == 'R' ? int32_t(tool::min<int64_t>(vl->total_items(), INT32_MAX)) : 1).close();
+    } else if (!strcmp(name, "Caption") || !strcmp(name, "Summary")) {
+      w.open('v', "(so)");
+      write_ref(w, object());
+      w.close();
+    } else if (!strcmp(name, "NSelectedRows") || !strcmp(name, "NSelectedColumns")) {
+      w.open('v', "i").i(0).close();
+    } else {
+      return false;
+    }
     return true;
   }
   if (!strcmp(iface, "org.a11y.atspi.Table")) {

@@ -260,8 +260,11 @@ uint32_t element_role(html::view* v, html::element* e) {
   if (field_owner(v, e)) return ROLE_SPIN_BUTTON;
   if (is_dropdown_list(v, e)) return ROLE_MENU;
   if (is_tree_list(v, e)) return ROLE_TREE;
-  if (is_virtual_list(e)) return ROLE_LIST;
-  if (e->parent_element() && is_virtual_list(e->parent_element())) return ROLE_LIST_ITEM;
+  // A virtual list is a table of one column over its whole data set, as
+  // the desktop's long lists are: a reader counts its rows, not the few
+  // records it holds.
+  if (is_virtual_list(e)) return ROLE_TABLE;
+  if (e->parent_element() && is_virtual_list(e->parent_element())) return ROLE_TABLE_CELL;
   if (e->get_control_type_for(v) == html::CTL_TERMINAL && is_terminal_element(e)) return ROLE_TERMINAL;
   if (const uint32_t r = role_by_control_type(e->get_control_type_for(v))) return r;
   if (has_attr(e, "href")) return ROLE_LINK;
@@ -397,7 +400,7 @@ tool::array<object> element_children(const object& o) {
   // A menu's item that opens a sub-menu holds the sub-menu's items.
   if (html::element* sub = submenu_of(v, o.el)) return element_children(object_of(sub));
   if (is_leaf_control(t)) return out;
-  if (is_table(o)) return table_children(o);
+  if (is_table(o) && !is_virtual_list(o.el)) return table_children(o);
   if (t == html::CTL_DROPDOWN_SELECT) {
     // The list a drop-down opens, whether it shows now or not.
     for (html::ctl* b = o.el->behaviors.ptr(); b; b = b->next.ptr())

@@ -1287,32 +1287,39 @@ list.on("contentrequired", (evt) => {
 
 
 class VirtualList(PageCase):
-    """A virtual list reads as a list of its whole data set: the record a
-    reader is on takes the focus as the keys scroll, with its place."""
+    """A virtual list reads as a table of its whole data set, as the
+    desktop's long lists do: the record a reader is on takes the focus as
+    the keys scroll, and tells its row among all the records."""
     FOLDER, MARKUP, TITLE = 'vlist', VLIST_PAGE, 'vlist'
 
     def test_keys_move_the_reader_through_the_data_set(self):
-        records = wait_for(lambda: find(self.frame, 'list', 'Records'))
+        records = wait_for(lambda: find(self.frame, 'table', 'Records'))
         self.assertIsNotNone(records)
         self.assertTrue(wait_for(lambda: records.childCount > 0 and 'ok'))
-        place = lambda o: tuple(dict(a.split(':', 1) for a in o.getAttributes()).get(k) for k in ('posinset', 'setsize'))
-        self.assertEqual((records[0].getRoleName(), records[0].name, place(records[0])),
-                         ('list item', 'Record 1', ('1', '100000')))
+        table = records.queryTable()
+        self.assertEqual((table.nRows, table.nColumns), (100000, 1))
+        self.assertEqual((records[0].getRoleName(), records[0].name), ('table cell', 'Record 1'))
+        self.assertNotIn('org.a11y.atspi.Selection', records.get_interfaces())
+        # A record's index among the records held gives its row in the set.
+        row_of = lambda cell: table.getRowAtIndex(cell.getIndexInParent())
         events = Events('object:state-changed:focused', 'object:children-changed:remove')
         try:
             self.assertTrue(records.queryComponent().grabFocus())
-            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('list item', 'Record 1')]), events.seen)
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('table cell', 'Record 1')]), events.seen)
             # The first record wholly in view as the keys scroll, the last
             # at the data set's end (a line up from there leaves the first
             # of the last page the first wholly in view).
             for key, name in [('Down', 'Record 2'), ('End', 'Record 100000'), ('Up', 'Record 99996'),
                               ('Home', 'Record 1')]:
                 xdotool('key', key)
-                self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('list item', name)]), (key, events.seen))
-            xdotool('key', 'Next')
-            self.assertTrue(wait_for(lambda: events.focused()[-1][1] not in ('Record 1', 'Record 2')), events.seen)
-            focused = next(c for c in records if c is not None and c.name == events.focused()[-1][1])
-            self.assertEqual(place(focused), (focused.name.split()[1], '100000'))
+                self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('table cell', name)]), (key, events.seen))
+            xdotool('key', 'End')
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('table cell', 'Record 100000')]), events.seen)
+            last = next(c for c in records if c is not None and c.name == 'Record 100000')
+            self.assertEqual(row_of(last), 99999)
+            self.assertEqual(last.queryTableCell().get_position(), (True, 99999, 0))
+            self.assertEqual(table.getAccessibleAt(99999, 0), last)
+            self.assertIsNone(table.getAccessibleAt(5, 0), 'a record the list does not hold')
             # The records the list dropped were told gone, each by itself.
             removed = [e for e in events.seen if e[0] == 'object:children-changed:remove']
             self.assertTrue(removed and all(e[4] is not None for e in removed), removed[:3])
