@@ -15,6 +15,7 @@
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/view/html_view.h"
 #include "engine/win/win_atspi.h"
+#include "engine/win/win_window.h"
 
 namespace mswin::atspi {
 
