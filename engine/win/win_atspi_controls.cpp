@@ -923,8 +923,10 @@ static bool answer_record_table(const object& o, const char* member, const messa
     write_ref(w, object());
   } else if (none) {
     w.open('a', "i").close();
-  } else if (!strcmp(member, "IsRowSelected") || !strcmp(member, "IsColumnSelected") || !strcmp(member, "IsSelected") ||
-             !strcmp(member, "AddRowSelection") || !strcmp(member, "AddColumnSelection") ||
+  } else if (!strcmp(member, "IsRowSelected") || !strcmp(member, "IsSelected")) {
+    html::element* current = current_record(o.v, o.el);
+    w.b(current && (member[2] == 'S' ? b == 0 : true) && held_at(a) >= 0 && vl->record_at(held_at(a)) == current);
+  } else if (!strcmp(member, "IsColumnSelected") || !strcmp(member, "AddRowSelection") || !strcmp(member, "AddColumnSelection") ||
              !strcmp(member, "RemoveRowSelection") || !strcmp(member, "RemoveColumnSelection")) {
     w.b(false);
   } else if (!strcmp(member, "GetRowColumnExtentsAtIndex")) {

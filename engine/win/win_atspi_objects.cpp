@@ -986,6 +986,13 @@ uint64_t element_states(const object& o) {
       break;
     case ROLE_COMBO_BOX: s |= bit(ST_HAS_POPUP); break;
     case ROLE_TABLE_CELL:
+      // A virtual list's record the reader is on is its selected row, as
+      // the desktop's lists select the row their cursor is on.
+      if (html::element* list = e->parent_element(); list && is_virtual_list(list)) {
+        s |= bit(ST_SELECTABLE);
+        if (current_record(v, list) == e) s |= bit(ST_SELECTED);
+        break;
+      }
       // A cell of a selected row is selected, as the row stands for its
       // cells in the table's objects.
       if (html::element* row = table_of_cell(v, e) ? e->parent_element() : nullptr) {

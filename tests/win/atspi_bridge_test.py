@@ -1655,6 +1655,44 @@ def orca_installed():
     return shutil.which('orca') is not None and importlib.util.find_spec('orca') is not None
 
 
+def speech_of(cls):
+    """What the test class's Orca has said so far (its speech log)."""
+    try:
+        with open(cls.log, encoding='utf-8') as f:
+            return f.read()
+    except FileNotFoundError:
+        return ''
+
+
+def start_orca(cls, home):
+    """Starts Orca for a test class: its speech written to a log by a speech
+    server of the test's own (cls.log), once it says it is on."""
+    cls.home = os.path.join(DESKTOP.dir, home)
+    prefs = os.path.join(cls.home, 'prefs')
+    os.makedirs(prefs)
+    cls.log = os.path.join(cls.home, 'speech.txt')
+    general = {'speechServerFactory': 'speech_log_server', 'speechFactoryModules': ['speech_log_server'],
+               'enableSpeech': True, 'enableBraille': False, 'firstStart': False, 'enableKeyEcho': True,
+               'enableEchoByCharacter': False, 'enableEchoByWord': False, 'enableTutorialMessages': False}
+    with open(os.path.join(prefs, 'user-settings.conf'), 'w') as f:
+        json.dump({'general': general, 'profiles': {'default': {'profile': ['Default', 'default']}},
+                   'pronunciations': {}, 'keybindings': {}}, f)
+    env = dict(os.environ, HOME=cls.home, ORCA_SPEECH_LOG=cls.log,
+               PYTHONPATH=os.path.join(os.path.dirname(os.path.abspath(__file__)), 'data'))
+    # The reader's own toolkit bridge stays off: it reads, it is not read.
+    env['NO_AT_BRIDGE'] = '1'
+    # ATSPI_TEST_ORCA_DEBUG names a file for Orca's own trace, to see why
+    # it said what it said.
+    debug = ['--debug-file', os.environ['ATSPI_TEST_ORCA_DEBUG']] if os.environ.get('ATSPI_TEST_ORCA_DEBUG') else []
+    # Orca's own launcher would end the readers of other runs (and the
+    # user's); this one starts it beside them.
+    launcher = os.path.join(env['PYTHONPATH'], 'orca_alone.py')
+    cls.orca = subprocess.Popen(['/usr/bin/python3', launcher, prefs] + debug, env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+    DESKTOP.procs.append(cls.orca)
+    assert wait_for(lambda: 'Screen reader on' in speech_of(cls), seconds=60), 'Orca did not start'
+
+
 @unittest.skipUnless(orca_installed(), 'Orca is not installed: its key and focus paths are not run')
 class OrcaSpeech(unittest.TestCase):
     """What the screen reader Orca speaks (its speech written to a log by a
@@ -1663,30 +1701,7 @@ class OrcaSpeech(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.home = os.path.join(DESKTOP.dir, 'orca-home')
-        prefs = os.path.join(cls.home, 'prefs')
-        os.makedirs(prefs)
-        cls.log = os.path.join(cls.home, 'speech.txt')
-        general = {'speechServerFactory': 'speech_log_server', 'speechFactoryModules': ['speech_log_server'],
-                   'enableSpeech': True, 'enableBraille': False, 'firstStart': False, 'enableKeyEcho': True,
-                   'enableEchoByCharacter': False, 'enableEchoByWord': False, 'enableTutorialMessages': False}
-        with open(os.path.join(prefs, 'user-settings.conf'), 'w') as f:
-            json.dump({'general': general, 'profiles': {'default': {'profile': ['Default', 'default']}},
-                       'pronunciations': {}, 'keybindings': {}}, f)
-        env = dict(os.environ, HOME=cls.home, ORCA_SPEECH_LOG=cls.log,
-                   PYTHONPATH=os.path.join(os.path.dirname(os.path.abspath(__file__)), 'data'))
-        # The reader's own toolkit bridge stays off: it reads, it is not read.
-        env['NO_AT_BRIDGE'] = '1'
-        # ATSPI_TEST_ORCA_DEBUG names a file for Orca's own trace, to see why
-        # it said what it said.
-        debug = ['--debug-file', os.environ['ATSPI_TEST_ORCA_DEBUG']] if os.environ.get('ATSPI_TEST_ORCA_DEBUG') else []
-        # Orca's own launcher would end the readers of other runs (and the
-        # user's); this one starts it beside them.
-        launcher = os.path.join(env['PYTHONPATH'], 'orca_alone.py')
-        cls.orca = subprocess.Popen(['/usr/bin/python3', launcher, prefs] + debug, env=env, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL, start_new_session=True)
-        DESKTOP.procs.append(cls.orca)
-        assert wait_for(lambda: 'Screen reader on' in cls.said(), seconds=60), 'Orca did not start'
+        start_orca(cls, 'orca-home')
         cls.form = DESKTOP.run('form')
         cls.app = application(cls.form)
         assert wait_for(lambda: 'form: no address' in cls.said(), seconds=30), cls.said()
@@ -1698,13 +1713,7 @@ class OrcaSpeech(unittest.TestCase):
         reports = DESKTOP.stop(cls.form)
         assert not reports, reports
 
-    @classmethod
-    def said(cls):
-        try:
-            with open(cls.log, encoding='utf-8') as f:
-                return f.read()
-        except FileNotFoundError:
-            return ''
+    said = classmethod(speech_of)
 
     def speak(self, *keys, expect):
         """The lines Orca speaks after the keys, once `expect` is among them."""
@@ -1795,6 +1804,138 @@ ORCA_LIST_PAGE = """<html><head><title>pick</title></head><body>
 <select id="pick" size="4"><option>one</option><option>two</option><option>three</option></select>
 </body></html>
 """
+
+
+def gtk_installed():
+    """Whether the GTK 3 peer program can run (python3-gi with GTK 3)."""
+    found = subprocess.run(['/usr/bin/python3', '-c', 'import gi; gi.require_version("Gtk", "3.0"); '
+                            'from gi.repository import Gtk'], capture_output=True)
+    return found.returncode == 0
+
+
+# dvapp's pages of the controls the GTK peer shows (tests/win/data/gtk_peer.py),
+# with the same texts: what the reader says of both must be the same.
+PEER_PAGES = {
+    'form': """<html><head><title>peer form</title></head><body>
+<label for="n">Name</label> <input id="n" type="text" value="Ann"><br>
+<label for="a">Age</label> <input id="a" type="number" value="30" min="0" max="120"><br>
+<button>Sign up</button></body></html>""",
+    'text': """<html><head><title>peer text</title></head><body><label for="s">Story</label>
+<textarea id="s">%s</textarea></body></html>""" % '\n'.join('Line %d of the story.' % i for i in range(1, 6)),
+    'rich': """<html><head><title>peer rich</title>
+<style>richtext { font-family: Sans; font-size: 10pt; color: black; background: white; }</style></head><body>
+<label for="r">Story</label><richtext id="r"><p>One <b>bold</b> word.</p><p>Line 1 of the story.</p></richtext>
+</body></html>""",
+    'tree': TREE_PAGE,
+    'table': """<html><head><title>peer table</title></head><body>
+<table tabindex="0"><thead><tr><th>#</th><th>name</th><th>city</th></tr></thead><tbody id="rows"></tbody></table>
+<script>
+const body = document.$("#rows"), table = document.$("table");
+let html = "";
+for (let i = 1; i <= 2000; ++i) html += "<tr><td>" + i + "</td><td>name " + i + "</td><td>city " + (i % 7) + "</td></tr>";
+body.innerHTML = html;
+let row = 0;
+function mark() {
+  for (const c of document.$$("td#active")) c.removeAttribute("id");
+  for (const r of document.$$("tr[aria-selected]")) r.removeAttribute("aria-selected");
+  body.children[row].setAttribute("aria-selected", "true");
+  body.children[row].firstElementChild.id = "active";
+  table.setAttribute("aria-activedescendant", "active");
+}
+table.on("keydown", (e) => {
+  if (e.code === "ArrowDown" || e.code === "KeyDOWN") row = Math.min(row + 1, 1999);
+  else if (e.code === "ArrowUp" || e.code === "KeyUP") row = Math.max(row - 1, 0);
+  else return;
+  mark();
+  return true;
+});
+mark();
+</script></body></html>""",
+    'list': VLIST_PAGE.replace('<title>vlist</title>', '<title>peer list</title>'),
+}
+
+
+@unittest.skipUnless(orca_installed() and gtk_installed(),
+                     'Orca or GTK 3 is not installed: the walks are not compared with the desktop toolkit')
+class OrcaPeerWalks(unittest.TestCase):
+    """The same keys over the same controls in dvapp and in a GTK 3 program
+    give the screen reader the same words."""
+
+    @classmethod
+    def setUpClass(cls):
+        start_orca(cls, 'orca-peer-home')
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.orca.terminate()
+        cls.orca.wait(10)
+
+    def heard(self, proc, keys, first=()):
+        """What Orca says after each key, once the program's window has the
+        desktop's focus (and the `first` keys brought the focus to the
+        control), each key's lines with their spaces made one."""
+        self.addCleanup(lambda: proc.poll() is None and (proc.terminate(), proc.wait(10)))
+        application(proc)
+        window = wait_for(lambda: subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(proc.pid)],
+                                                 capture_output=True, text=True).stdout.split())
+        xdotool('windowfocus', '--sync', window[0])
+        settle = lambda: wait_for(lambda: (lambda was: time.sleep(1.0) or self.said() == was)(self.said()), seconds=20)
+        settle()
+        focus = Events('object:state-changed:focused')
+        self.addCleanup(focus.close)
+        for key in first:
+            # The focus the key moves, then what the reader says of it.
+            del focus.seen[:]
+            xdotool('key', key)
+            wait_for(lambda: focus.focused(), seconds=20)
+            settle()
+        out = []
+        for key in keys:
+            start = len(self.said())
+            xdotool('key', key)
+            wait_for(lambda: len(self.said()) > start, seconds=8)
+            settle()
+            out.append((key, self.said()[start:].split('\n')[:-1]))
+        return out
+
+    said = classmethod(speech_of)
+
+    def compare(self, control, keys, first=(), peer_first=()):
+        env = dict(os.environ)
+        env.pop('NO_AT_BRIDGE', None)
+        peer = subprocess.Popen(['/usr/bin/python3', os.path.join(os.path.dirname(os.path.abspath(__file__)), 'data',
+                                                                  'gtk_peer.py'), control], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        DESKTOP.procs.append(peer)
+        theirs = self.heard(peer, keys, peer_first)
+        ours = self.heard(DESKTOP.run_page('peer-' + control, PEER_PAGES[control]), keys, first)
+        self.assertEqual(ours, theirs, control)
+        return ours
+
+    def test_form(self):
+        heard = self.compare('form', ['Tab', 'shift+Tab'], first=['Tab'], peer_first=['Tab'])
+        self.assertIn('Sign up push button.', heard[0][1])
+
+    def test_text_area(self):
+        heard = self.compare('text', ['Down', 'Down', 'End', 'Home', 'shift+Right', 'shift+Right', 'shift+Left'],
+                             first=['Tab'])
+        self.assertEqual(heard[0][1], ['Line 2 of the story.'])
+
+    def test_rich_text(self):
+        heard = self.compare('rich', ['Right', 'Right', 'Insert+f', 'End', 'Insert+f'], first=['Tab'])
+        self.assertIn('family name: Sans', heard[2][1])
+
+    def test_tree(self):
+        heard = self.compare('tree', ['Down'], first=['Tab', 'Home'])
+        self.assertEqual(heard[0][1], ['Apple.', 'tree level 2.'])
+
+    def test_table(self):
+        heard = self.compare('table', ['Down', 'Down', 'KP_Enter'], first=['Tab'])
+        self.assertIn('column 1 of 3 row 3 of 2000.', heard[2][1])
+
+    def test_virtual_list(self):
+        heard = self.compare('list', ['Down', 'Down', 'KP_Enter'], first=['Tab'])
+        self.assertTrue([line for line in heard[2][1] if 'row 3 of 100000' in line], heard)
 
 
 class NetworkDocument(unittest.TestCase):

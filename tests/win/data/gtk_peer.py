@@ -72,7 +72,14 @@ def table(box, rows=2000):
 
 
 def long_list(box):
-    table(box, rows=100000)
+    store = Gtk.ListStore(str)
+    for i in range(1, 100001):
+        store.append(['Record %d' % i])
+    view = Gtk.TreeView(model=store, headers_visible=False)
+    view.append_column(Gtk.TreeViewColumn('', Gtk.CellRendererText(), text=0))
+    scroll = Gtk.ScrolledWindow(min_content_height=100)
+    scroll.add(view)
+    box.add(scroll)
 
 
 def main():
