@@ -115,12 +115,14 @@ bool application::add_memory_font(const tool::ustring& family, int weight, bool 
   }
   for (const memory_font& f : fam->fonts)
     if (f.weight == weight && f.italic == italic) return true;
+  if (bytes.length > max_memory_font_bytes - memory_font_bytes) return false;
   memory_font mf;
   mf.weight = weight;
   mf.italic = italic;
   mf.data.push(bytes);
   if (!load_memory_font(mf)) return false;
   fam->fonts.push(mf);
+  memory_font_bytes += bytes.length;
   return true;
 }
 

@@ -133,6 +133,10 @@ class application : public tool::resource, public tool::weakable {
   // the family already has keeps its first bytes (true); otherwise the
   // back end loads the bytes (load_memory_font) and the font joins the
   // family when it answers true. The family entry stays even when empty.
+  // Fonts stay for the life of the process, so their bytes are bounded as
+  // a whole: a font that would take them past max_memory_font_bytes is
+  // refused (false).
+  static constexpr size_t max_memory_font_bytes = size_t(256) << 20;
   bool add_memory_font(const tool::ustring& family, int weight, bool italic, tool::slice<uint8_t> bytes);
   // The back end's face of a memory font's bytes, stored in `mf.face`;
   // false refuses the font. The base has no back end: false.
@@ -156,6 +160,8 @@ class application : public tool::resource, public tool::weakable {
   // memory_fonts_lock.
   tool::hash_table<tool::ustring, tool::handle<memory_font_family>> memory_fonts{32};
   tool::mutex memory_fonts_lock;
+  // The bytes of every memory font registered; guarded by the same lock.
+  size_t memory_font_bytes = 0;
 
  private:
   tool::handle<font> default_font_;

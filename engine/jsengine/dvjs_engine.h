@@ -401,6 +401,11 @@ typedef JSValue JSJobFunc(JSContext* ctx, int argc, JSValueConst* argv);
 int JS_EnqueueJob(JSContext* ctx, JSJobFunc* job_func, int argc, JSValueConst* argv);
 JS_BOOL JS_IsJobPending(JSRuntime* rt);
 int JS_ExecutePendingJob(JSRuntime* rt, JSContext** pctx);
+/* As JS_ExecutePendingJob, for the oldest job whose context may_run accepts
+   (every job when may_run is null); the jobs passed over keep their order.
+   0, with *pctx null, when none may run. */
+typedef JS_BOOL JSJobFilter(JSContext* ctx, void* opaque);
+int JS_ExecutePendingJobIf(JSRuntime* rt, JSContext** pctx, JSJobFilter* may_run, void* opaque);
 /* A new pending promise of the realm's Promise.prototype; new references to
    its resolve and reject functions go to resolving_funcs[0] and [1]. */
 JSValue JS_NewPromise(JSContext* ctx, JSValue* resolving_funcs);

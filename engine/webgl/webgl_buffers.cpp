@@ -83,6 +83,8 @@ tool::value WebGL::bufferData(uint32_t target, const tool::value& size_or_data, 
     const int64_t count = length.type() == tool::value::t_undefined ? int64_t(view.length) : length.get_int(0);
     const bool inside = offset >= 0 && count >= 0 && uint64_t(offset) + uint64_t(count) <= view.length;
     return run([=, this, &view] {
+      const client_memory reach(this);
+      if (!reach) return tool::value();
       if (!inside) return error_value("GL_INVALID_VALUE");
       return buffer_within_budget(this, target, uint64_t(count), [&] {
         gl_api().BufferData(target, GLsizeiptr(count), view.start + offset, GLenum(use));
@@ -117,6 +119,8 @@ tool::value WebGL::bufferData(uint32_t target, const tool::value& size_or_data, 
 tool::value WebGL::bufferSubData(uint32_t target, uint32_t offset, const tool::value& data) {
   byte_view view = bytes_of(data);
   return run([=, this, &view] {
+    const client_memory reach(this);
+    if (!reach) return tool::value();
     if (!view.found) return error_value("bufferSubData: TypedArray expected");
     call_check c("bufferSubData");
     if (!c.not_negative("offset", int32_t(offset)).ok()) return c.refusal();
@@ -144,6 +148,8 @@ tool::value WebGL::getBufferSubData(uint32_t target, int64_t src_offset, const t
   const uint64_t at = uint64_t(uint32_t(dst_offset.get_int(0))) * element;
   const uint64_t wanted = uint64_t(uint32_t(length.get_int(0))) * element;
   return run([=, this, &view] {
+    const client_memory reach(this);
+    if (!reach) return tool::value();
     if (!view.found || !view.writable) return error_value("bufferSubData: TypedArray expected");
     call_check c("getBufferSubData");
     if (!c.not_negative("srcByteOffset", src_offset).ok()) return c.refusal();

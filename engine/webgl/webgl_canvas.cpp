@@ -1,5 +1,6 @@
 #include "engine/webgl/webgl_canvas.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,9 @@ bool is_pending(const tool::value& v) { return v.type() == tool::value::t_null &
 
 bool empty_size(gool::geom::size_t<int> s) { return s.x <= 0 || s.y <= 0; }
 
+// The element timer that asks whether a lost context can be restored.
+constexpr uint32_t restore_timer_id = 0x574C5253;
+
 }  // namespace
 
 tool::value error_value(const char* text) { return tool::value::make_string(text); }
@@ -63,7 +67,7 @@ WebGL::GLRenderTarget::~GLRenderTarget() {
   framebuffer = nullptr;
 }
 
-WebGL::WebGL() : html::ctl(0x60), _queue(new deletion_queue()) {
+WebGL::WebGL() : html::ctl(0x70), _queue(new deletion_queue()) {
   const dravin::om::passport* p = asset_get_passport();
   for (uint32_t i = 0; i < p->n_methods; ++i) _members[p->methods[i].name] = member_entry{i, true};
   for (uint32_t i = 0; i < p->n_properties; ++i) _members.emplace(p->properties[i].name, member_entry{i, false});
@@ -71,10 +75,16 @@ WebGL::WebGL() : html::ctl(0x60), _queue(new deletion_queue()) {
 
 WebGL::~WebGL() {
   // a canvas never attached, or one whose detach did not run, still owns
-  // its thread
-  if (gl_thread.joinable()) {
-    stop_gl_thread();
-    gl_thread.join();
+  // its thread; the last reference may be the thread's own
+  if (gl_thread.joinable() && gl_thread.get_id() == std::this_thread::get_id()) {
+    gl_thread.detach();
+  } else if (gl_thread.joinable()) {
+    if (_lost) {
+      release_thread();
+    } else {
+      stop_gl_thread();
+      gl_thread.join();
+    }
   }
 }
 
@@ -127,6 +137,15 @@ bool WebGL::attach(html::view& v, html::element* e) {
   if (empty_size(size)) size = box;
   if (empty_size(size)) size = gool::geom::size_t<int>(300, 150);
   host = h;
+  _budget = document_budget::of(e->get_document());
+  if (!_budget) _budget = new document_budget();
+  if (!make_context(v)) return false;
+  return html::ctl::attach(v, e);
+}
+
+bool WebGL::make_context(html::view& v) {
+  gool::gl_host* h = host;
+  tool::string why;
   gl_context = host->create_shared_context();
   if (!gl_context) {
     host = nullptr;
@@ -134,6 +153,9 @@ bool WebGL::attach(html::view& v, html::element* e) {
     return refuse_attach(v, why.c_str());
   }
   _queue->memory.set_budget(uint64_t(html::options().webgl_memory_mib.load()) << 20);
+  _queue->budget = _budget;
+  _source_bound = uint64_t(html::options().webgl_shader_source_kib.load()) << 10;
+  _command_ms = html::options().webgl_command_ms.load();
   start_gl_thread();
   // GLEW needs the context current: the thread initialises it first
   if (_glew != GLEW_OK && _glew != GLEW_ERROR_NO_GLX_DISPLAY) {
@@ -145,11 +167,15 @@ bool WebGL::attach(html::view& v, html::element* e) {
     if (_glew < 0) return refuse_attach(v, "the OpenGL libraries (libGL.so.1, libGLEW.so.2.2) could not be loaded");
     return refuse_attach(v, tool::string::format("GLEW could not set up OpenGL (glewInit answered %d)", _glew).c_str());
   }
-  return html::ctl::attach(v, e);
+  return true;
 }
 
 void WebGL::detach(html::view& v, html::element* e) {
-  if (gool::gl_host* h = v.get_gl_host(); h && gl_thread.joinable()) {
+  v.kill_element_timer(e, restore_timer_id, 0, html::INTERNAL_TIMER);
+  _restorable = false;
+  if (_lost && gl_thread.joinable()) {
+    release_thread();
+  } else if (gool::gl_host* h = v.get_gl_host(); h && gl_thread.joinable()) {
     stop_gl_thread();
     gl_thread.join();
     h->delete_shared_context(gl_context);
@@ -179,6 +205,105 @@ bool WebGL::get_context(html::view&, html::element* e, tool::slice<char> type, h
   const uint64_t word = script_object(c);
   if (word == html::script_value::void_word) return false;
   out.set(uint64_t(JS_DupValue(c, JSValue(word))));
+  return true;
+}
+
+void WebGL::release_thread() {
+  std::lock_guard<std::mutex> g(_exit_lock);
+  if (_thread_ended) {
+    gl_thread.join();
+    if (host && gl_context) host->delete_shared_context(gl_context);
+  } else {
+    // the driver still runs the abandoned command: the thread ends alone,
+    // and its context goes with the process
+    _orphaned = true;
+    gl_thread.detach();
+  }
+  gl_context = nullptr;
+}
+
+void WebGL::lose_context(uint32_t waited_ms) {
+  {
+    // a command inside script memory ends its access first
+    std::lock_guard<std::mutex> g(client_lock);
+    _abandoned = true;
+  }
+  _thread_live = false;
+  _lost = true;
+  _lost_told = false;
+  _restorable = _budget && _budget->count_loss();
+  {
+    std::lock_guard<std::mutex> g(command_lock);
+    result = tool::value();
+  }
+  if (html::view* v = view.ptr()) {
+    const tool::ustring text(
+        tool::string::format("WebGL context lost: a GL command held the window %u ms, past the %u ms one may take.\n",
+                             waited_ms, _command_ms));
+    v->debug_output(html::DEBUG_MARKUP, 1, text.chars());
+    tool::handle<WebGL> self(this);
+    v->post_functor([self] { self->send_lost_event(); });
+  }
+}
+
+void WebGL::send_lost_event() {
+  html::view* v = view.ptr();
+  html::element* e = element.ptr();
+  if (!v || !e || !_lost) return;
+  const tool::handle<html::element> hold(e);
+  html::event_behavior lost(e, tool::ustring(u"webglcontextlost").chars());
+  lost.cancelable = true;
+  lost.set_bubbles(false);
+  v->send_event(lost);
+  // the page asks for its context back by preventing the default
+  if (lost.is_default_prevented() && _restorable && element.ptr() == e)
+    v->set_element_timer(e, 100, restore_timer_id, 0, html::INTERNAL_TIMER);
+}
+
+bool WebGL::on_timer(html::view& v, html::element* e, uint32_t timer_id, uint32_t id_high, int timer_kind) {
+  if (timer_id != restore_timer_id || id_high != 0 || timer_kind != html::INTERNAL_TIMER || e != element.ptr())
+    return false;
+  return !try_restore(v);
+}
+
+bool WebGL::try_restore(html::view& v) {
+  if (!_lost || !_restorable) return true;
+  {
+    std::lock_guard<std::mutex> g(_exit_lock);
+    if (!_thread_ended) return false;
+  }
+  release_thread();
+  // nothing of the old context stays: its objects belong to its queue,
+  // which no longer converts them
+  render_target = nullptr;
+  previous_target = nullptr;
+  bound_framebuffer = nullptr;
+  bound_renderbuffer = nullptr;
+  bound_texture = nullptr;
+  framebuffer_target = renderbuffer_target = texture_target = 0;
+  unpack_flip_y = unpack_premultiply_alpha = false;
+  _recorded.clear();
+  _shader_extensions = 0;
+  _shader_logs.clear();
+  _program_logs.clear();
+  _commands = 0;
+  _queue = new deletion_queue();
+  _abandoned = false;
+  _thread_ended = _orphaned = false;
+  running = false;
+  command = nullptr;
+  _restorable = false;
+  gool::gl_host* h = v.get_gl_host();
+  if (!h || h != host) return true;
+  if (!make_context(v)) return true;
+  _lost = false;
+  html::element* e = element.ptr();
+  if (!e) return true;
+  const tool::handle<html::element> hold(e);
+  html::event_behavior restored(e, tool::ustring(u"webglcontextrestored").chars());
+  restored.set_bubbles(false);
+  v.send_event(restored);
+  if (html::element* el = element.ptr()) el->refresh(&v);
   return true;
 }
 
@@ -259,9 +384,20 @@ void WebGL::run_on_gl_thread(command_fn c) {
     _posted_box = box;
   }
   command_signal.notify_one();
+  const auto started = std::chrono::steady_clock::now();
+  bool answered = true;
   {
     std::unique_lock<std::mutex> g(command_lock);
-    command_signal.wait(g, [this] { return !is_pending(result); });
+    const auto done = [this] { return !is_pending(result); };
+    if (_command_ms)
+      answered = command_signal.wait_for(g, std::chrono::milliseconds(_command_ms), done);
+    else
+      command_signal.wait(g, done);
+  }
+  if (!answered) {
+    lose_context(uint32_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
+    return;
   }
   if (repaint_requested) {
     html::element* e = element.ptr();
@@ -319,15 +455,21 @@ void WebGL::gl_thread_main(WebGL* self) {
   }
   self->command_signal.notify_one();
   while (hold && self->running) {
-    std::unique_lock<std::mutex> g(self->command_lock);
-    self->command_signal.wait(g, [self] { return bool(self->command); });
+    // the command runs outside the lock: the UI thread may stop waiting
+    command_fn run;
+    {
+      std::unique_lock<std::mutex> g(self->command_lock);
+      self->command_signal.wait(g, [self] { return bool(self->command); });
+      run = std::move(self->command);
+      self->command = nullptr;
+    }
     self->ensure_render_target();
     self->_queue->drain();
     self->drop_gl_errors();
     ++self->_commands;
     tool::value r;
     try {
-      r = self->command();
+      r = run();
     } catch (const std::exception& e) {
       r = error_value(e.what());
     } catch (...) {
@@ -335,17 +477,33 @@ void WebGL::gl_thread_main(WebGL* self) {
     }
     self->record_gl_errors();
     if (is_pending(r)) r = tool::value();
-    // moved, not copied: a copy left here would let go of what it holds
-    // (an extension object's methods hold the canvas) on this thread, after
-    // the UI thread went on
-    self->result = std::move(r);
-    self->command = nullptr;
-    g.unlock();
+    // an abandoned command's value reaches no one, and the thread touches
+    // GL no more: its context is lost
+    if (self->_abandoned) break;
+    {
+      std::lock_guard<std::mutex> g(self->command_lock);
+      // moved, not copied: a copy left here would let go of what it holds
+      // (an extension object's methods hold the canvas) on this thread,
+      // after the UI thread went on
+      self->result = std::move(r);
+    }
     self->command_signal.notify_one();
   }
-  // what the script still holds is deleted with the context
-  self->_queue->close();
-  self->host->make_current(nullptr);
+  std::lock_guard<std::mutex> g(self->_exit_lock);
+  if (!self->_orphaned) {
+    // what the script still holds is deleted with the context
+    self->_queue->close();
+    self->host->make_current(nullptr);
+  }
+  self->_thread_ended = true;
+}
+
+client_memory::client_memory(WebGL* g) {
+  // the work before this command (a draw that runs for seconds) ends
+  // before script memory is touched, not while the UI thread waits on it
+  gl_api().Finish();
+  _hold = std::unique_lock<std::mutex>(g->client_lock);
+  _open = !g->abandoned();
 }
 
 tool::value gl_error_value(GLenum_t e) {
@@ -538,10 +696,14 @@ WebGL::GLRenderTarget* WebGL::shown_target() const {
 }
 
 bool WebGL::draw_content(html::view*, html::element* e, gool::graphics* gx, gool::geom::point_t<int> at) {
+  // a lost context shows nothing (its buffers may still be the abandoned
+  // command's)
+  if (_lost) return false;
   tool::handle<GLRenderTarget> chosen(shown_target());
   if (!chosen) return false;
   previous_target = render_target;
   run_on_gl_thread([this, chosen] {
+    if (_abandoned) return tool::value();
     // the flush is no script work: the next paint reads only after one,
     // and what GL says of it is no script's error
     --_commands;
@@ -550,7 +712,7 @@ bool WebGL::draw_content(html::view*, html::element* e, gool::graphics* gx, gool
     drop_gl_errors();
     return tool::value();
   });
-  if (!gx || !chosen->image) return false;
+  if (_lost || !gx || !chosen->image) return false;
   const gool::geom::size_t<int> box = e && e->ldata ? e->ldata->dim : chosen->size;
   gx->draw_image_blended(chosen->image, gool::rectf(float(at.x), float(at.y), float(at.x + box.x), float(at.y + box.y)),
                          gool::recti(0, 0, chosen->size.x, chosen->size.y), 255);

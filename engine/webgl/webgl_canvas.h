@@ -51,15 +51,40 @@
 // buffer's bitmap when a command ran since its last reading; the UI thread
 // draws that bitmap into the content box.
 //
+// Lost contexts: a command that holds the UI thread past the engine
+// option `webgl_command_ms` (a draw whose shader loops for seconds, a
+// driver building a huge shader) loses the context. The UI thread stops
+// waiting, the GL thread is left to finish that command alone and then
+// ends without touching GL again, and every later call answers at once
+// (undefined; getError CONTEXT_LOST_WEBGL once, isContextLost true; the
+// canvas shows nothing). A cancelable "webglcontextlost" goes to the
+// element from the idle step; when a listener prevents its default, the
+// canvas restores itself once the old thread has ended (a timer asks every
+// 100 ms): a new context and thread, nothing of the old state kept, and
+// "webglcontextrestored". A document has at most
+// document_budget::restore_limit contexts restored. Script memory
+// (uploads, readPixels, getBufferSubData) is reached only after the GL
+// thread finished the work before it and under `client_lock`, which the
+// UI thread takes before it gives up waiting: an abandoned command never
+// reads or writes a buffer the script may since have let go.
+//
+// Shaders: the source a page gives is kept as written (getShaderSource),
+// and compileShader compiles its translation (webgl_shader_source.h); a
+// refused translation fails the compile with its own log. Sources longer
+// than `webgl_shader_source_kib` are refused, and the document's budget
+// (webgl_budget.h) bounds live shaders and programs and build time.
+//
 // Threads: members marked (GL) run only on the GL thread inside a
 // command; everything else on the UI thread. Misuse: calling a script
 // member from the GL thread deadlocks (the handover waits for itself).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 
@@ -68,6 +93,7 @@
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/tool/tl_value.h"
+#include "engine/webgl/webgl_budget.h"
 #include "engine/webgl/webgl_limits.h"
 #include "engine/webgl/webgl_objects.h"
 
@@ -123,6 +149,7 @@ class WebGL : public html::ctl {
   bool get_intrinsic_height(html::view& v, html::element* e, int& out) override;
   bool draw_content(html::view* v, html::element* e, gool::graphics* gx, gool::geom::point_t<int> at) override;
   bool is_focusable(const html::element* e) const override;
+  bool on_timer(html::view& v, html::element* e, uint32_t timer_id, uint32_t id_high, int timer_kind) override;
 
   void resize(gool::geom::size_t<int> s);
   // The buffer the next paint shows: the current one when drawn, else the
@@ -146,6 +173,12 @@ class WebGL : public html::ctl {
   bool ensure_render_target();
   bool thread_running() const { return _thread_live; }
   deletion_queue* objects() const { return _queue.ptr(); }
+  // Whether the context was lost (UI thread).
+  bool context_lost() const { return _lost; }
+  // (GL) Whether the UI thread gave up waiting for the running command.
+  bool abandoned() const { return _abandoned.load(); }
+  // The document's shared bounds (null before attach).
+  document_budget* budget() const { return _budget.ptr(); }
 
   // --- the script members of the built groups -------------------------------------------------
   // Clearing and drawing.
@@ -355,6 +388,8 @@ class WebGL : public html::ctl {
   tool::handle<WebGLRenderbuffer> bound_renderbuffer;
   uint32_t texture_target = 0;
   tool::handle<WebGLTexture> bound_texture;
+  // Held while a command reaches script memory (see client_memory).
+  std::mutex client_lock;
 
  private:
   struct member_entry {
@@ -395,6 +430,46 @@ class WebGL : public html::ctl {
   context_limits _limits;
   // Error codes recorded for getError, each once.
   tool::array<uint32_t> _recorded;
+
+  // --- shaders (GL) ---
+  // The shader extensions the page asked for (webgl_shader_source.h).
+  uint32_t _shader_extensions = 0;
+  // The logs of compiles and links the canvas refused, by GL name.
+  std::unordered_map<uint32_t, std::string> _shader_logs, _program_logs;
+  uint64_t _source_bound = 0;
+
+  // --- lost contexts ---
+  // (UI) Makes the context and starts its thread; false with the debug
+  // output's reason.
+  bool make_context(html::view& v);
+  // (UI) The command ran past its time: the context is lost.
+  void lose_context(uint32_t waited_ms);
+  // (UI) The lost event, from the idle step, and the restoring timer.
+  void send_lost_event();
+  bool try_restore(html::view& v);
+  // (UI) Lets the GL thread go: joined when it has ended (its context
+  // deleted), else left to end alone, never touching the host again.
+  void release_thread();
+  tool::handle<document_budget> _budget;
+  bool _lost = false, _lost_told = false, _restorable = false;
+  std::atomic<bool> _abandoned{false};
+  // Guarded by _exit_lock: the thread ended; it must not touch the host.
+  std::mutex _exit_lock;
+  bool _thread_ended = false, _orphaned = false;
+  uint32_t _command_ms = 0;
+};
+
+// (GL) The script memory of one command: after the work before it is
+// finished, held under the canvas's client_lock; false (reach nothing)
+// once the UI thread gave the command up.
+class client_memory {
+ public:
+  explicit client_memory(WebGL* g);
+  explicit operator bool() const { return _open; }
+
+ private:
+  std::unique_lock<std::mutex> _hold;
+  bool _open = false;
 };
 
 // The error value of a text (a string with the error units).

@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/tool/tl_ustring.h"
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/webgl/webgl_gl_api.h"
 #include "engine/webgl/webgl_script.h"
+#include "engine/webgl/webgl_shader_source.h"
 
 namespace webgl {
 
@@ -191,7 +193,12 @@ tool::value WebGL::getSupportedExtensions() {
 }
 
 tool::value WebGL::getExtension(tool::string name) {
-  return run([name, this] { return extension_object(this, name); });
+  return run([name, this] {
+    tool::value r = extension_object(this, name);
+    // a shader extension's #extension line counts from now on
+    if (!r.is_undefined()) _shader_extensions |= shader_extension_of(std::string_view(name.c_str(), name.length()));
+    return r;
+  });
 }
 
 }  // namespace webgl

@@ -49,6 +49,18 @@ void deletion_queue::close() {
   std::lock_guard<std::mutex> g(_lock);
   _closed = true;
   _names.clear();
+  uint32_t shaders = 0, programs = 0;
+  for (uint64_t k : _counted) ++(object_kind(k >> 32) == object_kind::shader ? shaders : programs);
+  _counted.clear();
+  if (budget) {
+    budget->give_back(object_kind::shader, shaders);
+    budget->give_back(object_kind::program, programs);
+  }
+}
+
+void deletion_queue::counted(object_kind kind, uint32_t name) {
+  std::lock_guard<std::mutex> g(_lock);
+  _counted.insert((uint64_t(kind) << 32) | name);
 }
 
 size_t deletion_queue::pending() const {
@@ -60,6 +72,14 @@ void deletion_queue::delete_now(object_kind kind, uint32_t name) {
   gl_functions& gl = gl_api();
   if (!gl.ok || !name) return;
   memory.forget(kind, name);
+  if (kind == object_kind::shader || kind == object_kind::program) {
+    bool was = false;
+    {
+      std::lock_guard<std::mutex> g(_lock);
+      was = _counted.erase((uint64_t(kind) << 32) | name) > 0;
+    }
+    if (was && budget) budget->give_back(kind);
+  }
   GLuint n = name;
   switch (kind) {
     case object_kind::buffer:

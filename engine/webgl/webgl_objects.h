@@ -22,18 +22,22 @@
 // canvas and every wrapper it made and outlives both; once the GL thread
 // has stopped it takes no more names (their context is gone with it).
 // Wrappers made for objects another wrapper owns (`owns` false) delete
-// only on an explicit delete. `WebGLUniformLocation` holds a location, not a GL object, and deletes
+// only on an explicit delete. The shaders and programs a canvas made are
+// counted in its document's budget (`counted`) until they are deleted or
+// the queue closes with their context. `WebGLUniformLocation` holds a location, not a GL object, and deletes
 // nothing. Cost: one GL delete per wrapper, or one queue entry.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/html/base/html_asset.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_value.h"
+#include "engine/webgl/webgl_budget.h"
 #include "engine/webgl/webgl_memory.h"
 
 namespace webgl {
@@ -62,8 +66,11 @@ class deletion_queue : public tool::resource {
   void remove(object_kind kind, uint32_t name);
   // On the owner thread: deletes every queued name.
   void drain();
-  // The GL thread stops: later names are dropped.
+  // The GL thread stops: later names are dropped, and the counted objects
+  // go back to the budget.
   void close();
+  // (GL) A new shader or program the budget took counts until deleted.
+  void counted(object_kind kind, uint32_t name);
   size_t pending() const;
 
   // (GL) The GL delete of one object of the kind (a current context
@@ -72,6 +79,8 @@ class deletion_queue : public tool::resource {
 
   // The GL memory the canvas's objects hold (GL thread only).
   memory_account memory;
+  // The document's shared bounds (set before the GL thread starts).
+  tool::handle<document_budget> budget;
 
  private:
   struct entry {
@@ -80,6 +89,7 @@ class deletion_queue : public tool::resource {
   };
   mutable std::mutex _lock;
   std::vector<entry> _names;
+  std::unordered_set<uint64_t> _counted;
   std::thread::id _owner;
   bool _closed = false;
 };

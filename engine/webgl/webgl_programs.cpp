@@ -1,11 +1,14 @@
 // Programs and shaders.
+#include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/tool/tl_ustring.h"
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/webgl/webgl_gl_api.h"
 #include "engine/webgl/webgl_script.h"
+#include "engine/webgl/webgl_shader_source.h"
 
 namespace webgl {
 
@@ -23,12 +26,52 @@ template <class Get> tool::value info_log(Get&& get) {
   return text_value(log, sizeof log);
 }
 
+tool::value log_value(const std::string& log) { return text_value(log.c_str(), log.size()); }
+
+void set_source(GLuint name, const std::string& text) {
+  const GLchar* start = text.c_str();
+  const GLint length = GLint(text.size());
+  gl_api().ShaderSource(name, 1, &start, &length);
+}
+
+// The source GL holds for the shader.
+std::string source_of(GLuint name) {
+  GLint length = 0;
+  gl_api().GetShaderiv(name, GL_SHADER_SOURCE_LENGTH, &length);
+  if (length <= 0) return std::string();
+  std::string text(size_t(length), '\0');
+  gl_api().GetShaderSource(name, length, nullptr, text.data());
+  text.resize(strnlen(text.data(), text.size()));
+  return text;
+}
+
+// A compile or link, its time charged to the document's budget.
+template <class F> void timed_build(document_budget* b, F&& build) {
+  const auto started = std::chrono::steady_clock::now();
+  build();
+  if (b) b->charge_build(std::chrono::steady_clock::now() - started);
+}
+
+// What a refused compile leaves in GL: a source that fails, so that GL's
+// own status (and a link of the shader) says no as well.
+const std::string refused_source = "#version 100\n#error the canvas refused this source\n";
+
 }  // namespace
 
 // --- programs ----------------------------------------------------------------------------------
 
 tool::value WebGL::createProgram() {
-  return run([this] { return (new WebGLProgram(_queue, int32_t(gl_api().CreateProgram())))->to_value(); });
+  return run([this] {
+    std::string refusal;
+    if (!_budget->take(object_kind::program, "createProgram", refusal)) return error_value(refusal.c_str());
+    const GLuint name = gl_api().CreateProgram();
+    if (name)
+      _queue->counted(object_kind::program, name);
+    else
+      _budget->give_back(object_kind::program);
+    _program_logs.erase(name);
+    return (new WebGLProgram(_queue, int32_t(name)))->to_value();
+  });
 }
 
 tool::value WebGL::deleteProgram(WebGLProgram* p) {
@@ -45,16 +88,22 @@ tool::value WebGL::isProgram(const tool::value& v) {
 }
 
 tool::value WebGL::getProgramInfoLog(WebGLProgram* p) {
-  return run([p] {
+  return run([p, this] {
     if (!p) return error_value("program is null");
+    if (auto refused = _program_logs.find(uint32_t(p->name)); refused != _program_logs.end())
+      return log_value(refused->second);
     return info_log(
         [p](GLsizei n, GLsizei* len, char* log) { gl_api().GetProgramInfoLog(GLuint(p->name), n, len, log); });
   });
 }
 
 tool::value WebGL::getProgramParameter(WebGLProgram* p, uint32_t pname) {
-  return run([=] {
+  return run([=, this] {
     if (!p) return error_value("program is null");
+    if (auto refused = _program_logs.find(uint32_t(p->name)); refused != _program_logs.end()) {
+      if (pname == GL_LINK_STATUS) return tool::value(false);
+      if (pname == GL_INFO_LOG_LENGTH) return tool::value(int(refused->second.size() + 1));
+    }
     bool boolean = false;
     switch (pname) {
       case GL_DELETE_STATUS:
@@ -78,13 +127,23 @@ tool::value WebGL::getProgramParameter(WebGLProgram* p, uint32_t pname) {
 tool::value WebGL::linkProgram(WebGLProgram* p) {
   return run([p, this] {
     if (!p) return error_value("program is null");
-    gl_api().LinkProgram(GLuint(p->name));
+    // the name only: the wrapper may be let go while an abandoned link runs
+    const GLuint name = GLuint(p->name);
+    std::string refusal;
+    if (!_budget->may_build(refusal)) {
+      _program_logs[name] = refusal;
+      return tool::value();
+    }
+    _program_logs.erase(name);
+    timed_build(_budget.ptr(), [name] { gl_api().LinkProgram(name); });
     return check_gl_error();
   });
 }
 
 tool::value WebGL::useProgram(WebGLProgram* p) {
   return run([p, this] {
+    if (p && _program_logs.count(uint32_t(p->name)))
+      return error_value("GL_INVALID_OPERATION: useProgram: the program did not link");
     gl_api().UseProgram(p ? GLuint(p->name) : 0);
     return check_gl_error();
   });
@@ -103,13 +162,24 @@ tool::value WebGL::validateProgram(WebGLProgram* p) {
 tool::value WebGL::deleteShader(WebGLShader* s) {
   return run([s, this] {
     if (!s) return error_value("shader is null");
+    _shader_logs.erase(uint32_t(s->name));
     s->release_name();
     return check_gl_error();
   });
 }
 
 tool::value WebGL::createShader(uint32_t type) {
-  return run([type, this] { return (new WebGLShader(_queue, int32_t(gl_api().CreateShader(type))))->to_value(); });
+  return run([type, this] {
+    std::string refusal;
+    if (!_budget->take(object_kind::shader, "createShader", refusal)) return error_value(refusal.c_str());
+    const GLuint name = gl_api().CreateShader(type);
+    if (name)
+      _queue->counted(object_kind::shader, name);
+    else
+      _budget->give_back(object_kind::shader);
+    _shader_logs.erase(name);
+    return (new WebGLShader(_queue, int32_t(name)))->to_value();
+  });
 }
 
 tool::value WebGL::isShader(const tool::value& v) {
@@ -129,7 +199,23 @@ tool::value WebGL::attachShader(WebGLProgram* p, WebGLShader* s) {
 tool::value WebGL::compileShader(WebGLShader* s) {
   return run([s, this] {
     if (!s) return error_value("shader is null");
-    gl_api().CompileShader(GLuint(s->name));
+    // the name only: the wrapper may be let go while an abandoned compile runs
+    const GLuint name = GLuint(s->name);
+    const std::string written = source_of(name);
+    translated_shader t = translate_shader(written, _shader_extensions);
+    std::string refusal;
+    if (t.ok && !_budget->may_build(refusal)) t = translated_shader{false, {}, refusal};
+    if (t.ok) {
+      set_source(name, t.text);
+      timed_build(_budget.ptr(), [name] { gl_api().CompileShader(name); });
+      _shader_logs.erase(name);
+    } else {
+      set_source(name, refused_source);
+      gl_api().CompileShader(name);
+      _shader_logs[name] = t.log;
+    }
+    // the source stays what the page wrote (getShaderSource)
+    set_source(name, written);
     return check_gl_error();
   });
 }
@@ -161,16 +247,21 @@ tool::value WebGL::getAttachedShaders(WebGLProgram* p) {
 }
 
 tool::value WebGL::getShaderInfoLog(WebGLShader* s) {
-  return run([s] {
+  return run([s, this] {
     if (!s) return tool::value(tool::ustring(u"shader is null"));
+    if (auto refused = _shader_logs.find(uint32_t(s->name)); refused != _shader_logs.end())
+      return log_value(refused->second);
     return info_log(
         [s](GLsizei n, GLsizei* len, char* log) { gl_api().GetShaderInfoLog(GLuint(s->name), n, len, log); });
   });
 }
 
 tool::value WebGL::getShaderParameter(WebGLShader* s, uint32_t pname) {
-  return run([=] {
+  return run([=, this] {
     if (!s) return error_value("shader is null");
+    if (auto refused = _shader_logs.find(uint32_t(s->name));
+        refused != _shader_logs.end() && pname == GL_INFO_LOG_LENGTH)
+      return tool::value(int(refused->second.size() + 1));
     bool boolean = false;
     switch (pname) {
       case GL_DELETE_STATUS:
@@ -213,6 +304,11 @@ tool::value WebGL::getShaderPrecisionFormat(uint32_t shader_type, uint32_t preci
 tool::value WebGL::shaderSource(WebGLShader* s, tool::string source) {
   return run([=, this] {
     if (!s) return error_value("shader is null");
+    if (uint64_t(source.length()) > _source_bound)
+      return error_value(tool::string::format("GL_INVALID_VALUE: shaderSource: the source is %llu bytes, above the "
+                                              "%llu a shader may hold",
+                                              (unsigned long long)source.length(), (unsigned long long)_source_bound)
+                             .c_str());
     const GLchar* text = source.c_str();
     const GLint length = GLint(source.length());
     gl_api().ShaderSource(GLuint(s->name), 1, &text, &length);

@@ -5,6 +5,7 @@
 // of a writable script view, through GL's bounded read, and never while a
 // PIXEL_PACK_BUFFER is bound (GL would take the view's address as an
 // offset into it).
+#include <utility>
 #include <vector>
 
 #include "engine/html/dom/html_element.h"
@@ -80,6 +81,11 @@ template <class T, class F> tool::value list(const T* values, int n, F&& make) {
 }  // namespace
 
 tool::value WebGL::getError() {
+  // a lost context says so once, then has no error
+  if (_lost) {
+    const bool told = std::exchange(_lost_told, true);
+    return tool::value(told ? 0 : 0x9242);
+  }
   // commands leave nothing in GL: their left-over errors were recorded
   return run([this] { return tool::value(_recorded.size() ? int(_recorded.remove(0)) : 0); });
 }
@@ -215,6 +221,7 @@ tool::value WebGL::getContextAttributes() {
 }
 
 tool::value WebGL::isContextLost() {
+  if (_lost) return tool::value(true);
   return run([this] { return tool::value(!element.ptr() || !view.ptr() || !render_target); });
 }
 
@@ -222,6 +229,8 @@ tool::value WebGL::readPixels(int32_t x, int32_t y, uint32_t width, uint32_t hei
                               const tool::value& pixels) {
   byte_view view_bytes = bytes_of(pixels);
   return run([=, this, &view_bytes] {
+    const client_memory reach(this);
+    if (!reach) return tool::value();
     // a byte string is a copy: what GL wrote would reach no one
     if (!view_bytes.found || !view_bytes.writable) return error_value("readPixels: TypedArray or ArrayBuffer expected");
     gl_functions& gl = gl_api();

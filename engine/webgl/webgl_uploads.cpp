@@ -234,6 +234,8 @@ tool::value WebGL::texImage2D(uint32_t argc, const tool::value* argv) {
     return error_value("texImage2D: not a bitmap");
   }
   return run([=, this, &data] {
+    const client_memory reach(this);
+    if (!reach) return tool::value();
     gl_functions& gl = gl_api();
     call_check c("texImage2D");
     if (!c.texture_image(limits(), target, level, int32_t(width), int32_t(height), 1).ok()) return c.refusal();
@@ -258,6 +260,8 @@ tool::value WebGL::texImage3D(const arguments& a) {
   byte_view bytes = bytes_of(p);
   gool::image* img = image_of(p);
   return run([=, this, &bytes, &p, &a] {
+    const client_memory reach(this);
+    if (!reach) return tool::value();
     gl_functions& gl = gl_api();
     if (!gl.TexImage3D) return error_value("GL_INVALID_OPERATION");
     source data;
@@ -306,6 +310,8 @@ tool::value WebGL::texSubImage2D(const arguments& a) {
   const tool::value& p = image_form ? a.any(6) : a.any(8);
   byte_view bytes = bytes_of(p);
   return run([=, this, &bytes, &p, &a] {
+    const client_memory reach(this);
+    if (!reach) return tool::value();
     gl_functions& gl = gl_api();
     int32_t w = integer_of(a.any(4)), h = integer_of(a.any(5));
     GLenum format = GLenum(integer_of(a.any(6))), type = GLenum(integer_of(a.any(7)));
@@ -351,6 +357,8 @@ tool::value WebGL::compressedTexSubImage2D(const arguments& a) {
   const tool::value& src_offset = a.any(8);
   const tool::value& length_override = a.any(9);
   return run([=, this, &bytes] {
+    const client_memory reach(this);
+    if (!reach) return tool::value();
     gl_functions& gl = gl_api();
     if (!gl.CompressedTexSubImage2D) return error_value("GL_INVALID_OPERATION");
     call_check c("compressedTexSubImage2D");

@@ -753,7 +753,25 @@ class window : public dvjs::xview, public html::drop_target<window> {
   void* delegate_param = nullptr;
 
   // Runs the view's idle work; kills the idle timer once none is left.
+  // Nothing runs while a script's own wait holds the view.
   void run_idle_work();
+
+  // --- a script's own wait (win_window_script_wait.cpp) ----------------------------------------
+  // While a wait holds the view (html_script_wait.h), what the window would
+  // run for its messages waits too: input (keys, characters, composition,
+  // the mouse, scroll bars, commands, hot keys) is kept, at most
+  // max_held_messages of it (later ones are dropped), and handed to the
+  // window procedure in its order once the wait has ended, from the
+  // window's idle work; a paint is taken now and becomes a repaint of the
+  // whole window then; a close request ends the wait and is posted again
+  // then. True when the message was held.
+  static constexpr int max_held_messages = 1024;
+  bool hold_for_script_wait(HWND h, UINT m, WPARAM wp, LPARAM lp);
+  void on_script_wait_end() override;
+  tool::array<MSG> held_messages;
+  bool repaint_held = false;
+  bool close_held = false;
+  WPARAM close_held_wparam = 0;
 
  protected:
   bool file_dialogs_missing_ = false;

@@ -452,6 +452,13 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
   if (!held) return 0;
   window* w = held;
   html::current_view_guard current(w);
+  // A script of the window's documents waits: what the message would run
+  // waits with it.
+  if (w->held_by_script_wait() && w->hold_for_script_wait(h, m, wp, lp)) {
+    *handled = true;
+    return 0;
+  }
+  if (m == WM_CLOSE) w->script_wait.close_asked = false;
   // Touch manipulation sees every message first and never takes one.
   LRESULT manipulated = 0;
   if (w->manipulation.on_pointer_message(w, m, wp, lp, &manipulated)) return manipulated;

@@ -253,6 +253,8 @@ void window::post_wakeup() {
 }
 
 void window::run_idle_work() {
+  // the idle timer keeps coming; the work waits for the script's wait
+  if (held_by_script_wait()) return;
   tool::handle<window> self(this);
   run_posted_functors();
   process_idle();

@@ -9,6 +9,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_length.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
 
@@ -202,6 +203,17 @@ void xcontext::report_exception_or_throw(JSValueConst exception) {
   output_text(exception_text(exception), 2);
 }
 
+namespace {
+
+// A job of a document whose view a script's own wait holds waits with the
+// view (html_script_wait.h).
+JS_BOOL job_may_run(JSContext* ctx, void*) {
+  html::view* v = xcontext(ctx).get_view();
+  return !(v && v->held_by_script_wait());
+}
+
+}  // namespace
+
 int run_pending_jobs(JSRuntime* rt, int max_jobs) {
   int ran = 0;
   tool::array<hcontext> touched;
@@ -209,8 +221,9 @@ int run_pending_jobs(JSRuntime* rt, int max_jobs) {
   // the jobs do
   for (; ran < max_jobs && JS_IsJobPending(rt); ++ran) {
     JSContext* jc = nullptr;
-    const int r = JS_ExecutePendingJob(rt, &jc);
-    if (!jc) continue;  // nothing to report to
+    const int r = JS_ExecutePendingJobIf(rt, &jc, &job_may_run, nullptr);
+    if (!jc && r == 0) break;  // what is left waits with its views
+    if (!jc) continue;         // nothing to report to
     bool seen = false;
     for (const hcontext& c : touched) seen = seen || static_cast<JSContext*>(c) == jc;
     if (!seen) touched.push(hcontext(jc));

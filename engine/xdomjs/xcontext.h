@@ -253,7 +253,8 @@ void report_js_exception(JSContext* ctx, JSValueConst exception);
 
 // The idle step's share of script work: runs at most `max_jobs` pending
 // jobs of the runtime, oldest first (the jobs of every context of the
-// runtime in one queue), reporting the exception of a job that threw
+// runtime in one queue; the jobs of a context whose view a script's own wait
+// holds stay queued, in order, until it ends), reporting the exception of a job that threw
 // through its context; a job whose context is not given back is not
 // reported. A reporter that throws ends the batch. Then each context that
 // ran a job wakes its view again while jobs remain, or reports its

@@ -93,9 +93,19 @@ template <class F> bool wait_for(F done, std::chrono::milliseconds limit) {
 class DvappHostile : public ::testing::TestWithParam<const char*> {
  protected:
   static void SetUpTestSuite() {
+    // each instantiation is a suite of its own: one display and one peer serve them all
+    if (own || port > 0) return;
     own = dravin_test::start_suite_display(server, 1024, 768);
     if (own) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     port = dravin_test::start_port_peer(peer, {"/usr/bin/python3", dravin_test::support_file("hostile_peer.py")});
+    silence_sound_output();
+  }
+  // The pages' sounds play on ALSA's null output, whatever this machine
+  // has: dvapp inherits the configuration through its environment.
+  static void silence_sound_output() {
+    static const std::string conf = dravin_test::temp_dir("dvapp_hostile_sound") + "/null.conf";
+    std::ofstream(conf) << "</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n";
+    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
   }
   void SetUp() override {
     if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
@@ -186,5 +196,37 @@ INSTANTIATE_TEST_SUITE_P(Pages, DvappHostile,
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            return name;
                          });
+
+// A paint hook that waits for a synchronous request finishes painting with
+// its element in place: the timer it armed, which removes the element, runs
+// after the wait (the window's own timers wait with its script).
+TEST_F(DvappHostile, APaintHooksWaitKeepsThePagesTimersOut) {
+  start("/paint-wait");
+  std::string caption;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        const std::vector<caption_window> w = captioned(own, "waited ");
+        if (!w.empty()) caption = w[0].name;
+        return caption.find("timer") != std::string::npos;
+      },
+      std::chrono::seconds(60)))
+      << "the page never painted or its timer never ran: " << caption;
+  EXPECT_EQ(caption.substr(0, 34), "waited painted late in place,timer") << caption;
+}
+
+// Pages of many frames, and of many fonts and plays.
+std::string bounded_page_name(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name;
+  for (const char* c = info.param; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
+}
+INSTANTIATE_TEST_SUITE_P(Bounded, DvappHostile, ::testing::Values("/spellings", "/breadth", "/font-faces", "/plays"),
+                         bounded_page_name);
+
+// WebGL from an untrusted page (source size, live programs, build time, a
+// draw that runs for seconds and the restored context).
+INSTANTIATE_TEST_SUITE_P(WebGLPages, DvappHostile, ::testing::Values("/webgl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
 
 }  // namespace

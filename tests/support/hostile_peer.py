@@ -21,13 +21,34 @@ the engine:
   /numbers      nth-child steps and offsets at the ends of int, and a window
                 moved to 2^31 - 1
   /pings        a WebSocket to /ws, a server that floods pings and reads nothing
-  /sync         synchronous fetches of /silent, one after another
+  /sync         a window of /sync-waits beside the page, which keeps its
+                heartbeat while that window waits (a page's own timers wait
+                with its script, other windows go on)
+  /sync-waits   synchronous fetches of /silent, one after another
   /pending      eight fetches of /silent, left pending
   /origins      frames of /pending from twelve other origins (the peer's
                 other ports)
+  /spellings    eight frames of its own page, each under another spelling of
+                the host's case ("Localhost", "lOcalhost", ...), for ever
+  /breadth?<p>  eight frames of /breadth under longer paths, ten deep: a
+                tree of a billion pages, which only a count of frames stops
+  /font-faces   ten thousand @font-face rules, each its own family, of /face
+  /plays        a sound of /tone played ten thousand times in a row, then
+                a hundred sounds played at once
+  /face         the bytes of a font face (a system font when there is one)
+  /tone         a second of a sine tone as WAV
+  /paint-wait   a paint hook that arms a timer removing its element, then
+                waits for /late with a synchronous fetch; the caption tells
+                in which order the two ran ("waited painted late in place,
+                timer")
+  /late         a small text answer a second late
   /ok           a small text answer (the trusted window's own requests)
   /silent       a request that is never answered
   /ws           the WebSocket handshake, then pings without end
+  /webgl        a WebGL canvas given a fragment shader of a million statements
+                (17 MB), then 10,000 programs compiled, linked and kept, then a
+                shader looping a million times a pixel drawn every frame, its
+                context asked back each time it is lost
 """
 import base64
 import hashlib
@@ -102,15 +123,130 @@ PAGES = {
       const ws = new WebSocket('{ws}/ws');
     </script></body></html>""" % HEARTBEAT,
     "/sync": """<html><body>%s<script>
+      globalThis.waits = new Window({url: '{base}/sync-waits', x: 0, y: 300, width: 200, height: 100});
+    </script></body></html>""" % HEARTBEAT,
+    "/sync-waits": """<html><body><script>
+      Window.this.caption = 'waiter';
       const again = () => { fetch('{base}/silent', {sync: true}); setTimeout(again, 10); };
       setTimeout(again, 10);
+    </script></body></html>""",
+    "/font-faces": """<html><head><script>
+      let rules = '';
+      for (let i = 0; i < 10000; ++i) rules += '@font-face { font-family: F' + i + '; src: url({base}/face?' + i + ') }\\n';
+      const style = document.createElement('style');
+      style.textContent = rules + 'p { font-family: F9999, F0 }';
+      document.head.appendChild(style);
+    </script></head><body><p>faces</p>%s</body></html>""" % HEARTBEAT,
+    "/plays": """<html><body>%s<script>
+      (async () => {
+        const a = await Audio.load('{base}/tone');
+        for (let i = 0; i < 10000; ++i) a.play().catch(() => 0);
+        for (let i = 0; i < 100; ++i) Audio.load('{base}/tone').then(b => b.play().catch(() => 0));
+      })();
     </script></body></html>""" % HEARTBEAT,
+    "/paint-wait": """<html><body><div id=box style="width:80px; height:40px">box</div><script>
+      const box = document.getElementById('box');
+      const log = [];
+      let once = true;
+      box.paintBackground = function(gfx) {
+        if (!once) return false;
+        once = false;
+        setTimeout(() => { box.remove(); log.push('timer'); Window.this.caption = 'waited ' + log.join(); }, 50);
+        const r = fetch('{base}/late', {sync: true});
+        log.push('painted ' + (r ? r.text() : 'nothing') + (box.parentElement ? ' in place' : ' alone'));
+        Window.this.caption = 'waited ' + log.join();
+        return false;
+      };
+    </script></body></html>""",
     "/pending": """<html><body>%s<script>
       for (let i = 0; i < 8; ++i) fetch('{base}/silent').catch(() => 0);
     </script></body></html>""" % HEARTBEAT,
 }
 
+# The WebGL page (kept apart from the table above).
+PAGES["/webgl"] = """<html><body><div id=gl style='width:320px; height:200px; behavior:webgl'></div>
+    <p id=said></p>%s<script>
+      const c = document.getElementById('gl'), gl = c.getContext('webgl'), said = [];
+      const attempt = f => { try { return f(); } catch (e) { said.push(String(e.message).slice(0, 60)); } };
+      const vs = 'attribute vec2 pos; void main() { gl_Position = vec4(pos, 0.0, 1.0); }';
+      const programs = [], shaders = [];
+      function program(fs) {
+        const p = gl.createProgram();
+        programs.push(p);
+        for (const [type, text] of [[gl.VERTEX_SHADER, vs], [gl.FRAGMENT_SHADER, fs]]) {
+          const s = gl.createShader(type);
+          shaders.push(s);
+          gl.shaderSource(s, text);
+          gl.compileShader(s);
+          gl.attachShader(p, s);
+        }
+        gl.linkProgram(p);
+        return p;
+      }
+      const looping = 'precision highp float; void main() { float a = gl_FragCoord.x;' +
+        ' for (int j = 0; j < 1000; j++) for (int i = 0; i < 1000; i++) a = sin(a) * 1.0001 + 0.1;' +
+        ' gl_FragColor = vec4(fract(a)); }';
+      function scene() {
+        gl.useProgram(program(looping));
+        gl.bindBuffer(gl.ARRAY_BUFFER, globalThis.quad = gl.createBuffer());
+        gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 3, -1, -1, 3]), gl.STATIC_DRAW);
+        gl.enableVertexAttribArray(0);
+        gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+      }
+      if (gl) {
+        attempt(() => program('precision mediump float; uniform float u; void main() { float a = gl_FragCoord.x;' +
+                              'a = a * u + 1.0;'.repeat(1000000) + 'gl_FragColor = vec4(a); }'));
+        globalThis.kept = [];
+        for (let i = 0; i < 10000; ++i)
+          attempt(() => kept.push(program('precision mediump float; void main() { gl_FragColor = vec4(' +
+                                          (i %% 100) / 100 + '); }')));
+        // then room for the looping scene
+        for (const p of programs) attempt(() => gl.deleteProgram(p));
+        for (const s of shaders) attempt(() => gl.deleteShader(s));
+        c.addEventListener('webglcontextlost', e => { said.push('lost'); e.preventDefault(); });
+        c.addEventListener('webglcontextrestored', () => { said.push('restored'); attempt(scene); });
+        attempt(scene);
+        const frame = () => {
+          if (!gl.isContextLost()) attempt(() => gl.drawArrays(gl.TRIANGLES, 0, 3));
+          document.getElementById('said').textContent = said.slice(-4).join(' / ');
+          requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      }
+    </script></body></html>""" % HEARTBEAT
+
 GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+
+
+def face_bytes():
+    """A system font's bytes, or bytes no font reader takes."""
+    for path in ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                 "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"):
+        try:
+            with open(path, "rb") as f:
+                return f.read()
+        except OSError:
+            pass
+    return b"\0\1\0\0" + b"x" * 4096
+
+
+def tone_bytes():
+    """One second of a 440 Hz sine tone, 8 kHz mono 16-bit WAV."""
+    import io
+    import math
+    import wave
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(8000)
+        w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / 8000)))
+                               for i in range(8000)))
+    return out.getvalue()
+
+
+FACE = face_bytes()
+TONE = tone_bytes()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -133,6 +269,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             n = int(parts.query or "0")
             page = "<html><body><p>%d</p><frame src='/self?%d'></frame>%s</body></html>" % (n, n + 1, HEARTBEAT)
             self.send(200, page.encode())
+        elif path == "/spellings":
+            port = self.server.server_address[1]
+            hosts = ["localhost"[:i] + "localhost"[i].upper() + "localhost"[i + 1:] for i in range(8)]
+            frames = "".join("<frame src='http://%s:%d/spellings'></frame>" % (h, port) for h in hosts)
+            self.send(200, ("<html><body>%s%s</body></html>" % (frames, HEARTBEAT)).encode())
+        elif path == "/breadth":
+            at = parts.query
+            frames = "".join("<frame src='/breadth?%s%d'></frame>" % (at, i) for i in range(8)) if len(at) < 10 else ""
+            # the top page beats; a thousand frames setting the caption would
+            # only measure the caption
+            beat = HEARTBEAT if not at else ""
+            self.send(200, ("<html><body><p>%s</p>%s%s</body></html>" % (at, frames, beat)).encode())
         elif path == "/origins":
             frames = "".join("<frame src='http://127.0.0.1:%d/pending'></frame>" % p for p in OTHER_PORTS)
             self.send(200, ("<html><body>%s%s</body></html>" % (frames, HEARTBEAT)).encode())
@@ -140,6 +288,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             port = self.server.server_address[1]
             page = PAGES[path].replace("{base}", "http://127.0.0.1:%d" % port).replace("{ws}", "ws://127.0.0.1:%d" % port)
             self.send(200, page.encode())
+        elif path == "/face":
+            self.send(200, FACE, "font/ttf")
+        elif path == "/tone":
+            self.send(200, TONE, "audio/wav")
+        elif path == "/late":
+            time.sleep(1)
+            self.send(200, b"late", "text/plain")
         elif path == "/ok":
             self.send(200, b"ok", "text/plain")
         elif path == "/silent":

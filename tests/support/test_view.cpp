@@ -181,9 +181,15 @@ int test_view::run_tasks() {
   int n = 0;
   for (;;) {
     if (!tasks.empty()) {
-      std::function<void()> t = std::move(tasks.front());
-      tasks.erase(tasks.begin());
-      t();
+      // Taken as a batch: what the batch posts runs after it, in order,
+      // and thousands of tasks cost no more than their running.
+      std::vector<std::function<void()>> batch;
+      batch.swap(tasks);
+      for (std::function<void()>& t : batch) {
+        t();
+        ++n;
+      }
+      continue;
     } else if (posted_tasks.size()) {
       // Work posted as a task object, which may be queued once only.
       tool::handle<tool::functor> t = posted_tasks[0];

@@ -13,6 +13,7 @@
 
 #include "engine/http/http_connection.h"
 #include "engine/tool/tl_async_io.h"
+#include "engine/xdomjs/io/xaudio.h"
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/programs.h"
@@ -153,6 +154,33 @@ TEST(AudioScript, LoadAndPlay) {
        "true,true"},
   };
   for (const auto& c : cases) EXPECT_EQ(p.run(c.body), c.expected) << c.body;
+}
+
+// Plays while the sound plays settle the plays before them, as a stop
+// does, and the sound starts again once for them all; a document keeps at
+// most max_pending_plays sounds playing, a play of one more rejects at once
+// with too_many_plays until one of them stops.
+TEST(AudioScript, EveryPlaySettlesAndPlaysAreBounded) {
+  audio_page p;
+  EXPECT_EQ(p.run("const a = await Audio.load(dir + 'long.wav'); const ps = [];"
+                  "for (let i = 0; i < 1000; ++i) ps.push(a.play());"
+                  "const early = await Promise.all(ps.slice(0, -1)); const s = a.stop(); const last = await ps[999];"
+                  "return [early.length, early.every(b => b instanceof Audio), s, last instanceof Audio].join();"),
+            "999,true,true,true");
+  const std::string bound = std::to_string(dvjs::max_pending_plays);
+  EXPECT_EQ(p.run("const all = []; for (let i = 0; i <= " + bound +
+                  "; ++i) all.push(await Audio.load(dir + 'long.wav'));"
+                  "const plays = all.map(a => a.play().then(() => 'ended', e => String(e)));"
+                  "const refused = await plays[" +
+                  bound +
+                  "];"
+                  "all[0].stop(); const again = all[" +
+                  bound +
+                  "].play();"
+                  "for (const a of all) a.stop();"
+                  "const ended = (await Promise.all(plays)).filter(r => r === 'ended').length;"
+                  "return [refused, ended, (await again) instanceof Audio].join();"),
+            std::to_string(dvjs::too_many_plays) + "," + bound + ",true");
 }
 
 TEST(AudioScript, TheRouteOfAUrl) {

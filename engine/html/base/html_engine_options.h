@@ -29,6 +29,19 @@ struct engine_options {
   // canvas attaches). 256 MiB: a page's worth of large textures, well
   // below what a window may take of the machine.
   std::atomic<uint32_t> webgl_memory_mib{256};
+  // The bounds of the WebGL canvases of one document (webgl_budget.h): the
+  // bytes, in KiB, of one shader's source (a driver's build time and
+  // memory grow faster than its source: 256 KiB, several times the largest
+  // shaders pages write, builds in seconds); the shaders and programs
+  // alive at once; the milliseconds the document's shader compiles and
+  // program links may take in any ten seconds; and how long, in
+  // milliseconds, one GL command may hold the window before the canvas
+  // loses its context.
+  std::atomic<uint32_t> webgl_shader_source_kib{256};
+  std::atomic<uint32_t> webgl_live_shaders{512};
+  std::atomic<uint32_t> webgl_live_programs{256};
+  std::atomic<uint32_t> webgl_build_ms{2000};
+  std::atomic<uint32_t> webgl_command_ms{2000};
 };
 engine_options& options();
 

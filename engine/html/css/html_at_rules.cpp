@@ -10,6 +10,8 @@
 // declarations however its applications nest.
 #include "engine/html/css/html_at_rules.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "engine/gool/gool_application.h"
@@ -522,6 +524,10 @@ class engine_at_rules : public at_rule_reader {
                    f.url.c_str(), f.base_url.c_str(), f.line);
       return;
     }
+    if (uint64_t(rq->data.size()) > max_font_face_bytes) {
+      report_too_large(f);
+      return;
+    }
     html::view* v = f.view.ptr();
     gool::application* app = v && v->get_app() ? v->get_app() : gool::app();
     const int weight = f.weight.is_defined() ? f.weight._v : 400;
@@ -530,6 +536,20 @@ class engine_at_rules : public at_rule_reader {
     if (!app || !app->add_memory_font(f.family, weight, italic, bytes))
       debug_printf(DEBUG_STYLES, 1, "in @font-face statement, failed to install font at (%s(%d))\n", f.base_url.c_str(),
                    f.line);
+  }
+
+  static void report_too_large(const font_face& f) {
+    debug_printf(DEBUG_STYLES, 1, "in @font-face statement, %s is larger than %u MiB at (%s(%d))\n", f.url.c_str(),
+                 unsigned(max_font_face_bytes >> 20), f.base_url.c_str(), f.line);
+  }
+
+  // A local file of the URL that is larger than a face may be: refused
+  // before a byte of it is read.
+  static bool local_file_too_large(const tool::string& url) {
+    if (!url.chars().starts_with(tool::make_slice("file:"))) return false;
+    const tool::string path = tool::to_utf8(tool::url::file_url_to_path(url.chars()));
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && uint64_t(st.st_size) > max_font_face_bytes;
   }
 
   // One step through a declaration block of an at-rule: a name with its
@@ -590,6 +610,17 @@ class engine_at_rules : public at_rule_reader {
                    p.base_url.c_str(), f.line);
       return true;
     }
+    if (p.doc && p.doc->font_faces_requested >= max_font_faces) {
+      debug_printf(DEBUG_STYLES, 1,
+                   "in @font-face statement, the document has asked for %d faces already at (%s(%d))\n", max_font_faces,
+                   p.base_url.c_str(), f.line);
+      return true;
+    }
+    if (local_file_too_large(f.url)) {
+      report_too_large(f);
+      return true;
+    }
+    if (p.doc) ++p.doc->font_faces_requested;
     html::view* v = p.doc ? p.doc->get_view() : nullptr;
     f.view = v;
     tool::handle<request> rq = new request(f.url, REQUEST_FONT);

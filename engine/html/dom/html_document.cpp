@@ -260,6 +260,7 @@ void document::release_context(void* reason) {
   cursors.clear();
   element::release_context(reason);
   script_context.release();
+  census_place = nullptr;
 }
 
 // --- media, debug and ids ------------------------------------------------------------------------

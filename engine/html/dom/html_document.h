@@ -25,6 +25,7 @@
 #include "engine/gool/gool_cursor.h"
 #include "engine/html/base/html_script.h"
 #include "engine/html/css/html_style_bag.h"
+#include "engine/html/dom/html_frame_census.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_svg_root.h"
 #include "engine/html/resources/html_image_map.h"
@@ -373,6 +374,10 @@ class document : public block_vertical {
   // The decoded pixels of the images of the documents this one shows when
   // it is a view's root (made on first use; see image_pixel_account).
   tool::handle<gool::pixel_account> image_pixels;
+  // What the WebGL canvases of the document share of their bounds (live
+  // shaders and programs, shader build time, lost contexts): made by the
+  // first canvas (webgl_budget.h), opaque here.
+  tool::handle<tool::resource> webgl_budget;
   tool::hash_table<tool::ustring, tool::handle<image_map>> image_maps{32};
   tool::hash_table<tool::string, tool::handle<gool::cursor>> cursors{32};
   tool::hash_table<tool::string, tool::ustring> entities{32};
@@ -389,6 +394,15 @@ class document : public block_vertical {
   // charged for of the nodes, text and attributes they make
   // (html_node_budget.h); null for a trusted one, which has no budget.
   tool::handle<tool::memory_account> memory_budget;
+  // A top-level document's count of the frame documents it holds at every
+  // depth (made when the first is counted), and a frame document's place
+  // in its top-level document's count, given back when the document lets
+  // go of its context (html_frame_census.h).
+  tool::handle<frame_census> census;
+  tool::handle<frame_census_place> census_place;
+  // The @font-face files its sheets have asked for (html_at_rules.h bounds
+  // them).
+  int32_t font_faces_requested = 0;
   // The window runs the document's scripts (on for every document made);
   // scripts_done is 1 once its script elements have run.
   bool run_scripts = true;

@@ -51,6 +51,7 @@
 #include "engine/html/view/html_popup_request.h"
 #include "engine/html/view/html_posted_queue.h"
 #include "engine/html/view/html_script_timers.h"
+#include "engine/html/view/html_script_wait.h"
 #include "engine/html/view/html_timers.h"
 #include "engine/html/view/html_view_types.h"
 #include "engine/html/view/html_window.h"
@@ -1726,6 +1727,21 @@ class view : public iwindow,
   // The record whose timer function runs right now (null otherwise): a
   // function that ends its own repeating timer changes its kind here.
   timer_def* current_timer = nullptr;
+
+  // --- a script's own wait (html_script_wait.h) -------------------------------------------------
+  // While it holds, the timers, the idle work, the request deliveries and
+  // the promise jobs of the view's documents wait.
+  script_wait_state script_wait;
+  bool held_by_script_wait() const { return script_wait.holding(); }
+  // Opens and closes one wait (script_wait_scope calls them).
+  void begin_script_wait() { ++script_wait.depth; }
+  void end_script_wait();
+  // A delivery that comes while a wait holds the view is kept for its end;
+  // the awaited request's (its `wait` set) goes through.
+  void on_request_done(request* rq) override;
+  // The last wait closed: the view's window sends back what it held (the
+  // base has nothing of its own to send).
+  virtual void on_script_wait_end() {}
 
   // --- script timers (html_view_timers.cpp) ----------------------------------------------------
   // Script timeouts and intervals (SCRIPT_TIMEOUT, SCRIPT_INTERVAL) wait in

@@ -112,6 +112,11 @@ uint32_t view::animation_step(uint64_t now) {
 
 void view::on_animation_timer() {
   const tool::handle<view> self(this);
+  if (held_by_script_wait()) {
+    // the step waits for the wait: the frame is asked for again
+    request_animation_frame();
+    return;
+  }
   if (!update_visibility(tool::int_v())) return;
   // The timer also carries the view's asynchronous work while animations
   // run; work left over wakes the window for another pass.

@@ -97,6 +97,8 @@ void view::kill_all_element_timers() {
 
 bool view::on_timer(uint32_t uid) {
   if (uid < TIMER_UID_BASE) return false;
+  // kept: the platform timer comes again, and the records stay as they are
+  if (held_by_script_wait()) return true;
   if (uid == script_timers_uid) return fire_script_timers();
   int at = -1;
   for (int i = element_timers.size() - 1; i >= 0; --i)
@@ -130,6 +132,7 @@ bool view::on_timer(uint32_t uid) {
 }
 
 void view::fire_overdue_timers() {
+  if (held_by_script_wait()) return;
   tool::handle<view> self(this);
   {
     event_scope scope(this, nullptr, false, true);

@@ -582,13 +582,22 @@ int JS_EnqueueJob(JSContext* ctx, JSJobFunc* job_func, int argc, JSValueConst* a
 
 JS_BOOL JS_IsJobPending(JSRuntime* rt) { return !list_empty(&rt->job_list); }
 
-int JS_ExecutePendingJob(JSRuntime* rt, JSContext** pctx) {
-  if (list_empty(&rt->job_list)) {
+int JS_ExecutePendingJob(JSRuntime* rt, JSContext** pctx) { return JS_ExecutePendingJobIf(rt, pctx, nullptr, nullptr); }
+
+int JS_ExecutePendingJobIf(JSRuntime* rt, JSContext** pctx, JSJobFilter* may_run, void* opaque) {
+  // The oldest job first; a job enqueued meanwhile goes behind all others.
+  JSJobEntry* e = nullptr;
+  for (list_head* at = rt->job_list.next; at != &rt->job_list; at = at->next) {
+    JSJobEntry* candidate = list_entry(at, JSJobEntry, link);
+    if (!may_run || may_run(candidate->ctx, opaque)) {
+      e = candidate;
+      break;
+    }
+  }
+  if (!e) {
     if (pctx) *pctx = nullptr;
     return 0;
   }
-  // The oldest job first; a job enqueued meanwhile goes behind all others.
-  JSJobEntry* e = list_entry(rt->job_list.next, JSJobEntry, link);
   list_del(&e->link);
   JSContext* ctx = e->ctx;
   JSValue res = js_charged_to(ctx, [&] { return e->job_func(ctx, e->argc, e->argv); });

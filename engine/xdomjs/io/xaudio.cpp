@@ -2,6 +2,7 @@
 #include "engine/xdomjs/io/xaudio.h"
 
 #include <iterator>
+#include <unordered_map>
 
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_trust.h"
@@ -244,41 +245,103 @@ JSValue xaudio::load(JSContext* ctx, JSValueConst url_value) {
   return load_request(ctx, v, url);
 }
 
+namespace {
+
+// The sounds of each document that hold a playing reference.
+thread_local std::unordered_map<const html::document*, int> pending_plays;
+
+}  // namespace
+
+int xaudio::pending_plays_of(const html::document* d) {
+  const auto it = pending_plays.find(d);
+  return it == pending_plays.end() ? 0 : it->second;
+}
+
 JSValue xaudio::play_by_script(JSContext* ctx) {
   hvalue resolve, reject;
   JSValue promise = new_promise(ctx, resolve, reject);
   if (JS_IsException(promise)) return promise;
+  xcontext c(ctx);
+  // A play still pending ends here, as a stop ends it: its promise
+  // resolves, and this one waits for the sound started again.
+  failure = nullptr;
+  if (std::function<void(xcontext*)> before = std::move(completion)) {
+    completion = nullptr;
+    before(&c);
+  }
+  if (!_playing_held && pending_plays_of(document.ptr()) >= max_pending_plays) {
+    hvalue code(JS_NewInt32(ctx, too_many_plays));
+    settle(ctx, reject, code);
+    return promise;
+  }
   tool::handle<xaudio> self(this);
-  completion = [resolve, self](xcontext* c) {
-    JSContext* cx = c->context;
+  completion = [resolve, self](xcontext* x) {
+    JSContext* cx = x->context;
     if (!cx) return;
     hvalue o(wrap_audio(cx, self.ptr()));
     settle(cx, resolve, o);
   };
+  failure = [reject](JSContext* cx, int result) {
+    hvalue code(JS_NewInt32(cx, result));
+    settle(cx, reject, code);
+  };
   // The poster of the view that shows the document, taken now: the audio
   // thread reaches nothing else.
-  xcontext c(ctx);
   html::view* v = c.get_view();
   _poster = v ? v->poster() : nullptr;
+  if (_playing_held && v) {
+    // Playing already: the sound starts again once per turn of the loop,
+    // however often the script asks within it (opening the device again
+    // for every call held the window for seconds).
+    if (!_restart_queued) {
+      _restart_queued = true;
+      v->post_function([self]() { self->restart_on_ui_thread(); });
+    }
+    return promise;
+  }
+  start_playing(ctx);
+  return promise;
+}
+
+void xaudio::start_playing(JSContext* ctx) {
   tool::array<uint8_t> copy;
   copy.push(bytes);
   const int r = play(std::move(copy));
   if (r == started) {
     if (!_playing_held) {
       _playing_held = true;
+      _counted_in = document.ptr();
+      ++pending_plays[_counted_in];
       add_ref();
     }
-  } else {
-    completion = nullptr;
-    hvalue code(JS_NewInt32(ctx, r));
-    settle(ctx, reject, code);
+    return;
   }
-  return promise;
+  const tool::handle<xaudio> keep(this);
+  drop_playing();
+  completion = nullptr;
+  // the play's promise rejects with the result instead
+  if (std::function<void(JSContext*, int)> failed = std::move(failure)) {
+    failure = nullptr;
+    failed(ctx, r);
+  }
+}
+
+void xaudio::restart_on_ui_thread() {
+  const tool::handle<xaudio> keep(this);
+  _restart_queued = false;
+  html::document* d = document.ptr();
+  // stopped meanwhile (its promise settled), or its document gone
+  if (!_playing_held || !completion || !d || !dynamic_cast<xcontext*>(d->script_context.get())) return;
+  xcontext c(d);
+  if (c.context) start_playing(c.context);
 }
 
 void xaudio::drop_playing() {
   if (!_playing_held) return;
   _playing_held = false;
+  const auto it = pending_plays.find(_counted_in);
+  if (it != pending_plays.end() && --it->second <= 0) pending_plays.erase(it);
+  _counted_in = nullptr;
   release();
 }
 
@@ -294,6 +357,7 @@ bool xaudio::stop_by_script(xcontext& c) {
   stop();
   std::function<void(xcontext*)> done = std::move(completion);
   completion = nullptr;
+  failure = nullptr;
   if (done) done(&c);
   return true;
 }
@@ -309,6 +373,7 @@ void xaudio::ended_on_ui_thread() {
   const tool::handle<xaudio> keep(this);
   std::function<void(xcontext*)> done = std::move(completion);
   completion = nullptr;
+  failure = nullptr;
   html::document* d = document.ptr();
   if (d && done && dynamic_cast<xcontext*>(d->script_context.get())) {
     xcontext c(d);
@@ -322,6 +387,7 @@ void xaudio::document_closed() {
   const tool::handle<xaudio> keep(this);
   stop();
   completion = nullptr;
+  failure = nullptr;
   _poster = nullptr;
 }
 

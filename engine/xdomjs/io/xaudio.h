@@ -13,6 +13,12 @@
 // "play" answers a promise that resolves with a new Audio object for the
 // same sound when the sound ends or "stop" is called, and rejects with the
 // playback object's result (-1 undecodable, -2 no device, -3 not started).
+// A play while the sound still plays settles the promise before it, as a
+// stop does, and starts the sound again once the loop turns: however often
+// a script asks within one turn, the device opens once, and every promise
+// settles. A document holds at most max_pending_plays sounds playing (each
+// has a device and a thread of its own): a play of another sound past them
+// rejects at once with too_many_plays (-4).
 //
 // References: one per script object; the playing reference, from a
 // started "play" until the end task, "stop" or the closing of the document
@@ -37,6 +43,11 @@
 
 namespace dvjs {
 
+// The sounds one document may keep playing at once.
+inline constexpr int max_pending_plays = 32;
+// The rejection of a play past them.
+inline constexpr int too_many_plays = -4;
+
 class xaudio : public tool::audio {
  public:
   explicit xaudio(xcontext& c);
@@ -52,8 +63,14 @@ class xaudio : public tool::audio {
   bool stop() override;
   void on_end() override;
 
+  // How many sounds of the document hold a playing reference.
+  static int pending_plays_of(const html::document* d);
+
   tool::weak_handle<html::document> document;
+  // The pending play's promise: resolved (completion) or rejected with a
+  // result (failure); both empty while none is pending.
   std::function<void(xcontext*)> completion;
+  std::function<void(JSContext*, int)> failure;
   tool::array<uint8_t> download;
   tool::mm_file file;
   tool::slice<uint8_t> bytes;
@@ -61,6 +78,11 @@ class xaudio : public tool::audio {
  private:
   // Gives up the playing reference when held (UI thread).
   void drop_playing();
+  // Plays the bytes from their start: the playing reference taken, or the
+  // pending play rejected with the result.
+  void start_playing(JSContext* ctx);
+  // The start again that plays within one turn asked for (UI thread).
+  void restart_on_ui_thread();
   // The end task (UI thread).
   void ended_on_ui_thread();
   // The document's context closes: the sound stops and lets go.
@@ -68,6 +90,9 @@ class xaudio : public tool::audio {
   friend class audio_closer;
 
   bool _playing_held = false;
+  bool _restart_queued = false;
+  // The document the playing reference is counted for.
+  const html::document* _counted_in = nullptr;
   tool::handle<html::view_poster> _poster;
   tool::handle<tool::object_proxy> _closer;
 };

@@ -10,6 +10,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/resources/html_multipart_writer.h"
 #include "engine/html/resources/html_trust.h"
+#include "engine/html/view/html_script_wait.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_charsets.h"
@@ -318,12 +319,15 @@ bool load_and_wait(html::view* v, html::request* rq) {
   const int kind = v->view_kind();
   bool pumping = untrusted && (kind == 1 || kind == 2) && nested_waits < max_nested_sync_waits;
   if (pumping) ++nested_waits;
+  // Whatever runs meanwhile, nothing else of the waiting view's documents
+  // does: its timers, tasks, deliveries, jobs and window messages wait.
+  const html::script_wait_scope held(v);
   v->load_request(rq);
   tool::async::dispatch* d = tool::async::dispatch::current();
   const uint64_t until = html::monotonic_msecs() + sync_fetch_limit_ms;
   const tool::handle<html::view> hold(v);
   bool ended = false;
-  while (!flag->done && html::monotonic_msecs() < until) {
+  while (!flag->done && html::monotonic_msecs() < until && !v->script_wait.close_asked) {
     // the thread's idle step, pending script jobs and all, while other
     // windows go on; the dispatcher alone otherwise
     if (pumping)
@@ -343,6 +347,8 @@ bool load_and_wait(html::view* v, html::request* rq) {
     }
   }
   if (pumping) --nested_waits;
+  // asked to close: the window goes once the script has returned
+  if (v->script_wait.close_asked) ended = true;
   return flag->done && !ended;
 }
 

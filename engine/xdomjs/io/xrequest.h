@@ -47,7 +47,10 @@ constexpr int max_nested_sync_waits = 4;
 // its delivery; false when it did not come (or the window closed while it
 // waited). The wait of a requester the engine does not trust, in a real
 // window, runs the thread's message loop meanwhile, so other windows stay
-// alive; a trusted one only runs the dispatcher.
+// alive; a trusted one only runs the dispatcher. Either way the waiting
+// view is held (html_script_wait.h): nothing else of its documents runs
+// until the wait ends, and a close request of its window ends the wait
+// (false).
 bool load_and_wait(html::view* v, html::request* rq);
 
 // The script hooks of a view's requests: the target is the element's

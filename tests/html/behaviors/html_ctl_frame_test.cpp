@@ -197,6 +197,88 @@ TEST_F(FrameTest, NestingIsBounded) {
       << "markup a script gives may carry its holder's URL";
 }
 
+// The documents standing below an element, at every depth.
+int documents_below(const html::element* e) {
+  int n = 0;
+  for (int i = 0; i < e->children.size(); ++i) {
+    const html::node* c = e->children[i];
+    if (!c || !c->is_element()) continue;
+    if (c->is_document()) ++n;
+    n += documents_below(static_cast<const html::element*>(c));
+  }
+  return n;
+}
+
+// A page is the same page under every spelling of its host's case, with
+// its scheme's port written out or in another case of the scheme: a page
+// whose frames show it under such spellings loads none of them (each
+// spelling is served, so only the comparison can refuse them).
+TEST_F(FrameTest, APageUnderAnotherSpellingOfItsAddressIsItself) {
+  const char* markup =
+      "<frame id=f src='http://Localhost/p.htm'></frame><frame id=g src='HTTP://localhost:80/p.htm#x'>"
+      "</frame><frame id=h src='http://localhost/q.htm'></frame>";
+  for (const char* url :
+       {"http://localhost/p.htm", "http://Localhost/p.htm", "HTTP://localhost:80/p.htm#x", "http://localhost/q.htm"})
+    serve(url, markup);
+  page(markup, "http://localhost/p.htm");
+  for (int turn = 0; turn < 4 * behavior::max_frame_nesting && v->run_tasks(); ++turn) {
+  }
+  EXPECT_EQ(sub_url("f"), "-");
+  EXPECT_EQ(sub_url("g"), "-");
+  EXPECT_EQ(sub_url("h"), "http://localhost/q.htm") << "another page loads, and none of the spellings inside it";
+  EXPECT_EQ(documents_below(doc), 1);
+  const struct {
+    const char* url;
+    const char* form;
+  } forms[] = {
+      {"HTTP://LocalHost:80/a?b#c", "http://localhost/a?b"},
+      {"https://EXAMPLE.test:443", "https://example.test/"},
+      {"https://example.test:8443/a", "https://example.test:8443/a"},
+      {"file:///Site/Page.htm#top", "file:///Site/Page.htm"},
+      {"data:text/html,<p>A#b", "data:text/html,<p>A"},
+  };
+  for (const auto& f : forms) EXPECT_STREQ(behavior::page_form(f.url).c_str(), f.form) << f.url;
+}
+
+// A top-level document holds at most frame_census::max_frames frame
+// documents at every depth: a tree of pages of eight frames each stops at
+// that count; a frame's new document takes its old one's place even when
+// the count is full (its own frame is one too many); a frame whose document
+// is replaced gives the places of the documents that leave back, and
+// another frame fills them again.
+TEST_F(FrameTest, FramesAreBoundedInNumber) {
+  const std::function<void(const std::string&)> serve_tree = [&](const std::string& path) {
+    std::string markup = "<p>" + path + "</p>";
+    if (path.size() < 4)
+      for (char c = '0'; c < '8'; ++c) {
+        markup += "<frame src='b.htm?" + path + c + "'></frame>";
+        serve_tree(path + c);
+      }
+    serve(("file:///site/b.htm?" + path).c_str(), markup.c_str());
+  };
+  serve_tree("0");
+  serve("file:///site/leaf.htm", "<p>leaf</p>");
+  serve("file:///site/b.htm?1", "<frame src=leaf.htm></frame>");
+  page("<frame id=f src=b.htm?0></frame><frame id=g src=leaf.htm></frame>");
+  const auto settle = [&] {
+    for (int turn = 0; turn < 8 * behavior::max_frame_nesting && v->run_tasks(); ++turn) {
+    }
+  };
+  settle();
+  const int max = html::frame_census::max_frames;
+  EXPECT_EQ(documents_below(doc), max) << "586 pages offered";
+  ASSERT_TRUE(frame("g")->load_file(*v, u"b.htm?1"));
+  settle();
+  EXPECT_EQ(sub_url("g"), "file:///site/b.htm?1") << "the new document of a frame takes its old one's place";
+  EXPECT_EQ(documents_below(doc), max) << "and its own frame is one too many";
+  ASSERT_TRUE(frame("f")->load_file(*v, u"leaf.htm"));
+  settle();
+  EXPECT_EQ(documents_below(doc), 2);
+  ASSERT_TRUE(frame("g")->load_file(*v, u"b.htm?000"));
+  settle();
+  EXPECT_EQ(documents_below(doc), 1 + 9) << "the places given back fill again";
+}
+
 // A framed document's requests have a share of their own within the share
 // window of the page above it: frames of many origins count against one
 // window, and a framed page's requests never take the page's own share.

@@ -1,6 +1,7 @@
 #include "engine/html/css/html_at_rules.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -383,6 +384,38 @@ TEST_F(ResourceStatements, FontFacesInstallTheirBytes) {
   // A failed statement skips to its first ";" or "}": the rest is read on.
   read_top("@font-face { src: 12; } q { }");
   EXPECT_NE(tags(&doc->get_style_bag()).find("q "), std::string::npos);
+}
+
+// A document asks for at most max_font_faces face files, whatever its
+// sheets declare; a local face file larger than a face may be is not read;
+// the faces of the whole process are bounded in bytes.
+TEST_F(ResourceStatements, FontFacesAreBounded) {
+  write("face.ttf", "not really a font");
+  const std::string big = dir + "/big.ttf";
+  ASSERT_EQ(::truncate(big.c_str(), 0), -1) << "no such file yet";
+  write("big.ttf", "");
+  ASSERT_EQ(::truncate(big.c_str(), off_t(html::max_font_face_bytes) + 1), 0);
+  const std::string top = url("top.css");
+  EXPECT_EQ(read_top("@font-face { font-family: Big; src: \"big.ttf\" }"),
+            std::vector<std::string>{"2 1 in @font-face statement, " + url("big.ttf") + " is larger than 32 MiB at (" +
+                                     top + "(1))"});
+  EXPECT_TRUE(view->loads.empty()) << "not read";
+  std::string sheet;
+  const int declared = 3 * html::max_font_faces;
+  for (int i = 0; i < declared; ++i)
+    sheet += "@font-face { font-family: F" + std::to_string(i) + "; src: \"face.ttf\" }\n";
+  const std::vector<std::string> said = read_top(sheet);
+  EXPECT_EQ(int(view->loads.size()), html::max_font_faces) << "the face that was not read does not count";
+  EXPECT_EQ(app->loaded, html::max_font_faces);
+  ASSERT_EQ(int(said.size()), declared - html::max_font_faces);
+  EXPECT_EQ(said[0], "2 1 in @font-face statement, the document has asked for 64 faces already at (" + top + "(" +
+                         std::to_string(html::max_font_faces + 1) + "))");
+  // the process's bound: what would pass it is refused, what fits is taken
+  const uint8_t bytes[16] = {};
+  app->memory_font_bytes = gool::application::max_memory_font_bytes - 10;
+  EXPECT_FALSE(app->add_memory_font(tool::ustring(u"Over"), 400, false, tool::slice<uint8_t>(bytes, 11)));
+  EXPECT_TRUE(app->add_memory_font(tool::ustring(u"Fits"), 400, false, tool::slice<uint8_t>(bytes, 10)));
+  EXPECT_EQ(app->memory_font_bytes, gool::application::max_memory_font_bytes);
 }
 
 TEST_F(ResourceStatements, ImageMapsReachTheDocument) {

@@ -70,23 +70,57 @@ bool bytes_of(const tool::value& data, tool::array<uint8_t>& out) {
 
 tool::value error_value(const char* message) { return tool::value(tool::ustring(tool::string(message)), 1); }
 
-// The URL without its fragment: two addresses of one page compare equal.
-tool::slice<char> page_of(const tool::string& url) {
-  const tool::slice<char> s = url.chars();
-  const int hash = s.index_of('#');
-  return hash < 0 ? s : s(0, hash);
+// The census a frame of the holder counts in: the one its holder counts
+// in when the holder is a frame document itself (in its frame or taken out
+// of it), else the holder's own as a top-level document, made now.
+frame_census* census_for(document* holder) {
+  if (holder->census_place) return holder->census_place->census.ptr();
+  if (!holder->census) holder->census = new frame_census();
+  return holder->census.ptr();
+}
+
+// The document and every frame document below it give their places in
+// the census back: what leaves with an unloaded document, or with a frame
+// element that leaves the view, runs no more script of the page, and may
+// live on for a while in handles nobody lets go of yet.
+void give_back_places(document* d) {
+  if (!d) return;
+  tool::array<element*> pending;
+  pending.push(d);
+  while (pending.size()) {
+    element* e = pending.pop();
+    if (e->is_document()) static_cast<document*>(e)->census_place = nullptr;
+    for (int i = 0; i < e->children.size(); ++i)
+      if (node* c = e->children[i]; c && c->is_element()) pending.push(static_cast<element*>(c));
+  }
 }
 
 }  // namespace
 
-frame_nesting check_frame_nesting(document* holder, const tool::string& url, bool by_url) {
+tool::string page_form(const tool::string& url) {
+  const tool::slice<char> s = url.chars();
+  const int hash = s.index_of('#');
+  const tool::slice<char> page = hash < 0 ? s : s(0, hash);
+  const tool::url u(page);
+  // Without a host there is no spelling to even out (a file, a data: URL).
+  return u.hostname.length() ? u.compose(false, true) : tool::string(page);
+}
+
+frame_nesting check_frame_nesting(document* holder, const tool::string& url, bool by_url, const document* replaced) {
+  if (!holder) return frame_nesting::allowed;
+  const tool::string page = by_url ? page_form(url) : tool::string();
   int depth = 0;
   for (document* d = holder; d;) {
-    if (by_url && page_of(d->get_url().src) == page_of(url)) return frame_nesting::repeats_ancestor;
+    if (by_url && page_form(d->get_url().src) == page) return frame_nesting::repeats_ancestor;
     if (++depth > max_frame_nesting) return frame_nesting::too_deep;
     element* host = d->parent_element();
     d = host ? host->get_document() : nullptr;
   }
+  // A document that takes the place of one counted in the same census
+  // adds nothing to it.
+  frame_census* census = census_for(holder);
+  const bool frees_a_place = replaced && replaced->census_place && replaced->census_place->census.ptr() == census;
+  if (!census->has_room() && !frees_a_place) return frame_nesting::too_many;
   return frame_nesting::allowed;
 }
 
@@ -95,9 +129,10 @@ namespace {
 // Says why a frame stays without the document (the page goes on).
 bool refuse_nesting(frame_nesting verdict, const tool::string& url) {
   if (verdict == frame_nesting::allowed) return false;
-  tool::debug_output_printf(tool::DEBUG_ENGINE, tool::DEBUG_WARNING, "frame not loaded (%s): %s\n",
-                            verdict == frame_nesting::too_deep ? "frames nested too deep" : "a page inside itself",
-                            url.c_str());
+  const char* why = verdict == frame_nesting::too_deep   ? "frames nested too deep"
+                    : verdict == frame_nesting::too_many ? "too many frames in the page"
+                                                         : "a page inside itself";
+  tool::debug_output_printf(tool::DEBUG_ENGINE, tool::DEBUG_WARNING, "frame not loaded (%s): %s\n", why, url.c_str());
   return true;
 }
 
@@ -153,7 +188,10 @@ void frame_ctl::detach(view& v, element* e) {
   // would keep the page and its frame alive for good.
   pending_request = nullptr;
   source_request = nullptr;
-  if (document* d = current_document(v, e)) d->request = nullptr;
+  if (document* d = current_document(v, e)) {
+    d->request = nullptr;
+    give_back_places(d);
+  }
 }
 
 void frame_ctl::forget_element(view&, element* e) {
@@ -213,7 +251,7 @@ bool frame_ctl::on_data_request(view& v, element* e, request* rq) {
   if (rq->data_type == REQUEST_DOCUMENT && rq->dst.ptr() == e) {
     // A page inside itself, or one frame too many, is never fetched: its
     // request fails at once and the frame keeps what it shows.
-    if (refuse_nesting(check_frame_nesting(e->get_document(), rq->url, true), rq->url)) {
+    if (refuse_nesting(check_frame_nesting(e->get_document(), rq->url, true, current_document(v, e)), rq->url)) {
       rq->fail(0);
       return false;
     }
@@ -243,7 +281,8 @@ bool frame_ctl::on_data_arrived(view& v, element* e, request* rq) {
   rq->consumed = true;
   const tool::string final_url = rq->content_url.length() ? rq->content_url : rq->url;
   // where a redirect led counts as the page asked for
-  if (refuse_nesting(check_frame_nesting(e->get_document(), final_url, true), final_url)) return false;
+  if (refuse_nesting(check_frame_nesting(e->get_document(), final_url, true, current_document(v, e)), final_url))
+    return false;
   source_request = rq;
   load_document(v, e, final_url, tool::slice<uint8_t>(rq->data), rq->charset);
   return false;
@@ -289,7 +328,7 @@ bool frame_ctl::replace_document(view& v, element* e, const tool::string& url, t
   if (!data.length) return false;
   // Markup a script gives may name any URL (its holder's among them): only
   // the depth bounds it.
-  if (refuse_nesting(check_frame_nesting(e->get_document(), url, false), url)) return false;
+  if (refuse_nesting(check_frame_nesting(e->get_document(), url, false, current_document(v, e)), url)) return false;
   tool::handle<document> old(current_document(v, e));
   element* focus = v.get_focus_element();
   const bool focus_inside = focus && focus->is_inside(e, true);
@@ -320,6 +359,8 @@ bool frame_ctl::replace_document(view& v, element* e, const tool::string& url, t
   trust t = content_trust(url.chars(), document_trust(holder));
   if (source_request && source_request->done.load()) t = lowest(t, requester_trust(source_request));
   d->trust_level = t;
+  // counted before its markup runs: its own frames find it counted
+  if (holder) d->census_place = new frame_census_place(census_for(holder));
   d->media_vars = this;
   if (debug_mode || debug_attribute_on(e)) d->debug_mode = true;
   const tool::ustring dir = e->attributes.get(symbol_v(ATTR_DIR));
@@ -377,6 +418,7 @@ bool frame_ctl::unload_document(view& v, document* d) {
     d->release_view_context(&v);
   }
   d->media_vars = nullptr;
+  give_back_places(d);
   // The request the document came from names the holding document: let
   // go of it, or the two would keep each other.
   d->request = nullptr;

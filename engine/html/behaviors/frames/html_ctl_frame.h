@@ -31,11 +31,16 @@
 //
 // Nesting: a frame takes no document that would stand more than
 // max_frame_nesting documents deep under the view's root (whatever gave
-// it), and loads no URL that is already the page of its holder or of a
-// document above it (fragments aside): so a page that frames itself, or
-// two pages that frame each other, stop at once, and pages that frame
-// themselves under ever new query strings stop at the depth. A refused
-// request fails (status 0) and the frame keeps what it showed.
+// it), nor one past the frame_census::max_frames frame documents its
+// top-level document holds at every depth (html_frame_census.h), and
+// loads no URL that is already the page of its holder or of a document
+// above it. Pages compare in their standard form (page_form: no fragment,
+// the host in lower case, the scheme's default port dropped): so a page
+// that frames itself under any spelling of its address, or two pages that
+// frame each other, stop at once; pages that frame themselves under ever
+// new query strings stop at the depth, and pages of many frames each at
+// the count. A refused request fails (status 0) and the frame keeps what
+// it showed.
 //
 // The pager's page boxes derive from this class and call its constructor,
 // attach, load_document, on_data_request and on_data_arrived: those keep
@@ -76,11 +81,23 @@ struct frame_history_params : method_params {
 // How many documents deep frames may nest below the view's root document.
 inline constexpr int max_frame_nesting = 10;
 
-enum class frame_nesting { allowed, repeats_ancestor, too_deep };
+// The page a URL names, in the URL standard's form for comparing: the
+// fragment dropped and, for a URL with a host, the scheme and host in
+// lower case and the scheme's default port left out
+// ("HTTP://LocalHost:80/a#b" gives "http://localhost/a"). Any other text
+// stands as it is, less its fragment.
+tool::string page_form(const tool::string& url);
+
+enum class frame_nesting { allowed, repeats_ancestor, too_deep, too_many };
 // Whether a frame in `holder` may take a document of the URL: too deep when
-// holder already stands max_frame_nesting frames deep; with `by_url`, also
-// refused when the URL is the page of holder or of a document above it.
-frame_nesting check_frame_nesting(document* holder, const tool::string& url, bool by_url);
+// holder already stands max_frame_nesting frames deep; too many when the
+// census holder's frames count in is full, unless the new document takes
+// the place of `replaced` (the frame's current document, counted in the
+// same census); with `by_url`, also refused when the URL is the page of
+// holder or of a document above it. Makes holder's census when holder is
+// a top-level document without one.
+frame_nesting check_frame_nesting(document* holder, const tool::string& url, bool by_url,
+                                  const document* replaced = nullptr);
 
 class frame_ctl : public ctl, public media_var_provider {
  public:
