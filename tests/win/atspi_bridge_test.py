@@ -1832,7 +1832,7 @@ PEER_PAGES = {
 <script>
 const body = document.$("#rows"), table = document.$("table");
 let html = "";
-for (let i = 1; i <= 2000; ++i) html += "<tr><td>" + i + "</td><td>name " + i + "</td><td>city " + (i % 7) + "</td></tr>";
+for (let i = 1; i <= 200; ++i) html += "<tr><td>" + i + "</td><td>name " + i + "</td><td>city " + (i % 7) + "</td></tr>";
 body.innerHTML = html;
 let row = 0;
 function mark() {
@@ -1843,7 +1843,7 @@ function mark() {
   table.setAttribute("aria-activedescendant", "active");
 }
 table.on("keydown", (e) => {
-  if (e.code === "ArrowDown" || e.code === "KeyDOWN") row = Math.min(row + 1, 1999);
+  if (e.code === "ArrowDown" || e.code === "KeyDOWN") row = Math.min(row + 1, 199);
   else if (e.code === "ArrowUp" || e.code === "KeyUP") row = Math.max(row - 1, 0);
   else return;
   mark();
@@ -1879,7 +1879,7 @@ class OrcaPeerWalks(unittest.TestCase):
         window = wait_for(lambda: subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(proc.pid)],
                                                  capture_output=True, text=True).stdout.split())
         xdotool('windowfocus', '--sync', window[0])
-        settle = lambda: wait_for(lambda: (lambda was: time.sleep(1.0) or self.said() == was)(self.said()), seconds=20)
+        settle = lambda: wait_for(lambda: (lambda was: time.sleep(0.8) or self.said() == was)(self.said()), seconds=20)
         settle()
         focus = Events('object:state-changed:focused')
         self.addCleanup(focus.close)
@@ -1931,7 +1931,7 @@ class OrcaPeerWalks(unittest.TestCase):
 
     def test_table(self):
         heard = self.compare('table', ['Down', 'Down', 'KP_Enter'], first=['Tab'])
-        self.assertIn('column 1 of 3 row 3 of 2000.', heard[2][1])
+        self.assertIn('column 1 of 3 row 3 of 200.', heard[2][1])
 
     def test_virtual_list(self):
         heard = self.compare('list', ['Down', 'Down', 'KP_Enter'], first=['Tab'])

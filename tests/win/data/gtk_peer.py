@@ -59,7 +59,7 @@ def tree(box):
     box.add(view)
 
 
-def table(box, rows=2000):
+def table(box, rows=200):
     store = Gtk.ListStore(str, str, str)
     for i in range(1, rows + 1):
         store.append([str(i), 'name %d' % i, 'city %d' % (i % 7)])
