@@ -476,7 +476,9 @@ const std::string& own_name() {
   return st().bus ? st().bus->unique_name() : none;
 }
 
-void write_node_ref(writer& w, int32_t uid) { w.ref(own_name(), std::string(OBJECT_PREFIX) + std::to_string(-int64_t(uid))); }
+void write_node_ref(writer& w, int32_t uid) {
+  w.ref(own_name(), std::string(OBJECT_PREFIX) + std::to_string(-int64_t(uid)));
+}
 
 void write_ref(writer& w, const object& o) {
   if (!o) {

@@ -926,8 +926,9 @@ static bool answer_record_table(const object& o, const char* member, const messa
   } else if (!strcmp(member, "IsRowSelected") || !strcmp(member, "IsSelected")) {
     html::element* current = current_record(o.v, o.el);
     w.b(current && (member[2] == 'S' ? b == 0 : true) && held_at(a) >= 0 && vl->record_at(held_at(a)) == current);
-  } else if (!strcmp(member, "IsColumnSelected") || !strcmp(member, "AddRowSelection") || !strcmp(member, "AddColumnSelection") ||
-             !strcmp(member, "RemoveRowSelection") || !strcmp(member, "RemoveColumnSelection")) {
+  } else if (!strcmp(member, "IsColumnSelected") || !strcmp(member, "AddRowSelection") ||
+             !strcmp(member, "AddColumnSelection") || !strcmp(member, "RemoveRowSelection") ||
+             !strcmp(member, "RemoveColumnSelection")) {
     w.b(false);
   } else if (!strcmp(member, "GetRowColumnExtentsAtIndex")) {
     const bool ok = a >= 0 && a < held;

@@ -867,8 +867,7 @@ tool::ustring content_name(const object& o, uint32_t r, bool menu_opener) {
   // A label reads as its own text, without the field it holds.
   if (r == ROLE_LABEL) return label_text(e, labelled_by_label(o).el.ptr());
   // A tree's node reads as its caption, folded or not.
-  if (html::element* caption = r == ROLE_TREE_ITEM ? node_caption(o.v, e) : nullptr)
-    return shown_text(caption);
+  if (html::element* caption = r == ROLE_TREE_ITEM ? node_caption(o.v, e) : nullptr) return shown_text(caption);
   tool::ustring content;
   if (o.v && e->get_accessible_name(o.v, content)) content = clean_text(content);
   if (!content.length() || r == ROLE_MENU_ITEM || menu_opener) content = shown_text(e);
@@ -998,7 +997,8 @@ uint64_t element_states(const object& o) {
       if (html::element* row = table_of_cell(v, e) ? e->parent_element() : nullptr) {
         const uint64_t rb = uint64_t(row->get_state());
         const tool::ustring aria = attr(row, "aria-selected");
-        if (aria == u"true" || (!aria.length() && (rb & (html::STATE_CHECKED | html::STATE_SELECTED | html::STATE_CURRENT))))
+        if (aria == u"true" ||
+            (!aria.length() && (rb & (html::STATE_CHECKED | html::STATE_SELECTED | html::STATE_CURRENT))))
           s |= bit(ST_SELECTED) | bit(ST_SELECTABLE);
       }
       break;
@@ -1050,9 +1050,12 @@ uint64_t aria_states(const html::element* e, uint32_t r, uint64_t s) {
     state also;  // set with it, whatever the value (ST_DEFUNCT: none)
   };
   static const row rows[] = {
-      {"aria-selected", ST_SELECTED, ST_SELECTABLE},   {"aria-pressed", ST_PRESSED, ST_DEFUNCT},
-      {"aria-readonly", ST_READ_ONLY, ST_DEFUNCT},     {"aria-invalid", ST_INVALID_ENTRY, ST_DEFUNCT},
-      {"aria-busy", ST_BUSY, ST_DEFUNCT},              {"aria-modal", ST_MODAL, ST_DEFUNCT},
+      {"aria-selected", ST_SELECTED, ST_SELECTABLE},
+      {"aria-pressed", ST_PRESSED, ST_DEFUNCT},
+      {"aria-readonly", ST_READ_ONLY, ST_DEFUNCT},
+      {"aria-invalid", ST_INVALID_ENTRY, ST_DEFUNCT},
+      {"aria-busy", ST_BUSY, ST_DEFUNCT},
+      {"aria-modal", ST_MODAL, ST_DEFUNCT},
       {"aria-multiselectable", ST_MULTISELECTABLE, ST_DEFUNCT},
   };
   for (const row& w : rows) {
@@ -1068,7 +1071,8 @@ uint64_t aria_states(const html::element* e, uint32_t r, uint64_t s) {
     if (pressed == u"mixed") s = (s & ~bit(ST_PRESSED)) | bit(ST_INDETERMINATE);
   }
   // A switch or a menu's check item tells its state as a check box does.
-  if ((r == ROLE_TOGGLE_BUTTON || r == ROLE_CHECK_MENU_ITEM || r == ROLE_RADIO_MENU_ITEM) && has_attr(e, "aria-checked")) {
+  if ((r == ROLE_TOGGLE_BUTTON || r == ROLE_CHECK_MENU_ITEM || r == ROLE_RADIO_MENU_ITEM) &&
+      has_attr(e, "aria-checked")) {
     const tool::ustring checked = attr(e, "aria-checked");
     s |= bit(ST_CHECKABLE);
     if (checked == u"true") s |= bit(ST_CHECKED);

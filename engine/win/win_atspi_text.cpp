@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_ctl_terminal.h"
 #include "engine/html/behaviors/editors/html_ctl_textarea.h"
+#include "engine/html/behaviors/html_ctl_terminal.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/events/html_edit_commands.h"
