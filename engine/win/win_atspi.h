@@ -42,6 +42,7 @@ enum role : uint32_t {
   ROLE_ALERT = 2,
   ROLE_CALENDAR = 5,
   ROLE_CHECK_BOX = 7,
+  ROLE_CHECK_MENU_ITEM = 8,
   ROLE_COMBO_BOX = 11,
   ROLE_DATE_EDITOR = 12,
   ROLE_DIALOG = 16,
@@ -61,21 +62,29 @@ enum role : uint32_t {
   ROLE_PROGRESS_BAR = 42,
   ROLE_PUSH_BUTTON = 43,
   ROLE_RADIO_BUTTON = 44,
+  ROLE_RADIO_MENU_ITEM = 45,
   ROLE_SCROLL_BAR = 48,
+  ROLE_SCROLL_PANE = 49,
+  ROLE_SEPARATOR = 50,
   ROLE_SLIDER = 51,
   ROLE_SPIN_BUTTON = 52,
   ROLE_STATUS_BAR = 54,
   ROLE_TABLE = 55,
   ROLE_TABLE_CELL = 56,
   ROLE_TABLE_COLUMN_HEADER = 57,
+  ROLE_TABLE_ROW_HEADER = 58,
+  ROLE_TERMINAL = 60,
   ROLE_TEXT = 61,
+  ROLE_TOGGLE_BUTTON = 62,
   ROLE_TOOL_BAR = 63,
   ROLE_TOOL_TIP = 64,
   ROLE_TREE = 65,
+  ROLE_TREE_TABLE = 66,
   ROLE_WINDOW = 69,
   ROLE_PARAGRAPH = 73,
   ROLE_APPLICATION = 75,
   ROLE_EMBEDDED = 78,
+  ROLE_ENTRY = 79,
   ROLE_CAPTION = 81,
   ROLE_DOCUMENT_FRAME = 82,
   ROLE_HEADING = 83,
@@ -83,9 +92,20 @@ enum role : uint32_t {
   ROLE_LINK = 88,
   ROLE_TABLE_ROW = 90,
   ROLE_TREE_ITEM = 91,
+  ROLE_COMMENT = 97,
+  ROLE_LIST_BOX = 98,
   ROLE_GROUPING = 99,
+  ROLE_NOTIFICATION = 101,
   ROLE_TITLE_BAR = 104,
+  ROLE_ARTICLE = 109,
+  ROLE_LANDMARK = 110,
+  ROLE_LOG = 111,
+  ROLE_MARQUEE = 112,
+  ROLE_MATH = 113,
+  ROLE_TIMER = 115,
   ROLE_STATIC = 116,
+  ROLE_DESCRIPTION_TERM = 122,
+  ROLE_DESCRIPTION_VALUE = 123,
 };
 
 // The protocol's state numbers (bits of a 64-bit set).
@@ -126,7 +146,13 @@ enum state : uint32_t {
 inline constexpr uint64_t bit(state s) { return uint64_t(1) << uint32_t(s); }
 
 // Relation types.
-enum relation : uint32_t { RELATION_LABEL_FOR = 1, RELATION_LABELLED_BY = 2, RELATION_MEMBER_OF = 5 };
+enum relation : uint32_t {
+  RELATION_LABEL_FOR = 1,
+  RELATION_LABELLED_BY = 2,
+  RELATION_MEMBER_OF = 5,
+  RELATION_NODE_CHILD_OF = 7,
+  RELATION_NODE_PARENT_OF = 8,
+};
 
 // Coordinate kinds of the component and text calls.
 enum coord_kind : uint32_t { COORDS_SCREEN = 0, COORDS_WINDOW = 1, COORDS_PARENT = 2 };
@@ -177,6 +203,9 @@ tool::array<tool::handle<mswin::window>> top_windows();
 const std::string& own_name();
 // Writes a reference (so) to the object; a null object is the null path.
 void write_ref(platform::dbus::writer& w, const object& o);
+// A reference to an element or text node by its id alone: the path the
+// node had, for one that is gone or left its window (a removal's child).
+void write_node_ref(platform::dbus::writer& w, int32_t uid);
 // Sends a signal of the event interfaces: member, detail, two numbers and
 // a variant written by `value` (an empty string when null).
 void emit(const object& source, const char* interface, const char* member, const char* detail, int32_t d1, int32_t d2,
@@ -213,6 +242,22 @@ object object_at(const object& o, gool::geom::point_t<int> screen);
 // the interfaces, name, role, description and states (what is sent is
 // what the events then compare with).
 void write_items(platform::dbus::writer& w);
+// Counts the tree's changes (note_tree_changed): what is made of the tree
+// may be kept while it stays the same.
+uint64_t& tree_generation();
+// Live regions: an element whose changes a reader announces without the
+// focus there ("aria-live" polite or assertive, or a role that is live:
+// status and log polite, alert assertive). The politeness of an element
+// itself (empty when it is no live region), and the live region an element
+// stands in (itself included; null outside one).
+const char16_t* live_politeness(const html::element* e);
+html::element* live_region_of(html::element* e);
+// A client read the object's value (the cache answer, the Value's
+// property): a change of it is told from then on, whoever made it.
+void note_value_read(const object& o, double value);
+// A client met a live region (the cache answer): what it holds now is
+// what its changes are told against.
+void note_live_read(const object& o);
 // The interfaces an object answers, by the protocol's names.
 tool::array<const char*> interfaces_of(const object& o);
 // The element's control type (CTL_NONE without a view).
@@ -241,6 +286,8 @@ bool answer_selection(const object& o, const char* member, const platform::dbus:
                       platform::dbus::message_ref& reply);
 bool answer_table(const object& o, const char* member, const platform::dbus::message_ref& call,
                   platform::dbus::message_ref& reply);
+bool answer_table_cell(const object& o, const char* member, const platform::dbus::message_ref& call,
+                       platform::dbus::message_ref& reply);
 bool answer_text(const object& o, const char* member, const platform::dbus::message_ref& call,
                  platform::dbus::message_ref& reply);
 bool answer_editable_text(const object& o, const char* member, const platform::dbus::message_ref& call,
@@ -288,16 +335,74 @@ bool has_actions(const object& o);
 // list while the drop-down is closed.
 bool is_dropdown_list(html::view* v, html::element* e);
 bool is_closed_list(html::view* v, html::element* e);
+// Trees: a list whose options nest (the "tree", "tree-view" and
+// "tree-checkmarks" behaviors). A node's caption stands for its node in
+// the engine (the keys make it current, its state is the node's
+// choice); the bridge shows the node alone, named by its caption.
+bool is_tree_list(html::view* v, html::element* e);
+// The tree an option stands in (null outside one).
+html::element* tree_of(html::view* v, html::element* option);
+// The caption that stands for a tree's node, null for any other element.
+html::element* node_caption(html::view* v, html::element* option);
+// The node a caption stands for (null for any other element).
+html::element* captioned_node(html::view* v, html::element* e);
+// A tree item's depth (1 at the top) and its place among its sibling
+// options (1 on), with their count; false outside a tree.
+bool tree_position(html::view* v, html::element* option, int& level, int& index, int& count);
+// Virtual lists: a list over a data set too large to hold, whose records
+// are the few it holds now. Whether the element is one; a record's place
+// in the whole data set (1 on) with the set's size (false for any other
+// element); and the record a reader is on: the first wholly in view, the
+// last once the list shows the data set's end.
+bool is_virtual_list(html::element* e);
+bool record_position(html::element* record, int64_t& index, int64_t& count);
+html::element* current_record(html::view* v, html::element* list);
 bool has_value(const object& o);
 bool has_selection(const object& o);
 bool is_table(const object& o);
+// A cell of a table's body (not of its head), which tells its place.
+bool is_table_cell(const object& o);
+// A table's objects are its caption and its cells, head first, in
+// document order, as the desktop's tables show them: the child index of a
+// cell is its index in the table, so a reader finds its row and column
+// from it. The table a cell of its rows stands in (null for any other
+// element), and the children of a table.
+html::element* table_of_cell(html::view* v, html::element* e);
+tool::array<object> table_children(const object& table);
 bool has_text(const object& o);
 bool is_editable_text(const object& o);
+// A terminal: its screen's rows are its text, its cursor the caret.
+bool is_terminal(const object& o);
+bool is_terminal_element(html::element* e);
+// The text nodes of a Text object's characters, each with its span
+// (characters), in order.
+struct text_piece {
+  tool::handle<html::text> node;
+  int start = 0, end = 0;
+};
+tool::array<text_piece> text_pieces(const object& o);
+
+// --- links (win_atspi_links.cpp) ------------------------------------------------------------------
+// A link inside a text object and its span there (characters).
+struct link_span {
+  tool::handle<html::element> link;
+  int start = 0, end = 0;
+};
+bool is_link(const object& o);
+bool has_hypertext(const object& o);
+tool::array<link_span> links_of(const object& o);
+bool answer_hypertext(const object& o, const char* member, const platform::dbus::message_ref& call,
+                      platform::dbus::message_ref& reply);
+bool answer_hyperlink(const object& o, const char* member, const platform::dbus::message_ref& call,
+                      platform::dbus::message_ref& reply);
+bool property_of_hyperlink(const object& o, const char* name, platform::dbus::writer& w);
 // The number value of a Value object (0 without one).
 double current_value(const object& o);
 // The whole text of a Text object and its caret (characters), for the
 // change events; the caret is -1 without one.
 tool::ustring text_of(const object& o);
 int caret_of(const object& o);
+// The selected run of a Text object (characters); 0, 0 without one.
+void text_selection(const object& o, int& start, int& end);
 
 }  // namespace mswin::atspi

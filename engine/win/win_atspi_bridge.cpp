@@ -202,6 +202,9 @@ const route routes[] = {
     {"org.a11y.atspi.Value", &answer_value},
     {"org.a11y.atspi.Selection", &answer_selection},
     {"org.a11y.atspi.Table", &answer_table},
+    {"org.a11y.atspi.TableCell", &answer_table_cell},
+    {"org.a11y.atspi.Hypertext", &answer_hypertext},
+    {"org.a11y.atspi.Hyperlink", &answer_hyperlink},
     {"org.a11y.atspi.Text", &answer_text},
     {"org.a11y.atspi.EditableText", &answer_editable_text},
 };
@@ -471,6 +474,10 @@ object resolve(const std::string& path) {
 const std::string& own_name() {
   static const std::string none;
   return st().bus ? st().bus->unique_name() : none;
+}
+
+void write_node_ref(writer& w, int32_t uid) {
+  w.ref(own_name(), std::string(OBJECT_PREFIX) + std::to_string(-int64_t(uid)));
 }
 
 void write_ref(writer& w, const object& o) {

@@ -55,7 +55,8 @@ void note_content_changed(window* w, html::element* e);
 // answers true for the characters it types.
 bool note_key(window* w, unsigned message, uintptr_t wparam, intptr_t lparam);
 bool drops_char(intptr_t lparam);
-// A key or the mouse reached the window: the caret may have moved.
+// A key or the mouse reached the window: the caret may have moved, and
+// the watched text's change and caret are told at once.
 void note_input(window* w);
 // Something in some window's tree changed (children, a style, visibility):
 // lists of children the bridge kept are made again.

@@ -20,6 +20,7 @@
 #include "engine/html/behaviors/lists/html_ctl_dropdown.h"
 #include "engine/html/behaviors/lists/html_ctl_select.h"
 #include "engine/html/behaviors/lists/html_ctl_tree.h"
+#include "engine/html/behaviors/lists/html_ctl_vlist.h"
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/events/html_key_codes.h"
@@ -159,7 +160,9 @@ bool choose_option(const object& o) {
   if (!list) return false;
   const uint32_t keys =
       control_type(object_of(list)) == html::CTL_SELECT_MULTIPLE ? uint32_t(html::KEY_STATE_CONTROL) : 0u;
-  return sel->set_current(*o.v, list, o.el, keys, true);
+  // A "tree" chooses a node as its caption, which its keys make current.
+  html::element* caption = dynamic_cast<html::behavior::tree_ctl*>(sel) ? node_caption(o.v, o.el) : nullptr;
+  return sel->set_current(*o.v, list, caption ? caption : o.el.ptr(), keys, true);
 }
 
 bool do_action(const object& o, act a) {
@@ -175,8 +178,12 @@ bool do_action(const object& o, act a) {
       html::element* list = list_of(o, sel);
       if (auto* tree = dynamic_cast<html::behavior::tree_view_ctl*>(sel))
         return a == act::expand ? tree->expand(*o.v, list, o.el, false) : tree->collapse(*o.v, list, o.el, false);
-      if (auto* tree = dynamic_cast<html::behavior::tree_ctl*>(sel))
-        return a == act::expand ? tree->expand(*o.v, list, o.el, false) : tree->collapse(*o.v, list, o.el, false);
+      // A "tree" folds a node by its caption, as Right and Left on it do.
+      if (auto* tree = dynamic_cast<html::behavior::tree_ctl*>(sel)) {
+        html::element* caption = node_caption(o.v, o.el);
+        return caption && (a == act::expand ? tree->expand(*o.v, list, caption, false)
+                                            : tree->collapse(*o.v, list, caption, false));
+      }
       return click(o);
     }
     case act::open:
@@ -347,10 +354,15 @@ bool can_choose(const object& item) { return item.k == kind::element && is_list_
 
 // --- tables --------------------------------------------------------------------------------------------
 
+// A table as the Table interface shows it: its body's rows, each cell in
+// every slot it spans, and its head (the leading rows of its THEAD, or of
+// header cells alone) as the columns' headers, not as rows: a reader
+// counts the rows a user reads ("row 4 of 2000").
 struct grid {
   int rows = 0, columns = 0;
   tool::array<tool::handle<html::element>> cells;  // rows * columns, spans repeated
   tool::array<tool::handle<html::element>> row_elements;
+  tool::array<tool::handle<html::element>> headers;  // per column, its head's lowest cell (may be null)
   tool::handle<html::element> caption;
   html::element* at(int r, int c) const {
     return r >= 0 && c >= 0 && r < rows && c < columns ? cells[r * columns + c].ptr() : nullptr;
@@ -379,8 +391,26 @@ void collect_rows(html::element* e, tool::array<tool::handle<html::element>>& ro
   }
 }
 
-// The table's cells by row and column, spans taking their slots.
-grid grid_of(const object& o) {
+grid make_grid(const object& o);
+
+// The table's cells by row and column, spans taking their slots. A reader
+// asks a table's cells one after the other (each one's place, its
+// headers): the last grid made is kept while the tree stays the same.
+const grid& grid_of(const object& o) {
+  struct kept {
+    node_ref table;
+    uint64_t generation = 0;
+    grid g;
+  };
+  static kept* last = new kept();
+  if (last->table.get() == o.el.ptr() && last->generation == tree_generation() && o.el) return last->g;
+  last->g = make_grid(o);
+  last->table = node_ref(o.el);
+  last->generation = tree_generation();
+  return last->g;
+}
+
+grid make_grid(const object& o) {
   grid g;
   collect_rows(o.el, g.row_elements, g);
   g.rows = g.row_elements.size();
@@ -407,12 +437,44 @@ grid grid_of(const object& o) {
   g.columns = reach.size();
   g.cells.size(g.rows * g.columns);
   for (const placed& p : all) g.cells[p.r * g.columns + p.c] = p.e;
+  // The head: the rows of a THEAD, else the leading rows of header cells.
+  int head = 0;
+  while (head < g.rows) {
+    html::element* row = g.row_elements[head];
+    html::element* section = row->parent_element();
+    bool header_row = section && section->tag.val() == html::tag::T_THEAD;
+    if (!header_row) {
+      header_row = row->first_element_child() != nullptr;
+      for (html::element* c = row->first_element_child(); c && header_row; c = c->next_element_sibling())
+        header_row = c->tag.val() == html::tag::T_TH;
+    }
+    if (!header_row) break;
+    ++head;
+  }
+  g.headers.size(g.columns);
+  for (int c = 0; c < g.columns; ++c) {
+    if (head) {
+      g.headers[c] = g.cells[(head - 1) * g.columns + c];
+      continue;
+    }
+    // Without a head, the first header cell of the column stands for it.
+    for (int r = 0; r < g.rows && !g.headers[c]; ++r)
+      if (html::element* cell = g.at(r, c); cell && cell->tag.val() == html::tag::T_TH) g.headers[c] = cell;
+  }
+  if (head) {
+    g.rows -= head;
+    g.row_elements.remove(0, head);
+    g.cells.remove(0, head * g.columns);
+  }
   return g;
 }
 
 bool row_selected(const grid& g, int r) {
   if (r < 0 || r >= g.rows) return false;
-  const uint64_t b = uint64_t(g.row_elements[r]->get_state());
+  html::element* row = g.row_elements[r];
+  const uint64_t b = uint64_t(row->get_state());
+  if (row->attributes.exists(name_symbol("aria-selected")))
+    return row->attributes.get(name_symbol("aria-selected")) == u"true";
   return (b & (html::STATE_CURRENT | html::STATE_CHECKED | html::STATE_SELECTED)) != 0;
 }
 
@@ -436,16 +498,71 @@ int extent(const grid& g, int r, int c, bool rows) {
   return n;
 }
 
-html::element* column_header(const grid& g, int c) {
-  for (int r = 0; r < g.rows; ++r)
-    if (html::element* cell = g.at(r, c))
-      if (cell->tag.val() == html::tag::T_TH) return cell;
-  return nullptr;
-}
+html::element* column_header(const grid& g, int c) { return c >= 0 && c < g.columns ? g.headers[c].ptr() : nullptr; }
 
 }  // namespace
 
 bool has_actions(const object& o) { return actions_of(o).size() > 0; }
+
+bool is_virtual_list(html::element* e) { return behavior_of<html::behavior::vlist_ctl>(e) != nullptr; }
+
+bool record_position(html::element* record, int64_t& index, int64_t& count) {
+  html::element* list = record ? record->parent_element() : nullptr;
+  auto* vl = behavior_of<html::behavior::vlist_ctl>(list);
+  if (!vl) return false;
+  index = vl->items_before + record->element_index() + 1;
+  count = vl->total_items();
+  return true;
+}
+
+html::element* current_record(html::view* v, html::element* list) {
+  auto* vl = behavior_of<html::behavior::vlist_ctl>(list);
+  if (!vl || !v) return nullptr;
+  html::element *first = nullptr, *last = nullptr;
+  vl->visible_items(*v, first, last);
+  if (last && vl->items_after == 0 && last == vl->record_at(vl->record_count() - 1)) return last;
+  // Records not laid out yet (just loaded): the first of them.
+  return first ? first : vl->record_at(0);
+}
+
+bool is_tree_list(html::view* v, html::element* e) {
+  if (!e || e->tag.val() != html::tag::T_SELECT) return false;
+  return e->get_control_type_for(v) == html::CTL_TREE_VIEW || behavior_of<html::behavior::tree_ctl>(e);
+}
+
+html::element* tree_of(html::view* v, html::element* option) {
+  if (!option || option->tag.val() != html::tag::T_OPTION) return nullptr;
+  for (html::element* a = option->parent_element(); a; a = a->parent_element()) {
+    if (a->tag.val() == html::tag::T_OPTION) continue;
+    return is_tree_list(v, a) ? a : nullptr;
+  }
+  return nullptr;
+}
+
+html::element* node_caption(html::view* v, html::element* option) {
+  if (!html::behavior::select_ctl::is_node_option(option) || !tree_of(v, option)) return nullptr;
+  html::element* first = html::behavior::select_ctl::first_content_child(option);
+  return first && first->tag.val() != html::tag::T_OPTION ? first : nullptr;
+}
+
+html::element* captioned_node(html::view* v, html::element* e) {
+  html::element* p = e ? e->parent_element() : nullptr;
+  return p && node_caption(v, p) == e ? p : nullptr;
+}
+
+bool tree_position(html::view* v, html::element* option, int& level, int& index, int& count) {
+  if (!tree_of(v, option)) return false;
+  level = 1;
+  for (html::element* a = option->parent_element(); a && a->tag.val() == html::tag::T_OPTION; a = a->parent_element())
+    ++level;
+  index = count = 0;
+  for (html::element* c = option->parent_element()->first_element_child(); c; c = c->next_element_sibling()) {
+    if (c->tag.val() != html::tag::T_OPTION) continue;
+    ++count;
+    if (c == option) index = count;
+  }
+  return true;
+}
 
 void run_pending_actions() {
   if (!pending_actions().size()) return;
@@ -507,12 +624,157 @@ bool has_selection(const object& o) {
     case ROLE_MENU:
     case ROLE_MENU_BAR:
     case ROLE_PAGE_TAB_LIST: return o.k == kind::element;
-    case ROLE_TABLE: return o.k == kind::element;
+    case ROLE_TABLE: return o.k == kind::element && !is_virtual_list(o.el);
     default: return false;
   }
 }
 
 bool is_table(const object& o) { return o.k == kind::element && role_of(o) == ROLE_TABLE; }
+
+namespace {
+
+// The table a cell of its body stands in, with the cell's place there.
+struct cell_place {
+  object table;
+  grid g;
+  int row = -1, column = -1;
+};
+
+bool place_of_cell(const object& o, cell_place& p) {
+  if (o.k != kind::element) return false;
+  const int t = o.el->tag.val();
+  if (t != html::tag::T_TD && t != html::tag::T_TH) return false;
+  html::element* a = o.el->parent_element();
+  while (a && a->tag.val() != html::tag::T_TABLE) a = a->parent_element();
+  if (!a) return false;
+  p.table = object_of(a);
+  if (!p.table || !is_table(p.table)) return false;
+  p.g = grid_of(p.table);
+  return origin_of(p.g, o.el, p.row, p.column);
+}
+
+void write_refs(writer& w, const tool::array<object>& all) {
+  w.open('a', "(so)");
+  for (const object& c : all) write_ref(w, c);
+  w.close();
+}
+
+}  // namespace
+
+html::element* table_of_cell(html::view* v, html::element* e) {
+  const int t = e->tag.val();
+  if (t != html::tag::T_TD && t != html::tag::T_TH) return nullptr;
+  html::element* row = e->parent_element();
+  if (!row || row->tag.val() != html::tag::T_TR) return nullptr;
+  html::element* a = row->parent_element();
+  while (a && a->tag.val() != html::tag::T_TABLE) a = a->parent_element();
+  return a && is_table(object_of(a)) ? a : nullptr;
+}
+
+tool::array<object> table_children(const object& table) {
+  tool::array<object> out;
+  tool::array<tool::handle<html::element>> rows;
+  grid unused;
+  collect_rows(table.el, rows, unused);
+  if (unused.caption)
+    if (object c = object_of(unused.caption)) out.push(c);
+  for (const tool::handle<html::element>& row : rows) {
+    if (!row->is_displayed(table.v)) continue;
+    for (html::element* cell = row->first_element_child(); cell; cell = cell->next_element_sibling())
+      if ((cell->tag.val() == html::tag::T_TD || cell->tag.val() == html::tag::T_TH) && cell->is_displayed(table.v))
+        if (object c = object_of(cell)) out.push(c);
+  }
+  return out;
+}
+
+// Asked of every object the cache answer writes: the shape alone (a cell
+// of a row of a table's body), without building the table's grid.
+bool is_table_cell(const object& o) {
+  if (o.k == kind::element && o.el->parent_element() && is_virtual_list(o.el->parent_element())) return true;
+  if (o.k != kind::element || !table_of_cell(o.v, o.el)) return false;
+  const int t = o.el->tag.val();
+  html::element* row = o.el->parent_element();
+  if (row->parent_element() && row->parent_element()->tag.val() == html::tag::T_THEAD) return false;
+  if (t == html::tag::T_TH) {
+    bool all_headers = true;
+    for (html::element* c = row->first_element_child(); c && all_headers; c = c->next_element_sibling())
+      all_headers = c->tag.val() == html::tag::T_TH;
+    if (all_headers) return false;
+  }
+  return true;
+}
+
+bool answer_table_cell(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  int64_t record = 0, records = 0;
+  if (o.k == kind::element && record_position(o.el, record, records)) {
+    if (strcmp(member, "GetRowColumnSpan") && strcmp(member, "GetColumnHeaderCells") &&
+        strcmp(member, "GetRowHeaderCells"))
+      return false;
+    reply = message_ref::reply_to(call);
+    writer w(reply);
+    if (member[3] == 'R' && member[4] == 'o' && member[6] == 'C')
+      w.i(int32_t(tool::min<int64_t>(record - 1, INT32_MAX))).i(0).i(1).i(1);
+    else
+      write_refs(w, tool::array<object>());
+    return true;
+  }
+  cell_place p;
+  if (!place_of_cell(o, p)) return false;
+  reply = message_ref::reply_to(call);
+  writer w(reply);
+  if (!strcmp(member, "GetRowColumnSpan")) {
+    w.i(p.row).i(p.column).i(extent(p.g, p.row, p.column, true)).i(extent(p.g, p.row, p.column, false));
+  } else if (!strcmp(member, "GetColumnHeaderCells")) {
+    tool::array<object> heads;
+    for (int c = p.column; c < p.column + extent(p.g, p.row, p.column, false); ++c)
+      if (object h = object_of(column_header(p.g, c))) heads.push(h);
+    write_refs(w, heads);
+  } else if (!strcmp(member, "GetRowHeaderCells")) {
+    // A row's header: a header cell before the cell in its row.
+    tool::array<object> heads;
+    for (int c = 0; c < p.column; ++c)
+      if (html::element* h = p.g.at(p.row, c); h && h->tag.val() == html::tag::T_TH)
+        if (object ho = object_of(h)) heads.push(ho);
+    write_refs(w, heads);
+  } else {
+    reply = message_ref();
+    return false;
+  }
+  return true;
+}
+
+bool property_of_table_cell(const object& o, const char* name, writer& w) {
+  int64_t record = 0, records = 0;
+  if (o.k == kind::element && record_position(o.el, record, records)) {
+    const int32_t row = int32_t(tool::min<int64_t>(record - 1, INT32_MAX));
+    if (!strcmp(name, "Position")) {
+      w.open('v', "(ii)").open('r').i(row).i(0).close().close();
+    } else if (!strcmp(name, "RowSpan") || !strcmp(name, "ColumnSpan")) {
+      w.open('v', "i").i(1).close();
+    } else if (!strcmp(name, "Table")) {
+      w.open('v', "(so)");
+      write_ref(w, object_of(o.el->parent_element()));
+      w.close();
+    } else {
+      return false;
+    }
+    return true;
+  }
+  cell_place p;
+  if (!place_of_cell(o, p)) return false;
+  if (!strcmp(name, "Position")) {
+    w.open('v', "(ii)").open('r').i(p.row).i(p.column).close().close();
+  } else if (!strcmp(name, "RowSpan") || !strcmp(name, "ColumnSpan")) {
+    w.open('v', "i").i(extent(p.g, p.row, p.column, name[0] == 'R')).close();
+  } else if (!strcmp(name, "Table")) {
+    w.open('v', "(so)");
+    write_ref(w, p.table);
+    w.close();
+  } else {
+    return false;
+  }
+  return true;
+}
 
 double current_value(const object& o) { return has_value(o) ? range_of(o).now : 0; }
 
@@ -608,9 +870,79 @@ bool answer_selection(const object& o, const char* member, const message_ref& ca
   return true;
 }
 
-bool answer_table(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+namespace {
+
+// A cell's index among its table's children (-1: none).
+int child_index(const object& table, html::element* cell) {
+  if (!cell) return -1;
+  const tool::array<object> all = children_of(table);
+  for (int i = 0; i < all.size(); ++i)
+    if (all[i].el.ptr() == cell && all[i].k == kind::element) return i;
+  return -1;
+}
+
+// The row and column of the table's child at `index` (a cell of its
+// body); false for the caption, a head's cell or an index out of range.
+bool cell_at_index(const object& table, const grid& g, int index, int& row, int& column) {
+  const tool::array<object> all = children_of(table);
+  if (index < 0 || index >= all.size() || all[index].k != kind::element) return false;
+  return origin_of(g, all[index].el, row, column);
+}
+
+}  // namespace
+
+// A virtual list's Table: one column, a row per record of the data set;
+// the records it holds are its children, the first at the row of the
+// records before them.
+static bool answer_record_table(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  auto* vl = behavior_of<html::behavior::vlist_ctl>(o.el);
   reader in(call);
-  const grid g = grid_of(o);
+  int32_t a = 0, b = 0;
+  const bool two = !strcmp(member, "GetAccessibleAt") || !strcmp(member, "GetIndexAt") ||
+                   !strcmp(member, "GetRowExtentAt") || !strcmp(member, "GetColumnExtentAt") ||
+                   !strcmp(member, "IsSelected");
+  const bool none = !strcmp(member, "GetSelectedRows") || !strcmp(member, "GetSelectedColumns");
+  if (!none && !in.i(a)) return bad(reply);
+  if (two && !in.i(b)) return bad(reply);
+  reply = message_ref::reply_to(call);
+  writer w(reply);
+  const int64_t first = vl->items_before, held = vl->record_count();
+  const auto held_at = [&](int64_t row) { return row >= first && row < first + held ? int(row - first) : -1; };
+  if (!strcmp(member, "GetAccessibleAt")) {
+    write_ref(w, b == 0 && held_at(a) >= 0 ? object_of(vl->record_at(held_at(a))) : object());
+  } else if (!strcmp(member, "GetIndexAt")) {
+    w.i(b == 0 ? held_at(a) : -1);
+  } else if (!strcmp(member, "GetRowAtIndex") || !strcmp(member, "GetColumnAtIndex")) {
+    const bool ok = a >= 0 && a < held;
+    w.i(!ok ? -1 : member[3] == 'R' ? int32_t(tool::min<int64_t>(first + a, INT32_MAX)) : 0);
+  } else if (!strcmp(member, "GetRowExtentAt") || !strcmp(member, "GetColumnExtentAt")) {
+    w.i(b == 0 && held_at(a) >= 0 ? 1 : 0);
+  } else if (!strcmp(member, "GetRowDescription") || !strcmp(member, "GetColumnDescription")) {
+    w.s("");
+  } else if (!strcmp(member, "GetRowHeader") || !strcmp(member, "GetColumnHeader")) {
+    write_ref(w, object());
+  } else if (none) {
+    w.open('a', "i").close();
+  } else if (!strcmp(member, "IsRowSelected") || !strcmp(member, "IsSelected")) {
+    html::element* current = current_record(o.v, o.el);
+    w.b(current && (member[2] == 'S' ? b == 0 : true) && held_at(a) >= 0 && vl->record_at(held_at(a)) == current);
+  } else if (!strcmp(member, "IsColumnSelected") || !strcmp(member, "AddRowSelection") ||
+             !strcmp(member, "AddColumnSelection") || !strcmp(member, "RemoveRowSelection") ||
+             !strcmp(member, "RemoveColumnSelection")) {
+    w.b(false);
+  } else if (!strcmp(member, "GetRowColumnExtentsAtIndex")) {
+    const bool ok = a >= 0 && a < held;
+    w.b(ok).i(ok ? int32_t(tool::min<int64_t>(first + a, INT32_MAX)) : 0).i(0).i(ok ? 1 : 0).i(ok ? 1 : 0).b(false);
+  } else {
+    return bad(reply), false;
+  }
+  return true;
+}
+
+bool answer_table(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  if (is_virtual_list(o.el)) return answer_record_table(o, member, call, reply);
+  reader in(call);
+  const grid& g = grid_of(o);
   int32_t a = 0, b = 0;
   const bool two = !strcmp(member, "GetAccessibleAt") || !strcmp(member, "GetIndexAt") ||
                    !strcmp(member, "GetRowExtentAt") || !strcmp(member, "GetColumnExtentAt") ||
@@ -623,11 +955,11 @@ bool answer_table(const object& o, const char* member, const message_ref& call, 
   if (!strcmp(member, "GetAccessibleAt")) {
     write_ref(w, object_of(g.at(a, b)));
   } else if (!strcmp(member, "GetIndexAt")) {
-    w.i(g.at(a, b) ? a * g.columns + b : -1);
-  } else if (!strcmp(member, "GetRowAtIndex")) {
-    w.i(g.columns && a >= 0 && a < g.rows * g.columns ? a / g.columns : -1);
-  } else if (!strcmp(member, "GetColumnAtIndex")) {
-    w.i(g.columns && a >= 0 && a < g.rows * g.columns ? a % g.columns : -1);
+    w.i(child_index(o, g.at(a, b)));
+  } else if (!strcmp(member, "GetRowAtIndex") || !strcmp(member, "GetColumnAtIndex")) {
+    int r = -1, c = -1;
+    cell_at_index(o, g, a, r, c);
+    w.i(member[3] == 'R' ? r : c);
   } else if (!strcmp(member, "GetRowDescription")) {
     w.s("");
   } else if (!strcmp(member, "GetColumnDescription")) {
@@ -656,9 +988,9 @@ bool answer_table(const object& o, const char* member, const message_ref& call, 
     // A table selects what its page's script or behavior selects.
     w.b(false);
   } else if (!strcmp(member, "GetRowColumnExtentsAtIndex")) {
-    const bool ok = g.columns && a >= 0 && a < g.rows * g.columns && g.cells[a];
-    int r = 0, c = 0;
-    if (ok) origin_of(g, g.cells[a], r, c);
+    int r = -1, c = -1;
+    const bool ok = cell_at_index(o, g, a, r, c);
+    if (!ok) r = c = 0;
     w.b(ok).i(r).i(c).i(ok ? extent(g, r, c, true) : 0).i(ok ? extent(g, r, c, false) : 0).b(ok && row_selected(g, r));
   } else {
     return bad(reply), false;
@@ -667,6 +999,7 @@ bool answer_table(const object& o, const char* member, const message_ref& call, 
 }
 
 bool property_of_controls(const object& o, const char* iface, const char* name, writer& w) {
+  if (!strcmp(iface, "org.a11y.atspi.TableCell")) return property_of_table_cell(o, name, w);
   if (!strcmp(iface, "org.a11y.atspi.Action")) {
     if (strcmp(name, "NActions")) return false;
     w.open('v', "i").i(actions_of(o).size()).close();
@@ -694,7 +1027,7 @@ bool property_of_controls(const object& o, const char* iface, const char* name, 
     else if (!strcmp(name, "MinimumIncrement"))
       x = r.step;
     else if (!strcmp(name, "CurrentValue"))
-      x = r.now;
+      note_value_read(o, x = r.now);
     else
       return false;
     w.open('v', "d").d(x).close();
@@ -704,7 +1037,7 @@ bool property_of_controls(const object& o, const char* iface, const char* name, 
     if (strcmp(name, "NSelectedChildren") || !has_selection(o)) return false;
     int n = 0;
     if (role_of(o) == ROLE_TABLE) {
-      const grid g = grid_of(o);
+      const grid& g = grid_of(o);
       for (int r = 0; r < g.rows; ++r) n += row_selected(g, r) ? 1 : 0;
     } else {
       for (const object& item : items_of(o)) n += is_selected(item) ? 1 : 0;
@@ -712,9 +1045,24 @@ bool property_of_controls(const object& o, const char* iface, const char* name, 
     w.open('v', "i").i(n).close();
     return true;
   }
+  if (!strcmp(iface, "org.a11y.atspi.Table") && is_table(o) && is_virtual_list(o.el)) {
+    auto* vl = behavior_of<html::behavior::vlist_ctl>(o.el);
+    if (!strcmp(name, "NRows") || !strcmp(name, "NColumns")) {
+      w.open('v', "i").i(name[1] == 'R' ? int32_t(tool::min<int64_t>(vl->total_items(), INT32_MAX)) : 1).close();
+    } else if (!strcmp(name, "Caption") || !strcmp(name, "Summary")) {
+      w.open('v', "(so)");
+      write_ref(w, object());
+      w.close();
+    } else if (!strcmp(name, "NSelectedRows") || !strcmp(name, "NSelectedColumns")) {
+      w.open('v', "i").i(0).close();
+    } else {
+      return false;
+    }
+    return true;
+  }
   if (!strcmp(iface, "org.a11y.atspi.Table")) {
     if (!is_table(o)) return false;
-    const grid g = grid_of(o);
+    const grid& g = grid_of(o);
     if (!strcmp(name, "NRows")) {
       w.open('v', "i").i(g.rows).close();
     } else if (!strcmp(name, "NColumns")) {

@@ -15,6 +15,7 @@
 
 #include "engine/html/behaviors/lists/html_ctl_menu.h"
 #include "engine/html/dom/html_control_types.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_hash.h"
@@ -80,6 +81,8 @@ struct text_watch {
   node_ref node;
   tool::ustring text;
   int caret = -1;
+  // The selected run as told (empty: none).
+  int selection_start = 0, selection_end = 0;
 };
 
 struct events_state {
@@ -106,6 +109,19 @@ struct events_state {
   bool look_at_caret = false;
   tool::array<node_ref> values;
   tool::array<node_ref> selections;
+  // The values clients were told (a progress bar a script moves tells
+  // each new value), and the text of each live region as told.
+  struct told_value {
+    node_ref node;
+    double value = 0;
+  };
+  tool::array<told_value> told_values;
+  struct live_text {
+    node_ref node;
+    tool::ustring text;
+    bool due = false;  // its content changed since the last step
+  };
+  tool::array<live_text> lives;
 };
 
 events_state& ev() {
@@ -158,6 +174,11 @@ void write_ref_value(writer& w, const void* data) {
   write_ref(w, *static_cast<const object*>(data));
   w.close();
 }
+void write_uid_value(writer& w, const void* data) {
+  w.open('v', "(so)");
+  write_node_ref(w, *static_cast<const int32_t*>(data));
+  w.close();
+}
 void write_double_value(writer& w, const void* data) { w.open('v', "d").d(*static_cast<const double*>(data)).close(); }
 
 void emit_states(const object& o, uint64_t was, uint64_t now) {
@@ -174,8 +195,10 @@ void emit_children(const object& o, const tool::array<node_ref>& was, const tool
     bool kept = false;
     for (const object& c : now) kept = kept || c.node() == n;
     if (kept) continue;
-    object gone = n ? object_of(n) : object();
-    emit(o, EVENT_OBJECT, "ChildrenChanged", "remove", i, 0, &write_ref_value, &gone);
+    // The child is told by the path it had, gone or not: a reader drops
+    // what it held of that path.
+    const int32_t uid = was[i].uid;
+    emit(o, EVENT_OBJECT, "ChildrenChanged", "remove", i, 0, &write_uid_value, &uid);
   }
   for (int i = 0; i < now.size(); ++i) {
     bool known = false;
@@ -256,6 +279,29 @@ void compare_windows() {
   s.window_names = names;
 }
 
+// A text's change from `was` to `now` as a reader hears it: one changed
+// run (the common start and end stay), its removal then its insertion.
+void emit_text_change(const object& o, const tool::ustring& was, const tool::ustring& now) {
+  const tool::slice<char16_t> a = was.chars(), b = now.chars();
+  uint32_t head = 0;
+  while (head < a.length && head < b.length && a[head] == b[head]) ++head;
+  uint32_t tail = 0;
+  while (tail < a.length - head && tail < b.length - head && a[a.length - 1 - tail] == b[b.length - 1 - tail]) ++tail;
+  auto chars = [](tool::slice<char16_t> t) {
+    int k = 0;
+    for (uint32_t i = 0; i < t.length; ++i)
+      if (!(tool::is_low_surrogate(t[i]) && i > 0 && tool::is_high_surrogate(t[i - 1]))) ++k;
+    return k;
+  };
+  const int start = chars(a(0, int(head)));
+  const tool::ustring removed(a(int(head), int(a.length - tail)));
+  const tool::ustring added(b(int(head), int(b.length - tail)));
+  if (removed.length())
+    emit(o, EVENT_OBJECT, "TextChanged", "delete", start, chars(removed.chars()), &write_string_value, &removed);
+  if (added.length())
+    emit(o, EVENT_OBJECT, "TextChanged", "insert", start, chars(added.chars()), &write_string_value, &added);
+}
+
 // The focused text's characters and caret against what was told.
 void compare_text() {
   events_state& s = ev();
@@ -266,31 +312,21 @@ void compare_text() {
   html::view_lock g(o.v);
   const tool::ustring now = text_of(o);
   const int caret = caret_of(o);
-  const tool::ustring& was = s.text.text;
-  if (now != was) {
-    // One changed run: the common start and end stay.
-    const tool::slice<char16_t> a = was.chars(), b = now.chars();
-    uint32_t head = 0;
-    while (head < a.length && head < b.length && a[head] == b[head]) ++head;
-    uint32_t tail = 0;
-    while (tail < a.length - head && tail < b.length - head && a[a.length - 1 - tail] == b[b.length - 1 - tail]) ++tail;
-    auto chars = [](tool::slice<char16_t> t) {
-      int k = 0;
-      for (uint32_t i = 0; i < t.length; ++i)
-        if (!(tool::is_low_surrogate(t[i]) && i > 0 && tool::is_high_surrogate(t[i - 1]))) ++k;
-      return k;
-    };
-    const int start = chars(a(0, int(head)));
-    const tool::ustring removed(a(int(head), int(a.length - tail)));
-    const tool::ustring added(b(int(head), int(b.length - tail)));
-    if (removed.length())
-      emit(o, EVENT_OBJECT, "TextChanged", "delete", start, chars(removed.chars()), &write_string_value, &removed);
-    if (added.length())
-      emit(o, EVENT_OBJECT, "TextChanged", "insert", start, chars(added.chars()), &write_string_value, &added);
+  if (now != s.text.text) {
+    emit_text_change(o, s.text.text, now);
     s.text.text = now;
   }
   if (caret != s.text.caret && caret >= 0) emit(o, EVENT_OBJECT, "TextCaretMoved", "", caret, 0);
   s.text.caret = caret;
+  // A selection that grew, shrank, went or came (Shift with the arrows,
+  // select-all, a click) is told after the caret's move, in the same step:
+  // a reader says what was selected or unselected with the key that did it.
+  int from = 0, to = 0;
+  text_selection(o, from, to);
+  if (from != s.text.selection_start || to != s.text.selection_end)
+    emit(o, EVENT_OBJECT, "TextSelectionChanged", "", 0, 0);
+  s.text.selection_start = from;
+  s.text.selection_end = to;
 }
 
 void watch_text(const object& o) {
@@ -302,6 +338,7 @@ void watch_text(const object& o) {
   s.text.node = node_ref(o.node());
   s.text.text = text_of(o);
   s.text.caret = caret_of(o);
+  text_selection(o, s.text.selection_start, s.text.selection_end);
 }
 
 void push_once(tool::array<node_ref>& list, html::node* n) {
@@ -340,10 +377,22 @@ html::node* focus_now() {
     if (!w->is_active()) continue;
     html::element* e = w->get_focus_element();
     if (!e) return nullptr;
+    // A focused element a script removed leaves the focus with its
+    // document, as a browser's does.
+    if (!e->is_connected() || e->get_document() != w->doc()) return w->doc();
     if (html::element* field = current_field(w, e)) return field;
     if (e->tag.val() == html::tag::T_CAPTION)
       if (html::element* field = current_field(w, e->parent_element())) return field;
     html::element* shown = e->get_accessible_focus(w);
+    // A virtual list presents the record the reader is on.
+    if ((!shown || shown == e) && is_virtual_list(e)) shown = current_record(w, e);
+    // A widget that keeps the focus itself and names its current part
+    // ("aria-activedescendant": a grid's cell, a list box's option).
+    const tool::ustring active = e->attributes.get(name_symbol("aria-activedescendant"));
+    if (active.length())
+      if (html::element* part = e->find_by_id(active.chars(), false, true)) shown = part;
+    // A tree's current caption is its node's.
+    if (html::element* node = captioned_node(w, shown)) shown = node;
     return shown ? shown : e;
   }
   return nullptr;
@@ -402,6 +451,22 @@ void note_read(const object& o, const tool::ustring& name, uint64_t states, cons
   if (o.k == kind::element) keep_children(*w, children);
 }
 
+void note_value_read(const object& o, double value) {
+  if (o.k != kind::element) return;
+  for (events_state::told_value& t : ev().told_values)
+    if (t.node.get() == o.node()) {
+      t.value = value;
+      return;
+    }
+  ev().told_values.push(events_state::told_value{node_ref(o.node()), value});
+}
+
+void note_live_read(const object& o) {
+  for (const events_state::live_text& l : ev().lives)
+    if (l.node.get() == o.node()) return;
+  ev().lives.push(events_state::live_text{node_ref(o.node()), text_of(o), false});
+}
+
 void forget_watches() {
   events_state& s = ev();
   s.watches.reset(new tool::hash_table<int32_t, watch>(4096));
@@ -411,6 +476,8 @@ void forget_watches() {
   s.text = text_watch();
   s.values.clear();
   s.selections.clear();
+  s.told_values.clear();
+  s.lives.clear();
   s.focused = node_ref();
   s.menu_item = node_ref();
   s.activations.clear();
@@ -463,8 +530,40 @@ void flush_events() {
       html::view_lock g(o.v);
       const double x = current_value(o);
       emit(o, EVENT_OBJECT, "PropertyChange", "accessible-value", 0, 0, &write_double_value, &x);
+      note_value_read(o, x);
     }
   s.values.clear();
+  // The values told before that changed without a notice of their own (a
+  // script moved a progress bar); those of objects that are gone go.
+  for (int i = s.told_values.size(); i-- > 0;) {
+    events_state::told_value& t = s.told_values[i];
+    const object o = object_of(t.node.get());
+    if (!o) {
+      s.told_values.remove(i);
+      continue;
+    }
+    html::view_lock g(o.v);
+    const double x = current_value(o);
+    if (x == t.value) continue;
+    t.value = x;
+    emit(o, EVENT_OBJECT, "PropertyChange", "accessible-value", 0, 0, &write_double_value, &x);
+  }
+  // Live regions whose content changed tell the change as their text's,
+  // wherever the focus is.
+  for (int i = s.lives.size(); i-- > 0;) {
+    events_state::live_text& l = s.lives[i];
+    const object o = object_of(l.node.get());
+    if (!o) {
+      s.lives.remove(i);
+      continue;
+    }
+    if (!l.due) continue;
+    l.due = false;
+    html::view_lock g(o.v);
+    const tool::ustring now = text_of(o);
+    if (now != l.text) emit_text_change(o, l.text, now);
+    l.text = now;
+  }
   // The focus moves without a focus change of the document's too: a
   // list's current option, a menu's current item, a date's field.
   update_focus();
@@ -506,6 +605,10 @@ void note_event(window* win, html::event_behavior& evt) {
     case html::EVENT_CURRENT_STATE_CHANGE:
     case html::EVENT_COLLAPSE:
     case html::EVENT_EXPAND: break;
+    // A terminal's caret moved or its screen changed.
+    case html::EVENT_STATE_CHANGE:
+      if (target == ev().text.node.get()) ev().look_at_caret = true;
+      return;
     default: return;
   }
   events_state& s = ev();
@@ -560,6 +663,20 @@ void note_activation(window* win, bool active) {
 void note_content_changed(window* win, html::element* e) {
   note_tree_changed();
   if (!connected() || !win) return;
+  // A live region's content changed: its text is compared at the step.
+  if (html::element* region = e ? live_region_of(e) : nullptr) {
+    events_state& s = ev();
+    bool known = false;
+    for (events_state::live_text& l : s.lives)
+      if (l.node.get() == region) known = l.due = true;
+    // A region first heard of now: what it held before is not known, so
+    // all it holds is told.
+    if (!known) s.lives.push(events_state::live_text{node_ref(region), tool::ustring(), true});
+  }
+  // What the watched text holds changed (a terminal's output, a script's
+  // edit of the focused field): its text and caret are compared.
+  if (html::node* watched = ev().text.node.get(); watched && e && e->is_descendant_of(watched, true))
+    ev().look_at_caret = true;
   // The element's children, states or name may have changed, and so may
   // the names its ancestors take from their content.
   for (; e; e = e->parent_element()) mark(e);
@@ -569,6 +686,10 @@ void note_input(window* win) {
   if (!connected() || !win) return;
   ev().look_at_caret = true;
   note_tree_changed();
+  // The key moved the caret or changed the text already: told at once, not
+  // at the next idle step, which waits until the window's queue (its
+  // paint, its timers) runs dry.
+  compare_text();
 }
 
 void note_text_read(const object& o) {

@@ -45,6 +45,8 @@ struct item_facts {
 item_facts* facts = nullptr;
 
 uint64_t element_states(const object& o);
+uint64_t aria_states(const html::element* e, uint32_t r, uint64_t s);
+tool::ustring content_name(const object& o, uint32_t r, bool menu_opener);
 
 item_facts* facts_of(const object& o) {
   return facts && o.k != kind::none && o.node() == facts->node && o.node() ? facts : nullptr;
@@ -112,6 +114,9 @@ uint32_t role_by_control_type(int t) {
   }
 }
 
+// The roles a "role" attribute gives: the engine's own names, then the
+// WAI-ARIA roles as the desktop's browsers expose them. A role the table
+// does not know leaves the element the role its tag and content give.
 uint32_t role_by_attribute(const tool::ustring& role) {
   struct row {
     const char16_t* name;
@@ -131,9 +136,78 @@ uint32_t role_by_attribute(const tool::ustring& role) {
       {u"page-tab-list", ROLE_PAGE_TAB_LIST},
       {u"window-caption", ROLE_TITLE_BAR},
       {u"window", ROLE_WINDOW},
+      {u"alert", ROLE_NOTIFICATION},
+      {u"alertdialog", ROLE_DIALOG},
+      {u"application", ROLE_EMBEDDED},
+      {u"article", ROLE_ARTICLE},
+      {u"banner", ROLE_LANDMARK},
+      {u"button", ROLE_PUSH_BUTTON},
+      {u"cell", ROLE_TABLE_CELL},
+      {u"columnheader", ROLE_TABLE_COLUMN_HEADER},
+      {u"combobox", ROLE_COMBO_BOX},
+      {u"complementary", ROLE_LANDMARK},
+      {u"contentinfo", ROLE_LANDMARK},
+      {u"definition", ROLE_DESCRIPTION_VALUE},
+      {u"directory", ROLE_LIST},
+      {u"document", ROLE_DOCUMENT_FRAME},
+      {u"feed", ROLE_PANEL},
+      {u"figure", ROLE_PANEL},
+      {u"form", ROLE_FORM},
+      {u"grid", ROLE_TABLE},
+      {u"gridcell", ROLE_TABLE_CELL},
+      {u"heading", ROLE_HEADING},
+      {u"img", ROLE_IMAGE},
+      {u"link", ROLE_LINK},
+      {u"list", ROLE_LIST},
+      {u"listbox", ROLE_LIST_BOX},
+      {u"listitem", ROLE_LIST_ITEM},
+      {u"log", ROLE_LOG},
+      {u"main", ROLE_LANDMARK},
+      {u"marquee", ROLE_MARQUEE},
+      {u"math", ROLE_MATH},
+      {u"menu", ROLE_MENU},
+      {u"menubar", ROLE_MENU_BAR},
+      {u"menuitem", ROLE_MENU_ITEM},
+      {u"menuitemcheckbox", ROLE_CHECK_MENU_ITEM},
+      {u"menuitemradio", ROLE_RADIO_MENU_ITEM},
+      {u"navigation", ROLE_LANDMARK},
+      {u"note", ROLE_COMMENT},
+      {u"progressbar", ROLE_PROGRESS_BAR},
+      {u"radiogroup", ROLE_PANEL},
+      {u"region", ROLE_LANDMARK},
+      {u"row", ROLE_TABLE_ROW},
+      {u"rowgroup", ROLE_PANEL},
+      {u"rowheader", ROLE_TABLE_ROW_HEADER},
+      {u"scrollbar", ROLE_SCROLL_BAR},
+      {u"search", ROLE_LANDMARK},
+      {u"searchbox", ROLE_ENTRY},
+      {u"separator", ROLE_SEPARATOR},
+      {u"slider", ROLE_SLIDER},
+      {u"spinbutton", ROLE_SPIN_BUTTON},
+      {u"status", ROLE_STATUS_BAR},
+      {u"switch", ROLE_TOGGLE_BUTTON},
+      {u"tab", ROLE_PAGE_TAB},
+      {u"table", ROLE_TABLE},
+      {u"tablist", ROLE_PAGE_TAB_LIST},
+      {u"tabpanel", ROLE_SCROLL_PANE},
+      {u"term", ROLE_DESCRIPTION_TERM},
+      {u"textbox", ROLE_ENTRY},
+      {u"timer", ROLE_TIMER},
+      {u"tooltip", ROLE_TOOL_TIP},
+      {u"tree", ROLE_TREE},
+      {u"treegrid", ROLE_TREE_TABLE},
+      {u"treeitem", ROLE_TREE_ITEM},
   };
-  for (const row& r : rows)
-    if (role == r.name) return r.role;
+  // The first of a list of roles that the table knows ("switch checkbox").
+  const tool::slice<char16_t> all = role.chars();
+  for (uint32_t i = 0; i < all.length;) {
+    uint32_t j = i;
+    while (j < all.length && all[j] != u' ') ++j;
+    const tool::ustring one(all(int(i), int(j)));
+    for (const row& r : rows)
+      if (one == r.name) return r.role;
+    i = j + 1;
+  }
   return ROLE_INVALID;
 }
 
@@ -143,7 +217,7 @@ uint32_t role_by_attribute(const tool::ustring& role) {
 uint32_t option_role(html::view* v, html::element* e) {
   for (html::element* a = e->parent_element(); a; a = a->parent_element()) {
     const int t = a->get_control_type_for(v);
-    if (t == html::CTL_TREE_VIEW) return ROLE_TREE_ITEM;
+    if (is_tree_list(v, a)) return ROLE_TREE_ITEM;
     if (is_dropdown_list(v, a)) return ROLE_MENU_ITEM;
     if (t == html::CTL_SELECT || t == html::CTL_SELECT_MULTIPLE || t == html::CTL_DROPDOWN_SELECT) break;
   }
@@ -185,6 +259,13 @@ uint32_t element_role(html::view* v, html::element* e) {
   // A date's or time's field steps as a spin button does.
   if (field_owner(v, e)) return ROLE_SPIN_BUTTON;
   if (is_dropdown_list(v, e)) return ROLE_MENU;
+  if (is_tree_list(v, e)) return ROLE_TREE;
+  // A virtual list is a table of one column over its whole data set, as
+  // the desktop's long lists are: a reader counts its rows, not the few
+  // records it holds.
+  if (is_virtual_list(e)) return ROLE_TABLE;
+  if (e->parent_element() && is_virtual_list(e->parent_element())) return ROLE_TABLE_CELL;
+  if (e->get_control_type_for(v) == html::CTL_TERMINAL && is_terminal_element(e)) return ROLE_TERMINAL;
   if (const uint32_t r = role_by_control_type(e->get_control_type_for(v))) return r;
   if (has_attr(e, "href")) return ROLE_LINK;
   html::element* parent = e->parent_element();
@@ -193,9 +274,16 @@ uint32_t element_role(html::view* v, html::element* e) {
   if (e->tag.val() == html::tag::T_LI && parent &&
       (parent->get_control_type_for(v) == html::CTL_MENU || parent->get_control_type_for(v) == html::CTL_MENU_BAR))
     return html::behavior::has_submenu(*v, e) ? ROLE_MENU : ROLE_MENU_ITEM;
-  if (const uint32_t r = role_by_attribute(attr(e, "role"))) return r == ROLE_LIST_ITEM ? option_role(v, e) : r;
-  if (uint64_t(e->get_state()) & html::STATE_POPUP) return ROLE_MENU;
+  if (const uint32_t r = role_by_attribute(attr(e, "role"))) {
+    if (r == ROLE_LIST_ITEM) return option_role(v, e);
+    // A button that stays pressed or not is a toggle button.
+    if (r == ROLE_PUSH_BUTTON && has_attr(e, "aria-pressed")) return ROLE_TOGGLE_BUTTON;
+    return r;
+  }
   if (const uint32_t r = role_by_tag(v, e)) return r;
+  // Shown as a popup, an element without a role of its own stands over the
+  // page as a dialog does (menus are menus by their tag and control).
+  if (uint64_t(e->get_state()) & html::STATE_POPUP) return ROLE_DIALOG;
   // Text of its own and nothing else: a run of static text; anything that
   // holds elements is a panel (its text is its children's). Only the
   // element's own children are looked at, so a large container costs no
@@ -211,8 +299,12 @@ uint32_t element_role(html::view* v, html::element* e) {
 bool named_by_content(uint32_t r) {
   switch (r) {
     case ROLE_PUSH_BUTTON:
+    case ROLE_TOGGLE_BUTTON:
     case ROLE_CHECK_BOX:
     case ROLE_RADIO_BUTTON:
+    case ROLE_CHECK_MENU_ITEM:
+    case ROLE_RADIO_MENU_ITEM:
+    case ROLE_TABLE_ROW_HEADER:
     case ROLE_LINK:
     case ROLE_HEADING:
     case ROLE_TABLE_CELL:
@@ -224,8 +316,7 @@ bool named_by_content(uint32_t r) {
     case ROLE_LABEL:
     case ROLE_STATIC:
     case ROLE_CAPTION:
-    case ROLE_TOOL_TIP:
-    case ROLE_PARAGRAPH: return true;
+    case ROLE_TOOL_TIP: return true;
     default: return false;
   }
 }
@@ -234,6 +325,7 @@ bool named_by_content(uint32_t r) {
 bool holds_value(uint32_t r) {
   switch (r) {
     case ROLE_TEXT:
+    case ROLE_ENTRY:
     case ROLE_PASSWORD_TEXT:
     case ROLE_SPIN_BUTTON:
     case ROLE_DATE_EDITOR:
@@ -308,6 +400,7 @@ tool::array<object> element_children(const object& o) {
   // A menu's item that opens a sub-menu holds the sub-menu's items.
   if (html::element* sub = submenu_of(v, o.el)) return element_children(object_of(sub));
   if (is_leaf_control(t)) return out;
+  if (is_table(o) && !is_virtual_list(o.el)) return table_children(o);
   if (t == html::CTL_DROPDOWN_SELECT) {
     // The list a drop-down opens, whether it shows now or not.
     for (html::ctl* b = o.el->behaviors.ptr(); b; b = b->next.ptr())
@@ -334,6 +427,8 @@ tool::array<object> element_children(const object& o) {
       if (!c->is_displayed(v) && t != html::tag::T_MENU && t != html::tag::T_POPUP &&
           !(uint64_t(c->get_state()) & html::STATE_POPUP))
         continue;
+      // A tree's node shows its caption as its own name.
+      if (t != html::tag::T_OPTION && node_caption(v, o.el) == c) continue;
     }
     if (object c = object_of(n.ptr())) out.push(c);
   }
@@ -476,6 +571,18 @@ void write_relations(writer& w, const object& o) {
         write_relation(w, RELATION_LABEL_FOR, one);
       }
     if (r == ROLE_RADIO_BUTTON) write_relation(w, RELATION_MEMBER_OF, radio_group(o));
+    if (r == ROLE_TREE_ITEM) {
+      // A tree item is a node's child (a top item the tree's, as the
+      // desktop's trees tell it, so that its level counts from 1), and a
+      // node the parent of its items.
+      tool::array<object> up, down;
+      if (html::element* p = o.el->parent_element())
+        if (object po = object_of(p->tag.val() == html::tag::T_OPTION ? p : tree_of(o.v, o.el))) up.push(po);
+      for (const object& c : children_of(o))
+        if (c.k == kind::element && c.el->tag.val() == html::tag::T_OPTION) down.push(c);
+      write_relation(w, RELATION_NODE_CHILD_OF, up);
+      write_relation(w, RELATION_NODE_PARENT_OF, down);
+    }
   }
   w.close();
 }
@@ -496,12 +603,57 @@ void write_attributes(writer& w, const object& o) {
     if (id.length()) pair("id", id);
     const tool::ustring role = attr(o.el, "role");
     if (role.length()) pair("xml-roles", role);
+    // A live region and what stands in it, as browsers tell them: the
+    // region's politeness, whether it is read whole, and what is read.
+    if (html::element* region = live_region_of(o.el)) {
+      const tool::ustring politeness(live_politeness(region));
+      const tool::ustring atomic = attr(region, "aria-atomic");
+      const tool::ustring relevant = attr(region, "aria-relevant");
+      if (region == o.el.ptr()) pair("live", politeness);
+      pair("container-live", politeness);
+      pair("container-atomic", atomic == u"true" ? tool::ustring(u"true") : tool::ustring(u"false"));
+      pair("container-relevant", relevant.length() ? relevant : tool::ustring(u"additions text"));
+      if (region == o.el.ptr() && atomic == u"true") pair("atomic", atomic);
+    }
+    // A column's order, as browsers pass "aria-sort" on.
+    const tool::ustring sort = attr(o.el, "aria-sort");
+    if (sort.length() && sort != u"none") pair("sort", sort);
+    // A virtual list's record: its place in the whole data set.
+    int64_t record = 0, records = 0;
+    if (record_position(o.el, record, records)) {
+      pair("posinset", tool::ustring(tool::string::format("%lld", (long long)record)));
+      pair("setsize", tool::ustring(tool::string::format("%lld", (long long)records)));
+    }
+    // A tree item's depth and place, as readers ask an item of a tree.
+    int level = 0, index = 0, count = 0;
+    if (tree_position(o.v, o.el, level, index, count)) {
+      pair("level", tool::ustring(tool::string::format("%d", level)));
+      pair("posinset", tool::ustring(tool::string::format("%d", index)));
+      pair("setsize", tool::ustring(tool::string::format("%d", count)));
+    }
   }
   if (o.k == kind::application) w.open('e').s("toolkit").s("Dravin").close();
   w.close();
 }
 
 }  // namespace
+
+const char16_t* live_politeness(const html::element* e) {
+  const tool::ustring live = attr(e, "aria-live");
+  if (live == u"polite") return u"polite";
+  if (live == u"assertive") return u"assertive";
+  if (live.length()) return u"";  // "off" or unknown
+  const tool::ustring role = attr(e, "role");
+  if (role == u"status" || role == u"log") return u"polite";
+  if (role == u"alert") return u"assertive";
+  return u"";
+}
+
+html::element* live_region_of(html::element* e) {
+  for (html::element* a = e; a && !a->is_document(); a = a->parent_element())
+    if (*live_politeness(a)) return a;
+  return nullptr;
+}
 
 tool::string utf8(const tool::ustring& s) { return tool::to_utf8(s); }
 
@@ -590,6 +742,7 @@ const char* role_name(uint32_t r) {
       {ROLE_ALERT, "alert"},
       {ROLE_CALENDAR, "calendar"},
       {ROLE_CHECK_BOX, "check box"},
+      {ROLE_CHECK_MENU_ITEM, "check menu item"},
       {ROLE_COMBO_BOX, "combo box"},
       {ROLE_DATE_EDITOR, "date editor"},
       {ROLE_DIALOG, "dialog"},
@@ -609,21 +762,29 @@ const char* role_name(uint32_t r) {
       {ROLE_PROGRESS_BAR, "progress bar"},
       {ROLE_PUSH_BUTTON, "push button"},
       {ROLE_RADIO_BUTTON, "radio button"},
+      {ROLE_RADIO_MENU_ITEM, "radio menu item"},
       {ROLE_SCROLL_BAR, "scroll bar"},
+      {ROLE_SCROLL_PANE, "scroll pane"},
+      {ROLE_SEPARATOR, "separator"},
       {ROLE_SLIDER, "slider"},
       {ROLE_SPIN_BUTTON, "spin button"},
       {ROLE_STATUS_BAR, "status bar"},
       {ROLE_TABLE, "table"},
       {ROLE_TABLE_CELL, "table cell"},
       {ROLE_TABLE_COLUMN_HEADER, "table column header"},
+      {ROLE_TABLE_ROW_HEADER, "table row header"},
+      {ROLE_TERMINAL, "terminal"},
       {ROLE_TEXT, "text"},
+      {ROLE_TOGGLE_BUTTON, "toggle button"},
       {ROLE_TOOL_BAR, "tool bar"},
       {ROLE_TOOL_TIP, "tool tip"},
       {ROLE_TREE, "tree"},
+      {ROLE_TREE_TABLE, "tree table"},
       {ROLE_WINDOW, "window"},
       {ROLE_PARAGRAPH, "paragraph"},
       {ROLE_APPLICATION, "application"},
       {ROLE_EMBEDDED, "embedded component"},
+      {ROLE_ENTRY, "entry"},
       {ROLE_CAPTION, "caption"},
       {ROLE_DOCUMENT_FRAME, "document frame"},
       {ROLE_HEADING, "heading"},
@@ -631,9 +792,20 @@ const char* role_name(uint32_t r) {
       {ROLE_LINK, "link"},
       {ROLE_TABLE_ROW, "table row"},
       {ROLE_TREE_ITEM, "tree item"},
+      {ROLE_COMMENT, "comment"},
+      {ROLE_LIST_BOX, "list box"},
       {ROLE_GROUPING, "grouping"},
       {ROLE_TITLE_BAR, "title bar"},
+      {ROLE_ARTICLE, "article"},
+      {ROLE_LANDMARK, "landmark"},
+      {ROLE_TIMER, "timer"},
       {ROLE_STATIC, "static"},
+      {ROLE_NOTIFICATION, "notification"},
+      {ROLE_DESCRIPTION_TERM, "description term"},
+      {ROLE_DESCRIPTION_VALUE, "description value"},
+      {ROLE_LOG, "log"},
+      {ROLE_MARQUEE, "marquee"},
+      {ROLE_MATH, "math"},
   };
   for (const row& w : rows)
     if (w.role == r) return w.name;
@@ -672,15 +844,30 @@ tool::ustring name_of(const object& o) {
   // A field is named by its labels, never by what it holds (a password's
   // masks least of all).
   if (holds_value(r)) return title;
-  if (title.length()) return title;
   const tool::ustring alt = attr(e, "alt");
   if (alt.length()) return alt;
-  // Containers are named by their labels alone: their text is their
-  // children's.
+  // Containers are named by their labels or title alone: their text is
+  // their children's.
   const bool menu_opener = r == ROLE_MENU && e->tag.val() == html::tag::T_LI;
-  if (!named_by_content(r) && !menu_opener) return tool::ustring();
+  // A table is named by its caption.
+  if (r == ROLE_TABLE && !title.length())
+    for (html::element* c = e->first_element_child(); c; c = c->next_element_sibling())
+      if (c->tag.val() == html::tag::T_CAPTION) return shown_text(c);
+  if (!named_by_content(r) && !menu_opener) return title;
+  // What shows names the object; a title is the hint a pointer gets, its
+  // description (description_of), and names it only when nothing shows.
+  tool::ustring content = content_name(o, r, menu_opener);
+  return content.length() ? content : title;
+}
+
+namespace {
+
+tool::ustring content_name(const object& o, uint32_t r, bool menu_opener) {
+  html::element* e = o.el;
   // A label reads as its own text, without the field it holds.
   if (r == ROLE_LABEL) return label_text(e, labelled_by_label(o).el.ptr());
+  // A tree's node reads as its caption, folded or not.
+  if (html::element* caption = r == ROLE_TREE_ITEM ? node_caption(o.v, e) : nullptr) return shown_text(caption);
   tool::ustring content;
   if (o.v && e->get_accessible_name(o.v, content)) content = clean_text(content);
   if (!content.length() || r == ROLE_MENU_ITEM || menu_opener) content = shown_text(e);
@@ -696,10 +883,15 @@ tool::ustring name_of(const object& o) {
   return content;
 }
 
+}  // namespace
+
 tool::ustring description_of(const object& o) {
   if (o.k != kind::element) return tool::ustring();
   tool::ustring text;
   if (o.v && o.el->get_accessible_description(o.v, text)) return clean_text(text);
+  // A title that does not name the object describes it.
+  const tool::ustring title = clean_text(attr(o.el, "title"));
+  if (title.length() && name_of(o) != title) return title;
   return tool::ustring();
 }
 
@@ -740,7 +932,10 @@ uint64_t element_states(const object& o) {
   html::view* v = o.v;
   html::ui_state bits = e->get_state();
   e->get_accessible_state_bits(v, bits);
-  const uint64_t b = uint64_t(bits);
+  uint64_t b = uint64_t(bits);
+  // A tree's node is chosen and current through its caption.
+  if (html::element* caption = node_caption(v, e))
+    b |= uint64_t(caption->get_state()) & (html::STATE_CHECKED | html::STATE_SELECTED | html::STATE_CURRENT);
   const int t = e->get_control_type_for(v);
   const uint32_t r = role_of(o);
   if (!disabled_in_tree(e)) s |= bit(ST_ENABLED) | bit(ST_SENSITIVE);
@@ -789,6 +984,24 @@ uint64_t element_states(const object& o) {
       if (r == ROLE_TREE_ITEM && (b & html::STATE_NODE)) s |= bit(ST_EXPANDABLE);
       break;
     case ROLE_COMBO_BOX: s |= bit(ST_HAS_POPUP); break;
+    case ROLE_TABLE_CELL:
+      // A virtual list's record the reader is on is its selected row, as
+      // the desktop's lists select the row their cursor is on.
+      if (html::element* list = e->parent_element(); list && is_virtual_list(list)) {
+        s |= bit(ST_SELECTABLE);
+        if (current_record(v, list) == e) s |= bit(ST_SELECTED);
+        break;
+      }
+      // A cell of a selected row is selected, as the row stands for its
+      // cells in the table's objects.
+      if (html::element* row = table_of_cell(v, e) ? e->parent_element() : nullptr) {
+        const uint64_t rb = uint64_t(row->get_state());
+        const tool::ustring aria = attr(row, "aria-selected");
+        if (aria == u"true" ||
+            (!aria.length() && (rb & (html::STATE_CHECKED | html::STATE_SELECTED | html::STATE_CURRENT))))
+          s |= bit(ST_SELECTED) | bit(ST_SELECTABLE);
+      }
+      break;
     case ROLE_MENU:
       // An item that opens a sub-menu: selected while current, expanded
       // while its sub-menu shows.
@@ -823,6 +1036,58 @@ uint64_t element_states(const object& o) {
     s |= bit(multi ? ST_MULTI_LINE : ST_SINGLE_LINE);
   }
   if (t == html::CTL_SELECTABLE) s |= bit(ST_SELECTABLE_TEXT) | bit(ST_READ_ONLY) | bit(ST_MULTI_LINE);
+  if (r == ROLE_TERMINAL) s |= bit(ST_SELECTABLE_TEXT) | bit(ST_MULTI_LINE);
+  return aria_states(e, r, s);
+}
+
+// The WAI-ARIA states a page sets on its own widgets, over what the
+// element's control gives: a page that draws its tabs, tree or switch
+// itself tells a reader their state the way browsers pass it on.
+uint64_t aria_states(const html::element* e, uint32_t r, uint64_t s) {
+  struct row {
+    const char* name;
+    state on;    // the state "true" sets
+    state also;  // set with it, whatever the value (ST_DEFUNCT: none)
+  };
+  static const row rows[] = {
+      {"aria-selected", ST_SELECTED, ST_SELECTABLE},
+      {"aria-pressed", ST_PRESSED, ST_DEFUNCT},
+      {"aria-readonly", ST_READ_ONLY, ST_DEFUNCT},
+      {"aria-invalid", ST_INVALID_ENTRY, ST_DEFUNCT},
+      {"aria-busy", ST_BUSY, ST_DEFUNCT},
+      {"aria-modal", ST_MODAL, ST_DEFUNCT},
+      {"aria-multiselectable", ST_MULTISELECTABLE, ST_DEFUNCT},
+  };
+  for (const row& w : rows) {
+    if (!has_attr(e, w.name)) continue;
+    const bool on = attr(e, w.name) != u"false";
+    if (w.also != ST_DEFUNCT) s |= bit(w.also);
+    s = on ? s | bit(w.on) : s & ~bit(w.on);
+  }
+  // A toggle button is pressed and checked ("mixed": between the two).
+  if (r == ROLE_TOGGLE_BUTTON) {
+    const tool::ustring pressed = attr(e, "aria-pressed");
+    if (pressed == u"true") s |= bit(ST_CHECKED);
+    if (pressed == u"mixed") s = (s & ~bit(ST_PRESSED)) | bit(ST_INDETERMINATE);
+  }
+  // A switch or a menu's check item tells its state as a check box does.
+  if ((r == ROLE_TOGGLE_BUTTON || r == ROLE_CHECK_MENU_ITEM || r == ROLE_RADIO_MENU_ITEM) &&
+      has_attr(e, "aria-checked")) {
+    const tool::ustring checked = attr(e, "aria-checked");
+    s |= bit(ST_CHECKABLE);
+    if (checked == u"true") s |= bit(ST_CHECKED);
+    if (checked == u"mixed") s |= bit(ST_INDETERMINATE);
+  }
+  if (has_attr(e, "aria-expanded")) {
+    const bool open = attr(e, "aria-expanded") == u"true";
+    s = (s & ~(bit(ST_EXPANDED) | bit(ST_COLLAPSED))) | bit(ST_EXPANDABLE) | bit(open ? ST_EXPANDED : ST_COLLAPSED);
+  }
+  if (has_attr(e, "aria-haspopup") && attr(e, "aria-haspopup") != u"false") s |= bit(ST_HAS_POPUP);
+  if (attr(e, "aria-disabled") == u"true") s &= ~(bit(ST_ENABLED) | bit(ST_SENSITIVE) | bit(ST_EDITABLE));
+  if (attr(e, "aria-readonly") == u"true") s &= ~bit(ST_EDITABLE);
+  const tool::ustring orientation = attr(e, "aria-orientation");
+  if (orientation == u"vertical") s = (s & ~bit(ST_HORIZONTAL)) | bit(ST_VERTICAL);
+  if (orientation == u"horizontal") s = (s & ~bit(ST_VERTICAL)) | bit(ST_HORIZONTAL);
   return s;
 }
 
@@ -834,6 +1099,7 @@ object parent_of(const object& o) {
     case kind::text: return object_of(o.el);
     case kind::element: {
       if (html::element* owner = field_owner(o.v, o.el)) return object_of(owner);
+      if (html::element* table = table_of_cell(o.v, o.el)) return object_of(table);
       if (html::element* p = o.el->find_layout_parent(o.v)) {
         // A sub-menu's items stand under the item that opens it.
         if (html::element* opener = p->parent_element(); opener && submenu_of(o.v, opener) == p)
@@ -889,7 +1155,13 @@ children_memo& memo() {
 
 }  // namespace
 
+uint64_t& tree_generation() {
+  static uint64_t generation = 0;
+  return generation;
+}
+
 void note_tree_changed() {
+  ++tree_generation();
   children_memo& m = memo();
   if (m.entries.size()) m.entries.clear();
   m.next = 0;
@@ -973,6 +1245,9 @@ tool::array<const char*> interfaces_of(const object& o) {
   if (has_value(o)) out.push("org.a11y.atspi.Value");
   if (has_selection(o)) out.push("org.a11y.atspi.Selection");
   if (is_table(o)) out.push("org.a11y.atspi.Table");
+  if (is_table_cell(o)) out.push("org.a11y.atspi.TableCell");
+  if (has_hypertext(o)) out.push("org.a11y.atspi.Hypertext");
+  if (is_link(o)) out.push("org.a11y.atspi.Hyperlink");
   return out;
 }
 
@@ -994,6 +1269,8 @@ void write_item(writer& w, const object& o, const std::string& path, const std::
   const tool::ustring name = name_of(o);
   const uint64_t states = states_of(o);
   note_read(o, name, states, children);
+  if (has_value(o)) note_value_read(o, current_value(o));
+  if (o.k == kind::element && *live_politeness(o.el)) note_live_read(o);
   const std::string& bus = own_name();
   w.open('r');
   w.ref(bus, path);
@@ -1220,6 +1497,7 @@ bool property_of(const object& o, const char* iface, const char* name, writer& w
     return true;
   }
   if (!strcmp(iface, "org.a11y.atspi.Text")) return has_text(o) && property_of_text(o, iface, name, w);
+  if (!strcmp(iface, "org.a11y.atspi.Hyperlink")) return property_of_hyperlink(o, name, w);
   return property_of_controls(o, iface, name, w);
 }
 
@@ -1236,6 +1514,8 @@ tool::array<const char*> property_names(const char* iface) {
       {"org.a11y.atspi.Value", {"MinimumValue", "MaximumValue", "MinimumIncrement", "CurrentValue", "Text"}},
       {"org.a11y.atspi.Selection", {"NSelectedChildren"}},
       {"org.a11y.atspi.Table", {"NRows", "NColumns", "Caption", "Summary", "NSelectedRows", "NSelectedColumns"}},
+      {"org.a11y.atspi.TableCell", {"ColumnSpan", "Position", "RowSpan", "Table"}},
+      {"org.a11y.atspi.Hyperlink", {"NAnchors", "StartIndex", "EndIndex"}},
   };
   tool::array<const char*> out;
   for (const row& r : rows)

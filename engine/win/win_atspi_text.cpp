@@ -15,9 +15,12 @@
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/editors/html_ctl_textarea.h"
+#include "engine/html/behaviors/html_ctl_terminal.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/events/html_edit_commands.h"
+#include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_basic.h"
 #include "engine/tool/tl_ustring.h"
@@ -104,6 +107,9 @@ struct text_model {
   tool::array<char16_t> chars;
   tool::array<piece> pieces;
   html::behavior::textarea_ctl* input = nullptr;
+  // A terminal, and where its caret's row starts (units; -1: not shown).
+  html::behavior::terminal_ctl* terminal = nullptr;
+  int terminal_caret = -1;
   html::element* el = nullptr;
   html::view* v = nullptr;
 
@@ -111,13 +117,14 @@ struct text_model {
   // the text neither starts nor ends with one that no BR made.
   bool break_due = false;
 
-  void add(html::text* t) {
+  // The node's characters, or its first `length` units.
+  void add(html::text* t, int length = -1) {
     flush_break();
     piece p;
     p.node = t;
     p.at = chars.size();
-    p.length = t->length();
-    chars.push(tool::slice<char16_t>(t->chars));
+    p.length = length < 0 ? int(t->length()) : tool::min(length, int(t->length()));
+    chars.push(tool::slice<char16_t>(t->chars)(0, p.length));
     pieces.push(p);
   }
   void flush_break() {
@@ -194,6 +201,40 @@ struct text_model {
   }
 };
 
+html::behavior::terminal_ctl* terminal_of(html::element* e) {
+  for (html::ctl* b = e ? e->behaviors.ptr() : nullptr; b; b = b->next.ptr())
+    if (auto* t = dynamic_cast<html::behavior::terminal_ctl*>(b)) return t;
+  return nullptr;
+}
+
+// A terminal's text: its rows as lines, each without the blanks that pad
+// it to the screen's width (the caret's row up to the caret at least),
+// down to the last row with text or the caret; `caret_at` is where the
+// caret's row starts.
+void terminal_model(text_model& m, html::behavior::terminal_ctl* term, int& caret_at) {
+  const int caret_row = tool::max(0, term->caret_row.val(0));
+  caret_at = -1;
+  tool::array<html::text*> rows;
+  tool::array<int> lengths;
+  int last = -1;
+  int index = 0;
+  for (html::element* row = m.el->first_element_child(); row; row = row->next_element_sibling(), ++index) {
+    html::node* first = row->first_child();
+    html::text* t = first && first->is_text() ? static_cast<html::text*>(first) : nullptr;
+    int n = t ? int(t->length()) : 0;
+    while (n > 0 && (t->chars[n - 1] == u' ' || t->chars[n - 1] == 0)) --n;
+    if (index == caret_row && t) n = tool::max(n, tool::min(term->caret_offset(), int(t->length())));
+    if (n > 0 || index == caret_row) last = index;
+    rows.push(t);
+    lengths.push(n);
+  }
+  for (int r = 0; r <= last && r < rows.size(); ++r) {
+    if (r > 0) m.chars.push(u'\n');
+    if (r == caret_row) caret_at = m.chars.size();
+    if (rows[r]) m.add(rows[r], lengths[r]);
+  }
+}
+
 text_model model_of(const object& o) {
   text_model m;
   m.v = o.v;
@@ -203,6 +244,11 @@ text_model model_of(const object& o) {
   }
   if (o.k != kind::element) return m;
   m.el = o.el;
+  if (html::behavior::terminal_ctl* term = terminal_of(o.el)) {
+    m.terminal = term;
+    terminal_model(m, term, m.terminal_caret);
+    return m;
+  }
   m.input = text_input_of(o.el);
   if (m.input) {
     if (html::text* t = m.input->text_node()) m.add(t);
@@ -248,6 +294,11 @@ caret_pair carets(const text_model& m) {
       if (p.node->parent_element() == field) c.caret = c.anchor = m.units_to_chars(p.at);
     return c;
   }
+  // A terminal's caret is its cursor cell.
+  if (m.terminal) {
+    if (m.terminal_caret >= 0) c.caret = c.anchor = m.units_to_chars(m.terminal_caret + m.terminal->caret_offset());
+    return c;
+  }
   html::selection_ctx* s = selection_of(m.el);
   if (!s || !s->caret.valid()) return c;
   if (m.input) {
@@ -286,50 +337,64 @@ bool place(const text_model& m, int anchor, int caret) {
 
 bool is_word_char(char16_t c) { return tool::is_alnum(c) || c == u'_' || c == u'\''; }
 
-// The span [start, end) around `offset` (characters) for a granularity.
-void span_at(const text_model& m, int offset, uint32_t g, int& start, int& end) {
-  const int n = m.count();
-  // Work in units, converting at the end.
-  const int u = m.chars_to_units(tool::limit(offset, 0, n));
-  const tool::slice<char16_t> t = tool::slice<char16_t>(m.chars);
+bool is_space(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0xA0 || c == u'\f'; }
+
+bool ends_sentence(char16_t c) { return c == u'.' || c == u'!' || c == u'?'; }
+
+// Whether a boundary of a kind stands before unit `p` (0 and the end
+// always do). A word starts at its first character and ends after its
+// last; a sentence starts after a line break and after the spaces that
+// follow its predecessor's closing mark ("One. Two" starts "Two" at 5),
+// and ends at that mark; a line starts after its break and ends before it.
+bool boundary_at(const tool::slice<char16_t>& t, int p, uint32_t kind) {
   const int len = int(t.length);
-  int a = u, b = u;
-  switch (g) {
-    case GRANULARITY_CHAR: b = u < len ? u + ((tool::is_high_surrogate(t[u]) && u + 1 < len) ? 2 : 1) : u; break;
-    case GRANULARITY_WORD:
-      while (a > 0 && is_word_char(t[a - 1])) --a;
-      while (b < len && is_word_char(t[b])) ++b;
-      if (a == b) {
-        // Between words: the run of other characters.
-        while (a > 0 && !is_word_char(t[a - 1])) --a;
-        while (b < len && !is_word_char(t[b])) ++b;
-      }
-      break;
-    case GRANULARITY_SENTENCE:
-      while (a > 0 && !(a >= 2 && (t[a - 2] == u'.' || t[a - 2] == u'!' || t[a - 2] == u'?') && t[a - 1] == u' ') &&
-             t[a - 1] != u'\n')
-        --a;
-      while (b < len && t[b] != u'.' && t[b] != u'!' && t[b] != u'?' && t[b] != u'\n') ++b;
-      if (b < len) ++b;
-      break;
-    default:  // lines and paragraphs: the text's own lines
-      while (a > 0 && t[a - 1] != u'\n') --a;
-      while (b < len && t[b] != u'\n') ++b;
-      if (b < len) ++b;
-      break;
+  if (p <= 0 || p >= len) return true;
+  switch (kind) {
+    case BOUNDARY_WORD_START: return is_word_char(t[p]) && !is_word_char(t[p - 1]);
+    case BOUNDARY_WORD_END: return is_word_char(t[p - 1]) && !is_word_char(t[p]);
+    case BOUNDARY_SENTENCE_START: {
+      if (t[p - 1] == u'\n') return true;
+      if (is_space(t[p]) || !is_space(t[p - 1])) return false;
+      int q = p - 1;
+      while (q > 0 && is_space(t[q - 1]) && t[q - 1] != u'\n') --q;
+      return q > 0 && ends_sentence(t[q - 1]);
+    }
+    case BOUNDARY_SENTENCE_END: return t[p] == u'\n' || (ends_sentence(t[p - 1]) && is_space(t[p]));
+    case BOUNDARY_LINE_END: return t[p] == u'\n';
+    default: return t[p - 1] == u'\n';  // the start of a line
   }
-  start = m.units_to_chars(a);
-  end = m.units_to_chars(b);
 }
 
-uint32_t granularity_of(uint32_t b) {
-  switch (b) {
-    case BOUNDARY_CHAR: return GRANULARITY_CHAR;
-    case BOUNDARY_WORD_START:
-    case BOUNDARY_WORD_END: return GRANULARITY_WORD;
-    case BOUNDARY_SENTENCE_START:
-    case BOUNDARY_SENTENCE_END: return GRANULARITY_SENTENCE;
-    default: return GRANULARITY_LINE;
+// The span a boundary kind gives around `offset` (characters): from the
+// last boundary at or before it to the first one after it. The spans of
+// one kind cover the text without a gap or an overlap, so the span after
+// a span starts where that one ends (a word with the spaces after it, a
+// sentence with its closing spaces and line break): a reader that walks
+// span by span reads each once.
+void boundary_span(const text_model& m, int offset, uint32_t kind, int& start, int& end) {
+  const tool::slice<char16_t> t = tool::slice<char16_t>(m.chars);
+  const int len = int(t.length);
+  const int u = m.chars_to_units(tool::limit(offset, 0, m.count()));
+  if (kind == BOUNDARY_CHAR) {
+    start = m.units_to_chars(u);
+    end = m.units_to_chars(u < len ? u + ((tool::is_high_surrogate(t[u]) && u + 1 < len) ? 2 : 1) : u);
+    return;
+  }
+  int a = u, b = u + 1;
+  while (a > 0 && !boundary_at(t, a, kind)) --a;
+  while (b < len && !boundary_at(t, b, kind)) ++b;
+  start = m.units_to_chars(a);
+  end = m.units_to_chars(tool::min(b, len));
+}
+
+// The boundary a granularity reads by: a word, a sentence or a line from
+// its start to the start of the next (a paragraph is a line of the text).
+uint32_t boundary_of(uint32_t g) {
+  switch (g) {
+    case GRANULARITY_CHAR: return BOUNDARY_CHAR;
+    case GRANULARITY_WORD: return BOUNDARY_WORD_START;
+    case GRANULARITY_SENTENCE: return BOUNDARY_SENTENCE_START;
+    default: return BOUNDARY_LINE_START;
   }
 }
 
@@ -350,6 +415,107 @@ gool::geom::rect_t<int> to_coords(const object& o, gool::geom::rect_t<int> r, ui
 
 void write_span(writer& w, const text_model& m, int start, int end) {
   w.s(utf8(m.range(start, end)).c_str()).i(start).i(end);
+}
+
+// --- text attributes ---------------------------------------------------------------------------------
+
+// The attributes of the text an element shows, by the names the desktop's
+// toolkits give them (what a reader's "speak the font" reads): family,
+// size in points, weight, style, lines, colours, the language.
+struct attribute_set {
+  tool::array<tool::string> names, values;
+  void add(const char* name, const tool::string& value) {
+    names.push(tool::string(name));
+    values.push(value);
+  }
+  bool operator==(const attribute_set& o) const {
+    if (names.size() != o.names.size()) return false;
+    for (int i = 0; i < names.size(); ++i)
+      if (names[i] != o.names[i] || values[i] != o.values[i]) return false;
+    return true;
+  }
+  void write(writer& w) const {
+    w.open('a', "{ss}");
+    for (int i = 0; i < names.size(); ++i) w.open('e').s(names[i].c_str()).s(values[i].c_str()).close();
+    w.close();
+  }
+};
+
+tool::string rgb_of(gool::color_v c) {
+  const gool::argb a = c.to_argb();
+  return tool::string::format("%d,%d,%d", int(a.r), int(a.g), int(a.b));
+}
+
+// The first family of a font-family list, without its quotes.
+tool::string first_family(const tool::ustring& families) {
+  const tool::slice<char16_t> all = families.chars();
+  int a = 0, b = 0;
+  while (b < int(all.length) && all[b] != u',') ++b;
+  while (a < b && (all[a] == u' ' || all[a] == u'"' || all[a] == u'\'')) ++a;
+  while (b > a && (all[b - 1] == u' ' || all[b - 1] == u'"' || all[b - 1] == u'\'')) --b;
+  return utf8(tool::ustring(all(a, b)));
+}
+
+attribute_set attributes_of(html::view* v, html::element* e, html::element* root) {
+  attribute_set out;
+  if (!v || !e) return out;
+  const html::style& st = html::used_style_of(v, e);
+  if (st.font_family.length()) out.add("family-name", first_family(st.font_family));
+  if (st.font_size.is_defined()) {
+    const int64_t milli = st.font_size.to_pt();
+    out.add("size", milli % 1000 ? tool::string::format("%.1f", double(milli) / 1000.0)
+                                 : tool::string::format("%d", int(milli / 1000)));
+  }
+  out.add("weight", tool::string::format("%d", st.font_weight.is_defined() ? st.font_weight.val() : 400));
+  out.add("style", tool::string(st.font_style.is_defined() && st.font_style.val() ? "italic" : "normal"));
+  // Lines drawn through or under the text come from any element up to the
+  // text's own (they are not inherited; each draws its own).
+  int lines = 0;
+  for (html::element* a = e; a; a = a == root ? nullptr : a->parent_element())
+    lines |= html::style_code(html::used_style_of(v, a).text_decoration_line);
+  constexpr int line_under = 1, line_through = 4;
+  out.add("underline", tool::string(lines & line_under ? "single" : "none"));
+  out.add("strikethrough", tool::string(lines & line_through ? "true" : "false"));
+  if (st.color.is_defined()) out.add("fg-color", rgb_of(st.color));
+  // The nearest background that is painted, up to the window's own
+  // canvas, which is white where nothing paints it.
+  tool::string background("255,255,255");
+  for (html::element* a = e; a; a = a->parent_element()) {
+    const gool::color_v bg = html::used_style_of(v, a).background_color;
+    if (bg.is_defined() && !bg.is_transparent()) {
+      background = rgb_of(bg);
+      break;
+    }
+  }
+  out.add("bg-color", background);
+  for (html::element* a = e; a; a = a->parent_element()) {
+    const tool::ustring lang = a->attributes.get(name_symbol("lang"));
+    if (lang.length()) {
+      out.add("language", utf8(lang));
+      break;
+    }
+  }
+  return out;
+}
+
+// The run of equal attributes around the offset (characters): its set
+// and its span. A run is made of whole text nodes, each with its parent's
+// attributes; the line breaks between blocks go with the text before them.
+attribute_set attribute_run(const text_model& m, int offset, int& start, int& end) {
+  start = 0;
+  end = m.count();
+  if (!m.el || !m.pieces.size()) return attributes_of(m.v, m.el, m.el);
+  const int u = m.chars_to_units(tool::limit(offset, 0, m.count()));
+  int at = 0;
+  while (at + 1 < m.pieces.size() && m.pieces[at + 1].at <= u) ++at;
+  const auto set_of = [&](int i) { return attributes_of(m.v, m.pieces[i].node->parent_element(), m.el); };
+  const attribute_set here = set_of(at);
+  int first = at, last = at;
+  while (first > 0 && set_of(first - 1) == here) --first;
+  while (last + 1 < m.pieces.size() && set_of(last + 1) == here) ++last;
+  start = first > 0 ? m.units_to_chars(m.pieces[first].at) : 0;
+  end = last + 1 < m.pieces.size() ? m.units_to_chars(m.pieces[last + 1].at) : m.count();
+  return here;
 }
 
 // A call whose arguments are not what the member takes: the bridge answers
@@ -380,12 +546,27 @@ bool has_text(const object& o) {
   // their name and children.
   if (r == ROLE_STATIC || r == ROLE_PARAGRAPH || r == ROLE_HEADING || r == ROLE_LABEL || r == ROLE_TABLE_CELL ||
       r == ROLE_TABLE_COLUMN_HEADER || r == ROLE_LIST_ITEM || r == ROLE_CAPTION || r == ROLE_LINK ||
-      r == ROLE_SPIN_BUTTON)
+      r == ROLE_SPIN_BUTTON || r == ROLE_TABLE_ROW_HEADER || r == ROLE_PAGE_TAB || r == ROLE_TREE_ITEM ||
+      r == ROLE_ENTRY || r == ROLE_DESCRIPTION_TERM || r == ROLE_DESCRIPTION_VALUE)
     return true;
-  return false;
+  // What a live region says is read as its text changes.
+  return r == ROLE_STATUS_BAR || r == ROLE_NOTIFICATION || r == ROLE_LOG || r == ROLE_TIMER || r == ROLE_MARQUEE;
 }
 
+tool::array<text_piece> text_pieces(const object& o) {
+  const text_model m = model_of(o);
+  tool::array<text_piece> out;
+  for (const piece& p : m.pieces)
+    out.push(text_piece{p.node, m.units_to_chars(p.at), m.units_to_chars(p.at + p.length)});
+  return out;
+}
+
+bool is_terminal_element(html::element* e) { return terminal_of(e) != nullptr; }
+
+bool is_terminal(const object& o) { return o.k == kind::element && terminal_of(o.el); }
+
 bool is_editable_text(const object& o) {
+  if (is_terminal(o)) return false;
   const int t = control_type(o);
   return t == html::CTL_EDIT || t == html::CTL_TEXTAREA || t == html::CTL_PASSWORD || t == html::CTL_RICHTEXT ||
          t == html::CTL_PLAINTEXT;
@@ -394,6 +575,14 @@ bool is_editable_text(const object& o) {
 tool::ustring text_of(const object& o) { return tool::ustring(tool::slice<char16_t>(model_of(o).chars)); }
 
 int caret_of(const object& o) { return carets(model_of(o)).caret; }
+
+void text_selection(const object& o, int& start, int& end) {
+  const caret_pair p = carets(model_of(o));
+  start = end = 0;
+  if (p.caret < 0 || p.caret == p.anchor) return;
+  start = tool::min(p.caret, p.anchor);
+  end = tool::max(p.caret, p.anchor);
+}
 
 bool property_of_text(const object& o, const char*, const char* name, writer& w) {
   const text_model m = model_of(o);
@@ -433,24 +622,23 @@ bool answer_text(const object& o, const char* member, const message_ref& call, m
   } else if (!strcmp(member, "GetStringAtOffset")) {
     if (!in.i(a) || !in.u(kind_of)) return bad(reply);
     int s = 0, e = 0;
-    if (a >= 0 && a <= n) span_at(m, a, kind_of, s, e);
+    if (a >= 0 && a <= n) boundary_span(m, a, boundary_of(kind_of), s, e);
     write_span(w, m, s, e);
   } else if (!strcmp(member, "GetTextAtOffset") || !strcmp(member, "GetTextBeforeOffset") ||
              !strcmp(member, "GetTextAfterOffset")) {
     if (!in.i(a) || !in.u(kind_of)) return bad(reply);
     int s = 0, e = 0;
-    const uint32_t g = granularity_of(kind_of);
     const bool before = !strcmp(member, "GetTextBeforeOffset"), after = !strcmp(member, "GetTextAfterOffset");
     if (a >= 0 && a <= n) {
-      span_at(m, a, g, s, e);
+      boundary_span(m, a, kind_of, s, e);
       if (before) {
         if (s > 0)
-          span_at(m, s - 1, g, s, e);
+          boundary_span(m, s - 1, kind_of, s, e);
         else
           s = e = 0;
       } else if (after) {
         if (e < n)
-          span_at(m, e, g, s, e);
+          boundary_span(m, e, kind_of, s, e);
         else
           s = e = n;
       }
@@ -504,12 +692,23 @@ bool answer_text(const object& o, const char* member, const message_ref& call, m
       if (char_box(m, k).contains(p)) found = k;
     w.i(found);
   } else if (!strcmp(member, "GetAttributes") || !strcmp(member, "GetAttributeRun")) {
-    // The text carries no attributes of its own here: one run, the whole.
-    w.open('a', "{ss}").close().i(0).i(n);
+    // GetAttributeRun's second argument asks for the defaults too: a run's
+    // set holds every attribute already.
+    if (!in.i(a)) return bad(reply);
+    int s = 0, e = 0;
+    attribute_run(m, a, s, e).write(w);
+    w.i(s).i(e);
   } else if (!strcmp(member, "GetDefaultAttributes") || !strcmp(member, "GetDefaultAttributeSet")) {
-    w.open('a', "{ss}").close();
+    attributes_of(o.v, o.k == kind::element ? o.el.ptr() : nullptr, o.el).write(w);
   } else if (!strcmp(member, "GetAttributeValue")) {
-    w.s("");
+    std::string name;
+    if (!in.i(a) || !in.s(name)) return bad(reply);
+    int s = 0, e = 0;
+    const attribute_set run = attribute_run(m, a, s, e);
+    tool::string value;
+    for (int i = 0; i < run.names.size(); ++i)
+      if (run.names[i] == tool::string(name.c_str())) value = run.values[i];
+    w.s(value.c_str());
   } else if (!strcmp(member, "ScrollSubstringTo") || !strcmp(member, "ScrollSubstringToPoint")) {
     if (o.k == kind::element) o.v->request_scroll_into_view(o.el, true, 2);
     w.b(o.k == kind::element);

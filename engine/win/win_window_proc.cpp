@@ -614,6 +614,7 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
     case WM_CHAR:
     case WM_UNICHAR:
       *handled = atspi::drops_char(lp) || w->on_key(html::KEY_CHAR, uint32_t(wp), key_state_now(lp), tool::int_v());
+      atspi::note_input(w);
       return 0;
     case WM_SYSCHAR:
       *handled = atspi::drops_char(lp) ||

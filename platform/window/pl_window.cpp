@@ -515,7 +515,7 @@ BOOL ShowWindow(HWND h, int cmd) {
     if (show) InvalidateRect(h, nullptr, TRUE);
   }
   if (show && !(w->style & WS_CHILD) && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE &&
-      !(w->ex_style & WS_EX_NOACTIVATE) && !w->override_redirect) {
+      !(w->ex_style & WS_EX_NOACTIVATE) && !w->override_redirect && !my_queue().focus_elsewhere) {
     thread_queue& q = my_queue();
     if (q.active != h) {
       // The window that was active hears that it no longer is, as when

@@ -76,6 +76,7 @@ void deactivate_for_desktop(thread_queue& q) {
   const HWND active = q.active, focus = q.focus;
   q.active = nullptr;
   q.focus = nullptr;
+  q.focus_elsewhere = true;
   if (rec_ref a = find(active)) call_proc(active, a, WM_ACTIVATE, WA_INACTIVE, 0);
   if (rec_ref f = find(focus)) {
     if (f->xic) XUnsetICFocus(f->xic);
@@ -90,6 +91,7 @@ void activate_from_desktop(thread_queue& q, HWND h) {
   while (w && (w->style & WS_CHILD)) w = find(h = w->parent);
   if (!w || !w->visible) return;
   q.active = h;
+  q.focus_elsewhere = false;
   call_proc(h, w, WM_ACTIVATE, WA_ACTIVE, 0);
 }
 

@@ -81,6 +81,7 @@ BOOL SetForegroundWindow(HWND h) {
   }
   if (!w) return FALSE;
   thread_queue& q = my_queue();
+  q.focus_elsewhere = false;
   if (q.active != h) {
     HWND old = q.active;
     q.active = h;

@@ -163,6 +163,10 @@ struct thread_queue {
   // The X focus left one of the thread's windows in the batch of events
   // being read: where it went is asked once the batch is read.
   bool focus_left = false;
+  // Another program has the desktop's focus (deactivate_for_desktop): a
+  // window shown meanwhile is not made active, so that it stays inactive
+  // until the desktop gives it the focus and it hears its activation then.
+  bool focus_elsewhere = false;
   HCURSOR cursor = nullptr;
   DWORD last_time = 0;
   // When the thread last looked at its queue (now_ms): at the queue's

@@ -481,18 +481,48 @@ class TableViewerSample(unittest.TestCase):
         table = wait_for(lambda: find(self.frame, 'table'))
         self.assertIsNotNone(table)
         t = table.queryTable()
-        self.assertTrue(wait_for(lambda: t.nRows > 2000 and 'ok'), t.nRows)
+        # The body's rows are the rows; the two-row head gives the columns
+        # their headers (its lower row's cells, or the cell spanning down).
+        self.assertTrue(wait_for(lambda: t.nRows == 2000 and 'ok'), t.nRows)
         self.assertEqual(t.nColumns, 4)
-        # The head's spans: "#" over two rows, "person" over two columns.
-        self.assertEqual(t.getAccessibleAt(0, 0).name, '#')
-        self.assertEqual(t.getRowExtentAt(0, 0), 2)
-        self.assertEqual(t.getAccessibleAt(0, 2).name, 'person')
-        self.assertEqual(t.getColumnExtentAt(0, 1), 2)
-        self.assertEqual(t.getAccessibleAt(1, 2).name, 'city')
-        first = [t.getAccessibleAt(2, c).queryText().getText(0, -1) for c in range(4)]
+        self.assertEqual(table.name, '2000 rows by id, rising')
+        heads = [t.getColumnHeader(c) for c in range(4)]
+        self.assertEqual([(h.getRoleName(), h.name) for h in heads],
+                         [('table column header', n) for n in ('#', 'name', 'city', 'amount')])
+        self.assertIn('sort:ascending', heads[0].getAttributes())
+        self.assertNotIn('sort:ascending', heads[1].getAttributes())
+        first = [t.getAccessibleAt(0, c).queryText().getText(0, -1) for c in range(4)]
         self.assertEqual(first[0], '1')
         self.assertTrue(all(first), first)
-        self.assertEqual(t.getAccessibleAt(2, 0).getRoleName(), 'table cell')
+        # A cell's index among the table's objects gives its row and column
+        # back, and the cell tells its place and headers itself.
+        cell = t.getAccessibleAt(4, 1)
+        self.assertEqual(cell.getRoleName(), 'table cell')
+        self.assertEqual(cell.parent, table)
+        index = cell.getIndexInParent()
+        self.assertEqual((t.getRowAtIndex(index), t.getColumnAtIndex(index), t.getIndexAt(4, 1)), (4, 1, index))
+        self.assertEqual(cell.queryTableCell().get_position(), (True, 4, 1))
+        self.assertEqual([h.name for h in cell.queryTableCell().get_columnHeaderCells()], ['name'])
+
+    def test_keys_move_the_reader_row_by_row(self):
+        table = wait_for(lambda: find(self.frame, 'table'))
+        t = table.queryTable()
+        events = Events('object:state-changed:focused')
+        try:
+            self.assertTrue(table.queryComponent().grabFocus())
+            # The table keeps the keys and names its current row's first
+            # cell: the first row before any is selected.
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('table cell', '1')]), events.seen)
+            xdotool('key', 'Down')
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('table cell', '2')]), events.seen)
+            cell = t.getAccessibleAt(1, 0)
+            self.assertEqual(cell.name, '2')
+            self.assertIn(pyatspi.STATE_SELECTED, cell.getState().getStates())
+            self.assertEqual(list(t.getSelectedRows()), [1])
+            xdotool('key', 'Up')
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('table cell', '1')]), events.seen)
+        finally:
+            events.close()
 
 
 class PageCase(unittest.TestCase):
@@ -792,6 +822,511 @@ class ControlsPage(PageCase):
             listener.wait(10)
 
 
+# Text to read by sentence and word, names a sighted user reads, and the
+# WAI-ARIA widgets a page draws itself.
+READING_PAGE = """<html><head><title>reading</title></head><body>
+<label for="area">Story</label>
+<textarea id="area">The quick brown fox.
+Line two. Still two!
+end</textarea>
+<button id="step" title="Copies one more file">Step</button>
+<p id="age">Age <input type="number" id="n" value="5"></p>
+<div role="tablist" aria-label="Views">
+  <div role="tab" id="t1" aria-selected="true" tabindex="0">Map</div>
+  <div role="tab" id="t2" aria-selected="false" tabindex="-1">List</div>
+</div>
+<div role="tabpanel" aria-label="Map view">a map</div>
+<div role="status" id="status">3 files</div>
+<div role="switch" aria-checked="true" tabindex="0">Wi-Fi</div>
+<div role="button" aria-pressed="true" aria-disabled="true">Bold</div>
+<div role="treeitem" aria-expanded="false" aria-haspopup="menu">Node</div>
+<div role="alert">Disk full</div>
+<div role="navigation" aria-label="Site">links</div>
+<div role="textbox" aria-readonly="true" aria-label="Code">x</div>
+<button id="more">More</button>
+<popup id="details" aria-label="Details"><button>Apply</button></popup>
+<script>document.$("#more").on("click", (evt, button) => button.popup(document.$("#details")));</script>
+</body></html>
+"""
+
+
+class ReadingPage(PageCase):
+    """What a reader asks of text (sentence and word spans), names and
+    descriptions, the roles and states of the WAI-ARIA widgets, and the
+    selection's events."""
+    FOLDER, MARKUP, TITLE = 'reading', READING_PAGE, 'reading'
+
+    def test_sentences_and_lines_cover_the_text_once(self):
+        text = find(self.frame, 'text', 'Story').queryText()
+        whole = text.getText(0, -1)
+        self.assertEqual(whole, 'The quick brown fox.\nLine two. Still two!\nend')
+        for boundary, spans in [
+                (pyatspi.TEXT_BOUNDARY_SENTENCE_START, ['The quick brown fox.\n', 'Line two. ', 'Still two!\n', 'end']),
+                (pyatspi.TEXT_BOUNDARY_LINE_START, ['The quick brown fox.\n', 'Line two. Still two!\n', 'end'])]:
+            # A reader's say-all: each span from where the last one ended.
+            read, offset = [], 0
+            while offset < len(whole) and len(read) < 10:
+                got, start, end = text.getTextAtOffset(offset, boundary)
+                self.assertEqual(start, offset if read else 0, (boundary, read, got))
+                read.append(got)
+                offset = end
+            self.assertEqual(read, spans, boundary)
+            # At a line break's own offset: the span the break ends.
+            self.assertEqual(text.getTextAtOffset(20, boundary)[0], spans[0], boundary)
+        # The newer call answers the same spans.
+        self.assertEqual(text.getStringAtOffset(21, pyatspi.TEXT_GRANULARITY_SENTENCE)[0], 'Line two. ')
+        self.assertEqual(text.getStringAtOffset(6, pyatspi.TEXT_GRANULARITY_WORD)[0], 'quick ')
+
+    def test_words_take_their_trailing_space(self):
+        text = find(self.frame, 'text', 'Story').queryText()
+        at, before, after = text.getTextAtOffset, text.getTextBeforeOffset, text.getTextAfterOffset
+        START, END = pyatspi.TEXT_BOUNDARY_WORD_START, pyatspi.TEXT_BOUNDARY_WORD_END
+        for call, offset, boundary, expected in [
+                (at, 4, START, ('quick ', 4, 10)), (at, 8, START, ('quick ', 4, 10)),
+                (at, 0, START, ('The ', 0, 4)), (after, 0, START, ('quick ', 4, 10)),
+                (after, 4, START, ('brown ', 10, 16)), (before, 10, START, ('quick ', 4, 10)),
+                (before, 3, START, ('', 0, 0)), (at, 4, END, (' quick', 3, 9)),
+                (after, 0, END, (' quick', 3, 9)), (at, 17, START, ('fox.\n', 16, 21)),
+                (at, 43, START, ('end', 42, 45)), (after, 43, START, ('', 45, 45))]:
+            self.assertEqual(tuple(call(offset, boundary)), expected, (call.__name__, offset, boundary))
+
+    def test_content_names_and_titles_describe(self):
+        step = find(self.frame, 'push button', 'Step')
+        self.assertIsNotNone(step, 'a button is named by what it shows')
+        self.assertEqual(step.description, 'Copies one more file')
+        age = find(self.frame, 'paragraph')
+        self.assertEqual(age.name, '', 'a paragraph is read through its children')
+        self.assertEqual([c.getRoleName() for c in age], ['static', 'spin button'])
+        # A title names what shows nothing else, and then describes nothing.
+        self.assertEqual(find(self.frame, 'spin button').description, '')
+
+    def test_aria_widgets_read_as_their_roles(self):
+        tabs = find(self.frame, 'page tab list', 'Views')
+        self.assertIsNotNone(tabs)
+        self.assertEqual([(c.getRoleName(), c.name) for c in tabs], [('page tab', 'Map'), ('page tab', 'List')])
+        S = pyatspi
+        for role, name, present, absent in [
+                ('page tab', 'Map', {S.STATE_SELECTED, S.STATE_SELECTABLE, S.STATE_FOCUSABLE}, set()),
+                ('page tab', 'List', {S.STATE_SELECTABLE}, {S.STATE_SELECTED}),
+                ('scroll pane', 'Map view', set(), set()),
+                ('status bar', None, set(), set()),
+                ('toggle button', 'Wi-Fi', {S.STATE_CHECKED}, set()),
+                ('toggle button', 'Bold', {S.STATE_PRESSED, S.STATE_CHECKED}, {S.STATE_ENABLED, S.STATE_SENSITIVE}),
+                ('tree item', 'Node', {S.STATE_EXPANDABLE, S.STATE_COLLAPSED, S.STATE_HAS_POPUP}, {S.STATE_EXPANDED}),
+                ('notification', None, set(), set()),
+                ('landmark', 'Site', set(), set()),
+                ('entry', 'Code', {S.STATE_READ_ONLY}, {S.STATE_EDITABLE})]:
+            o = find(self.frame, role, name)
+            self.assertIsNotNone(o, (role, name))
+            states = set(o.getState().getStates())
+            self.assertTrue(present <= states, (role, name, present - states))
+            self.assertFalse(absent & states, (role, name, absent & states))
+        self.assertEqual(find(self.frame, 'status bar').queryText().getText(0, -1), '3 files')
+        # A popup that shows is a dialog by its name, not an unnamed menu.
+        self.assertTrue(find(self.frame, 'push button', 'More').queryAction().doAction(0))
+        details = wait_for(lambda: [o for o in [find(self.frame, 'dialog', 'Details')]
+                                    if o and pyatspi.STATE_SHOWING in o.getState().getStates()])
+        self.assertTrue(details, 'the popup shows as a dialog')
+        self.assertEqual([(c.getRoleName(), c.name) for c in details[0]], [('push button', 'Apply')])
+        self.assertIsNone(find(self.frame, 'menu'))
+
+    def test_selection_changes_are_told_with_the_key(self):
+        area = find(self.frame, 'text', 'Story')
+        text = area.queryText()
+        self.assertTrue(area.queryComponent().grabFocus())
+        self.assertTrue(wait_for(lambda: pyatspi.STATE_FOCUSED in area.getState().getStates()))
+        self.assertTrue(text.setCaretOffset(0))
+        self.assertTrue(wait_for(lambda: text.caretOffset == 0 and 'ok'))
+        events = Events('object:text-selection-changed', 'object:text-caret-moved')
+        try:
+            def step(key, selection):
+                del events.seen[:]
+                xdotool('key', key)
+                told = wait_for(lambda: [e for e in events.seen if e[0] == 'object:text-selection-changed'])
+                self.assertTrue(told, (key, events.seen))
+                self.assertEqual(told[0][1:3], ('text', 'Story'))
+                got = (text.getNSelections(), text.getSelection(0) if text.getNSelections() else None)
+                self.assertEqual(got, selection, key)
+            step('shift+Right', (1, (0, 1)))
+            step('shift+Right', (1, (0, 2)))
+            step('shift+Left', (1, (0, 1)))
+            # The last character unselected is told with its own key.
+            step('shift+Left', (0, None))
+            step('ctrl+a', (1, (0, 45)))
+            step('Right', (0, None))
+            # A caret move that leaves no selection behind tells none.
+            del events.seen[:]
+            xdotool('key', 'Left')
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:text-caret-moved']))
+            time.sleep(0.3)
+            self.assertFalse([e for e in events.seen if e[0] == 'object:text-selection-changed'], events.seen)
+        finally:
+            events.close()
+
+
+# A tree three levels deep, a node folded at the start.
+TREE_PAGE = """<html><head><title>tree</title></head><body>
+<label for="t">Food</label>
+<select type="tree" id="t">
+<option expanded><caption>Fruit</caption>
+  <option>Apple</option>
+  <option expanded><caption>Citrus</caption><option>Lemon</option><option>Lime</option></option>
+</option>
+<option><caption>Vegetables</caption><option>Leek</option><option>Kale</option></option>
+</select>
+</body></html>
+"""
+
+
+class TreePage(PageCase):
+    """A tree as a reader walks it: items by level and place, folded and
+    unfolded as the keys fold them, the focus on the node itself."""
+    FOLDER, MARKUP, TITLE = 'tree', TREE_PAGE, 'tree'
+
+    def test_tree_items_by_level_and_place(self):
+        tree = find_labelled(self.frame, 'tree', 'Food')
+        self.assertIsNotNone(tree, 'a tree is a tree')
+        shape = lambda o: [(c.getRoleName(), c.name, shape(c)) for c in o]
+        self.assertEqual(shape(tree), [
+            ('tree item', 'Fruit', [('tree item', 'Apple', []),
+                                    ('tree item', 'Citrus', [('tree item', 'Lemon', []), ('tree item', 'Lime', [])])]),
+            ('tree item', 'Vegetables', [])])
+        lemon = find(tree, 'tree item', 'Lemon')
+        attributes = dict(a.split(':', 1) for a in lemon.getAttributes())
+        self.assertEqual((attributes.get('level'), attributes.get('posinset'), attributes.get('setsize')), ('3', '1', '2'))
+        citrus = find(tree, 'tree item', 'Citrus')
+        self.assertEqual([t.name for t in related(lemon, pyatspi.RELATION_NODE_CHILD_OF)], ['Citrus'])
+        self.assertEqual([t.getRoleName() for t in related(find(tree, 'tree item', 'Fruit'), pyatspi.RELATION_NODE_CHILD_OF)],
+                         ['tree'])
+        self.assertEqual([t.name for t in related(citrus, pyatspi.RELATION_NODE_PARENT_OF)], ['Lemon', 'Lime'])
+        states = set(find(tree, 'tree item', 'Vegetables').getState().getStates())
+        self.assertTrue({pyatspi.STATE_EXPANDABLE, pyatspi.STATE_COLLAPSED} <= states, states)
+        self.assertNotIn(pyatspi.STATE_EXPANDABLE, set(lemon.getState().getStates()))
+
+    def test_keys_move_fold_and_unfold_the_nodes(self):
+        tree = find_labelled(self.frame, 'tree', 'Food')
+        events = Events('object:state-changed:focused', 'object:state-changed:expanded', 'object:children-changed')
+        try:
+            self.assertTrue(tree.queryComponent().grabFocus())
+            self.assertTrue(wait_for(lambda: events.focused()), events.seen)
+            # The node takes the focus, not its caption.
+            for key, focus in [('Home', 'Fruit'), ('Down', 'Apple'), ('Down', 'Citrus'), ('Down', 'Lemon'), ('End', 'Vegetables')]:
+                xdotool('key', key)
+                self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('tree item', focus)]), (key, events.seen))
+            vegetables = find(tree, 'tree item', 'Vegetables')
+            expanded = lambda on: [e for e in events.seen if e[0] == 'object:state-changed:expanded'
+                                   and e[2] == 'Vegetables' and e[3] == on]
+            xdotool('key', 'Right')
+            self.assertTrue(wait_for(lambda: expanded(1)), events.seen)
+            self.assertEqual([c.name for c in vegetables], ['Leek', 'Kale'])
+            xdotool('key', 'Left')
+            self.assertTrue(wait_for(lambda: expanded(0)), events.seen)
+            # Folded, the node keeps its own name and hides its items.
+            self.assertEqual(vegetables.name, 'Vegetables')
+            self.assertEqual(vegetables.childCount, 0)
+            self.assertIn(pyatspi.STATE_COLLAPSED, vegetables.getState().getStates())
+            # The node is what the tree has chosen.
+            self.assertEqual(tree.querySelection().getSelectedChild(0).name, 'Vegetables')
+            # The action unfolds it as Right does.
+            action = vegetables.queryAction()
+            self.assertIn('expand', [action.getName(i) for i in range(action.nActions)])
+            self.assertTrue(action.doAction([action.getName(i) for i in range(action.nActions)].index('expand')))
+            self.assertTrue(wait_for(lambda: len(expanded(1)) == 2), events.seen)
+            xdotool('key', 'Left')
+            self.assertTrue(wait_for(lambda: len(expanded(0)) == 2), events.seen)
+        finally:
+            events.close()
+
+
+# A list whose current option Delete removes, and a button that removes
+# itself when pressed.
+EDITS_PAGE = """<html><head><title>edits</title></head><body>
+<select id="files" size="6" aria-label="Files"><option>one</option><option>two</option><option>three</option>
+<option>four</option><option>five</option></select>
+<button>First</button> <button id="gone">Remove me</button> <button>After</button>
+<script>
+const files = document.$("#files");
+files.on("keydown", (e) => {
+  if (e.code !== "Delete" && e.code !== "KeyDELETE") return;
+  const current = files.$("option:current");
+  if (current) current.remove();
+  return true;
+});
+document.$("#gone").on("click", () => document.$("#gone").remove());
+</script></body></html>
+"""
+
+
+class ScriptRemovals(PageCase):
+    """What a script takes away leaves no object behind in a reader, and
+    the focus goes on from where it was."""
+    FOLDER, MARKUP, TITLE = 'edits', EDITS_PAGE, 'edits'
+
+    def test_a_removed_option_is_told_with_itself_and_its_place_stays_current(self):
+        files = find(self.frame, 'list', 'Files')
+        two = files[1]
+        self.assertEqual(two.name, 'two')
+        events = Events('object:children-changed', 'object:state-changed:focused')
+        try:
+            self.assertTrue(files.queryComponent().grabFocus())
+            for key, focus in [('Home', 'one'), ('Down', 'two')]:
+                xdotool('key', key)
+                self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('list item', focus)]), (key, events.seen))
+            xdotool('key', 'Delete')
+            removed = wait_for(lambda: [e for e in events.seen if e[0] == 'object:children-changed:remove'])
+            self.assertTrue(removed, events.seen)
+            self.assertEqual((removed[0][1], removed[0][3]), ('list', 1))
+            self.assertEqual(removed[0][4], two, 'the removal names the child it took')
+            self.assertEqual([c.name for c in files], ['one', 'three', 'four', 'five'])
+            # The option after it is current now, and has the focus.
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('list item', 'three')]), events.seen)
+            xdotool('key', 'Down')
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('list item', 'four')]), events.seen)
+        finally:
+            events.close()
+
+    def test_focus_goes_on_from_a_button_that_removed_itself(self):
+        gone = find(self.frame, 'push button', 'Remove me')
+        events = Events('object:state-changed:focused')
+        try:
+            self.assertTrue(gone.queryComponent().grabFocus())
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('push button', 'Remove me')]), events.seen)
+            xdotool('key', 'space')
+            # The document keeps the focus, as a browser tells it.
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('document frame', '')]), events.seen)
+            self.assertIsNone(find(self.frame, 'push button', 'Remove me'))
+            xdotool('key', 'Tab')
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('push button', 'After')]), events.seen)
+            xdotool('key', 'shift+Tab')
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('push button', 'First')]), events.seen)
+        finally:
+            events.close()
+
+
+# A terminal with a prompt, and a button that writes more output to it.
+TERMINAL_PAGE = """<html><head><title>term</title><style>terminal { font-family: "DejaVu Sans Mono"; }</style></head>
+<body><terminal id="t" rows="4" columns="20" tabindex="0" aria-label="Shell"></terminal><button id="more">More</button>
+<script>
+const t = document.$("#t");
+t.terminal.write("$ ls\\r\\nfile  two\\r\\n$ ");
+document.$("#more").on("click", () => t.terminal.write("echo hi"));
+</script></body></html>
+"""
+
+
+class TerminalPage(PageCase):
+    """A terminal reads as a terminal: its rows without their padding, its
+    cursor as the caret, its output told as it comes."""
+    FOLDER, MARKUP, TITLE = 'term', TERMINAL_PAGE, 'term'
+
+    def test_rows_caret_and_output(self):
+        term = find(self.frame, 'terminal', 'Shell')
+        self.assertIsNotNone(term, 'a terminal is a terminal')
+        self.assertNotIn('org.a11y.atspi.EditableText', term.get_interfaces())
+        text = term.queryText()
+        self.assertEqual(wait_for(lambda: text.getText(0, -1) == '$ ls\nfile  two\n$ ' and 'ok'), 'ok',
+                         repr(text.getText(0, -1)))
+        self.assertEqual(text.caretOffset, 17)
+        self.assertEqual(text.getTextAtOffset(6, pyatspi.TEXT_BOUNDARY_LINE_START), ('file  two\n', 5, 15))
+        events = Events('object:text-changed:insert', 'object:text-caret-moved')
+        try:
+            self.assertTrue(term.queryComponent().grabFocus())
+            self.assertTrue(wait_for(lambda: pyatspi.STATE_FOCUSED in term.getState().getStates()))
+            self.assertTrue(find(self.frame, 'push button', 'More').queryAction().doAction(0))
+            inserted = lambda: ''.join(e[4] for e in events.seen if e[0] == 'object:text-changed:insert')
+            self.assertEqual(wait_for(lambda: inserted() == 'echo hi' and inserted()), 'echo hi', events.seen)
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:text-caret-moved'
+                                              and e[3] == 24]), events.seen)
+            self.assertEqual(text.getText(0, -1), '$ ls\nfile  two\n$ echo hi')
+        finally:
+            events.close()
+
+
+# Live regions a script fills, and a progress bar it moves, while the
+# focus stays on a button.
+LIVE_PAGE = """<html><head><title>live</title></head><body>
+<button id="go">Copy</button>
+<div id="polite" aria-live="polite">Ready</div>
+<div id="loud" aria-live="assertive" aria-atomic="true"></div>
+<div role="status" id="status">0 files</div>
+<progress id="p" value="0" max="100"></progress>
+<script>
+let step = 0;
+document.$("#go").on("click", () => {
+  ++step;
+  document.$("#polite").innerText = "Copied " + step;
+  document.$("#loud").innerText = "Disk almost full";
+  document.$("#status").innerText = step + " files";
+  document.$("#p").value = 10 * step;
+});
+</script></body></html>
+"""
+
+
+class LiveRegions(PageCase):
+    """What a script says in live regions and a progress bar it moves are
+    told wherever the focus is, with the regions' live attributes."""
+    FOLDER, MARKUP, TITLE = 'live', LIVE_PAGE, 'live'
+
+    def test_live_changes_are_told(self):
+        attributes = lambda o: dict(a.split(':', 1) for a in o.getAttributes())
+        regions = [c for c in self.frame[0][0] if c is not None and 'live' in attributes(c)]
+        self.assertEqual([(c.getRoleName(), attributes(c)['live']) for c in regions],
+                         [('static', 'polite'), ('panel', 'assertive'), ('status bar', 'polite')])
+        self.assertEqual(attributes(regions[1]).get('container-atomic'), 'true')
+        self.assertEqual(attributes(regions[0]).get('container-live'), 'polite')
+        progress = find(self.frame, 'progress bar').queryValue()
+        self.assertEqual(progress.currentValue, 0)
+        events = Events('object:text-changed:insert', 'object:text-changed:delete',
+                        'object:property-change:accessible-value')
+        try:
+            go = find(self.frame, 'push button', 'Copy')
+            self.assertTrue(go.queryComponent().grabFocus())
+            for step in (1, 2):
+                del events.seen[:]
+                xdotool('key', 'space')
+                said = lambda kind: [e[4] for e in events.seen if e[0] == kind]
+                self.assertTrue(wait_for(lambda: len(said('object:text-changed:insert')) >= (3 if step == 1 else 2)
+                                         and said('object:property-change:accessible-value')), events.seen)
+                inserted = said('object:text-changed:insert')
+                # Each region tells what changed in it (the first step's
+                # polite region all it says, the status its count).
+                self.assertIn(str(step) if step > 1 else 'Copied 1', inserted)
+                self.assertEqual(inserted.count(str(step)), 2 if step > 1 else 1, inserted)
+                if step == 1:
+                    self.assertIn('Disk almost full', inserted)
+                    self.assertIn('Ready', said('object:text-changed:delete'))
+                else:
+                    self.assertNotIn('Disk almost full', inserted, 'nothing changed there')
+                self.assertEqual([e[1] for e in events.seen if e[0] == 'object:property-change:accessible-value'],
+                                 ['progress bar'], events.seen)
+                self.assertEqual(progress.currentValue, 10.0 * step)
+        finally:
+            events.close()
+
+
+# Rich text with runs of their own and a link, in a font of the test's own.
+RICH_PAGE = """<html><head><title>rich</title>
+<style>richtext { font-family: "DejaVu Sans"; font-size: 10pt; color: #000; background: #fff; }</style></head><body>
+<richtext id="r" aria-label="Letter"><p>One <b>bold</b> word and <a href="https://example.org/x">a link</a>.</p>
+<p lang="de">Zweite <i>Zeile</i>.</p></richtext>
+</body></html>
+"""
+
+
+class RichTextAttributes(PageCase):
+    """Rich text tells the attributes of each run and its links."""
+    FOLDER, MARKUP, TITLE = 'rich', RICH_PAGE, 'rich'
+
+    def test_runs_tell_their_attributes(self):
+        text = find(self.frame, 'text', 'Letter').queryText()
+        self.assertEqual(text.getText(0, -1), 'One bold word and a link.\nZweite Zeile.')
+        base = {'family-name': 'DejaVu Sans', 'size': '10', 'weight': '400', 'style': 'normal',
+                'underline': 'none', 'strikethrough': 'false', 'fg-color': '0,0,0', 'bg-color': '255,255,255'}
+        self.assertEqual(text.getDefaultAttributeSet(), base)
+        for offset, span, changed in [(0, (0, 4), {}), (5, (4, 8), {'weight': '700'}), (10, (8, 18), {}),
+                                      (20, (18, 24), {'underline': 'single', 'fg-color': '0,0,255'}),
+                                      (24, (24, 26), {}), (30, (26, 33), {'language': 'de'}),
+                                      (35, (33, 38), {'style': 'italic', 'language': 'de'})]:
+            attributes, start, end = text.getAttributeRun(offset, True)
+            expected = dict(base, **changed)
+            self.assertEqual(dict(a.split(':', 1) for a in attributes), expected, offset)
+            self.assertEqual((start, end), span, offset)
+        self.assertEqual(text.getAttributeValue(5, 'weight'), '700')
+
+    def test_links_are_objects_with_their_span(self):
+        rich = find(self.frame, 'text', 'Letter')
+        links = rich.queryHypertext()
+        self.assertEqual(links.getNLinks(), 1)
+        self.assertEqual([links.getLinkIndex(i) for i in (17, 18, 23, 24)], [-1, 0, 0, -1])
+        link = links.getLink(0)
+        self.assertEqual((link.startIndex, link.endIndex, link.nAnchors), (18, 24, 1))
+        self.assertEqual(link.getURI(0), 'https://example.org/x')
+        # The anchor is the link's own object (the client library hands it
+        # out as the hyperlink it met first): its role and name, asked on
+        # the bus.
+        anchor = link.getObject(0)
+        ask = lambda member: subprocess.run(
+            ['dbus-send', '--bus=' + DESKTOP.a11y_address(), '--print-reply=literal', '--dest=' + anchor.app.bus_name,
+             anchor.path, 'org.a11y.atspi.Accessible.' + member], capture_output=True, text=True, check=True).stdout.strip()
+        self.assertEqual(ask('GetRoleName'), 'link')
+        self.assertIn('org.a11y.atspi.Hyperlink', ask('GetInterfaces'))
+
+
+# A virtual list over 100,000 records, made as the list asks for them.
+VLIST_PAGE = """<html><head><title>vlist</title>
+<style>#c { behavior: virtual-list; height: 100px; overflow: scroll; } #c > div { height: 20px; }</style></head><body>
+<div id="c" aria-label="Records"></div>
+<script>
+const total = 100000, list = document.$("#c");
+const record = (i) => "<div>Record " + (i + 1) + "</div>";
+list.on("contentrequired", (evt) => {
+  const {length, start, where} = evt.data;
+  let html = "";
+  if (where > 0) {
+    const from = start === undefined ? 0 : start;
+    for (let i = from; i < Math.min(total, from + length); ++i) html += record(i);
+    list.insertAdjacentHTML("beforeend", html);
+  } else if (where < 0) {
+    const last = start === undefined ? total - 1 : start;
+    for (let i = Math.max(0, last - length + 1); i <= last; ++i) html += record(i);
+    list.insertAdjacentHTML("afterbegin", html);
+  } else {
+    for (let i = start; i < Math.min(total, start + length); ++i) html += record(i);
+    list.innerHTML = html;
+  }
+  const first = parseInt(list.children[0].innerText.slice(7)) - 1;
+  const d = evt.data;
+  d.morebefore = first;
+  d.moreafter = total - first - list.children.length;
+  evt.data = d;
+  return true;
+});
+</script></body></html>
+"""
+
+
+class VirtualList(PageCase):
+    """A virtual list reads as a table of its whole data set, as the
+    desktop's long lists do: the record a reader is on takes the focus as
+    the keys scroll, and tells its row among all the records."""
+    FOLDER, MARKUP, TITLE = 'vlist', VLIST_PAGE, 'vlist'
+
+    def test_keys_move_the_reader_through_the_data_set(self):
+        records = wait_for(lambda: find(self.frame, 'table', 'Records'))
+        self.assertIsNotNone(records)
+        self.assertTrue(wait_for(lambda: records.childCount > 0 and 'ok'))
+        table = records.queryTable()
+        self.assertEqual((table.nRows, table.nColumns), (100000, 1))
+        self.assertEqual((records[0].getRoleName(), records[0].name), ('table cell', 'Record 1'))
+        self.assertNotIn('org.a11y.atspi.Selection', records.get_interfaces())
+        # A record's index among the records held gives its row in the set.
+        row_of = lambda cell: table.getRowAtIndex(cell.getIndexInParent())
+        events = Events('object:state-changed:focused', 'object:children-changed:remove')
+        try:
+            self.assertTrue(records.queryComponent().grabFocus())
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('table cell', 'Record 1')]), events.seen)
+            # The first record wholly in view as the keys scroll, the last
+            # at the data set's end (a line up from there leaves the first
+            # of the last page the first wholly in view).
+            for key, name in [('Down', 'Record 2'), ('End', 'Record 100000'), ('Up', 'Record 99996'),
+                              ('Home', 'Record 1')]:
+                xdotool('key', key)
+                self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('table cell', name)]), (key, events.seen))
+            xdotool('key', 'End')
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('table cell', 'Record 100000')]), events.seen)
+            last = next(c for c in records if c is not None and c.name == 'Record 100000')
+            self.assertEqual(row_of(last), 99999)
+            self.assertEqual(last.queryTableCell().get_position(), (True, 99999, 0))
+            self.assertEqual(table.getAccessibleAt(99999, 0), last)
+            self.assertIsNone(table.getAccessibleAt(5, 0), 'a record the list does not hold')
+            # The records the list dropped were told gone, each by itself.
+            removed = [e for e in events.seen if e[0] == 'object:children-changed:remove']
+            self.assertTrue(removed and all(e[4] is not None for e in removed), removed[:3])
+        finally:
+            events.close()
+
+
 class DesktopFocus(unittest.TestCase):
     """Another program taking the focus and giving it back (the desktop's
     focus, as a window manager moves it)."""
@@ -799,7 +1334,11 @@ class DesktopFocus(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.proc = DESKTOP.run_page('first', '<html><head><title>first</title></head><body>'
-                                    '<label for="t">Field</label><input id="t" type="text"></body></html>')
+                                    '<label for="t">Field</label><input id="t" type="text">'
+                                    '<button id="open">Open</button><script>document.$("#open").on("click", () => {'
+                                    'globalThis.later = new Window({x: 400, y: 300, width: 200, height: 100, html: '
+                                    '"<html><head><title>later</title></head><body><button>Late</button></body></html>"});'
+                                    '});</script></body></html>')
         cls.other = DESKTOP.run_page('other', '<html><head><title>other</title></head><body>'
                                      '<button>Elsewhere</button></body></html>')
         cls.app = application(cls.proc)
@@ -835,6 +1374,30 @@ class DesktopFocus(unittest.TestCase):
             kinds = [e[0] for e in mine()]
             self.assertLess(kinds.index('window:activate'), kinds.index('object:state-changed:focused'))
             self.assertIn(pyatspi.STATE_ACTIVE, self.frame.getState().getStates())
+        finally:
+            events.close()
+
+    def test_a_window_made_while_another_program_has_the_focus_waits_for_it(self):
+        first, other = x_window('first'), x_window('other')
+        xdotool('windowfocus', '--sync', first)
+        self.assertTrue(wait_for(lambda: pyatspi.STATE_ACTIVE in self.frame.getState().getStates()))
+        xdotool('windowfocus', '--sync', other)
+        self.assertTrue(wait_for(lambda: pyatspi.STATE_ACTIVE not in self.frame.getState().getStates()))
+        events = Events('window:activate', 'window:deactivate')
+        try:
+            # Opened through the bridge's action, which leaves the desktop's
+            # focus where it is.
+            self.assertTrue(find(self.frame, 'push button', 'Open').queryAction().doAction(0))
+            later = wait_for(lambda: next((w for w in self.app if w.name == 'later'), None))
+            self.assertIsNotNone(later)
+            self.assertNotIn(pyatspi.STATE_ACTIVE, later.getState().getStates())
+            time.sleep(0.5)
+            self.assertFalse([e for e in events.seen if e[0] == 'window:activate'], events.seen)
+            # The desktop gives it the focus: it is active now, and says so.
+            xdotool('windowfocus', '--sync', x_window('later'))
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'window:activate'
+                                              and e[2] == 'later']), events.seen)
+            self.assertIn(pyatspi.STATE_ACTIVE, later.getState().getStates())
         finally:
             events.close()
 
@@ -1092,6 +1655,44 @@ def orca_installed():
     return shutil.which('orca') is not None and importlib.util.find_spec('orca') is not None
 
 
+def speech_of(cls):
+    """What the test class's Orca has said so far (its speech log)."""
+    try:
+        with open(cls.log, encoding='utf-8') as f:
+            return f.read()
+    except FileNotFoundError:
+        return ''
+
+
+def start_orca(cls, home):
+    """Starts Orca for a test class: its speech written to a log by a speech
+    server of the test's own (cls.log), once it says it is on."""
+    cls.home = os.path.join(DESKTOP.dir, home)
+    prefs = os.path.join(cls.home, 'prefs')
+    os.makedirs(prefs)
+    cls.log = os.path.join(cls.home, 'speech.txt')
+    general = {'speechServerFactory': 'speech_log_server', 'speechFactoryModules': ['speech_log_server'],
+               'enableSpeech': True, 'enableBraille': False, 'firstStart': False, 'enableKeyEcho': True,
+               'enableEchoByCharacter': False, 'enableEchoByWord': False, 'enableTutorialMessages': False}
+    with open(os.path.join(prefs, 'user-settings.conf'), 'w') as f:
+        json.dump({'general': general, 'profiles': {'default': {'profile': ['Default', 'default']}},
+                   'pronunciations': {}, 'keybindings': {}}, f)
+    env = dict(os.environ, HOME=cls.home, ORCA_SPEECH_LOG=cls.log,
+               PYTHONPATH=os.path.join(os.path.dirname(os.path.abspath(__file__)), 'data'))
+    # The reader's own toolkit bridge stays off: it reads, it is not read.
+    env['NO_AT_BRIDGE'] = '1'
+    # ATSPI_TEST_ORCA_DEBUG names a file for Orca's own trace, to see why
+    # it said what it said.
+    debug = ['--debug-file', os.environ['ATSPI_TEST_ORCA_DEBUG']] if os.environ.get('ATSPI_TEST_ORCA_DEBUG') else []
+    # Orca's own launcher would end the readers of other runs (and the
+    # user's); this one starts it beside them.
+    launcher = os.path.join(env['PYTHONPATH'], 'orca_alone.py')
+    cls.orca = subprocess.Popen(['/usr/bin/python3', launcher, prefs] + debug, env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+    DESKTOP.procs.append(cls.orca)
+    assert wait_for(lambda: 'Screen reader on' in speech_of(cls), seconds=60), 'Orca did not start'
+
+
 @unittest.skipUnless(orca_installed(), 'Orca is not installed: its key and focus paths are not run')
 class OrcaSpeech(unittest.TestCase):
     """What the screen reader Orca speaks (its speech written to a log by a
@@ -1100,30 +1701,7 @@ class OrcaSpeech(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.home = os.path.join(DESKTOP.dir, 'orca-home')
-        prefs = os.path.join(cls.home, 'prefs')
-        os.makedirs(prefs)
-        cls.log = os.path.join(cls.home, 'speech.txt')
-        general = {'speechServerFactory': 'speech_log_server', 'speechFactoryModules': ['speech_log_server'],
-                   'enableSpeech': True, 'enableBraille': False, 'firstStart': False, 'enableKeyEcho': True,
-                   'enableEchoByCharacter': False, 'enableEchoByWord': False, 'enableTutorialMessages': False}
-        with open(os.path.join(prefs, 'user-settings.conf'), 'w') as f:
-            json.dump({'general': general, 'profiles': {'default': {'profile': ['Default', 'default']}},
-                       'pronunciations': {}, 'keybindings': {}}, f)
-        env = dict(os.environ, HOME=cls.home, ORCA_SPEECH_LOG=cls.log,
-                   PYTHONPATH=os.path.join(os.path.dirname(os.path.abspath(__file__)), 'data'))
-        # The reader's own toolkit bridge stays off: it reads, it is not read.
-        env['NO_AT_BRIDGE'] = '1'
-        # ATSPI_TEST_ORCA_DEBUG names a file for Orca's own trace, to see why
-        # it said what it said.
-        debug = ['--debug-file', os.environ['ATSPI_TEST_ORCA_DEBUG']] if os.environ.get('ATSPI_TEST_ORCA_DEBUG') else []
-        # Orca's own launcher would end the readers of other runs (and the
-        # user's); this one starts it beside them.
-        launcher = os.path.join(env['PYTHONPATH'], 'orca_alone.py')
-        cls.orca = subprocess.Popen(['/usr/bin/python3', launcher, prefs] + debug, env=env, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL, start_new_session=True)
-        DESKTOP.procs.append(cls.orca)
-        assert wait_for(lambda: 'Screen reader on' in cls.said(), seconds=60), 'Orca did not start'
+        start_orca(cls, 'orca-home')
         cls.form = DESKTOP.run('form')
         cls.app = application(cls.form)
         assert wait_for(lambda: 'form: no address' in cls.said(), seconds=30), cls.said()
@@ -1135,13 +1713,7 @@ class OrcaSpeech(unittest.TestCase):
         reports = DESKTOP.stop(cls.form)
         assert not reports, reports
 
-    @classmethod
-    def said(cls):
-        try:
-            with open(cls.log, encoding='utf-8') as f:
-                return f.read()
-        except FileNotFoundError:
-            return ''
+    said = classmethod(speech_of)
 
     def speak(self, *keys, expect):
         """The lines Orca speaks after the keys, once `expect` is among them."""
@@ -1232,6 +1804,138 @@ ORCA_LIST_PAGE = """<html><head><title>pick</title></head><body>
 <select id="pick" size="4"><option>one</option><option>two</option><option>three</option></select>
 </body></html>
 """
+
+
+def gtk_installed():
+    """Whether the GTK 3 peer program can run (python3-gi with GTK 3)."""
+    found = subprocess.run(['/usr/bin/python3', '-c', 'import gi; gi.require_version("Gtk", "3.0"); '
+                            'from gi.repository import Gtk'], capture_output=True)
+    return found.returncode == 0
+
+
+# dvapp's pages of the controls the GTK peer shows (tests/win/data/gtk_peer.py),
+# with the same texts: what the reader says of both must be the same.
+PEER_PAGES = {
+    'form': """<html><head><title>peer form</title></head><body>
+<label for="n">Name</label> <input id="n" type="text" value="Ann"><br>
+<label for="a">Age</label> <input id="a" type="number" value="30" min="0" max="120"><br>
+<button>Sign up</button></body></html>""",
+    'text': """<html><head><title>peer text</title></head><body><label for="s">Story</label>
+<textarea id="s">%s</textarea></body></html>""" % '\n'.join('Line %d of the story.' % i for i in range(1, 6)),
+    'rich': """<html><head><title>peer rich</title>
+<style>richtext { font-family: Sans; font-size: 10pt; color: black; background: white; }</style></head><body>
+<label for="r">Story</label><richtext id="r"><p>One <b>bold</b> word.</p><p>Line 1 of the story.</p></richtext>
+</body></html>""",
+    'tree': TREE_PAGE,
+    'table': """<html><head><title>peer table</title></head><body>
+<table tabindex="0"><thead><tr><th>#</th><th>name</th><th>city</th></tr></thead><tbody id="rows"></tbody></table>
+<script>
+const body = document.$("#rows"), table = document.$("table");
+let html = "";
+for (let i = 1; i <= 200; ++i) html += "<tr><td>" + i + "</td><td>name " + i + "</td><td>city " + (i % 7) + "</td></tr>";
+body.innerHTML = html;
+let row = 0;
+function mark() {
+  for (const c of document.$$("td#active")) c.removeAttribute("id");
+  for (const r of document.$$("tr[aria-selected]")) r.removeAttribute("aria-selected");
+  body.children[row].setAttribute("aria-selected", "true");
+  body.children[row].firstElementChild.id = "active";
+  table.setAttribute("aria-activedescendant", "active");
+}
+table.on("keydown", (e) => {
+  if (e.code === "ArrowDown" || e.code === "KeyDOWN") row = Math.min(row + 1, 199);
+  else if (e.code === "ArrowUp" || e.code === "KeyUP") row = Math.max(row - 1, 0);
+  else return;
+  mark();
+  return true;
+});
+mark();
+</script></body></html>""",
+    'list': VLIST_PAGE.replace('<title>vlist</title>', '<title>peer list</title>'),
+}
+
+
+@unittest.skipUnless(orca_installed() and gtk_installed(),
+                     'Orca or GTK 3 is not installed: the walks are not compared with the desktop toolkit')
+class OrcaPeerWalks(unittest.TestCase):
+    """The same keys over the same controls in dvapp and in a GTK 3 program
+    give the screen reader the same words."""
+
+    @classmethod
+    def setUpClass(cls):
+        start_orca(cls, 'orca-peer-home')
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.orca.terminate()
+        cls.orca.wait(10)
+
+    def heard(self, proc, keys, first=()):
+        """What Orca says after each key, once the program's window has the
+        desktop's focus (and the `first` keys brought the focus to the
+        control), each key's lines with their spaces made one."""
+        self.addCleanup(lambda: proc.poll() is None and (proc.terminate(), proc.wait(10)))
+        application(proc)
+        window = wait_for(lambda: subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(proc.pid)],
+                                                 capture_output=True, text=True).stdout.split())
+        xdotool('windowfocus', '--sync', window[0])
+        settle = lambda: wait_for(lambda: (lambda was: time.sleep(0.8) or self.said() == was)(self.said()), seconds=20)
+        settle()
+        focus = Events('object:state-changed:focused')
+        self.addCleanup(focus.close)
+        for key in first:
+            # The focus the key moves, then what the reader says of it.
+            del focus.seen[:]
+            xdotool('key', key)
+            wait_for(lambda: focus.focused(), seconds=20)
+            settle()
+        out = []
+        for key in keys:
+            start = len(self.said())
+            xdotool('key', key)
+            wait_for(lambda: len(self.said()) > start, seconds=8)
+            settle()
+            out.append((key, self.said()[start:].split('\n')[:-1]))
+        return out
+
+    said = classmethod(speech_of)
+
+    def compare(self, control, keys, first=(), peer_first=()):
+        env = dict(os.environ)
+        env.pop('NO_AT_BRIDGE', None)
+        peer = subprocess.Popen(['/usr/bin/python3', os.path.join(os.path.dirname(os.path.abspath(__file__)), 'data',
+                                                                  'gtk_peer.py'), control], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        DESKTOP.procs.append(peer)
+        theirs = self.heard(peer, keys, peer_first)
+        ours = self.heard(DESKTOP.run_page('peer-' + control, PEER_PAGES[control]), keys, first)
+        self.assertEqual(ours, theirs, control)
+        return ours
+
+    def test_form(self):
+        heard = self.compare('form', ['Tab', 'shift+Tab'], first=['Tab'], peer_first=['Tab'])
+        self.assertIn('Sign up push button.', heard[0][1])
+
+    def test_text_area(self):
+        heard = self.compare('text', ['Down', 'Down', 'End', 'Home', 'shift+Right', 'shift+Right', 'shift+Left'],
+                             first=['Tab'])
+        self.assertEqual(heard[0][1], ['Line 2 of the story.'])
+
+    def test_rich_text(self):
+        heard = self.compare('rich', ['Right', 'Right', 'Insert+f', 'End', 'Insert+f'], first=['Tab'])
+        self.assertIn('family name: Sans', heard[2][1])
+
+    def test_tree(self):
+        heard = self.compare('tree', ['Down'], first=['Tab', 'Home'])
+        self.assertEqual(heard[0][1], ['Apple.', 'tree level 2.'])
+
+    def test_table(self):
+        heard = self.compare('table', ['Down', 'Down', 'KP_Enter'], first=['Tab'])
+        self.assertIn('column 1 of 3 row 3 of 200.', heard[2][1])
+
+    def test_virtual_list(self):
+        heard = self.compare('list', ['Down', 'Down', 'KP_Enter'], first=['Tab'])
+        self.assertTrue([line for line in heard[2][1] if 'row 3 of 100000' in line], heard)
 
 
 class NetworkDocument(unittest.TestCase):

@@ -57,6 +57,13 @@ void element_leaves_view(view* v, element* e, bool removing) {
   if (e->state.is_popup()) v->update_popup_of(e, false);
   if (e->airborn()) v->clear_airborn(e);
   element* p = e->parent_element();
+  // The focus leaving with the subtree keeps its place for the keys.
+  if (removing)
+    if (element* f = v->get_focus_element(); f && f->is_descendant_of(e, true)) {
+      element* after = nullptr;
+      for (element* a = e; a && !after; a = a->parent_element()) after = a->next_element_sibling();
+      v->focus_resume = after;
+    }
   if (e->state.is_hover() && context_live(p)) {
     const tool::handle<element> hold(p);
     event_mouse evt(e, MOUSE_LEAVE | SINKING, gool::geom::point_t<int>(), 0, 0, 4);

@@ -325,10 +325,13 @@ void sort_order(tool::array<focus_order_item>& items) {
 // The tab order under the root (the root itself not in it): the
 // displayed, visible, focusable elements with a tab index of 0 or more,
 // sorted.
-tool::array<focus_order_item> tab_order_of(view* v, element* root) {
+tool::array<focus_order_item> tab_order_of(view* v, element* root, element* resume = nullptr,
+                                           int32_t* resume_at = nullptr) {
   tool::array<focus_order_item> order;
   int32_t next_order = 1;
   for (element* e = root; e;) {
+    // Where the walk meets `resume`: the order the next stop after it takes.
+    if (resume_at && e == resume) *resume_at = next_order;
     if ((!is_displayed(v, e) && !e->state.is_popup()) || skips_focus_walk(e)) {
       e = e == root ? nullptr : next_element_after(root, e);
       continue;
@@ -411,7 +414,8 @@ element* view::find_focus_target(uint32_t direction, element* from, bool& wrappe
   element* root = event_owner.ptr();
   if (!root) root = doc();
   wrapped = false;
-  tool::array<focus_order_item> order = tab_order_of(this, root);
+  int32_t resume_at = 0;
+  tool::array<focus_order_item> order = tab_order_of(this, root, focus_resume.ptr(), &resume_at);
   if (direction == 0 || direction == 1) order = tab_stops(order, from, direction == 1);
   if (!order.size()) {
     if (!root) return nullptr;
@@ -423,6 +427,14 @@ element* view::find_focus_target(uint32_t direction, element* from, bool& wrappe
       index = i;
       break;
     }
+  // A focused element that a script took away leaves its place: Tab goes
+  // on to the stop after it, Shift+Tab to the one before it, instead of
+  // starting over.
+  if (index < 0 && resume_at > 0 && from && !from->is_connected() && (direction == 0 || direction == 1)) {
+    int after = 0;
+    while (after < order.size() && !(order[after].key == INT32_MAX && order[after].order >= resume_at)) ++after;
+    index = direction == 0 ? after - 1 : after;
+  }
   const int last = order.size() - 1;
   switch (direction) {
     case 0:

@@ -1828,6 +1828,9 @@ class view : public iwindow,
   // The element to give the focus back to (and the last one scrolled into
   // view).
   tool::weak_handle<element> remembered_focus;
+  // Where the focused element stood when a script removed it (the element
+  // after its subtree): the place Tab and Shift+Tab go on from.
+  tool::weak_handle<element> focus_resume;
   // Set when a focus request went elsewhere than asked.
   tool::int_v focus_redirected;
   // 1 while set_focus_element runs.

@@ -425,7 +425,8 @@ TEST_F(Select, SettingTheCurrentOptionToNullClearsTheSelection) {
 }
 
 // Removing the selected option and then telling the list of the content
-// change leaves nothing selected.
+// change leaves nothing selected; the option in its place (the last one's
+// is the one before it) is current, as a desktop list keeps its cursor.
 TEST_F(Select, ARemovedSelectedOptionIsDroppedAtContentChange) {
   ASSERT_TRUE(make(list_of("select", abc)));
   key("End");
@@ -435,8 +436,15 @@ TEST_F(Select, ARemovedSelectedOptionIsDroppedAtContentChange) {
   change.code_word |= SINKING;
   EXPECT_FALSE(sel->on_behavior_event(*v, list, change));
   EXPECT_EQ(value(), "undefined");
-  EXPECT_EQ(sel->_current_option.ptr(), nullptr);
+  EXPECT_EQ(dravin_test::id_of(sel->_current_option.ptr()), "b");
   EXPECT_FALSE(c->state & STATE_CHECKED);
+  EXPECT_FALSE(el("b")->state & STATE_CHECKED);
+  // The first one removed: the one after it takes its place.
+  key("Home");
+  tool::handle<element> a = el("a");
+  list->remove_child(a, true, v);
+  EXPECT_FALSE(sel->on_behavior_event(*v, list, change));
+  EXPECT_EQ(dravin_test::id_of(sel->_current_option.ptr()), "b");
 }
 
 // A single list selects whatever option becomes current, and takes the

@@ -302,7 +302,7 @@ void select_ctl::update_option_state(view& v, element* list, element* option, ui
         write_state(was, 0, STATE_CURRENT);
         restyle_option(v, was);
       }
-      _current_option = option;
+      keep_current(option);
       v.post_event(event_behavior(option, option, EVENT_CURRENT_STATE_CHANGE, 0), true);
     }
     write_state(option, set, 0);
@@ -342,6 +342,17 @@ bool select_ctl::clear_selection(view& v, element* list, bool clear_anchor) {
   return changed;
 }
 
+void select_ctl::keep_current(element* option) {
+  _current_option = option;
+  _current_next = _current_prev = _current_up = nullptr;
+  if (!option) return;
+  for (element* c = option->next_element_sibling(); c && !_current_next.ptr(); c = c->next_element_sibling())
+    if (is_option_like(c)) _current_next = c;
+  for (element* c = option->prev_element_sibling(); c && !_current_prev.ptr(); c = c->prev_element_sibling())
+    if (is_option_like(c)) _current_prev = c;
+  if (element* p = option->parent_element(); p && p->tag.val() == tag::T_OPTION) _current_up = p;
+}
+
 bool select_ctl::set_current(view& v, element* list, element* option, uint32_t, bool select) {
   const uint64_t mask = select ? SELECTION_BITS : uint64_t(STATE_CURRENT);
   const tool::handle<element> hold(option);
@@ -352,7 +363,7 @@ bool select_ctl::set_current(view& v, element* list, element* option, uint32_t, 
   if (select)
     if (element* checked = _checked_option.ptr())
       if (checked != _current_option.ptr()) clear_option_state(v, list, checked, mask);
-  _current_option = option;
+  keep_current(option);
   if (select) _checked_option = option;
   if (!option) return true;
   tool::array<tool::handle<element>> stale;
@@ -399,7 +410,7 @@ bool select_multiple_ctl::set_current(view& v, element* list, element* option, u
     clear_selection(v, list, true);
     update_option_state(v, list, option, STATE_ANCHOR | STATE_CURRENT | STATE_CHECKED, 0);
   }
-  _current_option = option;
+  keep_current(option);
   _checked_option = option;
   v.request_scroll_into_view(option, false, 0);
   return true;
@@ -484,7 +495,7 @@ bool select_ctl::attach(view& v, element* e) {
     if (!is_option(v, o)) continue;
     if (o->attributes.exists(symbol_v(ATTR_SELECTED))) {
       mark_initial(v, o, SELECTION_BITS);
-      _current_option = o;
+      keep_current(o);
       _checked_option = o;
       e->ensure_layout(&v);
       return true;
@@ -493,10 +504,10 @@ bool select_ctl::attach(view& v, element* e) {
   }
   if (dropdown && first) {
     mark_initial(v, first, STATE_CURRENT);
-    _current_option = first;
+    keep_current(first);
   } else if (first && is_switch_row(e)) {
     mark_initial(v, first, SELECTION_BITS);
-    _current_option = first;
+    keep_current(first);
     _checked_option = first;
   }
   e->ensure_layout(&v);
@@ -510,7 +521,7 @@ void select_ctl::attach_multiple(view& v, element* e, bool all_current) {
     if (!is_option(v, o) || !o->attributes.exists(symbol_v(ATTR_SELECTED))) continue;
     const bool first = !_current_option.ptr();
     mark_initial(v, o, all_current || first ? SELECTION_BITS : uint64_t(STATE_CHECKED));
-    if (first) _current_option = o;
+    if (first) keep_current(o);
   }
   e->ensure_layout(&v);
 }
@@ -663,6 +674,16 @@ bool select_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
     if (element* cur = _current_option.ptr(); cur && !is_strictly_inside(cur, e)) {
       write_state(cur, 0, STATE_CURRENT);
       _current_option = nullptr;
+      // The option that took its place (the one after it, else the one
+      // before, else its node) is current, as a desktop list keeps its
+      // cursor where the removed row was; nothing is chosen by it.
+      element* place = nullptr;
+      for (element* c : {_current_next.ptr(), _current_prev.ptr(), _current_up.ptr()})
+        if (!place && c && is_strictly_inside(c, e) && is_option(v, c)) place = c;
+      if (place && selection_mode(v) != SELECTION_CHECKMARKS) {
+        tool::auto_state<bool> quiet(_suppress_events, true);
+        set_current(v, e, place, 0, false);
+      }
     }
     if (element* checked = _checked_option.ptr(); checked && !is_strictly_inside(checked, e)) {
       write_state(checked, 0, STATE_CHECKED);

@@ -193,7 +193,13 @@ class select_ctl : public ctl {
   static bool is_strictly_inside(element* e, element* list);
 
   element* _element = nullptr;
+  // Makes the option current in the record, with the places it stands
+  // between: the option-like siblings after and before it, and the node
+  // that holds it. When a script removes the current option, the first of
+  // those still in the list becomes current.
+  void keep_current(element* option);
   tool::weak_handle<element> _current_option;
+  tool::weak_handle<element> _current_next, _current_prev, _current_up;
   tool::weak_handle<element> _checked_option;
   bool _suppress_events = false;
   option_value_parser _value_parser;
