@@ -78,8 +78,14 @@ bool navigator::line(bookmark& bm, gool::geom::point_t<int> at, bool down) {
     limit.p1.y = tool::min(limit.p1.y, box.p1.y);
     limit.p2.y = tool::max(limit.p2.y, box.p2.y);
   }
-  if (start.p2.y <= start.p1.y || limit.p2.y <= limit.p1.y) return false;
   const gool::geom::point_t<int> origin = self->view_position(v);
+  // A block with no boxes of its own (one that lays its text out itself)
+  // is bounded by the height it reports for its content.
+  if (limit.p2.y <= limit.p1.y) {
+    limit.p1.y = origin.y;
+    limit.p2.y = origin.y + self->content_height(v);
+  }
+  if (start.p2.y <= start.p1.y || limit.p2.y <= limit.p1.y) return false;
   bookmark from = bm;
   from.normalize();
   const int step = down ? (v ? tool::max(1, v->dip_size().y) : 1) : 1;

@@ -40,14 +40,21 @@ rect in_view(view* v, const caret_metrics& k, rect r) {
 bool bookmark::get_caret_metrics(html::view* v, html::caret_metrics& out) const {
   if (!TOOL_ASSERT(valid())) return false;
   element* c = caret_container(*this);
-  if (!c || !c->is_text_block()) return false;
-  return static_cast<text_block*>(c)->get_caret_metrics(v, *this, out);
+  // A block may lay its text out by a class of its own (is_text_block
+  // without being the flow's text block): it has no flow metrics.
+  text_block* tb = c && c->is_text_block() ? dynamic_cast<text_block*>(c) : nullptr;
+  return tb && tb->get_caret_metrics(v, *this, out);
 }
 
 gool::geom::rect_t<int> bookmark::caret_rect(html::view* v) const {
   html::caret_metrics k;
-  if (!get_caret_metrics(v, k) || !k.elem) return rect();
-  return in_view(v, k, k.bar_rect());
+  if (get_caret_metrics(v, k) && k.elem) return in_view(v, k, k.bar_rect());
+  // Such a block answers its caret rectangles itself, in its content.
+  element* c = valid() ? caret_container(*this) : nullptr;
+  if (!c || !c->is_text_block() || dynamic_cast<text_block*>(c)) return rect();
+  k.source = 0;
+  k.elem = c;
+  return in_view(v, k, c->caret_rect(v, *this));
 }
 
 gool::geom::rect_t<int> bookmark::glyph_rect(html::view* v) const {

@@ -340,12 +340,15 @@ TEST_F(RichText, KeysAndCharacters) {
   }
   load("<p>ab\xC2\x86</p>");
   focus();
-  // Tab and its Shift and Ctrl forms type nothing: the focus walks on
-  // (here to nothing else, so the editor keeps it).
+  // Tab and its Shift and Ctrl forms type nothing: the focus walks on, to
+  // the page's other stop (the selectable area) either way.
   for (const int mods : {0, 1, 2, 3}) {
+    focus();
     key(258, mods);
     EXPECT_EQ(body(), "<p>ab</p>") << mods;
+    EXPECT_EQ(v->focus_element.ptr(), el("area")) << mods;
   }
+  focus();
   EXPECT_FALSE(v->on_key(2, 7, 0, tool::int_v()));
   EXPECT_FALSE(v->on_key(2, 127, 0, tool::int_v()));
   // The "*" a Ctrl+NumpadMultiply also types is no text.
