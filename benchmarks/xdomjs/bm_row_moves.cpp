@@ -19,19 +19,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "benchmarks/support/bm_chromium.h"
-#include "benchmarks/support/bm_markup.h"
+#include "benchmarks/support/bm_page_script.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_startup.h"
-#include "engine/html/view/html_headless_view.h"
-#include "engine/xdomjs/xconv.h"
-#include "engine/xdomjs/xdoc_context.h"
 
 namespace {
 
@@ -96,36 +92,8 @@ std::string sizes_literal() {
   return s + "]";
 }
 
-std::map<std::string, std::string> parse_times(const std::string& text) {
-  std::map<std::string, std::string> out;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ';')) {
-    const size_t eq = item.find('=');
-    if (eq != std::string::npos) out[item.substr(0, eq)] = item.substr(eq + 1);
-  }
-  return out;
-}
-
 std::string run_ours() {
-  tool::handle<html::headless_view> v = new html::headless_view;
-  tool::handle<html::document> d = dravin_bench::parse_markup(v, kPage, "file:///bench/index.htm");
-  v->set_doc(d);
-  dvjs::context* c = dvjs::create_context(v, d);
-  JSContext* ctx = c->xcontext::context;
-  const std::string code = std::string(kScript) + "\nrun(" + sizes_literal() + ")";
-  JSValue r = JS_Eval(ctx, code.c_str(), code.size(), "<bench>", JS_EVAL_TYPE_GLOBAL);
-  std::string out;
-  if (JS_IsException(r)) {
-    dvjs::hvalue e(JS_GetException(ctx));
-    std::fprintf(stderr, "script failed: %s\n", dvjs::from_js<tool::string>(ctx, e.value()).c_str());
-  } else {
-    out = dvjs::from_js<tool::string>(ctx, r).c_str();
-    JS_FreeValue(ctx, r);
-  }
-  d->release_context(nullptr);
-  v->set_doc(nullptr);
-  return out;
+  return dravin_bench::run_page_script(kPage, std::string(kScript) + "\nrun(" + sizes_literal() + ")");
 }
 
 std::string run_chromium(const std::string& chromium) {
@@ -153,7 +121,7 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--no-peer") no_peer = true;
   html::names_and_styles_init(true);
   html::stock_style_bag();
-  const std::map<std::string, std::string> ours = parse_times(run_ours());
+  const std::map<std::string, std::string> ours = dravin_bench::parse_times(run_ours());
   const std::string chromium = no_peer ? std::string() : dravin_bench::find_chromium();
   std::map<std::string, std::string> peer;
   if (no_peer)
@@ -161,7 +129,7 @@ int main(int argc, char** argv) {
   else if (chromium.empty())
     std::printf("chromium: not installed, no ratio\n");
   else
-    peer = parse_times(run_chromium(chromium));
+    peer = dravin_bench::parse_times(run_chromium(chromium));
   if (!chromium.empty() && peer.empty()) std::printf("chromium: the script left no times, no ratio\n");
   std::printf("%-10s %8s %10s %8s %12s %8s %8s\n", "way", "rows", "ours ms", "growth", "chromium ms", "growth",
               "ratio");
