@@ -21,18 +21,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "benchmarks/support/bm_chromium.h"
-#include "benchmarks/support/bm_markup.h"
+#include "benchmarks/support/bm_page_script.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_startup.h"
-#include "engine/html/view/html_headless_view.h"
-#include "engine/xdomjs/xconv.h"
-#include "engine/xdomjs/xdoc_context.h"
 
 namespace {
 
@@ -132,36 +128,9 @@ function run() {
 
 const char* const kPage = "<html><head><title>bench</title></head><body><div id=\"root\"></div></body></html>";
 
-std::map<std::string, std::string> parse_times(const std::string& text) {
-  std::map<std::string, std::string> out;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ';')) {
-    const size_t eq = item.find('=');
-    if (eq != std::string::npos) out[item.substr(0, eq)] = item.substr(eq + 1);
-  }
-  return out;
-}
-
 std::string run_ours(const std::string& only) {
-  tool::handle<html::headless_view> v = new html::headless_view;
-  tool::handle<html::document> d = dravin_bench::parse_markup(v, kPage, "file:///bench/index.htm");
-  v->set_doc(d);
-  dvjs::context* c = dvjs::create_context(v, d);
-  JSContext* ctx = c->xcontext::context;
   const std::string code = (only.empty() ? std::string() : "var only = '" + only + "';\n") + kScript + "\nrun()";
-  JSValue r = JS_Eval(ctx, code.c_str(), code.size(), "<bench>", JS_EVAL_TYPE_GLOBAL);
-  std::string out;
-  if (JS_IsException(r)) {
-    dvjs::hvalue e(JS_GetException(ctx));
-    std::fprintf(stderr, "script failed: %s\n", dvjs::from_js<tool::string>(ctx, e.value()).c_str());
-  } else {
-    out = dvjs::from_js<tool::string>(ctx, r).c_str();
-    JS_FreeValue(ctx, r);
-  }
-  d->release_context(nullptr);
-  v->set_doc(nullptr);
-  return out;
+  return dravin_bench::run_page_script(kPage, code);
 }
 
 // The times the script left in the root's "data-times" attribute of the
@@ -200,7 +169,7 @@ int main(int argc, char** argv) {
   html::names_and_styles_init(true);
   html::stock_style_bag();
   std::printf("load average before: %.2f\n", load_average());
-  const std::map<std::string, std::string> ours = parse_times(run_ours(only));
+  const std::map<std::string, std::string> ours = dravin_bench::parse_times(run_ours(only));
   const std::string chromium = no_peer ? std::string() : dravin_bench::find_chromium();
   std::map<std::string, std::string> peer;
   if (no_peer)
@@ -208,7 +177,7 @@ int main(int argc, char** argv) {
   else if (chromium.empty())
     std::printf("chromium: not installed, no ratio\n");
   else
-    peer = parse_times(run_chromium(chromium));
+    peer = dravin_bench::parse_times(run_chromium(chromium));
   if (!chromium.empty() && peer.empty()) std::printf("chromium: the script left no times, no ratio\n");
   std::printf("%-12s %12s %12s %8s\n", "", "ours ms", "chromium ms", "ratio");
   for (const char* op : kOperations) {

@@ -326,3 +326,50 @@ TEST(ElementEditing, NodesTakenOutElsewhereGoOnceTheBoundNodesDouble) {
 }
 
 }  // namespace
+
+// Sorting a table by moving its rows: each row is appended again (or moved
+// out into a fragment and the fragment appended) in the sorted order. A
+// move is a removal and an insertion, each costing the same at any length
+// of the list, so the handles moved and the slots renumbered for the whole
+// sort stay within a few per row (the array's own growth and one pass to
+// number what the moves left, not a side of the list per move). The rows
+// then stand in the sorted order, each at its element index.
+TEST(ElementEditing, SortingRowsByMovingThemCostsAFewStepsARow) {
+  constexpr int rows = 3000;
+  const std::string build =
+      "var tb = document.querySelector('#tb'); var h = '';"
+      "for (var k = 0; k < " +
+      std::to_string(rows) + "; ++k) h += '<tr><td>' + ((k * 7919) % " + std::to_string(rows) +
+      ") + '</td></tr>';"
+      "tb.innerHTML = h; var list = Array.from(tb.children);"
+      "list.sort(function (a, b) { return a.innerText - b.innerText; }); 1";
+  const struct {
+    const char* why;
+    const char* moves;
+  } cases[] = {
+      {"appendChild of each row", "for (var r of list) tb.appendChild(r);"},
+      {"insertBefore null of each row", "for (var r of list) tb.insertBefore(r, null);"},
+      {"append of each row", "for (var r of list) tb.append(r);"},
+      {"through a fragment",
+       "var f = document.createDocumentFragment(); for (var r of list) f.appendChild(r); "
+       "tb.appendChild(f);"},
+      {"in reverse, each to the end",
+       "list.reverse(); for (var r of list) tb.appendChild(r); list.reverse();"
+       "for (var r of list) tb.appendChild(r);"},
+  };
+  for (const auto& c : cases) {
+    script_page p("<html><body><table><tbody id=tb></tbody></table></body></html>");
+    ASSERT_EQ(p.eval(build), "1") << p.lines();
+    p.d->set_height(p.v, p.d->set_width(p.v, 800));
+    const uint64_t before = html::child_list::work;
+    ASSERT_TRUE(run_script(p, c.moves)) << c.why << ": " << p.lines();
+    // Read in order once, as a layout or a walk would.
+    EXPECT_EQ(
+        p.eval("var ok = tb.children.length == " + std::to_string(rows) +
+               "; for (var k = 0; k < tb.children.length; ++k) ok = ok && tb.children[k].innerText == String(k) && "
+               "tb.children[k].elementIndex == k; ok"),
+        "true")
+        << c.why;
+    EXPECT_LT(html::child_list::work - before, uint64_t(rows) * 6) << c.why;
+  }
+}

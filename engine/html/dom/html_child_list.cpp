@@ -12,8 +12,21 @@ namespace {
 
 // Handles move as their bytes: the source places are left as raw storage.
 void relocate(child_list::handle* to, const child_list::handle* from, uint32_t n) {
+  child_list::work += n;
   if (n) std::memmove(static_cast<void*>(to), static_cast<const void*>(from), size_t(n) * sizeof(child_list::handle));
 }
+
+// A hole is a place whose bytes hold this value: no node lives at
+// address 1, and a null handle stays a child of its own.
+const uintptr_t hole_bits = 1;
+
+bool is_hole(const child_list::handle* p) {
+  uintptr_t bits;
+  std::memcpy(&bits, static_cast<const void*>(p), sizeof bits);
+  return bits == hole_bits;
+}
+
+void make_hole(child_list::handle* p) { std::memcpy(static_cast<void*>(p), &hole_bits, sizeof hole_bits); }
 
 // Most places a block holds: the header and the places stay within 2^32
 // bytes, and positions within 2^31.
@@ -49,10 +62,11 @@ child_list& child_list::operator=(tool::slice<handle> nodes) {
 
 void child_list::release_all() {
   if (!_data) return;
+  settle();
   // Each handle is released after it left the list: a node's release may
   // reach back into this list.
-  while (_data->size) {
-    handle h = remove(int(_data->size) - 1);
+  while (size()) {
+    handle h = remove(size() - 1);
   }
 }
 
@@ -69,6 +83,64 @@ void child_list::clear() {
     _data->base = 0;
     _data->element_base = 0;
   }
+}
+
+bool child_list::holds(const node* n, int32_t slot) const {
+  if (!_data || !n) return false;
+  const int64_t place = int64_t(slot) - _data->base;
+  if (place < 0 || place >= int64_t(_data->size)) return false;
+  const handle* p = places(_data) + _data->front + place;
+  return !is_hole(p) && p->ptr() == n;
+}
+
+child_list::handle child_list::vacate(int place) {
+  block* d = _data;
+  if (!TOOL_ASSERT(d && place >= 0 && uint32_t(place) < d->size)) return handle();
+  handle* p = places(d) + d->front + place;
+  if (!TOOL_ASSERT(!is_hole(p))) return handle();
+  handle out(std::move(*p));
+  p->~handle();
+  if (uint32_t(place) == d->size - 1) {
+    // The last place goes, and the holes before it with it.
+    --d->size;
+    while (d->size && is_hole(places(d) + d->front + d->size - 1)) {
+      --d->size;
+      --d->holes;
+    }
+  } else {
+    make_hole(p);
+    ++d->holes;
+  }
+  if (out && out->is_element()) {
+    --_elements;
+    if (out->is_document()) --_documents;
+  }
+  if (!d->size) d->front = 0;
+  // More holes than children: the list closes them now, so that its block
+  // stays within twice what it holds (one pass for as many vacated places).
+  if (d->holes > d->size - d->holes) settle();
+  return out;
+}
+
+void child_list::settle() const {
+  block* d = _data;
+  if (!d || !d->holes) return;
+  handle* p = places(d) + d->front;
+  uint32_t w = 0;
+  for (uint32_t r = 0; r < d->size; ++r) {
+    if (is_hole(p + r)) continue;
+    if (w != r) {
+      relocate(p + w, p + r, 1);
+      if (node* n = p[w].ptr()) {
+        n->slot = d->base + int32_t(w);
+        ++work;
+      }
+    }
+    ++w;
+  }
+  d->size = w;
+  d->holes = 0;
+  if (!d->size) d->front = 0;
 }
 
 int child_list::get_index(const node* n) const {
@@ -116,6 +188,7 @@ bool child_list::make_room(bool at_front) {
   b->front = at_front ? uint32_t((want - live) / 2) : 0;
   b->base = d ? d->base : 0;
   b->element_base = d ? d->element_base : 0;
+  b->holes = d ? d->holes : 0;
   if (d) relocate(places(b) + b->front, places(d) + d->front, d->size);
   std::free(d);
   _data = b;
@@ -124,8 +197,11 @@ bool child_list::make_room(bool at_front) {
 
 void child_list::insert(int at, const handle& n) {
   const handle h(n);  // n may lie in this list
-  const int sz = size();
-  at = at < 0 ? 0 : (at > sz ? sz : at);
+  // Appending takes the place after the last one, holes or not; any other
+  // insertion closes them first.
+  if (has_holes() && at < size()) settle();
+  const int sz = places_used();
+  at = has_holes() ? sz : (at < 0 ? 0 : (at > sz ? sz : at));
   // The handles before the new place move down one when they are fewer
   // than the ones after it.
   const bool front_side = at < sz - at;
@@ -140,6 +216,8 @@ void child_list::insert(int at, const handle& n) {
   }
   new (p + d->front + at) handle(h);
   ++d->size;
+  // After holes the slot counts them (the caller numbered it by position).
+  if (d->holes && h) h->slot = d->base + at;
   if (h && h->is_element()) {
     ++_elements;
     if (h->is_document()) ++_documents;
@@ -147,6 +225,7 @@ void child_list::insert(int at, const handle& n) {
 }
 
 child_list::handle child_list::remove(int at) {
+  settle();
   const int sz = size();
   if (!TOOL_ASSERT(at >= 0 && at < sz)) return handle();
   block* d = _data;

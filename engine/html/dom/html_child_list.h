@@ -29,6 +29,17 @@
 // block: a walk learns that an element holds no elements (the leaves, half
 // of a page's elements) without loading its block.
 //
+// Holes: a child taken out of the middle of a long list may leave a hole
+// in its place instead of moving a side of the list (vacate), so that a
+// move (a remove and an insert at the end) costs the same at any length.
+// The live children keep their slots, which then count places, holes
+// included; appending after holes takes the next place. Any read of the
+// children in order or by position (head, begin, operator[], index)
+// first closes the holes in one pass, renumbering the slots from the first
+// hole on (settle): a run of moves costs one pass, not one per move.
+// size() and the counts never count holes. The holes count sits in the
+// block.
+//
 // Access out of range reports and yields a spare null handle, as the
 // engine's arrays do.
 #pragma once
@@ -65,18 +76,24 @@ class child_list {
   ~child_list();
 
   // --- size and access ----------------------------------------------------------------
-  int size() const { return _data ? int(_data->size) : 0; }
+  int size() const { return _data ? int(_data->size - _data->holes) : 0; }
   int length() const { return size(); }
   // How many of the children are elements; read from the list alone.
   int element_size() const { return int(_elements); }
   // How many of the children are documents; read from the list alone.
   int document_size() const { return int(_documents); }
-  handle* head() const { return _data ? places(_data) + _data->front : nullptr; }
+  handle* head() const {
+    if (_data && _data->holes) settle();
+    return _data ? places(_data) + _data->front : nullptr;
+  }
   // Where the list's block starts (null without one), read from the list
   // alone: for a walk that asks memory for the block before it reads it.
   const void* block_address() const { return _data; }
   handle* begin() const { return head(); }
-  handle* end() const { return _data ? places(_data) + _data->front + _data->size : nullptr; }
+  handle* end() const {
+    handle* h = head();
+    return h ? h + _data->size : nullptr;
+  }
   handle& operator[](int i) {
     if (__builtin_expect(TOOL_ASSERT(i >= 0 && i < size()), 1)) return head()[i];
     return tool::spare_element<handle>();
@@ -97,7 +114,7 @@ class child_list {
   // The position of the first handle to n, or -1.
   int get_index(const node* n) const;
 
-  // --- edits (the nodes' slots are the caller's) ---------------------------------------
+  // --- edits (the nodes' slots are the caller's, but for an append after holes) ---------
   // Appends n (null handles are kept as they are).
   void push(const handle& n) { insert(size(), n); }
   void push(tool::slice<handle> nodes);
@@ -113,6 +130,25 @@ class child_list {
   void clear();
   // Holds the nodes of `nodes` in their order in place of its own.
   child_list& operator=(tool::slice<handle> nodes);
+
+  // --- holes (html_element.cpp's unlinking; see the header) ------------------------------
+  // Places in use, holes included: the slot after the last place is
+  // base() + places_used().
+  int places_used() const { return _data ? int(_data->size) : 0; }
+  bool has_holes() const { return _data && _data->holes; }
+  // Whether n stands at the place its slot names, read without closing
+  // holes.
+  bool holds(const node* n, int32_t slot) const;
+  // Takes out the handle at `place` (holes counted) and answers it,
+  // leaving a hole unless it was the last place; nothing else moves.
+  handle vacate(int place);
+  // Closes the holes: the live handles slide towards the front, and each
+  // one that moved takes its new slot (base() + position).
+  void settle() const;
+
+  // The handles moved and the slots renumbered by edits of child lists,
+  // counted on the thread (the measure of their cost).
+  static inline thread_local uint64_t work = 0;
 
   // --- numbering ----------------------------------------------------------------------
   int32_t base() const { return _data ? _data->base : 0; }
@@ -132,7 +168,7 @@ class child_list {
     uint32_t allocated;
     int32_t base;
     int32_t element_base;
-    uint32_t spare;  // the handles start on an eight-byte boundary
+    uint32_t holes;  // places vacated and not yet closed; also puts the handles on an eight-byte boundary
   };
   static_assert(sizeof(block) % alignof(handle) == 0);
   static_assert(sizeof(handle) == sizeof(void*), "handles are relocated bitwise");

@@ -225,8 +225,8 @@ bool morph_attributes(element* e, const attribute_bag& list, bool include_id, vi
 }
 
 bool is_child_of(const node* n, const element* e) {
-  return n && e && n->parent_element() == e && n->index() >= 0 && n->index() < e->children.size() &&
-         e->children[n->index()].ptr() == n;
+  // Read by the slot, so that asking leaves the list's holes open.
+  return n && e && n->parent_element() == e && n->slot >= 0 && e->children.holds(n, n->slot);
 }
 
 bool replace_child(element* p, node* old_child, node* n, view* v) {

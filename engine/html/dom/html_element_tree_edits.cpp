@@ -27,6 +27,14 @@ void notify_children_added(element* e, view* v) {
   }
 }
 
+// Whether taking out the child at `place` of a list of `count` leaves a
+// hole: when fewer children stand on its shorter side than this, moving
+// them costs less than the pass that closes the hole later.
+bool vacates(int place, int count) {
+  constexpr int shorter_side_moved = 32;
+  return tool::min(place, count - 1 - place) >= shorter_side_moved;
+}
+
 // Takes out a node that moves within the list it stands in. The move
 // keeps what the node had: the same parent passes the same values down, so
 // the styles and layouts of its subtree stand, and only its own layout
@@ -170,6 +178,7 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
     c->slot = base + i;
     if (numbered && c->is_element()) static_cast<element*>(c)->flags.element_slot = next++;
   }
+  child_list::work += uint64_t(children.size() - lowest);
   flags.bits &= ~(numbered ? 0x4u : (EF_CHILDREN_NUMBERED | 0x4u));
   notify_children_added(this, v);
   return true;
@@ -259,6 +268,16 @@ node* element::unlink_child(node* child) {
     return child;
   }
   const tool::handle<node> keep(child);
+  // A list with holes numbers its places, holes counted: the child is
+  // found by its slot without closing them.
+  if (child->slot >= 0 && children.holds(child, child->slot) &&
+      (children.has_holes() || vacates(child->slot - children.base(), children.size()))) {
+    children.vacate(child->slot - children.base());
+    // The element numbering of the rest is read again when asked for.
+    if (child->is_element()) flags.bits &= ~EF_CHILDREN_NUMBERED;
+    child->slot = -1;
+    return child;
+  }
   int i = child->index();
   if (i < 0 || i >= children.size() || children[i].ptr() != child) i = children.get_index(child);
   if (i >= 0) {
@@ -274,6 +293,7 @@ node* element::unlink_child(node* child) {
         ++c->slot;
         if (renumber && c->is_element()) ++static_cast<element*>(c)->flags.element_slot;
       }
+      child_list::work += uint64_t(i);
       children.set_bases(children.base() + 1, children.element_base() + (renumber ? 1 : 0));
     } else {
       for (int j = i + 1; j < n; ++j) {
@@ -281,6 +301,7 @@ node* element::unlink_child(node* child) {
         --c->slot;
         if (renumber && c->is_element()) --static_cast<element*>(c)->flags.element_slot;
       }
+      child_list::work += uint64_t(n - 1 - i);
     }
     children.remove(i);
     // Slot numbers stay far from overflowing however long a list serves as

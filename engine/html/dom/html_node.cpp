@@ -121,7 +121,10 @@ tool::ustring node::get_theme() {
 int32_t node::index() const {
   if (slot < 0) return slot;
   const element* p = parent.ptr();
-  return p ? slot - p->children.base() : slot;
+  if (!p) return slot;
+  // Slots count holes until the list closes them (html_child_list.h).
+  if (p->children.has_holes()) p->children.settle();
+  return slot - p->children.base();
 }
 
 void node::set_index(int32_t at) {
