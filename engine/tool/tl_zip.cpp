@@ -485,16 +485,33 @@ bool cabinet::load_zip_strict(array<uint8_t>& bytes, const string& prefix, const
       if (last.length != 0) {
         entry_stream stream(reader, info);
         code = stream.open(password);
+        // The declared size in one block, taken before anything inflates:
+        // a block that cannot be had refuses the entry, where growing as
+        // the bytes came could stop short without a word.
+        if (code == UNZ_OK && info.uncompressed) {
+          content.size(int(info.uncompressed));
+          if (uint64_t(content.size()) != info.uncompressed) {
+            error = string::format("entry \"%s\": out of memory", info.name.c_str());
+            return false;
+          }
+        }
+        uint64_t filled = 0;
         uint8_t piece[8192];
         while (code == UNZ_OK) {
           const int got = stream.read(piece, sizeof(piece));
           if (got == 0) break;
-          if (got < 0)
+          if (got < 0) {
             code = got;
-          else
-            content.push(piece, uint32_t(got));
+          } else if (uint64_t(got) > info.uncompressed - filled) {
+            code = zip_data_error;
+          } else {
+            std::memcpy(content.head() + filled, piece, size_t(got));
+            filled += uint64_t(got);
+          }
         }
         if (code == UNZ_OK) code = stream.close();
+        // An entry shorter than it declares is damaged, whatever its checks.
+        if (code == UNZ_OK && filled != info.uncompressed) code = zip_data_error;
       }
       if (code != UNZ_OK) {
         error = string::format("entry \"%s\": %s", info.name.c_str(), zip_failure_text(code));

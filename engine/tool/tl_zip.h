@@ -44,7 +44,10 @@ class cabinet : public resource {
   // password, an unsupported method, an archive without a readable central
   // directory (a truncated one) - and so does an archive whose entries
   // declare more than `max_total` bytes in all, which is checked before any
-  // entry is inflated (no entry ever inflates past its declared size).
+  // entry is inflated (no entry ever inflates past its declared size). Each
+  // entry's declared size is taken in one block before it inflates (an
+  // entry whose block cannot be had fails as "out of memory"), and an
+  // entry that reads back shorter than it declares fails as damaged.
   // False with `error` saying what failed and, for an entry, naming it;
   // the cabinet may then hold the entries read before the failure.
   bool load_zip_strict(array<uint8_t>& bytes, const string& prefix, const char* password, uint64_t max_total,

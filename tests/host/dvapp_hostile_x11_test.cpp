@@ -224,6 +224,12 @@ std::string bounded_page_name(const ::testing::TestParamInfo<const char*>& info)
 INSTANTIATE_TEST_SUITE_P(Bounded, DvappHostile, ::testing::Values("/spellings", "/breadth", "/font-faces", "/plays"),
                          bounded_page_name);
 
+// Animations past the animation library's bounds, and an archive past the
+// document's budget, loaded again and again.
+INSTANTIATE_TEST_SUITE_P(Animations, DvappHostile,
+                         ::testing::Values("/lottie-deep", "/lottie-wide", "/lottie-copies", "/zip-bomb"),
+                         bounded_page_name);
+
 // WebGL from an untrusted page (source size, live programs, build time, a
 // draw that runs for seconds and the restored context).
 INSTANTIATE_TEST_SUITE_P(WebGLPages, DvappHostile, ::testing::Values("/webgl"),

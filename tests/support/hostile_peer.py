@@ -52,6 +52,7 @@ the engine:
 """
 import base64
 import hashlib
+import io
 import http.server
 import socket
 import struct
@@ -59,6 +60,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zipfile
 
 HEARTBEAT = """
 <script>
@@ -215,6 +217,62 @@ PAGES["/webgl"] = """<html><body><div id=gl style='width:320px; height:200px; be
       }
     </script></body></html>""" % HEARTBEAT
 
+
+# Animations that ask the animation library for more than it can hold: a
+# chain of 10^5 nested precompositions, 5 levels of 100 precomposition
+# layers, and a repeater of 10^9 copies.
+def precomp(ref):
+    return ('{"ty":0,"refId":"%s","ks":{"o":{"a":0,"k":100}},"w":100,"h":100,"ip":0,"op":60,"st":0}' % ref)
+
+
+BOX = ('{"ty":4,"ks":{"o":{"a":0,"k":100}},"shapes":[{"ty":"gr","it":[{"ty":"rc","s":{"a":0,"k":[8,8]},'
+       '"p":{"a":0,"k":[0,0]},"r":{"a":0,"k":0}},{"ty":"fl","c":{"a":0,"k":[1,0,0,1]},"o":{"a":0,"k":100}},'
+       '{"ty":"rp","c":{"a":0,"k":%d},"o":{"a":0,"k":0},"tr":{"p":{"a":0,"k":[1,0]}}},'
+       '{"ty":"tr","p":{"a":0,"k":[0,0]}}]}],"ip":0,"op":60,"st":0}')
+
+
+def animation(depth, fan_out, copies):
+    assets = []
+    for i in range(depth):
+        layers = ",".join([precomp("c%d" % (i + 1))] * fan_out) if i + 1 < depth else BOX % copies
+        assets.append('{"id":"c%d","layers":[%s]}' % (i, layers))
+    return ('{"v":"5.7.0","fr":30,"ip":0,"op":60,"w":100,"h":100,"assets":[%s],"layers":[%s]}'
+            % (",".join(assets), precomp("c0"))).encode()
+
+
+ANIMATIONS = {"/anim-deep": animation(100000, 1, 1), "/anim-wide": animation(5, 100, 1),
+              "/anim-copies": animation(1, 1, 1000000000)}
+for name in ANIMATIONS:
+    PAGES["/lottie" + name[5:]] = """<html><body><lottie src='%s' style='display:block; width:100px; height:100px'
+      ></lottie>%s<script>
+      setInterval(() => document.querySelector('lottie').lottie.load('%s?' + Math.random()), 500);
+    </script></body></html>""" % (name, HEARTBEAT, name)
+
+
+# A zip of 300 MiB of zeros (about 300 KB), past an untrusted document's
+# budget, opened again and again.
+def zip_bomb():
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        with z.open("zeros", "w", force_zip64=False) as e:
+            block = bytes(1 << 20)
+            for _ in range(300):
+                e.write(block)
+    return out.getvalue()
+
+
+PAGES["/zip-bomb"] = """<html><body><p id=said></p>%s<script>
+      fetch('{base}/bomb.zip').then(r => r.arrayBuffer()).then(bytes => {
+        const kept = [];
+        setInterval(() => {
+          let said;
+          try { const z = Zip.openData(bytes); kept.push(z); said = 'opened ' + z.item('zeros').data.byteLength; }
+          catch (e) { said = String(e.message).slice(0, 60); }
+          document.getElementById('said').textContent = said;
+        }, 100);
+      });
+    </script></body></html>""" % HEARTBEAT
+
 GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 
 
@@ -288,6 +346,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             port = self.server.server_address[1]
             page = PAGES[path].replace("{base}", "http://127.0.0.1:%d" % port).replace("{ws}", "ws://127.0.0.1:%d" % port)
             self.send(200, page.encode())
+        elif path in ANIMATIONS:
+            self.send(200, ANIMATIONS[path], "application/json")
+        elif path == "/bomb.zip":
+            self.send(200, BOMB, "application/zip")
         elif path == "/face":
             self.send(200, FACE, "font/ttf")
         elif path == "/tone":
@@ -328,6 +390,7 @@ def serve():
     return s
 
 
+BOMB = zip_bomb()
 # each port is an origin of its own
 OTHER_PORTS = [serve().server_address[1] for _ in range(12)]
 server = serve()

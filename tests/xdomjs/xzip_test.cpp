@@ -53,6 +53,11 @@ struct fixtures {
         "for sig, at in ((b'PK\\x03\\x04', 22), (b'PK\\x01\\x02', 24)):\n"
         "  p = huge.rfind(sig); huge[p + at:p + at + 4] = struct.pack('<I', 0x7FFFFFF0)\n"
         "open(d + 'huge.zip', 'wb').write(huge)\n"
+        "# the same entry declaring 300 MiB, under the bound, past a document's budget\n"
+        "big = bytearray(b)\n"
+        "for sig, at in ((b'PK\\x03\\x04', 22), (b'PK\\x01\\x02', 24)):\n"
+        "  p = big.rfind(sig); big[p + at:p + at + 4] = struct.pack('<I', 300 << 20)\n"
+        "open(d + 'big.zip', 'wb').write(big)\n"
         "print('made')\n");
     EXPECT_EQ(py, "made\n");
   }
@@ -214,6 +219,38 @@ TEST(Zip, UntrustedDocuments) {
       {"new Zip().mountTo('x')", "true"},
   };
   p.run_cases(cases);
+}
+
+// The bytes of a fixture as a script's Uint8Array.
+std::string bytes_literal(const std::string& file) {
+  const std::string bytes = shell_text("od -An -v -tu1 " + files().dir + "/" + file + " | tr -s ' \\n' ','");
+  return "new Uint8Array([" + bytes.substr(bytes.find_first_not_of(',')) + "])";
+}
+
+TEST(Zip, UntrustedArchivesAreChargedToTheDocumentsBudget) {
+  zip_page p("https://example.com/app.htm");
+  ASSERT_TRUE(p.d->memory_budget);
+  p.eval("globalThis.bomb = " + bytes_literal("bomb.zip") + "; globalThis.big = " + bytes_literal("big.zip"));
+  const size_t before = p.d->memory_budget->charged;
+  const sys_case cases[] = {
+      // declared past what the budget has left: refused before it inflates
+      {"try { Zip.open(big); 'opened' } catch (e) { const w = e.message.split(' ');"
+       " w.slice(0, 7).join(' ') + ' ' + (+w[7] <= 256 * 1048576) }",
+       "bad zip archive: entries declare more than true"},
+      {"globalThis.kept = Zip.open(bomb); kept.item('zeros').data.byteLength", "10485760"},
+  };
+  p.run_cases(cases);
+  EXPECT_GE(p.d->memory_budget->charged - before, size_t(10) << 20);
+  // Archives kept alive use the budget up: 10 MiB each of 256 MiB.
+  EXPECT_EQ(
+      p.eval("const more = []; let refused = ''; for (let i = 0; i < 30 && !refused; ++i)"
+             " try { more.push(Zip.open(bomb)) } catch (e) { refused = e.message.split(' ').slice(0, 4).join(' ') }"
+             " globalThis.more = more; (more.length < 25) + ' ' + refused"),
+      "true bad zip archive: entries");
+  // Gone, they are given back.
+  p.eval("more.length = 0; kept = null");
+  JS_RunGC(JS_GetRuntime(p.ctx()));
+  EXPECT_LT(p.d->memory_budget->charged, before + (size_t(1) << 20));
 }
 
 }  // namespace

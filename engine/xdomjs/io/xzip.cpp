@@ -9,6 +9,7 @@
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/document/xnode_budget.h"
 #include "engine/xdomjs/uv/sys_module.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xcontext.h"
@@ -64,9 +65,18 @@ JSValue open_image(JSContext* ctx, tool::array<uint8_t>& bytes, const tool::stri
     return JS_ThrowTypeError(ctx, "not a zip");
   tool::handle<xzip> z(new xzip());
   tool::string error;
-  if (!z->load_zip_strict(bytes, tool::string(), password.length() ? password.c_str() : nullptr,
-                          tool::zip_max_inflated_total, error))
+  xcontext c(ctx);
+  tool::memory_account* budget = budget_of(c);
+  uint64_t bound = tool::zip_max_inflated_total;
+  if (budget)
+    bound = tool::min<uint64_t>(bound, budget->charged < budget->budget ? budget->budget - budget->charged : 0);
+  if (!z->load_zip_strict(bytes, tool::string(), password.length() ? password.c_str() : nullptr, bound, error))
     return JS_ThrowTypeError(ctx, "bad zip archive: %s", error.c_str());
+  if (budget) {
+    for (const tool::handle<item>& it : z->items.values()) z->charged += size_t(it->data.size());
+    budget->charge(z->charged);
+    z->account = budget;
+  }
   return wrap_resource(ctx, zip_class_id, z);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/html/behaviors/media/html_ctl_lottie.h"
+#include "engine/html/behaviors/media/html_lottie_bounds.h"
 #include "engine/html/behaviors/media/html_lottie_images.h"
 #include "engine/html/css/html_css_istream.h"
 #include "engine/html/css/html_css_values.h"
@@ -29,6 +30,9 @@ namespace {
 
 using namespace html;
 using behavior::lottie_ctl;
+using behavior::lottie_fits;
+using behavior::lottie_measure;
+using behavior::lottie_measure_of;
 
 // A PNG of w x h pixels of one colour (RGBA), made by the engine's writer.
 std::vector<uint8_t> solid_png(int w, int h, gool::argb c) {
@@ -498,10 +502,10 @@ TEST_F(LottieTest, ScriptInterface) {
   const std::string json = lottie_doc(doc_options());
   p = player(json);
   ASSERT_TRUE(p->loaded());
-  const tool::ustring names[] = {u"speed",   u"loop",  u"forward", u"playing", u"duration",
-                                 u"markers", u"frame", u"frames",  u"position"};
+  const tool::ustring names[] = {u"speed",   u"loop",  u"forward", u"playing",  u"duration",
+                                 u"markers", u"frame", u"frames",  u"position", u"limits"};
   const dravin::om::passport* pp = p->asset_get_passport();
-  ASSERT_EQ(pp->n_properties, 9u);
+  ASSERT_EQ(pp->n_properties, 10u);
   ASSERT_EQ(pp->n_methods, 4u);
   (void)names;
   // duration: the library's 1.966667 s truncated to whole milliseconds.
@@ -601,6 +605,110 @@ TEST_F(LottieTest, LoadsThatChangeNothing) {
     // A URL nobody serves changes nothing either.
     EXPECT_TRUE(p->load_url("file:///site/missing.json"));
     EXPECT_EQ(p->frame_image, before);
+    next_case();
+  }
+}
+
+// Documents that ask the library for depth or objects: a chain of `depth`
+// precompositions, each holding `fan_out` layers that name the next, the
+// last holding the box document's layer with a repeater of `copies`.
+struct nested_options {
+  int depth = 1;
+  int fan_out = 1;
+  double copies = 1;
+  bool self_reference = false;  // the last asset names itself too
+};
+
+std::string nested_doc(const nested_options& o) {
+  const auto precomp = [](const std::string& ref) {
+    return "{\"ddd\":0,\"ty\":0,\"refId\":\"" + ref +
+           "\",\"ks\":{\"o\":{\"a\":0,\"k\":100},\"p\":{\"a\":0,\"k\":[0,0,0]}},\"w\":100,\"h\":100,"
+           "\"ip\":0,\"op\":60,\"st\":0}";
+  };
+  const std::string box =
+      "{\"ddd\":0,\"ty\":4,\"ks\":{\"o\":{\"a\":0,\"k\":100},\"p\":{\"a\":0,\"k\":[10,10,0]}},"
+      "\"shapes\":[{\"ty\":\"gr\",\"it\":[{\"ty\":\"rc\",\"s\":{\"a\":0,\"k\":[8,8]},\"p\":{\"a\":0,"
+      "\"k\":[0,0]},\"r\":{\"a\":0,\"k\":0}},{\"ty\":\"fl\",\"c\":{\"a\":0,\"k\":[1,0,0,1]},\"o\":{"
+      "\"a\":0,\"k\":100}},{\"ty\":\"rp\",\"c\":{\"a\":1,\"k\":[{\"t\":0,\"s\":[1]},{\"t\":30,\"s\":[" +
+      std::to_string(o.copies) +
+      "]}]},\"o\":{\"a\":0,\"k\":0},\"tr\":{\"p\":{\"a\":0,\"k\":[1,0]},\"so\":{\"a\":0,\"k\":100},"
+      "\"eo\":{\"a\":0,\"k\":100}}},{\"ty\":\"tr\",\"p\":{\"a\":0,\"k\":[0,0]}}]}],\"ip\":0,\"op\":60,"
+      "\"st\":0}";
+  std::string assets;
+  for (int i = 0; i < o.depth; ++i) {
+    std::string layers;
+    if (i + 1 < o.depth)
+      for (int k = 0; k < o.fan_out; ++k) layers += (k ? "," : "") + precomp("c" + std::to_string(i + 1));
+    else
+      layers = box + (o.self_reference ? "," + precomp("c" + std::to_string(i)) : "");
+    // Names escaped differently from their references are still theirs.
+    assets += (i ? "," : "") + std::string("{\"id\":\"\\u0063") + std::to_string(i) + "\",\"layers\":[" + layers + "]}";
+  }
+  return "{\"v\":\"5.7.0\",\"fr\":30,\"ip\":0,\"op\":60,\"w\":100,\"h\":100,\"assets\":[" + assets + "],\"layers\":[" +
+         precomp("c0") + "]}";
+}
+
+TEST(LottieBounds, DepthAndObjectsOfDocuments) {
+  struct row {
+    const char* what;
+    std::string json;
+    uint32_t depth;
+    uint64_t objects;
+    bool fits;
+  } rows[] = {
+      {"the box", lottie_doc(doc_options()), 0, 3, true},
+      {"one precomposition", nested_doc({1, 1, 1}), 1, 4, true},
+      {"a chain at the depth bound", nested_doc({64, 1, 1}), 64, 67, true},
+      {"a chain past it, counted to the bound", nested_doc({65, 1, 1}), 65, 65, false},
+      {"a reference to itself counts nothing", nested_doc({2, 1, 1, true}), 2, 6, true},
+      {"fan-outs multiply", nested_doc({3, 10, 1}), 3, 1 + 10 + 100 + 100 * 3, true},
+      {"past the objects", nested_doc({4, 50, 1}), 4, 400000, false},
+      {"repeater copies multiply", nested_doc({2, 4, 1000}), 2, 1 + 4 + 4 * 3000, true},
+      {"a repeater past the objects", nested_doc({1, 1, 1e9}), 1, 400000, false},
+      {"JSON nested past its bound", "{\"x\":" + std::string(300, '[') + std::string(300, ']') + "}", 0, 0, false},
+      {"not JSON", "{ not json", 0, 0, true},
+  };
+  for (const row& r : rows) {
+    const lottie_measure m = lottie_measure_of(r.json);
+    EXPECT_EQ(m.depth, r.depth) << r.what;
+    EXPECT_EQ(m.objects, r.objects) << r.what;
+    EXPECT_EQ(lottie_fits(m), r.fits) << r.what;
+  }
+}
+
+TEST_F(LottieTest, DocumentsPastTheBoundsNeverReachTheLibrary) {
+  struct row {
+    const char* what;
+    std::string json;
+    bool loads;
+  } rows[] = {
+      {"a chain at the depth bound", nested_doc({64, 1, 1}), true},
+      {"a repeater within the objects", nested_doc({1, 1, 50}), true},
+      {"a chain past the depth bound", nested_doc({65, 1, 1}), false},
+      {"fan-outs past the objects", nested_doc({3, 200, 1}), false},
+      {"a repeater past the objects", nested_doc({1, 1, 2e5}), false},
+  };
+  const std::string good = lottie_doc(doc_options{30, 24, 100, 100, ""});
+  for (const row& r : rows) {
+    lottie_ctl* p = player(good);
+    ASSERT_EQ(p->frames, 24u);
+    p->goto_frame(5);
+    const tool::handle<gool::bitmap> before = p->frame_image;
+    // The page reads the bounds.
+    const tool::value limits = property(p, 9);
+    EXPECT_EQ(limits.get_item(tool::value(tool::ustring(u"depth"))).get_int(), 64) << r.what;
+    EXPECT_EQ(limits.get_item(tool::value(tool::ustring(u"objects"))).get_double(), 100000.0) << r.what;
+    const std::string at = "file:///site/nested" + std::to_string(served) + ".json";
+    v->resources[at] = r.json;
+    EXPECT_TRUE(p->load_url(tool::string(at.c_str())));
+    if (r.loads) {
+      EXPECT_EQ(p->frames, 60u) << r.what;
+      EXPECT_NE(p->frame_image, before) << r.what;
+    } else {
+      EXPECT_EQ(p->frames, 24u) << r.what;
+      EXPECT_EQ(p->frame, 5u) << r.what;
+      EXPECT_EQ(p->frame_image, before) << r.what;
+    }
     next_case();
   }
 }

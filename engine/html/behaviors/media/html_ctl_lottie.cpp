@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/html/behaviors/lists/html_ctl_select.h"
+#include "engine/html/behaviors/media/html_lottie_bounds.h"
 #include "engine/html/behaviors/media/html_lottie_images.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -154,6 +155,8 @@ void lottie_ctl::on_loaded(request* rq) {
       path + "#" + std::to_string(std::hash<std::string>()(json)) + ":" + std::to_string(json.size());
   const lottie_library* lib = lottie_lib();
   if (!lib) return;
+  // What the library could not hold is refused before it sees it.
+  if (!lottie_fits(lottie_measure_of(json))) return;
   lottie_animation_ptr next(lib->lottie_animation_from_data(json.c_str(), key.c_str(), path.c_str()));
   if (!next) return;
   size_t w = 0, h = 0;

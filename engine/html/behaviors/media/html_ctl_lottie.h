@@ -21,6 +21,9 @@
 //   larger surface renders nothing.
 // - Without the animation library (html_lottie_library.h) nothing loads:
 //   the element shows no animation.
+// - A document past the bounds of html_lottie_bounds.h (precomposition
+//   depth, objects built) never reaches the library: the load changes
+//   nothing, as for a document that does not parse.
 // Costs: a fresh bitmap of surface_size per rendered frame; the JSON is
 // parsed once per load (the library caches it under the URL).
 // UI thread only; the render worker writes only into `next_image`.

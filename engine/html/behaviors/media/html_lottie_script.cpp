@@ -1,9 +1,11 @@
 // The script interface "lottie" of the player: four methods ("load",
-// "play", "stop", "update") and nine properties ("speed", "loop",
+// "play", "stop", "update") and ten properties ("speed", "loop",
 // "forward", "playing", "duration", "markers", "frame", "frames",
-// "position"), each a small wrapper over the player. A runtime error of a
+// "position", "limits": the bounds a document must keep, {depth,
+// objects}), each a small wrapper over the player. A runtime error of a
 // member becomes the message as the result (a failed set for setters).
 #include "engine/html/behaviors/media/html_ctl_lottie.h"
+#include "engine/html/behaviors/media/html_lottie_bounds.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 
@@ -120,11 +122,20 @@ int32_t lp_set_position(vom_asset_t* a, dv_value* v) {
   });
 }
 
+int32_t lp_limits(vom_asset_t* a, dv_value* r) {
+  return lottie_value(a, r, [](lottie_ctl&) {
+    tool::value out = tool::value::make_map();
+    out.set_item(tool::value(tool::ustring(u"depth")), tool::value(int(lottie_max_depth)));
+    out.set_item(tool::value(tool::ustring(u"objects")), tool::value(double(lottie_max_objects)));
+    return out;
+  });
+}
+
 }  // namespace
 
 const dravin::om::passport* lottie_ctl::asset_get_passport() {
   static vom_method_def_t methods[4];
-  static vom_property_def_t properties[9];
+  static vom_property_def_t properties[10];
   static const bool built = [] {
     using dravin::om::atom_of;
     methods[0] = {nullptr, atom_of("load"), 1, &lp_load};
@@ -140,6 +151,7 @@ const dravin::om::passport* lottie_ctl::asset_get_passport() {
     properties[6] = passport_accessor("frame", &lp_frame, &lp_set_frame);
     properties[7] = passport_accessor("frames", &lp_frames, nullptr);
     properties[8] = passport_accessor("position", &lp_position, &lp_set_position);
+    properties[9] = passport_accessor("limits", &lp_limits, nullptr);
     return true;
   }();
   (void)built;
@@ -148,7 +160,7 @@ const dravin::om::passport* lottie_ctl::asset_get_passport() {
   p.methods = methods;
   p.n_methods = 4;
   p.properties = properties;
-  p.n_properties = 9;
+  p.n_properties = 10;
   return &p;
 }
 
