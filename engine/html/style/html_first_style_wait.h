@@ -40,6 +40,8 @@
 // test and is wrong.
 #pragma once
 
+#include <cstdint>
+
 namespace html {
 
 class document;
