@@ -5,7 +5,6 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_walkers.h"
-#include "engine/html/layout/html_flow_relayout.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 
@@ -175,20 +174,6 @@ void mark_stale(view* v, element* e) {
 
 void update_queue::relayout(view* v, element* e, bool whole_subtree) {
   if (pseudo_shortcut(v, e)) return;
-  // A block whose containers are waiting for a pass of their own is
-  // measured in it; any other is laid out in place first.
-  tool::handle<element> pending_above;
-  flow_relayout in_place;
-  const bool try_in_place = !e->is_inline_level(v) && !find_pending_ancestor(e, pending_above) && in_place.begin(v, e);
-  if (try_in_place) {
-    if (whole_subtree)
-      e->restyle(v);
-    else
-      restyle_alone(v, e);
-    e->drop_layout(v);
-    e->flags.bits &= ~EF_LAYOUT_SET_UP;
-    if (in_place.finish(v)) return;
-  }
   element* start = e;
   if (!e->is_layout_boundary(v)) {
     element* o = e->layout_parent();
