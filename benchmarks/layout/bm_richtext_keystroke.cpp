@@ -52,6 +52,7 @@ std::string content_of(int paragraphs) {
 struct figures {
   double median = 0, p99 = 0;
   size_t bytes = 0;
+  double boxes_per_key = 0;  // boxes given a width per keystroke
 };
 
 figures measure(int paragraphs, int keys) {
@@ -93,7 +94,9 @@ figures measure(int paragraphs, int keys) {
       l.v->graphics = nullptr;
     };
     frame();
+    uint64_t boxes_before = 0;
     for (int i = 0; i < keys + 20; ++i) {
+      if (i == 20) boxes_before = l.v->boxes_sized;
       const auto t0 = std::chrono::steady_clock::now();
       if (i % 10 == 9)
         l.v->on_key(0, 259, 0, tool::int_v());
@@ -102,6 +105,7 @@ figures measure(int paragraphs, int keys) {
       frame();
       if (i >= 20) times.push_back(ms_since(t0));
     }
+    f.boxes_per_key = double(l.v->boxes_sized - boxes_before) / keys;
   }
   cairo_surface_destroy(surface);
   // Nine characters typed and one taken back in every ten keys.
@@ -130,6 +134,8 @@ int main(int argc, char** argv) {
       "keystroke to repaint, %d keystrokes: %zu bytes median %.2f ms p99 %.2f ms; %zu bytes median %.2f ms "
       "p99 %.2f ms\n",
       keys, small.bytes, small.median, small.p99, large.bytes, large.median, large.p99);
+  std::printf("boxes sized per key: %.1f (%d paragraphs), %.1f (%d paragraphs)\n", small.boxes_per_key, 125,
+              large.boxes_per_key, 12500);
   std::printf("large p99 %.2f ms (goal under 16), ratio %.2f (goal at most 1.5)\n", large.p99,
               small.p99 > 0 ? large.p99 / small.p99 : 0.0);
   return 0;

@@ -1,6 +1,7 @@
 // Measuring an element again where it stands: after a change of content or
 // style its layout is rebuilt at its current size, and its parent hears of
 // it only when its outer size may have changed.
+#include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_used_style.h"

@@ -72,6 +72,7 @@ void element::debug_line(const char* message) const { tool::debug_printf("%s\n",
 int element::set_width(view* v, int w) {
   const float_box_watch watch(this);
   const layout_pass pass(v);
+  if (v) ++v->boxes_sized;
   ensure_layout(v);
   if (ldata.ptr() != null_layout_data()) ldata->sized = 1;
   const bool height_forced = size_overrides() && size_overrides()->height.is_defined();

@@ -1410,6 +1410,9 @@ class view : public iwindow,
   // size before it measures the content again, so what code reached from
   // inside a pass reads of the element may be half made.
   int layout_passes = 0;
+  // The boxes given a width (element::set_width), laid out or found
+  // laid out at it: what a change costs the layout, counted.
+  uint64_t boxes_sized = 0;
   // Scopes that keep the view's passes in one generation of the pass
   // counter (html::layout_generation_scope): a document's width and
   // height passes.
