@@ -393,8 +393,9 @@ TEST(PlaybackGraph, FramesOfAnotherSizeThanTheContainerSaysAreDropped) {
     g.SetSyncSource(false);
     const std::u16string name(path.begin(), path.end());
     const int width = r.width[0] << 8 | r.width[1];
-    ASSERT_EQ(g.RenderFile(name.c_str()), r.rendered) << width;
-    if (FAILED(r.rendered)) continue;
+    const HRESULT hr = g.RenderFile(name.c_str());
+    EXPECT_EQ(hr, r.rendered) << width;
+    if (FAILED(hr)) continue;
     ASSERT_EQ(g.Run(), S_OK);
     ASSERT_TRUE(wait_for([&] { return rec.IsEndOfStream(); })) << width;
     g.Stop();
