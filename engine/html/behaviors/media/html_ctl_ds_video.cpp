@@ -87,6 +87,7 @@ bool ds_video_ctl::load(const tool::url& url) {
   } else {
     name = tool::ustring(url.src);
   }
+  frames_account = element_ ? image_pixel_account(element_->get_document()) : nullptr;
   const HRESULT hr = open_media(name, untrusted);
   if (frames_over_budget) {
     const tool::string text = tool::string::format(
@@ -125,17 +126,18 @@ HRESULT ds_video_ctl::open_media(const tool::ustring& name, bool untrusted) {
   // the media opens, as its synchronous requests do; its own timers, input
   // and paints wait with it. A window without a loop waits as a trusted
   // document does, bounded by the graph's limit for an open or read.
-  const int kind = view_ ? view_->view_kind() : 0;
+  const int kind = wake ? wake->view_kind() : 0;
   const bool pumping = untrusted && (kind == 1 || kind == 2) && nested_loads < max_nested_loads;
   bool ended = false;
   if (pumping) {
     ++nested_loads;
     {
-      const script_wait_scope held(view_);
+      const script_wait_scope held(wake);
       while (!out->done) {
         bool ok = true;
-        // Asked to close, or the window is gone: the load is given up.
-        if (view_->script_wait.close_asked || !view_->run_event_loop(0, ok)) {
+        // Asked to close, the window gone or the video detached meanwhile:
+        // the load is given up.
+        if (wake->script_wait.close_asked || !wake->run_event_loop(0, ok) || !attached) {
           ended = true;
           break;
         }
@@ -143,10 +145,10 @@ HRESULT ds_video_ctl::open_media(const tool::ustring& name, bool untrusted) {
     }
     --nested_loads;
   }
-  if (ended) g->Abort();
+  if (ended || !attached) g->Abort();
   opener.join();
   opening = false;
-  return ended ? E_FAIL : out->hr;
+  return ended || !attached ? E_FAIL : out->hr;
 }
 
 void ds_video_ctl::unload() {
@@ -243,9 +245,10 @@ gool::geom::size_t<int> ds_video_ctl::get_frame_size() {
 bool ds_video_ctl::set_media_format(gool::color_space code, const BITMAPINFOHEADER& header, bool is_rgb) {
   // The frames kept (the one shown and the one being written) are charged
   // to the document's pictures, whose budget images share.
+  // The account was found on the UI thread (this may run on the loader).
+  gool::pixel_account* account = frames_account.ptr();
   const uint64_t frame_pixels =
       uint64_t(std::abs(int64_t(header.biWidth))) * uint64_t(std::abs(int64_t(header.biHeight)));
-  gool::pixel_account* account = element_ ? image_pixel_account(element_->get_document()) : nullptr;
   if (account && !frames_charge.take(account, 2 * frame_pixels)) {
     frames_over_budget = true;
     frames_charge_limit = account->limit();

@@ -90,6 +90,7 @@ class ds_video_ctl : public video_ctl {
   std::atomic<int> loaded{255};  // 255: never loaded
   bool opening = false;          // a load waits for the worker
   std::thread opener;
+  tool::handle<gool::pixel_account> frames_account;  // the document's pictures
   gool::pixel_charge frames_charge;
   bool frames_over_budget = false;
   uint64_t frames_charge_limit = 0;
