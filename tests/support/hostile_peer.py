@@ -54,7 +54,8 @@ the engine:
                 installed)
   /video-slow   a window of /video-waits beside the page, which keeps its
                 heartbeat while that window's loads wait
-  /video-waits  video.load() of /silent and of /trickle, one after another
+  /video-waits  video.load() of /silent and of /trickle, three after one
+                another in each timer callback
   /trickle      a video answer that sends one byte a second
   /webgl        a WebGL canvas given a fragment shader of a million statements
                 (17 MB), then 10,000 programs compiled, linked and kept, then a
@@ -191,7 +192,10 @@ PAGES = {
       Window.this.caption = 'video waiter';
       const v = document.getElementById('v');
       let n = 0;
-      const again = () => { v.video.load(++n % 2 ? '{base}/silent' : '{base}/trickle'); setTimeout(again, 10); };
+      const again = () => {
+        for (let i = 0; i < 3; ++i) v.video.load(++n % 2 ? '{base}/silent' : '{base}/trickle');
+        setTimeout(again, 10);
+      };
       setTimeout(again, 10);
     </script></body></html>""",
     "/pending": """<html><body>%s<script>
