@@ -4,7 +4,6 @@
 
 #include "engine/gool/gool_image_reader.h"
 #include "engine/html/base/html_debug.h"
-
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
@@ -244,8 +243,8 @@ gool::geom::size_t<int> ds_video_ctl::get_frame_size() {
 
 bool ds_video_ctl::set_media_format(gool::color_space code, const BITMAPINFOHEADER& header, bool is_rgb) {
   // The frames kept (the one shown and the one being written) are charged
-  // to the document's pictures, whose budget images share.
-  // The account was found on the UI thread (this may run on the loader).
+  // to the document's pictures, whose budget images share; the account was
+  // found on the UI thread, as this runs on the loader.
   gool::pixel_account* account = frames_account.ptr();
   const uint64_t frame_pixels =
       uint64_t(std::abs(int64_t(header.biWidth))) * uint64_t(std::abs(int64_t(header.biHeight)));
