@@ -202,16 +202,26 @@ HRESULT filter_graph::RenderFile(const char16_t* name) {
   const int opened = av().avformat_open_input(&m->fmt, url.c_str(), nullptr, &options);
   av().av_dict_free(&options);
   if (opened < 0) return VFW_E_CANNOT_RENDER;  // the context is freed on failure
+  // The probe decodes a frame of each stream: past the limits its decoders
+  // allocate nothing (a picture of a few KB may declare a gigabyte).
+  const std::string max_pixels = std::to_string(_max_pixels < uint64_t(INT32_MAX) ? _max_pixels : INT32_MAX);
+  std::vector<AVDictionary*> probe_options(m->fmt->nb_streams, nullptr);
+  for (AVDictionary*& o : probe_options) av().av_dict_set(&o, "max_pixels", max_pixels.c_str(), 0);
   m->arm();
-  if (av().avformat_find_stream_info(m->fmt, nullptr) < 0) return VFW_E_CANNOT_RENDER;
+  const int probed = av().avformat_find_stream_info(m->fmt, probe_options.empty() ? nullptr : probe_options.data());
+  for (AVDictionary*& o : probe_options) av().av_dict_free(&o);
+  if (probed < 0) return VFW_E_CANNOT_RENDER;
   const AVCodec* codec = nullptr;
   m->stream = av().av_find_best_stream(m->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
   if (m->stream < 0 || !codec) return VFW_E_CANNOT_RENDER;
   AVStream* st = m->fmt->streams[m->stream];
   m->dec = av().avcodec_alloc_context3(codec);
-  if (!m->dec || av().avcodec_parameters_to_context(m->dec, st->codecpar) < 0 ||
-      av().avcodec_open2(m->dec, codec, nullptr) < 0)
-    return VFW_E_CANNOT_RENDER;
+  AVDictionary* decoding = nullptr;
+  av().av_dict_set(&decoding, "max_pixels", max_pixels.c_str(), 0);
+  const bool decodes = m->dec && av().avcodec_parameters_to_context(m->dec, st->codecpar) >= 0 &&
+                       av().avcodec_open2(m->dec, codec, &decoding) >= 0;
+  av().av_dict_free(&decoding);
+  if (!decodes) return VFW_E_CANNOT_RENDER;
   m->width = m->dec->width;
   m->height = m->dec->height;
   // A stream the probe found no pixel format for cannot be converted, and

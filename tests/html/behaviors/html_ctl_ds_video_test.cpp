@@ -29,6 +29,7 @@
 #include "engine/html/resources/html_image_rec.h"
 #include "tests/html/behaviors/frame_fixture.h"
 #include "tests/support/image_tools.h"
+#include "tests/support/peak_memory.h"
 
 namespace {
 
@@ -337,6 +338,44 @@ TEST(PlaybackGraph, DamagedContainersAreRefused) {
     EXPECT_EQ(g.RenderFile(name.c_str()), VFW_E_CANNOT_RENDER) << r.name;
     EXPECT_EQ(g.Run(), VFW_E_NOT_CONNECTED) << r.name;
   }
+}
+
+// PNG's check of a chunk's type and data.
+uint32_t png_crc(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+// A video of 6 KB whose PNG frames each declare 16000 x 16000 is refused
+// without the probe decoding a frame of a gigabyte.
+TEST(PlaybackGraph, FramesThatDeclareAGigabyteAreNotDecoded) {
+  if (!have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  scratch_dir dir;
+  const std::string path = make_clip(dir, "png.mov", "-c:v png");
+  ASSERT_FALSE(path.empty());
+  bytes b = read_file(path);
+  int frames = 0;
+  for (long at = box_at(b, "IHDR"); at >= 0 && size_t(at) + 21 <= b.size(); ++frames) {
+    put32(b, size_t(at) + 4, 16000);
+    put32(b, size_t(at) + 8, 16000);
+    put32(b, size_t(at) + 17, png_crc(&b[size_t(at)], 17));
+    const auto next = std::search(b.begin() + at + 4, b.end(), "IHDR", "IHDR" + 4);
+    at = next == b.end() ? -1 : long(next - b.begin());
+  }
+  ASSERT_EQ(frames, 10);
+  ASSERT_TRUE(write_file(path, b));
+  recording_renderer rec;
+  filter_graph g;
+  g.AddFilter(&rec, u"recorder");
+  const std::u16string name(path.begin(), path.end());
+  HRESULT hr = S_OK;
+  const int64_t grew = peak_growth_kib([&] { hr = g.RenderFile(name.c_str()); });
+  EXPECT_EQ(hr, VFW_E_CANNOT_RENDER);
+  if (grew >= 0) EXPECT_LT(grew, 128 * 1024) << "KiB at the peak";
 }
 
 // A frame past the picture limits is refused before anything decodes.
