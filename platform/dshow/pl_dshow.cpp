@@ -2,6 +2,7 @@
 
 #include "platform/base/pl_text.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 
@@ -44,6 +45,24 @@ int pixel_bytes(MEDIASUBTYPE s) {
   }
 }
 
+// What a source may open besides itself (its playlist's segments, say): a
+// local file reaches local files, the network and "data:"; a network
+// source the network alone, so that what a server lists never reads the
+// machine's files; a "data:" source nothing more.
+const char* protocols_of(const std::string& url) {
+  auto starts = [&](const char* scheme) {
+    const size_t n = std::strlen(scheme);
+    if (url.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    return true;
+  };
+  if (starts("data:")) return "data";
+  if (starts("file:") || url.find(':') == std::string::npos || (!url.empty() && url[0] == '/'))
+    return "file,http,https,tcp,tls,data";
+  return "http,https,tcp,tls";
+}
+
 }  // namespace
 
 struct filter_graph::media {
@@ -59,8 +78,10 @@ struct filter_graph::media {
   REFERENCE_TIME frame_period = 400000;
   MEDIASUBTYPE subtype = MEDIASUBTYPE::None;
   int width = 0, height = 0;
+  AVPixelFormat pix_fmt = AV_PIX_FMT_NONE;  // the decoder's, as connected
   std::vector<BYTE> buffer;
-  std::atomic<int64_t> deadline{0};  // steady-clock ticks
+  std::atomic<int64_t> deadline{0};            // steady-clock ticks
+  const std::atomic<bool>* aborted = nullptr;  // the graph's Abort
   // The sound: its stream, decoder and resampler to 16-bit stereo.
   int audio_stream = -1;
   AVCodecContext* adec = nullptr;
@@ -71,7 +92,9 @@ struct filter_graph::media {
 
   void arm() { deadline = (clock_type::now() + stall_limit).time_since_epoch().count(); }
   static int interrupted(void* self) {
-    return clock_type::now().time_since_epoch().count() > static_cast<media*>(self)->deadline.load() ? 1 : 0;
+    const media& m = *static_cast<media*>(self);
+    if (m.aborted && m.aborted->load()) return 1;
+    return clock_type::now().time_since_epoch().count() > m.deadline.load() ? 1 : 0;
   }
 
   ~media() {
@@ -153,9 +176,16 @@ HRESULT filter_graph::SetSyncSource(bool clock) {
   return S_OK;
 }
 
+HRESULT filter_graph::SetPictureLimits(uint32_t max_side, uint64_t max_pixels) {
+  _max_side = max_side;
+  _max_pixels = max_pixels;
+  return S_OK;
+}
+
 HRESULT filter_graph::RenderFile(const char16_t* name) {
   Stop();
   _media.reset();
+  _aborted = false;
   if (!_renderer) return VFW_E_NOT_CONNECTED;
   // Without the media libraries nothing can be rendered.
   if (!platform::dshow::ffmpeg_lib()) return VFW_E_CANNOT_RENDER;
@@ -164,26 +194,42 @@ HRESULT filter_graph::RenderFile(const char16_t* name) {
   if (!m->fmt) return E_FAIL;
   m->fmt->interrupt_callback.callback = &media::interrupted;
   m->fmt->interrupt_callback.opaque = m.get();
-  AVDictionary* options = nullptr;
-  av().av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls,data", 0);
-  m->arm();
+  m->aborted = &_aborted;
   const std::string url = platform::to_utf8(std::u16string_view(name ? name : u""));
+  AVDictionary* options = nullptr;
+  av().av_dict_set(&options, "protocol_whitelist", protocols_of(url), 0);
+  m->arm();
   const int opened = av().avformat_open_input(&m->fmt, url.c_str(), nullptr, &options);
   av().av_dict_free(&options);
   if (opened < 0) return VFW_E_CANNOT_RENDER;  // the context is freed on failure
+  // The probe decodes a frame of each stream: past the limits its decoders
+  // allocate nothing (a picture of a few KB may declare a gigabyte).
+  const std::string max_pixels = std::to_string(_max_pixels < uint64_t(INT32_MAX) ? _max_pixels : INT32_MAX);
+  std::vector<AVDictionary*> probe_options(m->fmt->nb_streams, nullptr);
+  for (AVDictionary*& o : probe_options) av().av_dict_set(&o, "max_pixels", max_pixels.c_str(), 0);
   m->arm();
-  if (av().avformat_find_stream_info(m->fmt, nullptr) < 0) return VFW_E_CANNOT_RENDER;
+  const int probed = av().avformat_find_stream_info(m->fmt, probe_options.empty() ? nullptr : probe_options.data());
+  for (AVDictionary*& o : probe_options) av().av_dict_free(&o);
+  if (probed < 0) return VFW_E_CANNOT_RENDER;
   const AVCodec* codec = nullptr;
   m->stream = av().av_find_best_stream(m->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
   if (m->stream < 0 || !codec) return VFW_E_CANNOT_RENDER;
   AVStream* st = m->fmt->streams[m->stream];
   m->dec = av().avcodec_alloc_context3(codec);
-  if (!m->dec || av().avcodec_parameters_to_context(m->dec, st->codecpar) < 0 ||
-      av().avcodec_open2(m->dec, codec, nullptr) < 0)
-    return VFW_E_CANNOT_RENDER;
+  AVDictionary* decoding = nullptr;
+  av().av_dict_set(&decoding, "max_pixels", max_pixels.c_str(), 0);
+  const bool decodes = m->dec && av().avcodec_parameters_to_context(m->dec, st->codecpar) >= 0 &&
+                       av().avcodec_open2(m->dec, codec, &decoding) >= 0;
+  av().av_dict_free(&decoding);
+  if (!decodes) return VFW_E_CANNOT_RENDER;
   m->width = m->dec->width;
   m->height = m->dec->height;
-  if (m->width <= 0 || m->height <= 0 || int64_t(m->width) * m->height > (int64_t(1) << 28)) return VFW_E_CANNOT_RENDER;
+  // A stream the probe found no pixel format for cannot be converted, and
+  // a frame past the limits is not decoded at all.
+  if (m->dec->pix_fmt == AV_PIX_FMT_NONE || m->width <= 0 || m->height <= 0 || uint32_t(m->width) > _max_side ||
+      uint32_t(m->height) > _max_side || uint64_t(m->width) * uint64_t(m->height) > _max_pixels)
+    return VFW_E_CANNOT_RENDER;
+  m->pix_fmt = m->dec->pix_fmt;
   m->time_base = st->time_base;
   m->start_pts = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
   const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
@@ -334,6 +380,13 @@ void filter_graph::stream() {
         _position = t;
         return true;
       }
+    }
+    // Only frames of the connected size and format are read: a container
+    // may say another size than its frames have.
+    if (f->width != m.width || f->height != m.height || f->format != m.pix_fmt) {
+      ++r.dropped;
+      _position = t;
+      return true;
     }
     AVFrame* shown = f;
     if (m.sws) {

@@ -4,21 +4,32 @@
 // decibel, and the renderer's quality counters. Only what the video
 // behavior calls is here.
 //
-// RenderFile opens and probes the media on the calling thread (network
-// sources through a protocol whitelist, every open or read ended after 10 s
-// without progress), and connects the video stream to the renderer in the
-// decoder's own format when the renderer accepts it, else converted to
-// I420. Run starts a streaming thread that demuxes and decodes, and hands
-// each frame to the renderer's DoRenderSample at its time on the reference
-// clock (monotonic from the run's start; with SetSyncSource(false), as
-// tests run, at once); a frame later than one frame period is dropped and
-// counted. Stop returns once the thread has left the renderer. Seeking
-// decodes from the key frame before the target and delivers from the
-// target on. The sound, when the media has any, plays on the platform's
-// audio output with the volume and balance applied (pl_dshow_sound.h).
-// Thread-safety: the control calls are made on one thread (the UI thread);
-// the renderer is called on the streaming thread between its
-// OnStartStreaming and OnStopStreaming, which the control thread calls.
+// RenderFile opens and probes the media on the calling thread, and may be
+// called on any one thread while no other call is made (the video behavior runs
+// it on a worker of its own); Abort, from any thread, ends an open or probe
+// under way (RenderFile then fails) and every later one until the next
+// RenderFile. Every open or read is ended after 10 s without progress. What the
+// media may open besides itself follows its source: a local file (a path or
+// "file:") may reach local files, the network and "data:"; a network source
+// ("http:", "https:") reaches the network only, so that a playlist served from
+// the network opens no local file and no "data:"; a "data:" source opens
+// nothing else. A stream without a pixel format, or whose frames pass the
+// picture limits (SetPictureLimits: a side or a count of pixels), is refused
+// with VFW_E_CANNOT_RENDER. The video stream is connected to the renderer in
+// the decoder's own format when the renderer accepts it, else converted to
+// I420; a decoded frame whose size or pixel format differs from the connected
+// one is dropped and counted (containers may say another size than their frames
+// have). Run starts a streaming thread that demuxes and decodes, and hands each
+// frame to the renderer's DoRenderSample at its time on the reference clock
+// (monotonic from the run's start; with SetSyncSource(false), as tests run, at
+// once); a frame later than one frame period is dropped and counted. Stop
+// returns once the thread has left the renderer. Seeking decodes from the key
+// frame before the target and delivers from the target on. The sound, when the
+// media has any, plays on the platform's audio output with the volume and
+// balance applied (pl_dshow_sound.h).
+// Thread-safety: the control calls are made on one thread (the UI thread); the
+// renderer is called on the streaming thread between its OnStartStreaming and
+// OnStopStreaming, which the control thread calls.
 #pragma once
 
 #include <atomic>
@@ -169,6 +180,12 @@ class filter_graph {
   HRESULT AddFilter(CBaseVideoRenderer* renderer, const char16_t* name);
   // IMediaFilter: false runs without a reference clock (samples at once).
   HRESULT SetSyncSource(bool clock);
+  // The largest frame RenderFile connects: each side at most max_side and
+  // at most max_pixels pixels (by default 24000 and 2^27).
+  HRESULT SetPictureLimits(uint32_t max_side, uint64_t max_pixels);
+  // Ends the open or probe under way and refuses the reads after it; any
+  // thread.
+  void Abort() { _aborted = true; }
   // IMediaControl
   HRESULT RenderFile(const char16_t* name);
   HRESULT Run();
@@ -198,6 +215,9 @@ class filter_graph {
   std::unique_ptr<platform::dshow::sound_output> _sound;
   std::thread _thread;
   std::atomic<bool> _quit{false};
+  std::atomic<bool> _aborted{false};
+  uint32_t _max_side = 24000;
+  uint64_t _max_pixels = uint64_t(1) << 27;
   bool _clock = true;
   bool _running = false;
   std::atomic<LONGLONG> _position{0};

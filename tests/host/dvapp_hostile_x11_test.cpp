@@ -230,6 +230,21 @@ INSTANTIATE_TEST_SUITE_P(Animations, DvappHostile,
                          ::testing::Values("/lottie-deep", "/lottie-wide", "/lottie-copies", "/zip-bomb"),
                          bounded_page_name);
 
+// Video from an untrusted page: a playlist that lists a local file, and
+// loads of media that never comes or comes a byte a second.
+INSTANTIATE_TEST_SUITE_P(VideoPages, DvappHostile, ::testing::Values("/video-local", "/video-slow"), bounded_page_name);
+
+// The untrusted page's video of a playlist listing a local file loads
+// nothing, however often it asks: no video loaded, no "videoready" nor
+// "videostart", no width (its caption's second number).
+TEST_F(DvappHostile, AnUntrustedPlaylistPlaysNoLocalFile) {
+  start("/video-local");
+  ASSERT_TRUE(moves_on("hostile", 15, std::chrono::seconds(90))) << "the page's heartbeat stopped";
+  const std::vector<long> now = read("hostile");
+  ASSERT_EQ(now.size(), 2u);
+  EXPECT_EQ(now[1], 0) << "the page saw the local file's video";
+}
+
 // WebGL from an untrusted page (source size, live programs, build time, a
 // draw that runs for seconds and the restored context).
 INSTANTIATE_TEST_SUITE_P(WebGLPages, DvappHostile, ::testing::Values("/webgl"),

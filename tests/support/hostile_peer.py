@@ -45,18 +45,35 @@ the engine:
   /ok           a small text answer (the trusted window's own requests)
   /silent       a request that is never answered
   /ws           the WebSocket handshake, then pings without end
+  /video-local  a video of /video-local.m3u8, loaded again every half
+                second: its caption counts beside the heartbeat what the page
+                saw of it ("hostile <n> <seen>": videos loaded, "videoready"
+                and "videostart" events, the width), which must stay 0
+  /video-local.m3u8  an HLS playlist whose one segment is a local file the
+                peer made (a 124 x 76 clip of two seconds, when ffmpeg is
+                installed)
+  /video-slow   a window of /video-waits beside the page, which keeps its
+                heartbeat while that window's loads wait
+  /video-waits  video.load() of /silent and of /trickle, three after one
+                another in each timer callback
+  /trickle      a video answer that sends one byte a second
   /webgl        a WebGL canvas given a fragment shader of a million statements
                 (17 MB), then 10,000 programs compiled, linked and kept, then a
                 shader looping a million times a pixel drawn every frame, its
                 context asked back each time it is lost
 """
+import atexit
 import base64
 import hashlib
 import io
 import http.server
+import os
+import shutil
 import socket
 import struct
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.parse
@@ -159,6 +176,29 @@ PAGES = {
         Window.this.caption = 'waited ' + log.join();
         return false;
       };
+    </script></body></html>""",
+    "/video-local": """<html><body><video id=v src='/video-local.m3u8'></video><script>
+      let beats = 0, seen = 0;
+      const v = document.getElementById('v');
+      for (const n of ['videoready', 'videostart']) document.addEventListener(n, () => ++seen);
+      setInterval(() => {
+        if (v.video && v.video.width > 0) ++seen;
+        Window.this.caption = 'hostile ' + (++beats) + ' ' + seen;
+      }, 200);
+      setInterval(() => { if (v.video && v.video.load('/video-local.m3u8')) ++seen; }, 500);
+    </script></body></html>""",
+    "/video-slow": """<html><body>%s<script>
+      globalThis.waits = new Window({url: '{base}/video-waits', x: 0, y: 300, width: 200, height: 100});
+    </script></body></html>""" % HEARTBEAT,
+    "/video-waits": """<html><body><video id=v></video><script>
+      Window.this.caption = 'video waiter';
+      const v = document.getElementById('v');
+      let n = 0;
+      const again = () => {
+        for (let i = 0; i < 3; ++i) v.video.load(++n % 2 ? '{base}/silent' : '{base}/trickle');
+        setTimeout(again, 10);
+      };
+      setTimeout(again, 10);
     </script></body></html>""",
     "/pending": """<html><body>%s<script>
       for (let i = 0; i < 8; ++i) fetch('{base}/silent').catch(() => 0);
@@ -303,6 +343,21 @@ def tone_bytes():
     return out.getvalue()
 
 
+def local_clip():
+    """A local file for a playlist to list: an MPEG-TS clip of 124 x 76 made
+    with ffmpeg (a path nobody made without it)."""
+    folder = tempfile.mkdtemp(prefix="hostile_peer")
+    atexit.register(shutil.rmtree, folder, True)
+    path = os.path.join(folder, "local.ts")
+    try:
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=124x76:r=10:d=2", "-c:v",
+                        "mpeg2video", "-f", "mpegts", path], stdin=subprocess.DEVNULL, timeout=60, check=False)
+    except (OSError, subprocess.SubprocessError):
+        pass
+    return path
+
+
+LOCAL_CLIP = local_clip()
 FACE = face_bytes()
 TONE = tone_bytes()
 
@@ -350,6 +405,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, ANIMATIONS[path], "application/json")
         elif path == "/bomb.zip":
             self.send(200, BOMB, "application/zip")
+        elif path == "/video-local.m3u8":
+            listing = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nfile://%s\n#EXT-X-ENDLIST\n"
+            self.send(200, (listing % LOCAL_CLIP).encode(), "application/vnd.apple.mpegurl")
+        elif path == "/trickle":
+            self.trickle()
         elif path == "/face":
             self.send(200, FACE, "font/ttf")
         elif path == "/tone":
@@ -365,6 +425,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.pings()
         else:
             self.send(404, b"unknown", "text/plain")
+
+    def trickle(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "video/mp4")
+        self.send_header("Content-Length", "1000000")
+        self.end_headers()
+        try:
+            for _ in range(3600):
+                self.wfile.write(b"\0")
+                self.wfile.flush()
+                time.sleep(1)
+        except OSError:
+            pass
 
     def pings(self):
         key = self.headers.get("Sec-WebSocket-Key", "").encode()

@@ -40,8 +40,14 @@ class frame_view : public dravin_test::test_view {
     scrolled.push_back(frame_id_of(e));
     return scrolls;
   }
+  // The loop of a window, when a test gives one: the kind the view says
+  // it is (0, as by default: no window) and one turn of its event loop.
+  int view_kind() override { return kind; }
+  bool run_event_loop(int mode, bool& ok) override { return turn ? turn(mode) : false; }
   std::vector<std::string> scrolled;
   bool scrolls = true;
+  int kind = 0;
+  std::function<bool(int)> turn;
 };
 
 // Logs the frame events and the sub-document's readiness as they pass an

@@ -1,22 +1,35 @@
 // Played video: the playback graph against ffmpeg's own decode of clips it
 // makes (every sample equal to ffmpeg's raw frame, the duration, a seek
-// landing on ffmpeg -ss's frame, the end of the stream), the renderer
+// landing on ffmpeg -ss's frame, the end of the stream), the graph against
+// damaged and lying media (refused, or its frames dropped), network
+// playlists that list local files, the picture limits, the renderer
 // filter's type and sample rules, and the "video" behavior on the headless
 // view (its events with their reasons, the last frame against ffmpeg's
-// BGRA decode, volume and balance).
+// BGRA decode, volume and balance, the wait of a load, the picture budget).
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/gool/gool_image_reader.h"
 #include "engine/html/behaviors/media/html_ctl_ds_video.h"
 #include "engine/html/behaviors/media/html_video_renderer.h"
+#include "engine/html/resources/html_image_rec.h"
 #include "tests/html/behaviors/frame_fixture.h"
 #include "tests/support/image_tools.h"
+#include "tests/support/peak_memory.h"
 
 namespace {
 
@@ -78,6 +91,96 @@ class recording_renderer : public CBaseVideoRenderer {
 bool wait_for(const std::function<bool()>& done) {
   for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return done();
+}
+
+// A loopback HTTP server of fixed answers: each path's bytes, or, for a
+// path it does not know, a connection held open without an answer until
+// the server goes.
+class loopback_server {
+ public:
+  explicit loopback_server(std::map<std::string, bytes> answers) : answers(std::move(answers)) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 16) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      return;
+    port = ntohs(a.sin_port);
+    thread = std::thread([this] { serve(); });
+  }
+  ~loopback_server() {
+    quit = true;
+    if (thread.joinable()) thread.join();
+    for (int c : held) close(c);
+    if (fd >= 0) close(fd);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+  std::atomic<int> asked{0};
+  int port = 0;
+
+ private:
+  void serve() {
+    while (!quit) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const int c = accept(fd, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string head;
+      char buf[4096];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        pollfd q{c, POLLIN, 0};
+        if (quit || poll(&q, 1, 1000) <= 0) break;
+        const ssize_t got = read(c, buf, sizeof buf);
+        if (got <= 0) break;
+        head.append(buf, size_t(got));
+      }
+      ++asked;
+      const size_t sp = head.find(' '), end = head.find(' ', sp + 1);
+      const std::string path = sp == std::string::npos ? "" : head.substr(sp + 1, end - sp - 1);
+      const auto it = answers.find(path);
+      if (it == answers.end()) {
+        held.push_back(c);  // never answered
+        continue;
+      }
+      const std::string top =
+          "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(it->second.size()) + "\r\nConnection: close\r\n\r\n";
+      std::string all = top + std::string(it->second.begin(), it->second.end());
+      for (size_t at = 0; at < all.size();) {
+        const ssize_t put = send(c, all.data() + at, all.size() - at, MSG_NOSIGNAL);
+        if (put <= 0) break;
+        at += size_t(put);
+      }
+      close(c);
+    }
+  }
+  std::map<std::string, bytes> answers;
+  std::vector<int> held;
+  std::atomic<bool> quit{false};
+  std::thread thread;
+  int fd = -1;
+};
+
+// Rewrites every `from` in the bytes into `to` (of the same length); how many.
+int patch_all(bytes& b, const bytes& from, const bytes& to) {
+  int n = 0;
+  for (auto at = std::search(b.begin(), b.end(), from.begin(), from.end()); at != b.end();
+       at = std::search(at + from.size(), b.end(), from.begin(), from.end())) {
+    std::copy(to.begin(), to.end(), at);
+    ++n;
+  }
+  return n;
+}
+
+// The offset of an MP4 box's type (the four letters) in the file, or -1.
+long box_at(const bytes& b, const char* type) {
+  const auto at = std::search(b.begin(), b.end(), type, type + 4);
+  return at == b.end() ? -1 : long(at - b.begin());
+}
+
+void put32(bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
 }
 
 TEST(PlaybackGraph, SamplesEqualFfmpegsDecode) {
@@ -173,6 +276,215 @@ TEST(PlaybackGraph, FilesThatDoNotRender) {
     const std::u16string name(r.name.begin(), r.name.end());
     EXPECT_TRUE(FAILED(g.RenderFile(name.c_str()))) << r.name;
     EXPECT_EQ(g.Run(), VFW_E_NOT_CONNECTED) << r.name;
+  }
+}
+
+// Damaged containers as attackers make them: each is refused (the probe
+// finds no pixel format for its stream), none ends the process.
+TEST(PlaybackGraph, DamagedContainersAreRefused) {
+  if (!have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  scratch_dir dir;
+  const std::string mp4 = make_clip(dir, "a.mp4", "-c:v libx264 -pix_fmt yuv420p -movflags +faststart");
+  const std::string mov = make_clip(dir, "a.mov", "-c:v mjpeg -q:v 20");
+  ASSERT_FALSE(mp4.empty() || mov.empty());
+  const bytes clip = read_file(mp4);
+  const long moov = box_at(clip, "moov") - 4, stts = box_at(clip, "stts") - 4, stco = box_at(clip, "stco") - 4,
+             stsz = box_at(clip, "stsz") - 4;
+  ASSERT_TRUE(moov >= 0 && stts > moov && stco > moov && stsz > moov);
+  struct row {
+    const char* name;
+    std::function<bytes()> make;
+  } rows[] = {
+      {"a 64-bit moov size",
+       [&] {
+         bytes b = clip;
+         put32(b, size_t(moov), 1);  // the size follows in 64 bits
+         const bytes large = {0x40, 0, 0, 0, 0, 0, 0, 0};
+         b.insert(b.begin() + moov + 8, large.begin(), large.end());
+         return b;
+       }},
+      {"a truncated moov", [&] { return bytes(clip.begin(), clip.begin() + stts); }},
+      {"chunk offsets past the end",
+       [&] {
+         bytes b = clip;
+         const uint32_t n = uint32_t(b[size_t(stco) + 12]) << 24 | uint32_t(b[size_t(stco) + 13]) << 16 |
+                            uint32_t(b[size_t(stco) + 14]) << 8 | b[size_t(stco) + 15];
+         for (uint32_t k = 0; k < n; ++k) put32(b, size_t(stco) + 16 + 4 * k, 0x7fffff00u + k);
+         return b;
+       }},
+      {"a sample-size table of 10^6 entries",
+       [&] {
+         bytes b = clip;
+         put32(b, size_t(stsz) + 12, 0);
+         put32(b, size_t(stsz) + 16, 1000000);
+         return b;
+       }},
+      {"MJPEG frames of 16000 x 16000",
+       [&] {
+         bytes b = read_file(mov);
+         const int n = patch_all(b, {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x30, 0x00, 0x40},
+                                 {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x3E, 0x80, 0x3E, 0x80});
+         EXPECT_EQ(n, 10) << "every frame's size";
+         return b;
+       }},
+  };
+  for (const row& r : rows) {
+    const std::string path = dir.path("damaged.mp4");
+    ASSERT_TRUE(write_file(path, r.make())) << r.name;
+    recording_renderer rec;
+    filter_graph g;
+    g.AddFilter(&rec, u"recorder");
+    const std::u16string name(path.begin(), path.end());
+    EXPECT_EQ(g.RenderFile(name.c_str()), VFW_E_CANNOT_RENDER) << r.name;
+    EXPECT_EQ(g.Run(), VFW_E_NOT_CONNECTED) << r.name;
+  }
+}
+
+// PNG's check of a chunk's type and data.
+uint32_t png_crc(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+// A video of 6 KB whose PNG frames each declare 16000 x 16000 is refused
+// without the probe decoding a frame of a gigabyte.
+TEST(PlaybackGraph, FramesThatDeclareAGigabyteAreNotDecoded) {
+  if (!have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  scratch_dir dir;
+  const std::string path = make_clip(dir, "png.mov", "-c:v png");
+  ASSERT_FALSE(path.empty());
+  bytes b = read_file(path);
+  int frames = 0;
+  for (long at = box_at(b, "IHDR"); at >= 0 && size_t(at) + 21 <= b.size(); ++frames) {
+    put32(b, size_t(at) + 4, 16000);
+    put32(b, size_t(at) + 8, 16000);
+    put32(b, size_t(at) + 17, png_crc(&b[size_t(at)], 17));
+    const auto next = std::search(b.begin() + at + 4, b.end(), "IHDR", "IHDR" + 4);
+    at = next == b.end() ? -1 : long(next - b.begin());
+  }
+  ASSERT_EQ(frames, 10);
+  ASSERT_TRUE(write_file(path, b));
+  recording_renderer rec;
+  filter_graph g;
+  g.AddFilter(&rec, u"recorder");
+  const std::u16string name(path.begin(), path.end());
+  HRESULT hr = S_OK;
+  const int64_t grew = peak_growth_kib([&] { hr = g.RenderFile(name.c_str()); });
+  EXPECT_EQ(hr, VFW_E_CANNOT_RENDER);
+  if (grew >= 0) EXPECT_LT(grew, 128 * 1024) << "KiB at the peak";
+}
+
+// A frame past the picture limits is refused before anything decodes.
+TEST(PlaybackGraph, FramesPastThePictureLimitsAreRefused) {
+  if (!have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  scratch_dir dir;
+  const std::string clip = make_clip(dir, "a.webm", "-c:v libvpx -pix_fmt yuv420p");
+  ASSERT_FALSE(clip.empty());
+  struct row {
+    uint32_t max_side;
+    uint64_t max_pixels;
+    HRESULT rendered;
+  } rows[] = {
+      {64, 64 * 48, S_OK},
+      {63, uint64_t(1) << 27, VFW_E_CANNOT_RENDER},
+      {24000, 64 * 48 - 1, VFW_E_CANNOT_RENDER},
+  };
+  for (const row& r : rows) {
+    recording_renderer rec;
+    filter_graph g;
+    g.AddFilter(&rec, u"recorder");
+    g.SetPictureLimits(r.max_side, r.max_pixels);
+    const std::u16string name(clip.begin(), clip.end());
+    EXPECT_EQ(g.RenderFile(name.c_str()), r.rendered) << r.max_side << " " << r.max_pixels;
+  }
+}
+
+// WebMs whose container says another size than their 320 x 240 frames
+// have: one past the picture limits is refused, the others play with
+// their frames dropped, none read as the container's size.
+TEST(PlaybackGraph, FramesOfAnotherSizeThanTheContainerSaysAreDropped) {
+  if (!have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  scratch_dir dir;
+  const std::string path = dir.path("lie.webm");
+  ASSERT_EQ(run("ffmpeg -v error -y -f lavfi -i testsrc2=s=320x240:r=10:d=1 -c:v libvpx -b:v 50k " + quote(path)), 0);
+  const bytes clip = read_file(path);
+  struct row {
+    uint8_t width[2];  // the track's width and height as the container says them
+    uint8_t height;
+    HRESULT rendered;
+  } rows[] = {
+      {{0xFF, 0xFE}, 0xFF, VFW_E_CANNOT_RENDER},  // 65534 x 255
+      {{0x02, 0x80}, 0xFF, S_OK},                 // 640 x 255
+      {{0x00, 0xA0}, 0x78, S_OK},                 // 160 x 120
+  };
+  for (const row& r : rows) {
+    bytes b = clip;
+    ASSERT_EQ(patch_all(b, {0xB0, 0x82, 0x01, 0x40}, {0xB0, 0x82, r.width[0], r.width[1]}), 1) << "the track's width";
+    ASSERT_EQ(patch_all(b, {0xBA, 0x81, 0xF0}, {0xBA, 0x81, r.height}), 1) << "the track's height";
+    ASSERT_TRUE(write_file(path, b));
+    recording_renderer rec;
+    filter_graph g;
+    g.AddFilter(&rec, u"recorder");
+    g.SetSyncSource(false);
+    const std::u16string name(path.begin(), path.end());
+    const int width = r.width[0] << 8 | r.width[1];
+    const HRESULT hr = g.RenderFile(name.c_str());
+    EXPECT_EQ(hr, r.rendered) << width;
+    if (FAILED(hr)) continue;
+    ASSERT_EQ(g.Run(), S_OK);
+    ASSERT_TRUE(wait_for([&] { return rec.IsEndOfStream(); })) << width;
+    g.Stop();
+    EXPECT_TRUE(rec.samples.empty()) << width;
+    int dropped = 0;
+    rec.get_FramesDroppedInRenderer(&dropped);
+    EXPECT_EQ(dropped, 10) << width;
+  }
+}
+
+// A playlist served over the network plays its network segments, never a
+// local file it lists.
+TEST(PlaybackGraph, NetworkPlaylistsOpenNoLocalFile) {
+  if (!have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  scratch_dir dir;
+  const std::string segment = dir.path("local.ts");
+  ASSERT_EQ(run("ffmpeg -v error -y -f lavfi -i testsrc2=s=124x76:r=10:d=2 -c:v libx264 -pix_fmt yuv420p -f mpegts " +
+                quote(segment)),
+            0);
+  auto playlist = [](const std::string& entry) {
+    const std::string text =
+        "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + entry + "\n#EXT-X-ENDLIST\n";
+    return bytes(text.begin(), text.end());
+  };
+  std::map<std::string, bytes> answers{{"/seg.ts", read_file(segment)}, {"/local.m3u8", playlist("file://" + segment)}};
+  loopback_server server(answers);
+  ASSERT_GT(server.port, 0);
+  // the same server's own segment, by its full URL
+  loopback_server listing({{"/seg.ts", read_file(segment)}, {"/net.m3u8", playlist(server.url("/seg.ts"))}});
+  ASSERT_GT(listing.port, 0);
+  struct row {
+    std::string url;
+    bool renders;
+  } rows[] = {{listing.url("/net.m3u8"), true}, {server.url("/local.m3u8"), false}};
+  for (const row& r : rows) {
+    recording_renderer rec;
+    filter_graph g;
+    g.AddFilter(&rec, u"recorder");
+    g.SetSyncSource(false);
+    const std::u16string name(r.url.begin(), r.url.end());
+    const HRESULT hr = g.RenderFile(name.c_str());
+    EXPECT_EQ(SUCCEEDED(hr), r.renders) << r.url;
+    if (SUCCEEDED(hr)) {
+      ASSERT_EQ(g.Run(), S_OK);
+      ASSERT_TRUE(wait_for([&] { return rec.IsEndOfStream(); })) << r.url;
+      g.Stop();
+      EXPECT_EQ(rec.samples.size(), 20u) << r.url;
+    } else {
+      EXPECT_TRUE(rec.samples.empty()) << r.url;
+    }
   }
 }
 
@@ -351,6 +663,80 @@ TEST_F(PlayedVideo, AnUntrustedDocumentLoadsNoLocalFile) {
   ASSERT_TRUE(b->call_method(*v, el("v"), "videoLoad", &url, 1, r));
   EXPECT_FALSE(r.get_bool());
   EXPECT_TRUE(v->posted.empty()) << "no format was announced";
+}
+
+// An untrusted page's load of media that never comes runs the thread's
+// windows while it waits, its own view held, until it is given up.
+TEST_F(PlayedVideo, AnUntrustedLoadRunsTheWindowsWhileItWaits) {
+  if (!have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  scratch_dir dir;
+  const std::string clip = make_clip(dir, "clip.webm", "-c:v libvpx -pix_fmt yuv420p");
+  ASSERT_FALSE(clip.empty());
+  loopback_server server({{"/clip.webm", read_file(clip)}});
+  ASSERT_GT(server.port, 0);
+  page("<div id=v></div>", server.url("/page.htm"), {{"v", "video"}});
+  ds_video_ctl* b = video();
+  int turns = 0, held = 0;
+  v->kind = 1;
+  v->turn = [&](int) {
+    ++turns;
+    if (v->held_by_script_wait()) ++held;
+    if (turns == 40) v->script_wait.close_asked = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return true;
+  };
+  struct row {
+    const char* path;
+    bool loads;
+  } rows[] = {{"/never.webm", false}, {"/clip.webm", true}};
+  for (const row& r : rows) {
+    turns = held = 0;
+    v->script_wait.close_asked = false;
+    tool::value result;
+    const tool::value url(tool::ustring(tool::string(r.path)));
+    ASSERT_TRUE(b->call_method(*v, el("v"), "videoLoad", &url, 1, result));
+    EXPECT_EQ(result.get_bool(), r.loads) << r.path;
+    EXPECT_EQ(held, turns) << r.path << ": the page's own view waits";
+    if (!r.loads) EXPECT_EQ(turns, 40) << r.path << ": the windows ran until the close request";
+    if (r.loads) EXPECT_EQ(b->get_frame_size(), gool::geom::size_t<int>(64, 48));
+  }
+  EXPECT_FALSE(v->held_by_script_wait());
+  v->script_wait.close_asked = false;
+  v->turn = nullptr;
+  v->kind = 0;
+}
+
+// The frames a video keeps are charged to the document's pictures: a
+// second video that does not fit beside the first is refused until the
+// first unloads; a frame past the limits of one picture never loads.
+TEST_F(PlayedVideo, FramesAreChargedToTheDocumentsPictures) {
+  if (!have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  scratch_dir dir;
+  ASSERT_FALSE(make_clip(dir, "clip.webm", "-c:v libvpx -pix_fmt yuv420p").empty());
+  const gool::image_limits before = gool::decode_limits();
+  gool::decode_limits().max_view_pixels = 3 * 64 * 48;
+  page("<div id=v></div><div id=w></div>", "file://" + dir.root() + "/page.htm", {{"v", "video"}, {"w", "video"}});
+  auto second = static_cast<ds_video_ctl*>(el("w")->find_behavior(tool::make_slice("video")));
+  const tool::value url(tool::ustring(u"clip.webm"));
+  auto load = [&](ds_video_ctl* b, const char* id) {
+    tool::value r;
+    EXPECT_TRUE(b->call_method(*v, el(id), "videoLoad", &url, 1, r));
+    return r.get_bool();
+  };
+  gool::pixel_account* account = image_pixel_account(doc);
+  ASSERT_TRUE(account);
+  EXPECT_TRUE(load(video(), "v"));
+  EXPECT_EQ(account->used(), 2u * 64 * 48) << "the shown frame and the one being written";
+  EXPECT_FALSE(load(second, "w"));
+  EXPECT_EQ(account->used(), 2u * 64 * 48);
+  video()->unload();
+  EXPECT_EQ(account->used(), 0u);
+  EXPECT_TRUE(load(second, "w"));
+  second->unload();
+  gool::decode_limits().max_pixels = 64 * 48 - 1;
+  EXPECT_FALSE(load(video(), "v")) << "past the limit of one picture";
+  EXPECT_EQ(account->used(), 0u);
+  gool::decode_limits() = before;
 }
 
 // The renderer hands over the sample's valid bytes, not its buffer: a

@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "engine/gool/gool_image_reader.h"
+#include "engine/html/base/html_debug.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/resources/html_image_rec.h"
 #include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
@@ -21,6 +24,12 @@ LONG clamp_long(LONG v, LONG low, LONG high) {
 }
 
 void check(HRESULT hr) { TOOL_ASSERT(SUCCEEDED(hr)); }
+
+// The loads of untrusted documents waiting on this thread, one inside the
+// other (a window's load inside another's): past the bound a load waits
+// without running the thread's windows, as a trusted one does.
+thread_local int nested_loads = 0;
+constexpr int max_nested_loads = 4;
 
 }  // namespace
 
@@ -40,7 +49,9 @@ LONGLONG seconds_to_media_time(double s) {
 }
 
 ds_video_ctl::~ds_video_ctl() {
-  // The graph's thread calls the renderer: it goes first.
+  // The graph's threads call the renderer: they go first.
+  if (graph) graph->Abort();
+  if (opener.joinable()) opener.join();
   graph.reset();
   renderer.reset();
 }
@@ -54,29 +65,94 @@ bool ds_video_ctl::init_graph() {
   renderer = std::make_unique<VideoRenderer>(this);
   if (FAILED(graph->AddFilter(renderer.get(), u"Dravin Video Renderer"))) return false;
   if (run_without_clock) graph->SetSyncSource(false);
+  graph->SetPictureLimits(gool::decode_limits().max_side, gool::decode_limits().max_pixels);
   return true;
 }
 
 bool ds_video_ctl::load(const tool::url& url) {
+  // A load inside a load's wait (another window's script reaching this
+  // video) finds the graph busy.
+  if (opening) return false;
+  frames_charge.release();
+  frames_over_budget = false;
   if (!init_graph() || !graph) return false;
+  loaded = 0;
+  const bool untrusted = element_ && document_trust(element_->get_document()) == trust::untrusted;
   tool::ustring name;
   if (url.is_local_file()) {
     // An untrusted document reads no local file.
-    if (element_ && document_trust(element_->get_document()) == trust::untrusted) {
-      loaded = 0;
-      return false;
-    }
+    if (untrusted) return false;
     name = tool::url::file_url_to_path(url.src.chars());
   } else {
     name = tool::ustring(url.src);
   }
-  const HRESULT hr = graph->RenderFile(name.c_str());
+  frames_account = element_ ? image_pixel_account(element_->get_document()) : nullptr;
+  const HRESULT hr = open_media(name, untrusted);
+  if (frames_over_budget) {
+    const tool::string text = tool::string::format(
+        "video \"%s\" is not played: the pictures of the document would keep more than %llu pixels decoded\n",
+        url.src.c_str(), static_cast<unsigned long long>(frames_charge_limit));
+    if (view_)
+      view_->output_utf8(DEBUG_MARKUP, 1, text.chars());
+    else
+      tool::debug_output_printf(DEBUG_MARKUP, 1, "%s", text.c_str());
+  }
   loaded = SUCCEEDED(hr) ? 1 : 0;
+  if (loaded != 1) frames_charge.release();
   return loaded == 1;
+}
+
+HRESULT ds_video_ctl::open_media(const tool::ustring& name, bool untrusted) {
+  struct outcome {
+    std::atomic<bool> done{false};
+    HRESULT hr = E_FAIL;
+  };
+  const auto out = std::make_shared<outcome>();
+  // Other windows run meanwhile: whatever they do, this video outlives the
+  // wait.
+  const tool::handle<ds_video_ctl> self(this);
+  filter_graph* g = graph.get();
+  const tool::handle<view> keep(view_);
+  view* wake = view_;
+  opening = true;
+  opener = std::thread([g, out, name, wake] {
+    out->hr = g->RenderFile(name.c_str());
+    out->done = true;
+    // The waiting loop below sleeps until a message comes.
+    if (wake) wake->post_wakeup();
+  });
+  // An untrusted document's load keeps the thread's windows going while
+  // the media opens, as its synchronous requests do; its own timers, input
+  // and paints wait with it. A window without a loop waits as a trusted
+  // document does, bounded by the graph's limit for an open or read.
+  const int kind = wake ? wake->view_kind() : 0;
+  const bool pumping = untrusted && (kind == 1 || kind == 2) && nested_loads < max_nested_loads;
+  bool ended = false;
+  if (pumping) {
+    ++nested_loads;
+    {
+      const script_wait_scope held(wake);
+      while (!out->done) {
+        bool ok = true;
+        // Asked to close, the window gone or the video detached meanwhile:
+        // the load is given up.
+        if (wake->script_wait.close_asked || !wake->run_event_loop(0, ok) || !attached) {
+          ended = true;
+          break;
+        }
+      }
+    }
+    --nested_loads;
+  }
+  if (ended || !attached) g->Abort();
+  opener.join();
+  opening = false;
+  return ended || !attached ? E_FAIL : out->hr;
 }
 
 void ds_video_ctl::unload() {
   if (loaded != 1) return;
+  frames_charge.release();
   if (graph) graph->Stop();
   if (renderer) renderer->detach_owner();
   swap_frame(nullptr);
@@ -132,26 +208,26 @@ double ds_video_ctl::get_duration() {
 }
 
 bool ds_video_ctl::set_volume(double v) {
-  if (!graph) return false;
+  if (!graph || opening) return false;
   graph->put_Volume(volume_to_centibels(v));
   return true;
 }
 
 double ds_video_ctl::get_volume() {
-  if (!graph) return 0.0;
+  if (!graph || opening) return 0.0;
   LONG n = 0;
   if (FAILED(graph->get_Volume(&n))) n = 0;
   return (n + 10000) / 10000.0;
 }
 
 bool ds_video_ctl::set_balance(double b) {
-  if (!graph) return false;
+  if (!graph || opening) return false;
   graph->put_Balance(balance_to_centibels(b));
   return true;
 }
 
 double ds_video_ctl::get_balance() {
-  if (!graph) return 0.0;
+  if (!graph || opening) return 0.0;
   LONG n = 0;
   graph->get_Balance(&n);
   return n / 10000.0;
@@ -166,6 +242,17 @@ gool::geom::size_t<int> ds_video_ctl::get_frame_size() {
 }
 
 bool ds_video_ctl::set_media_format(gool::color_space code, const BITMAPINFOHEADER& header, bool is_rgb) {
+  // The frames kept (the one shown and the one being written) are charged
+  // to the document's pictures, whose budget images share; the account was
+  // found on the UI thread, as this runs on the loader.
+  gool::pixel_account* account = frames_account.ptr();
+  const uint64_t frame_pixels =
+      uint64_t(std::abs(int64_t(header.biWidth))) * uint64_t(std::abs(int64_t(header.biHeight)));
+  if (account && !frames_charge.take(account, 2 * frame_pixels)) {
+    frames_over_budget = true;
+    frames_charge_limit = account->limit();
+    return false;
+  }
   bool changed;
   {
     std::lock_guard<std::mutex> hold(format_lock);

@@ -13,11 +13,24 @@
 // 64 bits, NaN as 0); volume 0..1 maps linearly onto -10000..0 hundredths
 // of a decibel, balance -1..1 onto -10000..10000.
 // Local URLs open as POSIX paths; other URLs go to the graph as they are.
-// An untrusted document's "file:" URL loads nothing.
+// An untrusted document's "file:" URL loads nothing, and the graph lets
+// no network source open a local file (pl_dshow.h).
+// Loading: the graph opens and probes the media on a worker thread while
+// load waits. An untrusted document's load runs the thread's other
+// windows meanwhile (a nested loop, its own view held as for a script's
+// synchronous request; a close request gives the load up, which then
+// fails); a trusted one waits alone. Either wait ends with the graph's
+// limit of 10 s without progress.
+// Budgets: frames are refused past the picture limits of one image
+// (gool::decode_limits) and the two frames a video keeps are charged to
+// the document's pictures (html::image_pixel_account); a load they do not
+// fit in fails and says so on the view's debug output.
 #pragma once
 
 #include <memory>
+#include <thread>
 
+#include "engine/gool/gool_pixel_account.h"
 #include "engine/gool/gool_video_convertor.h"
 #include "engine/html/behaviors/media/html_ctl_video.h"
 #include "engine/html/behaviors/media/html_video_renderer.h"
@@ -63,6 +76,8 @@ class ds_video_ctl : public video_ctl {
   uint32_t step(view* v, element* e, uint64_t now) override;
 
   bool init_graph();
+  // RenderFile on the worker, waited for as the header says.
+  HRESULT open_media(const tool::ustring& name, bool untrusted);
   bool set_media_format(gool::color_space code, const BITMAPINFOHEADER& header, bool is_rgb);
   // On the streaming thread: one sample's bytes into a frame.
   bool render_frame(tool::slice<uint8_t> bytes);
@@ -72,7 +87,13 @@ class ds_video_ctl : public video_ctl {
 
   std::unique_ptr<filter_graph> graph;
   std::unique_ptr<VideoRenderer> renderer;
-  std::atomic<int> loaded{255};   // 255: never loaded
+  std::atomic<int> loaded{255};  // 255: never loaded
+  bool opening = false;          // a load waits for the worker
+  std::thread opener;
+  tool::handle<gool::pixel_account> frames_account;  // the document's pictures
+  gool::pixel_charge frames_charge;
+  bool frames_over_budget = false;
+  uint64_t frames_charge_limit = 0;
   std::atomic<int> playing{255};  // 255: never played
   BITMAPINFOHEADER format{};
   bool format_is_rgb = false;

@@ -47,7 +47,7 @@ HRESULT VideoRenderer::SetMediaType(const CMediaType* mt) {
   const bool is_rgb = mt->subtype == MEDIASUBTYPE::RGB24 || mt->subtype == MEDIASUBTYPE::RGB32 ||
                       mt->subtype == MEDIASUBTYPE::RGB555 || mt->subtype == MEDIASUBTYPE::RGB565;
   if (!owner) return S_OK;
-  return owner->set_media_format(color_space_of(mt->subtype), header, is_rgb) ? S_FALSE : S_OK;
+  return owner->set_media_format(color_space_of(mt->subtype), header, is_rgb) ? S_FALSE : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT VideoRenderer::DoRenderSample(IMediaSample* sample) {

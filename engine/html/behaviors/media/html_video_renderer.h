@@ -8,9 +8,10 @@
 // subtypes YV12, I420, IYUV, NV12, YUY2, RGB555, RGB565, RGB24, RGB32 with
 // a VideoInfo or VideoInfo2 format, E_FAIL otherwise (E_POINTER for null).
 // SetMediaType answers E_INVALIDARG for a missing or short format block or
-// a header whose biSize is not 40, else the owner's answer (S_FALSE for
-// true, S_OK without an owner). DoRenderSample answers E_FAIL once the owner
-// detached. The owner pointer is cleared by the UI thread after the graph
+// a header whose biSize is not 40, else the owner's answer (S_FALSE when
+// it took the format, VFW_E_TYPE_NOT_ACCEPTED when it refused it, as for
+// frames past its budget; S_OK without an owner). DoRenderSample answers
+// E_FAIL once the owner detached. The owner pointer is cleared by the UI thread after the graph
 // stopped, so the streaming thread never sees it change mid-call.
 #pragma once
 
