@@ -21,6 +21,7 @@
 // used.
 #pragma once
 
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <type_traits>
@@ -53,6 +54,14 @@ class atomic_counter {
   operator int32_t() const { return __atomic_load_n(&_v, __ATOMIC_RELAXED); }
   int32_t operator++() { return atomic_increment(&_v); }
   int32_t operator--() { return atomic_decrement(&_v); }
+  // Adds one only while the counter is above zero; false once it reached
+  // zero.
+  bool increment_if_positive() {
+    int32_t n = __atomic_load_n(&_v, __ATOMIC_SEQ_CST);
+    while (n > 0)
+      if (__atomic_compare_exchange_n(&_v, &n, n + 1, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) return true;
+    return false;
+  }
 
  private:
   int32_t _v;
@@ -84,6 +93,10 @@ class resource {
     return n;
   }
   virtual int32_t add_ref() { return ++_ref_cntr; }
+  // A reference taken only while others hold the object: false once its
+  // count reached zero and it is being finalized, so that a weak reference
+  // read on another thread never revives a dying object.
+  bool add_ref_if_alive() { return _ref_cntr.increment_if_positive(); }
   virtual void before_finalize() {}
   virtual void finalize() {
     before_finalize();
@@ -236,10 +249,23 @@ class proxy {
   virtual int32_t add_ref() { return ++_ref_cntr; }
 
   weakable* ptr() const { return _wptr; }
-  void ptr(weakable* w) { _wptr = w; }
+  void ptr(weakable* w) {
+    hold();
+    _wptr = w;
+    let_go();
+  }
+  // Held while a strong reference is taken from the target and while the
+  // target's own destruction clears it: a reference taken on another
+  // thread meets either a live target or none.
+  void hold() {
+    while (_guard.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  void let_go() { _guard.clear(std::memory_order_release); }
 
   atomic_counter _ref_cntr;
   weakable* _wptr;
+  std::atomic_flag _guard = ATOMIC_FLAG_INIT;
 };
 
 }  // namespace weak
@@ -288,6 +314,23 @@ template <class T> class weak_handle {
   T* operator->() const { return ptr(); }
   operator T*() const { return ptr(); }
   bool is_null() const { return ptr() == nullptr; }
+  // The target with a reference taken, or null when it is gone or being
+  // finalized; safe on any thread.
+  T* add_ref_target() const {
+    if (!_proxy) return nullptr;
+    _proxy->hold();
+    weakable* w = _proxy->ptr();
+    T* t = w ? static_cast<T*>(w) : nullptr;
+    if (t) {
+      if constexpr (std::is_base_of_v<resource, T>) {
+        if (!t->add_ref_if_alive()) t = nullptr;
+      } else {
+        t->add_ref();
+      }
+    }
+    _proxy->let_go();
+    return t;
+  }
 
  private:
   void make(T* p) {
@@ -301,9 +344,11 @@ template <class T> class weak_handle {
   handle<weak::proxy> _proxy;
 };
 
-template <class T> inline handle<T>::handle(const weak_handle<T>& w) : _p(nullptr) { set(w.ptr()); }
+template <class T> inline handle<T>::handle(const weak_handle<T>& w) : _p(w.add_ref_target()) {}
 template <class T> inline handle<T>& handle<T>::operator=(const weak_handle<T>& w) {
-  set(w.ptr());
+  T* taken = w.add_ref_target();
+  if (_p) _p->release();
+  _p = taken;
   return *this;
 }
 

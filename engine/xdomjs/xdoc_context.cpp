@@ -127,7 +127,35 @@ void context::engine_context_gone(JSRuntime*, JSContext* ctx) {
   c->release();
 }
 
+namespace {
+
+// Contexts closed inside another's close (a window's frames, as its top
+// document lets them go) leave their collection to the outermost close:
+// one collection for the lot, not one per frame over the whole heap.
+thread_local int closes_under_way = 0;
+thread_local tool::array<JSRuntime*> runtimes_to_collect;
+
+struct close_scope {
+  close_scope() { ++closes_under_way; }
+  ~close_scope() {
+    if (--closes_under_way) return;
+    tool::array<JSRuntime*> pending;
+    pending.swap(runtimes_to_collect);
+    for (JSRuntime* rt : pending)
+      if (!JS_IsCollecting(rt)) JS_RunGC(rt);
+  }
+};
+
+void collect_after_close(JSRuntime* rt) {
+  for (JSRuntime* r : runtimes_to_collect)
+    if (r == rt) return;
+  runtimes_to_collect.push(rt);
+}
+
+}  // namespace
+
 void context::close() {
+  close_scope scope;
   html::view* v = get_view();
   if (held_nodes) {
     held_nodes->remove_children(v);
@@ -187,8 +215,9 @@ void context::close() {
   // What the context's scripts built lies in cycles the collector alone
   // frees; their objects hold native resources (hosts' assets, nodes), which
   // must not wait for a later collection that may come after their owners
-  // went. Not from inside a collection (a finalizer letting a document go).
-  if (!JS_IsCollecting(rt)) JS_RunGC(rt);
+  // went. Not from inside a collection (a finalizer letting a document go);
+  // the outermost close collects (close_scope).
+  if (!JS_IsCollecting(rt)) collect_after_close(rt);
 }
 
 void context::release_from_document() { close(); }

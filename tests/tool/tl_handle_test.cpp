@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <new>
 #include <thread>
@@ -318,6 +319,58 @@ TEST(WeakHandle, AnswersNullOnceTheObjectDied) {
   w3 = static_cast<probe*>(nullptr);
   EXPECT_EQ(int(proxy->_ref_cntr), 1);
   // The watcher is the last holder: it frees the proxy without a report.
+}
+
+// An object whose last reference went is finalizing: a weak handle read
+// then (by its own finalizer, or by another thread) gives no reference, so
+// nothing revives it and it is finalized once.
+class dying_probe : public probe {
+ public:
+  using probe::probe;
+  void before_finalize() override {
+    probe::before_finalize();
+    tool::handle<dying_probe> revived(self);
+    revived_in_finalize = !revived.is_null();
+  }
+  tool::weak_handle<dying_probe> self;
+  bool revived_in_finalize = true;
+  static inline bool last_revived = true;
+  ~dying_probe() override { last_revived = revived_in_finalize; }
+};
+
+TEST(WeakHandle, TakesNoReferenceFromAnObjectBeingFinalized) {
+  counters c;
+  {
+    tool::handle<dying_probe> strong(new dying_probe(&c));
+    strong->self = strong.ptr();
+  }
+  EXPECT_EQ(c.finalized, 1);
+  EXPECT_EQ(c.destroyed, 1);
+  EXPECT_FALSE(dying_probe::last_revived);
+
+  // Another thread takes references while the owner lets its last one go:
+  // every reference it got was taken from a live object.
+  for (int round = 0; round < 200; ++round) {
+    counters rc;
+    tool::handle<probe> strong(new probe(&rc));
+    const tool::weak_handle<probe> weak(strong.ptr());
+    std::atomic<bool> go{false};
+    int taken = 0;
+    std::thread reader([&] {
+      while (!go.load()) {
+      }
+      for (int i = 0; i < 1000; ++i) {
+        tool::handle<probe> h(weak);
+        if (!h) break;
+        ++taken;
+      }
+    });
+    go.store(true);
+    strong = nullptr;
+    reader.join();
+    EXPECT_EQ(rc.destroyed, 1);
+    EXPECT_EQ(rc.finalized, 1);
+  }
 }
 
 TEST(WeakHandle, ProxyGoesWithTheObjectWhenNoWeakHandleIsLeft) {
