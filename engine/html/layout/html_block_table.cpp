@@ -343,6 +343,7 @@ void block_table::measure_columns(view* v, layout_data& d) {
       for (int j = first; j < first + count && j < d.cols.size(); ++j) {
         d.cols[j].fixed = false;
         d.cols[j].percent = tool::int_v();
+        d.cols[j].min = 0;
       }
     if (group) apply_column_width(v, group, d.cols, first, count);
     apply_column_width(v, e, d.cols, first, count);
@@ -356,11 +357,12 @@ void block_table::measure_columns(view* v, layout_data& d) {
     }
   }
   if (fixed) {
-    // Content counts for nothing: a fixed column asks for its width, the
+    // Content counts for nothing: a fixed column asks for its width, a
+    // percentage column for its cell's edges (beside its share), the
     // others for no room.
     for (table_column& c : d.cols) {
       const int w = c.fixed && c.max.is_defined() ? c.max.val() : 0;
-      c.min = c.percent.is_defined() ? 0 : w;
+      c.min = c.percent.is_defined() ? (c.min.is_defined() ? c.min.val() : 0) : w;
       c.max = tool::max(w, c.min.val());
     }
     return;

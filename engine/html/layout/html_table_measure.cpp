@@ -276,6 +276,9 @@ bool block_table_body::measure_cells(view* v, tool::array<table_span>& spans, ce
       bool fixed = false;
       if (w.unit == unit_type::pr) {
         m.percent = int(tool::limit<int64_t>(int64_t(w.value), 0, table_percent_whole));
+        // A fixed table's percentage column is the share of the table's
+        // width and the cell's paddings and borders beside it.
+        if (declared) m.min = edges;
       } else if (w.unit == unit_type::sp) {
         m.weight = column_weight_of(w);
       } else if (w.is_defined() && w.unit != unit_type::keyword && w.unit != unit_type::expression) {
