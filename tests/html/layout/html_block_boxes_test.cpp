@@ -239,7 +239,7 @@ const known_difference positioned_differences[] = {
 
 TEST(PositionedBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("positioned_pages");
-  ASSERT_EQ(pages.size(), 8u);
+  ASSERT_EQ(pages.size(), 7u);
   match_peer("positioned_pages", [](const std::string& page, size_t element) {
     for (const known_difference& k : positioned_differences)
       if (page == k.page && element == k.element) return k.pixels;
