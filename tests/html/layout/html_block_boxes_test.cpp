@@ -205,7 +205,7 @@ const known_difference table_differences[] = {
 
 TEST(TableBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("table_pages");
-  ASSERT_EQ(pages.size(), 8u);
+  ASSERT_EQ(pages.size(), 9u);
   match_peer("table_pages", [](const std::string& page, size_t element) {
     for (const known_difference& k : table_differences)
       if (page == k.page && element == k.element) return k.pixels;
