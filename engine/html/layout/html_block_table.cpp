@@ -253,13 +253,18 @@ element* first_col_of(element* group) {
   return nullptr;
 }
 
+// A COL or COLGROUP whose width is a length or a percentage (not auto).
+bool has_column_width(view* v, element* e) {
+  const length_v& w = used_style_of(v, e).width;
+  return w.is_defined() && w.unit != unit_type::keyword && w.unit != unit_type::sp && w.unit != unit_type::expression;
+}
+
 // What a COL (or a COLGROUP without COLs) gives its columns: a width in
 // pixels makes them fixed at that width, a percentage gives them the
 // percentage.
 void apply_column_width(view* v, element* e, tool::array<table_column>& cols, int first, int count) {
+  if (!has_column_width(v, e)) return;
   const length_v& w = used_style_of(v, e).width;
-  if (!w.is_defined() || w.unit == unit_type::keyword || w.unit == unit_type::sp || w.unit == unit_type::expression)
-    return;
   for (int j = first; j < first + count && j < cols.size(); ++j) {
     table_column& c = cols[j];
     if (w.unit == unit_type::pr) {
@@ -332,10 +337,13 @@ void block_table::measure_columns(view* v, layout_data& d) {
   auto apply = [&](element* e, int count, element* group) {
     const int first = at;
     at += count;
-    if (fixed)
+    // Only a COL (or its COLGROUP) with a width other than auto overrides
+    // the first row's cells.
+    if (fixed && (has_column_width(v, e) || (group && has_column_width(v, group))))
       for (int j = first; j < first + count && j < d.cols.size(); ++j) {
         d.cols[j].fixed = false;
         d.cols[j].percent = tool::int_v();
+        d.cols[j].min = 0;
       }
     if (group) apply_column_width(v, group, d.cols, first, count);
     apply_column_width(v, e, d.cols, first, count);
@@ -349,11 +357,12 @@ void block_table::measure_columns(view* v, layout_data& d) {
     }
   }
   if (fixed) {
-    // Content counts for nothing: a fixed column asks for its width, the
+    // Content counts for nothing: a fixed column asks for its width, a
+    // percentage column for its cell's edges (beside its share), the
     // others for no room.
     for (table_column& c : d.cols) {
       const int w = c.fixed && c.max.is_defined() ? c.max.val() : 0;
-      c.min = c.percent.is_defined() ? 0 : w;
+      c.min = c.percent.is_defined() ? (c.min.is_defined() ? c.min.val() : 0) : w;
       c.max = tool::max(w, c.min.val());
     }
     return;

@@ -207,6 +207,9 @@ class block_table_body : public block {
   // table).
   int spacing_x(view* v);
   int spacing_y(view* v);
+  // The table's border-collapse is "collapse" (the section's own outside a
+  // table): the border model is the table's, whatever its parts declare.
+  bool collapses_borders(view* v);
 
   // --- hit testing, navigation (html_table_navigation.cpp) ---------------------------------
   // The positioned items, then the cell the loose search reaches for a

@@ -172,6 +172,9 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
     hi = px(mx, layout_values::MAX_WIDTH);
   }
 
+  // A table is never narrower than its columns and their spacing, whatever
+  // its width and min-width (a TABLE's own "overflow: none" says the same).
+  if (c->is_table()) lo = tool::max(lo, in.min());
   w = lo >= hi ? lo : tool::limit(w, lo, hi);
 
   const element* parent = c->layout_parent();

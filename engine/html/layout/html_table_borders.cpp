@@ -73,20 +73,27 @@ int edge_row(view* v, block_table_body* b, bool last) {
   return -1;
 }
 
+// `into` becomes the winner of itself and `other`; `other` is met first
+// (it wins a full tie) when its box lies before the edge: to the left in
+// the column order, or above.
+void meet(collapsed_border& into, const collapsed_border& other, bool before) {
+  into = before ? collapsed_winner(other, into) : collapsed_winner(into, other);
+}
+
 // The winner of `into` and the side of the cell covering (row, column) of
-// a section, with that cell's row's side as well.
-void meet_cell(view* v, block_table_body* b, int row, int column, int s, collapsed_border& into) {
+// a section.
+void meet_cell(view* v, block_table_body* b, int row, int column, int s, collapsed_border& into, bool before) {
   const block_table_body::layout_data* d = b->body_data();
   if (!d || row < 0 || row >= d->rows.size() || column < 0) return;
   int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
   if (element* c = b->find_cell(row, column, r0, r1, c0, c1))
-    if (!used_style_of(v, c).is_collapsed()) into = collapsed_winner(into, own_border(v, c, s, collapsed_border::CELL));
+    if (!used_style_of(v, c).is_collapsed()) meet(into, own_border(v, c, s, collapsed_border::CELL), before);
 }
 
-void meet_row(view* v, block_table_body* b, int row, int s, collapsed_border& into) {
+void meet_row(view* v, block_table_body* b, int row, int s, collapsed_border& into, bool before = false) {
   const block_table_body::layout_data* d = b->body_data();
   if (!d || row < 0 || row >= d->rows.size()) return;
-  if (element* r = d->rows[row].row.ptr()) into = collapsed_winner(into, own_border(v, r, s, collapsed_border::ROW));
+  if (element* r = d->rows[row].row.ptr()) meet(into, own_border(v, r, s, collapsed_border::ROW), before);
 }
 
 // Draws one side as the engine draws a plain border side: dots and dashes
@@ -170,7 +177,7 @@ collapsed_border cell_edge(view* v, block_table_body* b, int row, const table_ce
       if (outside)
         meet_row(v, b, i, s, best);
       else
-        meet_cell(v, b, i, across, opposite(s), best);
+        meet_cell(v, b, i, across, opposite(s), best, s == LEFT);
     }
     if (outside) {
       best = collapsed_winner(best, own_border(v, b, s, collapsed_border::SECTION));
@@ -194,11 +201,11 @@ collapsed_border cell_edge(view* v, block_table_body* b, int row, const table_ce
       if (table) best = collapsed_winner(best, own_border(v, table, s, collapsed_border::TABLE));
       return best;
     }
-    best = collapsed_winner(best, own_border(v, other, opposite(s), collapsed_border::SECTION));
+    meet(best, own_border(v, other, opposite(s), collapsed_border::SECTION), s == TOP);
   }
-  meet_row(v, other, across, opposite(s), best);
+  meet_row(v, other, across, opposite(s), best, s == TOP);
   for (int j = slot.col_first; j <= slot.col_last && j < columns; ++j)
-    meet_cell(v, other, across, j, opposite(s), best);
+    meet_cell(v, other, across, j, opposite(s), best, s == TOP);
   return best;
 }
 

@@ -8,8 +8,9 @@
 // the edge without a border; "none" loses to everything; else the wider
 // border wins, then by style (double, solid, dashed, dotted, ridge, outset,
 // groove, inset, the engine's own styles last), then by owner (a cell over
-// a row over a section over the table), then the one met first (the cell
-// to the left or above).
+// a row over a section over the table), then the one to the left (the
+// lower column) or above: both boxes that share an edge find the same
+// winner.
 //
 // The geometry: an edge of width w is split between the two boxes that
 // meet there, the box to the left or above taking w - w/2 and the other

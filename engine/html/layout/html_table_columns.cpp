@@ -161,13 +161,20 @@ void share_fixed_column_width(const table_column* cols, int n, int width, int* o
   const tool::array<column_kind> k = kinds_of(cols, n);
   const double room = tool::max(0, width);
   tool::array<double> w(n);
-  double asked = 0;
+  double fixed = 0, percent = 0;
   int others = 0;
   for (int i = 0; i < n; ++i) {
-    w[i] = k[i].has_pct ? k[i].pct * room : k[i].fixed ? k[i].max : 0;
-    asked += w[i];
+    w[i] = k[i].has_pct ? k[i].pct * room + k[i].min : k[i].fixed ? k[i].max : 0;
+    (k[i].has_pct ? percent : fixed) += w[i];
     others += k[i].is_auto();
   }
+  // The percentage columns share what the fixed ones leave when they ask
+  // for more.
+  const double pct_room = tool::max(0.0, room - fixed);
+  if (percent > pct_room)
+    for (int i = 0; i < n; ++i)
+      if (k[i].has_pct) w[i] *= pct_room / percent;
+  const double asked = fixed + tool::min(percent, pct_room);
   const double left = room - asked;
   if (others > 0) {
     for (int i = 0; i < n; ++i)

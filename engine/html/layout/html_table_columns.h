@@ -29,10 +29,13 @@
 // keeps its min (the table is then wider than W).
 //
 // The fixed layout (share_fixed_column_width) gives the fixed columns
-// their max and the percentage columns their percent of W, then shares
-// what is left evenly among the other columns; when nothing is left for
-// them they take 0, and the fixed and percentage columns are scaled to W
-// when they ask for less than it (more is kept: the table grows).
+// their max and the percentage columns their percent of W with their min
+// beside it (the edges of the cell that gave the percentage); percentage
+// columns asking for more than the fixed ones leave share that in
+// proportion. What is left is shared evenly among the other columns; when
+// nothing is left for them they take 0, and the fixed and percentage
+// columns are scaled to W when they ask for less than it (more fixed
+// width is kept: the table grows).
 //
 // Results are whole pixels that add up to the exact share: each column
 // takes its running sum rounded, less the rounded sum before it. Counts

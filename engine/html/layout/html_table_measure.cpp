@@ -25,10 +25,6 @@ using size = gool::geom::size_t<int>;
 constexpr int border_collapse_collapse = 1;
 constexpr int direction_rtl = 1;
 
-bool collapses(view* v, element* e) {
-  return style_code(used_style_of(v, e).border_collapse) == border_collapse_collapse;
-}
-
 bool holds_cell(const table_cell_slot& s) { return s.el && s.el.ptr() != block_table_body::spanned_cell(); }
 
 using metrics = table_metrics;
@@ -235,6 +231,11 @@ int block_table_body::spacing_y(view* v) {
   return block_table::border_spacing_y(v, t ? t : this);
 }
 
+bool block_table_body::collapses_borders(view* v) {
+  element* t = find_table();
+  return style_code(used_style_of(v, t ? t : this).border_collapse) == border_collapse_collapse;
+}
+
 // --- columns ----------------------------------------------------------------------------------
 
 bool block_table_body::measure_cells(view* v, tool::array<table_span>& spans, cells_read which) {
@@ -245,7 +246,7 @@ bool block_table_body::measure_cells(view* v, tool::array<table_span>& spans, ce
   const int first = first_shown_row(v, d->rows);
   if (first >= nr) return false;
   ensure_subtree_styles(v);
-  const bool collapse = collapses(v, this);
+  const bool collapse = collapses_borders(v);
   const int hs = spacing_x(v);
   tool::array<table_column>& cols = *d->table_cols;
   const size base = d->dim;
@@ -276,6 +277,9 @@ bool block_table_body::measure_cells(view* v, tool::array<table_span>& spans, ce
       bool fixed = false;
       if (w.unit == unit_type::pr) {
         m.percent = int(tool::limit<int64_t>(int64_t(w.value), 0, table_percent_whole));
+        // A fixed table's percentage column is the share of the table's
+        // width and the cell's paddings and borders beside it.
+        if (declared) m.min = edges;
       } else if (w.unit == unit_type::sp) {
         m.weight = column_weight_of(w);
       } else if (w.is_defined() && w.unit != unit_type::keyword && w.unit != unit_type::expression) {
@@ -364,7 +368,7 @@ int block_table_body::layout_width(view* v, int w) {
     d->dim_min.y = 0;
     return 0;
   }
-  const bool collapse = collapses(v, this);
+  const bool collapse = collapses_borders(v);
   const int hs = spacing_x(v);
   const int vs = spacing_y(v);
   const tool::array<table_column>& cols = *d->table_cols;
@@ -578,7 +582,7 @@ int block_table_body::layout_fixed_width(view* v, int w) {
     d->dim_min.y = d->dim_max.y = 0;
     return 0;
   }
-  const bool collapse = collapses(v, this);
+  const bool collapse = collapses_borders(v);
   const int hs = spacing_x(v);
   const int vs = spacing_y(v);
   const tool::array<table_column>& cols = *d->table_cols;

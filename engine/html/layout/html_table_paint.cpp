@@ -203,7 +203,7 @@ void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_
   const rect client = client_rect(v);
   const bool clips = style_code(s.overflow_y) >= 1;
   rect k = clips ? client + at : gx->clip_rect();
-  if (clips && style_code(s.border_collapse) == 1) {
+  if (clips && collapses_borders(v)) {
     // The table's side borders reach past the section's box (half of each
     // lies outside the table's box): a section that clips lets them show
     // beside its rows, as element::draw_default_content does.
@@ -220,7 +220,7 @@ void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_
   selection_ctx* marked = row_selection(v, this);
   bool mark_due = false;
   selection_ctx* cells = cell_selection(v, this);
-  const bool collapsed = style_code(s.border_collapse) == 1;
+  const bool collapsed = collapses_borders(v);
   const column_fills columns = table_column_fills(v, find_table(), d->column_count());
   for (int i = culled ? first_visible_row(top) : 0; i < d->rows.size(); ++i) {
     const table_row& r = d->rows[i];

@@ -109,6 +109,9 @@ struct known_difference {
   size_t element;
   int pixels;
 };
+
+// A box the peer has and the engine does not: any rectangle is accepted.
+constexpr int any_box = 1 << 20;
 const known_difference known_differences[] = {
     {"10_float_wrap.html", 0, 2},
     {"10_float_wrap.html", 1, 2},
@@ -190,10 +193,24 @@ namespace {
 // attribute and by table-layout, rows written straight into the table),
 // laid out as Chromium lays them out; the wider table corpus is the layout
 // dump's (tests/html/data/layout, the "_table_" pages).
+//
+// Where the models differ by design: COL and COLGROUP take no box here (the
+// table reads their widths), where the peer gives them the columns' boxes.
+const known_difference table_differences[] = {
+    {"07_fixed_columns_first_row.html", 3, any_box},  {"07_fixed_columns_first_row.html", 4, any_box},
+    {"07_fixed_columns_first_row.html", 5, any_box},  {"07_fixed_columns_first_row.html", 6, any_box},
+    {"07_fixed_columns_first_row.html", 17, any_box}, {"07_fixed_columns_first_row.html", 18, any_box},
+    {"07_fixed_columns_first_row.html", 19, any_box},
+};
+
 TEST(TableBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("table_pages");
-  ASSERT_EQ(pages.size(), 6u);
-  match_peer("table_pages", [](const std::string&, size_t) { return 1; });
+  ASSERT_EQ(pages.size(), 9u);
+  match_peer("table_pages", [](const std::string& page, size_t element) {
+    for (const known_difference& k : table_differences)
+      if (page == k.page && element == k.element) return k.pixels;
+    return 1;
+  });
 }
 
 }  // namespace

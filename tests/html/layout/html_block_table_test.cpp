@@ -801,6 +801,21 @@ TEST_F(TableTest, CollapsedBordersAreSharedAndDrawnOverTheRows) {
   EXPECT_NE(std::find(got.begin(), got.end(), "0,0,3"), got.end()) << "the wider cell border";
 }
 
+// Borders that tie but for their colours: the one of the cell to the left,
+// or above, wins the edge, and both cells that draw the edge draw it. The
+// red sides meet only the green ones of the cells before them.
+TEST_F(TableTest, ATieOfCollapsedBordersGoesToTheCellLeftOrAbove) {
+  load("table{border-collapse:collapse} td{padding:0;width:20px;height:10px;border:2px solid rgb(0,1,0)}",
+       "<table><tbody id=b><tr><td></td><td style='border-left-color:rgb(9,0,0)'></td></tr>"
+       "<tr><td style='border-top-color:rgb(9,0,0)'></td>"
+       "<td style='border-top-color:rgb(9,0,0);border-left-color:rgb(9,0,0)'></td></tr></tbody></table>");
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  body("b")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  const std::vector<std::string> got = fills(*gx);
+  EXPECT_EQ(std::count(got.begin(), got.end(), "0,1,0"), 16) << "four sides of four cells";
+  EXPECT_EQ(std::count(got.begin(), got.end(), "9,0,0"), 0);
+}
+
 // A caption lies above the table's border box and the table's box holds
 // it: the border is drawn around the sections only.
 TEST_F(TableTest, ACaptionLiesOutsideTheBorder) {

@@ -108,6 +108,19 @@ TEST(TableColumns, SharingAFixedTableWidth) {
        {{0, 80, -1, true}, {0, 80, -1, true}, {0, 0}},
        100,
        {80, 80, 0}},
+      {"a percentage column's cell edges (its min) stand beside its share",
+       {{60, 0, pct(50)}, {0, 0}, {0, 0}},
+       200,
+       {160, 20, 20}},
+      {"percentage columns past the width shrink to it together",
+       {{0, 0}, {60, 0, pct(25)}, {60, 0, pct(25)}},
+       200,
+       {0, 100, 100}},
+      {"percentage columns take what the fixed ones leave", {{50, 0, pct(90)}, {0, 150, -1, true}}, 200, {50, 150}},
+      {"nothing left by fixed columns leaves nothing to the percentage ones",
+       {{0, 300, -1, true}, {50, 0, pct(25)}},
+       200,
+       {300, 0}},
   };
   for (const row& r : rows) EXPECT_EQ(shared(r.cols, r.width, true), r.widths) << r.why;
 }
