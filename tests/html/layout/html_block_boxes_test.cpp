@@ -253,3 +253,15 @@ TEST(SvgBoxes, MatchChromiumWithinAPixel) {
     return 1;
   });
 }
+
+// Float pages: plain CSS around floats, laid out by both models alike. The
+// first keeps tables and boxes that make their own formatting context off
+// the floats: an auto width shrinks to the room beside them, a margin the
+// float covers counts for nothing, an auto left margin moves a box off a
+// right float, and a box with no room goes below the floats, its top at
+// their bottom.
+TEST(FloatBoxes, MatchChromiumWithinAPixel) {
+  const std::vector<peer_page> pages = read_peer_boxes("float_pages");
+  ASSERT_EQ(pages.size(), 1u);
+  match_peer("float_pages", [](const std::string&, size_t) { return 1; });
+}
