@@ -259,9 +259,11 @@ TEST(SvgBoxes, MatchChromiumWithinAPixel) {
 // the floats: an auto width shrinks to the room beside them, a margin the
 // float covers counts for nothing, an auto left margin moves a box off a
 // right float, and a box with no room goes below the floats, its top at
-// their bottom.
+// their bottom. The second floats absolutely positioned and fixed boxes:
+// they are placed by their offsets, and neither they nor the floats after
+// them take the other's room.
 TEST(FloatBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("float_pages");
-  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages.size(), 2u);
   match_peer("float_pages", [](const std::string&, size_t) { return 1; });
 }
