@@ -261,9 +261,11 @@ TEST(SvgBoxes, MatchChromiumWithinAPixel) {
 // right float, and a box with no room goes below the floats, its top at
 // their bottom. The second floats absolutely positioned and fixed boxes:
 // they are placed by their offsets, and neither they nor the floats after
-// them take the other's room.
+// them take the other's room. The third has lines taller than the row a
+// float starts below their top: the float narrows the whole line, which
+// goes beside it.
 TEST(FloatBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("float_pages");
-  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_EQ(pages.size(), 3u);
   match_peer("float_pages", [](const std::string&, size_t) { return 1; });
 }
