@@ -62,6 +62,96 @@ int line_break_height(view* v, element* e) {
   return f ? f->ascent + f->descent : 0;
 }
 
+// A table, a picture laid out as a block and a box in the flow that makes
+// its own formatting context keep their border boxes off the margin boxes
+// of the floats of the context they stand in.
+bool avoids_floats(view* v, element* c, const layout_values& cv) {
+  if (c->tag.val() == tag::T_BODY || c->tag.val() == tag::T_HTML) return false;
+  if (tool::max(int(cv.overflow_x), int(cv.overflow_y)) > 0) return true;
+  const auto display = kw::display(cv.display);
+  if (display == kw::display::table || c->tag.val() == tag::T_FIELDSET) return true;
+  gool::geom::size_t<int> natural;
+  return (display == kw::display::block || display == kw::display::list_item) && c->natural_ratio(v, natural);
+}
+
+// Places child c of `container` (its content width cw and height ch)
+// beside the floats: its border box, whose top is at `top` in the
+// container's coordinates, goes where the floats beside it leave room
+// for it. An auto width shrinks to the room (a table's never below its
+// min-content width), its margins taken from the container's edges
+// unless a float covers them; a given width stays and moves right off a
+// left float, or left off a right one when its left margin is auto. Where
+// there is no room the box moves down to the next float edge that leaves
+// some. Gives the border box's new top; the child's width and horizontal
+// place are set, its height is h on return.
+int place_beside_floats(view* v, block* container, element* c, const style& cs, int cw, int ch, int top, int& h) {
+  floats_ctx* f = v->bfc_root ? v->bfc_root->get_floats(v, false) : nullptr;
+  if (!f || f->is_empty()) return top;
+  layout_data& cl = *c->ldata;
+  const layout_values& cv = cs.layout();
+  const short_length width = cv.length(layout_values::WIDTH);
+  const bool auto_width = width.is_undefined() || width.is_keyword(LK_AUTO);
+  const gool::geom::point_t<int> at = container->position_in(v->bfc_root);
+  const int x0 = container->block_data().inner_left();
+  const int edges = cl.offset_x() + cl.outer_right_inset();
+  // A table never gets narrower than its min-content width; any other box
+  // takes what room there is and clips or overflows what does not fit.
+  const bool table = kw::display(cv.display) == kw::display::table;
+  const int least = tool::max(1, edges + (table ? cl.dim_min.x.val() : 0));
+  // The border box where the floats would not matter.
+  const int left0 = auto_width ? x0 + cl.margin.left : cl.pos.x - cl.offset_x();
+  const int right0 = auto_width ? x0 + cw - cl.margin.right : left0 + cl.dim.x + edges;
+  // Every pass either fits or moves below a float edge; the context holds
+  // few floats beside any one box.
+  for (int pass = 0; pass < 16; ++pass) {
+    const int bh = h + cl.offset_y() + cl.outer_bottom_inset();
+    // The box's rows are [top, top + bh); a float's bottom is the first
+    // row below it, where clearance puts a box: the band starts one row
+    // lower, so that a float ending at the box's top leaves it alone.
+    const int y1 = top + at.y + 1, y2 = tool::max(y1, top + at.y + bh - 1);
+    const floats_ctx::range r = f->available_range(v, y1, y2, container);
+    const int a = tool::max(r.start - at.x, x0), b = tool::min(r.end - at.x, x0 + cw);
+    int left = left0, right = right0;
+    bool fits;
+    if (auto_width) {
+      left = tool::max(left0, a);
+      right = tool::min(right0, b);
+      fits = right - left >= least;
+      if (fits && (left != left0 || right != right0)) {
+        const int w = block::calc_used_width(v, c, cs, gool::geom::size_t<int>(cw, ch),
+                                             tool::int_v(right - left + cl.margin.left + cl.margin.right));
+        c->set_width(v, w);
+        const int nh = c->used_height_in_flow(v, cw);
+        if (nh > h) {
+          // Taller at its narrower width: the band it takes may meet
+          // another float.
+          h = nh;
+          const int nbh = h + cl.offset_y() + cl.outer_bottom_inset();
+          const floats_ctx::range n = f->available_range(v, y1, tool::max(y1, top + at.y + nbh - 1), container);
+          if (tool::max(n.start - at.x, x0) > a || tool::min(n.end - at.x, x0 + cw) < b) continue;
+        }
+        h = nh;
+      }
+    } else {
+      const int bw = right0 - left0;
+      if (left < a) left = a;
+      if (left + bw > b && cv.margin(0).is_share()) left = tool::max(a, b - bw);
+      right = left + bw;
+      fits = left >= a && right <= b;
+    }
+    if (fits || (a <= x0 && b >= x0 + cw)) {
+      c->set_pos_x(left + cl.offset_x());
+      return top;
+    }
+    // The band fits one row below the edge it names: the box's top is at
+    // that edge.
+    const int below = f->next_fit_y(v, y1, y2, auto_width ? least : tool::max(1, right0 - left0), container) - 1 - at.y;
+    if (below <= top) break;
+    top = below;
+  }
+  c->set_pos_x((auto_width ? tool::max(left0, x0) : left0) + cl.offset_x());
+  return top;
+}
 }  // namespace
 
 int block::layout_width(view* v, int width) {
@@ -208,7 +298,23 @@ int block::layout_width(view* v, int width) {
     }
     c->set_width(v, w);
     mw = tool::max(mw, min_width_bound(v, c));
-    const int h = c->used_height_in_flow(v, cw);
+    int h = c->used_height_in_flow(v, cw);
+    const floats_ctx* beside = v && v->bfc_root ? v->bfc_root->get_floats(v, false) : nullptr;
+    if (beside && !beside->is_empty() && avoids_floats(v, c, cv)) {
+      const int border_top = fine::whole(y) - cl.offset_y();
+      const int placed = place_beside_floats(v, this, c, cs, cw, ch, border_top, h);
+      if (placed != border_top) {
+        // Below the floats it had no room beside: its content's edges
+        // round from the new whole top.
+        y = fine::of(placed + cl.offset_y());
+        c->set_pos_y(fine::whole(y));
+        if (cl.top_fraction != 0) {
+          cl.top_fraction = 0;
+          cl.dim_min.y = tool::int_v();
+          h = c->used_height_in_flow(v, cw);
+        }
+      }
+    }
     y += exact_height(v, c, cs, cl, h);
     const tool::int_v bound = c->max_height_limit(v, zero);
     stretch += tool::max(0, bound.val() - h);

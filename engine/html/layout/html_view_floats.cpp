@@ -33,12 +33,12 @@ element* view::get_bfc_root(element* e) {
 
 floats_ctx* view::get_bfc_floats() { return bfc_root ? bfc_root->get_floats(this, false) : nullptr; }
 
-span view::get_line_span(int y, element* e) {
+span view::get_line_span(int y, element* e, int rows) {
   element* root = get_bfc_root(e);
   floats_ctx* f = root ? root->get_floats(this, false) : nullptr;
   if (f && e) {
     const gool::geom::point_t<int> at = e->position_in(root);
-    return shifted(f->available_range(this, y + at.y, y + at.y, e), at.x);
+    return shifted(f->available_range(this, y + at.y, y + at.y + tool::max(0, rows - 1), e), at.x);
   }
   const layout_data* d = e ? e->ldata.ptr() : nullptr;
   if (!d) return span();

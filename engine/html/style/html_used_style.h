@@ -33,9 +33,13 @@ inline kw::vertical_align content_alignment(const style& s) {
   return kw::vertical_align(s.vertical_content_alignment(int(kw::vertical_align::top)));
 }
 
-// The float code of a style: 1 left, 2 right, anything else 0.
+// The float code of a style: 1 left, 2 right, anything else 0. An
+// absolutely positioned or fixed box is placed by its offsets and floats
+// on neither side.
 inline int float_code(const style& s) {
   if (!s.float_value.is_int()) return 0;
+  const auto position = keyword_code<kw::position>(s.position);
+  if (position == kw::position::absolute || position == kw::position::fixed) return 0;
   const int f = s.float_value._i();
   return f == 1 || f == 2 ? f : 0;
 }

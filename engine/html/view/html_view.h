@@ -1425,9 +1425,10 @@ class view : public iwindow,
   // The kept root's floats context; null without a root or context. Never
   // creates one.
   floats_ctx* get_bfc_floats();
-  // The horizontal room of the one-row band at y, in e's coordinates: what
-  // the root's floats leave free, else e's content extent.
-  gool::geom::range_t<int> get_line_span(int y, element* e);
+  // The horizontal room of the band of `rows` rows from y (one row unless
+  // asked), in e's coordinates: what the root's floats leave free, else e's
+  // content extent.
+  gool::geom::range_t<int> get_line_span(int y, element* e, int rows = 1);
   // The first y (in e's coordinates) at or below y where a line `width`
   // pixels wide fits beside the root's floats; y when there are none.
   int next_fit_y(element* e, int y, int width);

@@ -270,3 +270,19 @@ TEST(SvgBoxes, MatchChromiumWithinAPixel) {
     return 1;
   });
 }
+
+// Float pages: plain CSS around floats, laid out by both models alike. The
+// first keeps tables and boxes that make their own formatting context off
+// the floats: an auto width shrinks to the room beside them, a margin the
+// float covers counts for nothing, an auto left margin moves a box off a
+// right float, and a box with no room goes below the floats, its top at
+// their bottom. The second floats absolutely positioned and fixed boxes:
+// they are placed by their offsets, and neither they nor the floats after
+// them take the other's room. The third has lines taller than the row a
+// float starts below their top: the float narrows the whole line, which
+// goes beside it.
+TEST(FloatBoxes, MatchChromiumWithinAPixel) {
+  const std::vector<peer_page> pages = read_peer_boxes("float_pages");
+  ASSERT_EQ(pages.size(), 3u);
+  match_peer("float_pages", [](const std::string&, size_t) { return 1; });
+}

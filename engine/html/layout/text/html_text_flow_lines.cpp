@@ -182,12 +182,12 @@ bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, c
 }
 
 bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_pos& start, uint32_t end, bool forced,
-               text_pos& line_end, line_fill& line) {
+               text_pos& line_end, line_fill& line, int rows) {
   line_end = start;
   if (start.pos >= end) return false;
   const style& s = used_style_of(v, e);
   const wrap_mode mode(s);
-  line.x_range = v->get_line_span(y, e);
+  line.x_range = v->get_line_span(y, e, rows);
   if (start.pos == 0 && s.text_indent.is_defined()) {
     const int indent = pixels(v, e, s.text_indent, e->dim()).width();
     if (style_code(s.direction) == 1)
@@ -302,29 +302,48 @@ int layout_line_range(text_flow& f, view* v, element* e, int y, const text_pos& 
   // The lines' pitches are summed exactly; each line's top is rounded
   // from the sum.
   int64_t pen = fine::of(y) + start_fraction;
+  // The rows the line is fitted beside the floats over: its top row first,
+  // then, when the line came out taller and a float lower down narrows
+  // it, all its rows.
+  int rows = 1;
   while (s.pos < to) {
     y = fine::whole(pen);
     line.clear();
     text_pos line_end;
-    if (!fill_line(f, v, e, mode.wrap, y, s, to, false, line_end, line)) {
+    if (!fill_line(f, v, e, mode.wrap, y, s, to, false, line_end, line, rows)) {
       // Nothing fitted beside the floats: try again below them, taking
       // the first chunk whatever its width.
       const int below = v->next_fit_y(e, y, int(line.chunk_width + 0.5f));
       if (below != y) pen = fine::of(below);
       y = below;
       line.clear();
-      fill_line(f, v, e, mode.wrap, y, s, to, true, line_end, line);
+      fill_line(f, v, e, mode.wrap, y, s, to, true, line_end, line, rows);
     }
     if (line_end.pos <= s.pos) break;  // never loops in place
     int64_t pitch = 0;
+    const int lines_before = f.lines.size(), runs_before = f.glyph_runs.size();
     if (!arrange_line(f, v, e, mode.collapse, y, line.x_range.start, line.x_range.end, line.line_width,
                       tool::slice<flex_inline>(line.flex_items.head(), uint32_t(line.flex_items.size())), s, line_end,
                       pitch))
       break;
+    if (rows == 1 && fine::whole(pitch) > 1) {
+      // A float that starts below the line's top but above its bottom
+      // would lie under its content: the line is laid again beside it
+      // (once; what the second try gives stands).
+      const int h = fine::whole(pitch);
+      const gool::geom::range_t<int> top_row = v->get_line_span(y, e), all_rows = v->get_line_span(y, e, h);
+      if (top_row.start != all_rows.start || top_row.end != all_rows.end) {
+        f.lines.size(lines_before);
+        f.glyph_runs.size(runs_before);
+        rows = h;
+        continue;
+      }
+    }
     // The exact top, so that an edit can move the lines below it as this
     // sum would have placed them.
     if (f.lines.size()) f.lines.last().top_fraction = int16_t(pen - fine::of(y));
     pen += pitch;
+    rows = 1;
     y = fine::whole(pen);
     for (const tool::handle<element>& fl : line.deferred_left) v->push_left_float(fl.ptr(), y, e);
     for (const tool::handle<element>& fl : line.deferred_right) v->push_right_float(fl.ptr(), y, e);

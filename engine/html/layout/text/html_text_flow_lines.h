@@ -89,10 +89,11 @@ float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, c
 // 0 for an interval of 0 (tab-size 0), which is never divided by.
 float tab_stop_distance(float x, float interval, float space);
 // Finds the chunks of the line at y that starts at `start` (no further
-// than `end`); false when nothing was taken. `forced` takes the first chunk
-// even when it overflows the line.
+// than `end`), in the room the floats leave over its first `rows` rows;
+// false when nothing was taken. `forced` takes the first chunk even when it
+// overflows the line.
 bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_pos& start, uint32_t end, bool forced,
-               text_pos& line_end, line_fill& line);
+               text_pos& line_end, line_fill& line, int rows = 1);
 // Lays out every line of the flow (placing floats met in the text) and
 // answers the bottom of the content, inner bottom border and padding
 // included; 0 for an empty text.
