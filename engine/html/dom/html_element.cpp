@@ -444,7 +444,10 @@ int32_t element::numbered_element_index() const {
 }
 
 element* element::first_element_child() const {
-  // The first child is read without closing the list's holes.
+  // A list without holes is numbered here; one with holes (rows being
+  // moved) is numbered by the reads of element indexes, and its first
+  // child is read without closing them.
+  if (!children.has_holes()) number_children();
   if (children.size() && children.first() && children.first()->is_element())
     return static_cast<element*>(children.first().ptr());
   for (const tool::handle<node>& c : children)
