@@ -328,7 +328,8 @@ TEST(ElementEditing, NodesTakenOutElsewhereGoOnceTheBoundNodesDouble) {
 }  // namespace
 
 // Sorting a table by moving its rows: each row is appended again (or moved
-// out into a fragment and the fragment appended) in the sorted order. A
+// out into a fragment and the fragment appended), or put in front of the
+// first row or beside the row it sorts next to, in the sorted order. A
 // move is a removal and an insertion, each costing the same at any length
 // of the list, so the handles moved and the slots renumbered for the whole
 // sort stay within a few per row (the array's own growth and one pass to
@@ -356,6 +357,18 @@ TEST(ElementEditing, SortingRowsByMovingThemCostsAFewStepsARow) {
       {"in reverse, each to the end",
        "list.reverse(); for (var r of list) tb.appendChild(r); list.reverse();"
        "for (var r of list) tb.appendChild(r);"},
+      // Moves into the list: the place is found from the reference row.
+      {"each in front of the first child, the last first",
+       "for (var k = list.length - 1; k >= 0; --k) tb.insertBefore(list[k], tb.firstChild);"},
+      {"each in front of the first element child, the last first",
+       "for (var k = list.length - 1; k >= 0; --k) tb.insertBefore(list[k], tb.firstElementChild);"},
+      {"prepend of each row, the last first", "for (var k = list.length - 1; k >= 0; --k) tb.prepend(list[k]);"},
+      {"each before the row it sorts before, the last first",
+       "tb.appendChild(list[list.length - 1]);"
+       "for (var k = list.length - 2; k >= 0; --k) tb.insertBefore(list[k], list[k + 1]);"},
+      {"each after the row it sorts after",
+       "tb.insertBefore(list[0], tb.firstChild);"
+       "for (var k = 1; k < list.length; ++k) tb.insertAfter(list[k], list[k - 1]);"},
   };
   for (const auto& c : cases) {
     script_page p("<html><body><table><tbody id=tb></tbody></table></body></html>");

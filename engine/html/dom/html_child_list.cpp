@@ -32,6 +32,10 @@ void make_hole(child_list::handle* p) { std::memcpy(static_cast<void*>(p), &hole
 // bytes, and positions within 2^31.
 constexpr uint64_t max_places = 0x7FFFFFFF / sizeof(child_list::handle);
 
+// The most handles put_before moves over to reach a hole or an end before
+// it opens a gap instead.
+constexpr int max_shift = 32;
+
 }  // namespace
 
 child_list::~child_list() {
@@ -100,7 +104,19 @@ child_list::handle child_list::vacate(int place) {
   if (!TOOL_ASSERT(!is_hole(p))) return handle();
   handle out(std::move(*p));
   p->~handle();
-  if (uint32_t(place) == d->size - 1) {
+  if (place == 0) {
+    // The first place goes, and the holes after it with it: the base moves
+    // on, so that the first place of a list with holes is always a child.
+    ++d->front;
+    --d->size;
+    ++d->base;
+    while (d->size && is_hole(places(d) + d->front)) {
+      ++d->front;
+      --d->size;
+      --d->holes;
+      ++d->base;
+    }
+  } else if (uint32_t(place) == d->size - 1) {
     // The last place goes, and the holes before it with it.
     --d->size;
     while (d->size && is_hole(places(d) + d->front + d->size - 1)) {
@@ -141,6 +157,145 @@ void child_list::settle() const {
   d->size = w;
   d->holes = 0;
   if (!d->size) d->front = 0;
+}
+
+void child_list::renumber(uint32_t from, uint32_t count, int32_t by) {
+  handle* p = places(_data) + _data->front;
+  for (uint32_t i = from; i < from + count; ++i)
+    if (is_hole(p + i))
+      continue;
+    else if (node* c = p[i].ptr()) {
+      c->slot += by;
+      ++work;
+    }
+}
+
+int child_list::put_before(int place, const handle& n) {
+  const handle h(n);  // n may lie in this list
+  const int used = places_used();
+  place = place < 0 ? 0 : (place > used ? used : place);
+  if (!_data || place == used) {
+    insert(size(), h);
+    if (h) h->slot = base() + place;
+    return place;
+  }
+  block* d = _data;
+  handle* p = places(d) + d->front;
+  const auto took = [&](int at) {
+    if (h) {
+      h->slot = d->base + at;
+      if (h->is_element()) {
+        ++_elements;
+        if (h->is_document()) ++_documents;
+      }
+    }
+    return at;
+  };
+  // The nearest hole takes the node when it is nearer than an end: the
+  // handles between move over by one.
+  const int reach = tool::min(place, used - place);
+  const int near = tool::min(reach, max_shift);
+  for (int k = 0; d->holes && k <= near; ++k) {
+    const int left = place - 1 - k, right = place + k;
+    if (left >= 0 && is_hole(p + left)) {
+      relocate(p + left, p + left + 1, uint32_t(k));
+      renumber(uint32_t(left), uint32_t(k), -1);
+      new (p + place - 1) handle(h);
+      --d->holes;
+      return took(place - 1);
+    }
+    if (right < used && is_hole(p + right)) {
+      relocate(p + place + 1, p + place, uint32_t(k));
+      renumber(uint32_t(place + 1), uint32_t(k), 1);
+      new (p + place) handle(h);
+      --d->holes;
+      return took(place);
+    }
+  }
+  // Far from both ends and from any hole, the list opens a gap of holes at
+  // the place, in one pass over it, and the node takes the gap's middle:
+  // the next nodes put before or after it (a list sorted by moving each
+  // row beside the last one moved) find a hole beside their place.
+  if (reach > max_shift) {
+    const int gap = open_gap(place);
+    if (gap < 0) return -1;
+    d = _data;
+    p = places(d) + d->front;
+    const int at = gap + int(d->holes / 2);
+    new (p + at) handle(h);
+    --d->holes;
+    return took(at);
+  }
+  // Otherwise the shorter side moves: in front, the handles before the
+  // place move down one against a base one lower (putting a node first
+  // moves nothing); behind, the ones after it move up one.
+  if (place <= used - place) {
+    if (d->base < 1) {
+      // A base of zero is raised by the list's length, once for as many
+      // nodes put in front.
+      const int32_t by = tool::max(used, 16);
+      renumber(0, uint32_t(used), by);
+      d->base += by;
+    }
+    if (!make_room(true)) return -1;
+    d = _data;
+    p = places(d) + d->front;
+    relocate(p - 1, p, uint32_t(place));
+    --d->front;
+    --d->base;
+    renumber(0, uint32_t(place), -1);
+    p = places(d) + d->front;
+  } else {
+    if (!make_room(false)) return -1;
+    d = _data;
+    p = places(d) + d->front;
+    relocate(p + place + 1, p + place, uint32_t(used - place));
+    renumber(uint32_t(place + 1), uint32_t(used - place), 1);
+  }
+  new (p + place) handle(h);
+  ++d->size;
+  return took(place);
+}
+
+int child_list::open_gap(int place) {
+  block* d = _data;
+  const uint32_t live = d->size - d->holes;
+  const uint32_t gap = tool::max<uint32_t>(2 * max_shift, live);
+  const uint64_t used = uint64_t(live) + gap;
+  const uint64_t want = used + used / 4 + 4;
+  if (want > max_places) {
+    TOOL_REPORT("a child list of at most 2^31 bytes");
+    return -1;
+  }
+  block* b = static_cast<block*>(std::malloc(sizeof(block) + size_t(want) * sizeof(handle)));
+  if (!b) {
+    TOOL_REPORT("child list block");
+    return -1;
+  }
+  *b = *d;
+  b->allocated = uint32_t(want);
+  b->front = uint32_t((want - used) / 2);
+  b->size = uint32_t(used);
+  b->holes = gap;
+  handle* from = places(d) + d->front;
+  handle* to = places(b) + b->front;
+  uint32_t w = 0, start = 0;
+  for (uint32_t r = 0; r < d->size; ++r) {
+    if (r == uint32_t(place)) {
+      start = w;
+      for (uint32_t g = 0; g < gap; ++g) make_hole(to + w++);
+    }
+    if (is_hole(from + r)) continue;
+    relocate(to + w, from + r, 1);
+    if (node* n = to[w].ptr()) {
+      n->slot = b->base + int32_t(w);
+      ++work;
+    }
+    ++w;
+  }
+  std::free(d);
+  _data = b;
+  return int(start);
 }
 
 int child_list::get_index(const node* n) const {

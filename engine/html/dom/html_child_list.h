@@ -33,7 +33,9 @@
 // in its place instead of moving a side of the list (vacate), so that a
 // move (a remove and an insert at the end) costs the same at any length.
 // The live children keep their slots, which then count places, holes
-// included; appending after holes takes the next place. Any read of the
+// included; appending after holes takes the next place, and a node put
+// before a child (put_before) fills the nearest hole. Holes never stand
+// first or last: the first and last child are read without closing them. Any read of the
 // children in order or by position (head, begin, operator[], index)
 // first closes the holes in one pass, renumbering the slots from the first
 // hole on (settle): a run of moves costs one pass, not one per move.
@@ -102,10 +104,12 @@ class child_list {
     if (__builtin_expect(TOOL_ASSERT(i >= 0 && i < size()), 1)) return head()[i];
     return tool::spare_element<handle>();
   }
-  handle& first() { return (*this)[0]; }
-  const handle& first() const { return (*this)[0]; }
-  handle& last() { return (*this)[size() - 1]; }
-  const handle& last() const { return (*this)[size() - 1]; }
+  // The first and last child, read without closing holes (the first and
+  // the last place of a list with holes are children).
+  handle& first() { return end_place(false); }
+  const handle& first() const { return end_place(false); }
+  handle& last() { return end_place(true); }
+  const handle& last() const { return end_place(true); }
   operator tool::slice<handle>() const {
     return size() ? tool::slice<handle>(head(), uint32_t(size())) : tool::slice<handle>();
   }
@@ -142,6 +146,18 @@ class child_list {
   // Takes out the handle at `place` (holes counted) and answers it,
   // leaving a hole unless it was the last place; nothing else moves.
   handle vacate(int place);
+  // Puts n at `place` (holes counted), before the child standing there
+  // (places_used() appends), and answers the place it took. Holes stay
+  // open: a hole just before the place, or the nearest one within a few
+  // places, takes n, and the handles between it and the place move over by
+  // one; near an end the shorter side moves, the front against a lower
+  // base; elsewhere the list opens a gap of holes, half its length, at the
+  // place (one pass) and n takes its middle, so that nodes put next beside
+  // n find holes beside them. The list numbers n's slot and the slots of
+  // the handles it moves (the element numbering stays the caller's). A
+  // node put first or last moves nothing, and a run of nodes each put
+  // beside the one before costs a few moves a node.
+  int put_before(int place, const handle& n);
   // Closes the holes: the live handles slide towards the front, and each
   // one that moved takes its new slot (base() + position).
   void settle() const;
@@ -176,6 +192,17 @@ class child_list {
   // Makes room for one more place at the front (at_front) or at the end.
   bool make_room(bool at_front);
   void release_all();
+  // Rebuilds the block with a gap of holes at `place` (holes elsewhere
+  // closed), every child numbered again; answers where the gap starts, or
+  // -1 when no block could be had.
+  int open_gap(int place);
+  // Adds `by` to the slots of the `count` places from `place` on (holes
+  // passed over).
+  void renumber(uint32_t place, uint32_t count, int32_t by);
+  handle& end_place(bool last) const {
+    if (__builtin_expect(TOOL_ASSERT(size() > 0), 1)) return places(_data)[_data->front + (last ? _data->size - 1 : 0)];
+    return tool::spare_element<handle>();
+  }
 
   block* _data;
   uint32_t _elements;

@@ -444,13 +444,20 @@ int32_t element::numbered_element_index() const {
 }
 
 element* element::first_element_child() const {
-  number_children();
+  // A list without holes is numbered here; one with holes (rows being
+  // moved) is numbered by the reads of element indexes, and its first
+  // child is read without closing them.
+  if (!children.has_holes()) number_children();
+  if (children.size() && children.first() && children.first()->is_element())
+    return static_cast<element*>(children.first().ptr());
   for (const tool::handle<node>& c : children)
     if (c->is_element()) return static_cast<element*>(c.ptr());
   return nullptr;
 }
 
 element* element::last_element_child() const {
+  if (children.size() && children.last() && children.last()->is_element())
+    return static_cast<element*>(children.last().ptr());
   for (int i = children.size() - 1; i >= 0; --i)
     if (children[i]->is_element()) return static_cast<element*>(children[i].ptr());
   return nullptr;

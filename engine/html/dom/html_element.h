@@ -936,6 +936,12 @@ class element : public node, public tool::weakable, public style_provider, publi
   // same unpacking and refusal as append_child.
   virtual bool insert_child(int32_t at, node* n, view* v);
   virtual bool insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v);
+  // Inserts a node just before (after) `ref`, a child of this element, as
+  // insert_child at ref's index would, but found from ref's slot: the
+  // list's holes stay open and the nodes moved are the fewest
+  // (child_list::put_before), so that putting a row first, last or before
+  // another row costs the same at any length of the list.
+  bool insert_child_beside(node* ref, bool after, node* n, view* v);
   // Takes every child out (each detached, keeping its document).
   virtual void remove_children(view* v);
   // Takes the children [from, min(to, count)) out for good: each loses its

@@ -47,6 +47,20 @@ void take_out_to_move_within(element* p, node* n) {
   if (p->flags.layout_bits & LF_CHILDREN_BY_POSITION) defer_positional_restyle(p);
 }
 
+// Takes a connected node out of its list to insert it into `p`, and
+// answers whether it moves within p's own list (its subtree's styles then
+// stand: node::attach puts it back, not the element's).
+bool take_out_to_insert(element* p, node* n, view* v) {
+  element* old = n->parent_element();
+  if (!old || !n->is_connected()) return false;
+  if (old != p) {
+    take_out_for_move(n, v);
+    return false;
+  }
+  take_out_to_move_within(p, n);
+  return true;
+}
+
 }  // namespace
 
 bool element::append_child(node* n, view* v) {
@@ -62,14 +76,7 @@ bool element::append_child(node* n, view* v) {
   if (!TOOL_ASSERT(!would_loop(this, n))) return false;
   const tool::handle<node> keep(n);
   const first_style_move moving(this, n->is_element() ? static_cast<element*>(n) : nullptr, v);
-  bool within = false;
-  if (element* old = n->parent_element(); old && n->is_connected()) {
-    within = old == this;
-    if (within)
-      take_out_to_move_within(this, n);
-    else
-      take_out_for_move(n, v);
-  }
+  const bool within = take_out_to_insert(this, n, v);
   if (within)
     n->node::attach(this, children.size());
   else
@@ -184,6 +191,35 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
   return true;
 }
 
+bool element::insert_child_beside(node* ref, bool after, node* n, view* v) {
+  if (!n || !ref || ref->parent_element() != this) return false;
+  // Fragments, their contents, a node beside itself and a list whose
+  // reference stands where its slot does not say go the general way.
+  if (n == ref || is_fragment_root() || n->is_fragment_root() || ref->slot < 0 || !children.holds(ref, ref->slot))
+    return insert_child(ref->index() + (after ? 1 : 0), n, v);
+  if (!TOOL_ASSERT(!would_loop(this, n))) return false;
+  const tool::handle<node> keep(n);
+  const tool::handle<node> keep_ref(ref);
+  const first_style_move moving(this, n->is_element() ? static_cast<element*>(n) : nullptr, v);
+  const bool within = take_out_to_insert(this, n, v);
+  // Taking n out kept ref's slot (the list's base may have moved).
+  if (ref->parent_element() != this || !children.holds(ref, ref->slot))
+    return insert_child(ref->index() + (after ? 1 : 0), n, v);
+  const int place = children.put_before(ref->slot - children.base() + (after ? 1 : 0), n);
+  if (place < 0) return false;
+  if (within)
+    n->node::attach(this, place);
+  else
+    n->attach(this, place);
+  // An element in the middle changes the element indexes after it: they are
+  // numbered again when next read.
+  if (n->is_element()) flags.bits &= ~EF_CHILDREN_NUMBERED;
+  flags.bits &= ~EF_INHERITED_STATE_VALID;
+  if (children.base() >= max_child_base) renumber_children();
+  notify_children_added(this, v);
+  return true;
+}
+
 void element::remove_children(view* v) { take_out_children(this, false, v); }
 
 void element::remove_children(int32_t from, int32_t to, view* v) {
@@ -276,6 +312,8 @@ node* element::unlink_child(node* child) {
     // The element numbering of the rest is read again when asked for.
     if (child->is_element()) flags.bits &= ~EF_CHILDREN_NUMBERED;
     child->slot = -1;
+    // Taking out the first place moves the base on.
+    if (children.base() >= max_child_base) renumber_children();
     return child;
   }
   int i = child->index();

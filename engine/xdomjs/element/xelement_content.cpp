@@ -104,7 +104,11 @@ bool element_prepend(xcontext& c, element_ref self, hvalue value) {
     if (html::node* n = node_of(c, val)) {
       const tool::handle<html::node> keep(n);
       if (ce->is_descendant_of(n, true)) throw om::type_error("node is the element or one of its ancestors");
-      ce->insert_child(0, n, v);
+      // Put before the first child, found without closing the list's holes.
+      if (ce->children.size() && ce->children.first().ptr() != n)
+        ce->insert_child_beside(ce->children.first(), false, n, v);
+      else
+        ce->insert_child(0, n, v);
       return true;
     }
     element_insert_adjacent_html(c, self, script_text(tool::make_slice("afterbegin")), script_text(c, val));

@@ -39,7 +39,7 @@ node_handle insert_near(xcontext& c, html::element* self, html::node* n, html::n
     html::element* moved = n->is_element() && !n->is_fragment_root() ? static_cast<html::element*>(n) : nullptr;
     const html::first_style_move moving(ce, moved, c.get_view());
     html::take_out_for_move(n, c.get_view());
-    ce->insert_child(ref->index() + shift, n, c.get_view());
+    ce->insert_child_beside(ref, shift != 0, n, c.get_view());
   } else {
     ce->append_child(n, c.get_view());
   }
