@@ -1,5 +1,6 @@
 // One key's work in a table of many rows: a script rewrites one row (its
-// markup through innerHTML, or its cells' text through textContent), then
+// markup through innerHTML, or two cells' text through textContent, with
+// text no wider than its column's widest, as an amount or a status is), then
 // the frame that shows it (the view's update and paint of an 800 x 600
 // window of the vector back end). Measured at three sizes (5,000, 10,000
 // and 20,000 rows of four cells) in one run, against headless Chromium (a
@@ -55,10 +56,10 @@ function fill(n) {
 function edit(way, i, k) {
   var row = tb.children[i];
   if (way === 'markup')
-    row.innerHTML = '<td>' + i + '</td><td>Entry ' + i + ' edited ' + k + '</td><td>' + k + '.50</td><td>done</td>';
+    row.innerHTML = '<td>' + i + '</td><td>Entry ' + i + '</td><td>' + (k % 1000) + '.50</td><td>' + (k % 2 ? 'done' : 'open') + '</td>';
   else {
-    row.children[1].textContent = 'Entry ' + i + ' renamed ' + k;
-    row.children[2].textContent = k + '.25';
+    row.children[2].textContent = (k % 1000) + '.25';
+    row.children[3].textContent = k % 2 ? 'done' : 'open';
   }
 }
 )JS";
