@@ -76,9 +76,17 @@ struct table_column : table_track {
   // The preferred width before text widths were rounded up to whole
   // pixels (0: max itself), by which space is shared in proportion.
   double max_exact = 0;
+  // The least and preferred widths the cells over this column alone ask
+  // for, and how many of them ask exactly that: a cell that asked the
+  // most may ask less without moving the column while another asks as
+  // much (block_table_body::relayout_cell_in_place).
+  int cells_min = -1, cells_max = -1;
+  int at_cells_min = 0, at_cells_max = 0;
 
   // Back to a fresh column: measured values undefined, width and x 0.
   void reset() {
+    cells_min = cells_max = -1;
+    at_cells_min = at_cells_max = 0;
     min = max = weight = percent = tool::int_v();
     length = length_v();
     fixed = false;

@@ -79,6 +79,11 @@ struct table_cell_slot {
 
   int column_span() const { return col_last - col_first + 1; }
   int row_span() const { return row_last - row_first + 1; }
+  // What a cell over one column last asked of it by its content (least
+  // and preferred width with its edges, and the preferred width before
+  // rounding); -1 until measured.
+  int measured_min = -1, measured_max = -1;
+  double measured_exact = 0;
 };
 
 // One grid row: its measured least and preferred height and weight, its
@@ -198,6 +203,18 @@ class block_table_body : public block {
   void remeasure_rows(view* v);
   // The table's flow is table-fixed.
   bool is_fixed_layout() const;
+  // Lays out again, where it stands, a cell of one row and one column
+  // whose content or style changed (its layout dropped), when that leaves
+  // its column's measure and its row's height as they were: the rest of
+  // the table keeps its layout, so a change in one row costs that row
+  // (html_table_measure.cpp). False, with nothing of the table's
+  // record changed, when the change may reach other cells (the column's
+  // or the row's measure moves, spans, collapsed borders, a fixed layout,
+  // widths given to the cell or its column, a positioned cell, a section
+  // or table without a valid layout): the caller lays the table out again.
+  static bool relayout_cell_in_place(view* v, element* cell);
+  // The cells laid out again in place, counted on the thread.
+  static inline thread_local uint64_t cells_relaid_in_place = 0;
   // No row element, collapsed, or out of flow.
   static bool is_row_skipped(view* v, const table_row& r);
   // The baseline of its first shown row from the section's box top, or

@@ -297,7 +297,24 @@ bool block_table_body::measure_cells(view* v, tool::array<table_span>& spans, ce
       }
       const int spacing = (span - 1) * hs;
       if (span == 1) {
+        if (!declared) {
+          s.measured_min = m.min;
+          s.measured_max = m.max;
+          s.measured_exact = m.max_exact;
+        }
         table_column& col = cols[s.col_first];
+        if (!declared) {
+          auto tally = [](int& most, int& count, int value) {
+            if (value > most) {
+              most = value;
+              count = 1;
+            } else if (value == most) {
+              ++count;
+            }
+          };
+          tally(col.cells_min, col.at_cells_min, m.min);
+          tally(col.cells_max, col.at_cells_max, m.max);
+        }
         const int had = value_of(col.max);
         metrics into{m.min, m.max, m.weight};
         merge_metrics(col, into);
@@ -713,6 +730,108 @@ void block_table_body::remeasure_rows(view* v) {
   set_height(v, tool::max(hh, at.y));
   if (v) v->refresh_area(this, gool::geom::rect_t<int>());
   TOOL_ASSERT(d->is_valid() && "ldata->is_valid()");
+}
+
+// --- one cell laid out again ------------------------------------------------------------------
+
+bool block_table_body::relayout_cell_in_place(view* v, element* cell) {
+  element* row = cell ? cell->layout_parent() : nullptr;
+  element* section = row && row->is_table_row() ? row->layout_parent() : nullptr;
+  if (!section || !section->is_table_body()) return false;
+  block_table_body* b = static_cast<block_table_body*>(section);
+  element* table = b->find_table();
+  layout_data* d = b->body_data();
+  if (!table || !d || !d->table_cols || d->table_cols == &d->own_cols) return false;
+  if (!table->has_valid_layout() || !b->has_valid_layout() || !row->has_valid_layout()) return false;
+  if (!(b->flags.bits & EF_LAYOUT_SET_UP) || !(row->flags.bits & EF_LAYOUT_SET_UP)) return false;
+  if (b->is_fixed_layout() || static_cast<block_table*>(table)->has_fixed_columns(v) || collapses(v, b)) return false;
+  if (d->dim_min.y.is_undefined() || d->layout_dim.y < 0) return false;
+  int r = -1, column = -1;
+  if (!b->get_cell_extent(cell, r, column) || r < 0 || r >= d->rows.size()) return false;
+  table_row& tr = d->rows[r];
+  if (tr.row.ptr() != row || !tr.laid_out || is_row_skipped(v, tr) || tr.fixed) return false;
+  tool::array<table_column>& cols = *d->table_cols;
+  // Every slot of the row holds a cell of its own row and column, measured
+  // by its content before.
+  table_cell_slot* slot = nullptr;
+  for (table_cell_slot& s : tr.cells) {
+    if (!holds_cell(s) || s.row_span() != 1 || s.column_span() != 1 || s.col_first >= cols.size()) return false;
+    if (s.measured_min < 0) return false;
+    if (s.el.ptr() == cell) slot = &s;
+  }
+  if (!slot) return false;
+  const style& cs = used_style_of(v, cell);
+  if (cs.is_collapsed() || style_code(cs.position) != 0) return false;
+  if (cs.width.is_defined() && !cs.width.is_keyword(LK_AUTO)) return false;
+  if (cs.min_width.is_defined() && !cs.min_width.is_keyword(LK_AUTO)) return false;
+  if (cs.height.is_defined() && !cs.height.is_keyword(LK_AUTO)) return false;
+  table_column& col = cols[slot->col_first];
+  if (col.fixed || col.percent.is_defined() || value_of(col.weight) != 0 || col.min.is_undefined() ||
+      col.max.is_undefined())
+    return false;
+
+  // What the cell asks of its column now: the column keeps its measure when
+  // the cell asks no more than it gives, and asked less before (another
+  // cell then sets the measure) or asks as much as before.
+  const size base = d->dim;
+  cell->ensure_layout(v);
+  measure_cell_edges(v, b, r, *slot, base, false);
+  const int edges = cell->ldata->offset_x() + cell->ldata->outer_right_inset();
+  const int least = cell->min_content_width(v) + edges;
+  const int content = cell->max_content_width(v);
+  const int most = tool::max(least, content + edges);
+  const double exact = most == content + edges ? exact_max_content(v, cell, content) + edges : most;
+  // Only a column whose measure its lone cells set (no span, no COL
+  // raised it) is known to keep it.
+  if (col.cells_min != col.min.val() || col.cells_max != col.max.val()) return false;
+  auto keeps = [](int now, int before, int measure, int at) {
+    return now <= measure && (before < measure || now == before || at > 1);
+  };
+  if (!keeps(least, slot->measured_min, col.min.val(), col.at_cells_min) ||
+      !keeps(most, slot->measured_max, col.max.val(), col.at_cells_max))
+    return false;
+  if ((most == col.max.val() || slot->measured_max == col.max.val()) && exact != slot->measured_exact) return false;
+
+  // The row's height from its cells at their widths, as the width pass
+  // measures it: it must come out as it was.
+  const int hs = b->spacing_x(v);
+  cell->fit_width(v, span_width(cols, slot->col_first, slot->col_last, hs), false);
+  metrics height;
+  int baseline = 0, descent = 0;
+  for (table_cell_slot& s : tr.cells) {
+    element* c = s.el.ptr();
+    if (used_style_of(v, c).is_collapsed()) continue;
+    const metrics m = cell_height_metrics(v, c);
+    if (has_fixed_height(v, c)) return false;
+    if (aligns_baseline(v, c)) {
+      const int cb = cell_baseline(v, c);
+      baseline = tool::max(baseline, cb);
+      descent = tool::max(descent, m.min.val() - cb);
+      merge_metrics(height, metrics{0, 0, m.weight});
+    } else {
+      merge_metrics(height, m);
+    }
+  }
+  if (height.min.is_undefined() || height.min.val() < baseline + descent) height.min = height.max = baseline + descent;
+  if (height.min.val() != value_of(tr.min) || baseline != tr.baseline || value_of(height.weight) != value_of(tr.weight))
+    return false;
+
+  // Placed as the height pass places it, in the row's height.
+  auto recount = [](int now, int before, int measure, int& at) {
+    if (before == measure && now < measure) --at;
+    if (before < measure && now == measure) ++at;
+  };
+  recount(least, slot->measured_min, col.min.val(), col.at_cells_min);
+  recount(most, slot->measured_max, col.max.val(), col.at_cells_max);
+  slot->measured_min = least;
+  slot->measured_max = most;
+  slot->measured_exact = exact;
+  cell->fit_height(v, tr.height, false);
+  if (aligns_baseline(v, cell)) cell->ldata->scroll_pos.y = -tool::max(0, tr.baseline - cell_baseline(v, cell));
+  const bool rtl = style_code(used_style_of(v, b).direction) == direction_rtl;
+  place_in_row(v, cell, *slot, cols, rtl);
+  ++cells_relaid_in_place;
+  return true;
 }
 
 }  // namespace html

@@ -2,6 +2,8 @@
 // passes, scroll requests, restyling and batches of edits.
 #include "engine/html/view/html_update_queue.h"
 
+#include "engine/html/layout/html_block_table_body.h"
+
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_walkers.h"
@@ -174,6 +176,28 @@ void mark_stale(view* v, element* e) {
 
 void update_queue::relayout(view* v, element* e, bool whole_subtree) {
   if (pseudo_shortcut(v, e)) return;
+  // A cell of a laid-out table whose change leaves its column and row as
+  // they were is laid out again alone, and only its row repainted.
+  if (element* row = e->layout_parent(); row && row->is_table_row() && !e->is_inline_level(v)) {
+    if (whole_subtree)
+      e->restyle(v);
+    else
+      restyle_alone(v, e);
+    e->drop_layout(v);
+    e->flags.bits &= ~EF_LAYOUT_SET_UP;
+    if (block_table_body::relayout_cell_in_place(v, e)) {
+      v->refresh_area(row, gool::geom::rect_t<int>());
+      return;
+    }
+    mark_stale(v, row);
+    element* start = row;
+    if (element* p = e->parent_element(); p && p != row) {
+      mark_stale(v, p);
+      start = p;
+    }
+    measure_parents(v, start);
+    return;
+  }
   element* start = e;
   if (!e->is_layout_boundary(v)) {
     element* o = e->layout_parent();

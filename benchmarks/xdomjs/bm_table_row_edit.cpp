@@ -1,0 +1,242 @@
+// One key's work in a table of many rows: a script rewrites one row (its
+// markup through innerHTML, or two cells' text through textContent, with
+// text no wider than its column's widest, as an amount or a status is), then
+// the frame that shows it (the view's update and paint of an 800 x 600
+// window of the vector back end). Measured at three sizes (5,000, 10,000
+// and 20,000 rows of four cells) in one run, against headless Chromium (a
+// black-box peer) running the same edits in the same run, each followed by
+// reading the table's height, which lays it out. Prints the median time a
+// key of each way at each size, the growth exponent over the size before
+// (0 is a cost that does not grow with the table, 1 linear), the ratio
+// (ours over Chromium's) and the boxes our layout gave a width per key.
+// Without Chromium only our figures are printed. Argument: keys per way
+// and size (100).
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "benchmarks/support/bm_chromium.h"
+#include "benchmarks/support/bm_clock.h"
+#include "benchmarks/support/bm_frame.h"
+#include "benchmarks/support/bm_page_script.h"
+#include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
+#include "engine/html/view/html_update_queue.h"
+#include "engine/xgl/xgl_application.h"
+
+namespace {
+
+using dravin_bench::ms_since;
+
+constexpr int kWidth = 800, kHeight = 600;
+const int kSizes[] = {5000, 10000, 20000};
+const char* const kWays[] = {"markup", "text"};
+
+const char* const kStyle = "<style>body{margin:0;font:13px/16px 'DejaVu Sans'}td{padding:1px 4px}</style>";
+
+// fill(n) makes the rows; edit(way, i, k) rewrites row i for the k-th key.
+const char* const kScript = R"JS(
+var tb = document.querySelector('#tb');
+function fill(n) {
+  var h = [];
+  for (var k = 0; k < n; k++)
+    h.push('<tr><td>' + k + '</td><td>Entry ' + k + '</td><td>' + (k * 7 % 1000) + '.00</td><td>open</td></tr>');
+  tb.innerHTML = h.join('');
+}
+function edit(way, i, k) {
+  var row = tb.children[i];
+  if (way === 'markup')
+    row.innerHTML = '<td>' + i + '</td><td>Entry ' + i + '</td><td>' + (k % 1000) + '.50</td><td>' + (k % 2 ? 'done' : 'open') + '</td>';
+  else {
+    row.children[2].textContent = (k % 1000) + '.25';
+    row.children[3].textContent = k % 2 ? 'done' : 'open';
+  }
+}
+)JS";
+
+// The peer's whole run: "way.size=median ms;..." with every edit followed
+// by a read of the table's height.
+const char* const kPeerRun = R"JS(
+function run(sizes, ways, keys) {
+  var out = [];
+  for (var s = 0; s < sizes.length; s++) {
+    fill(sizes[s]);
+    document.body.offsetHeight;
+    for (var w = 0; w < ways.length; w++) {
+      var times = [];
+      for (var k = 0; k < keys + 10; k++) {
+        var t0 = performance.now();
+        edit(ways[w], (k * 37) % 40, k);
+        document.querySelector('table').offsetHeight;
+        if (k >= 10) times.push(performance.now() - t0);
+      }
+      times.sort(function (a, b) { return a - b; });
+      out.push(ways[w] + '.' + sizes[s] + '=' + times[times.length >> 1]);
+    }
+  }
+  return out.join(';');
+}
+)JS";
+
+// A headless view whose requests go through the view's update queue, as a
+// window's do.
+class queue_view : public html::headless_view {
+ public:
+  queue_view() : html::headless_view(html::sizei(kWidth, kHeight)) {}
+  html::update_queue* get_update_queue() override { return &q; }
+  void add_to_update(html::element* e, html::update_kind kind) override { q.add_to_update(this, e, kind); }
+  void request_update(html::element* e, html::update_kind kind) override { q.enqueue(this, e, kind); }
+  void add_children_change(html::element* e) override { q.add_children_change(this, e); }
+  bool absorb_change(html::element* e, uint32_t mask) override { return q.absorb_change(e, mask); }
+  html::update_queue q;
+};
+
+struct figures {
+  double median = -1;
+  double boxes_per_key = 0;
+};
+
+bool eval(JSContext* ctx, const std::string& code) {
+  JSValue r = JS_Eval(ctx, code.c_str(), code.size(), "<bench>", JS_EVAL_TYPE_GLOBAL);
+  if (JS_IsException(r)) {
+    dvjs::hvalue e(JS_GetException(ctx));
+    std::fprintf(stderr, "script failed: %s\n", dvjs::from_js<tool::string>(ctx, e.value()).c_str());
+    return false;
+  }
+  JS_FreeValue(ctx, r);
+  return true;
+}
+
+// Our figures for every way at `rows`, the edits within the first
+// screenful of rows.
+std::map<std::string, figures> measure(int rows, int keys) {
+  std::map<std::string, figures> out;
+  const std::string page =
+      std::string("<html><head>") + kStyle + "</head><body><table><tbody id=\"tb\"></tbody></table></body></html>";
+  dravin_bench::loaded_page l;
+  l.v = new queue_view;
+  l.v->set_app(xgl::app_instance());
+  l.d = dravin_bench::parse_markup(l.v, page, "file:///bench/rows.htm");
+  l.v->set_doc(l.d);
+  dvjs::context* c = dvjs::create_context(l.v, l.d);
+  JSContext* ctx = c->xcontext::context;
+  if (!eval(ctx, kScript) || !eval(ctx, "fill(" + std::to_string(rows) + ")")) return out;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  {
+    std::unique_ptr<xgl::canvas> canvas(new xgl::canvas(surface));
+    tool::handle<xgl::graphics> gfx(new xgl::graphics(false, canvas.get()));
+    gfx->set_box(gool::recti(0, 0, kWidth, kHeight));
+    auto frame = [&] {
+      l.v->graphics = gfx;
+      l.v->paint(nullptr, false);
+      canvas->flush();
+      l.v->graphics = nullptr;
+    };
+    frame();
+    for (const char* way : kWays) {
+      std::vector<double> times;
+      uint64_t boxes_before = 0;
+      for (int k = 0; k < keys + 10; ++k) {
+        if (k == 10) boxes_before = l.v->boxes_sized;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!eval(ctx,
+                  std::string("edit('") + way + "'," + std::to_string((k * 37) % 40) + "," + std::to_string(k) + ")"))
+          break;
+        frame();
+        if (k >= 10) times.push_back(ms_since(t0));
+      }
+      if (times.empty()) continue;
+      std::sort(times.begin(), times.end());
+      figures& f = out[way];
+      f.median = times[times.size() / 2];
+      f.boxes_per_key = double(l.v->boxes_sized - boxes_before) / keys;
+    }
+  }
+  cairo_surface_destroy(surface);
+  l.d->release_context(nullptr);
+  static_cast<queue_view*>(l.v.ptr())->q.clear();
+  l.v->set_doc(nullptr);
+  return out;
+}
+
+std::map<std::string, std::string> run_chromium(const std::string& chromium, int keys) {
+  std::string sizes = "[", ways = "[";
+  for (const int n : kSizes) sizes += (sizes.size() > 1 ? "," : "") + std::to_string(n);
+  for (const char* w : kWays) ways += std::string(ways.size() > 1 ? "," : "") + "'" + w + "'";
+  const std::string page = std::string("<html><head>") + kStyle +
+                           "</head><body><table><tbody id=\"tb\"></tbody></table><script>" + kScript + kPeerRun +
+                           "\ndocument.documentElement.setAttribute('data-times', run(" + sizes + "]," + ways + "]," +
+                           std::to_string(keys) + "));</script></body></html>";
+  return dravin_bench::parse_times(
+      dravin_bench::dumped_attribute(dravin_bench::chromium_dump_dom(chromium, page), "data-times"));
+}
+
+// A time under a hundredth of a millisecond counts as one.
+double floor_of(double ms) { return ms > 0.01 ? ms : 0.01; }
+
+}  // namespace
+
+// "--no-peer" leaves Chromium out.
+int main(int argc, char** argv) {
+  bool no_peer = false;
+  int keys = 100;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--no-peer")
+      no_peer = true;
+    else
+      keys = std::max(20, std::atoi(argv[i]));
+  }
+  html::names_and_styles_init(true);
+  html::stock_style_bag();
+  std::map<int, std::map<std::string, figures>> ours;
+  for (const int n : kSizes) ours[n] = measure(n, keys);
+  const std::string chromium = no_peer ? std::string() : dravin_bench::find_chromium();
+  std::map<std::string, std::string> peer;
+  if (no_peer)
+    std::printf("chromium: left out\n");
+  else if (chromium.empty())
+    std::printf("chromium: not installed, no ratio\n");
+  else if ((peer = run_chromium(chromium, keys)).empty())
+    std::printf("chromium: the script left no times, no ratio\n");
+  std::printf("%-8s %8s %10s %8s %10s %12s %8s %8s\n", "way", "rows", "ours ms", "growth", "boxes/key", "chromium ms",
+              "growth", "ratio");
+  for (const char* way : kWays) {
+    double prev_mine = -1, prev_theirs = -1;
+    int prev_n = 0;
+    for (const int n : kSizes) {
+      const auto mi = ours[n].find(way);
+      if (mi == ours[n].end()) continue;
+      const double mine = mi->second.median;
+      const auto pi = peer.find(std::string(way) + "." + std::to_string(n));
+      const double theirs = pi == peer.end() ? -1 : std::atof(pi->second.c_str());
+      char grow_mine[16] = "", grow_theirs[16] = "", ratio[16] = "", peer_ms[16] = "";
+      const double span = prev_n ? std::log(double(n) / prev_n) : 0;
+      if (prev_mine >= 0)
+        std::snprintf(grow_mine, sizeof grow_mine, "%.2f", std::log(floor_of(mine) / floor_of(prev_mine)) / span);
+      if (theirs >= 0 && prev_theirs >= 0)
+        std::snprintf(grow_theirs, sizeof grow_theirs, "%.2f",
+                      std::log(floor_of(theirs) / floor_of(prev_theirs)) / span);
+      if (theirs >= 0) {
+        std::snprintf(ratio, sizeof ratio, "%.2f", floor_of(mine) / floor_of(theirs));
+        std::snprintf(peer_ms, sizeof peer_ms, "%.3f", theirs);
+      }
+      std::printf("%-8s %8d %10.3f %8s %10.1f %12s %8s %8s\n", way, n, mine, grow_mine, mi->second.boxes_per_key,
+                  peer_ms, grow_theirs, ratio);
+      prev_mine = mine;
+      prev_theirs = theirs;
+      prev_n = n;
+    }
+  }
+  std::printf("goal: a key under 16 ms at %d rows\n", kSizes[2]);
+  return 0;
+}
