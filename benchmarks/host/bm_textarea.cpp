@@ -15,6 +15,11 @@
 // with an empty text area, per character of the text (bound 50 bytes),
 // and its growth over 1,000 more keystrokes (it should stay flat).
 //
+// One long paragraph: a text area of one line of words (no line feed) of
+// 1,000, 10,000 and 100,000 characters, a character typed in the middle of
+// the screen; prints the median and 95th percentile per length and the
+// growth exponent of the median over the lengths.
+//
 // The XTest library is bound at run time (libXtst.so.6, which xdotool
 // already brings), so building needs no extra package. Xvfb must be
 // installed.
@@ -33,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +73,26 @@ std::string page(bool filled) {
       << "; ++i) text += line + '\\n';"
          "document.$('#ta').value = text;";
   p << "Window.this.caption = 'textarea bench: ready';"
+       "</script></head><body><textarea id=ta></textarea></body></html>";
+  return p.str();
+}
+
+// A text area holding one paragraph of `chars` characters: words of two to
+// eight letters, no line feed, wrapped by the area's width.
+std::string long_line_page(int chars) {
+  std::ostringstream p;
+  p << "<html><head><style>"
+       "body { margin: 0; }"
+       "textarea { display: block; margin: 0; width: 600px; height: 400px; font: 14px monospace; }"
+       "</style><script type=\"module\">"
+       "const words = ['alpha', 'be', 'gamma', 'delta', 'epsilon', 'zeta', 'eta', 'theta'];"
+       "let text = ''; for (let i = 0; text.length < "
+    << chars
+    << "; ++i) text += words[i % 8] + ' ';"
+       "document.$('#ta').value = text.slice(0, "
+    << chars
+    << ");"
+       "Window.this.caption = 'textarea bench: ready';"
        "</script></head><body><textarea id=ta></textarea></body></html>";
   return p.str();
 }
@@ -329,6 +355,28 @@ int main(int argc, char** argv) {
     std::printf("memory: 1,000 more keystrokes grew it by %ld KiB (%.1f bytes a keystroke)\n", after - before,
                 double(after - before) * 1024.0 / 1000.0);
   }
+  // One long paragraph at three lengths: a character typed into its
+  // middle of the screen (near the paragraph's start), the median per size
+  // and its growth exponent over the sizes (0 is flat: the key reshapes
+  // the words it changes).
+  const int lengths[3] = {1000, 10000, 100000};
+  double medians[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    const std::string path = dir + "/line" + std::to_string(lengths[i]) + ".htm";
+    std::ofstream(path) << long_line_page(lengths[i]);
+    session s(dpy, xt, path);
+    if (!s.settle(true)) std::printf("bm_textarea: the page did not settle\n");
+    s.click(100, 200);
+    s.quiet(std::chrono::milliseconds(300));
+    const stats st = measure(s, XK_a, samples);
+    medians[i] = st.median;
+    const std::string what = "one line of " + std::to_string(lengths[i]);
+    report(what.c_str(), st);
+    std::remove(path.c_str());
+  }
+  if (medians[0] > 0 && medians[2] > 0)
+    std::printf("one long line: growth exponent of the median from 1,000 to 100,000 characters %.2f\n",
+                std::log(medians[2] / medians[0]) / std::log(100.0));
   XCloseDisplay(dpy);
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);

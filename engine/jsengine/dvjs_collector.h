@@ -1,7 +1,8 @@
 // What the embedder may ask of the cycle collector beyond JS_RunGC: whether
 // a collection is under way on the runtime, so that work a finalizer sets
 // off (a context closing as its document goes) does not start another one
-// inside it.
+// inside it; and that the memory a collection freed goes back to the
+// system.
 #pragma once
 
 #include "engine/jsengine/dvjs_engine.h"
@@ -9,3 +10,9 @@
 // True while JS_RunGC (or a collection the allocator triggered) runs on the
 // runtime: between its first phase and the end of freeing the cycles.
 JS_BOOL JS_IsCollecting(JSRuntime* rt);
+
+// Gives the runtime's spare chunks back to the C heap, keeping the few the
+// next allocations reuse, and the C heap's free pages back to the system
+// (the step an allocation-triggered collection ends with). For the
+// embedder's moments of much freed at once, such as a window's end.
+void JS_GiveBackFreeMemory(JSRuntime* rt);

@@ -19,6 +19,7 @@
 #include "engine/tool/tl_debug_output.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_globals.h"
+#include "engine/win/win_heap_return.h"
 #include "engine/win/win_window_controls.h"
 #include "engine/xdomjs/xjs_runtime.h"
 #include "platform/cursor/pl_cursor.h"
@@ -98,6 +99,11 @@ window::window(const window_params& p) : params(p) {
 }
 
 window::~window() { TOOL_ASSERT(get_hwnd() == 0); }
+
+void window::finalize() {
+  dvjs::xview::finalize();
+  give_back_window_memory();
+}
 
 void window::on_attach(uintptr_t h) {
   // Whatever class made the window (a frame's class has no double clicks

@@ -204,6 +204,10 @@ class window : public dvjs::xview, public html::drop_target<window> {
  public:
   explicit window(const window_params& p);
   ~window() override;
+  // Once the window's object is destroyed, with the view, documents and
+  // script objects it held, the process gives back what they freed
+  // (give_back_window_memory).
+  void finalize() override;
 
   // --- the window procedure ------------------------------------------------------------------
   static LRESULT window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp);

@@ -210,6 +210,63 @@ TEST_P(FlowEdits, EditsLeaveTheRecordsAFullBuildGives) {
 
 INSTANTIATE_TEST_SUITE_P(LineHeights, FlowEdits, ::testing::Values("", "117%", "20px"));
 
+// One long paragraph of words (a text area of one line): edits inside it
+// shape the words around them again and join the line's runs as a full
+// build makes them.
+std::u16string long_line(int words) {
+  std::u16string s = u"first\n";
+  static const char16_t* const w[] = {u"alpha", u"be", u"gamma", u"delta,", u"e", u"zeta-eta", u"theta"};
+  for (int i = 0; i < words; ++i) s += std::u16string(w[i % 7]) + u" ";
+  return s + u"end\nlast";
+}
+
+TEST(FlowEdit, EditsInsideALongLine) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  const std::u16string text = long_line(300);
+  const int middle = int(text.find(u"gamma", 900)) + 2;
+  const int line_start = int(text.find(u"alpha"));
+  check_edits(
+      text,
+      {
+          {"typing inside a word", PRE_WRAP, {{middle, 0, u"x"}, {middle + 1, 0, u"y"}, {middle, 2, u""}}},
+          {"a space splits a word, then goes", PRE_WRAP, {{middle, 0, u" "}, {middle, 1, u""}}},
+          {"removing a space joins words", PRE_WRAP, {{middle + 3, 1, u""}, {middle + 3, 0, u"  "}}},
+          {"at the line's start and end", PRE_WRAP, {{line_start, 0, u"go "}, {line_start, 1, u""}, {-9, 0, u" tail"}}},
+          {"a line feed splits the line", PRE_WRAP, {{middle, 0, u"\n"}, {middle, 1, u""}}},
+          {"replacing words", PRE_WRAP, {{middle - 10, 25, u"other words here"}}},
+          {"a fallback font inside the line", PRE_WRAP, {{middle, 0, u"\u4e2d\u6587"}, {middle, 2, u""}}},
+          {"text that does not wrap", PRE, {{middle, 0, u"wider "}, {middle, 6, u""}}},
+      });
+}
+
+// A key in a long line analyses and shapes the words around it, not the
+// line: the characters analysed per edit stay a few words' worth at any
+// length of the line (a full build of the line takes all of them).
+TEST(FlowEdit, AKeyInALongLineShapesTheWordsAroundIt) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  const struct { int words; } sizes[] = {{200}, {2000}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.words);
+    dravin_test::dom_fixture dom;
+    dravin_test::pixel_view v;
+    v.set_app(xgl::app_instance());
+    area a(dom, v, long_line(size.words), PRE_WRAP, "e");
+    const uint32_t at = uint32_t(a.chars().find(u"gamma", a.chars().size() / 2)) + 2;
+    const struct {
+      uint32_t at, removed;
+      const char16_t* inserted;
+      const char* what;
+    } keys[] = {{at, 0, u"x", "a letter"}, {at + 1, 0, u" ", "a space"}, {at + 1, 1, u"", "a deletion"}};
+    for (const auto& k : keys) {
+      const uint64_t before = html::tflow::analysed_characters();
+      ASSERT_TRUE(a.edit(k.at, k.removed, k.inserted)) << k.what;
+      const uint64_t analysed = html::tflow::analysed_characters() - before;
+      EXPECT_GE(analysed, 1u) << k.what;
+      EXPECT_LE(analysed, 24u) << k.what;
+    }
+  }
+}
+
 // Without wrapped lines a block widened (or narrowed) to a word wider than
 // its box keeps its lines; they must be the lines a full layout gives.
 TEST(FlowEdit, AWordWiderThanTheBoxKeepsOrRedoesTheLines) {
@@ -242,8 +299,8 @@ TEST(FlowEdit, FlowsThatAreNotPlainRefuse) {
     EXPECT_FALSE(a.edit(3, 0, u"x")) << "collapsing white space";
   }
   {
-    area a(dom, v, u"one line", PRE_WRAP, "whole");
-    EXPECT_FALSE(a.edit(3, 0, u"x")) << "the window is the whole text";
+    area a(dom, v, u"one-line", PRE_WRAP, "whole");
+    EXPECT_FALSE(a.edit(3, 0, u"x")) << "the stretch is the whole text: a line of one word";
   }
   {
     // Its lines could meet the floats of the formatting context it is in.

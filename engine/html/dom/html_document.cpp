@@ -1,6 +1,7 @@
 #include "engine/html/dom/html_document.h"
 
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_live_nodes.h"
 #include "engine/html/dom/html_walkers.h"
 #include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/style/html_used_style.h"
@@ -19,6 +20,7 @@ void document::init_members() {
 }
 
 document::document(const tool::string& u, tag_id t) : block_vertical(t) {
+  census::document_made();
   init_members();
   url.parse(u.chars());
   trust_level = is_trusted_url(u.chars()) ? trust::trusted : trust::untrusted;
@@ -33,6 +35,7 @@ document::document(const document& src)
       images(src.images),
       image_maps(src.image_maps),
       entities(src.entities) {
+  census::document_made();
   init_members();
   media_vars = src.media_vars;
   is_copy = true;
@@ -58,6 +61,7 @@ document::~document() {
   // A decode still in flight drops its result when it comes back.
   for (const tool::handle<image_decode>& d : image_decodes) d->cancel();
   images.clear();
+  census::document_gone();
 }
 
 tool::string document::to_string() const { return tagged_string("Document"); }

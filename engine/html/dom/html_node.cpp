@@ -4,6 +4,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
+#include "engine/html/dom/html_live_nodes.h"
 #include "engine/html/dom/html_node_budget.h"
 #include "engine/html/dom/html_node_model.h"
 #include "engine/html/layout/html_floats_ctx.h"
@@ -14,12 +15,26 @@ namespace html {
 
 tool::atomic_counter node_id_counter(0);
 
+namespace {
+int32_t nodes_alive = 0, documents_alive = 0;
+}  // namespace
+
+int32_t live_nodes() { return __atomic_load_n(&nodes_alive, __ATOMIC_RELAXED); }
+int32_t live_documents() { return __atomic_load_n(&documents_alive, __ATOMIC_RELAXED); }
+
+namespace census {
+void node_made() { __atomic_add_fetch(&nodes_alive, 1, __ATOMIC_RELAXED); }
+void node_gone() { __atomic_sub_fetch(&nodes_alive, 1, __ATOMIC_RELAXED); }
+void document_made() { __atomic_add_fetch(&documents_alive, 1, __ATOMIC_RELAXED); }
+void document_gone() { __atomic_sub_fetch(&documents_alive, 1, __ATOMIC_RELAXED); }
+}  // namespace census
+
 int32_t new_node_id() {
   if (node_id_counter <= 0) node_id_counter = 1000;
   return -(++node_id_counter);
 }
 
-node::node() : slot(-1), uid(new_node_id()), visit_mark(0), account(nullptr), charged(0) {}
+node::node() : slot(-1), uid(new_node_id()), visit_mark(0), account(nullptr), charged(0) { census::node_made(); }
 
 // The fields are left as the storage holds them.
 node::node(tool::reclass_t)
@@ -37,6 +52,7 @@ node::node(tool::reclass_t)
 node::~node() {
   if (parent.links_in()) note_tree_edit();
   give_back_charge(this);
+  census::node_gone();
 }
 
 void node::finalize() { delete this; }

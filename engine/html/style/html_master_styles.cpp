@@ -136,6 +136,21 @@ void set_master_css(tool::slice<uint8_t> utf8, bool append) {
   publish();
 }
 
+void purge_stock_style_pools() {
+  style_bag* bag = parsed_bag.load(std::memory_order_acquire);
+  if (!bag) return;
+  tool::array<style_bag*> pending;
+  pending.push(bag);
+  // The sets nest as the sheet wrote them; the guard bounds a bag that
+  // would hold itself.
+  for (int guard = 0; pending.size() && guard < 100000; ++guard) {
+    style_bag* b = pending.pop();
+    b->pool.purge();
+    for (const tool::handle<style_bag>& set : b->sets.values())
+      if (set) pending.push(set.ptr());
+  }
+}
+
 void release_stock_styles() {
   tool::mutex_guard guard(&tool::global_mutex());
   install(tool::handle<document>());

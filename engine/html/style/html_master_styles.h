@@ -33,6 +33,11 @@ void set_master_css(tool::slice<uint8_t> utf8, bool append);
 // Lets go of the stock document: the next request builds it again from the
 // built-in sheet.
 void release_stock_styles();
+// Drops the records of the master bag's pool and of its sets' pools (the
+// styles of built-in parts, such as scrollbars, shared by every document)
+// that no element or part holds any more: what the documents of a closed
+// window were the last to use. Costs a walk of the pooled records.
+void purge_stock_style_pools();
 
 // The media variables a document without a view sees: the features the
 // master sheet tests ("tooltip-animation-supported",

@@ -1367,3 +1367,7 @@ static_assert(sizeof(js_std_class_def) / sizeof(js_std_class_def[0]) == JS_CLASS
               "one row per built-in class 1 to 47");
 
 JS_BOOL JS_IsCollecting(JSRuntime* rt) { return rt->gc_phase != JS_GC_PHASE_NONE; }
+
+void JS_GiveBackFreeMemory(JSRuntime* rt) {
+  if (rt->gc_phase == JS_GC_PHASE_NONE) js_give_back_free_pages(rt);
+}

@@ -4,6 +4,7 @@
 
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/text/html_text_analysis.h"
+#include "engine/html/layout/text/html_text_flow_edit.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
@@ -150,6 +151,7 @@ void text_flow::init_content(view* v, element* e, tool::slice<tool::handle<node>
   for (const tool::handle<node>& child : children) child->drop_owner();
   for (const tool::handle<node>& n : nodes) n->set_owner(e);
   v->analyze_text_flow(e, *this, nodes);
+  count_analysed(uint32_t(text.size()));
   if (e->flags.bits & EF_LETTER_SPACING_USED) apply_letter_spacing(v, e);
   edge_rooms.clear();  // the analysis gave every glyph its own advance again
   apply_inline_edges(v, e, 0);

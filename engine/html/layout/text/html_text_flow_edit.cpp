@@ -13,6 +13,8 @@ namespace tflow {
 
 namespace {
 
+uint64_t analysed = 0;
+
 // Replaces `count` elements of `a` from `at` by `with`, moving the tail
 // once.
 template <class T> void splice(tool::array<T>& a, int at, int count, tool::slice<T> with) {
@@ -64,6 +66,81 @@ bool combine(float& widest, int& count, float old_widest, int old_count, float n
   return true;
 }
 
+bool is_space(char16_t c) { return c == u' '; }
+
+// The start of the stretch analysed again inside the hard line [p, q): the
+// start of a word (a character after a space, neither of them edited)
+// before the edit at a, else the line's start. The words before it keep
+// their analysis: a space ends a word's shaping, and the break before the
+// next word depends only on the two.
+uint32_t stretch_start(const text_flow& f, uint32_t p, uint32_t a) {
+  for (uint32_t s = a > 0 ? a - 1 : 0; s > p; --s)
+    if (is_space(f.text[int(s - 1)]) && !is_space(f.text[int(s)])) return s;
+  return p;
+}
+
+// The end of the stretch, in the old text: the position after a space that
+// a word follows, both at or after the edit's end b, else the line's end q.
+uint32_t stretch_end(const text_flow& f, uint32_t b, uint32_t q) {
+  for (uint32_t t = b; t + 1 < q; ++t)
+    if (is_space(f.text[int(t)]) && !is_space(f.text[int(t + 1)]) && f.text[int(t + 1)] != u'\n') return t + 1;
+  return q;
+}
+
+// The index of the run holding the position (runs cover the text).
+int run_holding(const text_flow& f, uint32_t pos) {
+  const int r = lower_bound(f.runs.size(), pos + 1, [&](int i) { return f.runs[i].start; });
+  return r - 1;
+}
+
+// Whether the position is a run's start, or starts a cluster inside a run
+// whose analysis is the plain flow's (a text run of level 0, no mark).
+bool can_cut(const text_flow& f, uint32_t pos) {
+  const int r = run_holding(f, pos);
+  if (r < 0) return false;
+  const text_run& run = f.runs[r];
+  if (run.start == pos) return true;
+  const uint32_t k = f.cluster_map[int(pos)];
+  return run.level() == 0 && run.mark.is_empty() && k > f.cluster_map[int(pos - 1)] && k < run.glyph_count;
+}
+
+// Makes the position a run's start: the run holding it is cut in two (the
+// second part's cluster map counted from its own first glyph).
+void cut_run(text_flow& f, uint32_t pos) {
+  const int r = run_holding(f, pos);
+  if (f.runs[r].start == pos) return;
+  text_run head = f.runs[r];
+  const uint32_t k = f.cluster_map[int(pos)];
+  text_run tail = head;
+  tail.start = pos;
+  tail.length = head.start + head.length - pos;
+  tail.node_offset = head.node_offset + (pos - head.start);
+  tail.first_glyph = head.first_glyph + k;
+  tail.glyph_count = head.glyph_count - k;
+  head.length = pos - head.start;
+  head.glyph_count = k;
+  for (uint32_t i = pos; i < tail.start + tail.length; ++i) f.cluster_map[int(i)] -= k;
+  f.runs[r] = head;
+  f.runs.insert(r + 1, tail);
+}
+
+// Joins run r with the run before it, cut from it by cut_run, when the two
+// are still one analysis: what a full build makes of them.
+void join_runs(text_flow& f, int r) {
+  if (r <= 0 || r >= f.runs.size()) return;
+  text_run& a = f.runs[r - 1];
+  const text_run& b = f.runs[r];
+  if (a.node.ptr() != b.node.ptr() || a.font.ptr() != b.font.ptr() || a.analysis != b.analysis ||
+      a.mark_style.ptr() != b.mark_style.ptr() || !a.mark.is_empty() || !b.mark.is_empty() ||
+      a.start + a.length != b.start || a.first_glyph + a.glyph_count != b.first_glyph ||
+      a.node_offset + a.length != b.node_offset)
+    return;
+  for (uint32_t i = b.start; i < b.start + b.length; ++i) f.cluster_map[int(i)] += a.glyph_count;
+  a.length += b.length;
+  a.glyph_count += b.glyph_count;
+  f.runs.remove(r);
+}
+
 // The text block's style keeps a flow of its text nodes plain: white space
 // kept, no transform, no letter spacing, left to right.
 bool plain_style(view* v, element* e) {
@@ -88,6 +165,10 @@ int64_t exact_end(const text_flow& f) {
 }
 
 }  // namespace
+
+uint64_t analysed_characters() { return analysed; }
+
+void count_analysed(uint32_t characters) { analysed += characters; }
 
 void text_flow::note_plain_content(view* v, element* e) {
   plain = false;
@@ -148,7 +229,14 @@ bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint
   uint32_t q = b;
   while (q < len && f.text[int(q)] != u'\n') ++q;
   if (q < len) ++q;
-  if (p == 0 && q == len) return false;  // the whole text: build it again
+  // The stretch [p2, q2) analysed and shaped again: the words around the
+  // edit, where the line's runs can be cut, else the whole window.
+  uint32_t p2 = stretch_start(f, p, a), q2 = stretch_end(f, b, q);
+  if (!can_cut(f, p2) || (q2 < len && !can_cut(f, q2))) {
+    p2 = p;
+    q2 = q;
+  }
+  if (p2 == 0 && q2 == len) return false;  // the whole text: build it again
 
   const int r1 = lower_bound(f.runs.size(), p, [&](int i) { return f.runs[i].start; });
   const int r2 = lower_bound(f.runs.size(), q, [&](int i) { return f.runs[i].start; });
@@ -164,16 +252,25 @@ bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint
   const int pr2 = l2 < f.lines.size() ? f.lines[l2].first_glyph_run : f.glyph_runs.size();
   if (g2 < g1 || pr2 < pr1) return false;
 
+  // The stretch's first glyph and the glyph after it.
+  const auto glyph_at = [&](uint32_t pos) {
+    if (pos >= len) return uint32_t(f.glyph_indices.size());
+    const text_run& run = f.runs[run_holding(f, pos)];
+    return run.first_glyph + (run.start == pos ? 0 : f.cluster_map[int(pos)]);
+  };
+  const uint32_t gp2 = glyph_at(p2), gq2 = glyph_at(q2);
+  if (gq2 < gp2) return false;
+
   const style& s = used_style_of(v, e);
   const text_flow::extent_count before = measure_extent(f, v, e, p, q);
 
-  // The window's pieces of the nodes' new text.
+  // The stretch's pieces of the nodes' new text.
   tool::array<text_piece> pieces;
-  const uint32_t new_q = moved(q, delta);
+  const uint32_t new_q = moved(q, delta), new_q2 = moved(q2, delta);
   for (int i = 0; i < f.nodes.size(); ++i) {
     const uint32_t start = f.node_starts[i] + (i > ni ? uint32_t(delta) : 0);
     const uint32_t length = uint32_t(static_cast<html::text*>(f.nodes[i].ptr())->chars.size());
-    const uint32_t from = tool::max(start, p), to = tool::min(start + length, new_q);
+    const uint32_t from = tool::max(start, p2), to = tool::min(start + length, new_q2);
     if (from >= to && i != ni) continue;
     if (from > to) return false;
     text_piece piece;
@@ -184,38 +281,58 @@ bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint
   }
   gool::tflow::text_flow_data w;
   if (!v->analyze_text_range(e, w, all_of(pieces))) return false;
-  if (uint32_t(w.text.size()) != new_q - p || uint32_t(w.breakpoints.size()) != new_q - p ||
-      uint32_t(w.cluster_map.size()) != new_q - p || w.runs.size() == 0 ||
+  if (uint32_t(w.text.size()) != new_q2 - p2 || uint32_t(w.breakpoints.size()) != new_q2 - p2 ||
+      uint32_t(w.cluster_map.size()) != new_q2 - p2 || w.runs.size() == 0 ||
       w.advances.size() != w.glyph_indices.size() || w.glyph_offsets.size() != w.glyph_indices.size())
     return false;
   for (const text_run& r : w.runs)
     if (r.level() != 0 || !r.mark.is_empty()) return false;
 
-  // The break properties the neighbours of the window give its ends.
-  if (p > 0) w.breakpoints[0].set_before(gool::tflow::BREAK_CAN);
-  if (q < len) w.breakpoints.last().set_after(gool::tflow::BREAK_MUST);
+  analysed += uint64_t(w.text.size());
+
+  // The break properties the neighbours of the stretch give its ends: at a
+  // word kept on either side, what the two unedited characters there gave.
+  if (p2 > p)
+    w.breakpoints[0].set_before(f.breakpoints[int(p2)].before());
+  else if (p > 0)
+    w.breakpoints[0].set_before(gool::tflow::BREAK_CAN);
+  if (q2 < q)
+    w.breakpoints.last().set_after(f.breakpoints[int(q2 - 1)].after());
+  else if (q < len)
+    w.breakpoints.last().set_after(gool::tflow::BREAK_MUST);
 
   // The analysis records.
   const int old_soft = count_soft_breaks(f, l1, l2);
-  const int gdelta = w.glyph_indices.size() - int(g2 - g1);
+  const int gdelta = w.glyph_indices.size() - int(gq2 - gp2);
   for (text_run& r : w.runs) {
-    r.start += p;
-    r.first_glyph += g1;
+    r.start += p2;
+    r.first_glyph += gp2;
   }
-  for (int i = r2; i < f.runs.size(); ++i) {
+  // Only the runs cut here join again: elsewhere the runs were apart before.
+  const bool head_cut = f.runs[run_holding(f, p2)].start != p2;
+  const bool tail_cut = q2 < len && f.runs[run_holding(f, q2)].start != q2;
+  cut_run(f, p2);
+  if (tail_cut) cut_run(f, q2);
+  const int s1 = lower_bound(f.runs.size(), p2, [&](int i) { return f.runs[i].start; });
+  const int s2 = lower_bound(f.runs.size(), q2, [&](int i) { return f.runs[i].start; });
+  for (int i = s2; i < f.runs.size(); ++i) {
     text_run& r = f.runs[i];
     r.start = moved(r.start, delta);
     r.first_glyph = moved(r.first_glyph, gdelta);
     if (run_node(r) == n) r.node_offset = moved(r.node_offset, delta);
   }
-  splice(f.runs, r1, r2 - r1, all_of(w.runs));
-  splice(f.text, int(p), int(q - p), all_of(w.text));
-  splice(f.breakpoints, int(p), int(q - p), all_of(w.breakpoints));
-  splice(f.cluster_map, int(p), int(q - p), all_of(w.cluster_map));
-  splice(f.glyph_indices, int(g1), int(g2 - g1), all_of(w.glyph_indices));
-  splice(f.advances, int(g1), int(g2 - g1), all_of(w.advances));
-  splice(f.layout_advances, int(g1), int(g2 - g1), all_of(w.advances));
-  splice(f.glyph_offsets, int(g1), int(g2 - g1), all_of(w.glyph_offsets));
+  splice(f.runs, s1, s2 - s1, all_of(w.runs));
+  splice(f.text, int(p2), int(q2 - p2), all_of(w.text));
+  splice(f.breakpoints, int(p2), int(q2 - p2), all_of(w.breakpoints));
+  splice(f.cluster_map, int(p2), int(q2 - p2), all_of(w.cluster_map));
+  splice(f.glyph_indices, int(gp2), int(gq2 - gp2), all_of(w.glyph_indices));
+  splice(f.advances, int(gp2), int(gq2 - gp2), all_of(w.advances));
+  splice(f.layout_advances, int(gp2), int(gq2 - gp2), all_of(w.advances));
+  splice(f.glyph_offsets, int(gp2), int(gq2 - gp2), all_of(w.glyph_offsets));
+  // The words kept on either side join the stretch's runs again, the
+  // later boundary first so that the earlier one's index holds.
+  if (tail_cut) join_runs(f, s1 + w.runs.size());
+  if (head_cut) join_runs(f, s1);
   for (int i = ni + 1; i < f.node_starts.size(); ++i) f.node_starts[i] = moved(f.node_starts[i], delta);
 
   // The window's lines, laid out apart from the exact top of its first

@@ -2,12 +2,19 @@
 // insertion, removal or replacement inside one of its text nodes) taken
 // into the flow's records without building the flow again.
 //
-// The stretch redone is the window of whole hard lines around the edit:
+// The lines redone are the window of whole hard lines around the edit:
 // from the start of the line holding its first position to the end of the
 // line (its line feed included) holding the first position after it, or to
-// the text's end. Only that window is analysed and shaped again
-// (view::analyze_text_range) and only its lines are broken and arranged
-// again; the records before it stay as they are, the records after it are
+// the text's end; only its lines are broken and arranged again. What is
+// analysed and shaped again (view::analyze_text_range) is the stretch of
+// words around the edit inside that window: from the start of the word
+// before the edit (a character after a space, neither edited) to the end
+// of the first space after it that a word follows; the runs holding its
+// ends are cut at the stretch's ends and joined again with the stretch's
+// runs where they are one analysis (as a full build makes them). Where no
+// such word lies on a side, or its run cannot be cut at a cluster's start,
+// the stretch reaches the window's end on that side. The records before
+// the stretch stay as they are, the records after it are
 // moved: positions by the change of length, glyph indices by the change of
 // glyph count, line and piece indices by the change of their counts, line
 // tops by the change of the window's exact height (lines of a fractional
@@ -24,6 +31,10 @@
 //    forward (the window's last line feed must break after it when text
 //    follows); every bidi level is 0, so no character resolves against
 //    text outside the window;
+//  - inside a hard line, a space before a word ends the shaping of what
+//    precedes it, and the break properties at a space and the word after
+//    it are those of the two characters, which the stretch leaves
+//    unedited on both sides: their old values are written back;
 //  - lines depend only on their own text and the width they were broken
 //    against (no floats, no inline elements);
 //  - the intrinsic widths are kept with the count of hard lines (chunks)
@@ -35,10 +46,11 @@
 // The result is the records a full build and layout of the new content
 // would give.
 //
-// Costs: the analysis, shaping and line layout of the window; moving the
-// arrays' tails (one block move each) and one pass over the runs, lines and
-// pieces after the window to shift them. Nothing walks the characters
-// outside the window.
+// Costs: the analysis and shaping of the stretch, the line layout of the
+// window; moving the arrays' tails (one block move each), one pass over the
+// runs, lines and pieces after the window to shift them, and over the
+// cluster map of the run cut after the stretch. Nothing outside the window
+// is analysed, shaped or laid out.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +83,13 @@ struct flow_edit {
 // record of the node: the caller then builds the flow again.
 bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint32_t removed, uint32_t inserted,
                    flow_edit& out);
+
+// How many characters the text flows of the thread's views have had
+// analysed and shaped, by full builds (count_analysed) and by edits in
+// place: what a change costs the text back end, counted. Not synchronised:
+// for the thread that lays the flows out.
+uint64_t analysed_characters();
+void count_analysed(uint32_t characters);
 
 }  // namespace tflow
 }  // namespace html
