@@ -744,7 +744,8 @@ bool block_table_body::relayout_cell_in_place(view* v, element* cell) {
   if (!table || !d || !d->table_cols || d->table_cols == &d->own_cols) return false;
   if (!table->has_valid_layout() || !b->has_valid_layout() || !row->has_valid_layout()) return false;
   if (!(b->flags.bits & EF_LAYOUT_SET_UP) || !(row->flags.bits & EF_LAYOUT_SET_UP)) return false;
-  if (b->is_fixed_layout() || static_cast<block_table*>(table)->has_fixed_columns(v) || b->collapses_borders(v)) return false;
+  if (b->is_fixed_layout() || static_cast<block_table*>(table)->has_fixed_columns(v) || b->collapses_borders(v))
+    return false;
   if (d->dim_min.y.is_undefined() || d->layout_dim.y < 0) return false;
   int r = -1, column = -1;
   if (!b->get_cell_extent(cell, r, column) || r < 0 || r >= d->rows.size()) return false;
