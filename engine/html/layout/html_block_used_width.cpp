@@ -214,9 +214,11 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
     // minimum and its bound.
     if (auto_left) d.margin.left = 0;
     if (auto_right) d.margin.right = 0;
-    if (free_space == 0) return refreshed(w);
     const int edges = d.margin.left + d.outer_border.left + d.outer_padding.left + d.outer_padding.right +
                       d.outer_border.right + d.margin.right;
+    // A container without room leaves the width as it is, but for the room
+    // negative margins make in it: the width takes what they give.
+    if (free_space == 0 && edges >= 0) return refreshed(w);
     const int share = free_space - edges;
     if (hi != no_limit && share >= tool::max(hi, w)) {
       const int used = tool::max(hi, w);

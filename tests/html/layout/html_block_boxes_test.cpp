@@ -286,3 +286,19 @@ TEST(FloatBoxes, MatchChromiumWithinAPixel) {
   ASSERT_EQ(pages.size(), 3u);
   match_peer("float_pages", [](const std::string&, size_t) { return 1; });
 }
+
+namespace {
+
+// Flow pages: plain CSS of blocks in the normal flow, laid out by both
+// models alike. The first gives paddings, widths and heights negative
+// amounts after good ones: each such declaration is ignored, so the value
+// before it stays. The second puts auto-width blocks with negative side
+// margins into containers of no width: the margins make the room the
+// width fills.
+TEST(FlowBoxes, MatchChromiumWithinAPixel) {
+  const std::vector<peer_page> pages = read_peer_boxes("flow_pages");
+  ASSERT_EQ(pages.size(), 2u);
+  match_peer("flow_pages", [](const std::string&, size_t) { return 1; });
+}
+
+}  // namespace

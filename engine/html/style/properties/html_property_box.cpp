@@ -10,6 +10,39 @@ namespace {
 
 using call = property_call;
 
+// Paddings, widths and heights are never negative: a declaration that gives
+// one a negative amount is ignored, so the value it would replace stays.
+bool is_negative_amount(const tool::value& v) {
+  length_v l;
+  if (!l.from_value(v, LENGTH_DIP)) return false;
+  switch (l.unit) {
+    case unit_type::undefined:
+    case unit_type::keyword:
+    case unit_type::expression:
+    case unit_type::sp:
+    case unit_type::size_step: return false;
+    default: return l.num() < 0;
+  }
+}
+bool any_negative_amount(const call& c) {
+  for (int i = 0; i < c.count(); ++i)
+    if (is_negative_amount(c.item(i))) return true;
+  return false;
+}
+
+template <auto Field> bool amount(call& c) {
+  if (!is_negative_amount(c.item(0))) set_length_field(c.s.*Field, c.item(0), LENGTH_DIP);
+  return true;
+}
+template <int Side> bool padding_side(call& c) {
+  if (!is_negative_amount(c.item(0))) set_length_field(c.s.padding[Side], c.item(0), LENGTH_DIP);
+  return true;
+}
+bool paddings(call& c) {
+  if (!any_negative_amount(c)) set_four_lengths(c.s.padding, c);
+  return true;
+}
+
 template <auto Field, int Side> bool side(call& c) {
   set_length_field((c.s.*Field)[Side], c.item(0), LENGTH_DIP);
   return true;
@@ -20,7 +53,8 @@ template <auto Field> bool four(call& c) {
 }
 
 // "margin-inline", "padding-inline": left and right, in the writing order.
-template <auto Field> bool inline_pair(call& c) {
+template <auto Field, bool Amount = false> bool inline_pair(call& c) {
+  if (Amount && any_negative_amount(c)) return true;
   sides<length_v>& f = c.s.*Field;
   if (c.count() == 1) {
     if (set_length_field(f[SIDE_LEFT], c.item(0), LENGTH_DIP)) f[SIDE_RIGHT] = f[SIDE_LEFT];
@@ -38,7 +72,8 @@ template <auto Field> bool inline_pair(call& c) {
 
 // The start side is the left one, the right one right to left; the end
 // side the other.
-template <auto Field, bool Start> bool inline_side(call& c) {
+template <auto Field, bool Start, bool Amount = false> bool inline_side(call& c) {
+  if (Amount && is_negative_amount(c.item(0))) return true;
   const bool left = Start != is_rtl(c.s);
   set_length_field((c.s.*Field)[left ? SIDE_LEFT : SIDE_RIGHT], c.item(0), LENGTH_DIP);
   return true;
@@ -71,8 +106,8 @@ const property_binding bindings[] = {
     {CSS_MIN_WIDTH, fresh_length_handler<&style::min_width>},
     {CSS_MAX_HEIGHT, fresh_length_handler<&style::max_height>},
     {CSS_MAX_WIDTH, fresh_length_handler<&style::max_width>},
-    {CSS_HEIGHT, length_handler<&style::height>},
-    {CSS_WIDTH, length_handler<&style::width>},
+    {CSS_HEIGHT, amount<&style::height>},
+    {CSS_WIDTH, amount<&style::width>},
     {CSS_SIZE, size},
     {CSS_BOX_SIZING, keyword_handler<kw::box_sizing, &style::box_sizing>},
     {CSS_CLIP_BOX, keyword_handler<kw::clip_box, &style::clip_box>},
@@ -88,14 +123,14 @@ const property_binding bindings[] = {
     {CSS_MARGIN_INLINE, inline_pair<&style::margin>},
     {CSS_MARGIN_INLINE_START, inline_side<&style::margin, true>},
     {CSS_MARGIN_INLINE_END, inline_side<&style::margin, false>},
-    {CSS_PADDING, four<&style::padding>},
-    {CSS_PADDING_BOTTOM, side<&style::padding, SIDE_BOTTOM>},
-    {CSS_PADDING_LEFT, side<&style::padding, SIDE_LEFT>},
-    {CSS_PADDING_RIGHT, side<&style::padding, SIDE_RIGHT>},
-    {CSS_PADDING_TOP, side<&style::padding, SIDE_TOP>},
-    {CSS_PADDING_INLINE, inline_pair<&style::padding>},
-    {CSS_PADDING_INLINE_START, inline_side<&style::padding, true>},
-    {CSS_PADDING_INLINE_END, inline_side<&style::padding, false>},
+    {CSS_PADDING, paddings},
+    {CSS_PADDING_BOTTOM, padding_side<SIDE_BOTTOM>},
+    {CSS_PADDING_LEFT, padding_side<SIDE_LEFT>},
+    {CSS_PADDING_RIGHT, padding_side<SIDE_RIGHT>},
+    {CSS_PADDING_TOP, padding_side<SIDE_TOP>},
+    {CSS_PADDING_INLINE, inline_pair<&style::padding, true>},
+    {CSS_PADDING_INLINE_START, inline_side<&style::padding, true, true>},
+    {CSS_PADDING_INLINE_END, inline_side<&style::padding, false, true>},
     {CSS_POSITION, keyword_handler<kw::position, &style::position>},
     {CSS_LEFT, length_handler<&style::left>},
     {CSS_RIGHT, length_handler<&style::right>},
