@@ -23,6 +23,7 @@
 #include "engine/win/win_accessible.h"
 #include "engine/win/win_atspi.h"
 #include "engine/win/win_atspi_bridge.h"
+#include "engine/win/win_atspi_child_changes.h"
 #include "engine/win/win_window.h"
 
 namespace mswin::atspi {
@@ -188,23 +189,19 @@ void emit_states(const object& o, uint64_t was, uint64_t now) {
 }
 
 void emit_children(const object& o, const tool::array<node_ref>& was, const tool::array<object>& now) {
-  // Removals from the end first, then additions in order: each index is
-  // right when it is told.
-  for (int i = was.size(); i-- > 0;) {
-    html::node* n = was[i].get();
-    bool kept = false;
-    for (const object& c : now) kept = kept || c.node() == n;
-    if (kept) continue;
-    // The child is told by the path it had, gone or not: a reader drops
-    // what it held of that path.
+  tool::array<const void*> told, present;
+  told.reserve(was.size());
+  present.reserve(now.size());
+  for (const node_ref& w : was) told.push(w.get());
+  for (const object& c : now) present.push(c.node());
+  const child_changes changes = diff_children(told, present);
+  // The child is told by the path it had, gone or not: a reader drops what
+  // it held of that path.
+  for (int i : changes.removed) {
     const int32_t uid = was[i].uid;
     emit(o, EVENT_OBJECT, "ChildrenChanged", "remove", i, 0, &write_uid_value, &uid);
   }
-  for (int i = 0; i < now.size(); ++i) {
-    bool known = false;
-    for (const node_ref& w : was) known = known || w.get() == now[i].node();
-    if (!known) emit(o, EVENT_OBJECT, "ChildrenChanged", "add", i, 0, &write_ref_value, &now[i]);
-  }
+  for (int i : changes.added) emit(o, EVENT_OBJECT, "ChildrenChanged", "add", i, 0, &write_ref_value, &now[i]);
 }
 
 void keep_children(watch& w, const tool::array<object>& now) {
