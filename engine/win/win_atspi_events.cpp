@@ -609,19 +609,24 @@ void note_event(window* win, html::event_behavior& evt) {
     default: return;
   }
   events_state& s = ev();
+  const object o = object_of(target);
   // The target, its neighbours and its children: a radio unchecks its
-  // group, a list's options change with it.
+  // group, a list's options change with it. An edit of a text field's
+  // characters (and the change it makes of the field's value) changes the
+  // field alone, no name being made of what a field holds, and its
+  // neighbours may be a whole document's body of them.
+  const bool edits_itself = (code == html::EVENT_EDIT_CHANGED || code == html::EVENT_CHANGE) && is_editable_text(o);
   mark(target);
   if (html::element* p = target->parent_element()) {
     mark(p);
-    for (html::element* c = p->first_element_child(); c; c = c->next_element_sibling()) mark(c);
+    if (!edits_itself)
+      for (html::element* c = p->first_element_child(); c; c = c->next_element_sibling()) mark(c);
   }
   for (const tool::handle<html::node>& c : target->children) mark(c.ptr());
   if (target->get_control_type_for(win) == html::CTL_RADIO)
     for (const watch& w : s.watches->values())
       if (html::node* n = w.node.get())
         if (n->is_element() && static_cast<html::element*>(n)->get_control_type_for(win) == html::CTL_RADIO) mark(n);
-  const object o = object_of(target);
   if (code == html::EVENT_SELECTION_CHANGED || code == html::EVENT_OPTION_CHANGE) {
     if (has_selection(o)) push_once(s.selections, target);
     // A drop-down's list speaks for the drop-down too.
