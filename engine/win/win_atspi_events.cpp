@@ -66,6 +66,13 @@ constexpr int state_count = int(sizeof(state_names) / sizeof(state_names[0]));
 // Focus is told by the focus path, not by comparison.
 constexpr uint64_t compared_states = ~bit(ST_FOCUSED);
 
+// The children an object was told to have. Held by a handle, so that the
+// watch table moves its records (it copies them as it grows, and again as
+// it is pruned) without copying their lists.
+struct told_children : public tool::resource_x<told_children> {
+  tool::array<node_ref> list;
+};
+
 struct watch {
   node_ref node;
   bool has_states = false;
@@ -73,7 +80,7 @@ struct watch {
   bool has_name = false;
   tool::ustring name;
   bool has_children = false;
-  tool::array<node_ref> children;
+  tool::handle<told_children> children;
   // Already in the marked list of the next step.
   bool marked = false;
 };
@@ -205,8 +212,10 @@ void emit_children(const object& o, const tool::array<node_ref>& was, const tool
 }
 
 void keep_children(watch& w, const tool::array<object>& now) {
-  w.children.clear();
-  for (const object& c : now) w.children.push(node_ref(c.node()));
+  tool::handle<told_children> told(new told_children());
+  told->list.reserve(now.size());
+  for (const object& c : now) told->list.push(node_ref(c.node()));
+  w.children = told;
   w.has_children = true;
 }
 
@@ -227,7 +236,7 @@ void compare(watch& w) {
   }
   if (w.has_children) {
     const tool::array<object> now = children_of(o);
-    emit_children(o, w.children, now);
+    emit_children(o, w.children->list, now);
     keep_children(w, now);
   }
 }
