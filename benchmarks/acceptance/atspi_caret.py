@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """How soon a screen reader hears the caret move after a key: the time from
-a key sent to the X server (xdotool, Right in a multi-line text field) to
-the "object:text-caret-moved" event arriving at a client of the
-accessibility bus, for dvapp's text area and for the same field of the
-desktop's own toolkit (GTK 3's text view, tests/win/data/gtk_peer.py), in
-one run on a private Xvfb and session bus. Prints the median of ROUNDS keys
-(default 40) for each and their ratio; the goal is dvapp within the peer's
+a key sent to the X server (xdotool, in a multi-line text field) to the
+"object:text-caret-moved" event arriving at a client of the accessibility
+bus, for dvapp's text area and for the same field of the desktop's own
+toolkit (GTK 3's text view, tests/win/data/gtk_peer.py), in one run on a
+private Xvfb and session bus. Prints the median of ROUNDS keys (default
+40) for each and their ratio, for caret moves (Right and Left) and for
+typing (a character and BackSpace: the text changes with the caret), and
+each program's processor time a key; the goal is dvapp within the peer's
 time. With ELEMENTS, dvapp's page holds that many more elements after the
 field (rows of five, as atspi_walk.py's page), read by the client first
 through the cache answer as a screen reader reads a window it meets: what
@@ -28,6 +30,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PEER = os.path.join(HERE, '..', '..', 'tests', 'win', 'data', 'gtk_peer.py')
 TEXT = '\n'.join('Line %d of the story.' % i for i in range(1, 6))
 ELEMENTS_PER_ROW = 5
+# The keys of each figure, by their count from 0.
+KEYS = [('moves', lambda k: 'Right' if (k // 10) % 2 == 0 else 'Left'),
+        ('typing', lambda k: 'x' if k % 2 == 0 else 'BackSpace')]
 
 
 def page(rows_count):
@@ -133,32 +138,37 @@ def main():
             field.queryComponent().grabFocus()
             field.queryText().setCaretOffset(0)
             pump(1.0)
-            before = cpu_seconds(proc)
-            delays = []
-            for k in range(rounds):
-                # Right to the end of the first line and back with Left.
-                key = 'Right' if (k // 10) % 2 == 0 else 'Left'
-                del arrived[:]
-                sent = time.perf_counter()
-                subprocess.run(['xdotool', 'key', key], check=True)
-                while not arrived and time.perf_counter() - sent < 2:
-                    pump(0.0005)
-                if arrived:
-                    delays.append(arrived[0][0] - sent)
-                pump(0.05)
-            busy = (cpu_seconds(proc) - before) / rounds
-            print('atspi_caret: %s busy %.1f ms a key' % (label, busy * 1000))
+            # Right to the end of the first line and back with Left, then
+            # a character typed and taken back (the text changes too).
+            medians = []
+            for label_of_keys, key_of in KEYS:
+                before = cpu_seconds(proc)
+                delays = []
+                for k in range(rounds):
+                    del arrived[:]
+                    sent = time.perf_counter()
+                    subprocess.run(['xdotool', 'key', key_of(k)], check=True)
+                    while not arrived and time.perf_counter() - sent < 2:
+                        pump(0.0005)
+                    if arrived:
+                        delays.append(arrived[0][0] - sent)
+                    pump(0.05)
+                busy = (cpu_seconds(proc) - before) / rounds
+                print('atspi_caret: %s busy %.1f ms a key (%s)' % (label, busy * 1000, label_of_keys))
+                medians.append(statistics.median(delays) if delays else None)
             proc.terminate()
             proc.wait(10)
-            return statistics.median(delays) if delays else None
+            return medians
 
         ours = measure('dvapp', [dvapp, os.path.join(work, 'index.htm')], dict(os.environ, ASAN_OPTIONS='detect_leaks=0'),
                        rows_count > 0)
         peer = measure('the GTK peer', ['/usr/bin/python3', PEER, 'text'], dict(os.environ))
-        if ours is None or peer is None:
+        if ours is None or peer is None or None in ours + peer:
             return 1
-        print('atspi_caret: key to caret event, median of %d keys: dvapp %.1f ms (%d more elements), GTK %.1f ms '
-              '(ratio %.2f)' % (rounds, ours * 1000, rows_count * ELEMENTS_PER_ROW, peer * 1000, ours / peer))
+        for (label_of_keys, _), mine, theirs in zip(KEYS, ours, peer):
+            print('atspi_caret: key to caret event (%s), median of %d keys: dvapp %.1f ms (%d more elements), '
+                  'GTK %.1f ms (ratio %.2f)' % (label_of_keys, rounds, mine * 1000, rows_count * ELEMENTS_PER_ROW,
+                                                theirs * 1000, mine / theirs))
         return 0
     finally:
         for p in reversed(procs):
