@@ -1,15 +1,20 @@
 #!/usr/bin/python3
 """How soon a screen reader hears the caret move after a key: the time from
-a key sent to the X server (xdotool, Right in a multi-line text field) to
-the "object:text-caret-moved" event arriving at a client of the
-accessibility bus, for dvapp's text area and for the same field of the
-desktop's own toolkit (GTK 3's text view, tests/win/data/gtk_peer.py), in
-one run on a private Xvfb and session bus. Prints the median of ROUNDS keys
-(default 40) for each and their ratio; the goal is dvapp within the peer's
-time.
+a key sent to the X server (xdotool, in a multi-line text field) to the
+"object:text-caret-moved" event arriving at a client of the accessibility
+bus, for dvapp's text area and for the same field of the desktop's own
+toolkit (GTK 3's text view, tests/win/data/gtk_peer.py), in one run on a
+private Xvfb and session bus. Prints the median of ROUNDS keys (default
+40) for each and their ratio, for caret moves (Right and Left) and for
+typing (a character and BackSpace: the text changes with the caret), and
+each program's processor time a key; the goal is dvapp within the peer's
+time. With ELEMENTS, dvapp's page holds that many more elements after the
+field (rows of five, as atspi_walk.py's page), read by the client first
+through the cache answer as a screen reader reads a window it meets: what
+a key costs must not grow with the rest of the window.
 
-Usage: atspi_caret.py DVAPP [ROUNDS]   (a Release dvapp measures the engine;
-needs Xvfb, dbus-daemon, xdotool, pyatspi, python3-gi and GTK 3)
+Usage: atspi_caret.py DVAPP [ROUNDS] [ELEMENTS]   (a Release dvapp measures
+the engine; needs Xvfb, dbus-daemon, xdotool, pyatspi, python3-gi and GTK 3)
 """
 import os
 import shutil
@@ -24,13 +29,24 @@ warnings.filterwarnings('ignore', category=DeprecationWarning)
 HERE = os.path.dirname(os.path.abspath(__file__))
 PEER = os.path.join(HERE, '..', '..', 'tests', 'win', 'data', 'gtk_peer.py')
 TEXT = '\n'.join('Line %d of the story.' % i for i in range(1, 6))
-PAGE = ('<html><head><title>caret</title></head><body><label for="s">Story</label>'
-        '<textarea id="s" style="width: 300px; height: 120px">%s</textarea></body></html>' % TEXT)
+ELEMENTS_PER_ROW = 5
+# The keys of each figure, by their count from 0.
+KEYS = [('moves', lambda k: 'Right' if (k // 10) % 2 == 0 else 'Left'),
+        ('typing', lambda k: 'x' if k % 2 == 0 else 'BackSpace')]
+
+
+def page(rows_count):
+    rows = ''.join('<div class="row"><label>Item %d</label><span>%d units</span><button>Open</button>'
+                   '<input type="checkbox"></div>' % (n, n * 7) for n in range(rows_count))
+    return ('<html><head><title>caret</title><style>div.row { height: 20px; }</style></head><body>'
+            '<label for="s">Story</label><textarea id="s" style="width: 300px; height: 120px">%s</textarea>%s'
+            '</body></html>' % (TEXT, rows))
 
 
 def main():
     dvapp = sys.argv[1]
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 40
+    rows_count = (int(sys.argv[3]) if len(sys.argv) > 3 else 0) // ELEMENTS_PER_ROW
     work = tempfile.mkdtemp(prefix='dravin-atspi-caret-')
     procs = []
     try:
@@ -50,7 +66,7 @@ def main():
         os.environ.pop('AT_SPI_BUS_ADDRESS', None)
         os.environ.pop('NO_AT_BRIDGE', None)
         with open(os.path.join(work, 'index.htm'), 'w') as f:
-            f.write(PAGE)
+            f.write(page(rows_count))
         import pyatspi
         from gi.repository import GLib
         arrived = []
@@ -77,41 +93,82 @@ def main():
                         return found
             return None
 
-        def measure(label, command, env):
+        def read_whole(proc):
+            # The cache answer, asked of the program's connection on the
+            # accessibility bus (found by its process).
+            from gi.repository import Gio
+            session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+            address = session.call_sync('org.a11y.Bus', '/org/a11y/bus', 'org.a11y.Bus', 'GetAddress', None,
+                                        GLib.VariantType('(s)'), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+            a11y = Gio.DBusConnection.new_for_address_sync(
+                address,
+                Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+                None, None)
+
+            def call(dest, path, iface, member, args=None, reply=None):
+                return a11y.call_sync(dest, path, iface, member, args, GLib.VariantType(reply) if reply else None,
+                                      Gio.DBusCallFlags.NONE, 60000, None)
+
+            names = call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus', 'ListNames',
+                         reply='(as)').unpack()[0]
+            owner = next(n for n in names if n.startswith(':') and call(
+                'org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+                'GetConnectionUnixProcessID', GLib.Variant('(s)', (n,)), '(u)').unpack()[0] == proc.pid)
+            return call(owner, '/org/a11y/atspi/cache', 'org.a11y.atspi.Cache', 'GetItems').get_child_value(
+                0).n_children()
+
+        def cpu_seconds(proc):
+            # The program's own processor time (user and system), from its stat line.
+            with open('/proc/%d/stat' % proc.pid) as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
+
+        def measure(label, command, env, whole=False):
             proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             procs.append(proc)
             field = field_of(proc)
             if field is None:
                 print('atspi_caret: %s did not show its text on the accessibility bus' % label)
                 return None
+            if whole:
+                print('atspi_caret: %s told %d objects in its cache answer' % (label, read_whole(proc)))
             window = subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(proc.pid)],
                                     capture_output=True, text=True).stdout.split()
             subprocess.run(['xdotool', 'windowfocus', '--sync', window[0]], check=True)
             field.queryComponent().grabFocus()
             field.queryText().setCaretOffset(0)
             pump(1.0)
-            delays = []
-            for k in range(rounds):
-                # Right to the end of the first line and back with Left.
-                key = 'Right' if (k // 10) % 2 == 0 else 'Left'
-                del arrived[:]
-                sent = time.perf_counter()
-                subprocess.run(['xdotool', 'key', key], check=True)
-                while not arrived and time.perf_counter() - sent < 2:
-                    pump(0.0005)
-                if arrived:
-                    delays.append(arrived[0][0] - sent)
-                pump(0.05)
+            # Right to the end of the first line and back with Left, then
+            # a character typed and taken back (the text changes too).
+            medians = []
+            for label_of_keys, key_of in KEYS:
+                before = cpu_seconds(proc)
+                delays = []
+                for k in range(rounds):
+                    del arrived[:]
+                    sent = time.perf_counter()
+                    subprocess.run(['xdotool', 'key', key_of(k)], check=True)
+                    while not arrived and time.perf_counter() - sent < 2:
+                        pump(0.0005)
+                    if arrived:
+                        delays.append(arrived[0][0] - sent)
+                    pump(0.05)
+                busy = (cpu_seconds(proc) - before) / rounds
+                print('atspi_caret: %s busy %.1f ms a key (%s)' % (label, busy * 1000, label_of_keys))
+                medians.append(statistics.median(delays) if delays else None)
             proc.terminate()
             proc.wait(10)
-            return statistics.median(delays) if delays else None
+            return medians
 
-        ours = measure('dvapp', [dvapp, os.path.join(work, 'index.htm')], dict(os.environ, ASAN_OPTIONS='detect_leaks=0'))
+        ours = measure('dvapp', [dvapp, os.path.join(work, 'index.htm')], dict(os.environ, ASAN_OPTIONS='detect_leaks=0'),
+                       rows_count > 0)
         peer = measure('the GTK peer', ['/usr/bin/python3', PEER, 'text'], dict(os.environ))
-        if ours is None or peer is None:
+        if ours is None or peer is None or None in ours + peer:
             return 1
-        print('atspi_caret: key to caret event, median of %d keys: dvapp %.1f ms, GTK %.1f ms (ratio %.2f)' %
-              (rounds, ours * 1000, peer * 1000, ours / peer))
+        for (label_of_keys, _), mine, theirs in zip(KEYS, ours, peer):
+            print('atspi_caret: key to caret event (%s), median of %d keys: dvapp %.1f ms (%d more elements), '
+                  'GTK %.1f ms (ratio %.2f)' % (label_of_keys, rounds, mine * 1000, rows_count * ELEMENTS_PER_ROW,
+                                                theirs * 1000, mine / theirs))
         return 0
     finally:
         for p in reversed(procs):

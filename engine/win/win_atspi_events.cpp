@@ -23,6 +23,7 @@
 #include "engine/win/win_accessible.h"
 #include "engine/win/win_atspi.h"
 #include "engine/win/win_atspi_bridge.h"
+#include "engine/win/win_atspi_child_changes.h"
 #include "engine/win/win_window.h"
 
 namespace mswin::atspi {
@@ -65,6 +66,13 @@ constexpr int state_count = int(sizeof(state_names) / sizeof(state_names[0]));
 // Focus is told by the focus path, not by comparison.
 constexpr uint64_t compared_states = ~bit(ST_FOCUSED);
 
+// The children an object was told to have. Held by a handle, so that the
+// watch table moves its records (it copies them as it grows, and again as
+// it is pruned) without copying their lists.
+struct told_children : public tool::resource_x<told_children> {
+  tool::array<node_ref> list;
+};
+
 struct watch {
   node_ref node;
   bool has_states = false;
@@ -72,7 +80,7 @@ struct watch {
   bool has_name = false;
   tool::ustring name;
   bool has_children = false;
-  tool::array<node_ref> children;
+  tool::handle<told_children> children;
   // Already in the marked list of the next step.
   bool marked = false;
 };
@@ -188,28 +196,26 @@ void emit_states(const object& o, uint64_t was, uint64_t now) {
 }
 
 void emit_children(const object& o, const tool::array<node_ref>& was, const tool::array<object>& now) {
-  // Removals from the end first, then additions in order: each index is
-  // right when it is told.
-  for (int i = was.size(); i-- > 0;) {
-    html::node* n = was[i].get();
-    bool kept = false;
-    for (const object& c : now) kept = kept || c.node() == n;
-    if (kept) continue;
-    // The child is told by the path it had, gone or not: a reader drops
-    // what it held of that path.
+  tool::array<const void*> told, present;
+  told.reserve(was.size());
+  present.reserve(now.size());
+  for (const node_ref& w : was) told.push(w.get());
+  for (const object& c : now) present.push(c.node());
+  const child_changes changes = diff_children(told, present);
+  // The child is told by the path it had, gone or not: a reader drops what
+  // it held of that path.
+  for (int i : changes.removed) {
     const int32_t uid = was[i].uid;
     emit(o, EVENT_OBJECT, "ChildrenChanged", "remove", i, 0, &write_uid_value, &uid);
   }
-  for (int i = 0; i < now.size(); ++i) {
-    bool known = false;
-    for (const node_ref& w : was) known = known || w.get() == now[i].node();
-    if (!known) emit(o, EVENT_OBJECT, "ChildrenChanged", "add", i, 0, &write_ref_value, &now[i]);
-  }
+  for (int i : changes.added) emit(o, EVENT_OBJECT, "ChildrenChanged", "add", i, 0, &write_ref_value, &now[i]);
 }
 
 void keep_children(watch& w, const tool::array<object>& now) {
-  w.children.clear();
-  for (const object& c : now) w.children.push(node_ref(c.node()));
+  tool::handle<told_children> told(new told_children());
+  told->list.reserve(now.size());
+  for (const object& c : now) told->list.push(node_ref(c.node()));
+  w.children = told;
   w.has_children = true;
 }
 
@@ -230,7 +236,7 @@ void compare(watch& w) {
   }
   if (w.has_children) {
     const tool::array<object> now = children_of(o);
-    emit_children(o, w.children, now);
+    emit_children(o, w.children->list, now);
     keep_children(w, now);
   }
 }
@@ -612,19 +618,24 @@ void note_event(window* win, html::event_behavior& evt) {
     default: return;
   }
   events_state& s = ev();
+  const object o = object_of(target);
   // The target, its neighbours and its children: a radio unchecks its
-  // group, a list's options change with it.
+  // group, a list's options change with it. An edit of a text field's
+  // characters (and the change it makes of the field's value) changes the
+  // field alone, no name being made of what a field holds, and its
+  // neighbours may be a whole document's body of them.
+  const bool edits_itself = (code == html::EVENT_EDIT_CHANGED || code == html::EVENT_CHANGE) && is_editable_text(o);
   mark(target);
   if (html::element* p = target->parent_element()) {
     mark(p);
-    for (html::element* c = p->first_element_child(); c; c = c->next_element_sibling()) mark(c);
+    if (!edits_itself)
+      for (html::element* c = p->first_element_child(); c; c = c->next_element_sibling()) mark(c);
   }
   for (const tool::handle<html::node>& c : target->children) mark(c.ptr());
   if (target->get_control_type_for(win) == html::CTL_RADIO)
     for (const watch& w : s.watches->values())
       if (html::node* n = w.node.get())
         if (n->is_element() && static_cast<html::element*>(n)->get_control_type_for(win) == html::CTL_RADIO) mark(n);
-  const object o = object_of(target);
   if (code == html::EVENT_SELECTION_CHANGED || code == html::EVENT_OPTION_CHANGE) {
     if (has_selection(o)) push_once(s.selections, target);
     // A drop-down's list speaks for the drop-down too.
