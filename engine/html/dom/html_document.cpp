@@ -117,6 +117,7 @@ void document::create_layout(html::view* v) {
   flags.bits |= EF_CREATING_LAYOUT;
   block_vertical::setup(this);
   block_data().children.clear();
+  ++block_data().children_epoch;
   html::layout_data* l = ldata.ptr();
   l->reset_intrinsics();
 

@@ -14,6 +14,7 @@ void block::layout_data::reset() {
   for (int i = children.size() - 1; i >= 0; --i)
     if (element* c = children[i].ptr()) c->drop_owner();
   children.clear();
+  ++children_epoch;
   html::layout_data::reset();
 }
 
@@ -23,6 +24,7 @@ void block::layout_data::add_child(view* v, element* parent, element* child) {
   // step at a time.
   if (children.size() == 0 && parent) children.reserve(parent->children.size());
   children.push(child);
+  ++children_epoch;
   if (!child->parent.ptr()) {
     child->parent = parent;
     note_float_geometry_change();

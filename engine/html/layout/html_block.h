@@ -159,6 +159,33 @@ class bfc_scope {
   tool::handle<element> previous_;
 };
 
+class block;
+
+// Whether a block's list of layout children is still the one a walk began
+// on. Reading a child's box may restyle it and redo the block's layout,
+// which empties the list and lets its children go: a walk over the live
+// list holds the child it reads, asks settled() after each read, and stops
+// (to start again over a copy of the list) once it answers false. The
+// guard holds the block's record, so the record outlives the walk; the
+// list counts as changed when the block holds another record, or its
+// record's children moved to other storage, changed length or moved on
+// their epoch.
+class children_guard {
+ public:
+  explicit children_guard(const block& b);
+  children_guard(const children_guard&) = delete;
+  children_guard& operator=(const children_guard&) = delete;
+  bool settled() const;
+  // The live list the walk reads while settled() holds.
+  tool::slice<tool::handle<element>> children() const { return list_; }
+
+ private:
+  const block& block_;
+  tool::handle<html::layout_data> record_;
+  tool::slice<tool::handle<element>> list_;
+  uint32_t epoch_ = 0;
+};
+
 class block : public element {
   TOOL_CLASS_ID("block", element)
 
@@ -183,6 +210,11 @@ class block : public element {
     element* prev_child(element* child) const override;
 
     tool::array<tool::handle<element>> children;
+    // Moves on at every change of `children` (filled, emptied, reordered):
+    // a walk over the live list through calls that may restyle a child, and
+    // so redo this layout, sees by it that the list it walks is gone
+    // (children_guard).
+    uint32_t children_epoch = 0;
     tool::int_v baseline_offset;
     // The width pass found vertical "*" lengths: the height pass shares the
     // height among them.
@@ -281,7 +313,10 @@ class block : public element {
   // reaching): a child without a transform whose painted extent starts
   // at or below the clip's bottom ends the walk, one wholly beside the clip
   // is skipped; the others are drawn with their outlines. Then the upper
-  // layer. Costs O(log n) probes plus the children drawn.
+  // layer. Costs O(log n) probes plus the children drawn: the search and
+  // the walk read the live list under a children_guard and hold only the
+  // children drawn; a layout redone meanwhile starts them again over a
+  // copy of the list.
   void draw_children_clipped(view* v, gool::graphics* gx, gool::geom::point_t<int> at,
                              const gool::geom::rect_t<int>& clip);
 
@@ -292,9 +327,15 @@ class block : public element {
   // The children of a vertical block stand in increasing y, so the sorted
   // searches halve the list: O(log n) probes of a child's rectangle for n
   // children, skipping unsearchable children as they meet them.
+  // Each child a search reads is counted in the view's children_visited.
   struct child_search {
     view* v = nullptr;
     tool::slice<tool::handle<element>> children;
+    // Set when `children` is the block's live list: each read holds its
+    // child, and a list changed by the read ends the search (no answer,
+    // `unsettled` set).
+    const children_guard* guard = nullptr;
+    bool unsettled = false;
     int y = 0;
     // Probe the children by their painted extent (drawing) instead of the
     // rectangle that answers the mouse (hit testing).

@@ -64,29 +64,71 @@ void block::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) 
   draw_selected_caret(v, gx, at);
 }
 
+namespace {
+
+// The children that show in the clip, from the first reaching its top to
+// the first below its bottom, held, into `out`; false when the list
+// changed under the walk (a guarded search), with `out` left empty.
+bool collect_shown(block::child_search& s, point origin, const rect& clip, tool::array<tool::handle<element>>& out) {
+  view* v = s.v;
+  const int first = block::first_child_reaching(s);
+  if (s.unsettled) return false;
+  const int n = int(s.children.length);
+  for (int i = first < 0 ? n : first; i < n; ++i) {
+    ++v->children_visited;
+    const tool::handle<element> c(s.children[i]);
+    if (!c) break;
+    bool shown = false, below = false;
+    if (block::is_searchable(v, c) && c->ldata && c->ldata.ptr() != element::null_layout_data()) {
+      shown = true;
+      if (!has_transform(v, c)) {
+        const rect m = c->outline_rect(v) + origin + c->placed_pos(v);
+        below = m.p1.y >= clip.p2.y;
+        shown = !below && !(m.p2.y <= clip.p1.y || m.p2.x <= clip.p1.x || m.p1.x >= clip.p2.x);
+      }
+    }
+    if (s.guard && !s.guard->settled()) {
+      out.clear();
+      return false;
+    }
+    if (below) break;
+    if (shown) out.push(c);
+  }
+  return true;
+}
+
+}  // namespace
+
 void block::draw_children_clipped(view* v, gool::graphics* gx, point at, const rect& clip) {
   const point origin = content_origin(v, at);
   const tool::handle<html::layout_data> record(ldata);
   if (!record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::BELOW);
-  // The children stand in the block's own (unchanging) list while drawing:
-  // a copy keeps them alive should drawing edit the tree.
-  const tool::array<tool::handle<element>> kids = block_data().children;
-  child_search s;
-  s.v = v;
-  s.children = tool::slice<tool::handle<element>>(kids.head(), uint32_t(kids.size()));
-  s.y = clip.p1.y - origin.y;
-  s.painted = true;
-  const int first = first_child_reaching(s);
-  for (int i = first < 0 ? kids.size() : first; i < kids.size(); ++i) {
-    element* c = kids[i].ptr();
-    if (!c) break;
-    if (!is_searchable(v, c) || !c->ldata || c->ldata.ptr() == null_layout_data()) continue;
+  // The children that show, found over the live list and held while they
+  // are drawn, should drawing edit the tree. Reading a child's box may
+  // redo this layout: then the search runs again over a copy of the list.
+  tool::array<tool::handle<element>> shown;
+  const auto collect = [&](tool::slice<tool::handle<element>> list, const children_guard* guard) {
+    child_search s;
+    s.v = v;
+    s.children = list;
+    s.guard = guard;
+    s.y = clip.p1.y - origin.y;
+    s.painted = true;
+    return collect_shown(s, origin, clip, shown);
+  };
+  bool found = false;
+  {
+    const children_guard guard(*this);
+    found = collect(guard.children(), &guard);
+  }
+  if (!found) {
+    const tool::array<tool::handle<element>> kids = block_data().children;
+    v->children_visited += uint64_t(kids.size());
+    collect(tool::slice<tool::handle<element>>(kids.head(), uint32_t(kids.size())), nullptr);
+  }
+  for (const tool::handle<element>& c : shown) {
+    if (!c->ldata || c->ldata.ptr() == null_layout_data()) continue;
     const point p = origin + c->placed_pos(v);
-    if (!has_transform(v, c)) {
-      const rect m = c->outline_rect(v) + p;
-      if (m.p1.y >= clip.p2.y) break;
-      if (m.p2.y <= clip.p1.y || m.p2.x <= clip.p1.x || m.p1.x >= clip.p2.x) continue;
-    }
     c->draw(v, gx, p, DRAW_IN_FLOW);
     c->draw_outline(v, gx, p);
   }

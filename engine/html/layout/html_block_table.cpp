@@ -155,6 +155,7 @@ void block_table::layout_data::insert_child(view* v, element* parent, element* c
     children.insert(at, child);
   else
     at = children.push(child);
+  ++children_epoch;
   if (!child->parent.ptr()) {
     TOOL_ASSERT(parent && "el->parent");
     child->parent = parent;
@@ -587,6 +588,7 @@ void block_table::finish_layout(view* v) {
     for (const tool::handle<element>& c : d->children)
       if (place_of(c) == pass) sorted.push(c);
   d->children = sorted;
+  ++d->children_epoch;
   for (int i = 0; i < d->children.size(); ++i) d->children[i]->flags.layout_index = i;
 }
 

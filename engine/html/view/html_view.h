@@ -1413,6 +1413,10 @@ class view : public iwindow,
   // The boxes given a width (element::set_width), laid out or found
   // laid out at it: what a change costs the layout, counted.
   uint64_t boxes_sized = 0;
+  // The layout children a block's drawing or hit test read or held (a
+  // search's probes, the children walked, each child of a copied list):
+  // what a frame or a pointer move costs beyond what it shows, counted.
+  uint64_t children_visited = 0;
   // Scopes that keep the view's passes in one generation of the pass
   // counter (html::layout_generation_scope): a document's width and
   // height passes.

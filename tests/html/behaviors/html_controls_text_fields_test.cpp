@@ -95,6 +95,32 @@ TEST_F(TextFields, ACharacterBeyondTheBasicPlaneIsTypedWhole) {
   EXPECT_EQ(value("#t"), "'abcd'");
 }
 
+// A key in a field above 10,000 rows, and the frame that shows it, visit
+// the rows in sight and a few more: the rows' block is searched for the
+// first row in the frame, never walked or copied whole. So does the
+// pointer moved over a row.
+TEST_F(TextFields, AKeyAboveTenThousandRowsVisitsTheRowsInSight) {
+  constexpr int rows = 10000;
+  std::string list = "<input id=f><div id=list>";
+  for (int k = 0; k < rows; ++k) list += "<div>row " + std::to_string(k) + "</div>";
+  show(page_of(list + "</div>"));
+  click_at(el("#f"));
+  const uint64_t before = v->children_visited;
+  type("r");
+  EXPECT_EQ(value("#f"), "'r'");
+  // The frame after the key walks the rows it draws: about 30 show in 480
+  // pixels.
+  EXPECT_GE(v->children_visited - before, uint64_t(20));
+  EXPECT_LT(v->children_visited - before, uint64_t(300));
+  element* row = el("#list")->layout_child_at(12);
+  ASSERT_TRUE(row);
+  const html::recti r = row->box_pos_in(v, html::SPACE_VIEW);
+  const uint64_t moved = v->children_visited;
+  test::send_mouse(v, html::MOUSE_MOVE, r.left() + 5, (r.top() + r.bottom()) / 2, 0, 0);
+  EXPECT_EQ(v->get_hover_element(), row);
+  EXPECT_LT(v->children_visited - moved, uint64_t(100));
+}
+
 // Control+Z takes a step back, Control+Y and Control+Shift+Z make it again;
 // in a text area a line break and the typing after it are steps apart.
 TEST_F(TextFields, UndoAndRedoByKeys) {

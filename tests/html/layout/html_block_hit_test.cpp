@@ -6,6 +6,7 @@
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/layout/html_block_null.h"
 #include "tests/support/flow_fixture.h"
+#include "tests/support/relaying_stand_in.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -73,6 +74,53 @@ TEST_F(BlockHitTest, AGapGivesNothingExactlyAndTheNearestChildOtherwise) {
   EXPECT_EQ(dom.name_of(b->find_child_at(&v, {5, top1 + 13}, html::HIT_ANY, html::HIT_NEAREST)), "a1");
   EXPECT_EQ(dom.name_of(b->find_child_at_sorted(&v, {50, top1 + 1}, html::HIT_ANY, html::HIT_NEAREST)), "a1");
   EXPECT_EQ(dom.name_of(b->find_child_at(&v, {50, 100000}, html::HIT_ANY, html::HIT_NEAREST)), "a2");
+}
+
+// The sorted search reads the block's live list: a few probes for a long
+// list. A child that redoes the block's layout as it answers ends the
+// search over the live list: it runs again over a copy of the new list
+// (every child visited) and finds the same child. The walk over every child
+// does the same.
+TEST_F(BlockHitTest, ASearchVisitsAFewChildrenAndALayoutRedoneMeanwhileIsSearchedAgain) {
+  struct row {
+    int n, trap;  // the child that redoes the layout; -1 none
+    bool sorted, copied;
+    const char* why;
+  } rows[] = {
+      {40, -1, true, false, "40 children, sorted: a few probes"},
+      {4000, -1, true, false, "4,000 children, sorted: twice the halvings"},
+      {40, 7, true, true, "sorted: the child found redoes the layout as it answers"},
+      {40, -1, false, false, "the walk over every child"},
+      {40, 7, false, true, "the walk: the child found redoes it"},
+  };
+  int made = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    html::element* p = container(html::flow_default, "l" + std::to_string(made++));
+    dravin_test::relaying_stand_in* trap = nullptr;
+    for (int i = 0; i < r.n; ++i) {
+      html::element* c = i == r.trap ? (trap = stand_in(p, new dravin_test::relaying_stand_in, "trap"))
+                                     : child(p, "100px", "20px", "c" + std::to_string(i));
+      c->c_style->width = px(100);
+      c->c_style->height = px(20);
+      c->c_style->margin[3] = px(10);
+    }
+    lay_out(p, 200);
+    auto* b = static_cast<html::block*>(p);
+    html::element* want = p->layout_child_at(7);
+    ASSERT_EQ(want->placed_pos(&v).y, 210);
+    if (trap) trap->armed = &v;
+    const uint64_t before = v.children_visited;
+    html::element* got = r.sorted ? b->find_child_at_sorted(&v, {50, 215}, html::HIT_ANY, html::HIT_EXACT)
+                                  : b->find_child_at(&v, {50, 215}, html::HIT_ANY, html::HIT_EXACT);
+    const uint64_t visited = v.children_visited - before;
+    EXPECT_EQ(got, want);
+    if (trap) EXPECT_EQ(trap->relayouts, 1);
+    if (r.copied)
+      EXPECT_GE(visited, uint64_t(r.n));
+    else if (r.sorted)
+      EXPECT_LT(visited, 64u);
+  }
 }
 
 TEST_F(BlockHitTest, HiddenAndPositionedChildrenAreNeverFound) {

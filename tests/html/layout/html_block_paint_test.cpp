@@ -17,6 +17,7 @@
 #include "engine/html/style/html_transform_steps.h"
 #include "tests/support/flow_fixture.h"
 #include "tests/support/recording_graphics.h"
+#include "tests/support/relaying_stand_in.h"
 #include "tests/support/scaling_step.h"
 
 namespace block_paint_test {
@@ -65,6 +66,49 @@ TEST_F(BlockPaintTest, FewChildrenAreAllTestedAndManyAreSearched) {
     // over every child meets it.
     kids[7]->ldata->pos.y = 60;
     EXPECT_EQ(drawn(p), r.expected);
+  }
+}
+
+// The search and the walk read the block's live list and hold only the
+// children drawn: a long list costs a few probes and the children in the
+// clip. A child that redoes the block's layout when the search or the walk
+// reads its box ends the walk over the live list: it starts again over a
+// copy of the new list (every child visited) and draws the same children.
+TEST_F(BlockPaintTest, ALongListVisitsWhatShowsAndALayoutRedoneMeanwhileIsWalkedAgain) {
+  struct row {
+    int n, trap;  // the child that redoes the layout; -1 none
+    bool copied;
+    const char* why;
+  } rows[] = {
+      {40, -1, false, "40 children: a few probes and the four walked"},
+      {4000, -1, false, "4,000 children: twice the halvings, and the same four"},
+      {40, 19, true, "the first probe redoes the layout: walked again over a copy"},
+      {40, 3, true, "a child drawn redoes it when the walk reads it: the same"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    kids.clear();
+    html::element* p = container(html::flow_default, "l" + std::to_string(r.n) + "_" + std::to_string(r.trap));
+    dravin_test::relaying_stand_in* trap = nullptr;
+    for (int i = 0; i < r.n; ++i) {
+      html::element* c = i == r.trap ? (trap = stand_in(p, new dravin_test::relaying_stand_in, "trap"))
+                                     : child(p, "100px", "20px", "c" + std::to_string(i));
+      c->c_style->width = dravin_test::px(100);
+      c->c_style->height = dravin_test::px(20);
+      c->c_style->background_color = gool::color_v(gool::argb(uint8_t(i % 250 + 1), 0, 0, 255));
+      kids.push_back(c);
+    }
+    lay_out(p, 200);
+    ASSERT_EQ(kids[4]->placed_pos(&v), gool::pointi(0, 80));
+    if (trap) trap->armed = &v;
+    const uint64_t before = v.children_visited;
+    EXPECT_EQ(drawn(p), (std::vector<int>{2, 3, 4}));
+    const uint64_t visited = v.children_visited - before;
+    if (trap) EXPECT_EQ(trap->relayouts, 1);
+    if (r.copied)
+      EXPECT_GE(visited, uint64_t(r.n));
+    else
+      EXPECT_LT(visited, 64u);
   }
 }
 
