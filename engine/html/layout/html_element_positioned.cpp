@@ -233,6 +233,12 @@ point element::place_positioned(view* v, element* ancestor) {
   // Percentages of the box are of its containing block.
   int w = block::calc_used_width(v, this, s, room, tool::int_v());
   measure_vertical_edges(v, room);
+  // An auto side margin of a positioned box takes no share of the room:
+  // it is 0 unless both sides and the width are set, which then centre
+  // the box between its sides (place_between).
+  const layout_values& lv = s.layout();
+  if (is_auto_margin(lv.margin(0))) d.margin.left = 0;
+  if (is_auto_margin(lv.margin(2))) d.margin.right = 0;
   point pos;
   const bool open_x = is_open(left) && is_open(right), open_y = is_open(top) && is_open(bottom);
   const point b_in_p = b->offset_in_ancestor(v, ancestor);
@@ -242,7 +248,6 @@ point element::place_positioned(view* v, element* ancestor) {
   // (the far edge is exclusive, as every rectangle's).
   // A size of its own (a given one, or a picture's) stays between two set
   // sides, which then place the box by its margins.
-  const layout_values& lv = s.layout();
   gool::geom::size_t<int> natural;
   const bool replaced = natural_ratio(v, natural);
   const bool sized_x = !is_open(s.width) && !s.width.flex_weight(),
