@@ -271,6 +271,15 @@ point element::place_positioned(view* v, element* ancestor) {
   } else if (!open_x) {
     pos.x = r.p1.x + px_x(v, this, left, room) + d.outer_left();
     w = (r.p2.x - px_x(v, this, right, room) - d.outer_right()) - pos.x;
+    // A maximum below what the sides leave is the width as if it were
+    // given: the auto margins then share the rest, as for a set width.
+    const tool::int_v cap = max_width_limit(v, room.x);
+    if (cap.is_defined() && w > tool::max(cap.val(), used_min_width(v, room.x))) {
+      w = tool::max(cap.val(), used_min_width(v, room.x));
+      pos.x = place_between(r.p1.x + px_x(v, this, left, room), r.p2.x - px_x(v, this, right, room), w,
+                            d.outer_border.left + d.outer_padding.left, d.outer_border.right + d.outer_padding.right,
+                            d.margin.left, d.margin.right, is_auto_margin(lv.margin(0)), is_auto_margin(lv.margin(2)));
+    }
   } else if (w == 0) {
     w = used_width(v, room);
   }
@@ -297,6 +306,15 @@ point element::place_positioned(view* v, element* ancestor) {
   } else if (!open_y) {
     pos.y = r.p1.y + px_y(v, this, top, room) + d.outer_top();
     h = tool::max((r.p2.y - px_y(v, this, bottom, room) - d.outer_bottom()) - pos.y, used_min_height(v, room));
+    // A maximum below what the sides leave is the height as if it were
+    // given: the auto margins then share the rest, as for a set height.
+    const tool::int_v cap = max_height_limit(v, room);
+    if (cap.is_defined() && h > tool::max(cap.val(), used_min_height(v, room))) {
+      h = tool::max(cap.val(), used_min_height(v, room));
+      pos.y = place_between(r.p1.y + px_y(v, this, top, room), r.p2.y - px_y(v, this, bottom, room), h,
+                            d.outer_border.top + d.outer_padding.top, d.outer_border.bottom + d.outer_padding.bottom,
+                            d.margin.top, d.margin.bottom, is_auto_margin(lv.margin(1)), is_auto_margin(lv.margin(3)));
+    }
   } else {
     h = used_height(v, room);
   }

@@ -216,7 +216,8 @@ namespace {
 // absolutely, which are blocks out of the table; auto side margins, 0
 // beside an auto side or width, centring between two sides; static places
 // below the margin of the block before, one that passes out of it
-// included), laid out by both models alike. The engine places
+// included; a maximum width or height below what two sides leave, which
+// the auto margins then share), laid out by both models alike. The engine places
 // a positioned box in its stacking context (border_box reads it there).
 //
 // Where the models differ by design:
@@ -234,7 +235,7 @@ const known_difference positioned_differences[] = {
 
 TEST(PositionedBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("positioned_pages");
-  ASSERT_EQ(pages.size(), 10u);
+  ASSERT_EQ(pages.size(), 11u);
   match_peer("positioned_pages", [](const std::string& page, size_t element) {
     for (const known_difference& k : positioned_differences)
       if (page == k.page && element == k.element) return k.pixels;
