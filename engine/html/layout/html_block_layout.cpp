@@ -235,8 +235,11 @@ int block::layout_width(view* v, int width) {
     const int position = cv.position;
     if (position >= 1) c->register_positioned(v);
     if (position >= 2) {
-      // Out of the flow: placed where it would have started, taking no room.
-      c->set_pos(gool::geom::point_t<int>(cl.outer_left(), fine::whole(y) + cl.outer_top()));
+      // Out of the flow: placed where it would have started, below the
+      // margin of the block before it, taking no room.
+      int margin = 0, weight = 0;
+      if (prev) collect_bottom_margin(v, prev, margin, weight);
+      c->set_pos(gool::geom::point_t<int>(cl.outer_left(), fine::whole(y + margin) + cl.outer_top()));
       continue;
     }
     if (kw::visibility(cv.visibility) == kw::visibility::collapse) {

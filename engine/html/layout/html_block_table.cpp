@@ -497,6 +497,13 @@ int block_table::place_children(view* v, layout_data& d, int extra) {
     element* c = h.ptr();
     if (is_caption(c) || !shown(c)) continue;
     html::layout_data& cl = *c->ldata;
+    if (c->is_out_of_flow(v)) {
+      // Placed against its containing block, from where the next row
+      // would start; it takes no room in the grid.
+      c->register_positioned(v);
+      c->set_pos(gool::geom::point_t<int>(d.inner_left() + hs + cl.outer_left(), y + vs + cl.outer_top()));
+      continue;
+    }
     y += vs;
     any = true;
     if (c->is_table_body()) {

@@ -233,6 +233,12 @@ point element::place_positioned(view* v, element* ancestor) {
   // Percentages of the box are of its containing block.
   int w = block::calc_used_width(v, this, s, room, tool::int_v());
   measure_vertical_edges(v, room);
+  // An auto side margin of a positioned box takes no share of the room:
+  // it is 0 unless both sides and the width are set, which then centre
+  // the box between its sides (place_between).
+  const layout_values& lv = s.layout();
+  if (is_auto_margin(lv.margin(0))) d.margin.left = 0;
+  if (is_auto_margin(lv.margin(2))) d.margin.right = 0;
   point pos;
   const bool open_x = is_open(left) && is_open(right), open_y = is_open(top) && is_open(bottom);
   const point b_in_p = b->offset_in_ancestor(v, ancestor);
@@ -242,7 +248,6 @@ point element::place_positioned(view* v, element* ancestor) {
   // (the far edge is exclusive, as every rectangle's).
   // A size of its own (a given one, or a picture's) stays between two set
   // sides, which then place the box by its margins.
-  const layout_values& lv = s.layout();
   gool::geom::size_t<int> natural;
   const bool replaced = natural_ratio(v, natural);
   const bool sized_x = !is_open(s.width) && !s.width.flex_weight(),
@@ -266,6 +271,15 @@ point element::place_positioned(view* v, element* ancestor) {
   } else if (!open_x) {
     pos.x = r.p1.x + px_x(v, this, left, room) + d.outer_left();
     w = (r.p2.x - px_x(v, this, right, room) - d.outer_right()) - pos.x;
+    // A maximum below what the sides leave is the width as if it were
+    // given: the auto margins then share the rest, as for a set width.
+    const tool::int_v cap = max_width_limit(v, room.x);
+    if (cap.is_defined() && w > tool::max(cap.val(), used_min_width(v, room.x))) {
+      w = tool::max(cap.val(), used_min_width(v, room.x));
+      pos.x = place_between(r.p1.x + px_x(v, this, left, room), r.p2.x - px_x(v, this, right, room), w,
+                            d.outer_border.left + d.outer_padding.left, d.outer_border.right + d.outer_padding.right,
+                            d.margin.left, d.margin.right, is_auto_margin(lv.margin(0)), is_auto_margin(lv.margin(2)));
+    }
   } else if (w == 0) {
     w = used_width(v, room);
   }
@@ -292,6 +306,15 @@ point element::place_positioned(view* v, element* ancestor) {
   } else if (!open_y) {
     pos.y = r.p1.y + px_y(v, this, top, room) + d.outer_top();
     h = tool::max((r.p2.y - px_y(v, this, bottom, room) - d.outer_bottom()) - pos.y, used_min_height(v, room));
+    // A maximum below what the sides leave is the height as if it were
+    // given: the auto margins then share the rest, as for a set height.
+    const tool::int_v cap = max_height_limit(v, room);
+    if (cap.is_defined() && h > tool::max(cap.val(), used_min_height(v, room))) {
+      h = tool::max(cap.val(), used_min_height(v, room));
+      pos.y = place_between(r.p1.y + px_y(v, this, top, room), r.p2.y - px_y(v, this, bottom, room), h,
+                            d.outer_border.top + d.outer_padding.top, d.outer_border.bottom + d.outer_padding.bottom,
+                            d.margin.top, d.margin.bottom, is_auto_margin(lv.margin(1)), is_auto_margin(lv.margin(3)));
+    }
   } else {
     h = used_height(v, room);
   }

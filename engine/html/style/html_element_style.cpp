@@ -495,6 +495,12 @@ void set_block_display(style* s, int to) {
   if (s->display.is_defined() && s->display.val() == 3) s->display = to;
 }
 
+// Position absolute (2) or fixed (3).
+bool is_out_of_flow_position(const style* s) {
+  const int position = style_code(s->position);
+  return position == 2 || position == 3;
+}
+
 }  // namespace
 
 void element::adjust_style(view* v, document* d, style* s) {
@@ -533,6 +539,15 @@ void element::adjust_style(view* v, document* d, style* s) {
     case tag::T_TFOOT: set_block_display(s, 8); break;
     case tag::T_TR: set_block_display(s, 9); break;
     default: break;
+  }
+  // A box taken out of the flow stands in no table: a row group, row or
+  // cell placed absolutely or fixed is a block, and its own rows and cells
+  // are then wrapped as table parts outside a table are.
+  if (is_out_of_flow_position(s)) {
+    const int display = style_code(s->display);
+    if (display == int(kw::display::table_body) || display == int(kw::display::table_row) ||
+        display == int(kw::display::table_cell))
+      s->display = int(kw::display::block);
   }
 
   if (s->mapping.is_defined() && s->mapping.val() != 0) {

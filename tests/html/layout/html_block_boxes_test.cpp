@@ -69,14 +69,22 @@ void collect(html::element* e, std::vector<html::element*>& out) {
     if (c->is_element()) collect(static_cast<html::element*>(c.ptr()), out);
 }
 
-// The border box in document coordinates. A positioned box stands where
-// its stacking context placed it in the content of the context's owner.
+// The place of the element's box in document coordinates. A positioned
+// box stands where its stacking context placed it in the content of the
+// context's owner, and what it holds moves with it.
+gool::geom::point_t<int> document_place(html::view* v, html::element* e) {
+  for (html::element* a = e; a; a = a->layout_parent()) {
+    html::element* owner = a->is_positioned(v) ? a->stacking_owner() : nullptr;
+    if (owner && owner->ldata && !owner->ldata->zctx_empty())
+      return document_place(v, owner) + owner->positioned_child_offset(v, a) + e->position_in(a);
+  }
+  return e->position_in(nullptr);
+}
+
+// The border box in document coordinates.
 peer_box border_box(html::view* v, html::element* e) {
   const html::layout_data& d = *e->ldata;
-  gool::geom::point_t<int> at = e->position_in(nullptr);
-  html::element* owner = e->is_positioned(v) ? e->stacking_owner() : nullptr;
-  if (owner && owner->ldata && !owner->ldata->zctx_empty())
-    at = owner->position_in(nullptr) + owner->positioned_child_offset(v, e);
+  const gool::geom::point_t<int> at = document_place(v, e);
   return peer_box{"", at.x - d.offset_x(), at.y - d.offset_y(), d.dim.x + d.offset_x() + d.outer_right_inset(),
                   d.dim.y + d.offset_y() + d.outer_bottom_inset()};
 }
@@ -221,7 +229,12 @@ namespace {
 // right, top and bottom, in pixels and percentages, spanning between two
 // sides; relative offsets from either side; fixed boxes against the
 // viewport; nested containing blocks, static blocks between a box and its
-// positioned ancestor), laid out by both models alike. The engine places
+// positioned ancestor; row groups, rows and cells of a table placed
+// absolutely, which are blocks out of the table; auto side margins, 0
+// beside an auto side or width, centring between two sides; static places
+// below the margin of the block before, one that passes out of it
+// included; a maximum width or height below what two sides leave, which
+// the auto margins then share), laid out by both models alike. The engine places
 // a positioned box in its stacking context (border_box reads it there).
 //
 // Where the models differ by design:
@@ -239,7 +252,7 @@ const known_difference positioned_differences[] = {
 
 TEST(PositionedBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("positioned_pages");
-  ASSERT_EQ(pages.size(), 7u);
+  ASSERT_EQ(pages.size(), 11u);
   match_peer("positioned_pages", [](const std::string& page, size_t element) {
     for (const known_difference& k : positioned_differences)
       if (page == k.page && element == k.element) return k.pixels;

@@ -13,6 +13,7 @@
 #include "engine/html/view/html_update_queue.h"
 #include "tests/support/input_fixture.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/queue_view.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
@@ -187,15 +188,9 @@ TEST_F(PendingStyleUpdate, ARuntimeChangeGoesThroughTheDocumentsView) {
 
 namespace {
 
-// A view whose requests go through a real update queue, as a window's do.
-class queue_view : public html::headless_view {
- public:
-  queue_view() : html::headless_view(html::sizei(200, 200)) { graphics = new dravin_test::recording_graphics; }
-  html::update_queue* get_update_queue() override { return &q; }
-  void add_to_update(html::element* e, html::update_kind kind) override { q.add_to_update(this, e, kind); }
-  void request_update(html::element* e, html::update_kind kind) override { q.enqueue(this, e, kind); }
-  bool absorb_change(html::element* e, uint32_t mask) override { return q.absorb_change(e, mask); }
-  html::update_queue q;
+// A view of 200 x 200 whose requests go through a real update queue.
+struct queue_view : dravin_test::queue_view {
+  queue_view() : dravin_test::queue_view(html::sizei(200, 200)) {}
 };
 
 // A large scroller measured while a scroll animation runs over it (which

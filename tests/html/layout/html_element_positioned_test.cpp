@@ -8,7 +8,11 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_element_edits.h"
+#include "engine/html/view/html_headless_view.h"
+#include "engine/html/view/html_update_queue.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/queue_view.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/test_view.h"
 
@@ -115,6 +119,37 @@ TEST_F(Positioned, RelativeAndFixedBoxes) {
     load(page_with(r.style));
     EXPECT_EQ(border_box("box"), r.want) << r.style;
   }
+}
+
+// A view of 400 x 300 whose requests go through a real update queue.
+struct queue_view : dravin_test::queue_view {
+  queue_view() : dravin_test::queue_view(html::sizei(400, 300)) {}
+};
+
+// The static place follows the flow when the block before the box changes
+// after the first layout: its bottom margin (a class away) moves the box as
+// it moves the next block.
+TEST(PositionedRelayout, TheStaticPlaceFollowsAChangedMarginBefore) {
+  tool::handle<queue_view> v = new queue_view;
+  tool::handle<html::document> doc = dravin_test::parse(
+      "<html><head><style>.near{margin-bottom:10px} .far{margin-bottom:30px}</style></head>"
+      "<body style='margin:0'><div id=cb style='position:relative'>"
+      "<div id=before class=near style='height:20px'></div>"
+      "<div id=box style='position:absolute; left:5px; width:50px; height:10px'></div>"
+      "<div id=after style='height:20px'></div></div></body></html>",
+      v);
+  v->set_doc(doc);
+  v->paint(nullptr, true);
+  auto top = [&](const char* id) {
+    return doc->find_by_id(tool::ustring(tool::string(id)))->box_pos_in(v, html::SPACE_VIEW).p1.y;
+  };
+  EXPECT_EQ(top("box"), 30);
+  html::set_attr(doc->find_by_id(tool::ustring(u"before")), html::symbol_v(html::ATTR_CLASS), tool::ustring(u"far"), v);
+  v->paint(nullptr, true);
+  EXPECT_EQ(top("after"), 50);
+  EXPECT_EQ(top("box"), 50);
+  v->q.clear();
+  v->set_doc(nullptr);
 }
 
 TEST_F(Positioned, NestedContainingBlocks) {

@@ -18,19 +18,14 @@
 #include "engine/html/view/html_update_queue.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/queue_view.h"
 #include "tests/support/recording_graphics.h"
 
 namespace {
 
-// A view whose requests go through a real update queue, as a window's do.
-class queue_view : public html::headless_view {
- public:
-  queue_view() : html::headless_view(html::sizei(640, 480)) { graphics = new dravin_test::recording_graphics; }
-  html::update_queue* get_update_queue() override { return &q; }
-  void add_to_update(html::element* e, html::update_kind kind) override { q.add_to_update(this, e, kind); }
-  void request_update(html::element* e, html::update_kind kind) override { q.enqueue(this, e, kind); }
-  bool absorb_change(html::element* e, uint32_t mask) override { return q.absorb_change(e, mask); }
-  html::update_queue q;
+// A view of 640 x 480 whose requests go through a real update queue.
+struct queue_view : dravin_test::queue_view {
+  queue_view() : dravin_test::queue_view(html::sizei(640, 480)) {}
 };
 
 // A heading, an entry row of two floats in a block of fixed height, a list

@@ -87,6 +87,21 @@ TEST_F(ZCtx, PaintOrder) {
   EXPECT_EQ(painted(), (std::vector<std::string>{"host", "neg", "flow", "none", "zero", "one", "two"}));
 }
 
+// A z-index beyond the 32-bit range is held at its end: the lowest one is
+// still a z-index (below -100), not an unset one, and the highest one
+// stays above 5.
+TEST_F(ZCtx, ZIndexBeyondTheIntegerRangeIsHeldAtItsEnd) {
+  load(
+      "<html><body style='margin:0'>"
+      "<div id=host style='position:relative; z-index:0; height:60px; background-color:rgb(0,0,255)'>"
+      "<div style='position:absolute; z-index:-100; width:10px; height:10px; background-color:rgb(1,0,0)'></div>"
+      "<div style='position:absolute; z-index:-2147483649; width:10px; height:10px; background-color:rgb(2,0,0)'></div>"
+      "<div style='position:absolute; z-index:2147483648; width:10px; height:10px; background-color:rgb(3,0,0)'></div>"
+      "<div style='position:absolute; z-index:5; width:10px; height:10px; background-color:rgb(4,0,0)'></div>"
+      "</div></body></html>");
+  EXPECT_EQ(painted(), (std::vector<std::string>{"host", "two", "neg", "none", "one"}));
+}
+
 // Hit testing walks the same order from the top: the highest z-index wins
 // where boxes overlap; the flow block covers the negative item.
 TEST_F(ZCtx, HitOrder) {

@@ -24,13 +24,22 @@ using call = property_call;
 // The properties whose acceptance is the result of the whole assignment.
 template <class E, auto Field> bool deciding_keyword(call& c) { return set_keyword_in_place<E>(c.s.*Field, c.item(0)); }
 
+// A number as the nearest integer, one beyond the 32-bit range held at
+// its end (not a NaN: 0).
+int saturated_int(double d) {
+  if (!(d == d)) return 0;
+  if (d <= double(INT32_MIN)) return INT32_MIN;
+  if (d >= double(INT32_MAX)) return INT32_MAX;
+  return int(std::lround(d));
+}
+
 // Booleans and integers as they are, floats rounded, strings read as
 // integers; 0 for anything else.
 int converting_int(const tool::value& v) {
   if (v.is_bool()) return v.get_bool() ? 1 : 0;
   if (v.is_int()) return v.get_int(0);
-  if (v.is_float()) return int(std::lround(v.get_double(0)));
-  if (v.is_string()) return int(tool::value::string_to_double(v.get_string().c_str()));
+  if (v.is_float()) return saturated_int(v.get_double(0));
+  if (v.is_string()) return saturated_int(std::trunc(tool::value::string_to_double(v.get_string().c_str())));
   return 0;
 }
 
@@ -113,7 +122,9 @@ template <auto Field> bool page_break(call& c) {
 }
 
 bool z_index(call& c) {
-  c.s.z_index = converting_int(c.item(0));
+  // The two lowest integers mark an unset value in the record: a z-index
+  // below the rest stays the lowest one it can hold, not "unset".
+  c.s.z_index = tool::max(converting_int(c.item(0)), INT32_MIN + 2);
   return true;
 }
 
