@@ -5,9 +5,10 @@
 // view's update, layout and paint of an 800 x 600 window of the vector back
 // end). Measured at three sizes (5,000, 10,000 and 20,000 entries) in one
 // run, each phase apart: the storage read, the list's build, the update
-// (styles), the layout and the paint, with the style resolutions and boxes
+// (styles, layout records and text shaping), the layout and the paint, with the style resolutions and boxes
 // given a width, and the growth exponent of the whole over the size before
-// (0: start-up does not grow with the list; 1: linear). Headless Chromium (a
+// (0: start-up does not grow with the list; 1: linear), and a later frame
+// of the same screen (what each key or scroll pays). Headless Chromium (a
 // black-box peer) runs in the same run: the same script builds the same
 // list from the same entries parsed from JSON, then reads the list's
 // height, which styles and lays it out; the ratio is ours over its figure.
@@ -84,7 +85,7 @@ class queue_view : public html::headless_view {
 };
 
 struct figures {
-  double read = 0, build = 0, update = 0, layout = 0, paint = 0;
+  double read = 0, build = 0, update = 0, layout = 0, paint = 0, repaint = 0;
   uint64_t styles = 0, boxes = 0;
   double total() const { return read + build + update + layout + paint; }
 };
@@ -175,6 +176,19 @@ figures start_up(const std::string& file) {
     canvas->flush();
     p.l.v->graphics = nullptr;
     f.paint = ms_since(t);
+    // A later frame of the same screen: what every key or scroll pays.
+    std::vector<double> again;
+    for (int k = 0; k < 5; ++k) {
+      t = std::chrono::steady_clock::now();
+      p.l.v->graphics = gfx;
+      p.l.v->refresh_window();
+      p.l.v->paint(nullptr, false);
+      canvas->flush();
+      p.l.v->graphics = nullptr;
+      again.push_back(ms_since(t));
+    }
+    std::sort(again.begin(), again.end());
+    f.repaint = again[again.size() / 2];
   }
   cairo_surface_destroy(surface);
   f.styles = html::style_resolutions - styles0;
@@ -249,8 +263,8 @@ int main(int argc, char** argv) {
     std::printf("chromium: not installed, no ratio\n");
   else if ((peer = run_chromium(chromium, runs)).empty())
     std::printf("chromium: the script left no times, no ratio\n");
-  std::printf("%8s %8s %8s %8s %8s %8s %9s %8s %8s %8s %11s %7s\n", "entries", "read", "build", "update", "layout",
-              "paint", "to paint", "growth", "styles", "boxes", "chromium ms", "ratio");
+  std::printf("%8s %8s %8s %8s %8s %8s %9s %8s %8s %8s %11s %7s %8s\n", "entries", "read", "build", "update", "layout",
+              "paint", "to paint", "growth", "styles", "boxes", "chromium ms", "ratio", "repaint");
   double prev = -1;
   int prev_n = 0;
   for (const int n : kSizes) {
@@ -264,9 +278,9 @@ int main(int argc, char** argv) {
       std::snprintf(peer_ms, sizeof peer_ms, "%.1f", theirs);
       if (theirs > 0) std::snprintf(ratio, sizeof ratio, "%.2f", f.total() / theirs);
     }
-    std::printf("%8d %8.1f %8.1f %8.1f %8.1f %8.1f %9.1f %8s %8llu %8llu %11s %7s\n", n, f.read, f.build, f.update,
-                f.layout, f.paint, f.total(), growth, (unsigned long long)f.styles, (unsigned long long)f.boxes,
-                peer_ms, ratio);
+    std::printf("%8d %8.1f %8.1f %8.1f %8.1f %8.1f %9.1f %8s %8llu %8llu %11s %7s %8.2f\n", n, f.read, f.build,
+                f.update, f.layout, f.paint, f.total(), growth, (unsigned long long)f.styles,
+                (unsigned long long)f.boxes, peer_ms, ratio, f.repaint);
     prev = f.total();
     prev_n = n;
   }
