@@ -39,6 +39,7 @@
 #include "engine/html/view/html_update_queue.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xgl/xgl_application.h"
+#include "tests/support/queue_view.h"
 
 namespace {
 
@@ -70,19 +71,6 @@ function entriesOf(n) {
   return out;
 }
 )JS";
-
-// A headless view whose requests go through the view's update queue, as a
-// window's do.
-class queue_view : public html::headless_view {
- public:
-  queue_view() : html::headless_view(html::sizei(kWidth, kHeight)) {}
-  html::update_queue* get_update_queue() override { return &q; }
-  void add_to_update(html::element* e, html::update_kind kind) override { q.add_to_update(this, e, kind); }
-  void request_update(html::element* e, html::update_kind kind) override { q.enqueue(this, e, kind); }
-  void add_children_change(html::element* e) override { q.add_children_change(this, e); }
-  bool absorb_change(html::element* e, uint32_t mask) override { return q.absorb_change(e, mask); }
-  html::update_queue q;
-};
 
 struct figures {
   double read = 0, build = 0, update = 0, layout = 0, paint = 0, repaint = 0;
@@ -118,7 +106,7 @@ struct page {
   page() {
     const std::string markup =
         std::string("<html><head>") + kStyle + "</head><body><div id=\"list\"></div></body></html>";
-    l.v = new queue_view;
+    l.v = new dravin_test::queue_view(html::sizei(kWidth, kHeight));
     l.v->set_app(xgl::app_instance());
     l.d = dravin_bench::parse_markup(l.v, markup, "file:///bench/list.htm");
     l.v->set_doc(l.d);
@@ -126,7 +114,7 @@ struct page {
   }
   ~page() {
     l.d->release_context(nullptr);
-    static_cast<queue_view*>(l.v.ptr())->q.clear();
+    static_cast<dravin_test::queue_view*>(l.v.ptr())->q.clear();
     l.v->set_doc(nullptr);
   }
 };
