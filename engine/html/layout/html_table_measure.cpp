@@ -933,11 +933,10 @@ bool block_table_body::relayout_row_cells_in_place(view* v, element* row) {
   for (int j = 0; j < now.size(); ++j) {
     table_cell_slot& s = tr.cells[j];
     was.push(s.el);
+    // A cell that stays was restyled with its row: it is laid out anew too.
     element* c = now[j];
-    if (c != s.el.ptr()) {
-      c->drop_layout(v);
-      c->flags.bits &= ~EF_LAYOUT_SET_UP;
-    }
+    c->drop_layout(v);
+    c->flags.bits &= ~EF_LAYOUT_SET_UP;
     s.el = c;
     c->set_owner(row);
     c->flags.layout_index = j;
