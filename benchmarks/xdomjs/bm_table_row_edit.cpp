@@ -33,6 +33,7 @@
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/xgl/xgl_application.h"
+#include "tests/support/queue_view.h"
 
 namespace {
 
@@ -88,19 +89,6 @@ function run(sizes, ways, keys) {
 }
 )JS";
 
-// A headless view whose requests go through the view's update queue, as a
-// window's do.
-class queue_view : public html::headless_view {
- public:
-  queue_view() : html::headless_view(html::sizei(kWidth, kHeight)) {}
-  html::update_queue* get_update_queue() override { return &q; }
-  void add_to_update(html::element* e, html::update_kind kind) override { q.add_to_update(this, e, kind); }
-  void request_update(html::element* e, html::update_kind kind) override { q.enqueue(this, e, kind); }
-  void add_children_change(html::element* e) override { q.add_children_change(this, e); }
-  bool absorb_change(html::element* e, uint32_t mask) override { return q.absorb_change(e, mask); }
-  html::update_queue q;
-};
-
 struct figures {
   double median = -1;
   double boxes_per_key = 0;
@@ -124,7 +112,7 @@ std::map<std::string, figures> measure(int rows, int keys) {
   const std::string page =
       std::string("<html><head>") + kStyle + "</head><body><table><tbody id=\"tb\"></tbody></table></body></html>";
   dravin_bench::loaded_page l;
-  l.v = new queue_view;
+  l.v = new dravin_test::queue_view(html::sizei(kWidth, kHeight));
   l.v->set_app(xgl::app_instance());
   l.d = dravin_bench::parse_markup(l.v, page, "file:///bench/rows.htm");
   l.v->set_doc(l.d);
@@ -164,7 +152,7 @@ std::map<std::string, figures> measure(int rows, int keys) {
   }
   cairo_surface_destroy(surface);
   l.d->release_context(nullptr);
-  static_cast<queue_view*>(l.v.ptr())->q.clear();
+  static_cast<dravin_test::queue_view*>(l.v.ptr())->q.clear();
   l.v->set_doc(nullptr);
   return out;
 }

@@ -82,11 +82,17 @@ struct table_column : table_track {
   // much (block_table_body::relayout_cell_in_place).
   int cells_min = -1, cells_max = -1;
   int at_cells_min = 0, at_cells_max = 0;
+  // The greatest preferred width before rounding among those cells at
+  // cells_max, and how many of them ask exactly that.
+  double cells_exact = -1;
+  int at_cells_exact = 0;
 
   // Back to a fresh column: measured values undefined, width and x 0.
   void reset() {
     cells_min = cells_max = -1;
     at_cells_min = at_cells_max = 0;
+    cells_exact = -1;
+    at_cells_exact = 0;
     min = max = weight = percent = tool::int_v();
     length = length_v();
     fixed = false;

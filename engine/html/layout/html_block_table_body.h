@@ -213,6 +213,13 @@ class block_table_body : public block {
   // widths given to the cell or its column, a positioned cell, a section
   // or table without a valid layout): the caller lays the table out again.
   static bool relayout_cell_in_place(view* v, element* cell);
+  // Lays out again, where they stand, the cells of a row whose children
+  // were replaced (its markup rewritten) when as many cells as the row has
+  // slots, each of one row and column, stand in them one for one and the
+  // change leaves every column's measure and the row's height as they
+  // were: each new cell takes its slot and is laid out as a changed cell
+  // alone is. False, with the grid as it was, otherwise.
+  static bool relayout_row_cells_in_place(view* v, element* row);
   // The cells laid out again in place, counted on the thread.
   static inline thread_local uint64_t cells_relaid_in_place = 0;
   // No row element, collapsed, or out of flow.

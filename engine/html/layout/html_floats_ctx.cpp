@@ -1,8 +1,12 @@
 #include "engine/html/layout/html_floats_ctx.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_positional_restyle.h"
 
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"
@@ -60,11 +64,13 @@ float_box_watch::float_box_watch(const element* el) : e(nullptr) {
   if (el && (el->flags.layout_bits & LF_LISTED_FLOAT)) {
     e = el;
     was = floats_ctx::local_outer_box(el);
+    was_content = floats_ctx::content_extent(el);
   }
 }
 
 float_box_watch::~float_box_watch() {
-  if (e && !(floats_ctx::local_outer_box(e) == was)) note_float_geometry_change();
+  if (e && (!(floats_ctx::local_outer_box(e) == was) || !(floats_ctx::content_extent(e) == was_content)))
+    note_float_geometry_change();
 }
 
 uint64_t float_geometry_epoch() { return geometry_epoch; }
@@ -188,6 +194,16 @@ floats_ctx::rect floats_ctx::local_outer_box(const element* f) {
   return rect(-(d->offset_x() + d->margin.left), -(d->offset_y() + d->margin.top),
               d->dim.x + d->outer_right_inset() + d->margin.right,
               d->dim.y + d->outer_bottom_inset() + d->margin.bottom);
+}
+
+floats_ctx::rect floats_ctx::content_extent(const element* f) {
+  const layout_data* d = f->ldata.ptr();
+  if (!d) return rect();
+  const int w =
+      tool::max(d->extent.x.is_defined() ? d->extent.x.val() : 0, d->dim_min.x.is_defined() ? d->dim_min.x.val() : 0);
+  const int h =
+      tool::max(d->extent.y.is_defined() ? d->extent.y.val() : 0, d->dim_min.y.is_defined() ? d->dim_min.y.val() : 0);
+  return rect(-d->scroll_pos.x, -d->scroll_pos.y, w - d->scroll_pos.x, h - d->scroll_pos.y);
 }
 
 floats_ctx::rect floats_ctx::placed_outer_box(const element* f) {
@@ -338,17 +354,68 @@ gool::geom::point_t<int> floats_ctx::float_origin(view* v, const element* f) con
   return p;
 }
 
+bool floats_ctx::keep_painted(view* v, int side) {
+  tool::array<tool::handle<element>>& list = side ? right_floats : left_floats;
+  painted_extents& pe = painted[side];
+  const uint64_t key[3] = {version, float_geometry_epoch(), style_resolutions};
+  if (pe.reach.size() == list.size() && std::equal(key, key + 3, pe.key)) return pe.usable;
+  std::copy(key, key + 3, pe.key);
+  pe.reach.clear();
+  pe.top.clear();
+  pe.usable = true;
+  int lowest = INT_MIN;
+  for (const tool::handle<element>& f : list) {
+    for (const element* c = f.ptr(); c && c != owner; c = c->layout_parent())
+      if (c->animations()) pe.usable = false;
+    const rect m = f->outline_rect(v) + float_origin(v, f.ptr());
+    lowest = tool::max(lowest, m.p2.y);
+    pe.reach.push(lowest);
+    pe.top.push(m.p1.y);
+  }
+  pe.sorted_from = pe.top.size();
+  while (pe.sorted_from > 0 &&
+         (pe.sorted_from == pe.top.size() || pe.top[pe.sorted_from - 1] <= pe.top[pe.sorted_from]))
+    --pe.sorted_from;
+  return pe.usable;
+}
+
 void floats_ctx::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> origin) {
-  for (tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
-    for (int i = 0; i < list->size();) {
+  // The clip in the owner's coordinates, when there is one to search by.
+  const rect shown = gx->clip_rect();
+  const bool searched = !shown.empty() && gx->get_transform().is_identity();
+  const int clip_top = shown.p1.y - origin.y, clip_bottom = shown.p2.y - origin.y;
+  for (int side = 0; side < 2; ++side) {
+    tool::array<tool::handle<element>>* list = side ? &right_floats : &left_floats;
+    const bool kept = searched && list->size() >= clipped_drawing_threshold && keep_painted(v, side);
+    const painted_extents& pe = painted[side];
+    int i = 0;
+    if (kept) {
+      // The first float whose painted extent, by the running lowest
+      // bottom, ends below the clip's top (bottoms are exclusive).
+      int lo = 0, hi = pe.reach.size();
+      while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (pe.reach[mid] > clip_top)
+          hi = mid;
+        else
+          lo = mid + 1;
+      }
+      i = lo;
+    }
+    // Indices follow the kept extents until a float is dropped.
+    bool in_step = kept;
+    while (i < list->size()) {
       element* f = (*list)[i].ptr();
+      ++floats_visited;
       // A float that left its document goes now; the next one moves into
       // its index.
       if (!f->get_document()) {
         list->remove(i);
-        note_change(list == &right_floats, i);
+        note_change(side == 1, i);
+        in_step = false;
         continue;
       }
+      if (in_step && i >= pe.sorted_from && pe.top[i] >= clip_bottom) break;
       ++i;
       // Absolute and fixed boxes are their stacking context's to draw.
       if (style_code(used_style_of(v, f).position) > int(kw::position::relative) || is_invisible(v, f)) continue;
@@ -357,6 +424,7 @@ void floats_ctx::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> orig
       f->draw(v, gx, p, DRAW_APART);
       f->draw_outline(v, gx, p);
     }
+  }
 }
 
 element* floats_ctx::find_element(view* v, gool::geom::point_t<int> at, hit_mode mode) const {

@@ -104,11 +104,26 @@ class floats_ctx : public tool::resource {
   int min_content_width(view* v) const;
   int max_content_width(view* v) const;
 
-  // Paints every float, left list first, each at its place in the owner
-  // plus `origin` (the owner's content origin in the graphics), with its
-  // outline; positioned and invisible floats are painted elsewhere or not
-  // at all. A float whose element left its document is dropped here.
+  // Paints every float that shows in the graphics' clip, left list first,
+  // each at its place in the owner plus `origin` (the owner's content
+  // origin in the graphics), with its outline; positioned and invisible
+  // floats are painted elsewhere or not at all. A float whose element left
+  // its document is dropped when drawing reaches it. A list of
+  // clipped_drawing_threshold floats or more drawn into a known clip (no
+  // transform) keeps its floats' painted extents (outline rectangles) in
+  // the owner's coordinates while nothing can have moved them (the lists,
+  // the float geometry epoch, which a float's content extent moves too, the
+  // thread's style resolutions, no animation on a float or the boxes up to
+  // the owner):
+  // drawing then starts at the first float whose painted extent, by the
+  // running lowest bottom, reaches the clip, and stops at the first one
+  // below it once the painted tops go down no more, so a frame of a long
+  // list of floats costs the floats it shows.
   void draw(view* v, gool::graphics* gx, gool::geom::point_t<int> origin);
+  static constexpr int clipped_drawing_threshold = 9;
+  // The floats draw looked at (drew or tested against the clip), counted
+  // on the thread.
+  static inline thread_local uint64_t floats_visited = 0;
   // The element of a float's subtree under a point of the owner's content
   // coordinates, the left list asked first; null when no float is there.
   element* find_element(view* v, gool::geom::point_t<int> at, hit_mode mode) const;
@@ -120,6 +135,9 @@ class floats_ctx : public tool::resource {
   // The float's margin box around its dimension box at (0, 0), and at its
   // position in its layout parent.
   static rect local_outer_box(const element* f);
+  // The float's content extent as its outline rectangle reads it: its
+  // measured extent and least size (empty without a record).
+  static rect content_extent(const element* f);
   static rect placed_outer_box(const element* f);
   // The margin box in the owner's coordinates.
   rect owner_outer_box(view* v, const element* f) const;
@@ -167,6 +185,24 @@ class floats_ctx : public tool::resource {
 
   mutable tool::array<float_at> left_at;
   mutable tool::array<float_at> right_at;
+
+  // A list's painted extents as drawing last measured them: per float the
+  // lowest painted bottom up to it, the first index from which the painted
+  // tops never go up, and what they were measured under (the list's
+  // version, the float geometry epoch, the layout pass generation and the
+  // style resolutions); `usable` is false when an animation may move them.
+  struct painted_extents {
+    tool::array<int> reach;
+    tool::array<int> top;
+    int sorted_from = 0;
+    uint64_t key[3] = {0, 0, 0};
+    bool usable = false;
+  };
+  painted_extents painted[2];
+  // The painted extents of list `side` (0 left, 1 right), measured again
+  // when what they were measured under changed; false when they cannot be
+  // kept.
+  bool keep_painted(view* v, int side);
   mutable uint64_t at_epoch = 0;
   // Counts the changes of the two lists (only this class changes them);
   // the kept boxes match the lists while it equals `at_version`.
@@ -183,6 +219,8 @@ class floats_ctx : public tool::resource {
 // size or edges: when the box differs at the end, the float geometry epoch
 // moves, so the contexts take the box again. Costs one flag test for an
 // element that is no listed float.
+// The content extent it shows beyond its box (what its outline rectangle
+// reads) is watched alike, so the painted extents drawing keeps stay true.
 class float_box_watch {
  public:
   explicit float_box_watch(const element* e);
@@ -193,6 +231,7 @@ class float_box_watch {
  private:
   const element* e;
   floats_ctx::rect was;
+  floats_ctx::rect was_content;
 };
 
 }  // namespace html

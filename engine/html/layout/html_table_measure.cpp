@@ -312,6 +312,15 @@ bool block_table_body::measure_cells(view* v, tool::array<table_span>& spans, ce
               ++count;
             }
           };
+          if (m.max > col.cells_max) {
+            col.cells_exact = m.max_exact;
+            col.at_cells_exact = 1;
+          } else if (m.max == col.cells_max && m.max_exact > col.cells_exact) {
+            col.cells_exact = m.max_exact;
+            col.at_cells_exact = 1;
+          } else if (m.max == col.cells_max && m.max_exact == col.cells_exact) {
+            ++col.at_cells_exact;
+          }
           tally(col.cells_min, col.at_cells_min, m.min);
           tally(col.cells_max, col.at_cells_max, m.max);
         }
@@ -732,71 +741,103 @@ void block_table_body::remeasure_rows(view* v) {
   TOOL_ASSERT(d->is_valid() && "ldata->is_valid()");
 }
 
-// --- one cell laid out again ------------------------------------------------------------------
+// --- cells laid out again in place ----------------------------------------------------------
 
-bool block_table_body::relayout_cell_in_place(view* v, element* cell) {
-  element* row = cell ? cell->layout_parent() : nullptr;
+namespace {
+
+// A laid-out section whose grid can take a change of one row's cells where
+// they stand: a valid table and section of a non-fixed, separated layout
+// with the row `r` of `row` laid out and shown, every slot of it a cell of
+// its own row and column measured by its content.
+bool row_takes_change(view* v, element* row, block_table_body*& b, block_table_body::layout_data*& d, int& r) {
   element* section = row && row->is_table_row() ? row->layout_parent() : nullptr;
   if (!section || !section->is_table_body()) return false;
-  block_table_body* b = static_cast<block_table_body*>(section);
+  b = static_cast<block_table_body*>(section);
   element* table = b->find_table();
-  layout_data* d = b->body_data();
+  d = b->body_data();
   if (!table || !d || !d->table_cols || d->table_cols == &d->own_cols) return false;
-  if (!table->has_valid_layout() || !b->has_valid_layout() || !row->has_valid_layout()) return false;
-  if (!(b->flags.bits & EF_LAYOUT_SET_UP) || !(row->flags.bits & EF_LAYOUT_SET_UP)) return false;
-  if (b->is_fixed_layout() || static_cast<block_table*>(table)->has_fixed_columns(v) || b->collapses_borders(v))
-    return false;
+  if (!table->has_valid_layout() || !b->has_valid_layout()) return false;
+  if (!(b->flags.bits & EF_LAYOUT_SET_UP)) return false;
+  if (b->is_fixed_layout() || static_cast<block_table*>(table)->has_fixed_columns(v) || b->collapses_borders(v)) return false;
   if (d->dim_min.y.is_undefined() || d->layout_dim.y < 0) return false;
-  int r = -1, column = -1;
-  if (!b->get_cell_extent(cell, r, column) || r < 0 || r >= d->rows.size()) return false;
+  r = row->flags.layout_index;
+  if (r < 0 || r >= d->rows.size()) return false;
   table_row& tr = d->rows[r];
-  if (tr.row.ptr() != row || !tr.laid_out || is_row_skipped(v, tr) || tr.fixed) return false;
-  tool::array<table_column>& cols = *d->table_cols;
-  // Every slot of the row holds a cell of its own row and column, measured
-  // by its content before.
-  table_cell_slot* slot = nullptr;
-  for (table_cell_slot& s : tr.cells) {
-    if (!holds_cell(s) || s.row_span() != 1 || s.column_span() != 1 || s.col_first >= cols.size()) return false;
-    if (s.measured_min < 0) return false;
-    if (s.el.ptr() == cell) slot = &s;
-  }
-  if (!slot) return false;
-  const style& cs = used_style_of(v, cell);
-  if (cs.is_collapsed() || style_code(cs.position) != 0) return false;
-  if (cs.width.is_defined() && !cs.width.is_keyword(LK_AUTO)) return false;
-  if (cs.min_width.is_defined() && !cs.min_width.is_keyword(LK_AUTO)) return false;
-  if (cs.height.is_defined() && !cs.height.is_keyword(LK_AUTO)) return false;
-  table_column& col = cols[slot->col_first];
-  if (col.fixed || col.percent.is_defined() || value_of(col.weight) != 0 || col.min.is_undefined() ||
-      col.max.is_undefined())
-    return false;
+  if (tr.row.ptr() != row || !tr.laid_out || block_table_body::is_row_skipped(v, tr) || tr.fixed) return false;
+  const tool::array<table_column>& cols = *d->table_cols;
+  for (const table_cell_slot& s : tr.cells)
+    if (!holds_cell(s) || s.row_span() != 1 || s.column_span() != 1 || s.col_first >= cols.size() || s.measured_min < 0)
+      return false;
+  return true;
+}
 
-  // What the cell asks of its column now: the column keeps its measure when
-  // the cell asks no more than it gives, and asked less before (another
-  // cell then sets the measure) or asks as much as before.
+// A cell's preferred width before rounding where its rounded one is its
+// column's, else below any such width (-1).
+double exact_at(int most, double exact, const table_column& col) { return most == col.max.val() ? exact : -1; }
+
+// What a changed cell asks of its column.
+struct cell_ask {
+  table_cell_slot* slot = nullptr;
+  int least = 0, most = 0;
+  double exact = 0;
+};
+
+// Lays out again, where they stand, the changed cells of row `r` (their
+// layouts made anew, their slots holding them) when that leaves every
+// column's measure and the row's height as they were; false, with the
+// columns' and slots' records as they were, otherwise.
+bool relayout_slots(view* v, block_table_body* b, block_table_body::layout_data* d, int r,
+                    const tool::array<table_cell_slot*>& changed) {
+  table_row& tr = d->rows[r];
+  tool::array<table_column>& cols = *d->table_cols;
   const size base = d->dim;
-  cell->ensure_layout(v);
-  measure_cell_edges(v, b, r, *slot, base, false);
-  const int edges = cell->ldata->offset_x() + cell->ldata->outer_right_inset();
-  const int least = cell->min_content_width(v) + edges;
-  const int content = cell->max_content_width(v);
-  const int most = tool::max(least, content + edges);
-  const double exact = most == content + edges ? exact_max_content(v, cell, content) + edges : most;
-  // Only a column whose measure its lone cells set (no span, no COL
-  // raised it) is known to keep it.
-  if (col.cells_min != col.min.val() || col.cells_max != col.max.val()) return false;
-  auto keeps = [](int now, int before, int measure, int at) {
-    return now <= measure && (before < measure || now == before || at > 1);
-  };
-  if (!keeps(least, slot->measured_min, col.min.val(), col.at_cells_min) ||
-      !keeps(most, slot->measured_max, col.max.val(), col.at_cells_max))
-    return false;
-  if ((most == col.max.val() || slot->measured_max == col.max.val()) && exact != slot->measured_exact) return false;
+  tool::array<cell_ask> asks;
+  for (table_cell_slot* slot : changed) {
+    element* cell = slot->el.ptr();
+    const style& cs = used_style_of(v, cell);
+    if (cs.is_collapsed() || style_code(cs.position) != 0) return false;
+    if (cs.width.is_defined() && !cs.width.is_keyword(LK_AUTO)) return false;
+    if (cs.min_width.is_defined() && !cs.min_width.is_keyword(LK_AUTO)) return false;
+    if (cs.height.is_defined() && !cs.height.is_keyword(LK_AUTO)) return false;
+    const table_column& col = cols[slot->col_first];
+    if (col.fixed || col.percent.is_defined() || value_of(col.weight) != 0 || col.min.is_undefined() ||
+        col.max.is_undefined())
+      return false;
+    // Only a column whose measure its lone cells set (no span, no COL
+    // raised it) is known to keep it.
+    if (col.cells_min != col.min.val() || col.cells_max != col.max.val() || col.cells_exact != col.max_exact)
+      return false;
+
+    // What the cell asks of its column now: the column keeps its measure
+    // when the cell asks no more than it gives, and asked less before
+    // (another cell then sets the measure) or asks as much as before.
+    cell->ensure_layout(v);
+    measure_cell_edges(v, b, r, *slot, base, false);
+    const int edges = cell->ldata->offset_x() + cell->ldata->outer_right_inset();
+    cell_ask a;
+    a.slot = slot;
+    a.least = cell->min_content_width(v) + edges;
+    const int content = cell->max_content_width(v);
+    a.most = tool::max(a.least, content + edges);
+    a.exact = a.most == content + edges ? exact_max_content(v, cell, content) + edges : a.most;
+    auto keeps = [](double now, double before, double measure, int at) {
+      return now <= measure && (before < measure || now == before || at > 1);
+    };
+    // The width before rounding counts among the cells at the column's
+    // preferred width: the greatest of those sets the column's share.
+    if (!keeps(a.least, slot->measured_min, col.min.val(), col.at_cells_min) ||
+        !keeps(a.most, slot->measured_max, col.max.val(), col.at_cells_max) ||
+        !keeps(exact_at(a.most, a.exact, col), exact_at(slot->measured_max, slot->measured_exact, col), col.max_exact,
+               col.at_cells_exact))
+      return false;
+    asks.push(a);
+  }
 
   // The row's height from its cells at their widths, as the width pass
   // measures it: it must come out as it was.
   const int hs = b->spacing_x(v);
-  cell->fit_width(v, span_width(cols, slot->col_first, slot->col_last, hs), false);
+  for (const cell_ask& a : asks)
+    a.slot->el->fit_width(v, span_width(cols, a.slot->col_first, a.slot->col_last, hs), false);
   metrics height;
   int baseline = 0, descent = 0;
   for (table_cell_slot& s : tr.cells) {
@@ -817,21 +858,105 @@ bool block_table_body::relayout_cell_in_place(view* v, element* cell) {
   if (height.min.val() != value_of(tr.min) || baseline != tr.baseline || value_of(height.weight) != value_of(tr.weight))
     return false;
 
-  // Placed as the height pass places it, in the row's height.
-  auto recount = [](int now, int before, int measure, int& at) {
+  // Placed as the height pass places them, in the row's height.
+  auto recount = [](double now, double before, double measure, int& at) {
     if (before == measure && now < measure) --at;
     if (before < measure && now == measure) ++at;
   };
-  recount(least, slot->measured_min, col.min.val(), col.at_cells_min);
-  recount(most, slot->measured_max, col.max.val(), col.at_cells_max);
-  slot->measured_min = least;
-  slot->measured_max = most;
-  slot->measured_exact = exact;
-  cell->fit_height(v, tr.height, false);
-  if (aligns_baseline(v, cell)) cell->ldata->scroll_pos.y = -tool::max(0, tr.baseline - cell_baseline(v, cell));
   const bool rtl = style_code(used_style_of(v, b).direction) == direction_rtl;
-  place_in_row(v, cell, *slot, cols, rtl);
-  ++cells_relaid_in_place;
+  for (const cell_ask& a : asks) {
+    table_cell_slot& slot = *a.slot;
+    table_column& col = cols[slot.col_first];
+    recount(a.least, slot.measured_min, col.min.val(), col.at_cells_min);
+    recount(a.most, slot.measured_max, col.max.val(), col.at_cells_max);
+    recount(exact_at(a.most, a.exact, col), exact_at(slot.measured_max, slot.measured_exact, col), col.max_exact,
+            col.at_cells_exact);
+    slot.measured_min = a.least;
+    slot.measured_max = a.most;
+    slot.measured_exact = a.exact;
+    element* cell = slot.el.ptr();
+    cell->fit_height(v, tr.height, false);
+    if (aligns_baseline(v, cell)) cell->ldata->scroll_pos.y = -tool::max(0, tr.baseline - cell_baseline(v, cell));
+    place_in_row(v, cell, slot, cols, rtl);
+    ++block_table_body::cells_relaid_in_place;
+  }
+  return true;
+}
+
+// A row's element children when they can stand in its slots one for one:
+// as many as the slots, each shown as a table cell of one row and column.
+bool cells_fit_slots(view* v, element* row, const table_row& tr, tool::array<element*>& out) {
+  for (int i = 0; i < row->children.size(); ++i) {
+    node* n = row->children[i];
+    if (!n->is_element()) {
+      if (!n->is_text() || !n->is_insignificant()) return false;
+      continue;
+    }
+    element* c = static_cast<element*>(n);
+    c->get_style(v);
+    if (kw::display(used_style_of(v, c).layout().display) != kw::display::table_cell) return false;
+    if (table_span_of(c, ATTR_ROWSPAN) != 1 || table_span_of(c, ATTR_COLSPAN) != 1) return false;
+    if (out.size() == tr.cells.size()) return false;
+    out.push(c);
+  }
+  return out.size() == tr.cells.size();
+}
+
+}  // namespace
+
+bool block_table_body::relayout_cell_in_place(view* v, element* cell) {
+  element* row = cell ? cell->layout_parent() : nullptr;
+  block_table_body* b = nullptr;
+  layout_data* d = nullptr;
+  int r = -1, column = -1;
+  if (!row || !row_takes_change(v, row, b, d, r)) return false;
+  if (!b->get_cell_extent(cell, r, column) || r != row->flags.layout_index) return false;
+  tool::array<table_cell_slot*> changed;
+  for (table_cell_slot& s : d->rows[r].cells)
+    if (s.el.ptr() == cell) changed.push(&s);
+  return changed.size() == 1 && relayout_slots(v, b, d, r, changed);
+}
+
+bool block_table_body::relayout_row_cells_in_place(view* v, element* row) {
+  block_table_body* b = nullptr;
+  layout_data* d = nullptr;
+  int r = -1;
+  if (!row_takes_change(v, row, b, d, r)) return false;
+  table_row& tr = d->rows[r];
+  // The row's own style may have changed with its children: its cells
+  // inherit from it and are all laid out again, and it must still take
+  // its height from them in the flow.
+  const style& rs = used_style_of(v, row);
+  if (has_fixed_height(v, row) || style_code(rs.position) != 0) return false;
+  tool::array<element*> now;
+  if (!cells_fit_slots(v, row, tr, now)) return false;
+  // Each child takes the slot of its place, set up as the grid sets up a
+  // cell it adds; the old cells come back when the change reaches further.
+  tool::array<tool::handle<element>> was;
+  tool::array<table_cell_slot*> changed;
+  for (int j = 0; j < now.size(); ++j) {
+    table_cell_slot& s = tr.cells[j];
+    was.push(s.el);
+    // A cell that stays was restyled with its row: it is laid out anew too.
+    element* c = now[j];
+    c->drop_layout(v);
+    c->flags.bits &= ~EF_LAYOUT_SET_UP;
+    s.el = c;
+    c->set_owner(row);
+    c->flags.layout_index = j;
+    c->ensure_layout(v);
+    changed.push(&s);
+  }
+  if (!relayout_slots(v, b, d, r, changed)) {
+    for (int j = 0; j < was.size(); ++j) tr.cells[j].el = was[j];
+    return false;
+  }
+  // The row keeps its place and size in the section.
+  const size client = b->client_rect(v).size();
+  row->ensure_layout(v);
+  row->set_position(d->inner_left(), tr.y);
+  row->set_dim(size(client.x - d->inner_width_extra(), tr.height));
+  if (row->ldata.ptr() != null_layout_data()) row->ldata->layout_dim = row->ldata->dim;
   return true;
 }
 

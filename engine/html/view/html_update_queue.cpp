@@ -198,6 +198,21 @@ void update_queue::relayout(view* v, element* e, bool whole_subtree) {
     measure_parents(v, start);
     return;
   }
+  // A row whose children were replaced keeps its place when its new cells
+  // stand in its slots one for one and leave its columns and its height
+  // as they were: they are laid out alone, and only the row repainted.
+  bool restyled = false;
+  if (element* section = e->layout_parent(); e->is_table_row() && section && section->is_table_body()) {
+    if (whole_subtree)
+      e->restyle(v);
+    else
+      restyle_alone(v, e);
+    restyled = true;
+    if (block_table_body::relayout_row_cells_in_place(v, e)) {
+      v->refresh_area(e, gool::geom::rect_t<int>());
+      return;
+    }
+  }
   element* start = e;
   if (!e->is_layout_boundary(v)) {
     element* o = e->layout_parent();
@@ -211,9 +226,9 @@ void update_queue::relayout(view* v, element* e, bool whole_subtree) {
       start = p;
     }
   }
-  if (whole_subtree)
+  if (!restyled && whole_subtree)
     e->restyle(v);
-  else
+  else if (!restyled)
     restyle_alone(v, e);
   e->drop_layout(v);
   e->flags.bits &= ~EF_LAYOUT_SET_UP;

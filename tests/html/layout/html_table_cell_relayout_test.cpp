@@ -1,7 +1,8 @@
-// A cell of a laid-out table whose text changes: where its column's
-// measure and its row's height stay, the cell alone is laid out again (the
-// boxes given a width are counted); where they move, the table is laid out
-// again. Either way every cell stands where a fresh layout of the changed
+// A cell of a laid-out table whose text changes, or a row whose markup is
+// rewritten: where the columns' measures and the row's height stay, the
+// changed cells alone are laid out again (the boxes given a width are
+// counted); where they move, or the new cells do not stand in the row's
+// slots one for one, the table is laid out again. Either way every cell stands where a fresh layout of the changed
 // table puts it.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_block_table_body.h"
+#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_update_queue.h"
 #include "tests/support/dom_fixture.h"
@@ -86,20 +88,48 @@ struct shown {
   }
 };
 
+// A row's markup rewritten: `markup` replaces row `at`'s cells (empty:
+// none); its status cell keeps the id.
+std::string table_with_row(int at, const std::string& markup) {
+  std::string s = table_of(-1, "");
+  if (markup.empty()) return s;
+  const std::string id = "<td id=s" + std::to_string(at) + ">";
+  const size_t cell = s.find(id);
+  const size_t from = s.rfind("<tr>", cell) + 4, to = s.find("</tr>", cell);
+  return s.substr(0, from) + markup + s.substr(to);
+}
+
+// Replaces the children of `e` by `markup` in one batch of edits, as a
+// script's innerHTML does.
+void put_markup(html::view* v, html::document* d, html::element* e, const std::string& markup) {
+  html::istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
+      tool::ustring(u"inserted"));
+  tool::handle<html::element> target(e);
+  html::view_stack_guard batch(v, e);
+  EXPECT_TRUE(html::insert_markup(v, in, d, target, html::replace_content));
+}
+
 TEST(TableCellRelayout, AChangedCellIsLaidOutAloneWhenItsColumnAndRowStay) {
   const dravin_test::dom_fixture names;
   const dravin_test::fixed_analyzer_scope shaper;  // 10 pixels a character
   const struct {
     const char* why;
     int row;
-    const char* text;
-    bool alone;  // laid out alone, not the whole table
+    const char* text;  // the status cell's text, or with `markup` the row's cells
+    bool markup;
+    int alone;  // cells laid out alone (0: the whole table instead)
   } cases[] = {
-      {"narrower than the widest, which another cell sets", 4, "done", true},
-      {"as wide as the widest, which it set with others", 3, "closed", true},
-      // Its width before rounding may have set the column's share.
-      {"the widest no longer, others still as wide", 0, "open", false},
-      {"wider than the column: the column widens", 7, "closed for good", false},
+      {"narrower than the widest, which another cell sets", 4, "done", false, 1},
+      {"as wide as the widest, which it set with others", 3, "closed", false, 1},
+      {"the widest no longer, others still as wide", 0, "open", false, 1},
+      {"wider than the column: the column widens", 7, "closed for good", false, 0},
+      {"new cells no wider than their columns", 4, "<td>4</td><td>Entry 4</td><td id=s4>done</td>", true, 3},
+      {"new cells, one of them the widest no longer", 0, "<td>0</td><td>Entry 0</td><td id=s0>open</td>", true, 3},
+      {"new cells, one wider than its column", 4, "<td>4</td><td>Entry 44444</td><td id=s4>done</td>", true, 0},
+      {"fewer cells than the row's slots", 4, "<td>4</td><td id=s4>done</td>", true, 0},
+      {"a new cell over two columns", 4, "<td colspan=2>4</td><td id=s4>done</td>", true, 0},
+      {"a new cell of a set width", 4, "<td>4</td><td>Entry 4</td><td id=s4 style='width:30px'>done</td>", true, 0},
   };
   for (const auto& c : cases) {
     shown page(table_of(-1, ""));
@@ -107,16 +137,20 @@ TEST(TableCellRelayout, AChangedCellIsLaidOutAloneWhenItsColumnAndRowStay) {
     ASSERT_NE(cell, nullptr);
     const uint64_t sized = page.v->boxes_sized;
     const uint64_t alone = html::block_table_body::cells_relaid_in_place;
-    const tool::ustring text(tool::string(c.text));
-    cell->set_text(tool::make_slice(text.c_str()), page.v);
+    if (c.markup) {
+      put_markup(page.v, page.d, cell->parent_element(), c.text);
+    } else {
+      const tool::ustring text(tool::string(c.text));
+      cell->set_text(tool::make_slice(text.c_str()), page.v);
+    }
     page.v->flush_updates();
     page.d->set_height(page.v, page.d->set_width(page.v, 800));
-    EXPECT_EQ(html::block_table_body::cells_relaid_in_place - alone, c.alone ? 1u : 0u) << c.why;
+    EXPECT_EQ(html::block_table_body::cells_relaid_in_place - alone, uint64_t(c.alone)) << c.why;
     if (c.alone)
       EXPECT_LT(page.v->boxes_sized - sized, 10u) << c.why;
     else
       EXPECT_GT(page.v->boxes_sized - sized, uint64_t(kRows)) << c.why;
-    shown fresh(table_of(c.row, c.text));
+    shown fresh(c.markup ? table_with_row(c.row, c.text) : table_of(c.row, c.text));
     EXPECT_EQ(page.cells(), fresh.cells()) << c.why;
   }
 }
