@@ -24,6 +24,20 @@ int64_t layout_descendants(const tool::array<tool::handle<element>>& top) {
 
 }  // namespace
 
+bool document_pagination::holds_too_many(const document* d) {
+  if (!d) return false;
+  int64_t n = 0;
+  tool::array<const element*> stack;
+  stack.push(d);
+  while (stack.size()) {
+    const element* e = stack.pop();
+    if (++n > max_elements) return true;
+    for (const tool::handle<node>& k : e->children)
+      if (k && k->is_element()) stack.push(static_cast<const element*>(k.ptr()));
+  }
+  return false;
+}
+
 void document_pagination::start(view* v, document* d, int page_height) {
   ranges.clear();
   kids_.clear();

@@ -16,6 +16,12 @@
 // `stop` ends the cut where it is. The document must keep its layout
 // between steps (a caller that relays it out starts a new cut). UI thread
 // only.
+//
+// Bound: a document to be cut is laid out whole first, at the printer's
+// resolution, and that layout is kept while its pages are shown or
+// printed, so a caller refuses one holding more than `max_elements`
+// elements (`holds_too_many`, asked before the layout) rather than lay it
+// out.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +39,12 @@ class view;
 class document_pagination {
  public:
   static constexpr int64_t visits_per_step = 200000;
+  // The most elements (the document's own among them) a document to be
+  // cut may hold.
+  static constexpr int64_t max_elements = 10000;
+  // Whether the document holds more than max_elements elements; the walk
+  // stops past the bound (no recursion: a deep chain is an ordinary page).
+  static bool holds_too_many(const document* d);
 
   // Begins a cut of the document at the page height (nothing is cut yet).
   void start(view* v, document* d, int page_height);

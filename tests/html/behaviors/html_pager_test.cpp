@@ -623,6 +623,73 @@ TEST_F(PagedPager, ARunningCutStops) {
   }
 }
 
+// The elements of a tree, the root's own among them, counted by a loop.
+int64_t elements_in(const html::element* root) {
+  int64_t n = 0;
+  std::vector<const html::element*> stack = {root};
+  while (!stack.empty()) {
+    const html::element* at = stack.back();
+    stack.pop_back();
+    ++n;
+    for (const tool::handle<html::node>& k : at->children)
+      if (k && k->is_element()) stack.push_back(static_cast<const html::element*>(k.ptr()));
+  }
+  return n;
+}
+
+// A document is paged up to the element bound and refused past it, before
+// its layout: no pages, no document kept, the frame empty, no cut or timer,
+// "paginationend" posted with 0 (after the end of a cut it stopped) and
+// the refusal said on the host's debug output; the next document within
+// the bound is paged again.
+TEST_F(PagedPager, ADocumentPastTheElementBoundIsRefused) {
+  constexpr int64_t bound = html::document_pagination::max_elements;
+  // The document, its head and body and n - 3 paragraphs breaking pages.
+  auto paragraphs = [](int64_t n) {
+    std::string m = "<html><head></head><body style='margin:0'>";
+    for (int64_t i = 3; i < n; ++i) m += "<p style='page-break-before:always'>p</p>";
+    return m + "</body></html>";
+  };
+  struct row {
+    const char* what;
+    int64_t elements;
+    bool paged;
+  } rows[] = {
+      {"at the bound", bound, true},
+      {"one past it", bound + 1, false},
+      {"ten times it", 10 * bound, false},
+      {"a few", 5, true},
+  };
+  tool::handle<html::debug_capture> reports = new html::debug_capture;
+  v->set_debug_output(reports);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    v->posted.clear();
+    reports->lines.clear();
+    load(paragraphs(r.elements));
+    if (r.paged) {
+      ASSERT_TRUE(p->paged);
+      EXPECT_EQ(elements_in(p->paged), r.elements) << "the row's document";
+      EXPECT_TRUE(p->pagination_running() || p->pages.size() > 0);
+      EXPECT_EQ(reports->lines.size(), 0);
+      continue;
+    }
+    EXPECT_FALSE(p->paged);
+    EXPECT_EQ(p->pages.size(), 0);
+    EXPECT_FALSE(p->pagination_running());
+    EXPECT_FALSE(p->paginating);
+    EXPECT_FALSE(pagination_timer(v, e));
+    EXPECT_EQ(p->content_box().frame->element_count(), 0) << "nothing is left in the frame";
+    int reason = -1;
+    EXPECT_GE(posted_code(html::EVENT_PAGINATION_END, &reason), 1) << "a stopped cut's end comes first";
+    EXPECT_EQ(reason, 0);
+    ASSERT_EQ(reports->lines.size(), 1);
+    EXPECT_EQ(std::string(reports->text().c_str()),
+              "document \"http://example.test/doc.htm\" is not paged: it holds more than 10000 elements\n");
+  }
+  EXPECT_EQ(p->pages.size(), 2) << "the last, small document's pages";
+}
+
 // A behavior that records the behavior events its element receives.
 struct event_log : html::ctl {
   event_log() : html::ctl(html::ALL_GROUPS) {}

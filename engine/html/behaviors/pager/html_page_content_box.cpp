@@ -3,6 +3,7 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/behaviors/pager/html_pager.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_document_pagination.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/view/html_print_view.h"
 #include "engine/html/view/html_view.h"
@@ -113,6 +114,13 @@ void page_content_box_ctl::on_size(view& v, element* e) {
   // paginating until the cut is over.
   p->paged = d;
   p->begin_pagination(this, size.y);
+}
+
+bool page_content_box_ctl::takes_document(view& v, element* e, document* d) {
+  pager_ctl* p = pager();
+  if (!p || !document_pagination::holds_too_many(d)) return true;
+  p->refuse_document(v, d);
+  return false;
 }
 
 bool page_content_box_ctl::draw_content(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) {

@@ -165,6 +165,19 @@ bool pager_ctl::pagination_step() {
   return false;
 }
 
+void pager_ctl::refuse_document(view& pv, document* d) {
+  if (pagination_running()) end_pagination(true);
+  paged = nullptr;
+  pages.clear();
+  const tool::string text = tool::string::format("document \"%s\" is not paged: it holds more than %lld elements\n",
+                                                 d ? d->get_url().src.c_str() : "",
+                                                 static_cast<long long>(document_pagination::max_elements));
+  view* said = host_view();
+  (said ? *said : pv).output_utf8(DEBUG_MARKUP, 1, text.chars());
+  notify_pagination_start();
+  notify_pagination_end(0);
+}
+
 bool pager_ctl::cancel_pagination() {
   if (!pagination_running()) return false;
   cut.stop();

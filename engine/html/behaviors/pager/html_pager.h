@@ -28,7 +28,9 @@
 // "cancelPagination"), when a new pagination replaces it, and when the
 // pager is detached (its window closes); all but the last post
 // "paginationend" with the pages cut. A print job prints at most
-// document::max_pages pages: a longer list is refused whole.
+// document::max_pages pages: a longer list is refused whole. A document of
+// more than document_pagination::max_elements elements is refused before
+// its layout (refuse_document).
 //
 // Requests: the template and the paged document are requested on behalf
 // of the host document (the request names it), so an untrusted host gets
@@ -108,6 +110,12 @@ class pager_ctl : public ctl {
   // is posted with their count. False when no cut runs.
   bool cancel_pagination();
   bool pagination_running() const { return !cut.done(); }
+  // Refuses a document holding more than document_pagination::max_elements
+  // elements, taken out of its frame before its layout: the pager keeps no
+  // document and no pages (a running cut ends first, as a new document
+  // ends it), says so on the host view's debug output, and
+  // "paginationstart" is sent and "paginationend" posted with no pages.
+  void refuse_document(view& pv, document* d);
   bool on_timer(view& v, element* e, uint32_t timer_id, uint32_t id_high, int timer_kind) override;
   // The host view's timer of the pager element that steps the cut.
   static constexpr uint32_t PAGINATION_TIMER_ID = 0x70616765;
