@@ -45,6 +45,13 @@ the engine:
   /ok           a small text answer (the trusted window's own requests)
   /silent       a request that is never answered
   /ws           the WebSocket handshake, then pings without end
+  /zip-inflate  an archive of 200 MiB (within the page's budget) opened
+                every 300 ms
+  /print-pages  a pager given /many-pages (10^5 paragraphs, each breaking
+                to a page of its own), printed on each "paginationend" and
+                loaded again; the caption also counts the ends, the last
+                page count and the jobs printed (served to a host with a
+                test printer)
   /webgl        a WebGL canvas given a fragment shader of a million statements
                 (17 MB), then 10,000 programs compiled, linked and kept, then a
                 shader looping a million times a pixel drawn every frame, its
@@ -273,6 +280,51 @@ PAGES["/zip-bomb"] = """<html><body><p id=said></p>%s<script>
       });
     </script></body></html>""" % HEARTBEAT
 
+# An archive of 200 MiB of zeros (about 200 KB), within an untrusted
+# document's budget, inflated again and again: each open inflates on a
+# worker while the windows go on.
+def zip_inflating():
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        with z.open("zeros", "w") as e:
+            block = bytes(1 << 20)
+            for _ in range(200):
+                e.write(block)
+    return out.getvalue()
+
+
+PAGES["/zip-inflate"] = """<html><body><p id=said></p>%s<script>
+      fetch('{base}/inflating.zip').then(r => r.arrayBuffer()).then(bytes => {
+        setInterval(() => {
+          let said;
+          try { said = 'opened ' + Zip.openData(bytes).length; } catch (e) { said = String(e.message).slice(0, 60); }
+          document.getElementById('said').textContent = said;
+        }, 300);
+      });
+    </script></body></html>""" % HEARTBEAT
+
+# A pager given a document of 10^5 paragraphs, each breaking to a page of
+# its own, printed whenever its pagination ends and loaded again a second
+# later. Its caption: "hostile <beats> <paginations ended> <pages of the
+# last> <jobs printed>".
+MANY_PAGES = ("<html><body>" + "<p style='page-break-before:always'>page</p>" * 100000 + "</body></html>").encode()
+
+PAGES["/print-pages"] = """<html><body>
+    <frame type=pager id=pg src='{base}/many-pages' style='display:block; width:300px; height:200px'></frame>
+    <script>
+      let beats = 0, ends = 0, last = -1, printed = 0;
+      setInterval(() => {
+        Window.this.caption = 'hostile ' + (++beats) + ' ' + ends + ' ' + last + ' ' + printed;
+      }, 200);
+      const pg = document.getElementById('pg');
+      pg.addEventListener('paginationend', () => {
+        ++ends;
+        last = pg.pager.pages;
+        if (pg.pager.print([])) ++printed;
+        setTimeout(() => pg.pager.loadFile('{base}/many-pages?' + ends), 1000);
+      });
+    </script></body></html>"""
+
 GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 
 
@@ -350,6 +402,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, ANIMATIONS[path], "application/json")
         elif path == "/bomb.zip":
             self.send(200, BOMB, "application/zip")
+        elif path == "/inflating.zip":
+            self.send(200, INFLATING, "application/zip")
+        elif path == "/many-pages":
+            self.send(200, MANY_PAGES)
         elif path == "/face":
             self.send(200, FACE, "font/ttf")
         elif path == "/tone":
@@ -391,6 +447,7 @@ def serve():
 
 
 BOMB = zip_bomb()
+INFLATING = zip_inflating()
 # each port is an origin of its own
 OTHER_PORTS = [serve().server_address[1] for _ in range(12)]
 server = serve()
