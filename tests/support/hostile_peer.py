@@ -258,12 +258,12 @@ for name in ANIMATIONS:
 
 # A zip of 300 MiB of zeros (about 300 KB), past an untrusted document's
 # budget, opened again and again.
-def zip_bomb():
+def zip_bomb(mib=300):
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         with z.open("zeros", "w", force_zip64=False) as e:
             block = bytes(1 << 20)
-            for _ in range(300):
+            for _ in range(mib):
                 e.write(block)
     return out.getvalue()
 
@@ -283,16 +283,6 @@ PAGES["/zip-bomb"] = """<html><body><p id=said></p>%s<script>
 # An archive of 200 MiB of zeros (about 200 KB), within an untrusted
 # document's budget, inflated again and again: each open inflates on a
 # worker while the windows go on.
-def zip_inflating():
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        with z.open("zeros", "w") as e:
-            block = bytes(1 << 20)
-            for _ in range(200):
-                e.write(block)
-    return out.getvalue()
-
-
 PAGES["/zip-inflate"] = """<html><body><p id=said></p>%s<script>
       fetch('{base}/inflating.zip').then(r => r.arrayBuffer()).then(bytes => {
         setInterval(() => {
@@ -447,7 +437,7 @@ def serve():
 
 
 BOMB = zip_bomb()
-INFLATING = zip_inflating()
+INFLATING = zip_bomb(200)
 # each port is an origin of its own
 OTHER_PORTS = [serve().server_address[1] for _ in range(12)]
 server = serve()
