@@ -444,7 +444,8 @@ const char* zip_failure_text(int code) {
 }  // namespace
 
 bool cabinet::load_zip_strict(array<uint8_t>& bytes, const string& prefix, const char* password, uint64_t max_total,
-                              string& error) {
+                              string& error, const std::atomic<bool>* stop) {
+  auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
   handle<item> archive = new item();
   archive->data = std::move(bytes);
   zip_mem_file file(archive->data);
@@ -473,6 +474,10 @@ bool cabinet::load_zip_strict(array<uint8_t>& bytes, const string& prefix, const
     return false;
   }
   for (uint64_t i = 0; i < n; ++i) {
+    if (stopped()) {
+      error = "stopped";
+      return false;
+    }
     entry_info info;
     if (reader.current_info(info) != UNZ_OK) {
       error = string::format("damaged central directory at entry %llu", (unsigned long long)i);
@@ -498,6 +503,10 @@ bool cabinet::load_zip_strict(array<uint8_t>& bytes, const string& prefix, const
         uint64_t filled = 0;
         uint8_t piece[8192];
         while (code == UNZ_OK) {
+          if (stopped()) {
+            error = "stopped";
+            return false;
+          }
           const int got = stream.read(piece, sizeof(piece));
           if (got == 0) break;
           if (got < 0) {

@@ -8,6 +8,7 @@
 // does the raw deflate work.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -50,8 +51,12 @@ class cabinet : public resource {
   // entry that reads back shorter than it declares fails as damaged.
   // False with `error` saying what failed and, for an entry, naming it;
   // the cabinet may then hold the entries read before the failure.
+  // `stop`, when given, is read between blocks of inflated bytes (any
+  // thread may set it): once set the load ends, false with the error
+  // "stopped". The load touches nothing but the cabinet and the bytes, so
+  // it may run on a worker while the owner waits.
   bool load_zip_strict(array<uint8_t>& bytes, const string& prefix, const char* password, uint64_t max_total,
-                       string& error);
+                       string& error, const std::atomic<bool>* stop = nullptr);
   // Stores an item (its bytes taken over) under the name, replacing an item
   // of that name. Returns true.
   bool add_item(const string& name, array<uint8_t>& data, int32_t attributes, int32_t folder);

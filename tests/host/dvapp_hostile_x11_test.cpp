@@ -120,7 +120,10 @@ class DvappHostile : public ::testing::TestWithParam<const char*> {
     std::error_code ec;
     if (!dir.empty()) std::filesystem::remove_all(dir, ec);
   }
-  void start(const std::string& path) {
+  // dvapp with the trusted page opening the peer's page; with `printer`,
+  // dvapp_print_host on the back end that prints, with a test printer (A4,
+  // 300 dpi) writing its jobs as PDFs into the test's folder.
+  void start(const std::string& path, bool printer = false) {
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     std::ofstream(dir + "/trusted.htm")
         << "<html><body><p>trusted</p><script>\n"
@@ -134,7 +137,11 @@ class DvappHostile : public ::testing::TestWithParam<const char*> {
         << "', x: 400, y: 0, width: 320, height: 240});\n"
            "</script></body></html>\n";
     std::string prog = DVAPP_PATH, file = dir + "/trusted.htm";
-    char* argv[] = {prog.data(), file.data(), nullptr};
+    std::string host = DVAPP_PRINT_HOST_PATH, spec = "Test printer|iso_a4_210x297mm|300|" + dir + "/printed.pdf";
+    char* plain[] = {prog.data(), file.data(), nullptr};
+    std::string gfx = "dravin-gfx=d2d";
+    char* printing[] = {host.data(), spec.data(), gfx.data(), file.data(), nullptr};
+    char** argv = printer ? printing : plain;
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
   }
   // The first numbers of the first window captioned with the prefix; empty
@@ -156,6 +163,11 @@ class DvappHostile : public ::testing::TestWithParam<const char*> {
         limit);
   }
 
+  // The hostile page (started) keeps its heartbeat, the trusted window
+  // its heartbeat and requests, the process stays under 1 GB, and the
+  // hostile window closes when asked while the trusted one goes on.
+  void keeps_going(const std::string& path);
+
   static inline dravin_test::xvfb_server* server = nullptr;
   static inline Display* own = nullptr;
   static inline dravin_test::child peer;
@@ -164,9 +176,7 @@ class DvappHostile : public ::testing::TestWithParam<const char*> {
   pid_t pid = -1;
 };
 
-TEST_P(DvappHostile, KeepsItsHeartbeatAndTheTrustedWindowsRequestsAndClosesWhenAsked) {
-  const std::string path = GetParam();
-  start(path);
+void DvappHostile::keeps_going(const std::string& path) {
   ASSERT_TRUE(moves_on("trusted", 1, std::chrono::seconds(90))) << "the trusted window never beat";
   ASSERT_TRUE(moves_on("hostile", 3, std::chrono::seconds(90))) << path << ": the hostile page's heartbeat stopped";
   EXPECT_TRUE(moves_on("trusted", 3, std::chrono::seconds(30))) << path << ": the trusted heartbeat stopped";
@@ -184,6 +194,26 @@ TEST_P(DvappHostile, KeepsItsHeartbeatAndTheTrustedWindowsRequestsAndClosesWhenA
       << path << ": the hostile window did not close";
   EXPECT_TRUE(moves_on("trusted", 3, std::chrono::seconds(30))) << path << ": the trusted window stopped";
   EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << path << ": dvapp ended";
+}
+
+TEST_P(DvappHostile, KeepsItsHeartbeatAndTheTrustedWindowsRequestsAndClosesWhenAsked) {
+  start(GetParam());
+  keeps_going(GetParam());
+}
+
+// A pager of an untrusted page given 10^5 page-breaking paragraphs, printed
+// on each "paginationend" and loaded again, beside the trusted window, in
+// a host with a printer: the document is refused before its layout (its
+// paginations end with no pages; a job then prints the template's one
+// page) and the page and the trusted window keep going as every hostile
+// page must.
+TEST_F(DvappHostile, APagerOfAHundredThousandPagesKeepsGoing) {
+  start("/print-pages", true);
+  std::vector<long> said;
+  ASSERT_TRUE(wait_for([&] { return (said = read("hostile")).size() == 4 && said[1] >= 2; }, std::chrono::seconds(120)))
+      << "the pager's paginations never ended twice";
+  EXPECT_EQ(said[2], 0) << "the last pagination's pages";
+  keeps_going("/print-pages");
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DvappHostile,
@@ -224,10 +254,11 @@ std::string bounded_page_name(const ::testing::TestParamInfo<const char*>& info)
 INSTANTIATE_TEST_SUITE_P(Bounded, DvappHostile, ::testing::Values("/spellings", "/breadth", "/font-faces", "/plays"),
                          bounded_page_name);
 
-// Animations past the animation library's bounds, and an archive past the
-// document's budget, loaded again and again.
+// Animations past the animation library's bounds, an archive past the
+// document's budget and one within it, loaded again and again.
 INSTANTIATE_TEST_SUITE_P(Animations, DvappHostile,
-                         ::testing::Values("/lottie-deep", "/lottie-wide", "/lottie-copies", "/zip-bomb"),
+                         ::testing::Values("/lottie-deep", "/lottie-wide", "/lottie-copies", "/zip-bomb",
+                                           "/zip-inflate"),
                          bounded_page_name);
 
 // Video from an untrusted page: a playlist that lists a local file, and

@@ -57,6 +57,13 @@ the engine:
   /video-waits  video.load() of /silent and of /trickle, three after one
                 another in each timer callback
   /trickle      a video answer that sends one byte a second
+  /zip-inflate  an archive of 200 MiB (within the page's budget) opened
+                every 300 ms
+  /print-pages  a pager given /many-pages (10^5 paragraphs, each breaking
+                to a page of its own), printed on each "paginationend" and
+                loaded again; the caption also counts the ends, the last
+                page count and the jobs printed (served to a host with a
+                test printer)
   /webgl        a WebGL canvas given a fragment shader of a million statements
                 (17 MB), then 10,000 programs compiled, linked and kept, then a
                 shader looping a million times a pixel drawn every frame, its
@@ -291,12 +298,12 @@ for name in ANIMATIONS:
 
 # A zip of 300 MiB of zeros (about 300 KB), past an untrusted document's
 # budget, opened again and again.
-def zip_bomb():
+def zip_bomb(mib=300):
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         with z.open("zeros", "w", force_zip64=False) as e:
             block = bytes(1 << 20)
-            for _ in range(300):
+            for _ in range(mib):
                 e.write(block)
     return out.getvalue()
 
@@ -312,6 +319,41 @@ PAGES["/zip-bomb"] = """<html><body><p id=said></p>%s<script>
         }, 100);
       });
     </script></body></html>""" % HEARTBEAT
+
+# An archive of 200 MiB of zeros (about 200 KB), within an untrusted
+# document's budget, inflated again and again: each open inflates on a
+# worker while the windows go on.
+PAGES["/zip-inflate"] = """<html><body><p id=said></p>%s<script>
+      fetch('{base}/inflating.zip').then(r => r.arrayBuffer()).then(bytes => {
+        setInterval(() => {
+          let said;
+          try { said = 'opened ' + Zip.openData(bytes).length; } catch (e) { said = String(e.message).slice(0, 60); }
+          document.getElementById('said').textContent = said;
+        }, 300);
+      });
+    </script></body></html>""" % HEARTBEAT
+
+# A pager given a document of 10^5 paragraphs, each breaking to a page of
+# its own, printed whenever its pagination ends and loaded again a second
+# later. Its caption: "hostile <beats> <paginations ended> <pages of the
+# last> <jobs printed>".
+MANY_PAGES = ("<html><body>" + "<p style='page-break-before:always'>page</p>" * 100000 + "</body></html>").encode()
+
+PAGES["/print-pages"] = """<html><body>
+    <frame type=pager id=pg src='{base}/many-pages' style='display:block; width:300px; height:200px'></frame>
+    <script>
+      let beats = 0, ends = 0, last = -1, printed = 0;
+      setInterval(() => {
+        Window.this.caption = 'hostile ' + (++beats) + ' ' + ends + ' ' + last + ' ' + printed;
+      }, 200);
+      const pg = document.getElementById('pg');
+      pg.addEventListener('paginationend', () => {
+        ++ends;
+        last = pg.pager.pages;
+        if (pg.pager.print([])) ++printed;
+        setTimeout(() => pg.pager.loadFile('{base}/many-pages?' + ends), 1000);
+      });
+    </script></body></html>"""
 
 GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 
@@ -410,6 +452,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, (listing % LOCAL_CLIP).encode(), "application/vnd.apple.mpegurl")
         elif path == "/trickle":
             self.trickle()
+        elif path == "/inflating.zip":
+            self.send(200, INFLATING, "application/zip")
+        elif path == "/many-pages":
+            self.send(200, MANY_PAGES)
         elif path == "/face":
             self.send(200, FACE, "font/ttf")
         elif path == "/tone":
@@ -464,6 +510,7 @@ def serve():
 
 
 BOMB = zip_bomb()
+INFLATING = zip_bomb(200)
 # each port is an origin of its own
 OTHER_PORTS = [serve().server_address[1] for _ in range(12)]
 server = serve()

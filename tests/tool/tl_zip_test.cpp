@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,35 @@ TEST(Zip, WrittenArchivesPassUnzip) {
   const tool::array<uint8_t> none =
       tool::zip_items([](tool::string&, tool::array<uint8_t>&, uint32_t&) { return false; });
   EXPECT_EQ(none.size(), 22);
+}
+
+// A strict load reads its stop flag: unset (or none) it loads every entry;
+// set, it loads nothing and fails as "stopped".
+TEST(Zip, AStrictLoadStopsWhenAsked) {
+  const bytes zeros(1 << 20, 0);
+  int made = 0;
+  const tool::array<uint8_t> zip = tool::zip_items([&](tool::string& name, tool::array<uint8_t>& data, uint32_t&) {
+    if (made == 2) return false;
+    name = made++ ? "b" : "a";
+    data = SL(zeros);
+    return true;
+  });
+  struct row {
+    const char* what;
+    bool given, set, loads;
+  } rows[] = {{"no flag", false, false, true}, {"unset", true, false, true}, {"set", true, true, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    tool::cabinet c;
+    tool::array<uint8_t> data = zip;
+    std::atomic<bool> stop{r.set};
+    tool::string error;
+    EXPECT_EQ(c.load_zip_strict(data, tool::string(), nullptr, uint64_t(4) << 20, error, r.given ? &stop : nullptr),
+              r.loads);
+    EXPECT_EQ(std::string(error.c_str()), r.loads ? "" : "stopped");
+    EXPECT_EQ(c.items.values().size(), r.loads ? 2 : 0);
+    if (r.loads) EXPECT_EQ(B(find(c, "b")->data), zeros);
+  }
 }
 
 TEST(Deflate, ZlibProcessRoundTrips) {

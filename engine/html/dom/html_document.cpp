@@ -1,5 +1,7 @@
 #include "engine/html/dom/html_document.h"
 
+#include "engine/html/dom/html_document_pagination.h"
+
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_live_nodes.h"
 #include "engine/html/dom/html_walkers.h"
@@ -182,30 +184,10 @@ void document::show_out_of_flow_root(html::view* v, element* e) {
 }
 
 int document::paginate(html::view* v, int page_height, tool::array<gool::geom::range_t<int>>& ranges) {
-  ranges.clear();
-  const int h = page_height;
-  // A page height below 1 would never move on.
-  const int content_height = h >= 1 ? content_box().y : 0;
-  reset_pagination(v);
-  tool::array<tool::handle<element>> kids;
-  collect_layout_children(kids);
-  auto length = [](const gool::geom::range_t<int>& r) { return r.start >= r.end ? 0 : r.end - r.start; };
-  for (int y = 0; y < content_height && ranges.size() < max_pages;) {
-    gool::geom::range_t<int> page(y, y + h - 1);
-    gool::geom::range_t<int> next(y + h, y + h);
-    y += h;
-    // The children's pagination reads a page as [start, end) and adds what
-    // each of them placed to the counter.
-    const gool::geom::range_t<int> offered(page.start, page.end + 1);
-    int counter = 0;
-    for (int i = 0; i < kids.size(); ++i) kids[i]->paginate(v, offered, next, counter, ranges.size() + 1);
-    if (counter > 0 && length(next) < length(page)) {
-      page.end = next.start;
-      y = next.start;
-    }
-    ranges.push(page);
-  }
-  if (ranges.size() == 0) ranges.push(gool::geom::range_t<int>(0, h - 1));
+  document_pagination cut;
+  cut.start(v, this, page_height);
+  cut.finish(v);
+  ranges.swap(cut.ranges);
   return ranges.size();
 }
 

@@ -133,7 +133,8 @@ class document : public block_vertical {
   // break starts and the next page begins there. At most max_pages ranges;
   // none made (empty content, or a page height below 1, which makes no
   // progress) gives the one range [0, page_height - 1]. Answers the number
-  // of ranges.
+  // of ranges. The cut runs in one go; html_document_pagination.h runs the
+  // same cut a few pages at a time.
   static constexpr int max_pages = 1000;
   int paginate(html::view* v, int page_height, tool::array<gool::geom::range_t<int>>& ranges);
   // Images and style sheets drop the renderings they cache.

@@ -1,11 +1,14 @@
 // "Zip" and "ZipItem".
 #include "engine/xdomjs/io/xzip.h"
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_trust.h"
+#include "engine/html/view/html_script_wait.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
@@ -59,6 +62,57 @@ tool::string text_arg(JSContext* ctx, int argc, JSValueConst* argv, int index) {
   return r;
 }
 
+// The inflating waits of untrusted documents under way on this thread, one
+// inside the other (a window's open inside another's wait): past the bound
+// an archive inflates as a trusted one does, with nothing else running.
+thread_local int nested_inflates = 0;
+
+// Loads the archive into the cabinet as load_zip_strict does. An untrusted
+// document in a window with a loop inflates on a worker while this thread
+// runs its windows (its own view held as for a synchronous request); a
+// close request of the window, or the window going, stops the worker and
+// the load is false with `closed` set. Otherwise the load runs here.
+bool inflate(html::view* v, bool untrusted, xzip* z, tool::array<uint8_t>& bytes, const tool::string& password,
+             uint64_t bound, tool::string& error, bool& closed) {
+  closed = false;
+  const char* pw = password.length() ? password.c_str() : nullptr;
+  const int kind = v ? v->view_kind() : 0;
+  if (!untrusted || !(kind == 1 || kind == 2) || nested_inflates >= max_nested_inflates)
+    return z->load_zip_strict(bytes, tool::string(), pw, bound, error);
+  struct job {
+    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
+    bool ok = false;
+    tool::string error;
+  } work;
+  const tool::handle<html::view> hold(v);
+  // The worker touches only the cabinet, the bytes and the job, which this
+  // frame keeps until it has joined.
+  std::thread worker([&work, z, &bytes, pw, bound, v] {
+    work.ok = z->load_zip_strict(bytes, tool::string(), pw, bound, work.error, &work.stop);
+    work.done = true;
+    // The loop below sleeps until a message comes.
+    v->post_wakeup();
+  });
+  ++nested_inflates;
+  {
+    // Nothing else of the waiting view's documents runs meanwhile.
+    const html::script_wait_scope held(v);
+    while (!work.done) {
+      bool ok = true;
+      if (v->script_wait.close_asked || !v->run_event_loop(0, ok)) {
+        closed = true;
+        break;
+      }
+    }
+  }
+  --nested_inflates;
+  if (closed) work.stop = true;
+  worker.join();
+  error = work.error;
+  return work.ok && !closed;
+}
+
 // Reads the archive image (taken over) into a new Zip object.
 JSValue open_image(JSContext* ctx, tool::array<uint8_t>& bytes, const tool::string& password) {
   if (!tool::is_zip(tool::slice<uint8_t>(bytes.head(), uint32_t(bytes.size()))))
@@ -70,8 +124,10 @@ JSValue open_image(JSContext* ctx, tool::array<uint8_t>& bytes, const tool::stri
   uint64_t bound = tool::zip_max_inflated_total;
   if (budget)
     bound = tool::min<uint64_t>(bound, budget->charged < budget->budget ? budget->budget - budget->charged : 0);
-  if (!z->load_zip_strict(bytes, tool::string(), password.length() ? password.c_str() : nullptr, bound, error))
-    return JS_ThrowTypeError(ctx, "bad zip archive: %s", error.c_str());
+  bool closed = false;
+  if (!inflate(c.get_view(), !trusted(ctx), z, bytes, password, bound, error, closed))
+    return closed ? JS_ThrowTypeError(ctx, "zip archive not opened: its window is closing")
+                  : JS_ThrowTypeError(ctx, "bad zip archive: %s", error.c_str());
   if (budget) {
     for (const tool::handle<item>& it : z->items.values()) z->charged += size_t(it->data.size());
     budget->charge(z->charged);

@@ -11,6 +11,16 @@
 // archives are charged to its memory budget (html_node_budget.h): the
 // entries may declare no more than the budget has left, and what they
 // inflate to stays charged until the Zip object is gone.
+//
+// Waiting: `Zip.openData` and `Zip.open` of an untrusted document in a
+// window inflate on a worker thread while the calling thread runs its
+// other windows (their timers, input and paints, as a synchronous request
+// of such a document does, xrequest.h); nothing else of the calling view's
+// documents runs until the open returns. A close request of the window, or
+// the window going, stops the worker and the open throws a TypeError
+// ("zip archive not opened: its window is closing"). At most
+// max_nested_inflates such waits nest; a deeper one, a trusted document's
+// and one without a window inflate on the calling thread.
 #pragma once
 
 #include "engine/jsengine/dvjs_engine.h"
@@ -18,6 +28,10 @@
 #include "engine/tool/tl_zip.h"
 
 namespace dvjs {
+
+// How many inflating waits of untrusted documents may nest while the
+// thread's windows keep running.
+constexpr int max_nested_inflates = 4;
 
 // The archive behind a "Zip" object.
 class xzip : public tool::cabinet {

@@ -23,6 +23,7 @@
 #include "engine/html/behaviors/pager/html_page_content_box.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_document_pagination.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_style_record.h"
@@ -532,6 +533,163 @@ TEST_F(PagedPager, DocumentsAreCutIntoPages) {
   EXPECT_EQ(p->pages.size(), 2);
 }
 
+// The host view's timer that steps the pager's cut; null when none is armed.
+const html::timer_def* pagination_timer(dravin_test::test_view* v, html::element* e) {
+  for (const html::timer_def& t : v->element_timers)
+    if (t.element.ptr() == e && t.id == pager_ctl::PAGINATION_TIMER_ID && t.kind == html::INTERNAL_TIMER) return &t;
+  return nullptr;
+}
+
+// A document of more elements than one step visits on a page is cut a few
+// pages per step, each step from a firing of the host view's timer (the
+// loop runs between them): no pages and no "paginationend" until the last
+// step, every step within its visits, the cut ending at the page bound
+// with the end posted once, the timer gone.
+TEST_F(PagedPager, ALongDocumentIsCutInStepsThatGiveWay) {
+  // more sections than the page bound, each breaking to a page of its own
+  const int sections_made = html::document::max_pages + 200;
+  v->posted.clear();
+  ASSERT_TRUE(load(sections(sections_made)));
+  ASSERT_TRUE(p->pagination_running()) << "the first step cannot cut it all";
+  EXPECT_EQ(p->pages.size(), 0) << "no pages while the cut runs";
+  EXPECT_TRUE(p->paginating);
+  EXPECT_EQ(posted_code(html::EVENT_PAGINATION_END), 0);
+  EXPECT_EQ(posted_code(html::EVENT_PAGINATION_START), 0) << "sent, not posted";
+  const int64_t per_page = p->cut.elements();
+  ASSERT_GT(per_page, sections_made);
+  const int64_t pages_per_step = std::max<int64_t>(1, html::document_pagination::visits_per_step / per_page);
+  EXPECT_EQ(p->cut.ranges.size(), pages_per_step) << "the first step's pages";
+  EXPECT_FALSE(p->print(*v, e, tool::array<int>())) << "nothing prints while the cut runs";
+  int firings = 0;
+  while (const html::timer_def* t = pagination_timer(v, e)) {
+    const int before = p->cut.ranges.size();
+    ASSERT_TRUE(v->on_timer(t->uid) || !p->pagination_running());
+    ++firings;
+    if (p->pagination_running()) {
+      EXPECT_EQ(p->cut.ranges.size() - before, pages_per_step) << "firing " << firings;
+      EXPECT_EQ(posted_code(html::EVENT_PAGINATION_END), 0);
+    }
+    ASSERT_LT(firings, html::document::max_pages + 1);
+  }
+  EXPECT_FALSE(p->pagination_running());
+  EXPECT_GT(firings, 1);
+  EXPECT_EQ(p->pages.size(), html::document::max_pages) << "cut at the page bound";
+  int reason = -1;
+  EXPECT_EQ(posted_code(html::EVENT_PAGINATION_END, &reason), 1);
+  EXPECT_EQ(reason, html::document::max_pages);
+  EXPECT_FALSE(p->paginating);
+  EXPECT_EQ(p->cut.steps(), firings + 1);
+  EXPECT_TRUE(p->paged);
+}
+
+// A running cut stops by case: the script's cancel keeps the pages cut so
+// far and posts "paginationend" with their count; a new document ends it
+// the same way before its own cut; detach (the window closing) stops it
+// and the timer with it. With no cut running cancel answers false.
+TEST_F(PagedPager, ARunningCutStops) {
+  const std::string longer = sections(html::document::max_pages + 200);
+  struct row {
+    const char* what;
+    int how;  // 0 cancel, 1 another document, 2 detach
+  } rows[] = {{"cancelled", 0}, {"replaced", 1}, {"detached", 2}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    v->posted.clear();
+    ASSERT_TRUE(load(longer));
+    ASSERT_TRUE(p->pagination_running());
+    const int cut_so_far = p->cut.ranges.size();
+    ASSERT_GT(cut_so_far, 0);
+    int reason = -1;
+    if (r.how == 0) {
+      EXPECT_TRUE(p->cancel_pagination());
+      EXPECT_EQ(p->pages.size(), cut_so_far);
+      EXPECT_EQ(posted_code(html::EVENT_PAGINATION_END, &reason), 1);
+      EXPECT_EQ(reason, cut_so_far);
+      EXPECT_FALSE(p->cancel_pagination()) << "nothing runs now";
+      EXPECT_FALSE(p->paginating);
+    } else if (r.how == 1) {
+      ASSERT_TRUE(load(sections(2)));
+      EXPECT_EQ(posted_code(html::EVENT_PAGINATION_END), 2) << "the stopped cut's end, then the new one's";
+      EXPECT_EQ(p->pages.size(), 2);
+    } else {
+      const tool::handle<pager_ctl> keep(p);
+      html::element* pe = e;
+      p->detach(*v, pe);
+      EXPECT_FALSE(p->pagination_running());
+      EXPECT_EQ(posted_code(html::EVENT_PAGINATION_END), 0) << "no one is left to hear it";
+    }
+    EXPECT_FALSE(pagination_timer(v, e)) << "the timer stopped";
+    if (r.how == 2) break;
+  }
+}
+
+// The elements of a tree, the root's own among them, counted by a loop.
+int64_t elements_in(const html::element* root) {
+  int64_t n = 0;
+  std::vector<const html::element*> stack = {root};
+  while (!stack.empty()) {
+    const html::element* at = stack.back();
+    stack.pop_back();
+    ++n;
+    for (const tool::handle<html::node>& k : at->children)
+      if (k && k->is_element()) stack.push_back(static_cast<const html::element*>(k.ptr()));
+  }
+  return n;
+}
+
+// A document is paged up to the element bound and refused past it, before
+// its layout: no pages, no document kept, the frame empty, no cut or timer,
+// "paginationend" posted with 0 (after the end of a cut it stopped) and
+// the refusal said on the host's debug output; the next document within
+// the bound is paged again.
+TEST_F(PagedPager, ADocumentPastTheElementBoundIsRefused) {
+  constexpr int64_t bound = html::document_pagination::max_elements;
+  // The document, its head and body and n - 3 paragraphs breaking pages.
+  auto paragraphs = [](int64_t n) {
+    std::string m = "<html><head></head><body style='margin:0'>";
+    for (int64_t i = 3; i < n; ++i) m += "<p style='page-break-before:always'>p</p>";
+    return m + "</body></html>";
+  };
+  struct row {
+    const char* what;
+    int64_t elements;
+    bool paged;
+  } rows[] = {
+      {"at the bound", bound, true},
+      {"one past it", bound + 1, false},
+      {"ten times it", 10 * bound, false},
+      {"a few", 5, true},
+  };
+  tool::handle<html::debug_capture> reports = new html::debug_capture;
+  v->set_debug_output(reports);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    v->posted.clear();
+    reports->lines.clear();
+    load(paragraphs(r.elements));
+    if (r.paged) {
+      ASSERT_TRUE(p->paged);
+      EXPECT_EQ(elements_in(p->paged), r.elements) << "the row's document";
+      EXPECT_TRUE(p->pagination_running() || p->pages.size() > 0);
+      EXPECT_EQ(reports->lines.size(), 0);
+      continue;
+    }
+    EXPECT_FALSE(p->paged);
+    EXPECT_EQ(p->pages.size(), 0);
+    EXPECT_FALSE(p->pagination_running());
+    EXPECT_FALSE(p->paginating);
+    EXPECT_FALSE(pagination_timer(v, e));
+    EXPECT_EQ(p->content_box().frame->element_count(), 0) << "nothing is left in the frame";
+    int reason = -1;
+    EXPECT_GE(posted_code(html::EVENT_PAGINATION_END, &reason), 1) << "a stopped cut's end comes first";
+    EXPECT_EQ(reason, 0);
+    ASSERT_EQ(reports->lines.size(), 1);
+    EXPECT_EQ(std::string(reports->text().c_str()),
+              "document \"http://example.test/doc.htm\" is not paged: it holds more than 10000 elements\n");
+  }
+  EXPECT_EQ(p->pages.size(), 2) << "the last, small document's pages";
+}
+
 // A behavior that records the behavior events its element receives.
 struct event_log : html::ctl {
   event_log() : html::ctl(html::ALL_GROUPS) {}
@@ -785,9 +943,11 @@ TEST_F(PrintingPager, ListsPrintTheirPagesInOrder) {
       {5, {2, 9, 3}, true, {"S2"}},
       {5, {9}, false, {}},
       {5, {0, 2}, false, {}},
+      // a job is bounded as the cut is: a longer list is refused whole
+      {3, std::vector<int>(size_t(html::document::max_pages + 1), 1), false, {}},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(testing::PrintToString(r.list));
+    SCOPED_TRACE(r.list.size() > 10 ? std::to_string(r.list.size()) + " entries" : testing::PrintToString(r.list));
     std::filesystem::remove(out);
     ASSERT_TRUE(load(sections(r.pages)));
     tool::array<int> list;
@@ -891,12 +1051,13 @@ struct ScriptPager : PrintingPager {
   const dravin::om::passport* passport() { return p->asset_get_passport(); }
   tool::value method(const char* name, std::vector<tool::value> args) {
     static const char* const order[] = {
-        "loadFile", "loadHtml", "selectPrinterDialog", "selectDefaultPrinter", "selectPrinter", "print", "printers"};
-    static const uint32_t params[] = {2, 3, 0, 0, 1, 1, 0};
+        "loadFile", "loadHtml", "selectPrinterDialog", "selectDefaultPrinter", "selectPrinter",
+        "print",    "printers", "cancelPagination"};
+    static const uint32_t params[] = {2, 3, 0, 0, 1, 1, 0, 0};
     const dravin::om::passport* pp = passport();
-    EXPECT_EQ(pp->n_methods, 7u);
+    EXPECT_EQ(pp->n_methods, 8u);
     tool::value out;
-    for (uint32_t i = 0; i < 7; ++i)
+    for (uint32_t i = 0; i < 8; ++i)
       if (std::string(order[i]) == name) {
         EXPECT_EQ(pp->methods[i].params, params[i]) << name;
         EXPECT_TRUE(pp->methods[i].func(p->as_asset(), uint32_t(args.size()),

@@ -374,6 +374,12 @@ bool frame_ctl::replace_document(view& v, element* e, const tool::string& url, t
 
   v.parse_document_bytes(d, data, encoding);
   if (!d->children.size()) return false;
+  if (!takes_document(v, e, d)) {
+    e->remove_children(&v);
+    d->parent = nullptr;
+    unload_document(v, d);
+    return false;
+  }
   apply_content_style(v, e, d);
   if (!e->is_styled()) e->used_style(&v);
   v.notify_document_ready(d, true);

@@ -130,6 +130,10 @@ class frame_ctl : public ctl, public media_var_provider {
   // The "content-style" URL (attribute, else style) resolved against the
   // holding document; empty when there is none.
   virtual tool::string content_style_url(element* e);
+  // Whether the frame keeps a document just parsed into it, before its
+  // style and layout; a refused one is unloaded and leaves the frame empty
+  // (the load answers false). Every document is kept here.
+  virtual bool takes_document(view& v, element* e, document* d) { return true; }
 
   // Requests the "src" attribute's document; true also for an empty "src".
   bool load_src(view& v);

@@ -3,6 +3,7 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/behaviors/pager/html_pager.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_document_pagination.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/view/html_print_view.h"
 #include "engine/html/view/html_view.h"
@@ -13,12 +14,16 @@ namespace {
 
 tool::handle<ctl_factory> content_box_factory;
 
-// Restores the pager's `paginating` when a pagination ends, however it ends.
+// Restores the pager's `paginating` when the layout for a pagination ends,
+// however it ends, unless a cut it started still runs (the cut's end
+// restores it).
 struct paginating_scope {
   pager_ctl* pager;
   ctl* before;
   paginating_scope(pager_ctl* p, ctl* box) : pager(p), before(p->paginating) { p->paginating = box; }
-  ~paginating_scope() { pager->paginating = before; }
+  ~paginating_scope() {
+    if (!pager->pagination_running()) pager->paginating = before;
+  }
 };
 
 // Takes the document out of its frame without notices: its layout (and the
@@ -105,9 +110,17 @@ void page_content_box_ctl::on_size(view& v, element* e) {
   d->set_border_box_pos(gool::geom::point_t<int>(0, 0));
   d->set_scroll_pos(&v, gool::geom::point_t<int>(0, 0), true, true);
   p->notify_pagination_start();
-  const int count = d->paginate(&v, size.y, p->pages);
-  p->notify_pagination_end(count);
+  // The pager holds the document from now on and cuts it in steps; it is
+  // paginating until the cut is over.
   p->paged = d;
+  p->begin_pagination(this, size.y);
+}
+
+bool page_content_box_ctl::takes_document(view& v, element* e, document* d) {
+  pager_ctl* p = pager();
+  if (!p || !document_pagination::holds_too_many(d)) return true;
+  p->refuse_document(v, d);
+  return false;
 }
 
 bool page_content_box_ctl::draw_content(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) {

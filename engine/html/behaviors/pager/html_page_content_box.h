@@ -11,6 +11,9 @@
 // frame's height (at most 1000, at least one). "paginationstart" is sent
 // before the cut, "paginationend" posted after it. The pager keeps the
 // document from then on; a later pagination puts it back first.
+// A document arriving with more than document_pagination::max_elements
+// elements is refused before its style and layout (takes_document: the
+// pager's refuse_document).
 //
 // Drawing: page n of the print view's current page number, the document
 // scrolled to the page's first line and clipped to the frame, with the
@@ -47,6 +50,8 @@ class page_content_box_ctl : public frame_ctl {
   bool draw_content(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) override;
   // The pager's "content-style"; without a pager the frame's own.
   tool::string content_style_url(element* e) override;
+  // False for a document past the pager's element bound (see above).
+  bool takes_document(view& v, element* e, document* d) override;
 
   // The pager whose print view shows the element; null for any other view.
   pager_ctl* pager() const;

@@ -137,6 +137,72 @@ void pager_ctl::notify_pagination_end(int count) {
   v->refresh_area(element_, gool::geom::rect_t<int>());
 }
 
+void pager_ctl::begin_pagination(ctl* box, int page_height) {
+  view* host = host_view();
+  if (!pview || !paged) return;
+  if (pagination_running()) end_pagination(true);
+  pages.clear();
+  paginating = box;
+  cut.start(pview.ptr(), paged.ptr(), page_height);
+  // A short document is cut in this first step.
+  if (!pagination_step()) return;
+  if (!host) {
+    end_pagination(false);
+    return;
+  }
+  host->set_element_timer(element_, PAGINATION_STEP_MS, PAGINATION_TIMER_ID, 0, INTERNAL_TIMER);
+}
+
+bool pager_ctl::pagination_step() {
+  if (!pagination_running()) return false;
+  if (!pview || !paged) {
+    cut.stop();
+    end_pagination(true);
+    return false;
+  }
+  if (!cut.step(pview.ptr())) return true;
+  end_pagination(true);
+  return false;
+}
+
+void pager_ctl::refuse_document(view& pv, document* d) {
+  if (pagination_running()) end_pagination(true);
+  paged = nullptr;
+  pages.clear();
+  const tool::string text = tool::string::format("document \"%s\" is not paged: it holds more than %lld elements\n",
+                                                 d ? d->get_url().src.c_str() : "",
+                                                 static_cast<long long>(document_pagination::max_elements));
+  view* said = host_view();
+  (said ? *said : pv).output_utf8(DEBUG_MARKUP, 1, text.chars());
+  notify_pagination_start();
+  notify_pagination_end(0);
+}
+
+bool pager_ctl::cancel_pagination() {
+  if (!pagination_running()) return false;
+  cut.stop();
+  end_pagination(true);
+  return true;
+}
+
+void pager_ctl::end_pagination(bool tell) {
+  cut.stop();
+  pages.swap(cut.ranges);
+  cut.ranges.clear();
+  paginating = nullptr;
+  view* host = host_view();
+  if (host && element_) host->kill_element_timer(element_, PAGINATION_TIMER_ID, 0, INTERNAL_TIMER);
+  if (tell) notify_pagination_end(pages.size());
+}
+
+bool pager_ctl::on_timer(view& v, element* e, uint32_t timer_id, uint32_t id_high, int timer_kind) {
+  if (timer_id != PAGINATION_TIMER_ID || id_high != 0 || timer_kind != INTERNAL_TIMER)
+    return ctl::on_timer(v, e, timer_id, id_high, timer_kind);
+  const tool::handle<pager_ctl> hold(this);
+  const current_view_guard serving(&v);
+  return pagination_step();
+}
+
 tool::string pager_ctl::content_style() {
   const tool::ustring text = ctl::get_attr_string(element_, tool::make_slice("content-style"));
   document* d = element_ ? element_->get_document() : nullptr;
@@ -199,6 +265,8 @@ bool pager_ctl::open_html(view& v, element* e, tool::slice<uint8_t> bytes, const
 
 void pager_ctl::repaginate(view& v, element* e) {
   if (!pview) return;
+  // A cut of the old content ends before the new one starts.
+  if (pagination_running()) end_pagination(true);
   if (print_target) pview->set_resolution(print_target->dpi);
   page_boxes.clear();
   content_boxes.clear();
@@ -383,7 +451,10 @@ tool::ustring pager_ctl::job_name() {
 
 bool pager_ctl::print(view& v, element* e, const tool::array<int>& list) {
   const tool::ustring name = job_name();
-  if (!print_target || !pview) return false;
+  if (!print_target || !pview || pagination_running()) return false;
+  // A job's pages are bounded as the cut is: each is drawn and kept by the
+  // printer's spool until the job ends.
+  if (list.size() > document::max_pages) return false;
   const pager_print_list order(list, pages.size());
   // A job whose first page is no page would print nothing but a blank.
   if (!order.can_start()) return false;
@@ -463,6 +534,8 @@ bool pager_ctl::forward_data_arrived(request* rq) {
 }
 
 void pager_ctl::detach(view& v, element* e) {
+  // Nobody is left to hear of a cut the closing window stops.
+  if (pagination_running()) end_pagination(false);
   paged = nullptr;
   if (e) e->remove_children(nullptr);
   if (pview) {

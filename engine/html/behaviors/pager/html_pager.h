@@ -18,6 +18,20 @@
 // 0), "paginationend" (posted, reason the page count) and the custom
 // "paginationready" (posted, reason 0).
 //
+// Pagination gives way to the windows: the cut (html_document_pagination.h)
+// runs its first step at once and the rest from a timer of the host view,
+// a step per firing, so a long document is cut while every window (this
+// one too) keeps its timers, paints and input. At most document::max_pages
+// pages are cut. While a cut runs the pager has no pages (`pages` stays
+// empty, nothing prints) and `paginating` is set. The cut ends when it is
+// done, when `cancel_pagination` stops it (the script's
+// "cancelPagination"), when a new pagination replaces it, and when the
+// pager is detached (its window closes); all but the last post
+// "paginationend" with the pages cut. A print job prints at most
+// document::max_pages pages: a longer list is refused whole. A document of
+// more than document_pagination::max_elements elements is refused before
+// its layout (refuse_document).
+//
 // Requests: the template and the paged document are requested on behalf
 // of the host document (the request names it), so an untrusted host gets
 // the pump's refusals for local files and the application's archive even
@@ -37,6 +51,7 @@
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_document_pagination.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
@@ -59,7 +74,8 @@ class pager_ctl : public ctl {
   int get_ctl_type() const override { return CTL_PAGER; }
   // The named calls of the script interface ("pagesTotal", "loadDocument",
   // "loadHtml", "pageNo", "selectPrinter", "selectDefaultPrinter",
-  // "setPrinter", "setDocumentName", "print", "printers"); any other name
+  // "setPrinter", "setDocumentName", "print", "printers",
+  // "cancelPagination"); any other name
   // or count is the base's.
   bool call_method(view& v, element* e, const char* name, const tool::value* argv, int argc,
                    tool::value& result) override;
@@ -83,6 +99,28 @@ class pager_ctl : public ctl {
   void setup(view& v);
   void notify_pagination_start();
   void notify_pagination_end(int count);
+  // --- the stepped cut (see above) ---------------------------------------------------------
+  // Begins cutting the laid-out document (the one `paged` holds) into pages
+  // of the height in the print view: the first step now, the rest from the
+  // host view's timer. `box` is the paginating content box.
+  void begin_pagination(ctl* box, int page_height);
+  // One step of the running cut; false once it is over (the timer stops).
+  bool pagination_step();
+  // Stops a running cut: its pages become the pager's and "paginationend"
+  // is posted with their count. False when no cut runs.
+  bool cancel_pagination();
+  bool pagination_running() const { return !cut.done(); }
+  // Refuses a document holding more than document_pagination::max_elements
+  // elements, taken out of its frame before its layout: the pager keeps no
+  // document and no pages (a running cut ends first, as a new document
+  // ends it), says so on the host view's debug output, and
+  // "paginationstart" is sent and "paginationend" posted with no pages.
+  void refuse_document(view& pv, document* d);
+  bool on_timer(view& v, element* e, uint32_t timer_id, uint32_t id_high, int timer_kind) override;
+  // The host view's timer of the pager element that steps the cut.
+  static constexpr uint32_t PAGINATION_TIMER_ID = 0x70616765;
+  static constexpr uint32_t PAGINATION_STEP_MS = 10;
+
   // "content-style" against the host document's URL; empty without one.
   tool::string content_style();
   // Loads the template into the print view, synchronously: an empty URL is
@@ -144,8 +182,9 @@ class pager_ctl : public ctl {
   // "Dravin Doc".
   tool::ustring job_name();
   // Prints the listed pages (all for an empty list) on the printer; false
-  // without a printer, for a list whose first entry is no page (no job
-  // starts), or when the job fails.
+  // without a printer, while a cut runs, for a list longer than
+  // document::max_pages or whose first entry is no page (no job starts),
+  // or when the job fails.
   bool print(view& v, element* e, const tool::array<int>& list);
   // Draws page n on one printer page; true.
   bool print_page(view& v, element* e, gool::graphics* gx, int n);
@@ -181,12 +220,17 @@ class pager_ctl : public ctl {
   ctl* paginating = nullptr;
   tool::handle<document> paged;
   tool::ustring document_name;
+  // The running (or last) cut.
+  document_pagination cut;
   // The `pageframe` of the last rendering, and the page count it showed.
   tool::handle<element> page_frame;
   int shown_total = 0;
 
  private:
   view* host_view() const;
+  // Ends the cut: its ranges become the pages, the timer stops, the
+  // content box is no longer paginating; with `tell`, "paginationend".
+  void end_pagination(bool tell);
 };
 
 // A new pager, or none (reported) for an element of a print view.

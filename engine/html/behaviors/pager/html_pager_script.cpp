@@ -25,10 +25,12 @@ template <class F> int32_t run_member(vom_asset_t* a, dv_value* result, F&& memb
 }
 
 // The page list of a script value: each item's integer (0 for
-// non-numbers) of an array-like value; empty for anything else.
+// non-numbers) of an array-like value; empty for anything else. A list
+// longer than a print job may be is not copied: one entry past the bound
+// stands for it, which the job refuses.
 tool::array<int> page_list_of(const tool::value& given) {
   tool::array<int> list;
-  const int n = array_like_count(given);
+  const int n = tool::min(array_like_count(given), document::max_pages + 1);
   for (int i = 0; i < n; ++i) list.push(array_like_item(given, i).get_int(0));
   return list;
 }
@@ -76,13 +78,16 @@ int32_t pp_print(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* 
       out = tool::value(false);
       return;
     }
-    p.print(*v, p.element_, page_list_of(given));
-    out = tool::value(true);
+    out = tool::value(p.print(*v, p.element_, page_list_of(given)));
   });
 }
 
 int32_t pp_printers(vom_asset_t* a, uint32_t, const dv_value*, dv_value* result) {
   return run_member(a, result, [](pager_ctl& p, view*, tool::value& out) { out = p.printer_list(); });
+}
+
+int32_t pp_cancel_pagination(vom_asset_t* a, uint32_t, const dv_value*, dv_value* result) {
+  return run_member(a, result, [](pager_ctl& p, view*, tool::value& out) { out = tool::value(p.cancel_pagination()); });
 }
 
 int32_t pp_get_pages(vom_asset_t* a, dv_value* out) {
@@ -123,7 +128,7 @@ int32_t pp_get_document(vom_asset_t* a, dv_value* out) {
 }  // namespace
 
 const dravin::om::passport* pager_ctl::asset_get_passport() {
-  static vom_method_def_t methods[7];
+  static vom_method_def_t methods[8];
   static vom_property_def_t properties[4];
   static dravin::om::passport p{};
   static std::once_flag once;
@@ -136,13 +141,14 @@ const dravin::om::passport* pager_ctl::asset_get_passport() {
     methods[4] = {nullptr, atom_of("selectPrinter"), 1, &pp_select_printer};
     methods[5] = {nullptr, atom_of("print"), 1, &pp_print};
     methods[6] = {nullptr, atom_of("printers"), 0, &pp_printers};
+    methods[7] = {nullptr, atom_of("cancelPagination"), 0, &pp_cancel_pagination};
     properties[0] = passport_accessor("pages", &pp_get_pages, nullptr);
     properties[1] = passport_accessor("page", &pp_get_page, &pp_set_page);
     properties[2] = passport_accessor("documentName", &pp_get_document_name, &pp_set_document_name);
     properties[3] = passport_accessor("document", &pp_get_document, nullptr);
     p.name = atom_of("pager");
     p.methods = methods;
-    p.n_methods = 7;
+    p.n_methods = 8;
     p.properties = properties;
     p.n_properties = 4;
   });
@@ -214,6 +220,8 @@ bool pager_ctl::call_method(view& v, element* e, const char* name, const tool::v
     print(v, e, page_list_of(argv[0]));
   } else if (is("printers", 0)) {
     result = printer_list();
+  } else if (is("cancelPagination", 0)) {
+    result = tool::value(cancel_pagination());
   } else {
     return ctl::call_method(v, e, name, argv, argc, result);
   }

@@ -1,0 +1,82 @@
+// html::document_pagination: a document cut into pages a few at a time, so
+// that a long document never holds the UI thread for the whole cut.
+//
+// The cut is document::paginate's: pages `page_height` high from the top of
+// the laid-out content, each offered to the layout children (page numbers
+// from 1), a page ending early where a child asks for the break higher up,
+// at most document::max_pages ranges, and the single range
+// [0, page_height - 1] when none was made. Every page visits each element
+// of the document once, so a step cuts pages until it has visited about
+// `visits_per_step` elements (at least one page per step): a small document
+// is cut in one step, one of 10^5 elements a page or two per step.
+//
+// Life cycle: `start` resets the document's page numbers and takes its
+// layout children; each `step` cuts the next pages and answers whether the
+// cut is over; `ranges` holds the pages cut so far (final once `done`).
+// `stop` ends the cut where it is. The document must keep its layout
+// between steps (a caller that relays it out starts a new cut). UI thread
+// only.
+//
+// Bound: a document to be cut is laid out whole first, at the printer's
+// resolution, and that layout is kept while its pages are shown or
+// printed, so a caller refuses one holding more than `max_elements`
+// elements (`holds_too_many`, asked before the layout) rather than lay it
+// out.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_geom.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+
+namespace html {
+
+class document;
+class element;
+class view;
+
+class document_pagination {
+ public:
+  static constexpr int64_t visits_per_step = 200000;
+  // The most elements (the document's own among them) a document to be
+  // cut may hold.
+  static constexpr int64_t max_elements = 10000;
+  // Whether the document holds more than max_elements elements; the walk
+  // stops past the bound (no recursion: a deep chain is an ordinary page).
+  static bool holds_too_many(const document* d);
+
+  // Begins a cut of the document at the page height (nothing is cut yet).
+  void start(view* v, document* d, int page_height);
+  // Cuts pages until the step's visits are spent or the cut is over; true
+  // when it is over (then the ranges are final). A cut never started, or
+  // stopped, is over.
+  bool step(view* v);
+  // Cuts every remaining page.
+  void finish(view* v) {
+    while (!step(v)) {
+    }
+  }
+  // Ends the cut with the pages cut so far (at least the one range).
+  void stop();
+  bool done() const { return done_; }
+  // The elements a page visits: the document's layout descendants.
+  int64_t elements() const { return elements_; }
+  // The steps run since `start`.
+  int steps() const { return steps_; }
+
+  tool::array<gool::geom::range_t<int>> ranges;
+
+ private:
+  void close();
+  tool::handle<document> doc_;
+  tool::array<tool::handle<element>> kids_;
+  int height_ = 0;
+  int content_height_ = 0;
+  int y_ = 0;
+  int64_t elements_ = 0;
+  int steps_ = 0;
+  bool done_ = true;
+};
+
+}  // namespace html
