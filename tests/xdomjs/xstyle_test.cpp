@@ -235,9 +235,9 @@ TEST(ComputedStyle, OffsetsFromThePositionContainer) {
   } cases[] = {
       // 5 + 7 from the container's content box; 300 - 12 - 283; 200 - 5 - 10
       {"const c = getComputedStyle(deep); [c.left, c.top, c.right, c.bottom].join(' ')", false, "12px 5px 5px 185px"},
-      // placed where it would have started, below #inner
-      {"const c = getComputedStyle(abs); [c.left, c.top].join(' ')", false, "0px 25px"},
-      {"const c = getComputedStyle(fx); [c.left, c.top].join(' ')", true, "17px 42px"},
+      // placed where it would have started: below #inner's bottom margin
+      {"const c = getComputedStyle(abs); [c.left, c.top].join(' ')", false, "0px 30px"},
+      {"const c = getComputedStyle(fx); [c.left, c.top].join(' ')", true, "17px 47px"},
       {"const c = getComputedStyle(deep); [c.left, c.top].join(' ')", true, "12px 5px"},
   };
   for (const auto& tc : cases) {
