@@ -70,6 +70,9 @@ packages=(
   # dialogs load at first use (its headers give the types); the bus, its launcher and registry,
   # and the screen reader's client library the bridge's tests walk dvapp with (test-only)
   libdbus-1-3 libdbus-1-dev dbus-daemon at-spi2-core python3-pyatspi
+  # the screen reader whose speech the bridge's suite compares for dvapp and for the GTK 3 program
+  # of the same controls, and GTK's introspection data that program is written against (test-only)
+  orca gir1.2-gtk-3.0
   # the keys the keystroke benchmark sends through XTest (benchmark-only)
   libxtst-dev
   # GIF, EXIF and icon oracles of the graphics tests (test-only): Pillow, gifsicle, giflib's tools,

@@ -758,7 +758,8 @@ bool row_takes_change(view* v, element* row, block_table_body*& b, block_table_b
   if (!table || !d || !d->table_cols || d->table_cols == &d->own_cols) return false;
   if (!table->has_valid_layout() || !b->has_valid_layout()) return false;
   if (!(b->flags.bits & EF_LAYOUT_SET_UP)) return false;
-  if (b->is_fixed_layout() || static_cast<block_table*>(table)->has_fixed_columns(v) || b->collapses_borders(v)) return false;
+  if (b->is_fixed_layout() || static_cast<block_table*>(table)->has_fixed_columns(v) || b->collapses_borders(v))
+    return false;
   if (d->dim_min.y.is_undefined() || d->layout_dim.y < 0) return false;
   r = row->flags.layout_index;
   if (r < 0 || r >= d->rows.size()) return false;
