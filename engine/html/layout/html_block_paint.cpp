@@ -68,25 +68,31 @@ void block::draw_children_clipped(view* v, gool::graphics* gx, point at, const r
   const point origin = content_origin(v, at);
   const tool::handle<html::layout_data> record(ldata);
   if (!record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::BELOW);
-  // The children stand in the block's own (unchanging) list while drawing:
-  // a copy keeps them alive should drawing edit the tree.
-  const tool::array<tool::handle<element>> kids = block_data().children;
+  // The children that may show are found before any is drawn, and held in
+  // a list of their own should drawing edit the tree: a few, where a copy
+  // of the whole list would cost as much as the block is long, on every
+  // repaint.
+  const tool::array<tool::handle<element>>& kids = block_data().children;
   child_search s;
   s.v = v;
   s.children = tool::slice<tool::handle<element>>(kids.head(), uint32_t(kids.size()));
   s.y = clip.p1.y - origin.y;
   s.painted = true;
   const int first = first_child_reaching(s);
+  tool::array<tool::handle<element>> shown;
   for (int i = first < 0 ? kids.size() : first; i < kids.size(); ++i) {
     element* c = kids[i].ptr();
     if (!c) break;
     if (!is_searchable(v, c) || !c->ldata || c->ldata.ptr() == null_layout_data()) continue;
-    const point p = origin + c->placed_pos(v);
     if (!has_transform(v, c)) {
-      const rect m = c->outline_rect(v) + p;
+      const rect m = c->outline_rect(v) + origin + c->placed_pos(v);
       if (m.p1.y >= clip.p2.y) break;
       if (m.p2.y <= clip.p1.y || m.p2.x <= clip.p1.x || m.p1.x >= clip.p2.x) continue;
     }
+    shown.push(kids[i]);
+  }
+  for (const tool::handle<element>& c : shown) {
+    const point p = origin + c->placed_pos(v);
     c->draw(v, gx, p, DRAW_IN_FLOW);
     c->draw_outline(v, gx, p);
   }
