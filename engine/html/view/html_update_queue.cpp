@@ -428,7 +428,6 @@ bool update_queue::restyle_subtree(element* e) {
     x = next_element(e, x);
   }
   for (int i = order.size() - 1; i >= 0; --i) order[i]->reset_style();
-  styles_dropped += uint64_t(order.size());
   return true;
 }
 

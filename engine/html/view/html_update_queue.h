@@ -115,9 +115,6 @@ class update_queue {
   // styles.
   bool restyle_now(view* v, element* e);
   static bool restyle_subtree(element* e);
-  // The elements whose styles the subtree restyles dropped, counted on the
-  // thread: what restyling costs.
-  static inline thread_local uint64_t styles_dropped = 0;
   // Restyles the element now and, when its record changed, its subtree
   // (as restyle_now does).
   void restyle_alone(view* v, element* e);

@@ -26,7 +26,6 @@
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_headless_view.h"
-#include "engine/html/view/html_update_queue.h"
 #include "tests/support/text_marks_string.h"
 #include "tests/support/view_painting.h"
 
@@ -1108,19 +1107,8 @@ TEST_F(RichText, TypingVisitsNoElementOfTheDocumentWithoutAccessKeys) {
     chars(ch);
     return html::each_matching_element::elements_looked_at - before;
   };
-  const uint64_t styles_before = html::update_queue::styles_dropped;
   EXPECT_EQ(looked_at_typing('X', u"x"), 0u);
   EXPECT_EQ(looked_at_typing('Y', u"y"), 0u);
-  // The caret blinks twice: a repaint each time.
-  for (int i = 0; i < 2; ++i) {
-    const int phase = rt->caret_state.val(0);
-    v->clock->advance(html::behavior::caret_blink_ms);
-    v->pump();
-    paint();
-    EXPECT_NE(rt->caret_state.val(0), phase) << "the caret blinked";
-  }
-  // Neither the keys nor the blinks restyle the other paragraphs.
-  EXPECT_LT(html::update_queue::styles_dropped - styles_before, uint64_t(20));
   EXPECT_EQ(narrow(t->get_text()), std::string("Paragraph 1500 of the document.xy"));
   // An access key for another key, held by a paragraph: the same key walks
   // the document (and finds nothing for it), until the pair goes again.

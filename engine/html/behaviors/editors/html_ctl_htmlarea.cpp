@@ -240,10 +240,7 @@ bool htmlarea_ctl::on_timer(view& v, element* e, uint32_t timer_id, uint32_t id_
 
 void htmlarea_ctl::refresh_selection(view& v) {
   if (!element_) return;
-  // The caret and the selection are painted over the content: a repaint
-  // shows them, and the content keeps its styles (a redraw request would
-  // restyle all of it, on every blink and every key).
-  v.refresh_area(element_, gool::geom::rect_t<int>());
+  v.refresh(element_, false);
 }
 
 bool htmlarea_ctl::get_caret_box(view& v, const bookmark& bm, gool::geom::rect_t<int>& out) {
