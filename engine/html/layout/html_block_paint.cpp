@@ -91,6 +91,7 @@ void block::draw_children_clipped(view* v, gool::graphics* gx, point at, const r
     }
     shown.push(kids[i]);
   }
+  children_held_for_drawing += uint64_t(shown.size());
   for (const tool::handle<element>& c : shown) {
     const point p = origin + c->placed_pos(v);
     c->draw(v, gx, p, DRAW_IN_FLOW);

@@ -22,6 +22,7 @@
 #include "engine/html/events/html_clipboard_access.h"
 #include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_block.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/style/html_used_style.h"
@@ -1089,8 +1090,9 @@ namespace {
 
 // A key typed into a long document reaches the paragraph it edits and the
 // elements on its way there, not the rest: the view looks for an access key
-// only while some element holds one, and then through the whole tree.
-TEST_F(RichText, TypingVisitsNoElementOfTheDocumentWithoutAccessKeys) {
+// only while some element holds one, and then through the whole tree; the
+// repaint holds only the paragraphs that may show.
+TEST_F(RichText, TypingInALongDocumentVisitsOnlyWhatItEditsAndShows) {
   constexpr int paragraphs = 3000;
   std::string markup = "<html><body>";
   for (int i = 0; i < paragraphs; ++i) markup += "<p>Paragraph " + std::to_string(i) + " of the document.</p>";
@@ -1110,6 +1112,12 @@ TEST_F(RichText, TypingVisitsNoElementOfTheDocumentWithoutAccessKeys) {
   EXPECT_EQ(looked_at_typing('X', u"x"), 0u);
   EXPECT_EQ(looked_at_typing('Y', u"y"), 0u);
   EXPECT_EQ(narrow(t->get_text()), std::string("Paragraph 1500 of the document.xy"));
+  // A repaint holds the paragraphs it may draw, not all of them.
+  const uint64_t held_before = html::block::children_held_for_drawing;
+  rt_el->refresh(v.ptr());
+  paint();
+  EXPECT_GT(html::block::children_held_for_drawing, held_before);
+  EXPECT_LT(html::block::children_held_for_drawing - held_before, uint64_t(100));
   // An access key for another key, held by a paragraph: the same key walks
   // the document (and finds nothing for it), until the pair goes again.
   html::element* first = rt->body->first_element_child();
