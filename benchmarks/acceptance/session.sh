@@ -28,9 +28,14 @@ CONF
 export FONTCONFIG_FILE="$work/fonts.conf"
 fc-cache "$work/fonts" >/dev/null 2>&1 || true
 
-# A private server on a free display: Xvfb writes the number it took.
+# A private server on a free display (Xvfb writes the number it took), or
+# on the one $XVFB_DISPLAY names.
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+if [ -n "${XVFB_DISPLAY:-}" ]; then
+  Xvfb "$XVFB_DISPLAY" -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+else
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+fi
 xvfb_pid=$!
 read -r -t 20 display < "$work/display" || { echo "$(basename "$0"): Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"

@@ -86,6 +86,7 @@ bool each_matching_element::operator()(element*& out) {
   else
     current = skip_matched_children ? next_element_after(bound, current) : next_element(bound, current);
   while (current) {
+    ++elements_looked_at;
     if (visitor->skip(pview, current)) {
       current = next_element_after(bound, current);
       continue;

@@ -116,6 +116,9 @@ class each_matching_element : public generator_state {
   tool::handle<element> current;
   element_visitor_context* visitor;
   bool skip_matched_children;
+  // The elements the walks looked at, counted on the thread: what the
+  // queries cost.
+  static inline thread_local uint64_t elements_looked_at = 0;
 };
 
 }  // namespace html

@@ -7,12 +7,44 @@
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_ustring.h"
 
+#include <atomic>
 #include <climits>
 
 namespace html {
 
+namespace {
+
+// A bag may be filled on a thread that reads markup and dropped on the UI
+// thread: one count for the process.
+std::atomic<int> accesskey_bags{0};
+
+symbol_v accesskey_symbol() {
+  static const symbol_v s(gool::symbol("accesskey").id());
+  return s;
+}
+
+}  // namespace
+
 // The observer goes first, so that dropping the pairs tells nobody.
-attribute_bag::~attribute_bag() { observer = nullptr; }
+attribute_bag::~attribute_bag() {
+  observer = nullptr;
+  if (counted) accesskey_bags.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int attribute_bag::accesskey_holders() { return accesskey_bags.load(std::memory_order_relaxed); }
+
+void attribute_bag::recount() {
+  const bool holds = exists(accesskey_symbol());
+  if (holds == counted) return;
+  counted = holds;
+  accesskey_bags.fetch_add(holds ? 1 : -1, std::memory_order_relaxed);
+}
+
+void attribute_bag::swap_pairs(attribute_bag& other) {
+  items.swap(other.items);
+  recount();
+  other.recount();
+}
 
 bool attribute_bag::set(symbol_v name, const tool::ustring& value) {
   const int i = find(name);
@@ -21,6 +53,7 @@ bool attribute_bag::set(symbol_v name, const tool::ustring& value) {
     items[i].value = value;
   } else {
     items.push(item{name, value});
+    recount();
   }
   if (observer) observer->on_attribute_edit(name);
   return true;
@@ -34,11 +67,15 @@ bool attribute_bag::remove(symbol_v name) {
   const int i = find(name);
   if (i < 0) return false;
   items.remove(i);
+  recount();
   if (observer) observer->on_attribute_edit(name);
   return true;
 }
 
-void attribute_bag::clear() { items.clear(); }
+void attribute_bag::clear() {
+  items.clear();
+  recount();
+}
 
 void attribute_bag::pair_at(int at, int& name, tool::ustring& value) const {
   if (!TOOL_ASSERT(at >= 0 && at < items.size())) {

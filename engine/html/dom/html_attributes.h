@@ -38,15 +38,27 @@ class attribute_bag {
     bool operator==(const item& o) const { return name._v == o.name._v && value == o.value; }
   };
 
-  attribute_bag() = default;
+  attribute_bag() : counted(false) {}
+  // Moved memory keeps its pairs, and with them its place in the count of
+  // access-key holders.
   explicit attribute_bag(tool::reclass_t) : items(tool::reclass), observer(tool::reclass) {}
   // A copy has the same pairs and no observer.
-  attribute_bag(const attribute_bag& b) : items(b.items) {}
+  attribute_bag(const attribute_bag& b) : items(b.items), counted(false) { recount(); }
   attribute_bag& operator=(const attribute_bag& b) {
     items = b.items;
+    recount();
     return *this;
   }
   ~attribute_bag();
+
+  // The bags alive in the process that hold an "accesskey" pair. While there
+  // is none, no element can answer an access key, and the view's search for
+  // one (a walk over every element of the document and its sub-documents)
+  // is left out: typing in a large document then costs nothing per element.
+  static int accesskey_holders();
+  // Takes over the other bag's pairs, leaving it the pairs this one had; the
+  // observers stay and hear nothing.
+  void swap_pairs(attribute_bag& other);
 
   // Stores the value, replacing an earlier value of the symbol or appending
   // a pair; false (and nothing told) when the symbol already has exactly
@@ -125,8 +137,15 @@ class attribute_bag {
   // The same pairs in the same order.
   bool operator==(const attribute_bag& b) const;
 
+  // Written through the members above (the pair lists are public for
+  // reading); a list changed in place must be followed by recount().
   tool::array<item> items;
   tool::handle<attribute_observer> observer;
+  // Brings this bag's place in accesskey_holders() up to date with its pairs.
+  void recount();
+
+ private:
+  bool counted;  // this bag is one of the accesskey_holders()
 };
 
 }  // namespace html

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_attributes.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_walkers.h"
@@ -242,6 +243,8 @@ bool view::handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state) {
     }
     default: break;
   }
+  // No element anywhere holds an access key: nothing to look for.
+  if (!attribute_bag::accesskey_holders()) return false;
   const tool::ustring name =
       key_combination_name(int(key), key_state & (KEY_STATE_CONTROL | KEY_STATE_SHIFT | KEY_STATE_ALT));
   if (!name.length()) return false;

@@ -319,6 +319,9 @@ class block : public element {
   // copy of the list.
   void draw_children_clipped(view* v, gool::graphics* gx, gool::geom::point_t<int> at,
                              const gool::geom::rect_t<int>& clip);
+  // The children draw_children_clipped held alive while drawing, counted
+  // on the thread: what a repaint of a long block costs besides drawing.
+  static inline thread_local uint64_t children_held_for_drawing = 0;
 
   // --- hit testing over the stacked children (html_block_hit.cpp) ---------------------------
   // A child takes part in the searches below ("searchable") when it is not

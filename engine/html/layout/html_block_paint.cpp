@@ -126,6 +126,7 @@ void block::draw_children_clipped(view* v, gool::graphics* gx, point at, const r
     v->children_visited += uint64_t(kids.size());
     collect(tool::slice<tool::handle<element>>(kids.head(), uint32_t(kids.size())), nullptr);
   }
+  children_held_for_drawing += uint64_t(shown.size());
   for (const tool::handle<element>& c : shown) {
     if (!c->ldata || c->ldata.ptr() == null_layout_data()) continue;
     const point p = origin + c->placed_pos(v);

@@ -719,7 +719,7 @@ void tree_builder::on_element_start(tag_id t, attribute_bag& attrs, bool empty, 
   {
     tool::handle<element> e = new element(t);
     if (foster(t, e)) {
-      e->attributes.items.swap(attrs.items);
+      e->attributes.swap_pairs(attrs);
       if (start_seen) fragment_start = e->first_position();
       if (end_seen) fragment_end = e->first_position();
       return;
@@ -739,7 +739,7 @@ void tree_builder::on_element_start(tag_id t, attribute_bag& attrs, bool empty, 
   tool::handle<element> e = new element(t);
   // The pairs move over rather than being copied: the reader starts a new
   // list at its next tag.
-  e->attributes.items.swap(attrs.items);
+  e->attributes.swap_pairs(attrs);
   if (t.val() == tag::T_META && !meta_stays(e->attributes)) return;
   if (current == root && insert_index.is_defined()) {
     root->insert_child(insert_index.val(), e, nullptr);

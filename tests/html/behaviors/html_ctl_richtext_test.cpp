@@ -14,12 +14,15 @@
 #include "engine/html/behaviors/editors/html_ctl_richtext.h"
 #include "engine/html/behaviors/frames/html_content_style.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/css/html_selector_context.h"
+#include "engine/html/dom/html_attributes.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_clipboard_access.h"
 #include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_block.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/style/html_used_style.h"
@@ -1079,6 +1082,50 @@ TEST_F(RichText, CaretScrollsIntoSight) {
   const html::recti caret = last.caret_rect(v.ptr()), box = rt_el->box_pos_in(v.ptr(), html::SPACE_VIEW);
   EXPECT_LE(caret.bottom(), box.bottom());
   EXPECT_GE(caret.top(), box.top());
+}
+
+}  // namespace
+
+namespace {
+
+// A key typed into a long document reaches the paragraph it edits and the
+// elements on its way there, not the rest: the view looks for an access key
+// only while some element holds one, and then through the whole tree; the
+// repaint holds only the paragraphs that may show.
+TEST_F(RichText, TypingInALongDocumentVisitsOnlyWhatItEditsAndShows) {
+  constexpr int paragraphs = 3000;
+  std::string markup = "<html><body>";
+  for (int i = 0; i < paragraphs; ++i) markup += "<p>Paragraph " + std::to_string(i) + " of the document.</p>";
+  load(markup + "</body></html>");
+  focus();
+  html::element* middle = rt->body->first_element_child();
+  for (int i = 0; i < paragraphs / 2; ++i) middle = rt->body->next_element_child(middle);
+  html::text* t = static_cast<html::text*>(middle->children[0].ptr());
+  rt->select(v.ptr(), bookmark(t, t->length(), false), bookmark());
+  ASSERT_EQ(html::attribute_bag::accesskey_holders(), 0);
+  auto looked_at_typing = [&](uint32_t code, const char16_t* ch) {
+    const uint64_t before = html::each_matching_element::elements_looked_at;
+    key(code);
+    chars(ch);
+    return html::each_matching_element::elements_looked_at - before;
+  };
+  EXPECT_EQ(looked_at_typing('X', u"x"), 0u);
+  EXPECT_EQ(looked_at_typing('Y', u"y"), 0u);
+  EXPECT_EQ(narrow(t->get_text()), std::string("Paragraph 1500 of the document.xy"));
+  // A repaint holds the paragraphs it may draw, not all of them.
+  const uint64_t held_before = html::block::children_held_for_drawing;
+  rt_el->refresh(v.ptr());
+  paint();
+  EXPECT_GT(html::block::children_held_for_drawing, held_before);
+  EXPECT_LT(html::block::children_held_for_drawing - held_before, uint64_t(100));
+  // An access key for another key, held by a paragraph: the same key walks
+  // the document (and finds nothing for it), until the pair goes again.
+  html::element* first = rt->body->first_element_child();
+  first->attributes.set(gool::symbol("accesskey"), tool::ustring(u"!F9"));
+  EXPECT_GE(looked_at_typing('Z', u"z"), uint64_t(paragraphs));
+  first->attributes.remove(gool::symbol("accesskey"));
+  EXPECT_EQ(looked_at_typing('W', u"w"), 0u);
+  EXPECT_EQ(narrow(t->get_text()), std::string("Paragraph 1500 of the document.xyzw"));
 }
 
 }  // namespace

@@ -51,6 +51,43 @@ TEST(AttributeBag, SetGetRemoveAndObserve) {
 // Boolean readings: only the exact words "false", "no" and "off" read
 // false; an empty (bare) attribute and other cases read true; an absent
 // one answers false and leaves the output alone.
+// Each bag that holds an "accesskey" pair counts once, through every way
+// its pairs change, and stops counting when it is gone.
+TEST(AttributeBag, AccessKeyHoldersFollowThePairs) {
+  html::names_and_styles_init(true);
+  const html::symbol_v key(gool::symbol("accesskey").id());
+  const int base = html::attribute_bag::accesskey_holders();
+  auto held = [&] { return html::attribute_bag::accesskey_holders() - base; };
+  {
+    html::attribute_bag a;
+    a.set(html::ATTR_ID, tool::ustring(u"x"));
+    EXPECT_EQ(held(), 0);
+    a.set(key, tool::ustring(u"!KeyA"));
+    a.set(key, tool::ustring(u"!KeyB"));  // the same pair, another value
+    EXPECT_EQ(held(), 1);
+    html::attribute_bag copy(a);
+    EXPECT_EQ(held(), 2);
+    html::attribute_bag other;
+    other = a;
+    EXPECT_EQ(held(), 3);
+    other = html::attribute_bag();
+    EXPECT_EQ(held(), 2);
+    html::attribute_bag empty;
+    empty.swap_pairs(copy);  // the pairs and the count move over
+    EXPECT_EQ(held(), 2);
+    EXPECT_TRUE(empty.exists(key));
+    EXPECT_FALSE(copy.exists(key));
+    empty.clear();
+    EXPECT_EQ(held(), 1);
+    html::attribute_bag merged;
+    merged.merge(a);
+    EXPECT_EQ(held(), 2);
+    EXPECT_TRUE(a.remove(key));
+    EXPECT_EQ(held(), 1);
+  }
+  EXPECT_EQ(held(), 0);
+}
+
 TEST(AttributeBag, BooleanReadings) {
   html::names_and_styles_init(true);
   struct row {
