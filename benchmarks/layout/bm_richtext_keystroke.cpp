@@ -84,15 +84,7 @@ figures measure(int paragraphs, int keys) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
   std::vector<double> times;
   {
-    std::unique_ptr<xgl::canvas> canvas(new xgl::canvas(surface));
-    tool::handle<xgl::graphics> gfx(new xgl::graphics(false, canvas.get()));
-    gfx->set_box(gool::recti(0, 0, kWidth, kHeight));
-    auto frame = [&] {
-      l.v->graphics = gfx;
-      l.v->paint(nullptr, false);
-      canvas->flush();
-      l.v->graphics = nullptr;
-    };
+    dravin_bench::view_frames frame(l.v, surface, kWidth, kHeight);
     frame();
     uint64_t boxes_before = 0;
     for (int i = 0; i < keys + 20; ++i) {

@@ -35,6 +35,28 @@ inline loaded_page load_page(const std::string& page, int width, int height, con
   return l;
 }
 
+// Frames of a view painted by its own paint path (its update queue's work
+// included) into one image surface, the canvas and graphics kept across
+// frames: `frame()` paints one.
+class view_frames {
+ public:
+  view_frames(html::headless_view* v, cairo_surface_t* surface, int width, int height)
+      : v_(v), canvas_(new xgl::canvas(surface)), gfx_(new xgl::graphics(false, canvas_.get())) {
+    gfx_->set_box(gool::recti(0, 0, width, height));
+  }
+  void operator()() {
+    v_->graphics = gfx_;
+    v_->paint(nullptr, false);
+    canvas_->flush();
+    v_->graphics = nullptr;
+  }
+
+ private:
+  html::headless_view* v_;
+  std::unique_ptr<xgl::canvas> canvas_;
+  tool::handle<xgl::graphics> gfx_;
+};
+
 // One painted frame into a fresh surface, in milliseconds (best of five).
 inline double frame_ms(loaded_page& l, int width, int height) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);

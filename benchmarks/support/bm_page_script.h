@@ -29,6 +29,21 @@ inline std::map<std::string, std::string> parse_times(const std::string& text) {
 
 // What `code` answers as text in a headless view of `page`; empty, with
 // the error on standard error, when it throws.
+// The peer's times: none, with the reason printed, when the peer is left
+// out (`no_peer`), not installed (`chromium` empty) or its script left no
+// times; else the times `run` answers.
+template <class Run> std::map<std::string, std::string> peer_times(bool no_peer, const std::string& chromium, Run run) {
+  std::map<std::string, std::string> peer;
+  if (no_peer)
+    std::printf("chromium: left out\n");
+  else if (chromium.empty())
+    std::printf("chromium: not installed, no ratio\n");
+  else
+    peer = run();
+  if (!chromium.empty() && peer.empty()) std::printf("chromium: the script left no times, no ratio\n");
+  return peer;
+}
+
 inline std::string run_page_script(const char* page, const std::string& code) {
   tool::handle<html::headless_view> v = new html::headless_view;
   tool::handle<html::document> d = parse_markup(v, page, "file:///bench/index.htm");

@@ -171,14 +171,8 @@ int main(int argc, char** argv) {
   std::printf("load average before: %.2f\n", load_average());
   const std::map<std::string, std::string> ours = dravin_bench::parse_times(run_ours(only));
   const std::string chromium = no_peer ? std::string() : dravin_bench::find_chromium();
-  std::map<std::string, std::string> peer;
-  if (no_peer)
-    std::printf("chromium: left out\n");
-  else if (chromium.empty())
-    std::printf("chromium: not installed, no ratio\n");
-  else
-    peer = dravin_bench::parse_times(run_chromium(chromium));
-  if (!chromium.empty() && peer.empty()) std::printf("chromium: the script left no times, no ratio\n");
+  const std::map<std::string, std::string> peer =
+      dravin_bench::peer_times(no_peer, chromium, [&] { return dravin_bench::parse_times(run_chromium(chromium)); });
   std::printf("%-12s %12s %12s %8s\n", "", "ours ms", "chromium ms", "ratio");
   for (const char* op : kOperations) {
     const auto a = ours.find(op);

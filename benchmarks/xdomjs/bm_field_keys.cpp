@@ -98,15 +98,7 @@ figures measure(int rows, bool filter) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
   std::vector<double> times, key_times;
   {
-    std::unique_ptr<xgl::canvas> canvas(new xgl::canvas(surface));
-    tool::handle<xgl::graphics> gfx(new xgl::graphics(false, canvas.get()));
-    gfx->set_box(gool::recti(0, 0, kWidth, kHeight));
-    auto frame = [&] {
-      l.v->graphics = gfx;
-      l.v->paint(nullptr, false);
-      canvas->flush();
-      l.v->graphics = nullptr;
-    };
+    dravin_bench::view_frames frame(l.v, surface, kWidth, kHeight);
     frame();
     const uint64_t styles_before = html::style_resolutions, boxes_before = l.v->boxes_sized;
     const size_t heap_before = dravin_bench::heap_in_use();

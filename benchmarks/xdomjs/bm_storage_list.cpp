@@ -244,13 +244,8 @@ int main(int argc, char** argv) {
   }
   std::remove(file.c_str());
   const std::string chromium = no_peer ? std::string() : dravin_bench::find_chromium();
-  std::map<std::string, std::string> peer;
-  if (no_peer)
-    std::printf("chromium: left out\n");
-  else if (chromium.empty())
-    std::printf("chromium: not installed, no ratio\n");
-  else if ((peer = run_chromium(chromium, runs)).empty())
-    std::printf("chromium: the script left no times, no ratio\n");
+  const std::map<std::string, std::string> peer =
+      dravin_bench::peer_times(no_peer, chromium, [&] { return run_chromium(chromium, runs); });
   std::printf("%8s %8s %8s %8s %8s %8s %9s %8s %8s %8s %11s %7s %8s\n", "entries", "read", "build", "update", "layout",
               "paint", "to paint", "growth", "styles", "boxes", "chromium ms", "ratio", "repaint");
   double prev = -1;

@@ -121,15 +121,7 @@ std::map<std::string, figures> measure(int rows, int keys) {
   if (!eval(ctx, kScript) || !eval(ctx, "fill(" + std::to_string(rows) + ")")) return out;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
   {
-    std::unique_ptr<xgl::canvas> canvas(new xgl::canvas(surface));
-    tool::handle<xgl::graphics> gfx(new xgl::graphics(false, canvas.get()));
-    gfx->set_box(gool::recti(0, 0, kWidth, kHeight));
-    auto frame = [&] {
-      l.v->graphics = gfx;
-      l.v->paint(nullptr, false);
-      canvas->flush();
-      l.v->graphics = nullptr;
-    };
+    dravin_bench::view_frames frame(l.v, surface, kWidth, kHeight);
     frame();
     for (const char* way : kWays) {
       std::vector<double> times;
@@ -189,13 +181,8 @@ int main(int argc, char** argv) {
   std::map<int, std::map<std::string, figures>> ours;
   for (const int n : kSizes) ours[n] = measure(n, keys);
   const std::string chromium = no_peer ? std::string() : dravin_bench::find_chromium();
-  std::map<std::string, std::string> peer;
-  if (no_peer)
-    std::printf("chromium: left out\n");
-  else if (chromium.empty())
-    std::printf("chromium: not installed, no ratio\n");
-  else if ((peer = run_chromium(chromium, keys)).empty())
-    std::printf("chromium: the script left no times, no ratio\n");
+  const std::map<std::string, std::string> peer =
+      dravin_bench::peer_times(no_peer, chromium, [&] { return run_chromium(chromium, keys); });
   std::printf("%-8s %8s %10s %8s %10s %12s %8s %8s\n", "way", "rows", "ours ms", "growth", "boxes/key", "chromium ms",
               "growth", "ratio");
   for (const char* way : kWays) {
