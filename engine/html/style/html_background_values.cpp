@@ -139,7 +139,12 @@ bool parse_position_pair(length_v& x, length_v& y, const tool::value& first, con
 
 bool parse_image_position(image_layer& layer, tool::slice<tool::value>& cursor) {
   length_v sides[4];  // left, top, right, bottom
-  for (length_v& l : sides) l.set_auto();
+  // Each form starts from sides all auto: a longer form that fails half way
+  // leaves nothing behind for the shorter one tried after it.
+  auto clear = [&sides] {
+    for (length_v& l : sides) l.set_auto();
+  };
+  clear();
   const uint32_t n = cursor.length;
   const tool::value v0 = at(cursor, 0), v1 = at(cursor, 1), v2 = at(cursor, 2), v3 = at(cursor, 3);
   uint32_t used = 0;
@@ -148,26 +153,44 @@ bool parse_image_position(image_layer& layer, tool::slice<tool::value>& cursor) 
     if (s0 >= 0 && is_offset_value(v1) && s2 >= 0 && is_offset_value(v3)) {
       sides[s0] = offset_length(v1);
       sides[s2] = offset_length(v3);
-    } else if (!parse_position_component(sides[1], v0) || !parse_position_component(sides[2], v1) ||
-               !parse_position_component(sides[3], v2) || !parse_position_component(sides[0], v3)) {
-      return false;
+      used = 4;
+    } else if (parse_position_component(sides[1], v0) && parse_position_component(sides[2], v1) &&
+               parse_position_component(sides[3], v2) && parse_position_component(sides[0], v3)) {
+      used = 4;
+    } else {
+      clear();
     }
-    used = 4;
-  } else if (n == 3) {
+  }
+  if (!used && n >= 3) {
     const int s0 = side_of(v0), s1 = side_of(v1);
     if (s0 >= 0 && is_offset_value(v1)) {
       sides[s0] = offset_length(v1);
-      if (parse_position_component(sides[is_horizontal_side(s0) ? 1 : 0], v2)) used = 3;
+      if (parse_position_component(sides[is_horizontal_side(s0) ? 1 : 0], v2))
+        used = 3;
+      else
+        clear();
     }
     if (!used && !is_offset_value(v1) && is_offset_value(v2) && s1 >= 0) {
       sides[s1] = offset_length(v2);
-      if (parse_position_component(sides[is_horizontal_side(s1) ? 1 : 0], v0)) used = 3;
+      if (parse_position_component(sides[is_horizontal_side(s1) ? 1 : 0], v0))
+        used = 3;
+      else
+        clear();
     }
   }
-  if (!used && n >= 2 && parse_position_pair(sides[0], sides[1], v0, v1)) used = 2;
+  if (!used && n >= 2) {
+    if (parse_position_pair(sides[0], sides[1], v0, v1))
+      used = 2;
+    else
+      clear();
+  }
   if (!used) {
-    if (!n || !parse_position_component(sides[0], v0)) return false;
-    sides[1] = percent(50);
+    // A lone top or bottom places the image vertically and centres it
+    // across; any other lone value is the horizontal one.
+    const int s0 = side_of(v0);
+    const bool vertical = s0 == 1 || s0 == 3;
+    if (!n || !parse_position_component(sides[vertical ? 1 : 0], v0)) return false;
+    sides[vertical ? 0 : 1] = percent(50);
     used = 1;
   }
   for (int i = 0; i < 4; ++i) layer.position[i] = sides[i];

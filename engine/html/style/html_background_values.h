@@ -45,8 +45,11 @@ bool parse_position_pair(length_v& x, length_v& y, const tool::value& first, con
 // One to four values at the cursor into the layer's four position lengths
 // (left, top, right, bottom; the sides not given auto): "side offset side
 // offset", four components in margin order, "side offset component", a
-// pair, or one component (top then 50%). Moves the cursor past what it
-// used.
+// pair, or one component: "top" or "bottom" gives that top and a left of
+// 50%, any other the left and a top of 50%. The longest form the values
+// at the cursor make is taken, so a shorthand's position may be followed
+// by other parts of it ("bottom repeat-x green"). Moves the cursor past
+// what it used.
 bool parse_image_position(image_layer& layer, tool::slice<tool::value>& cursor);
 // "cover" or "contain" (both lengths that keyword), or a width and an
 // optional height (else auto), at the cursor; moves past what it used.

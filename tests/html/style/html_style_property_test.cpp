@@ -450,6 +450,21 @@ TEST_F(StyleProperty, DeclarationSequences) {
        "background_color=rgb(255,0,0); background_gradient=gradient0; "
        "background={- repeat 0 at 0 pos 10px - auto - size auto auto clip - frame -}",
        "the shorthand clears the top and bottom positions"},
+      {"background-position: bottom", true,
+       "background={- repeat - at - pos 50% 100% auto auto size - - clip - frame -}",
+       "a lone bottom is centred across"},
+      {"background-position: top", true, "background={- repeat - at - pos 50% 0% auto auto size - - clip - frame -}",
+       "so is a lone top"},
+      {"background-position: right", true,
+       "background={- repeat - at - pos 100% 50% auto auto size - - clip - frame -}", "a lone right is centred down"},
+      {"background: bottom green scroll repeat-x", true,
+       "background_color=rgb(0,128,0); background_gradient=gradient0; "
+       "background={- repeat 2 at 0 pos 50% 100% auto auto size auto auto clip - frame -}",
+       "a position that no second position value follows leaves the rest of the shorthand to be read"},
+      {"background: left 10px green repeat-y", true,
+       "background_color=rgb(0,128,0); background_gradient=gradient0; "
+       "background={- repeat 3 at 0 pos 0% 10px auto auto size auto auto clip - frame -}",
+       "so does a pair before two other values"},
       {"text-selection: red", true, "text_selection_color=rgb(255,0,0)", "one item: the selection colour only"},
       {"zoom: auto", true, "", "zoom takes numbers only"},
       {"font-weight: bold; font-weight: heavy", true, "font_weight=700", "an unknown weight keeps the old one"},
