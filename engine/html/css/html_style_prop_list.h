@@ -97,6 +97,12 @@ class style_prop_list : public style_prop_bag {
   void content_isolate(tool::int_v& out) override;
   bool appearance(int& out) override;
   bool has_important() override { return important.size() > 0; }
+  // Nothing declared: no declaration, attribute declaration or variable,
+  // no style-set name, isolation or appearance.
+  bool is_empty() const {
+    return !normal.size() && !important.size() && !attributes.size() && !variables.size() && !set_name.length() &&
+           !set_base_name.length() && !isolate.is_defined() && !appearance_code.is_defined();
+  }
   bool is_prop_list() override { return true; }
   // {"type": "default-style" (a map: "runtime-style"), "properties": {name:
   // value}}; important declarations wrapped in a function "!important".
