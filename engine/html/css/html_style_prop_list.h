@@ -166,6 +166,9 @@ class style_prop_map : public style_prop_list {
 
   // The largest change level of the properties set (0, 2, 4 or 5).
   int change_level = 0;
+  // Held by more than one element (html_shared_declarations.h): changed
+  // only through a copy.
+  bool shared = false;
 };
 
 // The element's generated content: its pseudo-elements, made when the

@@ -747,6 +747,15 @@ void element::set_runtime_style(style_prop_map* m) {
   if (m || rare) links().runtime_style = m;
 }
 
+style_prop_map* element::own_runtime_style() {
+  style_prop_map* m = runtime_style();
+  if (m && !m->shared) return m;
+  tool::handle<style_prop_map> own(m ? new style_prop_map(*m) : new style_prop_map);
+  own->shared = false;
+  set_runtime_style(own);
+  return own;
+}
+
 void element::set_animations(animation* a) {
   if (a) catch_up_first_style(this, nullptr);
   if (a || rare) links().animations = a;
