@@ -2,7 +2,11 @@
 // elements of the headless view.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/style/html_style_record.h"
 #include "engine/xdomjs/xasset.h"
 #include "tests/support/script_page.h"
 
@@ -154,6 +158,65 @@ TEST(Style, ObjectsWithoutElement) {
       {"Object.prototype.toString.call(a.style)", "[object Element.Style]"},
   };
   run_page_cases(page_markup, bindings, cases);
+}
+
+// A list filtered by hiding rows from script, as a filter field does on
+// each key: what the rows keep must not grow with the writes or with the
+// rows. Rows hidden alike share one computed record and one set of
+// declarations; a row shown again by removing its one declaration keeps
+// none, and the records the rows let go are freed.
+struct kept_counts {
+  int records = 0;        // computed records alive beyond the page's own
+  int maps = 0;           // rows holding run-time declarations
+  int distinct_maps = 0;  // distinct declaration sets among them
+};
+
+kept_counts filter_rows(int rows, int rounds) {
+  std::string markup = "<html><body><div id=list>";
+  for (int k = 0; k < rows; ++k) markup += "<div class=r>row " + std::to_string(k) + "</div>";
+  markup += "</div></body></html>";
+  script_page p(markup);
+  // every row resolved once before the filter, as a shown page has them
+  EXPECT_EQ(p.eval("var rows = Array.from(document.querySelectorAll('.r')); "
+                   "rows.filter(r => getComputedStyle(r).display === 'block').length"),
+            std::to_string(rows));
+  const int32_t before = html::style::live_count();
+  // Each round hides the rows whose number holds the round's digit, then
+  // shows them all but the odd ones, each pass read back resolved.
+  const std::string round =
+      "function pass(show) { let shown = 0; rows.forEach((r, i) => { r.style.display = show(i) ? '' : 'none'; "
+      "  if (getComputedStyle(r).display !== 'none') shown++; }); return shown; } "
+      "var out = []; for (let n = 0; n < " +
+      std::to_string(rounds) +
+      "; n++) { out.push(pass(i => String(i).indexOf(String(n % 10)) < 0)); out.push(pass(i => i % 2 === 0)); } "
+      "out[out.length - 1]";
+  EXPECT_EQ(p.eval(round), std::to_string((rows + 1) / 2));
+  p.v->pump();
+  kept_counts out;
+  std::set<const void*> maps;
+  for (int k = 0; k < rows; ++k) {
+    html::element* e = p.find(("#list > :nth-child(" + std::to_string(k + 1) + ")").c_str());
+    if (!e) continue;
+    if (e->runtime_style()) {
+      ++out.maps;
+      maps.insert(e->runtime_style());
+    }
+  }
+  out.distinct_maps = int(maps.size());
+  out.records = html::style::live_count() - before;
+  return out;
+}
+
+TEST(Style, HidingRowsKeepsNothingPerRow) {
+  for (const int rows : {40, 160}) {
+    const kept_counts k = filter_rows(rows, 12);
+    SCOPED_TRACE("rows " + std::to_string(rows));
+    // the hidden half shares one record and one declaration set; the
+    // shown half holds none
+    EXPECT_LE(k.records, 2);
+    EXPECT_EQ(k.maps, rows / 2);
+    EXPECT_EQ(k.distinct_maps, 1);
+  }
 }
 
 const char* const box_markup = R"(<html><body style="margin: 0">

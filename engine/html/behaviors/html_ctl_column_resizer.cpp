@@ -164,9 +164,8 @@ bool column_resizer_ctl::on_tracking_mouse(view& v, element* e, event_mouse& evt
         written = next;
         width = next->dim().x - (width - now);
       }
-      if (!written->runtime_style()) written->set_runtime_style(new style_prop_map);
-      written->runtime_style()->set(css_prop_find("width").val(),
-                                    tool::value::make_length(double(width), uint32_t(unit_type::ppx)), false);
+      written->own_runtime_style()->set(css_prop_find("width").val(),
+                                        tool::value::make_length(double(width), uint32_t(unit_type::ppx)), false);
       written->reset_style();
       written->used_style(&v);
       element* table = table_of(v, e);

@@ -94,10 +94,9 @@ void marquee_ctl::read_settings(view& v, element* e) {
     horizontal = e->is_horizontal_flow() || oy == 0 || oy == -1;
   }
   forward = setting(e, "marquee-direction") != u"reverse";
-  if (!e->runtime_style()) e->set_runtime_style(new style_prop_map);
+  style_prop_map* own = e->own_runtime_style();
   if (document* d = e->get_document())
-    parse_property_text(d, e->runtime_style(), horizontal ? "overflow-x" : "overflow-y",
-                        tool::make_slice(u"hidden-scroll"));
+    parse_property_text(d, own, horizontal ? "overflow-x" : "overflow-y", tool::make_slice(u"hidden-scroll"));
   e->reset_style();
   speed = 2;
   const tool::ustring sp = setting(e, "marquee-speed");

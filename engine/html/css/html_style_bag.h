@@ -35,6 +35,7 @@
 #include "engine/html/css/html_rule_index.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/style/html_matched_style_cache.h"
+#include "engine/html/style/html_shared_declarations.h"
 #include "engine/html/style/html_style_pool.h"
 #include "engine/tool/eval/tl_eval_names.h"
 #include "engine/tool/tl_array.h"
@@ -217,6 +218,9 @@ class style_bag : public tool::resource,
   style_pool pool{128};
   // The records of recent cascades by what they gathered.
   matched_style_cache matched;
+  // The run-time declaration maps of the document's elements, equal ones
+  // kept once.
+  shared_declarations declarations;
 };
 
 // Counts the changes of every bag's rules and sets.

@@ -97,6 +97,12 @@ class style_prop_list : public style_prop_bag {
   void content_isolate(tool::int_v& out) override;
   bool appearance(int& out) override;
   bool has_important() override { return important.size() > 0; }
+  // Nothing declared: no declaration, attribute declaration or variable,
+  // no style-set name, isolation or appearance.
+  bool is_empty() const {
+    return !normal.size() && !important.size() && !attributes.size() && !variables.size() && !set_name.length() &&
+           !set_base_name.length() && !isolate.is_defined() && !appearance_code.is_defined();
+  }
   bool is_prop_list() override { return true; }
   // {"type": "default-style" (a map: "runtime-style"), "properties": {name:
   // value}}; important declarations wrapped in a function "!important".
@@ -160,6 +166,9 @@ class style_prop_map : public style_prop_list {
 
   // The largest change level of the properties set (0, 2, 4 or 5).
   int change_level = 0;
+  // Held by more than one element (html_shared_declarations.h): changed
+  // only through a copy.
+  bool shared = false;
 };
 
 // The element's generated content: its pseudo-elements, made when the

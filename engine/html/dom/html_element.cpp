@@ -745,6 +745,20 @@ void element::set_generated_content(css_content* c) {
 void element::set_runtime_style(style_prop_map* m) {
   if (m) catch_up_first_style(this, nullptr);
   if (m || rare) links().runtime_style = m;
+  // A row a script hid and showed again keeps no record of rare fields
+  // that holds nothing.
+  if (!m && rare && !rare->popup_owner.ptr() && !rare->event_parent.ptr() && !rare->airborn && !rare->size_overrides &&
+      !rare->generated_content && !rare->animations && !rare->stacking_owner.ptr() && !rare->extras.size())
+    rare = nullptr;
+}
+
+style_prop_map* element::own_runtime_style() {
+  style_prop_map* m = runtime_style();
+  if (m && !m->shared) return m;
+  tool::handle<style_prop_map> own(m ? new style_prop_map(*m) : new style_prop_map);
+  own->shared = false;
+  set_runtime_style(own);
+  return own;
 }
 
 void element::set_animations(animation* a) {

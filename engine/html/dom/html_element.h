@@ -1973,8 +1973,14 @@ class element : public node, public tool::weakable, public style_provider, publi
   void set_size_overrides(size_override_record* r);
   css_content* generated_content() const { return rare ? rare->generated_content.ptr() : nullptr; }
   void set_generated_content(css_content* c);
+  // The run-time declarations; elements whose declarations are alike may
+  // hold one map (html_shared_declarations.h), so a change goes through
+  // modify_inline_style or own_runtime_style, never to this map in place.
   style_prop_map* runtime_style() const { return rare ? rare->runtime_style.ptr() : nullptr; }
   void set_runtime_style(style_prop_map* m);
+  // The run-time declarations to change in place: made when missing, a
+  // private copy when the map is shared.
+  style_prop_map* own_runtime_style();
   // The first of the chain (animation::next links the others).
   animation* animations() const { return rare ? rare->animations.ptr() : nullptr; }
   void set_animations(animation* a);

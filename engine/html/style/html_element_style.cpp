@@ -338,7 +338,9 @@ void element::compute_style(view* v, document* d) {
     // made now, while the fields are still in the cache.
     n->refresh_layout();
 
-    if (n->unshared || runtime_style() || list.has_unshared) {
+    // Run-time declarations make no record private: rows a script hides
+    // alike resolve to equal records, kept once in the pool.
+    if (n->unshared || list.has_unshared) {
       n->unshared = true;
       cascaded_style = n;
     } else {
@@ -602,7 +604,7 @@ bool element::apply_style_attribute(document* d) {
   if (!text.length()) return false;
   tool::handle<style_prop_map> map(new style_prop_map);
   parse_inline_style(d, map, text.chars());
-  set_runtime_style(map);
+  set_runtime_style(d ? d->get_style_bag().declarations.share(map) : map.ptr());
   attributes.remove(ATTR_STYLE);
   return true;
 }
@@ -621,9 +623,19 @@ bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, v
                                   bool existing_only) {
   if (attributes.get(ATTR_STYLE).length()) apply_style_attribute(get_document());
   if (existing_only && !runtime_style()) return false;
-  if (!runtime_style()) set_runtime_style(new style_prop_map);
-  if (!change(runtime_style(), param)) return false;
-  const update_kind kind = update_kind(runtime_style()->change_level);
+  const tool::handle<style_prop_map> map(own_runtime_style());
+  const bool changed = change(map, param);
+  // A map left empty goes: an element shown again by removing its one
+  // declaration (or told to remove one it never had) holds nothing, as
+  // before the first write. Any other is exchanged for an equal one other
+  // elements hold.
+  document* d = get_document();
+  if (map->is_empty())
+    set_runtime_style(nullptr);
+  else if (d)
+    set_runtime_style(d->get_style_bag().declarations.share(map));
+  if (!changed) return false;
+  const update_kind kind = update_kind(map->change_level);
   const tool::handle<style> was(is_styled() && !is_null(cascaded_style) ? c_style.ptr() : nullptr);
   // The map changed: the element's cascade must run again.
   drop_layout(v);

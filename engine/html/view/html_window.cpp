@@ -210,9 +210,9 @@ bool popup::replace_step(view* v, pointi origin, pointi cursor) {
 bool popup::resize_step(view* v, const recti& r) {
   if (!replacing || !root || !v) return false;
   placement = r;
-  if (!root->runtime_style()) root->set_runtime_style(new style_prop_map());
-  root->runtime_style()->set(CSS_WIDTH, tool::value::make_length(r.width(), tool::value::ppx), false);
-  root->runtime_style()->set(CSS_HEIGHT, tool::value::make_length(r.height(), tool::value::ppx), false);
+  style_prop_map* own = root->own_runtime_style();
+  own->set(CSS_WIDTH, tool::value::make_length(r.width(), tool::value::ppx), false);
+  own->set(CSS_HEIGHT, tool::value::make_length(r.height(), tool::value::ppx), false);
   root->restyle(v);
   return true;
 }

@@ -153,11 +153,12 @@ TEST_F(ElementStyle, CascadeOrderOnRealSheets) {
     EXPECT_TRUE(r.check(s)) << r.why;
   }
   // The attribute moved into the runtime style map once: gone from the list,
-  // the record unshared and never pooled.
+  // and the record pooled like any other (elements styled alike from script
+  // share one).
   element* in = el("inline");
   EXPECT_TRUE(in->attributes.get(html::ATTR_STYLE).is_empty());
   ASSERT_TRUE(in->runtime_style());
-  EXPECT_TRUE(in->cascaded_style->unshared);
+  EXPECT_FALSE(in->cascaded_style->unshared);
   // Setting "style" again replaces the map on the next cascade.
   in->attributes.set(html::ATTR_STYLE, tool::ustring(u"width: 4px"));
   in->reset_style();

@@ -29,8 +29,7 @@ int size_prop(bool widths) { return css_prop_find(widths ? "width" : "height").v
 
 // Sets the frame's run-time size (an undefined value removes it).
 void set_runtime_size(element* frame, bool widths, const tool::value& size) {
-  if (!frame->runtime_style()) frame->set_runtime_style(new style_prop_map);
-  frame->runtime_style()->set(size_prop(widths), size, false);
+  frame->own_runtime_style()->set(size_prop(widths), size, false);
 }
 
 // A "cols" or "rows" item: bare numbers are device pixels, a percentage a
