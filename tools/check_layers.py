@@ -88,9 +88,9 @@ HTML_UPWARD = {
         ['html_view.h', 'html_view_poster.h']),
     ('css', 'style'): (
         'the cascade resolves declarations into style records, their lengths and font values, through the '
-        'style pool and the matched-style cache',
+        'style pool and the matched-style cache; the style bag keeps the declaration maps elements share',
         ['html_element_context.h', 'html_font_values.h', 'html_length.h', 'html_matched_style_cache.h',
-         'html_style_pool.h', 'html_style_record.h', 'html_style_setter.h']),
+         'html_shared_declarations.h', 'html_style_pool.h', 'html_style_record.h', 'html_style_setter.h']),
     ('css', 'view'): (
         'media conditions, at-rules, selectors and the parser read the view they style (its media, the registry)',
         ['html_view.h', 'html_view_registry.h']),
