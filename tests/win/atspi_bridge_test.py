@@ -1878,8 +1878,12 @@ class OrcaPeerWalks(unittest.TestCase):
         application(proc)
         window = wait_for(lambda: subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(proc.pid)],
                                                  capture_output=True, text=True).stdout.split())
+        before = len(self.said())
         xdotool('windowfocus', '--sync', window[0])
         settle = lambda: wait_for(lambda: (lambda was: time.sleep(0.8) or self.said() == was)(self.said()), seconds=20)
+        # The reader's words for the window it was given come first (late on
+        # a loaded machine: a quiet spell before them is no settling).
+        wait_for(lambda: len(self.said()) > before, seconds=6)
         settle()
         focus = Events('object:state-changed:focused')
         self.addCleanup(focus.close)
@@ -1934,7 +1938,9 @@ class OrcaPeerWalks(unittest.TestCase):
         self.assertIn('column 1 of 3 row 3 of 200.', heard[2][1])
 
     def test_virtual_list(self):
-        heard = self.compare('list', ['Down', 'Down', 'KP_Enter'], first=['Tab'])
+        # Home first on both sides: the reader takes a while over a list of
+        # 100,000 rows, and tells of it when its cursor first moves.
+        heard = self.compare('list', ['Down', 'Down', 'KP_Enter'], first=['Tab', 'Home'], peer_first=['Home'])
         self.assertTrue([line for line in heard[2][1] if 'row 3 of 100000' in line], heard)
 
 
