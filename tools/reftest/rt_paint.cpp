@@ -9,6 +9,8 @@
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/html/view/html_update_queue.h"
+#include "engine/xdomjs/xdoc_context.h"
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_canvas.h"
 #include "engine/xgl/xgl_graphics.h"
@@ -18,10 +20,61 @@ namespace reftest {
 namespace {
 
 // A page as a reader sees it in a window whose scroll bars overlay: no
-// room is taken for them.
+// room is taken for them. The page loads as a window loads it: its script
+// context is made with the document, its script elements run in document
+// order once it is parsed, the tree's requests go through an update queue
+// that the next paint carries out, and the events an element's behaviors
+// decline (the document's "load" among them) reach its script handlers.
 struct page_view : html::headless_view {
   explicit page_view(html::sizei size) : html::headless_view(size) {}
   bool shows_scrollbars() override { return false; }
+
+  html::update_queue* get_update_queue() override { return &queue; }
+  void add_to_update(html::element* e, html::update_kind kind) override { queue.add_to_update(this, e, kind); }
+  void request_update(html::element* e, html::update_kind kind) override { queue.enqueue(this, e, kind); }
+  void add_children_change(html::element* e) override { queue.add_children_change(this, e); }
+  bool absorb_change(html::element* e, uint32_t mask) override { return queue.absorb_change(e, mask); }
+
+  void notify_document_created(html::document* d) override {
+    dvjs::create_context(this, d);
+    html::headless_view::notify_document_created(d);
+  }
+  void notify_document_ready(html::document* d, bool loaded) override {
+    const tool::handle<html::document> keep(d);
+    html::headless_view::notify_document_ready(d, loaded);
+    if (d->run_scripts && !d->script_context.is_empty()) dvjs::context_of(d)->run_script_elements();
+  }
+  bool fire_script_event(html::element* e, html::event& evt) override { return e && to_scripts(e, evt); }
+  bool element_on_behavior_event(html::element* e, html::event_behavior& evt) override {
+    return to_scripts(e, evt) || html::headless_view::element_on_behavior_event(e, evt);
+  }
+
+  // The element's script handlers in the script context of its document.
+  static bool to_scripts(html::element* e, html::event& evt) {
+    html::document* d = e->get_document();
+    if (!d || d->script_context.is_empty()) return false;
+    dvjs::context* c = dvjs::context_of(d);
+    if (!c->has_engine_context()) return false;
+    const tool::handle<html::element> hold(e);
+    evt.current_target = e;
+    return e->dispatch_to_scripts(*c, evt);
+  }
+
+  // Lets the page's loads, posted events, timers and animation frames run
+  // on the view's clock, a step at a time, until nothing is left to do or
+  // settle_ms of the page's time have passed; answers the page's time.
+  uint64_t settle() {
+    for (int i = 0; i < 20; ++i) pump();
+    uint64_t t = 0;
+    for (; t < settle_ms; t += settle_step_ms) {
+      if (pump() == 0 && element_timers.size() == 0 && !has_timer(0)) break;
+      clock->advance(settle_step_ms);
+    }
+    pump();
+    return t;
+  }
+
+  html::update_queue queue;
 };
 
 }  // namespace
@@ -44,8 +97,12 @@ bool paint_page(const std::string& root, const std::string& page, picture* out, 
     return false;
   }
   html::document* doc = v->doc();
-  // Style sheets and pictures arrive through the pump.
-  for (int i = 0; i < 20; ++i) v->pump();
+  // Style sheets and pictures arrive through the pump, then the page's
+  // load and what its scripts set going.
+  v->settle();
+  // What the scripts changed is carried out, then the page is laid out
+  // whole at the picture's size.
+  v->queue.flush(v);
   doc->ensure_subtree_styles(v);
   doc->set_height(v, doc->set_width(v, width));
   if (laid_out) laid_out(v, doc);
@@ -64,6 +121,8 @@ bool paint_page(const std::string& root, const std::string& page, picture* out, 
   }
   *out = from_surface(surface);
   cairo_surface_destroy(surface);
+  v->kill_all_element_timers();
+  if (html::document* d = v->doc()) d->script_context.release();
   v->set_doc(nullptr);
   v->destroy_window();
   return true;

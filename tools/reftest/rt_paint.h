@@ -2,12 +2,18 @@
 // of the vector back end at the picture's size, without scroll bars, white
 // behind the page. The view reads files from the folder tree `root` only
 // (the page's style sheets and pictures, "../" included, as long as they
-// stay inside `root`); the page is named by its path below `root`. Scripts
-// are not run; loads and timers are given a few turns. The engine must have
+// stay inside `root`); the page is named by its path below `root`. The
+// page runs as a window runs it: its script elements in document order
+// once it is parsed, then its load event; the loads, timers and animation
+// frames it sets going run on the view's clock until none is left or
+// settle_ms of the page's time have passed, when the page is painted as it
+// stands (a page whose timers never end costs settle_ms / settle_step_ms
+// turns, never a hang). The engine must have
 // been started (start_engine) once per process, after FONTCONFIG_FILE is
 // set when the fonts of a folder are wanted.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -21,6 +27,9 @@ class headless_view;
 namespace reftest {
 
 constexpr int page_width = 1024, page_height = 768;
+// The page's time its timers are given before the picture, in steps of
+// settle_step_ms.
+constexpr uint64_t settle_ms = 1000, settle_step_ms = 5;
 
 // The engine's names and styles, and the back end's application object.
 void start_engine();
