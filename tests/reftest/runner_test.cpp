@@ -1,8 +1,8 @@
 // The runner as a whole over a small suite of its own (fixture/suite): pages
 // that read their sheets and pictures through "../" but nothing outside
-// the suite, match and mismatch references, the expectations file (changes
-// either way, stale lines, dialect rules the docs must name), the pictures
-// of failures, the rewrite, lost workers and the skip without an archive.
+// the suite, pages whose scripts change them before the picture, match and mismatch references, the expectations file
+// (changes either way, stale lines, dialect rules the docs must name), the pictures of failures, the rewrite, lost
+// workers and the skip without an archive.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -70,7 +70,20 @@ TEST_F(ReftestRunner, HoldsTheSuiteToItsExpectations) {
   // suite does not (escape.htm passes only with no picture)
   EXPECT_TRUE(r.has_line("  .                                       1 of    1 pass (expected 1)")) << r.text;
   EXPECT_TRUE(r.has_line("  pages                                   3 of    5 pass (expected 3)")) << r.text;
-  EXPECT_TRUE(r.has_line("reftests: 4 of 6 pass (66.7%)")) << r.text;
+  EXPECT_TRUE(r.has_line("  scripts                                 2 of    2 pass (expected 2)")) << r.text;
+  EXPECT_TRUE(r.has_line("reftests: 6 of 8 pass (75.0%)")) << r.text;
+  EXPECT_EQ(r.text.find("NOW "), std::string::npos) << r.text;
+}
+
+// A page's script changes what is painted three times: as the page is
+// parsed, on its load event and on a timer the load sets; a page whose
+// timer never ends is painted once the page's time runs out, before a
+// timer due later. Both match a reference painted without scripts.
+TEST_F(ReftestRunner, PaintsWhatThePageScriptsMade) {
+  expect(both_listed);
+  const run_output r = run("scripts/");
+  EXPECT_EQ(r.status, 0) << r.text;
+  EXPECT_TRUE(r.has_line("  scripts                                 2 of    2 pass (expected 2)")) << r.text;
   EXPECT_EQ(r.text.find("NOW "), std::string::npos) << r.text;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_startup.h"
@@ -21,10 +22,10 @@ namespace {
 
 // A page as a reader sees it in a window whose scroll bars overlay: no
 // room is taken for them. The page loads as a window loads it: its script
-// context is made with the document, its script elements run in document
-// order once it is parsed, the tree's requests go through an update queue
-// that the next paint carries out, and the events an element's behaviors
-// decline (the document's "load" among them) reach its script handlers.
+// elements run in document order once it is parsed, the tree's requests
+// go through an update queue that is carried out before the picture, and
+// the events an element's behaviors decline (the document's "load" among
+// them) reach its script handlers.
 struct page_view : html::headless_view {
   explicit page_view(html::sizei size) : html::headless_view(size) {}
   bool shows_scrollbars() override { return false; }
@@ -35,14 +36,15 @@ struct page_view : html::headless_view {
   void add_children_change(html::element* e) override { queue.add_children_change(this, e); }
   bool absorb_change(html::element* e, uint32_t mask) override { return queue.absorb_change(e, mask); }
 
-  void notify_document_created(html::document* d) override {
-    dvjs::create_context(this, d);
-    html::headless_view::notify_document_created(d);
-  }
+  // A document that holds a script element gets its script context once
+  // parsed, as it would have had it from the start in a window: nothing
+  // runs in it before its script elements do. A page without one would
+  // only pay for a context it never uses.
   void notify_document_ready(html::document* d, bool loaded) override {
     const tool::handle<html::document> keep(d);
     html::headless_view::notify_document_ready(d, loaded);
-    if (d->run_scripts && !d->script_context.is_empty()) dvjs::context_of(d)->run_script_elements();
+    if (!d->run_scripts || !html::find_first(this, d, tool::slice<char16_t>(u"script", 6), false, false)) return;
+    if (dvjs::context* c = dvjs::create_context(this, d)) c->run_script_elements();
   }
   bool fire_script_event(html::element* e, html::event& evt) override { return e && to_scripts(e, evt); }
   bool element_on_behavior_event(html::element* e, html::event_behavior& evt) override {
@@ -62,16 +64,14 @@ struct page_view : html::headless_view {
 
   // Lets the page's loads, posted events, timers and animation frames run
   // on the view's clock, a step at a time, until nothing is left to do or
-  // settle_ms of the page's time have passed; answers the page's time.
-  uint64_t settle() {
+  // settle_ms of the page's time have passed.
+  void settle() {
     for (int i = 0; i < 20; ++i) pump();
-    uint64_t t = 0;
-    for (; t < settle_ms; t += settle_step_ms) {
-      if (pump() == 0 && element_timers.size() == 0 && !has_timer(0)) break;
+    for (uint64_t t = 0; t < settle_ms; t += settle_step_ms) {
+      if (pump() == 0 && timers.size() == 0) break;
       clock->advance(settle_step_ms);
     }
     pump();
-    return t;
   }
 
   html::update_queue queue;

@@ -8,9 +8,10 @@
 // frames it sets going run on the view's clock until none is left or
 // settle_ms of the page's time have passed, when the page is painted as it
 // stands (a page whose timers never end costs settle_ms / settle_step_ms
-// turns, never a hang). The engine must have
-// been started (start_engine) once per process, after FONTCONFIG_FILE is
-// set when the fonts of a folder are wanted.
+// turns, never a hang; a script that never returns is the runner's
+// timeout's). The engine must have been started (start_engine) once per
+// process, after FONTCONFIG_FILE is set when the fonts of a folder are
+// wanted.
 #pragma once
 
 #include <cstdint>
