@@ -220,8 +220,11 @@ point element::place_positioned(view* v, element* ancestor) {
     // Offsets of a relative box are taken of a zero container: percentages
     // move nothing.
     point pos = placed_pos(v) + static_offset(v, ancestor);
-    if (is_open(left) && !is_open(right)) pos.x -= px_x(v, this, right, size());
-    if (!is_open(left)) pos.x += px_x(v, this, left, size());
+    // With both sides set, the start side of the containing block wins.
+    if (!is_open(right) && (is_open(left) || relative_offsets_from_right(v)))
+      pos.x -= px_x(v, this, right, size());
+    else if (!is_open(left))
+      pos.x += px_x(v, this, left, size());
     if (!is_open(top))
       pos.y += px_y(v, this, top, size());
     else if (!is_open(bottom))
