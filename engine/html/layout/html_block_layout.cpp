@@ -241,10 +241,14 @@ int block::layout_width(view* v, int width) {
     if (position >= 1) c->register_positioned(v);
     if (position >= 2) {
       // Out of the flow: placed where it would have started, below the
-      // margin of the block before it, taking no room.
+      // margin of the block before it, taking no room. A right-to-left
+      // block starts it at its right edge: the margin box's left edge
+      // stands there, and placing the box (place_positioned) takes its
+      // width to the left of it.
       int margin = 0, weight = 0;
       if (prev) collect_bottom_margin(v, prev, margin, weight);
-      c->set_pos(gool::geom::point_t<int>(cl.outer_left(), fine::whole(y + margin) + cl.outer_top()));
+      const int start_x = style_code(used_style_of(v, this).direction) == 1 ? x0 + cw : 0;
+      c->set_pos(gool::geom::point_t<int>(start_x + cl.outer_left(), fine::whole(y + margin) + cl.outer_top()));
       continue;
     }
     if (kw::visibility(cv.visibility) == kw::visibility::collapse) {

@@ -154,22 +154,29 @@ TEST(TextBlock, WidthPassIsCachedPerWidth) {
   struct row {
     const char* why;
     int white_space;
+    int direction;
     int width;
     int lines;
     int layout_width;
+    float first_x;  // where the first line's first piece starts
   } rows[] = {
-      {"normal text wraps at the width", WS_NORMAL, 50, 2, 50},
-      {"never narrower than the longest word", WS_NORMAL, 5, 3, 20},
-      {"nowrap is laid out at its max-content width", WS_NOWRAP, 30, 1, 80},
+      {"normal text wraps at the width", WS_NORMAL, 0, 50, 2, 50, 0},
+      {"never narrower than the longest word", WS_NORMAL, 0, 5, 3, 20, 0},
+      {"nowrap is laid out at its max-content width", WS_NOWRAP, 0, 30, 1, 80, 0},
+      {"right to left at its own width: the long word overflows at the left", WS_NORMAL, 1, 5, 3, 5, -15},
+      {"right to left, wrapping at the width: aligned right", WS_NORMAL, 1, 50, 2, 50, 0},
   };
   for (const row& r : rows) {
     text_block_fixture f(r.width);
     f.t.style().white_space = r.white_space;
+    f.t.style().direction = r.direction;
     f.t.style().refresh_layout();
     text_block::layout_data& d = f.flow();
     const int h = f.tb->layout_width(f.v(), r.width);
     EXPECT_EQ(d.lines.size(), r.lines) << r.why;
     EXPECT_EQ(d.layout_dim.x, r.layout_width) << r.why;
+    ASSERT_GT(d.glyph_runs.size(), 0) << r.why;
+    EXPECT_FLOAT_EQ(d.glyph_runs[d.lines[0].first_glyph_run].x, r.first_x) << r.why;
     EXPECT_GT(h, 0) << r.why;
     // A mark a new line layout would clear: the second pass at the same
     // width answers the kept height without laying out.
