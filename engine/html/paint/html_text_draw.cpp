@@ -234,6 +234,10 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
     const glyph_run& run = flow->glyph_runs[i];
     const int count = tflow::inline_chain(v, tflow::piece_node(run), element_, chain, most);
     if (run.line >= uint32_t(flow->lines.size()) || count == 0) continue;
+    // A line break box takes no room where it stands (after the line's
+    // last piece, at whichever end its level puts it): it widens no box.
+    if (element* box = tflow::inline_element(run, v))
+      if (box->is_br()) continue;
     const gool::geom::range_t<float> extent = tflow::run_extent(*flow, run);
     // The elements whose start edges and those whose end edges stand
     // beside the piece's run, when the piece holds the glyph beside which

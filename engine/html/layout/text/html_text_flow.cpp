@@ -209,6 +209,16 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
     element* box = n && n->is_element() ? static_cast<element*>(n) : nullptr;
     return box && stands_as_box(v, box) && (box->is_br() || box->is_out_of_flow(v) || box->float_side(v) != 0);
   };
+  // A run that ends a line by force: a line break box, or a line feed
+  // kept by the white space.
+  auto breaks_line = [&](int i) {
+    node* n = run_node(runs[i]);
+    if (n && n->is_element() && static_cast<element*>(n)->is_br()) return true;
+    const text_run& r = runs[i];
+    for (uint32_t k = r.start; k < r.start + r.length && k < chars.length; ++k)
+      if (chars[k] == u'\n') return true;
+    return false;
+  };
   // Most flows hold only their block's own text: nothing to do.
   bool nested = false;
   for (int i = 0; i < run_count && !nested; ++i) {
@@ -249,14 +259,18 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
     if (last_run < 0 || first > last_run) return;  // no glyph of its own
     const bool right_start = starts_at_right(v, el);
     int start_run = first, end_run = last_run;
+    // A forced break ends the stretch: the runs after it are on another
+    // line, and the edges stay on the element's first and last lines.
     if (runs[first].is_rtl() != right_start)
       for (int j = first + 1; j <= last_run; ++j) {
+        if (breaks_line(j)) break;
         if (!takes[j]) continue;
         if (runs[j].level() != runs[first].level()) break;
         start_run = j;
       }
     if (runs[last_run].is_rtl() == !right_start)
       for (int j = last_run - 1; j >= first; --j) {
+        if (breaks_line(j)) break;
         if (!takes[j]) continue;
         if (runs[j].level() != runs[last_run].level()) break;
         end_run = j;
