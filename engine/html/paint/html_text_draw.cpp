@@ -225,6 +225,7 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
     uint32_t line;
     float x1, x2;
     bool opens, closes;  // the element's start (end) lies on this line
+    int last_piece;      // the piece it reaches to, in visual order
   };
   constexpr int most = 16;
   const int base = flow->edges_base;
@@ -269,18 +270,23 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
         room_right += tflow::inline_edge(v, e, !right_start, base, &margin);
         x2 -= margin;
       }
+      // The pieces of a line stand in visual order: an element's box
+      // grows over the pieces that follow one another, and text of
+      // another element that bidi reordering puts between two of its
+      // pieces splits it into two boxes.
       bool found = false;
       for (fragment& f : fragments)
-        if (f.e == e && f.line == run.line) {
+        if (f.e == e && f.line == run.line && f.last_piece == i - 1) {
           f.x1 = tool::min(f.x1, x1);
           f.x2 = tool::max(f.x2, x2);
           f.opens = f.opens || opens;
           f.closes = f.closes || closes;
+          f.last_piece = i;
           found = true;
           break;
         }
       if (found || !has_inline_box(v, e, used_style_of(v, e))) continue;
-      fragments.push(fragment{e, k, run.line, x1, x2, opens, closes});
+      fragments.push(fragment{e, k, run.line, x1, x2, opens, closes, i});
     }
   }
   if (fragments.size() == 0) return;

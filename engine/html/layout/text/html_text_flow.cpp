@@ -170,7 +170,12 @@ void text_flow::apply_letter_spacing(view* v, element* e) {
     text_pos r = q;
     next_cluster(r);
     if (r.pos >= length || r.pos <= q.pos) break;  // the text's last cluster is never spaced
-    if (!inline_element_at(v, q)) {
+    // An invisible format control (a bidi embedding, a zero-width space or
+    // joiner) is no letter: it takes no spacing.
+    const char16_t c = text[int(q.pos)];
+    const bool format_control = r.pos == q.pos + 1 && ((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+                                                       (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF);
+    if (!format_control && !inline_element_at(v, q)) {
       style* s = run_style(runs[int(q.run)], v);
       if (!s) s = e->used_style(v);
       if (s != seen) {
