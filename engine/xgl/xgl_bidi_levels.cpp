@@ -209,6 +209,54 @@ void resolve_stretch(const char16_t* text, const dir* kept, dir* t, uint32_t a, 
   }
 }
 
+// The explicit embedding and override controls.
+constexpr char16_t LRE = 0x202A, RLE = 0x202B, PDF = 0x202C, LRO = 0x202D, RLO = 0x202E;
+// The deepest explicit level: pushes past it are counted, not opened.
+constexpr uint8_t deepest_level = 125;
+
+// The levels the explicit controls give over the styles' embedding, into
+// `levels`, and the class an override forces on each code unit into
+// `forced` (ON where none does). Each push opens the next level of its
+// direction above the one in force (an override also forces its
+// direction on the text it holds), a PDF closes the innermost one still
+// open; where the styles' embedding changes, what the controls opened is
+// closed. A control stands at the level outside what it opens or closes.
+void explicit_levels(tool::slice<char16_t> text, tool::slice<uint8_t> embedding, uint8_t* levels, dir* forced) {
+  struct entry {
+    uint8_t level;
+    dir forced;
+  };
+  entry stack[deepest_level + 1];
+  int depth = 0, overflow = 0;
+  const uint32_t n = text.length;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i > 0 && embedding[i] != embedding[i - 1]) depth = overflow = 0;
+    const uint8_t in_force = depth ? stack[depth - 1].level : embedding[i];
+    const char16_t c = text[i];
+    forced[i] = ON;
+    if (c == LRE || c == RLE || c == LRO || c == RLO) {
+      const bool odd = c == RLE || c == RLO;
+      const uint8_t next = odd ? uint8_t((in_force + 1) | 1) : uint8_t((in_force + 2) & ~1);
+      if (next <= deepest_level && overflow == 0)
+        stack[depth++] = entry{next, c == LRO ? L : c == RLO ? R : ON};
+      else
+        ++overflow;
+      levels[i] = in_force;
+    } else if (c == PDF) {
+      if (overflow)
+        --overflow;
+      else if (depth)
+        --depth;
+      levels[i] = depth ? stack[depth - 1].level : embedding[i];
+    } else {
+      levels[i] = in_force;
+      if (depth) forced[i] = stack[depth - 1].forced;
+    }
+  }
+}
+
+bool is_explicit_control(char16_t c) { return c >= LRE && c <= RLO; }
+
 }  // namespace
 
 void resolve_bidi_levels(tool::slice<char16_t> text, tool::slice<uint8_t> embedding, uint8_t paragraph,
@@ -232,14 +280,24 @@ void resolve_bidi_levels(tool::slice<char16_t> text, tool::slice<uint8_t> embedd
     const dir d = class_at(tool::utf16_take(rest));
     for (uint32_t i = at; i < n - rest.length; ++i) t[i] = d;
   }
-  for (uint32_t i = 0; i < n; ++i) kept[int(i)] = t[i];
+  tool::array<uint8_t> explicit_level;
+  tool::array<dir> forced;
+  explicit_level.size(int(n));
+  forced.size(int(n));
+  if (explicit_level.size() != int(n) || forced.size() != int(n)) return;
+  explicit_levels(text, embedding, explicit_level.head(), forced.head());
+  const uint8_t* level_of = explicit_level.head();
+  for (uint32_t i = 0; i < n; ++i) {
+    if (forced[int(i)] != ON && !is_explicit_control(text[i])) t[i] = forced[int(i)];
+    kept[int(i)] = t[i];
+  }
 
   for (uint32_t a = 0; a < n;) {
-    const uint8_t level = embedding[a];
+    const uint8_t level = level_of[a];
     uint32_t b = a;
-    while (b < n && embedding[b] == level) ++b;
-    const uint8_t before = a ? embedding[a - 1] : paragraph;
-    const uint8_t after = b < n ? embedding[b] : paragraph;
+    while (b < n && level_of[b] == level) ++b;
+    const uint8_t before = a ? level_of[a - 1] : paragraph;
+    const uint8_t after = b < n ? level_of[b] : paragraph;
     const dir sos = ((before > level ? before : level) & 1) ? R : L;
     const dir eos = ((after > level ? after : level) & 1) ? R : L;
     const bool odd = (level & 1) != 0;

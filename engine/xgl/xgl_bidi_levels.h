@@ -30,8 +30,13 @@
 //   - segment and paragraph separators (tab, line feed), and the white
 //     space before them or at the end of the text, take the paragraph's
 //     level.
-// There are no explicit embedding or isolate controls: the characters
-// that would be are neutral. A code point outside the basic plane gives
+// Before that, the explicit embedding and override controls (LRE, RLE,
+// LRO, RLO and PDF) raise the level of the text they hold over the one
+// its style gives: each push opens the next level of its direction above
+// the one in force, to 125 at most, an override makes its text strong in
+// its direction, and a PDF closes the innermost push still open; a change
+// of the styles' embedding closes them all. The controls themselves stand
+// at the level outside them. Isolate controls are neutral. A code point outside the basic plane gives
 // both of its code units its level. `out` must be as long as `text`
 // (`embedding` too); a shorter one is reported and nothing is written.
 #pragma once

@@ -22,14 +22,17 @@ std::string levels(std::u16string text, std::string embedding, uint8_t paragraph
   return s;
 }
 
+// A paragraph, its style levels and its direction, and the levels wanted.
+struct level_row {
+  std::u16string text;
+  const char* embedding;
+  uint8_t paragraph;
+  const char* want;
+  const char* why;
+};
+
 TEST(XglBidiLevels, LevelsFromDirectionAndCharacters) {
-  struct row {
-    std::u16string text;
-    const char* embedding;
-    uint8_t paragraph;
-    const char* want;
-    const char* why;
-  } rows[] = {
+  const level_row rows[] = {
       {u"abc", "", 0, "000", "left-to-right text stays at level 0"},
       {u"abc def", "", 1, "2222222", "Latin in a right-to-left paragraph reads left to right, its spaces too"},
       {u"ab \u05D0\u05D1 cd", "", 0, "00011000", "Hebrew inside Latin; spaces between the two take the paragraph's"},
@@ -54,7 +57,25 @@ TEST(XglBidiLevels, LevelsFromDirectionAndCharacters) {
        "brackets around Hebrew after Hebrew take its direction; the space after them is left to right"},
       {u"a (b \u05D0) c", "", 0, "000001000", "brackets around text of the paragraph's direction take it"},
   };
-  for (const row& r : rows) EXPECT_EQ(levels(r.text, r.embedding, r.paragraph), r.want) << r.why;
+  for (const level_row& r : rows) EXPECT_EQ(levels(r.text, r.embedding, r.paragraph), r.want) << r.why;
+}
+
+// The explicit embedding and override controls raise what they hold over
+// the style's level: an override makes its text strong in its direction,
+// an embedding leaves it to resolve at the new level; the controls stand
+// at the level outside them.
+TEST(XglBidiLevels, ExplicitEmbeddingsAndOverrides) {
+  const level_row rows[] = {
+      {u"a\u202Ebc\u202Cd", "", 0, "001100", "a right-to-left override makes Latin right to left at level 1"},
+      {u"a\u202Bb\u202Cc", "", 0, "00200", "a right-to-left embedding: Latin inside rises to level 2"},
+      {u"\u05D0\u202Dab\u202C", "", 1, "11221", "a left-to-right override in a right-to-left paragraph"},
+      {u"a\u202Eb\u202Dc\u202Cd\u202Ce", "", 0, "001121100",
+       "nested: the inner override opens level 2, each PDF closes the innermost"},
+      {u"\u202Eab", "000", 0, "011", "an override left open runs to the end"},
+      {u"\u202Eab", "001", 0, "012", "a change of the style's level closes what the controls opened"},
+      {u"a\u202Cb", "", 0, "000", "a PDF with nothing open does nothing"},
+  };
+  for (const level_row& r : rows) EXPECT_EQ(levels(r.text, r.embedding, r.paragraph), r.want) << r.why;
 }
 
 }  // namespace

@@ -189,6 +189,11 @@ int block::layout_width(view* v, int width) {
   // runs past it.
   if (s.overflow_x >= 2 && !is_document()) cw = tool::max(cw, d.dim_min.x.val());
   int mw = d.dim_min.x.val();
+  // How far right the children's border boxes reach: a child that a
+  // right-to-left block aligns at its right overflows past the right edge
+  // when its margins ask for more room than there is (a negative end
+  // margin), and what it draws there must stay within the painted extent.
+  int reach = 0;
   before_layout(v, width);
 
   const int n = d.children.size();
@@ -236,10 +241,14 @@ int block::layout_width(view* v, int width) {
     if (position >= 1) c->register_positioned(v);
     if (position >= 2) {
       // Out of the flow: placed where it would have started, below the
-      // margin of the block before it, taking no room.
+      // margin of the block before it, taking no room. A right-to-left
+      // block starts it at its right edge: the margin box's left edge
+      // stands there, and placing the box (place_positioned) takes its
+      // width to the left of it.
       int margin = 0, weight = 0;
       if (prev) collect_bottom_margin(v, prev, margin, weight);
-      c->set_pos(gool::geom::point_t<int>(cl.outer_left(), fine::whole(y + margin) + cl.outer_top()));
+      const int start_x = style_code(used_style_of(v, this).direction) == 1 ? x0 + cw : 0;
+      c->set_pos(gool::geom::point_t<int>(start_x + cl.outer_left(), fine::whole(y + margin) + cl.outer_top()));
       continue;
     }
     if (kw::visibility(cv.visibility) == kw::visibility::collapse) {
@@ -301,6 +310,7 @@ int block::layout_width(view* v, int width) {
     }
     c->set_width(v, w);
     mw = tool::max(mw, min_width_bound(v, c));
+    reach = tool::max(reach, cl.pos.x + w + cl.outer_right_inset());
     int h = c->used_height_in_flow(v, cw);
     const floats_ctx* beside = v && v->bfc_root ? v->bfc_root->get_floats(v, false) : nullptr;
     if (beside && !beside->is_empty() && avoids_floats(v, c, cv)) {
@@ -382,7 +392,7 @@ int block::layout_width(view* v, int width) {
     const floats_ctx* f = v ? v->get_bfc_floats() : nullptr;
     d.vertical_distribution = f && !f->is_empty() ? 0 : 1;
   }
-  d.extent.x = mw;
+  d.extent.x = tool::max(mw, reach);
   return height;
 }
 

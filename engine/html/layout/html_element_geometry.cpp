@@ -141,15 +141,28 @@ point element::relative_shift(view* v) const {
   if (style_code(s.position) != POSITION_RELATIVE) return point();
   element* self = const_cast<element*>(this);
   point d;
-  if (s.left.is_defined())
+  // With both sides set, the start side of the containing block wins: the
+  // right one in a right-to-left block.
+  const bool left_set = s.left.is_defined() && !s.left.is_keyword(LK_AUTO);
+  const bool right_set = s.right.is_defined() && !s.right.is_keyword(LK_AUTO);
+  if (left_set && (!right_set || !relative_offsets_from_right(v)))
     d.x = pixels(v, self, s.left).width();
-  else if (s.right.is_defined())
+  else if (right_set)
     d.x = -pixels(v, self, s.right).width();
   if (s.top.is_defined())
     d.y = pixels(v, self, s.top).height();
   else if (s.bottom.is_defined())
     d.y = -pixels(v, self, s.bottom).height();
   return d;
+}
+
+bool element::relative_offsets_from_right(view* v) const {
+  // The containing block: the nearest ancestor that does not flow as
+  // inline content (a span's direction is not its block's).
+  const element* block = parent_element();
+  while (block && block->parent_element() && block->flows_inline(v) && !block->is_atomic_inline(v))
+    block = block->parent_element();
+  return block && style_code(used_style_of(v, block).direction) == 1;
 }
 
 point element::parent_pos(view* v) const {

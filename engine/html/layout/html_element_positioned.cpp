@@ -54,22 +54,34 @@ bool is_auto_margin(const short_length& l) {
 // picture's own): the box stands inside the near side, its auto margins
 // sharing what is left between the sides (both auto centre it, the near
 // one never below 0; one auto takes all of it); without an auto margin
-// the far side gives way. `edges_*` are the border and padding of each
-// side; the margins go back into the record. Answers where the dimension
-// box starts.
+// the far side gives way. With `from_far` (the horizontal axis of a
+// right-to-left containing block) the roles turn: the far auto margin is
+// the one never below 0, and without an auto margin the near side gives
+// way. `edges_*` are the border and padding of each side; the margins go
+// back into the record. Answers where the dimension box starts.
 int place_between(int near_side, int far_side, int size, int edges_near, int edges_far, int32_t& margin_near,
-                  int32_t& margin_far, bool auto_near, bool auto_far) {
+                  int32_t& margin_far, bool auto_near, bool auto_far, bool from_far = false) {
   const int fixed_near = auto_near ? 0 : margin_near, fixed_far = auto_far ? 0 : margin_far;
   const int free = far_side - near_side - edges_near - edges_far - size - fixed_near - fixed_far;
   if (auto_near && auto_far) {
-    margin_near = free > 0 ? free / 2 : 0;
-    margin_far = free - margin_near;
+    const int far_share = free - (free > 0 ? free / 2 : 0);
+    margin_far = from_far && free < 0 ? 0 : far_share;
+    margin_near = free - margin_far;
   } else if (auto_near) {
     margin_near = free;
   } else if (auto_far) {
     margin_far = free;
+  } else if (from_far) {
+    return far_side - margin_far - edges_far - size;
   }
   return near_side + margin_near + edges_near;
+}
+
+// Whether a box's horizontal place is taken from the right: its
+// containing block (or, for its static place, the block that laid it out)
+// runs right to left.
+bool runs_from_right(view* v, const element* block) {
+  return block && style_code(used_style_of(v, block).direction) == 1;
 }
 
 // One axis of a positioned box: the two sides (start before end), the
@@ -220,8 +232,11 @@ point element::place_positioned(view* v, element* ancestor) {
     // Offsets of a relative box are taken of a zero container: percentages
     // move nothing.
     point pos = placed_pos(v) + static_offset(v, ancestor);
-    if (is_open(left) && !is_open(right)) pos.x -= px_x(v, this, right, size());
-    if (!is_open(left)) pos.x += px_x(v, this, left, size());
+    // With both sides set, the start side of the containing block wins.
+    if (!is_open(right) && (is_open(left) || relative_offsets_from_right(v)))
+      pos.x -= px_x(v, this, right, size());
+    else if (!is_open(left))
+      pos.x += px_x(v, this, left, size());
     if (!is_open(top))
       pos.y += px_y(v, this, top, size());
     else if (!is_open(bottom))
@@ -253,6 +268,7 @@ point element::place_positioned(view* v, element* ancestor) {
   const bool sized_x = !is_open(s.width) && !s.width.flex_weight(),
              sized_y = !is_open(s.height) && !s.height.flex_weight();
   const axis ax{left, right, s.width, room.x, r.p1.x, d.outer_left(), d.outer_right()};
+  const bool from_right = runs_from_right(v, b);
   if (axis_is_flexible(s, ax, true)) {
     w = distribute_axis(v, this, s, ax, true, w, used_min_width(v, room.x), tool::int_v(max_content_width(v)), pos);
     pos.x += d.margin.left;
@@ -267,7 +283,8 @@ point element::place_positioned(view* v, element* ancestor) {
     w = tool::max(used_width(v, room), w);
     pos.x = place_between(r.p1.x + px_x(v, this, left, room), r.p2.x - px_x(v, this, right, room), w,
                           d.outer_border.left + d.outer_padding.left, d.outer_border.right + d.outer_padding.right,
-                          d.margin.left, d.margin.right, is_auto_margin(lv.margin(0)), is_auto_margin(lv.margin(2)));
+                          d.margin.left, d.margin.right, is_auto_margin(lv.margin(0)), is_auto_margin(lv.margin(2)),
+                          from_right);
   } else if (!open_x) {
     pos.x = r.p1.x + px_x(v, this, left, room) + d.outer_left();
     w = (r.p2.x - px_x(v, this, right, room) - d.outer_right()) - pos.x;
@@ -278,12 +295,18 @@ point element::place_positioned(view* v, element* ancestor) {
       w = tool::max(cap.val(), used_min_width(v, room.x));
       pos.x = place_between(r.p1.x + px_x(v, this, left, room), r.p2.x - px_x(v, this, right, room), w,
                             d.outer_border.left + d.outer_padding.left, d.outer_border.right + d.outer_padding.right,
-                            d.margin.left, d.margin.right, is_auto_margin(lv.margin(0)), is_auto_margin(lv.margin(2)));
+                            d.margin.left, d.margin.right, is_auto_margin(lv.margin(0)), is_auto_margin(lv.margin(2)),
+                            from_right);
     }
   } else if (w == 0) {
     w = used_width(v, room);
   }
   set_width(v, tool::max(0, w));
+  // Both sides auto: the static place. The flow of a right-to-left block
+  // puts it at the right edge of the box's margin box (where the flow's
+  // start lies), so the box extends to the left of it.
+  if (open_x && !axis_is_flexible(s, ax, true) && runs_from_right(v, layout_parent()))
+    pos.x -= d.outer_left() + tool::max(0, w) + d.outer_right();
 
   const axis ay{top, bottom, s.height, room.y, r.p1.y, d.outer_top(), d.outer_bottom()};
   int h = 0;

@@ -225,6 +225,7 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
     uint32_t line;
     float x1, x2;
     bool opens, closes;  // the element's start (end) lies on this line
+    int last_piece;      // the piece it reaches to, in visual order
   };
   constexpr int most = 16;
   const int base = flow->edges_base;
@@ -234,6 +235,10 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
     const glyph_run& run = flow->glyph_runs[i];
     const int count = tflow::inline_chain(v, tflow::piece_node(run), element_, chain, most);
     if (run.line >= uint32_t(flow->lines.size()) || count == 0) continue;
+    // A line break box takes no room where it stands (after the line's
+    // last piece, at whichever end its level puts it): it widens no box.
+    if (element* box = tflow::inline_element(run, v))
+      if (box->is_br()) continue;
     const gool::geom::range_t<float> extent = tflow::run_extent(*flow, run);
     // The elements whose start edges and those whose end edges stand
     // beside the piece's run, when the piece holds the glyph beside which
@@ -265,18 +270,23 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
         room_right += tflow::inline_edge(v, e, !right_start, base, &margin);
         x2 -= margin;
       }
+      // The pieces of a line stand in visual order: an element's box
+      // grows over the pieces that follow one another, and text of
+      // another element that bidi reordering puts between two of its
+      // pieces splits it into two boxes.
       bool found = false;
       for (fragment& f : fragments)
-        if (f.e == e && f.line == run.line) {
+        if (f.e == e && f.line == run.line && f.last_piece == i - 1) {
           f.x1 = tool::min(f.x1, x1);
           f.x2 = tool::max(f.x2, x2);
           f.opens = f.opens || opens;
           f.closes = f.closes || closes;
+          f.last_piece = i;
           found = true;
           break;
         }
       if (found || !has_inline_box(v, e, used_style_of(v, e))) continue;
-      fragments.push(fragment{e, k, run.line, x1, x2, opens, closes});
+      fragments.push(fragment{e, k, run.line, x1, x2, opens, closes, i});
     }
   }
   if (fragments.size() == 0) return;

@@ -273,6 +273,39 @@ TEST_F(BlockLayoutTest, HorizontalPlaceByContentAlignment) {
   }
 }
 
+// The block's extent, where painting looks for what it draws, reaches the
+// right edge of every child's border box: a child that right alignment
+// pushes past the right edge (its end margin negative) is drawn, not left
+// out as lying beyond the block.
+TEST_F(BlockLayoutTest, ExtentReachesChildrenPastTheRightEdge) {
+  struct row {
+    int align;
+    const char* margin_right;
+    int child_width, want_x, want_extent;
+    const char* why;
+  };
+  const row rows[] = {
+      {3, "-100px", 20, 280, 300, "right-aligned with a negative end margin: out to 300"},
+      {3, "0px", 20, 180, 200, "right-aligned inside: as wide as the content"},
+      {1, "-100px", 20, 0, 20, "left-aligned: the end margin moves nothing"},
+      {3, "-100px", 0, 300, 300, "an empty child past the edge still counts"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    html::element* p = dom.block("p", nullptr);
+    p->c_style->horizontal_align = r.align;
+    p->c_style->width = len("200px");
+    html::element* c = dom.block("c", p);
+    c->c_style->width = len((std::to_string(r.child_width) + "px").c_str());
+    c->c_style->height = len("5px");
+    c->c_style->margin[2] = len(r.margin_right);
+    lay_out(p, 200);
+    EXPECT_EQ(c->ldata->pos.x, r.want_x);
+    EXPECT_EQ(p->ldata->extent.x.val(), r.want_extent);
+    EXPECT_GE(p->outline_rect(&v).p2.x, r.want_x + r.child_width);
+  }
+}
+
 TEST_F(BlockLayoutTest, ASecondPassAtTheSameWidthVisitsNoChild) {
   html::element* p = dom.block("p", nullptr);
   auto* c = dom.keep("c", new dravin_test::layout_stand_in(40, 200, 4000));

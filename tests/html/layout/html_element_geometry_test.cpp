@@ -284,6 +284,35 @@ TEST_F(GeometryTest, RelativeShift) {
   }
 }
 
+// With both horizontal sides set, the start side of the containing block
+// wins: "left" in a left-to-right block, "right" in a right-to-left one,
+// whatever the box's own direction; the painted place moves with it.
+TEST_F(GeometryTest, RelativeShiftInTheContainersDirection) {
+  struct row {
+    const char* container;
+    const char* style;
+    point shift;
+  };
+  const row rows[] = {
+      {"direction:ltr", "position:relative; left:10px; right:30px", {10, 0}},
+      {"direction:rtl", "position:relative; left:10px; right:30px", {-30, 0}},
+      {"direction:rtl", "position:relative; left:10px; right:30px; direction:ltr", {-30, 0}},
+      {"direction:ltr", "position:relative; left:10px; right:30px; direction:rtl", {10, 0}},
+      {"direction:rtl", "position:relative; left:10px", {10, 0}},
+      {"direction:rtl", "position:relative; left:10px; right:auto", {10, 0}},
+      {"direction:rtl", "position:relative; right:7px", {-7, 0}},
+  };
+  element* e = el("deep");
+  element* container = el("scroller");
+  for (const row& r : rows) {
+    restyle(container, std::string("overflow:hidden; height:60px; ") + r.container);
+    restyle(e, std::string("height:10px; ") + r.style);
+    const point unshifted = e->ldata->pos;
+    EXPECT_EQ(e->relative_shift(v), r.shift) << r.container << " / " << r.style;
+    EXPECT_EQ(e->parent_pos(v), unshifted + r.shift) << r.container << " / " << r.style;
+  }
+}
+
 // A popup is placed where it stands, apart from its ancestors; inside a
 // popup window its window space starts at that window's root.
 TEST_F(GeometryTest, PopupsAndWindows) {

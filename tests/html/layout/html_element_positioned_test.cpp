@@ -121,6 +121,39 @@ TEST_F(Positioned, RelativeAndFixedBoxes) {
   }
 }
 
+// A right-to-left containing block (content box 22 to 222, padding box 12
+// to 232) places from its right: the static place ends at the content's
+// right edge, the left side gives way when both sides and the width are
+// set, and of two auto margins that would be negative the right one is 0.
+// The box's own direction does not count.
+TEST_F(Positioned, ARightToLeftContainingBlockPlacesFromTheRight) {
+  struct row {
+    const char* cb;
+    const char* style;
+    const char* want;
+    const char* why;
+  } rows[] = {
+      {"direction:rtl", "width:50px; height:20px", "170,24 52x22", "no side: the static place ends at 222"},
+      {"direction:ltr", "width:50px; height:20px", "22,24 52x22", "left to right: it starts at 22"},
+      {"direction:rtl", "direction:ltr; width:50px; height:20px", "170,24 52x22", "the box's own direction aside"},
+      {"direction:rtl", "left:5px; right:5px; width:50px; top:0; height:20px", "175,7 52x22",
+       "over-constrained: right wins, 232 - 5 - 52"},
+      {"direction:ltr", "direction:rtl; left:5px; right:5px; width:50px; top:0; height:20px", "17,7 52x22",
+       "over-constrained in a left-to-right block: left wins"},
+      {"direction:rtl", "left:5px; right:5px; width:250px; margin:0 auto; top:0; height:20px", "-25,7 252x22",
+       "auto margins below 0: the right one is 0, the left one -42"},
+      {"direction:ltr", "left:5px; right:5px; width:250px; margin:0 auto; top:0; height:20px", "17,7 252x22",
+       "left to right the left one is 0"},
+      {"direction:rtl", "left:5px; right:5px; width:50px; margin:0 auto; top:0; height:20px", "96,7 52x22",
+       "room to share: centred either way"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(page_with(r.style, r.cb));
+    EXPECT_EQ(border_box("box"), r.want) << r.style;
+  }
+}
+
 // A view of 400 x 300 whose requests go through a real update queue.
 struct queue_view : dravin_test::queue_view {
   queue_view() : dravin_test::queue_view(html::sizei(400, 300)) {}

@@ -12,6 +12,7 @@
 #include "engine/html/behaviors/html_highlighted_ctl.h"
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/text/html_text_flow_lines.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/text_flow_fixture.h"
@@ -246,6 +247,41 @@ TEST(TextDraw, InlineBoxesAreDrawnAtTheirPlacesAndFilledWhenWhollySelected) {
     html::draw_text_flow(f.v(), f.tb, f.flow(), &gx, {10, 10}, &m);
     EXPECT_EQ(gx.calls("fill_rect"), r.expected) << r.why;
     EXPECT_TRUE(f.v()->selection) << r.why;
+  }
+}
+
+// An inline element's box covers the pieces of its text that follow one
+// another on the line: where bidi reordering puts other text between two
+// of its pieces, it is two boxes. The span has a background and a top
+// border of 2 pixels. Logically "ab" (the span, level 0),
+// "ef" (the span, level 1), "cd" (the block, level 1); in visual order ab,
+// cd, ef, each 20 pixels wide.
+TEST(TextDraw, AnInlineBoxSplitByReorderedTextIsTwoBoxes) {
+  struct row {
+    int ef_level;
+    lines expected;
+    const char* why;
+  } rows[] = {
+      {1,
+       {"fill_rect 0,0,255,255 0,0,20,16", "fill_rect 0,0,0,255 0,-2,20,0", "fill_rect 0,0,255,255 40,0,60,16",
+        "fill_rect 0,0,0,255 40,-2,60,0"},
+       "the block's text between the span's pieces: two boxes, each with its background and top border"},
+      {0,
+       {"fill_rect 0,0,255,255 0,0,40,16", "fill_rect 0,0,0,255 0,-2,40,0"},
+       "the span's pieces side by side: one box"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    dravin_test::text_flow_fixture t(300);
+    html::element* s = t.span("s");
+    s->c_style->background_color = gool::color_v(BLUE);
+    s->c_style->border_style[1] = 1;
+    s->c_style->border_width[1] = dravin_test::len("2px");
+    t.shape({t.text(u"ab", s, 0), t.text(u"ef", s, r.ef_level), t.text(u"cd", r.ef_level)});
+    html::tflow::layout_lines(*t.flow, t.v(), t.p);
+    dravin_test::recording_graphics gx;
+    html::draw_text_flow(t.v(), t.p, *t.flow, &gx, {0, 0}, nullptr);
+    EXPECT_EQ(gx.calls("fill_rect"), r.expected);
   }
 }
 

@@ -297,7 +297,13 @@ int text_block::layout_width(view* v, int width) {
   if (d.is_initializing) return 0;
   d.dim.x = width;
   int w = client_rect(v).width();
-  if (style_code(s.overflow_x) != -1 && d.dim_min.x.is_defined()) w = tool::max(w, d.dim_min.x._v);
+  // Lines are laid out at least at the min-content width, so that what
+  // cannot wrap overflows the box at its end: the right end left to
+  // right. A right-to-left block keeps its own width, and its line
+  // arrangement aligns a line that overflows it to its start, so that it
+  // overflows at its left.
+  const bool widens = style_code(s.overflow_x) != -1 && style_code(s.direction) != 1;
+  if (widens && d.dim_min.x.is_defined()) w = tool::max(w, d.dim_min.x._v);
   // The lines kept are those of this width: either the last pass was at
   // it, or the lines were laid out for it (the height pass records the
   // client width, which a box widened to its min-content width exceeds).
@@ -305,7 +311,7 @@ int text_block::layout_width(view* v, int width) {
   if (d.dim_min.x.is_defined() && d.dim_min.y.is_defined() && same_lines) return d.dim_min.y._v;
   if (!d.dim_min.x.is_defined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)) {
     calc_intrinsic_widths(v);
-    if (style_code(s.overflow_x) != -1) w = tool::max(w, d.dim_min.x.val());
+    if (widens) w = tool::max(w, d.dim_min.x.val());
   }
   const int ws = style_code(s.white_space);
   if (ws == 1 || ws == 2) w = tool::max(w, d.dim_max.x.val());

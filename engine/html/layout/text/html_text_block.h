@@ -135,7 +135,8 @@ class text_block : public element {
   // min-content and max-content widths of the box, inner edges included.
   void calc_intrinsic_widths(view* v) override;
   // Lays the lines out for a box `w` wide (never narrower than the
-  // min-content width unless overflow-x is "none", nor than the max-content
+  // min-content width unless overflow-x is "none" or the block runs right
+  // to left, whose lines overflow at their left; nor than the max-content
   // width for text that does not wrap) and answers the content height.
   int layout_width(view* v, int w) override;
   // Stores the height; top, middle and bottom vertical alignment move the

@@ -170,7 +170,12 @@ void text_flow::apply_letter_spacing(view* v, element* e) {
     text_pos r = q;
     next_cluster(r);
     if (r.pos >= length || r.pos <= q.pos) break;  // the text's last cluster is never spaced
-    if (!inline_element_at(v, q)) {
+    // An invisible format control (a bidi embedding, a zero-width space or
+    // joiner) is no letter: it takes no spacing.
+    const char16_t c = text[int(q.pos)];
+    const bool format_control = r.pos == q.pos + 1 && ((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+                                                       (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF);
+    if (!format_control && !inline_element_at(v, q)) {
       style* s = run_style(runs[int(q.run)], v);
       if (!s) s = e->used_style(v);
       if (s != seen) {
@@ -208,6 +213,16 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
     node* n = run_node(runs[i]);
     element* box = n && n->is_element() ? static_cast<element*>(n) : nullptr;
     return box && stands_as_box(v, box) && (box->is_br() || box->is_out_of_flow(v) || box->float_side(v) != 0);
+  };
+  // A run that ends a line by force: a line break box, or a line feed
+  // kept by the white space.
+  auto breaks_line = [&](int i) {
+    node* n = run_node(runs[i]);
+    if (n && n->is_element() && static_cast<element*>(n)->is_br()) return true;
+    const text_run& r = runs[i];
+    for (uint32_t k = r.start; k < r.start + r.length && k < chars.length; ++k)
+      if (chars[k] == u'\n') return true;
+    return false;
   };
   // Most flows hold only their block's own text: nothing to do.
   bool nested = false;
@@ -249,14 +264,18 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
     if (last_run < 0 || first > last_run) return;  // no glyph of its own
     const bool right_start = starts_at_right(v, el);
     int start_run = first, end_run = last_run;
+    // A forced break ends the stretch: the runs after it are on another
+    // line, and the edges stay on the element's first and last lines.
     if (runs[first].is_rtl() != right_start)
       for (int j = first + 1; j <= last_run; ++j) {
+        if (breaks_line(j)) break;
         if (!takes[j]) continue;
         if (runs[j].level() != runs[first].level()) break;
         start_run = j;
       }
     if (runs[last_run].is_rtl() == !right_start)
       for (int j = last_run - 1; j >= first; --j) {
+        if (breaks_line(j)) break;
         if (!takes[j]) continue;
         if (runs[j].level() != runs[last_run].level()) break;
         end_run = j;

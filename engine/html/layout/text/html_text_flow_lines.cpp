@@ -386,7 +386,9 @@ text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32
         const int outside = el->ldata->outer_left() + el->ldata->outer_right();
         float left, right;
         f.object_room(f.glyph_of(cursor), left, right);
-        least = float(min_width_bound(v, el) + outside);
+        // Its least is never more than its widest: a max-width below its
+        // content's least width holds both.
+        least = float(tool::min(min_width_bound(v, el), max_width_bound(v, el)) + outside);
         if (el->behaviors) least = tool::max(least, float(el->min_content_width(v)));
         least += left + right;
         widest = tool::max(ch.width, float(max_width_bound(v, el) + outside) + left + right);

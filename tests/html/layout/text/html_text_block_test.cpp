@@ -6,16 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/html_layout_dump.h"
+#include "engine/html/paint/html_text_draw.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_shaper.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/pixel_view.h"
+#include "tests/support/recording_graphics.h"
 #include "tests/support/text_flow_fixture.h"
 
 namespace {
@@ -154,22 +158,29 @@ TEST(TextBlock, WidthPassIsCachedPerWidth) {
   struct row {
     const char* why;
     int white_space;
+    int direction;
     int width;
     int lines;
     int layout_width;
+    float first_x;  // where the first line's first piece starts
   } rows[] = {
-      {"normal text wraps at the width", WS_NORMAL, 50, 2, 50},
-      {"never narrower than the longest word", WS_NORMAL, 5, 3, 20},
-      {"nowrap is laid out at its max-content width", WS_NOWRAP, 30, 1, 80},
+      {"normal text wraps at the width", WS_NORMAL, 0, 50, 2, 50, 0},
+      {"never narrower than the longest word", WS_NORMAL, 0, 5, 3, 20, 0},
+      {"nowrap is laid out at its max-content width", WS_NOWRAP, 0, 30, 1, 80, 0},
+      {"right to left at its own width: the long word overflows at the left", WS_NORMAL, 1, 5, 3, 5, -15},
+      {"right to left, wrapping at the width: aligned right", WS_NORMAL, 1, 50, 2, 50, 0},
   };
   for (const row& r : rows) {
     text_block_fixture f(r.width);
     f.t.style().white_space = r.white_space;
+    f.t.style().direction = r.direction;
     f.t.style().refresh_layout();
     text_block::layout_data& d = f.flow();
     const int h = f.tb->layout_width(f.v(), r.width);
     EXPECT_EQ(d.lines.size(), r.lines) << r.why;
     EXPECT_EQ(d.layout_dim.x, r.layout_width) << r.why;
+    ASSERT_GT(d.glyph_runs.size(), 0) << r.why;
+    EXPECT_FLOAT_EQ(d.glyph_runs[d.lines[0].first_glyph_run].x, r.first_x) << r.why;
     EXPECT_GT(h, 0) << r.why;
     // A mark a new line layout would clear: the second pass at the same
     // width answers the kept height without laying out.
@@ -366,6 +377,51 @@ struct text_page {
     return std::string(out.begin(), out.end());
   }
 };
+
+// An inline box split by a line break keeps its start edges on its first
+// line and its end edges on its last, on the sides its direction gives
+// (the right and the left one for a right-to-left span), whatever the
+// levels of its text; the line break, standing past the first line's
+// text and its start edges, widens none of its box. Each character is 10
+// pixels wide: the start edges take 60 + 2 + 10, the end edges 30 + 2 + 5.
+TEST(TextBlockContent, AnInlineBoxSplitByALineBreakKeepsItsEdgesOnItsLines) {
+  struct row {
+    const char* direction;
+    const char* lines;                 // the layout dump's lines
+    int background_x1, background_x2;  // the span's background on its first line
+    const char* why;
+  } rows[] = {
+      {"rtl", "line 0-3 (0, 0, 92, 16) line 3-5 (0, 16, 57, 16)", 0, 30,
+       "right to left: the start edges at the right of the first line, the end edges at the left of the last"},
+      {"ltr", "line 0-3 (0, 0, 57, 16) line 3-5 (0, 16, 92, 16)", 32, 57,
+       "left to right: the start edges at the left of the first line"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    text_page page(std::string("<style>body { margin: 0 } p { width: 300px; margin: 0; line-height: 16px }"
+                               " span { direction: ") +
+                   r.direction +
+                   "; background: #0000ff; border: 2px solid; border-top-width: 0; border-bottom-width: 0;"
+                   " padding: 0 10px 0 5px; margin: 0 60px 0 30px }</style><p id=p><span>ab<br>cd</span></p>");
+    text_block* tb = page.block(u"p");
+    ASSERT_NE(tb, nullptr);
+    std::string lines;
+    const std::string dump = html::layout_dump(page.v, tb).c_str();
+    for (size_t at = dump.find("line "); at != std::string::npos; at = dump.find("line ", at + 1)) {
+      const size_t end = dump.find(')', at);
+      lines += (lines.empty() ? "" : " ") + dump.substr(at, end + 1 - at);
+    }
+    EXPECT_EQ(lines, r.lines);
+    dravin_test::recording_graphics gx;
+    html::draw_text_flow(page.v, tb, tb->get_flow(page.v), &gx, {0, 0}, nullptr);
+    const std::vector<std::string> fills = gx.calls("fill_rect");
+    ASSERT_FALSE(fills.empty());
+    int x1 = -1, y1 = -1, x2 = -1, y2 = -1;
+    ASSERT_EQ(std::sscanf(fills[0].c_str(), "fill_rect 0,0,255,255 %d,%d,%d,%d", &x1, &y1, &x2, &y2), 4) << fills[0];
+    EXPECT_EQ(x1, r.background_x1) << fills[0];
+    EXPECT_EQ(x2, r.background_x2) << fills[0];
+  }
+}
 
 // What a text block answers about its content: its text with the
 // pseudo-elements', whether it shows any, its accessible name, and who

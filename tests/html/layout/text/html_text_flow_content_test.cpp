@@ -61,7 +61,7 @@ struct flow_fixture {
 // Letter spacing goes after every cluster but the text's last and never on
 // an inline element; where runs meet it follows the next run's style.
 TEST(TextFlowContent, LetterSpacing) {
-  enum : int { PLAIN, WITH_OBJECT, TWO_SPANS_UNDEFINED, TWO_SPANS_ZERO, COMBINING, NO_FLAG };
+  enum : int { PLAIN, WITH_OBJECT, TWO_SPANS_UNDEFINED, TWO_SPANS_ZERO, COMBINING, NO_FLAG, FORMAT_CONTROLS };
   struct row {
     const char* why;
     int kind;
@@ -76,6 +76,8 @@ TEST(TextFlowContent, LetterSpacing) {
       // e + combining acute is one cluster: the mark's glyph takes it
       {"combining sequence", COMBINING, "12 10 2 10"},
       {"element without the flag", NO_FLAG, "10 10 10"},
+      // a bidi override and a zero-width space are no letters
+      {"invisible format controls", FORMAT_CONTROLS, "12 10 12 10 10"},
   };
   for (const row& r : rows) {
     flow_fixture f;
@@ -94,6 +96,7 @@ TEST(TextFlowContent, LetterSpacing) {
         f.text(f.span(1, r.kind == TWO_SPANS_ZERO ? "0px" : ""), u"cd");
         break;
       case COMBINING: f.text(f.p, u"ae\u0301b"); break;
+      case FORMAT_CONTROLS: f.text(f.p, u"a\u202Eb\u200Bc"); break;
     }
     f.fill(r.kind != NO_FLAG);
     EXPECT_EQ(f.advances(), r.expected) << r.why;

@@ -158,6 +158,38 @@ TEST(TextFlowLines, InlineElementsOnLines) {
   }
 }
 
+// An inline box counts in the widths between its least and its widest,
+// the widest held by its max-width; a max-width below the least width of
+// its content holds the least as well (it is never more than the widest).
+TEST(TextFlowLines, AnInlineBoxCountsWithinItsMaxWidth) {
+  struct row {
+    const char* width;      // "" for auto
+    const char* max_width;  // "" for none
+    int min_width, max_width_total;
+    const char* why;
+  } rows[] = {
+      {"", "", 30, 40, "auto: its content's widths (30), beside the 10 of the text"},
+      {"", "20px", 20, 30, "a max-width below its least width holds both"},
+      {"", "35px", 30, 40, "a max-width above its widths holds nothing"},
+      {"30px", "20px", 20, 30, "a width above the max-width is held too"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    text_flow_fixture t(200);
+    html::element* b = t.box("b", 30, 10);
+    html::style& s = dravin_test::own_style(b);
+    s.width = *r.width ? dravin_test::len(r.width) : html::length_v();
+    if (*r.max_width) s.max_width = dravin_test::len(r.max_width);
+    s.refresh_layout();
+    b->ensure_layout(t.v());
+    t.shape({t.text(u"a"), text_flow_fixture::object(b)});
+    int min_w = 0, max_w = 0;
+    calc_intrinsic_widths(*t.flow, t.v(), t.p, min_w, max_w);
+    EXPECT_EQ(min_w, r.min_width);
+    EXPECT_EQ(max_w, r.max_width_total);
+  }
+}
+
 TEST(TextFlowLines, LineBreakBoxEndsTheLine) {
   // The ::before box of a BR is a must-break; another inline box is not.
   struct row {
