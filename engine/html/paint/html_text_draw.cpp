@@ -28,9 +28,15 @@ using recti = gool::geom::rect_t<int>;
 // parents to the text block: the first element on it, stopping at the
 // block and at the first element that is not laid out inline (text is not
 // drawn over a background past it), for which `stop` answers true.
+// The nodes of an anonymous block stay children of the block that made it:
+// they are walked up through their inline boxes (one split around a block
+// among them) to that block, the first that is not inline.
 template <class F> bool walk_inline_ancestors(const gool::tflow::glyph_run& run, view* v, element* block, F stop) {
   node* n = tflow::piece_node(run);
-  for (element* e = n ? n->layout_element() : nullptr; e && e != block; e = e->find_layout_parent(v)) {
+  const bool anonymous = block && block->is_synthetic();
+  element* from = n ? n->layout_element() : nullptr;
+  if (anonymous && from == block) from = n->is_element() ? static_cast<element*>(n) : n->parent_element();
+  for (element* e = from; e && e != block; e = anonymous ? e->parent_element() : e->find_layout_parent(v)) {
     if (!e->flows_inline(v)) return false;
     if (stop(e)) return true;
   }
