@@ -43,6 +43,17 @@ template <class F> bool walk_inline_ancestors(const gool::tflow::glyph_run& run,
   return false;
 }
 
+// Where the relatively positioned inline boxes from `e` up to the text
+// block move what they hold: their shifts summed, (0, 0) without one.
+pointi inline_relative_shift(view* v, element* e, element* block) {
+  pointi shift(0, 0);
+  for (; e && e != block; e = e->parent_element()) {
+    if (!e->flows_inline(v)) break;
+    shift += e->relative_shift(v);
+  }
+  return shift;
+}
+
 // The element and its ancestors up to the text block are drawn: visible
 // and not fully transparent.
 bool is_drawable_chain(element* e, view* v, element* block) {
@@ -307,9 +318,10 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
     if (!f.closes) w[end_side] = pad[end_side] = 0;
     const int baseline = origin.y + line.y + line.baseline + e->vertical_shift(v, element_);
     const int ascent = font ? int(font->ascent) : 0, descent = font ? int(font->descent) : 0;
-    const int dx = origin.x + x_shift;
-    const recti outer(int(std::lround(f.x1)) + dx, baseline - ascent - pad[1] - w[1], int(std::lround(f.x2)) + dx,
-                      baseline + descent + pad[3] + w[3]);
+    const pointi moved = inline_relative_shift(v, e, element_);
+    const int dx = origin.x + x_shift + moved.x;
+    const recti outer(int(std::lround(f.x1)) + dx, baseline - ascent - pad[1] - w[1] + moved.y,
+                      int(std::lround(f.x2)) + dx, baseline + descent + pad[3] + w[3] + moved.y);
     if (s.background_color.is_defined() && !s.background_color.is_transparent())
       gfx->fill_rect(s.background_color.to_argb(),
                      recti(outer.p1.x + w[0], outer.p1.y + w[1], outer.p2.x - w[2], outer.p2.y - w[3]));
@@ -402,7 +414,14 @@ bool text_draw_ctx::draw_run(const glyph_run& run) {
       break;
     }
   }
-  const float y = float(origin.y + line.y + b);
+  float y = float(origin.y + line.y + b);
+  // Text inside relatively positioned inline boxes is drawn where they
+  // move it.
+  if (!flow->plain && parent != element_) {
+    const pointi moved = inline_relative_shift(v, parent, element_);
+    x += float(moved.x);
+    y += float(moved.y);
+  }
   baseline_y = y;
   line_height = float(line.height);
 
