@@ -3,11 +3,18 @@
 // first layout (a class set, text replaced, a row's cells rewritten) is laid
 // out by the next paint. It paints into a recording graphics unless its
 // user draws into a surface of its own. Clear `q` before the view lets its
-// document go, so that no queued update outlives the tree.
+// document go, so that no queued update outlives the tree. A laid-out page
+// is markup parsed into such a view and painted once.
 #pragma once
 
+#include <string>
+
+#include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_update_queue.h"
+#include "engine/tool/tl_ustring.h"
+#include "tests/support/markup_support.h"
 #include "tests/support/recording_graphics.h"
 
 namespace dravin_test {
@@ -21,6 +28,28 @@ class queue_view : public html::headless_view {
   void add_children_change(html::element* e) override { q.add_children_change(this, e); }
   bool absorb_change(html::element* e, uint32_t mask) override { return q.absorb_change(e, mask); }
   html::update_queue q;
+};
+
+// The markup parsed into a queue view of the given size and painted; the
+// queue is cleared before the view lets the document go.
+struct laid_out_page {
+  laid_out_page(const std::string& markup, html::sizei client) : v(new queue_view(client)) {
+    doc = parse(markup, v);
+    v->set_doc(doc);
+    v->paint(nullptr, true);
+  }
+  ~laid_out_page() {
+    v->q.clear();
+    v->set_doc(nullptr);
+  }
+  laid_out_page(const laid_out_page&) = delete;
+  laid_out_page& operator=(const laid_out_page&) = delete;
+  html::element* find(const char* selector) {
+    const tool::ustring sel = tool::utf8_to_ustring(tool::make_slice(selector));
+    return html::find_first(nullptr, doc, sel.chars(), false, true);
+  }
+  tool::handle<queue_view> v;
+  tool::handle<html::document> doc;
 };
 
 }  // namespace dravin_test

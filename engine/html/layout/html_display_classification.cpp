@@ -88,6 +88,62 @@ style* element::mark_style(view* v, node*, uint32_t mark_value) {
   return s ? s.ptr() : used_style(v);
 }
 
+namespace {
+
+// How deep the search for a block inside nested inline boxes goes: deeper
+// than any page's inline markup, short of the tree builder's nesting.
+constexpr int split_search_depth = 32;
+
+bool splits_at(view* v, const element* e, int depth);
+
+// A child that puts a block in the flow of the inline that holds it.
+bool breaks_inline(view* v, const node* n, int depth) {
+  if (!n->is_element()) return false;
+  const element* k = static_cast<const element*>(n);
+  const layout_values& ks = used_style_of(v, k).layout();
+  if (ks.is_collapsed() || ks.float_code != 0 || k->is_out_of_flow(v)) return false;
+  switch (kw::display(ks.display)) {
+    case kw::display::block:
+    case kw::display::list_item:
+    case kw::display::table: return true;
+    case kw::display::inline_: return splits_at(v, k, depth + 1);
+    default: return false;
+  }
+}
+
+bool splits_at(view* v, const element* e, int depth) {
+  if (depth > split_search_depth || !styled_for(v, e)) return false;
+  const layout_values& s = used_style_of(v, e).layout();
+  if (kw::display(s.display) != kw::display::inline_ || s.position != 0 || s.flow != 0 || !e->flows_inline(v))
+    return false;
+  if (const css_content* pc = e->generated_content(); pc && pc->generated) return false;
+  for (const tool::handle<node>& c : e->children)
+    if (breaks_inline(v, c.ptr(), depth)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool element::splits_around_block(view* v) const { return splits_at(v, this, 0); }
+
+bool element::continues_past_block(view* v, const node* n, bool after) const {
+  if (!n || !splits_around_block(v)) return false;
+  for (const node* c = n; c && c != this; c = c->parent_element()) {
+    const element* p = c->parent_element();
+    if (!p) return false;
+    const int at = c->index();
+    if (at < 0 || at >= p->children.size() || p->children[at].ptr() != c) return false;
+    if (after) {
+      for (int i = at + 1; i < p->children.size(); ++i)
+        if (breaks_inline(v, p->children[i].ptr(), 0)) return true;
+    } else {
+      for (int i = at - 1; i >= 0; --i)
+        if (breaks_inline(v, p->children[i].ptr(), 0)) return true;
+    }
+  }
+  return false;
+}
+
 bool element::is_inline_level(view* v) const {
   if (!styled_for(v, this)) return !tag_block_level(this);
   const layout_values& s = used_style_of(v, this).layout();

@@ -209,6 +209,14 @@ bool is_single_inline_block(node_list run) {
   return s && kw::display(s->layout().display) == kw::display::inline_block;
 }
 
+// The node stands inside an inline box split around a block, below `e`:
+// its line draws a part of that box, so it is no box of its own.
+bool in_split_inline(view* v, node* n, element* e) {
+  for (element* p = n->parent_element(); p && p != e; p = p->parent_element())
+    if (p->splits_around_block(v)) return true;
+  return false;
+}
+
 bool is_table_container(view* v, element* e) {
   if (!e) return false;
   const layout_values& s = used_style_of(v, e).layout();
@@ -266,15 +274,29 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
   // element's content), the TEXT elements the markup reader cuts a long
   // text into flow as the text they hold, so that the paragraph stays one.
   const bool as_text = flow_of(used_style_of(v, this)) == flow_text || flows_inline(v);
+  //
+  // An inline element of the flow that holds a block (a DIV inside a SPAN)
+  // is split around it: its content joins this element's content, so the
+  // runs before and after the block become lines of their own and the block
+  // stands between them at this element's width. The inline's text keeps
+  // its style, and the lines of each run are drawn inside a part of its
+  // inline box (its start edge on the first part, its end on the last).
   struct unfold {
-    static void into(view* v, const element* e, bool as_text, tool::array<tool::handle<node>>& out) {
+    static void into(view* v, element* e, bool as_text, tool::array<tool::handle<node>>& out, bool split = false) {
+      const css_content* pc = split ? e->generated_content() : nullptr;
+      if (pc && pc->before) out.push(pc->before.ptr());
       for (int i = 0; i < e->children.size(); ++i) {
         node* c = e->children[i];
-        if (c->is_element() && unfolds(v, static_cast<element*>(c), as_text))
+        if (!c->is_element())
+          out.push(c);
+        else if (unfolds(v, static_cast<element*>(c), as_text))
           into(v, static_cast<element*>(c), as_text, out);
+        else if (!as_text && static_cast<element*>(c)->splits_around_block(v))
+          into(v, static_cast<element*>(c), as_text, out, true);
         else
           out.push(c);
       }
+      if (pc && pc->after) out.push(pc->after.ptr());
     }
     static bool unfolds(view* v, const element* c, bool as_text) {
       const kw::display display = kw::display(used_style_of(v, c).layout().display);
@@ -464,7 +486,7 @@ void element::create_layout_content(view* v, const style& s, int f, bool to_make
       rest.start += 1;
       rest.length -= 1;
     } else if (!is_ignorable_run(v, run)) {
-      if (is_single_inline_block(run)) {
+      if (is_single_inline_block(run) && !in_split_inline(v, run[0], this)) {
         l->add_child(v, this, static_cast<element*>(run[0].ptr()));
       } else {
         tool::handle<element> w = make_wrapper(run);

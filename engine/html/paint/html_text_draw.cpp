@@ -28,13 +28,30 @@ using recti = gool::geom::rect_t<int>;
 // parents to the text block: the first element on it, stopping at the
 // block and at the first element that is not laid out inline (text is not
 // drawn over a background past it), for which `stop` answers true.
+// The nodes of an anonymous block stay children of the block that made it:
+// they are walked up through their inline boxes (one split around a block
+// among them) to that block, the first that is not inline.
 template <class F> bool walk_inline_ancestors(const gool::tflow::glyph_run& run, view* v, element* block, F stop) {
   node* n = tflow::piece_node(run);
-  for (element* e = n ? n->layout_element() : nullptr; e && e != block; e = e->find_layout_parent(v)) {
+  const bool anonymous = block && block->is_synthetic();
+  element* from = n ? n->layout_element() : nullptr;
+  if (anonymous && from == block) from = n->is_element() ? static_cast<element*>(n) : n->parent_element();
+  for (element* e = from; e && e != block; e = anonymous ? e->parent_element() : e->find_layout_parent(v)) {
     if (!e->flows_inline(v)) return false;
     if (stop(e)) return true;
   }
   return false;
+}
+
+// Where the relatively positioned inline boxes from `e` up to the text
+// block move what they hold: their shifts summed, (0, 0) without one.
+pointi inline_relative_shift(view* v, element* e, element* block) {
+  pointi shift(0, 0);
+  for (; e && e != block; e = e->parent_element()) {
+    if (!e->flows_inline(v)) break;
+    shift += e->relative_shift(v);
+  }
+  return shift;
 }
 
 // The element and its ancestors up to the text block are drawn: visible
@@ -311,9 +328,10 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
     if (!f.closes) w[end_side] = pad[end_side] = 0;
     const int baseline = origin.y + line.y + line.baseline + e->vertical_shift(v, element_);
     const int ascent = font ? int(font->ascent) : 0, descent = font ? int(font->descent) : 0;
-    const int dx = origin.x + x_shift;
-    const recti outer(int(std::lround(f.x1)) + dx, baseline - ascent - pad[1] - w[1], int(std::lround(f.x2)) + dx,
-                      baseline + descent + pad[3] + w[3]);
+    const pointi moved = inline_relative_shift(v, e, element_);
+    const int dx = origin.x + x_shift + moved.x;
+    const recti outer(int(std::lround(f.x1)) + dx, baseline - ascent - pad[1] - w[1] + moved.y,
+                      int(std::lround(f.x2)) + dx, baseline + descent + pad[3] + w[3] + moved.y);
     if (s.background_color.is_defined() && !s.background_color.is_transparent())
       gfx->fill_rect(s.background_color.to_argb(),
                      recti(outer.p1.x + w[0], outer.p1.y + w[1], outer.p2.x - w[2], outer.p2.y - w[3]));
@@ -406,7 +424,14 @@ bool text_draw_ctx::draw_run(const glyph_run& run) {
       break;
     }
   }
-  const float y = float(origin.y + line.y + b);
+  float y = float(origin.y + line.y + b);
+  // Text inside relatively positioned inline boxes is drawn where they
+  // move it.
+  if (!flow->plain && parent != element_) {
+    const pointi moved = inline_relative_shift(v, parent, element_);
+    x += float(moved.x);
+    y += float(moved.y);
+  }
   baseline_y = y;
   line_height = float(line.height);
 

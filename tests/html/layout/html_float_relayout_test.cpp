@@ -23,11 +23,6 @@
 
 namespace {
 
-// A view of 640 x 480 whose requests go through a real update queue.
-struct queue_view : dravin_test::queue_view {
-  queue_view() : dravin_test::queue_view(html::sizei(640, 480)) {}
-};
-
 // A heading, an entry row of two floats in a block of fixed height, a list
 // below it: the floats must stay in their row, beside each other.
 std::string page(const char* draft_class, const char* draft_text) {
@@ -49,22 +44,10 @@ std::string page(const char* draft_class, const char* draft_text) {
          "<div class=summary>1 of 2 left</div></body></html>";
 }
 
-struct laid_out_page {
-  explicit laid_out_page(const std::string& markup) : v(new queue_view) {
-    doc = dravin_test::parse(markup, v);
-    v->set_doc(doc);
-    v->paint(nullptr, true);
-  }
-  ~laid_out_page() {
-    v->q.clear();
-    v->set_doc(nullptr);
-  }
-  laid_out_page(const laid_out_page&) = delete;
-  laid_out_page& operator=(const laid_out_page&) = delete;
-  html::element* find(const char* selector) {
-    const tool::ustring sel = tool::utf8_to_ustring(tool::make_slice(selector));
-    return html::find_first(nullptr, doc, sel.chars(), false, true);
-  }
+// A page in a view of 640 x 480 whose requests go through a real update
+// queue.
+struct laid_out_page : dravin_test::laid_out_page {
+  explicit laid_out_page(const std::string& markup) : dravin_test::laid_out_page(markup, html::sizei(640, 480)) {}
   // Every element's box in document order: "tag x,y w x h" per element.
   std::string boxes() {
     std::string out;
@@ -78,8 +61,6 @@ struct laid_out_page {
     }
     return out;
   }
-  tool::handle<queue_view> v;
-  tool::handle<html::document> doc;
 };
 
 void set_first_text(html::element* e, const char* text, html::view* v) {

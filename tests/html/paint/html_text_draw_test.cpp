@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "engine/html/behaviors/html_highlighted_ctl.h"
+#include "engine/html/css/html_css_keywords.h"
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/text/html_text_flow_lines.h"
+#include "tests/support/pixel_view.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/text_flow_fixture.h"
@@ -105,6 +107,65 @@ TEST(TextDraw, PiecesAreDrawnAtTheirBaselinesWithTheirColoursAndBackgrounds) {
   f.tb->draw_content(f.v(), &g2, {10, 10}, html::DRAW_IN_FLOW);
   EXPECT_EQ(g2.calls("glyphs"),
             (lines{"glyphs 0+3 10,50 0,128,0,255", "glyphs 3+2 40,50 0,0,255,255", "glyphs 7+2 10,66 0,128,0,255"}));
+}
+
+// Text inside relatively positioned inline boxes is drawn where their
+// offsets move it, with its background; the line keeps its place: "ab",
+// then "cd" in a yellow span, then "ef", each glyph 10 pixels wide on the
+// baseline at 13, drawn at (10, 10).
+TEST(TextDraw, RelativelyPositionedInlineBoxesMoveTheirText) {
+  struct row {
+    const char *outer_left, *outer_top, *inner_left, *inner_top;  // "" unset; the outer span holds "cd"
+    const char* glyphs;                                           // the span's piece
+    const char* background;                                       // its fill
+    const char* why;
+  };
+  const row rows[] = {
+      {"", "", "", "", "glyphs 2+2 30,23 0,0,255,255", "fill_rect 255,255,0,255 30,10,50,26", "no offset"},
+      {"5px", "7px", "", "", "glyphs 2+2 35,30 0,0,255,255", "fill_rect 255,255,0,255 35,17,55,33",
+       "left and top move the span's text and background"},
+      {"-4px", "", "", "", "glyphs 2+2 26,23 0,0,255,255", "fill_rect 255,255,0,255 26,10,46,26",
+       "a negative offset moves it back"},
+      {"5px", "7px", "3px", "2px", "glyphs 2+2 38,32 0,0,255,255", "fill_rect 255,255,0,255 38,19,58,35",
+       "a relative span inside another adds its offsets to its own text and background"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    text_block_fixture f(100, {});
+    f.t.text(u"ab");
+    html::element* span = f.t.span("s");
+    html::style& ss = f.t.restyle(span);
+    ss.color = gool::color_v(BLUE);
+    ss.background_color = gool::color_v(YELLOW);
+    html::element* holder = span;
+    if (*r.outer_left || *r.outer_top) {
+      ss.position = int(html::kw::position::relative);
+      if (*r.outer_left) ss.left = dravin_test::len(r.outer_left);
+      if (*r.outer_top) ss.top = dravin_test::len(r.outer_top);
+    }
+    if (*r.inner_left) {
+      // The inner span holds the text and the background.
+      ss.background_color = gool::color_v();
+      holder = f.t.fx.dom.el("inner", html::tag::T_SPAN);
+      span->append_child(holder, nullptr);
+      html::style& is = f.t.restyle(holder);
+      is.color = gool::color_v(BLUE);
+      is.background_color = gool::color_v(YELLOW);
+      is.position = int(html::kw::position::relative);
+      is.left = dravin_test::len(r.inner_left);
+      is.top = dravin_test::len(r.inner_top);
+    }
+    f.t.text(u"cd", holder);
+    f.t.text(u"ef");
+    f.tb = static_cast<html::text_block*>(html::text_block::setup(f.t.p));
+    f.t.style().color = gool::color_v(RED);
+    f.flow();
+    f.tb->layout_width(f.v(), 100);
+    dravin_test::recording_graphics gx;
+    f.tb->draw_content(f.v(), &gx, {10, 10}, html::DRAW_IN_FLOW);
+    const lines expected = {"glyphs 0+2 10,23 255,0,0,255", r.background, r.glyphs, "glyphs 4+2 50,23 255,0,0,255"};
+    EXPECT_EQ(drawn(gx), expected);
+  }
 }
 
 TEST(TextDraw, SelectionAndMarkedRangesSplitThePiece) {

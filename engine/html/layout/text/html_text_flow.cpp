@@ -84,8 +84,14 @@ bool starts_at_right(view* v, element* e) { return style_code(e->used_style(v)->
 int inline_chain(view* v, node* n, element* b, element** out, int most) {
   element* inner[16];
   int count = 0;
+  // An anonymous block's nodes stay children of the block that made it:
+  // their inline boxes end at the first box that is not inline, that block.
+  const bool anonymous = b && b->is_synthetic();
   for (element* p = n ? n->parent_element() : nullptr; p && p != b; p = p->parent_element()) {
-    if (!p->flows_inline(v)) return 0;  // not laid out by b's own lines
+    if (!p->flows_inline(v)) {
+      if (anonymous) break;
+      return 0;  // not laid out by b's own lines
+    }
     if (count < 16) inner[count++] = p;
   }
   const int taken = count < most ? count : most;
@@ -280,10 +286,18 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
         if (runs[j].level() != runs[last_run].level()) break;
         end_run = j;
       }
-    mark(start_run, true, k);
-    add(start_run, right_start, inline_edge(v, el, false, base));
-    mark(end_run, false, k);
-    add(end_run, !right_start, inline_edge(v, el, true, base));
+    // The part of an inline split around a block (the runs of an
+    // anonymous block) has its start edge only where the box starts, its
+    // end edge only where it ends.
+    const bool split = e->is_synthetic() && el->splits_around_block(v);
+    if (!split || !el->continues_past_block(v, run_node(runs[first]), false)) {
+      mark(start_run, true, k);
+      add(start_run, right_start, inline_edge(v, el, false, base));
+    }
+    if (!split || !el->continues_past_block(v, run_node(runs[last_run]), true)) {
+      mark(end_run, false, k);
+      add(end_run, !right_start, inline_edge(v, el, true, base));
+    }
     if (inline_edges_follow_width(v, el)) edges_follow_width = true;
   };
   for (int i = 0; i < run_count; ++i) {
