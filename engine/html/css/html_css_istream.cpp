@@ -221,12 +221,16 @@ bool selector_source::scan_hex_color() {
   step();
   int digits = 0;
   while (pos < end && tool::is_xdigit(*pos)) {
-    if (digits == 8) return false;  // a ninth digit: the position stays on it
     token.push(*pos);
     step();
     ++digits;
   }
-  return digits >= 3;
+  // The hash is one word: letters or digits that go on past the hex
+  // digits ("#00fg00"), or a ninth digit, make all of it no colour, and
+  // what follows the word (the ";" of the declaration) is no part of it.
+  const size_t before = token.size();
+  scan_name_chars();
+  return token.size() == before && digits >= 3 && digits <= 8;
 }
 
 bool selector_source::scan_digits() {
@@ -478,9 +482,8 @@ int selector_source::get_value_token() {
     case u'"':
     case u'\'': return scan_string() ? css_token::string : css_token::error;
     case u'#':
-      if (scan_hex_color()) return css_token::color;
-      step();
-      return css_token::error;
+      // The "#" is taken whatever follows it.
+      return scan_hex_color() ? css_token::color : css_token::error;
     case u')':
     case u',':
     case u'/':

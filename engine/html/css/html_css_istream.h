@@ -156,7 +156,7 @@ class selector_source {
   bool scan_letters();
   // Letters, digits, "_", "-" and escapes; always true, maybe empty.
   bool scan_name_chars();
-  // At "#": "#" and 3 to 8 hex digits.
+  // At "#": "#" and 3 to 8 hex digits making the whole word after it.
   bool scan_hex_color();
   // Decimal digits; true when at least one was read.
   bool scan_digits();

@@ -202,7 +202,9 @@ void collect(view* v, element* e, int side, int& margin, int& flex, int depth = 
   const int n = e->layout_child_count();
   if (n == 0) return;
   const bool through = side == TOP ? block::can_collapse_through_top(v, e) : block::can_collapse_through_bottom(v, e);
-  if (!through || s.flow != 0) return;
+  // Lines hold no margins at their edge: an inline box's vertical margins
+  // stay inside its line, whether or not text comes before it.
+  if (!through || s.flow != 0 || e->is_text_block()) return;
   // The first (last) child of the flow: generated markers and other
   // pseudo-elements outside the layout children do not separate margins.
   // Empty children at the edge let the margins beyond them through too.

@@ -342,11 +342,20 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
 void text_draw_ctx::draw_all_runs() {
   int first = 0, last = -1;
   shown_pieces(first, last);
-  if (!flow->plain && !v->selection_only) draw_inline_boxes(first, last);
-  if (rtl) {
-    for (int i = last; i >= first; --i) draw_run(flow->glyph_runs[i]);
-  } else {
-    for (int i = first; i <= last; ++i) draw_run(flow->glyph_runs[i]);
+  const bool boxes = !flow->plain && !v->selection_only;
+  // Line by line, the boxes of a line before its text: the background and
+  // border of an inline box whose padding reaches over the lines above lie
+  // over their text, and under the text of the lines below.
+  for (int from = first; from <= last;) {
+    int to = from;
+    while (to < last && flow->glyph_runs[to + 1].line == flow->glyph_runs[from].line) ++to;
+    if (boxes) draw_inline_boxes(from, to);
+    if (rtl) {
+      for (int i = to; i >= from; --i) draw_run(flow->glyph_runs[i]);
+    } else {
+      for (int i = from; i <= to; ++i) draw_run(flow->glyph_runs[i]);
+    }
+    from = to + 1;
   }
 }
 

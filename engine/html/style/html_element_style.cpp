@@ -551,6 +551,12 @@ void element::adjust_style(view* v, document* d, style* s) {
         display == int(kw::display::table_cell))
       s->display = int(kw::display::block);
   }
+  // A picture, a control or an object given "display: inline" is still an
+  // atomic box of its own size in the line: it has no text of its own that
+  // an inline box could hold, and as such a box it would show nothing.
+  if (style_code(s->display) == int(kw::display::inline_) && tag::type_of(tag) == tag::TYPE_INLINE_BLOCK &&
+      !is_inside_svg())
+    s->display = int(kw::display::inline_block);
 
   if (s->mapping.is_defined() && s->mapping.val() != 0) {
     map_sides(mapping_group(s, 6), [&](bool rot) {

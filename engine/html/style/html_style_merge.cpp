@@ -159,6 +159,10 @@ void style::inherit_from(element_context* ctx, const style* parent) {
     line_height = length_v();
     line_height.unit = base.unit;
     line_height.value = intptr_t(int32_t(double(base.num()) * factor));
+  } else if (line_height.unit == unit_type::em) {
+    // A length in the element's font is that length in what it holds:
+    // the children inherit it in pixels, not to be taken of their own font.
+    line_height = resolve_relative_length(line_height, font_size);
   }
   if (!letter_spacing.is_defined() || style_field::is_inherit(letter_spacing)) {
     letter_spacing = parent->letter_spacing;

@@ -128,6 +128,9 @@ TEST(CssTokens, ValueTokenizer) {
       {tokenizer::value, u"a.b ~ x", "name:a.b name:~ name:x"},
       // Colours take 3 to 8 hex digits.
       {tokenizer::value, u"#fff #11223344 #123456789 #12 x", "color:#fff color:#11223344 error error name:x"},
+      // A hash is one word: hex digits that letters go on from are no
+      // colour, and the ";" after a word that is none stays a token.
+      {tokenizer::value, u"#00fg00 #abc-x #12; # ;#fff;", "error error error ; error ; color:#fff ;"},
       // url() and path(): quoted, or raw with nested parentheses.
       {tokenizer::value, u"url( 'a b.png' ) url(x(y).png ) path(M 0 0)", "url:a b.png url:x(y).png  path:M 0 0"},
       {tokenizer::value, u"url('a' x)", "error name:x )"},

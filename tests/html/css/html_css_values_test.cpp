@@ -173,6 +173,9 @@ TEST_F(CssValues, StatementReaders) {
       {u"a) rest", false, "a |) rest"},
       {u"a, b; next", false, "FAIL a |next"},
       {u"a calc(1); next", false, "FAIL a |next"},
+      // A hash that is no colour fails its statement, not the next one.
+      {u"#00; next", false, "FAIL undefined |next"},
+      {u"#00fg00; next", false, "FAIL undefined |next"},
       // The attribute form: the end of the text fails, a constant ends it,
       // angles fail.
       {u"a", true, "FAIL a"},

@@ -152,6 +152,30 @@ TEST_F(ImageElementTest, AnImageInABodyTakesItsPicturesSize) {
   EXPECT_EQ(e->ldata->dim.y, 100);
 }
 
+// A picture is an atomic box in its line whatever inline display the page
+// gives it: "display: inline" neither empties it nor lets the line, whose
+// own line height is 0, come out lower than the picture.
+TEST_F(ImageElementTest, AnInlinePictureKeepsItsBoxInTheLine) {
+  v->resources["file:///site/wide.png"] = wide_png();
+  const struct row {
+    const char* display;
+    const char* why;
+  } rows[] = {
+      {"", "the picture's own display"},
+      {"display: inline", "an inline picture is still a box of its picture's size"},
+      {"display: inline-block", "as an inline block"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    html::element* e = show(std::string("<body><div id=d style='line-height: 0'><img id=i src='wide.png' style='") +
+                            r.display + "'></div></body>");
+    doc->set_height(v, doc->set_width(v, 800));
+    EXPECT_EQ(e->ldata->dim.x, 200);
+    EXPECT_EQ(e->ldata->dim.y, 100);
+    EXPECT_EQ(doc->find_by_id(u"d")->ldata->dim.y, 100);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -1,13 +1,17 @@
 // Vertical margin collapsing: the gap between siblings, through a box into
-// its last child, and through a container's edge.
+// its last child, and through a container's edge; the margins of boxes in
+// lines stay in their lines.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_layout_pass.h"
 #include "tests/support/dom_fixture.h"
+#include "tests/support/markup_support.h"
 #include "tests/support/pixel_view.h"
+#include "tests/support/test_view.h"
 
 namespace {
 
@@ -130,6 +134,37 @@ TEST_F(MarginCollapseTest, APassSeesAnEmptyBoxChange) {
   EXPECT_FALSE(html::block::margins_pass_through(&v, a)) << "content that takes room";
   html::block::collect_top_margin(&v, k, m, f);
   EXPECT_EQ(m, 30 * 64) << "the run ends at the first child";
+}
+
+// The vertical margins of a box in a line stay in the line: they neither
+// pass through the top of the block that holds the line nor move it,
+// whether text comes before the box or not.
+TEST(MarginCollapseLines, MarginsInALineStayInIt) {
+  const dravin_test::dom_fixture names;
+  const struct row {
+    const char* content;  // of the block k, the first box of the body
+    int want_top;         // k's top in the document
+    const char* why;
+  } rows[] = {
+      {"<div style='margin-top: 40px'>x</div>", 40, "a first block's margin passes through the body's top"},
+      {"text <span style='margin-top: 40px'>x</span>", 0, "an inline box's after text does not pass"},
+      {"<span style='margin-top: 40px'>x</span> text", 0, "nor one that starts the line"},
+      {"<span style='display: inline-block; margin-top: 40px'>x</span>", 0, "nor an inline block's"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+    tool::handle<html::document> doc =
+        dravin_test::parse(std::string("<body style='margin: 0'><div id=k>") + r.content + "</div></body>");
+    v->set_doc(doc);
+    doc->ensure_subtree_styles(v);
+    doc->set_height(v, doc->set_width(v, 800));
+    html::element* k = doc->find_by_id(u"k");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->view_position(v).y, r.want_top);
+    v->set_doc(nullptr);
+    doc->set_view(nullptr);
+  }
 }
 
 }  // namespace

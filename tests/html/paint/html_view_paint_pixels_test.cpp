@@ -1,9 +1,11 @@
 // The headless view end to end: a page of its fixture folder loaded through
 // the request delivery, laid out and painted by the view into an ARGB32
 // image by the vector back end; hostile lengths on one element of a page
-// leave the rest of it painted.
+// leave the rest of it painted; inline boxes are painted line by line with
+// the text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -25,6 +27,23 @@ std::string pages_dir() {
 }
 
 bool is(gool::argb p, int r, int g, int b) { return p.r == r && p.g == g && p.b == b && p.a == 255; }
+
+// The page written into the folder, loaded by a headless view of the
+// surface's size and painted into it; null when it does not load.
+tool::handle<html::headless_view> paint_page(xgl::application* app, const std::string& dir, const std::string& page,
+                                             test::xgl_surface& s) {
+  if (!dravin_test::write_text_file(dir + "/page.htm", page)) return nullptr;
+  const int W = cairo_image_surface_get_width(s.surface), H = cairo_image_surface_get_height(s.surface);
+  tool::handle<html::headless_view> v = new html::headless_view(html::sizei(W, H));
+  v->set_app(app);
+  v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
+  if (!v->load_file("page.htm")) return nullptr;
+  v->graphics = s.gfx.ptr();
+  v->invalidate(html::recti(0, 0, W, H));
+  v->paint(nullptr, true);
+  v->graphics = nullptr;
+  return v;
+}
 
 // stacked.html: a blue positioned block 60 pixels high holding a green
 // block in the flow (20 x 20), a red box of z-index -1 (40 x 40) under it
@@ -118,16 +137,9 @@ TEST(HeadlessViewPaint, HostileLengthsOnOneElementLeaveThePagePainted) {
                              "'>hostile</div>"
                              "<div id=after style='height:30px; background-color: rgb(0,255,0)'>after</div>"
                              "</body></html>";
-    ASSERT_TRUE(dravin_test::write_text_file(dir + "/page.htm", page));
-    tool::handle<html::headless_view> v = new html::headless_view(html::sizei(W, H));
-    v->set_app(app);
-    v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
-    ASSERT_TRUE(v->load_file("page.htm"));
     test::xgl_surface s(W, H);
-    v->graphics = s.gfx.ptr();
-    v->invalidate(html::recti(0, 0, W, H));
-    v->paint(nullptr, true);
-    v->graphics = nullptr;
+    tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+    ASSERT_TRUE(v);
     // The block before: blue, with its text drawn in it.
     EXPECT_TRUE(is(s.pixel(W - 5, 15), 0, 0, 255)) << s.write_png("hostile_lengths");
     int text_pixels = 0;
@@ -151,6 +163,49 @@ TEST(HeadlessViewPaint, HostileLengthsOnOneElementLeaveThePagePainted) {
     } else {
       EXPECT_TRUE(after_y < 0 || after_y >= H) << after_y;
     }
+    v->set_doc(nullptr);
+  }
+}
+
+// Inline content is painted line by line: an inline box's background and
+// border go under the text of its own line and of the lines after it, and
+// over the text of the lines before it, which a padding or border that
+// reaches above its line covers.
+TEST(HeadlessViewPaint, InlineBoxesOfALineLieOverTheTextOfTheLinesAbove) {
+  const int W = 200, H = 100;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("inline_box_order");
+  const char* red_text = "<span style='color: rgb(255,0,0)'>XXXX</span>";
+  const char* green_box = "<span style='color: rgb(0,128,0); background-color: rgb(0,128,0); %s'>XXXX</span>";
+  struct row {
+    const char* second_line;  // the green box's own declarations
+    bool want_red;            // red text shows in the first line
+    const char* why;
+  };
+  const row rows[] = {
+      {"padding-top: 40px", false, "the padding of the box below covers the line above"},
+      {"border-top: 40px solid rgb(0,128,0)", false, "and so does its border"},
+      {"", true, "a box that stays in its line leaves the text above it alone"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    char second[256];
+    std::snprintf(second, sizeof second, green_box, r.second_line);
+    const std::string page = std::string(
+                                 "<html><body style='margin:0; font-size: 20px; line-height: 20px; "
+                                 "background-color: rgb(255,255,255)'><div style='padding-top: 10px'>") +
+                             red_text + "<br>" + second + "</div></body></html>";
+    test::xgl_surface s(W, H);
+    tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+    ASSERT_TRUE(v);
+    int red = 0;
+    for (int y = 10; y < 30; ++y)
+      for (int x = 0; x < W; ++x) {
+        const gool::argb p = s.pixel(x, y);
+        if (p.r > 160 && p.g < 100 && p.b < 100) ++red;
+      }
+    EXPECT_EQ(red > 0, r.want_red) << red << " red pixels " << s.write_png("inline_box_order");
     v->set_doc(nullptr);
   }
 }

@@ -91,6 +91,20 @@ TEST_F(StyleMerge, MergeAndInheritTable) {
          own.line_height = len(1.5, unit_type::number);
        },
        nullptr, [](const style& own) { EXPECT_EQ(own.line_height, len(30, unit_type::px)); }},
+      {"a line height in em is of the element's own resolved size: what it holds inherits the pixels",
+       [](style& own, style& parent, style&) {
+         parent.font_size = len(10, unit_type::px);
+         own.font_size = len(2, unit_type::em);
+         own.line_height = len(1.5, unit_type::em);
+       },
+       nullptr, [](const style& own) { EXPECT_EQ(own.line_height, len(30, unit_type::px)); }},
+      {"an inherited line height stays the parent's length whatever the element's size",
+       [](style& own, style& parent, style&) {
+         parent.font_size = len(10, unit_type::px);
+         parent.line_height = len(10, unit_type::px);
+         own.font_size = len(50, unit_type::px);
+       },
+       nullptr, [](const style& own) { EXPECT_EQ(own.line_height, len(10, unit_type::px)); }},
       {"letter spacing in em is of the element's own resolved size",
        [](style& own, style& parent, style&) {
          parent.font_size = len(10, unit_type::px);
