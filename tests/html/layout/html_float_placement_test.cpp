@@ -1,0 +1,68 @@
+// Where floats land in parsed pages laid out by the view: below the block
+// before them and its bottom margin. The oracle is the arithmetic of the CSS
+// float rules over each page's numbers, written out per row.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_headless_view.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/recording_graphics.h"
+#include "tests/support/test_view.h"
+
+namespace {
+
+using rect = gool::geom::rect_t<int>;
+
+struct FloatPlacement : ::testing::Test {
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  tool::handle<html::document> doc;
+
+  void load(const std::string& body) {
+    v->set_client_size(html::sizei(400, 300));
+    doc = dravin_test::parse(("<html><body style='margin:0'>" + body + "</body></html>").c_str(), v);
+    v->set_doc(doc);
+    v->graphics = gx.ptr();
+    v->paint(nullptr, true);
+  }
+  void TearDown() override { v->set_doc(nullptr); }
+  html::element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
+  // The border box's top left corner in the view: "x,y".
+  std::string corner(const char* id) {
+    const rect r = el(id)->box_pos_in(v, html::SPACE_VIEW);
+    return std::to_string(r.p1.x) + "," + std::to_string(r.p1.y);
+  }
+};
+
+// A float between blocks stands where the next block's top would: below
+// the block before it and that block's bottom margin, the margin of its
+// last child that passes out through its bottom included, and the
+// fractions of both summed before the one rounding (the page's font is
+// 10 px, so 2.04em is 20.4 px).
+TEST_F(FloatPlacement, BelowTheBlockBeforeAndItsMargin) {
+  const char* fl = "<div id=f style='float:left; width:10px; height:10px'></div>";
+  struct row {
+    const char* before;
+    const char* want;  // the float's corner
+    const char* why;
+  } rows[] = {
+      {"<div style='height:20px; margin-bottom:10px'></div>", "0,30", "whole pixels: 20 + 10"},
+      {"<div style='height:2.04em; margin-bottom:1.04em'></div>", "0,31", "20.4 + 10.4 is 30.8: rounds to 31"},
+      {"<div style='height:2.03em; margin-bottom:1.03em'></div>", "0,31", "20.3 + 10.3 is 30.6: rounds to 31"},
+      {"<div style='height:2.02em; margin-bottom:1.02em'></div>", "0,30", "20.2 + 10.2 is 30.4: rounds to 30"},
+      {"<div style='margin-bottom:5px'><div style='height:10px; margin-bottom:20px'></div></div>", "0,30",
+       "the child's 20 px margin passes out and collapses with the 5 px one: 10 + 20"},
+      {"<div style='margin-bottom:5px; padding-bottom:1px'><div style='height:10px; margin-bottom:20px'></div></div>",
+       "0,36", "a padding keeps the child's margin inside: 10 + 20 + 1, then 5"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load("<div style='font-size:10px'>" + std::string(r.before) + fl + "<div style='height:40px'></div></div>");
+    EXPECT_EQ(corner("f"), r.want) << r.before;
+  }
+}
+
+}  // namespace
