@@ -43,9 +43,11 @@ bool in_flow(view* v, element* e, const layout_values& s, int side) {
 }
 
 // Nothing on the side separates the box's margin from its content.
+// Clearance parts the margin from what stands above the box, not from the
+// box's first child: a cleared box's margin still takes its child's in.
 bool open_side(view* v, element* e, const style& rec, int side) {
   const layout_values& s = rec.layout();
-  return s.overflow_y <= 0 && in_flow(v, e, s, side) && no_border(v, e, rec, s, side) &&
+  return s.overflow_y <= 0 && in_flow(v, e, s, BOTTOM) && no_border(v, e, rec, s, side) &&
          no_outer_padding(v, e, rec, s, side);
 }
 

@@ -1,5 +1,5 @@
 // Where floats land in parsed pages laid out by the view: below the block
-// before them and its bottom margin. The oracle is the arithmetic of the CSS
+// before them and its bottom margin, and the boxes that clear them. The oracle is the arithmetic of the CSS
 // float rules over each page's numbers, written out per row.
 #include <gtest/gtest.h>
 
@@ -62,6 +62,32 @@ TEST_F(FloatPlacement, BelowTheBlockBeforeAndItsMargin) {
     SCOPED_TRACE(r.why);
     load("<div style='font-size:10px'>" + std::string(r.before) + fl + "<div style='height:40px'></div></div>");
     EXPECT_EQ(corner("f"), r.want) << r.before;
+  }
+}
+
+// A box that clears a float still takes its first child's top margin into
+// its own: clearance parts that margin from what stands above the box, so
+// the child stands at the box's border edge. The box is moved only when
+// the margins leave its border edge above the float's bottom, and then to
+// that bottom. The container's top border (1 px) keeps the margins in.
+TEST_F(FloatPlacement, AClearedBoxTakesItsFirstChildsMargin) {
+  struct row {
+    int float_height;
+    int child_margin;
+    const char* want;  // the child's corner
+    const char* why;
+  } rows[] = {
+      {50, 30, "0,51", "the margins end at 31, above the float's bottom at 51: moved to 51"},
+      {20, 30, "0,31", "the margins end at 31, past the float's bottom at 21: no clearance"},
+      {20, 0, "0,21", "no margin: the box stands at the float's bottom"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load("<div style='border-top:1px solid'><div style='float:left; width:10px; height:" +
+         std::to_string(r.float_height) +
+         "px'></div><div style='clear:left'><div id=k style='height:10px; margin-top:" +
+         std::to_string(r.child_margin) + "px'></div></div></div>");
+    EXPECT_EQ(corner("k"), r.want);
   }
 }
 
