@@ -91,4 +91,29 @@ TEST_F(FloatPlacement, AClearedBoxTakesItsFirstChildsMargin) {
   }
 }
 
+// A float before a cleared box in the same container is cleared even
+// while the margins at the container's top are collected, before the float
+// is placed: the box's margin does not pass out through the container's
+// top, which stays at the outer top border (1 px); a float on the other
+// side is not cleared, and the margin passes out.
+TEST_F(FloatPlacement, AFloatBeforeAClearedBoxKeepsItsMarginIn) {
+  struct row {
+    const char* side;
+    const char* want_container;
+    const char* want_box;
+    const char* why;
+  } rows[] = {
+      {"left", "0,1", "0,51", "cleared: the box stands at the float's bottom, its container at the top"},
+      {"right", "0,21", "0,21", "not cleared: the 20 px margin moves the container and the float with it"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(std::string("<div style='border-top:1px solid'><div id=c><div style='float:") + r.side +
+         "; width:10px; height:50px'></div><div id=k style='clear:left; margin-top:20px; height:10px'></div></div>"
+         "</div>");
+    EXPECT_EQ(corner("c"), r.want_container);
+    EXPECT_EQ(corner("k"), r.want_box);
+  }
+}
+
 }  // namespace
