@@ -23,13 +23,16 @@ int min_width_bound(view* v, element* e) {
   const style& rec = used_style_of(v, e);
   const layout_values& s = rec.layout();
   using L = layout_values;
-  const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH);
+  const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH), max_width = s.length(L::MAX_WIDTH);
   // A picture whose width or maximum width is a percentage of its
   // container gives way to a narrow one whatever its own width: its least
   // width is its least content width (none), as its intrinsic widths say.
   const bool gives_way =
       e->layout_type() == flow_image && (width.unit == unit_type::pr || s.length(L::MAX_WIDTH).unit == unit_type::pr);
   int w = definite(width) && !gives_way ? pixel_reader(v, e, s).width(width, rec, L::WIDTH) : e->min_content_width(v);
+  // A maximum width holds the least width as it holds the widest: content
+  // that cannot wrap overflows the box, which keeps to it.
+  if (definite(max_width)) w = tool::min(w, pixel_reader(v, e, s).width(max_width, rec, L::MAX_WIDTH));
   w = tool::max(w, e->ldata->inner_width_extra());
   if (definite(min_width)) w = tool::max(w, pixel_reader(v, e, s).width(min_width, rec, L::MIN_WIDTH));
   return w;

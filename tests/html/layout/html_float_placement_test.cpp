@@ -1,5 +1,6 @@
 // Where floats land in parsed pages laid out by the view: below the block
-// before them and its bottom margin, and the boxes that clear them. The oracle is the arithmetic of the CSS
+// before them and its bottom margin, the boxes that clear them, and the
+// widths floats shrink to. The oracle is the arithmetic of the CSS
 // float rules over each page's numbers, written out per row.
 #include <gtest/gtest.h>
 
@@ -34,6 +35,10 @@ struct FloatPlacement : ::testing::Test {
   std::string corner(const char* id) {
     const rect r = el(id)->box_pos_in(v, html::SPACE_VIEW);
     return std::to_string(r.p1.x) + "," + std::to_string(r.p1.y);
+  }
+  int border_width(const char* id) {
+    const rect r = el(id)->box_pos_in(v, html::SPACE_VIEW);
+    return r.p2.x - r.p1.x;
   }
 };
 
@@ -113,6 +118,31 @@ TEST_F(FloatPlacement, AFloatBeforeAClearedBoxKeepsItsMarginIn) {
          "</div>");
     EXPECT_EQ(corner("c"), r.want_container);
     EXPECT_EQ(corner("k"), r.want_box);
+  }
+}
+
+// A float's width shrinks to fit its content, whose least and widest
+// widths a child's maximum width holds alike: a 100 px box inside a child
+// of max-width 40px counts 40 px, so the float is 40 px wide and the box
+// overflows it. A minimum width wins over the maximum; a percentage, which
+// has no container to be taken of while the float is measured, holds
+// nothing.
+TEST_F(FloatPlacement, AMaximumWidthHoldsTheShrinkToFitOfAFloat) {
+  struct row {
+    const char* child;
+    int want;  // the float's border box width
+    const char* why;
+  } rows[] = {
+      {"", 100, "no bound: the box's 100 px"},
+      {"max-width:40px", 40, "held to 40 px at its least as at its widest"},
+      {"max-width:40px; min-width:60px", 60, "the minimum wins"},
+      {"max-width:10%", 100, "a percentage holds nothing"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(std::string("<div id=f style='float:left'><div style='") + r.child +
+         "'><div style='width:100px; height:10px'></div></div></div>");
+    EXPECT_EQ(border_width("f"), r.want) << r.child;
   }
 }
 
