@@ -17,7 +17,7 @@ namespace {
 
 using rect = gool::geom::rect_t<int>;
 
-struct FloatPlacement : ::testing::Test {
+struct PlacedFloats : ::testing::Test {
   tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
   tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
   tool::handle<html::document> doc;
@@ -47,7 +47,7 @@ struct FloatPlacement : ::testing::Test {
 // last child that passes out through its bottom included, and the
 // fractions of both summed before the one rounding (the page's font is
 // 10 px, so 2.04em is 20.4 px).
-TEST_F(FloatPlacement, BelowTheBlockBeforeAndItsMargin) {
+TEST_F(PlacedFloats, BelowTheBlockBeforeAndItsMargin) {
   const char* fl = "<div id=f style='float:left; width:10px; height:10px'></div>";
   struct row {
     const char* before;
@@ -75,7 +75,7 @@ TEST_F(FloatPlacement, BelowTheBlockBeforeAndItsMargin) {
 // the child stands at the box's border edge. The box is moved only when
 // the margins leave its border edge above the float's bottom, and then to
 // that bottom. The container's top border (1 px) keeps the margins in.
-TEST_F(FloatPlacement, AClearedBoxTakesItsFirstChildsMargin) {
+TEST_F(PlacedFloats, AClearedBoxTakesItsFirstChildsMargin) {
   struct row {
     int float_height;
     int child_margin;
@@ -101,7 +101,7 @@ TEST_F(FloatPlacement, AClearedBoxTakesItsFirstChildsMargin) {
 // is placed: the box's margin does not pass out through the container's
 // top, which stays at the outer top border (1 px); a float on the other
 // side is not cleared, and the margin passes out.
-TEST_F(FloatPlacement, AFloatBeforeAClearedBoxKeepsItsMarginIn) {
+TEST_F(PlacedFloats, AFloatBeforeAClearedBoxKeepsItsMarginIn) {
   struct row {
     const char* side;
     const char* want_container;
@@ -127,7 +127,7 @@ TEST_F(FloatPlacement, AFloatBeforeAClearedBoxKeepsItsMarginIn) {
 // overflows it. A minimum width wins over the maximum; a percentage, which
 // has no container to be taken of while the float is measured, holds
 // nothing.
-TEST_F(FloatPlacement, AMaximumWidthHoldsTheShrinkToFitOfAFloat) {
+TEST_F(PlacedFloats, AMaximumWidthHoldsTheShrinkToFitOfAFloat) {
   struct row {
     const char* child;
     int want;  // the float's border box width
