@@ -61,10 +61,14 @@ void block::calc_intrinsic_widths(view* v) {
 
   int n = d.children.size();
   int mn = 0, mx = 0;
+  // Floats one after another stand side by side when nothing wraps: their
+  // widest widths add up until a box in the flow, or a float that clears,
+  // starts a new row.
+  int row = 0;
   for (int i = 0; i < n; ++i) {
     if (d.children.size() != n) {
       // A child's layout changed the list: measure it again from the top.
-      mn = mx = 0;
+      mn = mx = row = 0;
       n = d.children.size();
       i = -1;
       continue;
@@ -77,7 +81,15 @@ void block::calc_intrinsic_widths(view* v) {
     if (c->is_out_of_flow(v) || c->is_in_popup()) continue;
     const int extra = c->ldata->outer_left() + c->ldata->outer_right();
     mn = tool::max(mn, min_width_bound(v, c) + extra);
-    mx = tool::max(mx, max_width_bound(v, c) + extra);
+    const int widest = max_width_bound(v, c) + extra;
+    if (c->float_side(v) != 0) {
+      if (used_style_of(v, c).layout().clear != 0) row = 0;
+      row += widest;
+      mx = tool::max(mx, row);
+    } else {
+      row = 0;
+      mx = tool::max(mx, widest);
+    }
   }
   if (d.floats()) {
     mn = tool::max(mn, d.floats()->min_content_width(v));

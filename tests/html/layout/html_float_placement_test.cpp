@@ -4,6 +4,7 @@
 // float rules over each page's numbers, written out per row.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/html/dom/html_document.h"
@@ -143,6 +144,37 @@ TEST_F(PlacedFloats, AMaximumWidthHoldsTheShrinkToFitOfAFloat) {
     load(std::string("<div id=f style='float:left'><div style='") + r.child +
          "'><div style='width:100px; height:10px'></div></div></div>");
     EXPECT_EQ(border_width("f"), r.want) << r.child;
+  }
+}
+
+// Floats one after another stand side by side in a float that shrinks to
+// fit them: their widths add up, until one clears the floats before it and
+// starts a row of its own.
+TEST_F(PlacedFloats, FloatsSideBySideAddUpInAShrinkToFit) {
+  struct row {
+    const char* floats;  // "W" a float of W px, "cW" one that clears left
+    int want;            // the outer float's border box width
+    const char* why;
+  } rows[] = {
+      {"30", 30, "one float"},
+      {"30 40", 70, "two side by side: 30 + 40"},
+      {"30 c40", 40, "the second clears the first: the wider row"},
+      {"30 40 c25", 70, "two in the first row, one in the second"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::string inner;
+    for (const char* p = r.floats; *p;) {
+      const bool clears = *p == 'c';
+      if (clears) ++p;
+      const int w = std::atoi(p);
+      while (*p && *p != ' ') ++p;
+      while (*p == ' ') ++p;
+      inner += "<div style='float:left; height:10px; width:" + std::to_string(w) + "px" +
+               (clears ? "; clear:left" : "") + "'></div>";
+    }
+    load("<div id=f style='float:left'>" + inner + "</div>");
+    EXPECT_EQ(border_width("f"), r.want) << r.floats;
   }
 }
 
