@@ -23,13 +23,16 @@ int min_width_bound(view* v, element* e) {
   const style& rec = used_style_of(v, e);
   const layout_values& s = rec.layout();
   using L = layout_values;
-  const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH);
+  const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH), max_width = s.length(L::MAX_WIDTH);
   // A picture whose width or maximum width is a percentage of its
   // container gives way to a narrow one whatever its own width: its least
   // width is its least content width (none), as its intrinsic widths say.
   const bool gives_way =
       e->layout_type() == flow_image && (width.unit == unit_type::pr || s.length(L::MAX_WIDTH).unit == unit_type::pr);
   int w = definite(width) && !gives_way ? pixel_reader(v, e, s).width(width, rec, L::WIDTH) : e->min_content_width(v);
+  // A maximum width holds the least width as it holds the widest: content
+  // that cannot wrap overflows the box, which keeps to it.
+  if (definite(max_width)) w = tool::min(w, pixel_reader(v, e, s).width(max_width, rec, L::MAX_WIDTH));
   w = tool::max(w, e->ldata->inner_width_extra());
   if (definite(min_width)) w = tool::max(w, pixel_reader(v, e, s).width(min_width, rec, L::MIN_WIDTH));
   return w;
@@ -58,10 +61,14 @@ void block::calc_intrinsic_widths(view* v) {
 
   int n = d.children.size();
   int mn = 0, mx = 0;
+  // Floats one after another stand side by side when nothing wraps: their
+  // widest widths add up until a box in the flow, or a float that clears,
+  // starts a new row.
+  int row = 0;
   for (int i = 0; i < n; ++i) {
     if (d.children.size() != n) {
       // A child's layout changed the list: measure it again from the top.
-      mn = mx = 0;
+      mn = mx = row = 0;
       n = d.children.size();
       i = -1;
       continue;
@@ -74,7 +81,15 @@ void block::calc_intrinsic_widths(view* v) {
     if (c->is_out_of_flow(v) || c->is_in_popup()) continue;
     const int extra = c->ldata->outer_left() + c->ldata->outer_right();
     mn = tool::max(mn, min_width_bound(v, c) + extra);
-    mx = tool::max(mx, max_width_bound(v, c) + extra);
+    const int widest = max_width_bound(v, c) + extra;
+    if (c->float_side(v) != 0) {
+      if (used_style_of(v, c).layout().clear != 0) row = 0;
+      row += widest;
+      mx = tool::max(mx, row);
+    } else {
+      row = 0;
+      mx = tool::max(mx, widest);
+    }
   }
   if (d.floats()) {
     mn = tool::max(mn, d.floats()->min_content_width(v));

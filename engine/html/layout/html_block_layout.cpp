@@ -231,7 +231,12 @@ int block::layout_width(view* v, int width) {
       c->set_width(v, c->used_width(v, gool::geom::size_t<int>(cw, ch)));
       c->set_height(v, c->used_height_in_flow(v, cw));
       mw = tool::max(mw, min_width_bound(v, c));
-      const int fy = fine::whole(y) + (prev ? prev->ldata->margin.bottom : 0);
+      // Its top stands where the next block's would, below the block
+      // before it and that block's bottom margin, as exactly as the flow
+      // keeps its pen: a margin of a fraction of a pixel rounds once.
+      int margin = 0, weight = 0;
+      if (prev) collect_bottom_margin(v, prev, margin, weight);
+      const int fy = fine::whole(y + margin);
       if (v) v->place_float(c, fy, this, side != 1);
       continue;
     }

@@ -240,9 +240,11 @@ void floats_ctx::place(view* v, int y, element* f, bool right) {
   const layout_values& s = used_style_of(v, f).layout();
   refresh_offsets();
   // Only the float's own side is cleared, and only against the float placed
-  // there last.
+  // there last. Clearing only ever moves a float down: one that ends above
+  // y leaves it where it is.
   const tool::array<float_at>& own_at = right ? right_at : left_at;
-  if ((right ? s.has_clear_right() : s.has_clear_left()) && own_at.size() > 0) y = box_of(own_at.last()).bottom() + 1;
+  if ((right ? s.has_clear_right() : s.has_clear_left()) && own_at.size() > 0)
+    y = tool::max(y, box_of(own_at.last()).bottom() + 1);
   // Floats keep their source order vertically: never above the last one.
   if (left_at.size() > 0) y = tool::max(y, box_of(left_at.last()).top());
   if (right_at.size() > 0) y = tool::max(y, box_of(right_at.last()).top());

@@ -43,9 +43,11 @@ bool in_flow(view* v, element* e, const layout_values& s, int side) {
 }
 
 // Nothing on the side separates the box's margin from its content.
+// Clearance parts the margin from what stands above the box, not from the
+// box's first child: a cleared box's margin still takes its child's in.
 bool open_side(view* v, element* e, const style& rec, int side) {
   const layout_values& s = rec.layout();
-  return s.overflow_y <= 0 && in_flow(v, e, s, side) && no_border(v, e, rec, s, side) &&
+  return s.overflow_y <= 0 && in_flow(v, e, s, BOTTOM) && no_border(v, e, rec, s, side) &&
          no_outer_padding(v, e, rec, s, side);
 }
 
@@ -266,6 +268,31 @@ bool block::child_bottom_collapsible(view* v, element* c) { return child_open(v,
 bool block::child_top_collapsible(view* v, element* c) { return child_open(v, c, TOP); }
 bool block::margins_pass_through(view* v, element* c) { return holds_nothing_as_box(v, c, 0); }
 
+namespace {
+
+// Whether a float on one of the sides comes before `e` among the layout
+// children of its container and is not in the context yet: the margins at
+// the container's top are collected before its children are laid out, and
+// such a float will start where those margins would put the box, so the
+// box clears it.
+bool unplaced_float_before(view* v, element* container, element* e, int sides, const floats_ctx* f) {
+  const int n = container->layout_child_count();
+  for (int k = 0; k < n; ++k) {
+    element* c = container->layout_child_at(k);
+    if (!c || c == e) break;
+    const int side = c->float_side(v);
+    if (side == 0 || !(sides & (side == 1 ? floats_ctx::CLEAR_LEFT : floats_ctx::CLEAR_RIGHT))) continue;
+    if (!f) return true;
+    const tool::array<tool::handle<element>>& list = side == 1 ? f->left_floats : f->right_floats;
+    bool listed = false;
+    for (const tool::handle<element>& placed : list) listed = listed || placed.ptr() == c;
+    if (!listed) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool block::clears_a_float(view* v, element* e) {
   const int sides = used_style_of(v, e).layout().clear;
   if (sides == 0 || !v) return false;
@@ -275,9 +302,9 @@ bool block::clears_a_float(view* v, element* e) {
   element* root = e->formatting_root(v);
   if (!root) return false;
   const floats_ctx* f = root->get_floats(v, false);
-  if (!f || f->is_empty()) return false;
   element* container = e->layout_parent();
-  return f->clearance(v, container, sides) > 0;
+  if (f && !f->is_empty() && f->clearance(v, container, sides) > 0) return true;
+  return container && unplaced_float_before(v, container, e, sides, f);
 }
 
 gap_record block::collapse_margins(view* v, element* k, element* a, element* b) {

@@ -218,7 +218,9 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
       if (side == FLOAT_LEFT || side == FLOAT_RIGHT) {
         const int w = el->margin_box(v).width();
         const bool waiting = line.deferred_left.size() > 0 || line.deferred_right.size() > 0;
-        if ((count > 0 && float(w) + line_width > float(line.x_range.length())) || waiting) {
+        // The white space before it would end the line were the float
+        // to wait below it: it takes no room from the float.
+        if ((count > 0 && float(w) + line_width - last_space > float(line.x_range.length())) || waiting) {
           (side == FLOAT_LEFT ? line.deferred_left : line.deferred_right).push(el);
         } else {
           line.x_range = side == FLOAT_LEFT ? v->push_left_float(el, y, e) : v->push_right_float(el, y, e);

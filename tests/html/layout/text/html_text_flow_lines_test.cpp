@@ -247,6 +247,32 @@ TEST(TextFlowLines, FloatsMetInText) {
   }
 }
 
+TEST(TextFlowLines, AFloatFitsBesideTheWordsBeforeItsWhiteSpace) {
+  // "ab " then a left float in a 60 pixel block: the space after "ab" would
+  // end the line were the float to wait for the next one, so it takes no
+  // room from the float; 40 pixels are left beside the 20 of "ab".
+  struct row {
+    int float_width;
+    bool on_first_line;
+    const char* why;
+  } rows[] = {
+      {30, true, "room to spare"},
+      {40, true, "20 + 40 fill the 60 pixels exactly: the space counts for nothing"},
+      {41, false, "a pixel too wide: at the top of the next line"},
+  };
+  for (const row& r : rows) {
+    text_flow_fixture t(60);
+    html::element* fl = t.box("fl", r.float_width, 20);
+    fl->c_style->float_value = tool::value(1);
+    fl->ensure_layout(t.v());
+    t.shape({t.text(u"ab "), text_flow_fixture::object(fl), t.text(u"c")});
+    layout_lines(*t.flow, t.v(), t.p);
+    ASSERT_GE(t.flow->lines.size(), 1) << r.why;
+    EXPECT_EQ(fl->ldata->pos.y, r.on_first_line ? 0 : t.flow->lines[0].height) << r.why;
+    EXPECT_GT(t.flow->lines[0].height, 0) << r.why;
+  }
+}
+
 TEST(TextFlowLines, FirstLineIndent) {
   // The indent narrows the first line on its start side only.
   struct row {

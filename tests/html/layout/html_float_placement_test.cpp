@@ -1,0 +1,181 @@
+// Where floats land in parsed pages laid out by the view: below the block
+// before them and its bottom margin, the boxes that clear them, and the
+// widths floats shrink to. The oracle is the arithmetic of the CSS
+// float rules over each page's numbers, written out per row.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_headless_view.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/recording_graphics.h"
+#include "tests/support/test_view.h"
+
+namespace {
+
+using rect = gool::geom::rect_t<int>;
+
+struct PlacedFloats : ::testing::Test {
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  tool::handle<html::document> doc;
+
+  void load(const std::string& body) {
+    v->set_client_size(html::sizei(400, 300));
+    doc = dravin_test::parse(("<html><body style='margin:0'>" + body + "</body></html>").c_str(), v);
+    v->set_doc(doc);
+    v->graphics = gx.ptr();
+    v->paint(nullptr, true);
+  }
+  void TearDown() override { v->set_doc(nullptr); }
+  html::element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
+  // The border box's top left corner in the view: "x,y".
+  std::string corner(const char* id) {
+    const rect r = el(id)->box_pos_in(v, html::SPACE_VIEW);
+    return std::to_string(r.p1.x) + "," + std::to_string(r.p1.y);
+  }
+  int border_width(const char* id) {
+    const rect r = el(id)->box_pos_in(v, html::SPACE_VIEW);
+    return r.p2.x - r.p1.x;
+  }
+};
+
+// A float between blocks stands where the next block's top would: below
+// the block before it and that block's bottom margin, the margin of its
+// last child that passes out through its bottom included, and the
+// fractions of both summed before the one rounding (the page's font is
+// 10 px, so 2.04em is 20.4 px).
+TEST_F(PlacedFloats, BelowTheBlockBeforeAndItsMargin) {
+  const char* fl = "<div id=f style='float:left; width:10px; height:10px'></div>";
+  struct row {
+    const char* before;
+    const char* want;  // the float's corner
+    const char* why;
+  } rows[] = {
+      {"<div style='height:20px; margin-bottom:10px'></div>", "0,30", "whole pixels: 20 + 10"},
+      {"<div style='height:2.04em; margin-bottom:1.04em'></div>", "0,31", "20.4 + 10.4 is 30.8: rounds to 31"},
+      {"<div style='height:2.03em; margin-bottom:1.03em'></div>", "0,31", "20.3 + 10.3 is 30.6: rounds to 31"},
+      {"<div style='height:2.02em; margin-bottom:1.02em'></div>", "0,30", "20.2 + 10.2 is 30.4: rounds to 30"},
+      {"<div style='margin-bottom:5px'><div style='height:10px; margin-bottom:20px'></div></div>", "0,30",
+       "the child's 20 px margin passes out and collapses with the 5 px one: 10 + 20"},
+      {"<div style='margin-bottom:5px; padding-bottom:1px'><div style='height:10px; margin-bottom:20px'></div></div>",
+       "0,36", "a padding keeps the child's margin inside: 10 + 20 + 1, then 5"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load("<div style='font-size:10px'>" + std::string(r.before) + fl + "<div style='height:40px'></div></div>");
+    EXPECT_EQ(corner("f"), r.want) << r.before;
+  }
+}
+
+// A box that clears a float still takes its first child's top margin into
+// its own: clearance parts that margin from what stands above the box, so
+// the child stands at the box's border edge. The box is moved only when
+// the margins leave its border edge above the float's bottom, and then to
+// that bottom. The container's top border (1 px) keeps the margins in.
+TEST_F(PlacedFloats, AClearedBoxTakesItsFirstChildsMargin) {
+  struct row {
+    int float_height;
+    int child_margin;
+    const char* want;  // the child's corner
+    const char* why;
+  } rows[] = {
+      {50, 30, "0,51", "the margins end at 31, above the float's bottom at 51: moved to 51"},
+      {20, 30, "0,31", "the margins end at 31, past the float's bottom at 21: no clearance"},
+      {20, 0, "0,21", "no margin: the box stands at the float's bottom"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load("<div style='border-top:1px solid'><div style='float:left; width:10px; height:" +
+         std::to_string(r.float_height) +
+         "px'></div><div style='clear:left'><div id=k style='height:10px; margin-top:" +
+         std::to_string(r.child_margin) + "px'></div></div></div>");
+    EXPECT_EQ(corner("k"), r.want);
+  }
+}
+
+// A float before a cleared box in the same container is cleared even
+// while the margins at the container's top are collected, before the float
+// is placed: the box's margin does not pass out through the container's
+// top, which stays at the outer top border (1 px); a float on the other
+// side is not cleared, and the margin passes out.
+TEST_F(PlacedFloats, AFloatBeforeAClearedBoxKeepsItsMarginIn) {
+  struct row {
+    const char* side;
+    const char* want_container;
+    const char* want_box;
+    const char* why;
+  } rows[] = {
+      {"left", "0,1", "0,51", "cleared: the box stands at the float's bottom, its container at the top"},
+      {"right", "0,21", "0,21", "not cleared: the 20 px margin moves the container and the float with it"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(std::string("<div style='border-top:1px solid'><div id=c><div style='float:") + r.side +
+         "; width:10px; height:50px'></div><div id=k style='clear:left; margin-top:20px; height:10px'></div></div>"
+         "</div>");
+    EXPECT_EQ(corner("c"), r.want_container);
+    EXPECT_EQ(corner("k"), r.want_box);
+  }
+}
+
+// A float's width shrinks to fit its content, whose least and widest
+// widths a child's maximum width holds alike: a 100 px box inside a child
+// of max-width 40px counts 40 px, so the float is 40 px wide and the box
+// overflows it. A minimum width wins over the maximum; a percentage, which
+// has no container to be taken of while the float is measured, holds
+// nothing.
+TEST_F(PlacedFloats, AMaximumWidthHoldsTheShrinkToFitOfAFloat) {
+  struct row {
+    const char* child;
+    int want;  // the float's border box width
+    const char* why;
+  } rows[] = {
+      {"", 100, "no bound: the box's 100 px"},
+      {"max-width:40px", 40, "held to 40 px at its least as at its widest"},
+      {"max-width:40px; min-width:60px", 60, "the minimum wins"},
+      {"max-width:10%", 100, "a percentage holds nothing"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(std::string("<div id=f style='float:left'><div style='") + r.child +
+         "'><div style='width:100px; height:10px'></div></div></div>");
+    EXPECT_EQ(border_width("f"), r.want) << r.child;
+  }
+}
+
+// Floats one after another stand side by side in a float that shrinks to
+// fit them: their widths add up, until one clears the floats before it and
+// starts a row of its own.
+TEST_F(PlacedFloats, FloatsSideBySideAddUpInAShrinkToFit) {
+  struct row {
+    const char* floats;  // "W" a float of W px, "cW" one that clears left
+    int want;            // the outer float's border box width
+    const char* why;
+  } rows[] = {
+      {"30", 30, "one float"},
+      {"30 40", 70, "two side by side: 30 + 40"},
+      {"30 c40", 40, "the second clears the first: the wider row"},
+      {"30 40 c25", 70, "two in the first row, one in the second"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::string inner;
+    for (const char* p = r.floats; *p;) {
+      const bool clears = *p == 'c';
+      if (clears) ++p;
+      const int w = std::atoi(p);
+      while (*p && *p != ' ') ++p;
+      while (*p == ' ') ++p;
+      inner += "<div style='float:left; height:10px; width:" + std::to_string(w) + "px" +
+               (clears ? "; clear:left" : "") + "'></div>";
+    }
+    load("<div id=f style='float:left'>" + inner + "</div>");
+    EXPECT_EQ(border_width("f"), r.want) << r.floats;
+  }
+}
+
+}  // namespace
