@@ -140,14 +140,17 @@ point element::relative_shift(view* v) const {
   const style& s = used_style_of(v, this);
   if (style_code(s.position) != POSITION_RELATIVE) return point();
   element* self = const_cast<element*>(this);
+  // An offset of auto is as open as one never set: the opposite side moves
+  // the box instead.
+  const auto open = [](const length_v& l) { return l.is_undefined() || l.is_keyword(LK_AUTO); };
   point d;
-  if (s.left.is_defined())
+  if (!open(s.left))
     d.x = pixels(v, self, s.left).width();
-  else if (s.right.is_defined())
+  else if (!open(s.right))
     d.x = -pixels(v, self, s.right).width();
-  if (s.top.is_defined())
+  if (!open(s.top))
     d.y = pixels(v, self, s.top).height();
-  else if (s.bottom.is_defined())
+  else if (!open(s.bottom))
     d.y = -pixels(v, self, s.bottom).height();
   return d;
 }
