@@ -181,12 +181,25 @@ element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata) {
 }
 
 // --- runs of inline content ------------------------------------------------------------------
+namespace {
+
+// An inline element placed absolutely or fixed: out of the flow, it breaks
+// no run of inline content; the line holds its static place, as it holds
+// that of an inline-block placed so.
+bool is_placed_inline(view* v, const element* e) {
+  const layout_values& s = used_style_of(v, e).layout();
+  return kw::display(s.display) == kw::display::inline_ && (s.position == 2 || s.position == 3) && !e->state.is_popup();
+}
+
+}  // namespace
+
 node_list take_inline_run(view* v, node_list& list, bool stop_at_elements) {
   uint32_t n = 0;
   while (n < list.length) {
     node* h = list[n];
-    const bool take =
-        node_collapsed(v, h) || !h->is_element() || (!stop_at_elements && static_cast<element*>(h)->is_inline_level(v));
+    const bool take = node_collapsed(v, h) || !h->is_element() ||
+                      (!stop_at_elements &&
+                       (static_cast<element*>(h)->is_inline_level(v) || is_placed_inline(v, static_cast<element*>(h))));
     if (!take) break;
     ++n;
   }
