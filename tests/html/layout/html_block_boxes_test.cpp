@@ -236,8 +236,9 @@ namespace {
 // included; a maximum width or height below what two sides leave, which
 // the auto margins then share; relative boxes whose top or left is auto,
 // shifted by their bottom or right; inline boxes placed absolutely or fixed
-// between atomic inlines, which keep one line), laid out by both models
-// alike. The engine places
+// between atomic inlines, which keep one line; blocks placed so in a
+// paragraph's line, whose static place is the line's start edge, below the
+// line when content comes before them), laid out by both models alike. The engine places
 // a positioned box in its stacking context (border_box reads it there).
 //
 // Where the models differ by design:
@@ -255,7 +256,7 @@ const known_difference positioned_differences[] = {
 
 TEST(PositionedBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("positioned_pages");
-  ASSERT_EQ(pages.size(), 13u);
+  ASSERT_EQ(pages.size(), 14u);
   match_peer("positioned_pages", [](const std::string& page, size_t element) {
     for (const known_difference& k : positioned_differences)
       if (page == k.page && element == k.element) return k.pixels;
