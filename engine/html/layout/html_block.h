@@ -128,9 +128,10 @@ text_block_setup_fn set_text_block_setup(text_block_setup_fn fn);
 text_block_setup_fn text_block_setup();
 
 // The inline run at the head of `list`: moves nodes to the result while the
-// head is collapsed, is not an element, or is an inline-level element and
-// `stop_at_elements` is false.
-node_list take_inline_run(view* v, node_list& list, bool stop_at_elements);
+// head is collapsed, is not an element, or, when `stop_at_elements` is
+// false, is an inline-level element or one placed absolutely or fixed that
+// is inline or stands in a text flow (`in_text`).
+node_list take_inline_run(view* v, node_list& list, bool stop_at_elements, bool in_text = false);
 // Every node is blank text or collapsed (true for an empty run).
 bool is_ignorable_run(view* v, node_list run);
 // A synthetic TEXT element over an inline run, outside every child list

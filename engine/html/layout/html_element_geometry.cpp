@@ -140,18 +140,21 @@ point element::relative_shift(view* v) const {
   const style& s = used_style_of(v, this);
   if (style_code(s.position) != POSITION_RELATIVE) return point();
   element* self = const_cast<element*>(this);
+  // An offset of auto is as open as one never set: the opposite side moves
+  // the box instead.
+  const auto open = [](const length_v& l) { return l.is_undefined() || l.is_keyword(LK_AUTO); };
   point d;
   // With both sides set, the start side of the containing block wins: the
   // right one in a right-to-left block.
-  const bool left_set = s.left.is_defined() && !s.left.is_keyword(LK_AUTO);
-  const bool right_set = s.right.is_defined() && !s.right.is_keyword(LK_AUTO);
+  const bool left_set = !open(s.left);
+  const bool right_set = !open(s.right);
   if (left_set && (!right_set || !relative_offsets_from_right(v)))
     d.x = pixels(v, self, s.left).width();
   else if (right_set)
     d.x = -pixels(v, self, s.right).width();
-  if (s.top.is_defined())
+  if (!open(s.top))
     d.y = pixels(v, self, s.top).height();
-  else if (s.bottom.is_defined())
+  else if (!open(s.bottom))
     d.y = -pixels(v, self, s.bottom).height();
   return d;
 }

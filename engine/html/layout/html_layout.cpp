@@ -181,12 +181,33 @@ element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata) {
 }
 
 // --- runs of inline content ------------------------------------------------------------------
-node_list take_inline_run(view* v, node_list& list, bool stop_at_elements) {
+namespace {
+
+// An element placed absolutely or fixed: out of the flow, it breaks no run
+// of inline content, and the line holds its static place
+// (html_text_flow_arrange.h), as it holds that of an inline-block placed
+// so. One of a block display joins the run only in a text flow, whose
+// content is all one run: elsewhere it stands as the block it would have
+// been.
+bool is_placed_out_of_flow(view* v, const element* e) {
+  const layout_values& s = used_style_of(v, e).layout();
+  return (s.position == 2 || s.position == 3) && !e->state.is_popup();
+}
+bool is_inline_display(view* v, const element* e) {
+  return kw::display(used_style_of(v, e).layout().display) == kw::display::inline_;
+}
+
+}  // namespace
+
+node_list take_inline_run(view* v, node_list& list, bool stop_at_elements, bool in_text) {
   uint32_t n = 0;
   while (n < list.length) {
     node* h = list[n];
-    const bool take =
-        node_collapsed(v, h) || !h->is_element() || (!stop_at_elements && static_cast<element*>(h)->is_inline_level(v));
+    bool take = node_collapsed(v, h) || !h->is_element();
+    if (!take && !stop_at_elements) {
+      const element* e = static_cast<element*>(h);
+      take = e->is_inline_level(v) || (is_placed_out_of_flow(v, e) && (in_text || is_inline_display(v, e)));
+    }
     if (!take) break;
     ++n;
   }
@@ -431,7 +452,7 @@ void element::create_layout_content(view* v, const style& s, int f, bool to_make
     content.size(kept);
   }
   node_list rest(content.head(), content.size());
-  node_list run = take_inline_run(v, rest, stop);
+  node_list run = take_inline_run(v, rest, stop, f == flow_text);
   const int ws = s.layout().white_space;
   if (run.length > 1 && (ws == 0 || ws == 1) && node_blank(run[0])) {
     run.start += 1;

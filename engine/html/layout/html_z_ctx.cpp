@@ -3,7 +3,8 @@
 // drawing and hit testing (html_z_ctx.h).
 #include "engine/html/layout/html_z_ctx.h"
 
-#include "engine/html/dom/html_bookmark.h"
+#include <limits>
+
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"
@@ -233,6 +234,49 @@ point z_ctx::offset_of(const element* e) const {
   return point();
 }
 
+namespace {
+
+// The element's place in the tree as codes from the root down: a child's
+// index among its parent's children; ::marker and ::before stand before
+// every child and ::after and ::shade after them, as generated content is
+// the first and last of the element's content.
+void tree_codes(const element* e, tool::array<int>& out) {
+  int depth = 0;
+  for (const element* n = e; n && n->parent_element(); n = n->parent_element()) ++depth;
+  out.size(depth);
+  for (const element* n = e; n && n->parent_element(); n = n->parent_element()) {
+    const pseudo_element_kind k = n->pseudo_kind();
+    int code = 0;
+    if (k == PSEUDO_MARKER) {
+      code = -2;
+    } else if (k == PSEUDO_BEFORE) {
+      code = -1;
+    } else if (k == PSEUDO_AFTER) {
+      code = std::numeric_limits<int>::max() - 1;
+    } else if (k == PSEUDO_SHADE) {
+      code = std::numeric_limits<int>::max();
+    } else {
+      n->parent_element()->number_children();
+      code = n->index();
+    }
+    out[--depth] = code;
+  }
+}
+
+// Document order: an ancestor before what it holds, its generated content
+// included.
+bool tree_order_less(const element* a, const element* b) {
+  tool::array<int> ca, cb;
+  tree_codes(a, ca);
+  tree_codes(b, cb);
+  const int c = tool::min(ca.size(), cb.size());
+  for (int i = 0; i < c; ++i)
+    if (ca[i] != cb[i]) return ca[i] < cb[i];
+  return ca.size() < cb.size();
+}
+
+}  // namespace
+
 bool z_ctx::less(view* v, element* a, element* b) {
   const style& sa = used_style_of(v, a);
   const style& sb = used_style_of(v, b);
@@ -241,7 +285,7 @@ bool z_ctx::less(view* v, element* a, element* b) {
     const int zb = sb.z_index.is_defined() ? sb.z_index.val() : 0;
     if (za != zb) return za < zb;
   }
-  return a->this_position(false) < b->this_position(false);
+  return tree_order_less(a, b);
 }
 
 void z_ctx::update(view* v, element* owner) {

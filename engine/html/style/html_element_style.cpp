@@ -540,6 +540,14 @@ void element::adjust_style(view* v, document* d, style* s) {
     case tag::T_THEAD:
     case tag::T_TFOOT: set_block_display(s, 8); break;
     case tag::T_TR: set_block_display(s, 9); break;
+    case tag::T_IMG:
+    case tag::T_VIDEO:
+    case tag::T_CANVAS:
+      // A picture is an atomic box in the line: displayed inline it stays
+      // one box of its own size, as its inline-block default does, where
+      // an inline box would spread its (absent) children over the line.
+      if (style_code(s->display) == int(kw::display::inline_)) s->display = int(kw::display::inline_block);
+      break;
     default: break;
   }
   // A box taken out of the flow stands in no table: a row group, row or

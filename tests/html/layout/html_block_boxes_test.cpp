@@ -234,7 +234,11 @@ namespace {
 // beside an auto side or width, centring between two sides; static places
 // below the margin of the block before, one that passes out of it
 // included; a maximum width or height below what two sides leave, which
-// the auto margins then share), laid out by both models alike. The engine places
+// the auto margins then share; relative boxes whose top or left is auto,
+// shifted by their bottom or right; inline boxes placed absolutely or fixed
+// between atomic inlines, which keep one line; blocks placed so in a
+// paragraph's line, whose static place is the line's start edge, below the
+// line when content comes before them), laid out by both models alike. The engine places
 // a positioned box in its stacking context (border_box reads it there).
 //
 // Where the models differ by design:
@@ -252,7 +256,7 @@ const known_difference positioned_differences[] = {
 
 TEST(PositionedBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("positioned_pages");
-  ASSERT_EQ(pages.size(), 11u);
+  ASSERT_EQ(pages.size(), 14u);
   match_peer("positioned_pages", [](const std::string& page, size_t element) {
     for (const known_difference& k : positioned_differences)
       if (page == k.page && element == k.element) return k.pixels;
@@ -307,10 +311,11 @@ namespace {
 // amounts after good ones: each such declaration is ignored, so the value
 // before it stays. The second puts auto-width blocks with negative side
 // margins into containers of no width: the margins make the room the
-// width fills.
+// width fills. The third displays pictures inline: each stays a box of its
+// own size on the line, and a narrow line wraps between them.
 TEST(FlowBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("flow_pages");
-  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_EQ(pages.size(), 3u);
   match_peer("flow_pages", [](const std::string&, size_t) { return 1; });
 }
 

@@ -266,16 +266,22 @@ TEST_F(GeometryTest, PositionedParentMoves) {
   EXPECT_EQ(abs->document_pos(v), inner->document_pos(v) + point(20, 30)) << "its place in inner's context";
 }
 
-// A relative shift reads "left" before "right" and "top" before "bottom".
+// A relative shift reads "left" before "right" and "top" before "bottom";
+// an offset of auto leaves the opposite side to move the box.
 TEST_F(GeometryTest, RelativeShift) {
   struct row {
     const char* style;
     point shift;
   };
   const row rows[] = {
-      {"position:relative; left:10px; right:30px", {10, 0}}, {"position:relative; right:10px", {-10, 0}},
-      {"position:relative; top:4px; bottom:9px", {0, 4}},    {"position:relative; bottom:9px", {0, -9}},
+      {"position:relative; left:10px; right:30px", {10, 0}},
+      {"position:relative; right:10px", {-10, 0}},
+      {"position:relative; top:4px; bottom:9px", {0, 4}},
+      {"position:relative; bottom:9px", {0, -9}},
       {"position:static; left:10px; top:4px", {0, 0}},
+      {"position:relative; top:auto; bottom:9px", {0, -9}},
+      {"position:relative; left:auto; right:10px", {-10, 0}},
+      {"position:relative; left:auto; right:auto; top:auto; bottom:auto", {0, 0}},
   };
   element* e = el("deep");
   for (const row& r : rows) {

@@ -161,6 +161,39 @@ TEST_F(ZCtx, SiblingsWithoutZIndexFollowDocumentOrder) {
   EXPECT_EQ(el("a")->stacking_owner(), doc.ptr());
 }
 
+// Generated content is the first and last of its element's content: a
+// positioned ::before or ::after is painted after its positioned owner
+// (over the owner's background), the ::before under the owner's positioned
+// children and the ::after over them; a positioned owner without a z-index
+// shares its context with them. Names by colour: neg the owner, two the
+// ::before, one the child, none the ::after.
+TEST_F(ZCtx, PositionedGeneratedContentFollowsItsOwner) {
+  struct row {
+    const char* owner_position;
+    const char* pseudo_position;
+    std::vector<std::string> order;
+    const char* why;
+  } rows[] = {
+      {"absolute", "absolute", {"neg", "two", "one", "none"}, "absolute owner, absolute generated boxes"},
+      {"relative", "absolute", {"neg", "two", "one", "none"}, "relative owner, absolute generated boxes"},
+      {"absolute", "relative", {"neg", "two", "one", "none"}, "relative generated boxes"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string box = "width:10px; height:10px; top:0; left:0; ";
+    const std::string page =
+        std::string("<html><head><style>") + "#host { position:" + r.owner_position + "; " + box +
+        "background-color:rgb(1,0,0) }" + "#host::before { content:''; display:block; position:" + r.pseudo_position +
+        "; " + box + "background-color:rgb(2,0,0) }" +
+        "#host::after { content:''; display:block; position:" + r.pseudo_position + "; " + box +
+        "background-color:rgb(4,0,0) }" + "#child { position:absolute; " + box + "background-color:rgb(3,0,0) }" +
+        "</style></head><body style='margin:0'><div id=host><div id=child></div></div></body></html>";
+    load(page.c_str());
+    EXPECT_EQ(painted(), r.order);
+    v->set_doc(nullptr);
+  }
+}
+
 // What forms a stacking context: the owner each case's inner absolute box
 // is registered with.
 TEST_F(ZCtx, WhoOwnsTheContext) {

@@ -195,6 +195,16 @@ int resolve_text_align(const style& s) {
   }
 }
 
+namespace {
+// An out-of-flow box whose display is no inline one: its static place is
+// that of the block it would have been.
+bool placed_as_block(view* v, element* el) {
+  const auto d = keyword_code<kw::display>(used_style_of(v, el).display);
+  return d != kw::display::inline_ && d != kw::display::inline_block && d != kw::display::inline_table &&
+         d != kw::display::contents;
+}
+}  // namespace
+
 int inline_box_valign(const style& s) {
   int flex = s.height.flex_weight();
   for (int side : {TOP, BOTTOM})
@@ -331,6 +341,9 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
   text_metrics m;
   int placed = 0;
   const tool::slice<char16_t> text(f.text.head(), len);
+  // Out-of-flow boxes of a block display placed after content of the line:
+  // their static place is below it.
+  tool::array<element*> below_line;
   // The logical width before each piece of a stretch cut into several.
   tool::array<float> split_before;
   for (uint32_t k = 0; k < order.size(); ++k) {
@@ -342,7 +355,15 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
     float w = 0;
     if (r.is_object(text)) {
       if (el->is_out_of_flow(v)) {
-        el->set_position(int(x), y);
+        // A box that would have been a block starts its static place at
+        // the line's start edge, below the line when content comes before
+        // it there; an inline one stands where the line has come to.
+        if (placed_as_block(v, el)) {
+          el->set_position(x1, y);
+          if (first_piece >= 0 || placed > 0) below_line.push(el);
+        } else {
+          el->set_position(int(x), y);
+        }
         continue;
       }
       if (el->float_side(v) != 0) continue;
@@ -484,6 +505,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
   line.top_fraction = 0;
   f.add_line(line);
   line_pitch = fine::of(line.height, line.height > 0 ? box.fraction : 0);
+  for (element* b : below_line) b->set_position(x1, y + line.height);
 
   // 8. The inline elements stand in the line by their vertical alignment.
   for (uint32_t k = 0; k < order.size() && placed > 0; ++k) {

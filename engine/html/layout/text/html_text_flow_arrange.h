@@ -10,6 +10,11 @@
 // edge when it runs right to left. Trailing white space of a line is not
 // placed when white space collapses (except in the placeholder flow).
 //
+// A box of the line placed absolutely or fixed takes no room; its static
+// place is where the line has come to when its display is an inline one,
+// else the line's start edge (x1) at the line's top, or below the line
+// when content comes before it there, as the block it would have been.
+//
 // Codes: text-align after resolution 1 left, 2 center, 3 right, 4 justify;
 // vertical-align 0 auto, 1 top, 2 middle, 3 bottom, 4 sub, 5 super,
 // 6 baseline, 7 text-top, 8 text-bottom, 9 text-middle.
