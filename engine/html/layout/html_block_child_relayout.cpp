@@ -52,6 +52,37 @@ int outer_x(const html::layout_data& d) { return d.outer_left() + d.outer_right(
 // one child that gave `before` now gives `now`.
 bool keeps(int now, int before, int measure) { return now <= measure && (before < measure || now == before); }
 
+// Takes a child's new share `now` (before: `before`) of the intrinsic width
+// (min-content when `min`, else max-content) of block b, and of the blocks
+// above it as b's own share changes: each keeps its measure, or takes the
+// greater share, up to a block whose share stays (a given width), a layout
+// boundary or the document. False when a measure would shrink, when a
+// block above is no plain block in the flow, or when a scrolling block's
+// content, laid out at least at its min-content width, would widen.
+bool raise_measure(view* v, block* b, int now, int before, bool min) {
+  for (block* a = b; a;) {
+    block::layout_data& ad = a->block_data();
+    tool::int_v& measure = min ? ad.dim_min.x : ad.dim_max.x;
+    const int extra = intrinsic_extra(v, a);
+    if (keeps(now, before, measure.val() - extra)) return true;
+    if (now < measure.val() - extra) return false;
+    if (min && !a->is_document() && used_style_of(v, a).layout().overflow_x >= 2 && now > ad.layout_dim.x) return false;
+    if (a->is_document() || a->is_layout_boundary(v)) {
+      measure = now + extra;
+      return true;
+    }
+    block* up = settled_block(v, a->layout_parent(), true);
+    if (!up || !plain_in_flow(v, a)) return false;
+    const auto share = [&] { return (min ? min_width_bound(v, a) : max_width_bound(v, a)) + outer_x(ad); };
+    before = share();
+    measure = now + extra;
+    now = share();
+    if (now == before) return true;
+    a = up;
+  }
+  return true;
+}
+
 }  // namespace
 
 block::child_before block::child_state(view* v, element* c) {
@@ -115,30 +146,13 @@ bool block::relayout_child_in_place(view* v, element* c, const child_before& was
   // Content that no longer fits the box reaches past it: the block's
   // overflow moves.
   if (min_width_bound(v, c) > w) return false;
-  // The block's intrinsic widths: its min-content width must stay; a
-  // greater max-content width is the child's, and goes up the blocks
-  // whose widths do not follow it.
+  // The block's intrinsic widths: a greater min-content or max-content
+  // width is the child's, and goes up the blocks whose widths do not follow
+  // it; a smaller one keeps them when another child sets them.
   const int least = min_width_bound(v, c) + outer_x(cl);
-  int most = max_width_bound(v, c) + outer_x(cl), most_before = was.most;
-  if (!keeps(least, was.least, d.dim_min.x.val() - intrinsic_extra(v, b))) return false;
-  for (block* a = b; a;) {
-    layout_data& ad = a->block_data();
-    const int extra = intrinsic_extra(v, a);
-    const int measure = ad.dim_max.x.val() - extra;
-    if (keeps(most, most_before, measure)) break;
-    if (most < measure) return false;
-    if (a->is_document() || a->is_layout_boundary(v)) {
-      ad.dim_max.x = most + extra;
-      break;
-    }
-    block* up = settled_block(v, a->layout_parent(), true);
-    if (!up || !plain_in_flow(v, a)) return false;
-    most_before = max_width_bound(v, a) + outer_x(ad);
-    ad.dim_max.x = most + extra;
-    most = max_width_bound(v, a) + outer_x(ad);
-    if (most == most_before) break;
-    a = up;
-  }
+  const int most = tool::max(least, max_width_bound(v, c) + outer_x(cl));
+  if (!raise_measure(v, b, least, was.least, true) || !raise_measure(v, b, most, tool::max(was.least, was.most), false))
+    return false;
   ++children_relaid_alone;
   v->refresh_area(c, gool::geom::rect_t<int>());
   return true;

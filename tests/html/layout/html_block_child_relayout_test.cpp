@@ -96,6 +96,8 @@ TEST(BlockChildRelayout, AnEditedParagraphIsLaidOutAloneWhileItsBoxStays) {
       {"shorter, on its line", 150, "Para", 1},
       {"longer, still on its line: the widest now", 150, "Paragraph 150 and words", 1},
       {"the first paragraph, longer", 0, "Paragraph 0 and more words", 1},
+      {"a longer word, still on its line: the longest now", 150, "Paragraph 150 Paragraphs", 1},
+      {"a shorter longest word", 150, "Para 150", 1},
       {"over two lines: the rest moves down", 150, "Paragraph 150 and words enough for a second line", 0},
       {"a word wider than the body", 150, "Paragraph_150_and_words_without_a_break_anywhere", 0},
   };
