@@ -865,11 +865,22 @@ class element : public node, public tool::weakable, public style_provider, publi
   // The layout children with the generated pseudo-elements: ::marker and
   // ::before first, ::after and ::shade last, when they exist.
   void collect_children_with_pseudo(tool::array<tool::handle<element>>& out) const;
+  // One slice of a spell-check walk: how many more text blocks it may
+  // check, the element it starts at (null: the first; one that is no
+  // longer below the walk's root is ignored) and the one it stopped before
+  // when the budget ran out (null: the walk reached the end).
+  struct spell_walk {
+    int budget = 0;
+    tool::handle<element> resume;
+    tool::handle<element> stopped_at;
+  };
   // Offers a spell check with the checker of the editor's language to each
-  // of collect_children_with_pseudo in order; text blocks then check their
-  // own text once per layout and mark each misspelled word "misspell"
-  // (html_text_spellcheck.cpp).
-  virtual void spellcheck(view* v, tool::spell_checker* checker);
+  // of collect_children_with_pseudo in order, from the one that holds the
+  // walk's resume element; text blocks then check their own text once per
+  // layout, each taking one of the budget, and mark each misspelled word
+  // "misspell" (html_text_spellcheck.cpp). Costs the blocks checked plus
+  // the children of the elements on the way to the resume element.
+  virtual void spellcheck(view* v, tool::spell_checker* checker, spell_walk& walk);
   element* first_layout_child() const;
   element* last_layout_child() const;
   // The neighbours in the layout parent's layout order; null without one.

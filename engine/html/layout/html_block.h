@@ -26,6 +26,8 @@
 // is 1000); an "auto" width of a block or list item counts as one share.
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <new>
 
@@ -371,6 +373,42 @@ class block : public element {
   // else before or after the whole block by the side of its centre the
   // point is on.
   bookmark position_at(view* v, gool::geom::point_t<int> at, bool exact) override;
+
+  // --- one child laid out again alone (html_block_child_relayout.cpp) -----------------------
+  // What a child of a vertical block was before a change of its content
+  // or style: its box, the margins it collapses with its neighbours and
+  // what it gave the block's intrinsic widths. Not known when the child is
+  // no plain block-level box in the flow of a laid-out block of the default
+  // flow without floats or vertical "*" shares.
+  struct child_before {
+    using edge_set = std::array<int, 4>;
+    bool known = false;
+    gool::geom::point_t<int> pos;
+    gool::geom::size_t<int> dim;
+    frame4<int32_t> margin;
+    edge_set edges{};
+    int8_t height_fraction = 0, top_fraction = 0;
+    int top_margin = 0, bottom_margin = 0;
+    int least = 0, most = 0;
+  };
+  static child_before child_state(view* v, element* c);
+  // Lays the child out again (its layout dropped, its style resolved anew)
+  // at its place and width, when that leaves its box, its edges, its
+  // collapsed margins and its exact height as they were and its content
+  // fits its width: the block and its other children keep their layouts,
+  // a greater max-content width of the child goes up the blocks above it
+  // (to the first that does not grow, a layout boundary or the document)
+  // and the child is repainted. False otherwise, or when the block's
+  // min-content width would move or its max-content width shrink: the
+  // caller lays the block out again. Costs the child's layout.
+  static bool relayout_child_in_place(view* v, element* c, const child_before& was);
+  // The children relayout_child_in_place laid out alone, counted on the
+  // thread: what an edit inside one paragraph costs.
+  static inline thread_local uint64_t children_relaid_alone = 0;
+  // The children the width passes and the intrinsic widths of vertical
+  // blocks went through, counted on the thread: what laying out a long
+  // block costs.
+  static inline thread_local uint64_t children_laid_out = 0;
 
   // --- shared by every flow layout ---------------------------------------------------------
   // The width of a child box placed in a container of `container` size,

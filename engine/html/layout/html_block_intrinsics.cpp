@@ -73,6 +73,7 @@ void block::calc_intrinsic_widths(view* v) {
       i = -1;
       continue;
     }
+    ++children_laid_out;
     element* c = d.children[i].ptr();
     c->ensure_layout(v);
     if (used_style_of(v, c).layout().is_collapsed()) continue;

@@ -214,6 +214,7 @@ int block::layout_width(view* v, int width) {
   const gool::geom::size_t<int> zero;
 
   for (int i = 0; i < n && i < d.children.size(); ++i) {
+    ++children_laid_out;
     tool::handle<element> keep = d.children[i];
     element* c = keep.ptr();
     // Making the layout may resolve the child's style anew: read it after.

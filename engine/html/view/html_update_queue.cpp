@@ -2,6 +2,7 @@
 // passes, scroll requests, restyling and batches of edits.
 #include "engine/html/view/html_update_queue.h"
 
+#include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_block_table_body.h"
 
 #include "engine/html/dom/html_document.h"
@@ -211,6 +212,21 @@ void update_queue::relayout(view* v, element* e, bool whole_subtree) {
     if (block_table_body::relayout_row_cells_in_place(v, e)) {
       v->refresh_area(e, gool::geom::rect_t<int>());
       return;
+    }
+  }
+  // A paragraph of a laid-out block whose box stays as it was is laid out
+  // again alone: the block and the paragraphs after it keep their layouts.
+  if (!restyled && !e->is_layout_boundary(v)) {
+    const block::child_before was = block::child_state(v, e);
+    if (was.known) {
+      if (whole_subtree)
+        e->restyle(v);
+      else
+        restyle_alone(v, e);
+      restyled = true;
+      e->drop_layout(v);
+      e->flags.bits &= ~EF_LAYOUT_SET_UP;
+      if (block::relayout_child_in_place(v, e, was)) return;
     }
   }
   element* start = e;

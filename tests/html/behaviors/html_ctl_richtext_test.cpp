@@ -23,6 +23,7 @@
 #include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/style/html_used_style.h"
@@ -954,6 +955,50 @@ TEST_F(RichText, SpellCheckTimer) {
   const html::text* t = static_cast<const html::text*>(in_text(rt->body, u"thsi", 0).node.ptr());
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(marks_of(t), "misspell misspell misspell . . . . . misspell misspell misspell misspell");
+}
+
+// A long document is checked in slices that leave the window free between
+// them: each takes at most its budget of paragraphs, the next goes on after
+// the last one checked, a key typed meanwhile is taken at once and puts the
+// rest off until after its own pause, and every misspelled word is marked
+// in the end, each paragraph checked once.
+TEST_F(RichText, ALongDocumentIsSpellCheckedInSlices) {
+  constexpr int paragraphs = 3 * html::behavior::spell_check_slice_blocks + 17;
+  rt_el->attributes.set(html::symbol_v(html::ATTR_LANG), tool::ustring(u"en-US"));
+  std::string markup = "<html><body>";
+  for (int i = 0; i < paragraphs; ++i) markup += "<p>Paragraph " + std::to_string(i) + " teh cat.</p>";
+  load(markup + "</body></html>");
+  const html::text* first = static_cast<const html::text*>(rt->body->first_element_child()->children[0].ptr());
+  const html::text* last = static_cast<const html::text*>(rt->body->last_element_child()->children[0].ptr());
+  ASSERT_TRUE(first->is_text());
+  ASSERT_TRUE(last->is_text());
+  const std::string unmarked = marks_of(last);
+  const uint64_t before = html::text_block::blocks_spellchecked;
+  v->clock->advance(html::behavior::spell_check_delay_ms);
+  v->pump();
+  EXPECT_EQ(html::text_block::blocks_spellchecked - before, uint64_t(html::behavior::spell_check_slice_blocks))
+      << "the first slice";
+  EXPECT_NE(marks_of(first).find("misspell"), std::string::npos);
+  EXPECT_EQ(marks_of(last), unmarked) << "the last paragraph waits";
+  EXPECT_TRUE(spell_timer_armed(v.ptr(), rt_el)) << "the rest follows";
+  // A key between two slices.
+  focus();
+  ASSERT_TRUE(exec(u"navigate:end"));
+  EXPECT_TRUE(chars(u"x"));
+  EXPECT_NE(narrow(last->get_text()).find("cat.x"), std::string::npos);
+  int slices = 1;
+  for (int round = 0; round < 100 && spell_timer_armed(v.ptr(), rt_el); ++round) {
+    const uint64_t at = html::text_block::blocks_spellchecked;
+    v->clock->advance(html::behavior::spell_check_delay_ms);
+    v->pump();
+    EXPECT_LE(html::text_block::blocks_spellchecked - at, uint64_t(html::behavior::spell_check_slice_blocks));
+    ++slices;
+  }
+  EXPECT_FALSE(spell_timer_armed(v.ptr(), rt_el)) << "the check ends";
+  EXPECT_GE(slices, 4);
+  EXPECT_NE(marks_of(last).find("misspell"), std::string::npos) << "the last paragraph is checked in the end";
+  // Each paragraph once, and the typed one again after its edits.
+  EXPECT_LE(html::text_block::blocks_spellchecked - before, uint64_t(paragraphs + 8));
 }
 
 // A change of the input language brings that language's checker and

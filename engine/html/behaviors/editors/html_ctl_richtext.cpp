@@ -599,6 +599,7 @@ bool richtext_ctl::is_spell_checking(view& v) const {
 }
 
 bool richtext_ctl::schedule_spell_check(view& v) {
+  spell_resume = nullptr;
   if (is_spell_checking(v)) v.set_element_timer(element_, spell_check_delay_ms, SPELL_TIMER, 0, 1);
   return true;
 }
@@ -612,7 +613,15 @@ bool richtext_ctl::check_spelling(view& v) {
     spell_checker = factory->create(lang.length() ? lang : v.input_language);
     if (!spell_checker) return false;
   }
-  element_->spellcheck(&v, spell_checker);
+  element::spell_walk walk;
+  walk.budget = spell_check_slice_blocks;
+  if (element* r = spell_resume.ptr(); r && r->is_descendant_of(element_, false)) walk.resume = r;
+  spell_resume = nullptr;
+  element_->spellcheck(&v, spell_checker, walk);
+  if (walk.stopped_at) {
+    spell_resume = walk.stopped_at.ptr();
+    v.set_element_timer(element_, spell_check_slice_pause_ms, SPELL_TIMER, 0, 1);
+  }
   return false;
 }
 

@@ -23,7 +23,11 @@
 // after the last request - attaching, new content, each "input" event -
 // with the checker of the content's language, else of the input language,
 // while "spellcheck" is not off and the editor is not read-only; the text
-// blocks mark misspelled words "misspell". The block, list and indentation
+// blocks mark misspelled words "misspell". A check takes at most
+// spell_check_slice_blocks text blocks and goes on from the next one
+// spell_check_slice_pause_ms later, so that a long document's check never
+// holds the window (a new request starts over, skipping what is checked).
+// The block, list and indentation
 // commands go to html_richtext_blocks.h, as do the breaks and preformatted
 // blocks.
 //
@@ -76,6 +80,8 @@ enum caret_phase : int { CARET_HIDDEN_PHASE = 1, CARET_SHOWN_PHASE = 2, CARET_ST
 inline constexpr uint32_t caret_blink_ms = 500;
 inline constexpr uint32_t spell_check_delay_ms = 400;
 inline constexpr uint32_t spell_check_timer_id = 6;
+inline constexpr int spell_check_slice_blocks = 200;
+inline constexpr uint32_t spell_check_slice_pause_ms = 1;
 
 // The process's spell-checker factory, made on the first request; null
 // when the system has no checking service.
@@ -210,6 +216,8 @@ class richtext_ctl : public htmlarea_ctl, public media_var_provider {
   pending_spans pending;
   caret_markers marker_shapes;
   tool::handle<tool::spell_checker> spell_checker;
+  // Where the check that ran out of its slice goes on.
+  tool::weak_handle<element> spell_resume;
 
  protected:
   element* content_root() override { return root(); }

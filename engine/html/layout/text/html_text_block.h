@@ -114,8 +114,12 @@ class text_block : public element {
   // A "::marker" element always flows as text.
   void adjust_style(view* v, document* d, style* s) override;
   // The element's offer to its children, then, unless spellcheck_done is
-  // set, sets it and checks the whole content (spellcheck_range).
-  void spellcheck(view* v, tool::spell_checker* checker) override;
+  // set or the budget is spent, sets it and checks the whole content
+  // (spellcheck_range).
+  void spellcheck(view* v, tool::spell_checker* checker, spell_walk& walk) override;
+  // The text blocks that checked their content, counted on the thread:
+  // what spell checking costs.
+  static inline thread_local uint64_t blocks_spellchecked = 0;
   // Takes the "misspell" marks off the text between the two positions,
   // then hands the checker the visible text of each text node met there,
   // node by node (a word split over two nodes reaches it as two pieces),

@@ -34,18 +34,41 @@ void check_run(view* v, tool::spell_checker* checker, text* t, int from, int to)
 
 }  // namespace
 
-void element::spellcheck(view* v, tool::spell_checker* checker) {
+void element::spellcheck(view* v, tool::spell_checker* checker, spell_walk& walk) {
   tool::array<tool::handle<element>> kids;
   collect_children_with_pseudo(kids);
-  for (const tool::handle<element>& c : kids)
-    if (c) c->spellcheck(v, checker);
+  int from = 0;
+  if (walk.resume) {
+    // The child on the way to the resume element: the walk goes on there.
+    element* a = walk.resume.ptr();
+    while (a && a->layout_parent() != this) a = a->layout_parent();
+    for (int i = 0; a && i < kids.size(); ++i)
+      if (kids[i].ptr() == a) {
+        from = i;
+        break;
+      }
+  }
+  for (int i = from; i < kids.size(); ++i) {
+    if (walk.budget <= 0) {
+      if (!walk.stopped_at) walk.stopped_at = kids[i];
+      return;
+    }
+    if (kids[i]) kids[i]->spellcheck(v, checker, walk);
+  }
 }
 
-void text_block::spellcheck(view* v, tool::spell_checker* checker) {
-  element::spellcheck(v, checker);
+void text_block::spellcheck(view* v, tool::spell_checker* checker, spell_walk& walk) {
+  if (walk.resume.ptr() == this) walk.resume = nullptr;
+  element::spellcheck(v, checker, walk);
   if (!checker || !ldata || !ldata->is_of_type(layout_data::class_id())) return;
   layout_data& d = *static_cast<layout_data*>(ldata.ptr());
   if (d.spellcheck_done) return;
+  if (walk.budget <= 0) {
+    if (!walk.stopped_at) walk.stopped_at = this;
+    return;
+  }
+  --walk.budget;
+  ++blocks_spellchecked;
   d.spellcheck_done = 1;
   spellcheck_range(v, checker, start_position(v), end_position(v));
 }
@@ -60,10 +83,18 @@ bool text_block::spellcheck_range(view* v, tool::spell_checker* checker, const b
   int run_from = 0;
   each_in_range walk(start, end, true);
   bookmark p;
+  // Whether the text node is shown is asked once per node, not per
+  // character: the question walks up the node's ancestors.
+  node* asked = nullptr;
+  bool shown = false;
   while (walk(p)) {
     if (!p.valid() || !p.node->is_text()) continue;
-    element* holder = p.node->parent_element();
-    if (!holder || !holder->is_visible_in(v) || !holder->is_displayed_to(v, nullptr)) continue;
+    if (p.node.ptr() != asked) {
+      asked = p.node.ptr();
+      element* holder = p.node->parent_element();
+      shown = holder && holder->is_visible_in(v) && holder->is_displayed_to(v, nullptr);
+    }
+    if (!shown) continue;
     text* t = static_cast<text*>(p.node.ptr());
     if (!run) {
       run = t;

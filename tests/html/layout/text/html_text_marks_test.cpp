@@ -118,23 +118,36 @@ class fake_checker : public tool::spell_checker {
 struct SpellcheckTest : dravin_test::text_block_fixture, ::testing::Test {
   SpellcheckTest() : dravin_test::text_block_fixture(300, {u"one teh", u"second"}) {}
   html::text* node(int i) { return static_cast<html::text*>(tb->children[i].ptr()); }
+  // One walk over the block with a budget of `blocks` blocks.
+  html::element::spell_walk check(tool::spell_checker* c, int blocks = 8) {
+    html::element::spell_walk w;
+    w.budget = blocks;
+    tb->spellcheck(v(), c, w);
+    return w;
+  }
 };
 
 TEST_F(SpellcheckTest, EachNodeIsHandedOverOnceAndTheReportedWordIsMarked) {
   tool::handle<fake_checker> c(new fake_checker);
   c->errors.push_back({4, 3});
-  tb->spellcheck(v(), c.ptr());
+  // A walk with no budget left checks nothing and stops at the block.
+  const html::element::spell_walk spent = check(c.ptr(), 0);
+  EXPECT_EQ(spent.stopped_at.ptr(), tb);
+  EXPECT_TRUE(c->handed.empty());
+  const html::element::spell_walk w = check(c.ptr());
+  EXPECT_EQ(w.budget, 7) << "one block checked";
+  EXPECT_EQ(w.stopped_at.ptr(), nullptr);
   EXPECT_EQ(c->handed, (std::vector<std::u16string>{u"one teh", u"second"}));
   EXPECT_EQ(marks_of(node(0)), ". . . . misspell misspell misspell");
   // The same answer for "second" reaches past its end: held within it.
   EXPECT_EQ(marks_of(node(1)), ". . . . misspell misspell");
   // Once per layout.
-  tb->spellcheck(v(), c.ptr());
+  check(c.ptr());
   EXPECT_EQ(c->handed.size(), 2u);
   tb->drop_layout(v());
   c->errors.clear();
   tb->get_flow(v());
-  tb->spellcheck(v(), c.ptr());
+  check(c.ptr());
   EXPECT_EQ(c->handed.size(), 4u);
   // The new check took the old marks off first.
   EXPECT_EQ(marks_of(node(0)), ". . . . . . .");
@@ -176,7 +189,7 @@ TEST_F(SpellcheckTest, TheSystemCheckerMarksAMisspelledWord) {
   tool::handle<tool::spell_checker_factory> f = tool::system_spell_checker_factory();
   tool::handle<tool::spell_checker> c = f ? f->create(tool::ustring(u"en-US")) : tool::handle<tool::spell_checker>();
   if (!c) GTEST_SKIP() << "no en-US dictionary on this machine";
-  tb->spellcheck(v(), c.ptr());
+  check(c.ptr());
   EXPECT_EQ(marks_of(node(0)), ". . . . misspell misspell misspell");
   EXPECT_EQ(marks_of(node(1)), ". . . . . .");
 }
