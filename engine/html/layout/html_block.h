@@ -219,6 +219,15 @@ class block : public element {
     // The width pass found vertical "*" lengths: the height pass shares the
     // height among them.
     uint8_t vertical_distribution = 0;
+    // The children held back from layout (html_block_deferred.h): those of
+    // `deferred` from `deferred_head` on follow `children`, in order, and
+    // have no layout made; the ones before the head have joined `children`.
+    tool::array<tool::handle<element>> deferred;
+    int deferred_head = 0;
+    // How far down (content coordinates) drawing asked the children to be
+    // laid out: the next width pass lays them out at least to here.
+    int deferred_wanted_y = 0;
+    int deferred_count() const { return deferred.size() - deferred_head; }
   };
 
   // The setup routine of flow 0.

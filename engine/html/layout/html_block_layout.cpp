@@ -7,6 +7,7 @@
 // (html_fine_pixels.h): each child's top is rounded once from it.
 #include "engine/gool/gool_font.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/style/html_used_style.h"
@@ -164,7 +165,7 @@ int block::layout_width(view* v, int width) {
   int cw = client.x - d.inner_width_extra();
   const int ch = client.y - d.inner_height();
 
-  if (d.dim_min.x.is_defined() && d.dim_min.y.is_defined() && d.layout_dim.x == cw) {
+  if (d.dim_min.x.is_defined() && d.dim_min.y.is_defined() && d.layout_dim.x == cw && !deferral::wants_more(v, this)) {
     if (changed) align_overflow_horizontally(v);
     return d.dim_min.y._v;
   }
@@ -191,7 +192,7 @@ int block::layout_width(view* v, int width) {
   int mw = d.dim_min.x.val();
   before_layout(v, width);
 
-  const int n = d.children.size();
+  int n = d.children.size();
   // The pen starts where the box's exact top lies below its whole one.
   const int start = d.top_fraction;
   int64_t y = fine::of(d.inner_top()) + start;
@@ -208,7 +209,18 @@ int block::layout_width(view* v, int width) {
   const int halign = s.halign;
   const gool::geom::size_t<int> zero;
 
-  for (int i = 0; i < n && i < d.children.size(); ++i) {
+  // Children that wait join while the pen is above the reach
+  // (html_block_deferred.h).
+  const int64_t reach = d.deferred_count() ? fine::of(deferral::reach_of(v, this)) : 0;
+  const int64_t y_first = y;
+  bool wider = false;
+  for (int i = 0;; ++i) {
+    if (i >= n || i >= d.children.size()) {
+      if (i != n || i != d.children.size() || d.deferred_count() == 0 || y >= reach) break;
+      wider = deferral::join_in_pass(v, this, deferral::joining_batch) || wider;
+      n = d.children.size();
+      if (i >= n) break;
+    }
     tool::handle<element> keep = d.children[i];
     element* c = keep.ptr();
     // Making the layout may resolve the child's style anew: read it after.
@@ -352,6 +364,17 @@ int block::layout_width(view* v, int width) {
     else
       cl.dim.y = h;
   }
+  if (wider && s.overflow_x >= 2 && d.dim_min.x.val() > cw) {
+    // Children that joined cannot wrap into the width the others were laid
+    // out at: the content is laid out again at the new min-content width.
+    d.dim_min.y = tool::int_v();
+    d.layout_dim.x = -1;
+    return layout_width(v, width);
+  }
+  // The children that wait stand in for the average height of those laid
+  // out, each.
+  if (const int waiting = d.deferred_count(); waiting > 0 && d.children.size() > 0)
+    y += (y - y_first) / d.children.size() * waiting;
   if (prev && !used_style_of(v, prev).layout().is_collapsed()) {
     const gap_record gap = collapse_margins(v, this, prev, nullptr);
     // Children that all let their margins through gave them to the top.
