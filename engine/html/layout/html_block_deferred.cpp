@@ -92,7 +92,7 @@ void measure_again(view* v, element* b) {
     // next is the one the children make.
     update_queue* q = v->get_update_queue();
     if (q && !q->in_flush) v->commit_updates(false);
-    }
+  }
   v->refresh_area(b, gool::geom::rect_t<int>());
 }
 
@@ -114,6 +114,9 @@ int waiting_index(element* e, block::layout_data*& out) {
 
 bool may_defer(view* v, element* b) {
   if (!v || v->is_print_view() || b->is_editable() || b->is_document()) return false;
+  // A control (a virtual list, a list box) keeps and scrolls its items
+  // itself.
+  if (b->behaviors) return false;
   if (used_style_of(v, b).layout().flow != flow_default) return false;
   return b->tag.val() == tag::T_BODY || scrolls_vertically(v, b);
 }

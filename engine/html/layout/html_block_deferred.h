@@ -3,7 +3,8 @@
 //
 // A block of the default flow that scrolls along the block axis (overflow
 // "scroll", "auto", "hidden-scroll" or "scroll-indicator") or that is the
-// body, outside printing and editing, makes the layout of its first
+// body, outside printing and editing and without a behavior of its own (a
+// control keeps and scrolls its items itself), makes the layout of its first
 // `first_laid_out` children as any block does. Its further children wait
 // in its record (block::layout_data::deferred) while each of them is an
 // element child of the block itself, block-level ("display: block"), in
