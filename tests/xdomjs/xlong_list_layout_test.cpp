@@ -9,6 +9,7 @@
 
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_events.h"
 #include "tests/support/queued_page.h"
 
 namespace {
@@ -25,7 +26,7 @@ int top_of(int k) {
 }
 
 // The list holder: a box of 200 px that scrolls, or the body of a window of
-// 600 px.
+// 600 px; scrolling commands move at once.
 struct holder_case {
   const char* name;
   const char* style;
@@ -34,9 +35,13 @@ struct holder_case {
 };
 const holder_case holders[] = {
     {"scrolling box",
-     "html,body{margin:0} #list{height:200px;overflow:auto} .r{margin:0;padding:0;font:10px 'DejaVu Sans'}", "#list",
-     "list"},
-    {"body", "html,body{margin:0} .r{margin:0;padding:0;font:10px 'DejaVu Sans'}", "body", "document"},
+     "html,body{margin:0} #list{height:200px;overflow:auto;scroll-manner:scroll-manner(animation:false)} "
+     ".r{margin:0;padding:0;font:10px 'DejaVu Sans'}",
+     "#list", "list"},
+    {"body",
+     "html,body{margin:0} html{scroll-manner:scroll-manner(animation:false)} .r{margin:0;padding:0;font:10px 'DejaVu "
+     "Sans'}",
+     "body", "document"},
 };
 
 // The page: its start-up script builds the rows as an app does, before the
@@ -90,22 +95,34 @@ TEST(LongListLayout, StartUpLaysOutWhatTheFirstScreenShows) {
 
 TEST(LongListLayout, ScrollToTheEndLaysOutTheLastRowWhereItTrulyStands) {
   for (const holder_case& h : holders) {
-    list_page lp(h);
-    const std::string scroller = std::string("(") + h.scroller + ")";
-    // Scrolled to the end of the range the first screen gave.
-    lp.p.eval(scroller + ".scrollTop = 1e9");
-    lp.paint();
-    const int all = top_of(kRows);
-    EXPECT_EQ(lp.rows_laid_out(), kRows) << h.name;
-    EXPECT_EQ(lp.p.eval("list.children[" + std::to_string(kRows - 1) +
-                        "].getBoundingClientRect().top - list.children[0].getBoundingClientRect().top"),
-              std::to_string(top_of(kRows - 1)))
-        << h.name;
-    EXPECT_EQ(lp.p.eval(scroller + ".scrollHeight"), std::to_string(all)) << h.name;
-    // The end of the range is the true end: the last row's bottom is the
-    // bottom of what shows.
-    const std::string view_h = std::string(h.list) == "body" ? "600" : "200";
-    EXPECT_EQ(lp.p.eval(scroller + ".scrollTop"), std::to_string(all - std::atoi(view_h.c_str()))) << h.name;
+    for (const bool by_key : {false, true}) {
+      list_page lp(h);
+      const std::string scroller = std::string("(") + h.scroller + ")";
+      const std::string where = std::string(h.name) + (by_key ? ", the End key's command" : ", scrollTop");
+      // Scrolled to the end of the range the first screen gave.
+      if (by_key) {
+        html::element* e = std::string(h.list) == "body" ? lp.p.v->doc() : lp.list;
+        html::event_scroll evt(e, html::SCROLL_CODE_END, true, 0, html::SCROLL_SOURCE_KEYBOARD, 0);
+        e->on_scroll(lp.p.v, evt);
+      } else {
+        lp.p.eval(scroller + ".scrollTop = 1e9");
+      }
+      lp.paint();
+      const int all = top_of(kRows);
+      EXPECT_EQ(lp.rows_laid_out(), kRows) << where;
+      // The end of the range is the true end: the last row's bottom is the
+      // bottom of what shows.
+      const int shown = std::string(h.list) == "body" ? 600 : 200;
+      EXPECT_EQ(lp.p.eval(scroller + ".scrollTop"), std::to_string(all - shown)) << where;
+      EXPECT_EQ(lp.p.eval("list.children[" + std::to_string(kRows - 1) +
+                          "].getBoundingClientRect().top - list.children[0].getBoundingClientRect().top"),
+                std::to_string(top_of(kRows - 1)))
+          << where;
+      EXPECT_EQ(lp.p.eval("list.children[" + std::to_string(kRows - 1) + "].getBoundingClientRect().bottom"),
+                std::to_string(shown))
+          << where;
+      EXPECT_EQ(lp.p.eval(scroller + ".scrollHeight"), std::to_string(all)) << where;
+    }
   }
 }
 
@@ -158,6 +175,22 @@ TEST(LongListLayout, ScrollingBringsRowsInWithoutMovingWhatShows) {
     const std::string shown = lp.p.eval("list.children[401].getBoundingClientRect().top");
     lp.paint();
     EXPECT_EQ(lp.p.eval("list.children[401].getBoundingClientRect().top"), shown) << h.name;
+  }
+}
+
+// A row out of sight scrolled into view by script: it stands at its true
+// place, in sight, and the rows below it still wait.
+TEST(LongListLayout, ScrollIntoViewReachesRowsThatWait) {
+  for (const holder_case& h : holders) {
+    list_page lp(h);
+    EXPECT_EQ(lp.p.eval("list.children[1800].scrollIntoView({block: 'start'}); 1"), "1") << h.name;
+    lp.paint();
+    EXPECT_EQ(lp.p.eval("list.children[1800].getBoundingClientRect().top"), "0") << h.name;
+    EXPECT_EQ(
+        lp.p.eval("list.children[1800].getBoundingClientRect().top - list.children[0].getBoundingClientRect().top"),
+        std::to_string(top_of(1800)))
+        << h.name;
+    EXPECT_LT(lp.rows_laid_out(), kRows) << h.name;
   }
 }
 
