@@ -290,6 +290,10 @@ class block : public element {
   // border and padding included), from its in-flow children and floats;
   // kept until the record's intrinsics are reset.
   void calc_intrinsic_widths(view* v) override;
+  // Widens the min-content and max-content widths `mn` and `mx` (margin
+  // boxes) by an in-flow child's; a collapsed, out-of-flow or popup child
+  // leaves them.
+  static void widen_by_child(view* v, element* c, int& mn, int& mx);
   // The width pass: lays the children out from top to bottom at the box
   // width `w` (widths, horizontal places, floats, collapsed margins) and
   // answers the content height. A second pass at the same content width

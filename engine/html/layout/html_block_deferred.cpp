@@ -193,15 +193,7 @@ bool join_in_pass(view* v, element* b, int count) {
   const layout_values& s = used_style_of(v, b).layout();
   const int extra = s.sizing(true) != 0 || s.sizing(false) != 0 ? d->inner_width_extra() : 0;
   int mn = 0, mx = 0;
-  for (int i = from; i < d->children.size(); ++i) {
-    element* c = d->children[i].ptr();
-    if (used_style_of(v, c).layout().is_collapsed()) continue;
-    c->measure_horizontal_edges(v, gool::geom::size_t<int>());
-    if (c->is_out_of_flow(v) || c->is_in_popup()) continue;
-    const int edges = c->ldata->outer_left() + c->ldata->outer_right();
-    mn = tool::max(mn, min_width_bound(v, c) + edges);
-    mx = tool::max(mx, max_width_bound(v, c) + edges);
-  }
+  for (int i = from; i < d->children.size(); ++i) block::widen_by_child(v, d->children[i].ptr(), mn, mx);
   bool wider = false;
   if (d->dim_min.x.is_defined() && mn + extra > d->dim_min.x.val()) {
     d->dim_min.x = mn + extra;

@@ -47,6 +47,17 @@ int max_width_bound(view* v, element* e) {
   return w;
 }
 
+void block::widen_by_child(view* v, element* c, int& mn, int& mx) {
+  c->ensure_layout(v);
+  if (used_style_of(v, c).layout().is_collapsed()) return;
+  c->measure_horizontal_edges(v, gool::geom::size_t<int>());
+  // a child shown as a popup lies outside the block, as in its flow
+  if (c->is_out_of_flow(v) || c->is_in_popup()) return;
+  const int extra = c->ldata->outer_left() + c->ldata->outer_right();
+  mn = tool::max(mn, min_width_bound(v, c) + extra);
+  mx = tool::max(mx, max_width_bound(v, c) + extra);
+}
+
 void block::calc_intrinsic_widths(view* v) {
   const layout_values& s = used_style_of(v, this).layout();
   layout_data& d = block_data();
@@ -66,15 +77,7 @@ void block::calc_intrinsic_widths(view* v) {
       i = -1;
       continue;
     }
-    element* c = d.children[i].ptr();
-    c->ensure_layout(v);
-    if (used_style_of(v, c).layout().is_collapsed()) continue;
-    c->measure_horizontal_edges(v, gool::geom::size_t<int>());
-    // a child shown as a popup lies outside the block, as in its flow
-    if (c->is_out_of_flow(v) || c->is_in_popup()) continue;
-    const int extra = c->ldata->outer_left() + c->ldata->outer_right();
-    mn = tool::max(mn, min_width_bound(v, c) + extra);
-    mx = tool::max(mx, max_width_bound(v, c) + extra);
+    widen_by_child(v, d.children[i].ptr(), mn, mx);
   }
   if (d.floats()) {
     mn = tool::max(mn, d.floats()->min_content_width(v));
