@@ -182,6 +182,8 @@ figures start_up(const std::string& file, int n) {
     }
     std::sort(again.begin(), again.end());
     f.repaint = again[again.size() / 2];
+    f.styles = html::style_resolutions - styles0;
+    f.boxes = p.l.v->boxes_sized - boxes0;
     // Scrolling into rows the first screen did not lay out: a step of one
     // screen from the middle of the list, each frame painted (the median
     // of five).
@@ -207,8 +209,6 @@ figures start_up(const std::string& file, int n) {
     f.scroll_step = steps[steps.size() / 2];
   }
   cairo_surface_destroy(surface);
-  f.styles = html::style_resolutions - styles0;
-  f.boxes = p.l.v->boxes_sized - boxes0;
   return f;
 }
 

@@ -228,6 +228,20 @@ class block : public element {
     // laid out: the next width pass lays them out at least to here.
     int deferred_wanted_y = 0;
     int deferred_count() const { return deferred.size() - deferred_head; }
+    // Where the width pass stopped while children wait, valid while that
+    // pass's result stands: the next child's index, the pen, the margins
+    // running through empty children, the weights and the min-content
+    // width so far. A pass that finds more children in reach goes on from
+    // here instead of laying out the ones before again.
+    struct pen_state {
+      bool valid = false;
+      bool run_open = false;
+      bool leading = false;
+      int next = 0;
+      int64_t y = 0, run_base_y = 0;
+      int run_pos = 0, run_neg = 0;
+      int flex = 0, stretch = 0, min_width = 0;
+    } pen;
   };
 
   // The setup routine of flow 0.

@@ -87,7 +87,18 @@ void measure_again(view* v, element* b) {
     return;
   }
   if (b->remeasure(v, false)) {
-    b->request_update(v, UPDATE_RESIZE);
+    // A block whose size does not follow its content (a layout boundary)
+    // shows the new content height in its scroll range alone; any other's
+    // parent measures it again (its own layout stands).
+    if (b->is_layout_boundary(v)) {
+      b->update_scrollbars(v);
+      v->refresh_area(b, gool::geom::rect_t<int>());
+      return;
+    }
+    if (element* p = b->layout_parent())
+      p->request_update(v, UPDATE_RESIZE);
+    else
+      b->request_update(v, UPDATE_RESIZE);
     // The parents follow at once, so that a scroll range or a box read
     // next is the one the children make.
     update_queue* q = v->get_update_queue();
@@ -169,9 +180,7 @@ void lay_out_for_scroll(view* v, element* scroller, int y, bool at_end) {
     b->request_update(v, UPDATE_RESIZE);
     return;
   }
-  // The width pass lays out children to the reach: invalidate its kept
-  // height and measure the block again.
-  d.dim_min.y = tool::int_v();
+  // The width pass goes on to the reach from where it stopped.
   measure_again(v, b);
 }
 

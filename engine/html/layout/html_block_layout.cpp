@@ -165,10 +165,17 @@ int block::layout_width(view* v, int width) {
   int cw = client.x - d.inner_width_extra();
   const int ch = client.y - d.inner_height();
 
-  if (d.dim_min.x.is_defined() && d.dim_min.y.is_defined() && d.layout_dim.x == cw && !deferral::wants_more(v, this)) {
-    if (changed) align_overflow_horizontally(v);
-    return d.dim_min.y._v;
+  // The pass before stands; when children that wait are in reach, the
+  // pass goes on from where it stopped (html_block_deferred.h).
+  bool resume = false;
+  if (d.dim_min.x.is_defined() && d.dim_min.y.is_defined() && d.layout_dim.x == cw) {
+    if (!deferral::wants_more(v, this)) {
+      if (changed) align_overflow_horizontally(v);
+      return d.dim_min.y._v;
+    }
+    resume = d.pen.valid && d.pen.next == d.children.size();
   }
+  d.pen.valid = false;
   d.layout_dim = gool::geom::size_t<int>(cw, 0);
   d.dim_min.y = tool::int_v();
   d.dim_max.y = tool::int_v();
@@ -205,16 +212,32 @@ int block::layout_width(view* v, int width) {
   // (collect_top_margin gave them to this block's own margin).
   bool leading = false;
   const bfc_scope scope(v, this);
-  if (d.floats()) d.floats()->reset(v);
+  int first = 0;
+  if (resume) {
+    // The floats of the children laid out stay where they were placed.
+    y = d.pen.y;
+    first = d.pen.next;
+    prev = first > 0 ? d.children[first - 1].ptr() : nullptr;
+    run.open = d.pen.run_open;
+    run.base_y = d.pen.run_base_y;
+    run.pos = d.pen.run_pos;
+    run.neg = d.pen.run_neg;
+    leading = d.pen.leading;
+    flex = d.pen.flex;
+    stretch = d.pen.stretch;
+    mw = tool::max(mw, d.pen.min_width);
+  } else if (d.floats()) {
+    d.floats()->reset(v);
+  }
   const int halign = s.halign;
   const gool::geom::size_t<int> zero;
 
   // Children that wait join while the pen is above the reach
   // (html_block_deferred.h).
   const int64_t reach = d.deferred_count() ? fine::of(deferral::reach_of(v, this)) : 0;
-  const int64_t y_first = y;
+  const int64_t y_first = fine::of(d.inner_top()) + start;
   bool wider = false;
-  for (int i = 0;; ++i) {
+  for (int i = first;; ++i) {
     if (i >= n || i >= d.children.size()) {
       if (i != n || i != d.children.size() || d.deferred_count() == 0 || y >= reach) break;
       wider = deferral::join_in_pass(v, this, deferral::joining_batch) || wider;
@@ -372,9 +395,21 @@ int block::layout_width(view* v, int width) {
     return layout_width(v, width);
   }
   // The children that wait stand in for the average height of those laid
-  // out, each.
-  if (const int waiting = d.deferred_count(); waiting > 0 && d.children.size() > 0)
+  // out, each; the pen is kept for the pass that lays them out.
+  if (const int waiting = d.deferred_count(); waiting > 0 && d.children.size() > 0) {
+    d.pen.valid = prev == (d.children.size() ? d.children.last().ptr() : nullptr);
+    d.pen.next = d.children.size();
+    d.pen.y = y;
+    d.pen.run_open = run.open;
+    d.pen.run_base_y = run.base_y;
+    d.pen.run_pos = run.pos;
+    d.pen.run_neg = run.neg;
+    d.pen.leading = leading;
+    d.pen.flex = flex;
+    d.pen.stretch = stretch;
+    d.pen.min_width = mw;
     y += (y - y_first) / d.children.size() * waiting;
+  }
   if (prev && !used_style_of(v, prev).layout().is_collapsed()) {
     const gap_record gap = collapse_margins(v, this, prev, nullptr);
     // Children that all let their margins through gave them to the top.
