@@ -6,9 +6,12 @@
 // end). Measured at three sizes (5,000, 10,000 and 20,000 entries) in one
 // run, each phase apart: the storage read, the list's build, the update
 // (styles, layout records and text shaping), the layout and the paint, with the style resolutions and boxes
-// given a width, and the growth exponent of the whole over the size before
-// (0: start-up does not grow with the list; 1: linear), and a later frame
-// of the same screen (what each key or scroll pays). Headless Chromium (a
+// given a width, and the growth exponent over the size before (0: start-up
+// does not grow with the list; 1: linear) of the whole and of the engine's
+// part (the update, layout and paint: what follows the app's own read and
+// build), a later frame of the same screen (what each key or scroll
+// pays), and a scroll of one screen from the middle of the list into rows
+// the first screen did not lay out, with its frame ("step"). Headless Chromium (a
 // black-box peer) runs in the same run: the same script builds the same
 // list from the same entries parsed from JSON, then reads the list's
 // height, which styles and lays it out; the ratio is ours over its figure.
@@ -73,9 +76,11 @@ function entriesOf(n) {
 )JS";
 
 struct figures {
-  double read = 0, build = 0, update = 0, layout = 0, paint = 0, repaint = 0;
+  double read = 0, build = 0, update = 0, layout = 0, paint = 0, repaint = 0, scroll_step = 0;
   uint64_t styles = 0, boxes = 0;
   double total() const { return read + build + update + layout + paint; }
+  // What the engine does after the app's script: styles, text, layout, paint.
+  double engine() const { return update + layout + paint; }
 };
 
 // Evaluates `code`, runs the jobs it left (an import's), and answers the
@@ -130,7 +135,7 @@ bool write_store(const std::string& file, int n) {
 }
 
 // One start-up: the store read, the list built, the first frame.
-figures start_up(const std::string& file) {
+figures start_up(const std::string& file, int n) {
   figures f;
   page p;
   if (eval(p.ctx, kBuild).size()) return f;
@@ -177,10 +182,33 @@ figures start_up(const std::string& file) {
     }
     std::sort(again.begin(), again.end());
     f.repaint = again[again.size() / 2];
+    f.styles = html::style_resolutions - styles0;
+    f.boxes = p.l.v->boxes_sized - boxes0;
+    // Scrolling into rows the first screen did not lay out: a step of one
+    // screen from the middle of the list, each frame painted (the median
+    // of five).
+    const auto frame = [&] {
+      p.l.v->flush_updates();
+      p.l.v->layout_document();
+      p.l.v->graphics = gfx;
+      p.l.v->refresh_window();
+      p.l.v->paint(nullptr, false);
+      canvas->flush();
+      p.l.v->graphics = nullptr;
+    };
+    eval(p.ctx, "globalThis.list = document.querySelector('#list'); list.scrollTop = " + std::to_string(n * 10) + ";");
+    frame();
+    std::vector<double> steps;
+    for (int k = 1; k <= 5; ++k) {
+      t = std::chrono::steady_clock::now();
+      eval(p.ctx, "list.scrollTop = " + std::to_string(n * 10 + k * kHeight) + ";");
+      frame();
+      steps.push_back(ms_since(t));
+    }
+    std::sort(steps.begin(), steps.end());
+    f.scroll_step = steps[steps.size() / 2];
   }
   cairo_surface_destroy(surface);
-  f.styles = html::style_resolutions - styles0;
-  f.boxes = p.l.v->boxes_sized - boxes0;
   return f;
 }
 
@@ -238,7 +266,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::vector<figures> all;
-    for (int r = 0; r < runs; ++r) all.push_back(start_up(file));
+    for (int r = 0; r < runs; ++r) all.push_back(start_up(file, n));
     std::sort(all.begin(), all.end(), [](const figures& a, const figures& b) { return a.total() < b.total(); });
     ours[n] = all[all.size() / 2];
   }
@@ -246,25 +274,30 @@ int main(int argc, char** argv) {
   const std::string chromium = no_peer ? std::string() : dravin_bench::find_chromium();
   const std::map<std::string, std::string> peer =
       dravin_bench::peer_times(no_peer, chromium, [&] { return run_chromium(chromium, runs); });
-  std::printf("%8s %8s %8s %8s %8s %8s %9s %8s %8s %8s %11s %7s %8s\n", "entries", "read", "build", "update", "layout",
-              "paint", "to paint", "growth", "styles", "boxes", "chromium ms", "ratio", "repaint");
-  double prev = -1;
+  std::printf("%8s %8s %8s %8s %8s %8s %9s %8s %8s %8s %8s %8s %11s %7s %8s %8s\n", "entries", "read", "build",
+              "update", "layout", "paint", "to paint", "growth", "engine", "growth", "styles", "boxes", "chromium ms",
+              "ratio", "repaint", "step");
+  double prev = -1, prev_engine = -1;
   int prev_n = 0;
   for (const int n : kSizes) {
     const figures& f = ours[n];
-    char growth[16] = "", peer_ms[16] = "", ratio[16] = "";
+    char growth[16] = "", engine_growth[16] = "", peer_ms[16] = "", ratio[16] = "";
     if (prev > 0)
       std::snprintf(growth, sizeof growth, "%.2f", std::log(f.total() / prev) / std::log(double(n) / prev_n));
+    if (prev_engine > 0 && f.engine() > 0)
+      std::snprintf(engine_growth, sizeof engine_growth, "%.2f",
+                    std::log(f.engine() / prev_engine) / std::log(double(n) / prev_n));
     const auto pi = peer.find(std::to_string(n));
     if (pi != peer.end()) {
       const double theirs = std::atof(pi->second.c_str());
       std::snprintf(peer_ms, sizeof peer_ms, "%.1f", theirs);
       if (theirs > 0) std::snprintf(ratio, sizeof ratio, "%.2f", f.total() / theirs);
     }
-    std::printf("%8d %8.1f %8.1f %8.1f %8.1f %8.1f %9.1f %8s %8llu %8llu %11s %7s %8.2f\n", n, f.read, f.build,
-                f.update, f.layout, f.paint, f.total(), growth, (unsigned long long)f.styles,
-                (unsigned long long)f.boxes, peer_ms, ratio, f.repaint);
+    std::printf("%8d %8.1f %8.1f %8.1f %8.1f %8.1f %9.1f %8s %8.1f %8s %8llu %8llu %11s %7s %8.2f %8.2f\n", n, f.read,
+                f.build, f.update, f.layout, f.paint, f.total(), growth, f.engine(), engine_growth,
+                (unsigned long long)f.styles, (unsigned long long)f.boxes, peer_ms, ratio, f.repaint, f.scroll_step);
     prev = f.total();
+    prev_engine = f.engine();
     prev_n = n;
   }
   std::printf("goal: start-up that follows what the first screen shows (growth near 0)\n");

@@ -5,6 +5,7 @@
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/style/html_used_style.h"
@@ -158,6 +159,11 @@ bool element::on_scroll(view* v, event_scroll& evt) {
   if (!scrolls(s.overflow_x) && !scrolls(s.overflow_y)) return false;
   if (code == SCROLL_CODE_ANIMATION_START || code == SCROLL_CODE_ANIMATION_END) return false;
   const tool::handle<element> hold(this);
+  // The end of a long list whose rows wait out of the layout is where the
+  // whole list ends: they join before the target is taken
+  // (html_block_deferred.h).
+  if (code == SCROLL_CODE_END && evt.vertical && deferral::held_children(v, this))
+    deferral::lay_out_for_scroll(v, this, scroll_pos().y, true);
   scroll_geometry g;
   get_scroll_geometry(v, g);
   gool::geom::point_t<int> to = g.pos;

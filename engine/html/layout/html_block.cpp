@@ -14,6 +14,10 @@ void block::layout_data::reset() {
   for (int i = children.size() - 1; i >= 0; --i)
     if (element* c = children[i].ptr()) c->drop_owner();
   children.clear();
+  deferred.clear();
+  deferred_head = 0;
+  deferred_wanted_y = 0;
+  pen.valid = false;
   ++children_epoch;
   html::layout_data::reset();
 }

@@ -222,6 +222,29 @@ class block : public element {
     // The width pass found vertical "*" lengths: the height pass shares the
     // height among them.
     uint8_t vertical_distribution = 0;
+    // The children held back from layout (html_block_deferred.h): those of
+    // `deferred` from `deferred_head` on follow `children`, in order, and
+    // have no layout made; the ones before the head have joined `children`.
+    tool::array<tool::handle<element>> deferred;
+    int deferred_head = 0;
+    // How far down (content coordinates) drawing asked the children to be
+    // laid out: the next width pass lays them out at least to here.
+    int deferred_wanted_y = 0;
+    int deferred_count() const { return deferred.size() - deferred_head; }
+    // Where the width pass stopped while children wait, valid while that
+    // pass's result stands: the next child's index, the pen, the margins
+    // running through empty children, the weights and the min-content
+    // width so far. A pass that finds more children in reach goes on from
+    // here instead of laying out the ones before again.
+    struct pen_state {
+      bool valid = false;
+      bool run_open = false;
+      bool leading = false;
+      int next = 0;
+      int64_t y = 0, run_base_y = 0;
+      int run_pos = 0, run_neg = 0;
+      int flex = 0, stretch = 0, min_width = 0;
+    } pen;
   };
 
   // The setup routine of flow 0.
@@ -284,6 +307,11 @@ class block : public element {
   // border and padding included), from its in-flow children and floats;
   // kept until the record's intrinsics are reset.
   void calc_intrinsic_widths(view* v) override;
+  // Widens the min-content and max-content widths `mn` and `mx` (margin
+  // boxes) by an in-flow child's; a collapsed, out-of-flow or popup child
+  // leaves them. `row` carries the widest widths of the floats standing
+  // side by side just before the child (0 at a block's first child).
+  static void widen_by_child(view* v, element* c, int& mn, int& mx, int& row);
   // The width pass: lays the children out from top to bottom at the box
   // width `w` (widths, horizontal places, floats, collapsed margins) and
   // answers the content height. A second pass at the same content width

@@ -50,6 +50,26 @@ int max_width_bound(view* v, element* e) {
   return w;
 }
 
+void block::widen_by_child(view* v, element* c, int& mn, int& mx, int& row) {
+  ++children_laid_out;
+  c->ensure_layout(v);
+  if (used_style_of(v, c).layout().is_collapsed()) return;
+  c->measure_horizontal_edges(v, gool::geom::size_t<int>());
+  // a child shown as a popup lies outside the block, as in its flow
+  if (c->is_out_of_flow(v) || c->is_in_popup()) return;
+  const int extra = c->ldata->outer_left() + c->ldata->outer_right();
+  mn = tool::max(mn, min_width_bound(v, c) + extra);
+  const int widest = max_width_bound(v, c) + extra;
+  if (c->float_side(v) != 0) {
+    if (used_style_of(v, c).layout().clear != 0) row = 0;
+    row += widest;
+    mx = tool::max(mx, row);
+  } else {
+    row = 0;
+    mx = tool::max(mx, widest);
+  }
+}
+
 void block::calc_intrinsic_widths(view* v) {
   const layout_values& s = used_style_of(v, this).layout();
   layout_data& d = block_data();
@@ -73,24 +93,7 @@ void block::calc_intrinsic_widths(view* v) {
       i = -1;
       continue;
     }
-    ++children_laid_out;
-    element* c = d.children[i].ptr();
-    c->ensure_layout(v);
-    if (used_style_of(v, c).layout().is_collapsed()) continue;
-    c->measure_horizontal_edges(v, gool::geom::size_t<int>());
-    // a child shown as a popup lies outside the block, as in its flow
-    if (c->is_out_of_flow(v) || c->is_in_popup()) continue;
-    const int extra = c->ldata->outer_left() + c->ldata->outer_right();
-    mn = tool::max(mn, min_width_bound(v, c) + extra);
-    const int widest = max_width_bound(v, c) + extra;
-    if (c->float_side(v) != 0) {
-      if (used_style_of(v, c).layout().clear != 0) row = 0;
-      row += widest;
-      mx = tool::max(mx, row);
-    } else {
-      row = 0;
-      mx = tool::max(mx, widest);
-    }
+    widen_by_child(v, d.children[i].ptr(), mn, mx, row);
   }
   if (d.floats()) {
     mn = tool::max(mn, d.floats()->min_content_width(v));

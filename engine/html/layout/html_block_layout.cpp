@@ -7,6 +7,7 @@
 // (html_fine_pixels.h): each child's top is rounded once from it.
 #include "engine/gool/gool_font.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/style/html_used_style.h"
@@ -164,10 +165,17 @@ int block::layout_width(view* v, int width) {
   int cw = client.x - d.inner_width_extra();
   const int ch = client.y - d.inner_height();
 
+  // The pass before stands; when children that wait are in reach, the
+  // pass goes on from where it stopped (html_block_deferred.h).
+  bool resume = false;
   if (d.dim_min.x.is_defined() && d.dim_min.y.is_defined() && d.layout_dim.x == cw) {
-    if (changed) align_overflow_horizontally(v);
-    return d.dim_min.y._v;
+    if (!deferral::wants_more(v, this)) {
+      if (changed) align_overflow_horizontally(v);
+      return d.dim_min.y._v;
+    }
+    resume = d.pen.valid && d.pen.next == d.children.size();
   }
+  d.pen.valid = false;
   d.layout_dim = gool::geom::size_t<int>(cw, 0);
   d.dim_min.y = tool::int_v();
   d.dim_max.y = tool::int_v();
@@ -193,10 +201,10 @@ int block::layout_width(view* v, int width) {
   // right-to-left block aligns at its right overflows past the right edge
   // when its margins ask for more room than there is (a negative end
   // margin), and what it draws there must stay within the painted extent.
-  int reach = 0;
+  int right_reach = 0;
   before_layout(v, width);
 
-  const int n = d.children.size();
+  int n = d.children.size();
   // The pen starts where the box's exact top lies below its whole one.
   const int start = d.top_fraction;
   int64_t y = fine::of(d.inner_top()) + start;
@@ -209,11 +217,40 @@ int block::layout_width(view* v, int width) {
   // (collect_top_margin gave them to this block's own margin).
   bool leading = false;
   const bfc_scope scope(v, this);
-  if (d.floats()) d.floats()->reset(v);
+  int first = 0;
+  if (resume) {
+    // The floats of the children laid out stay where they were placed.
+    y = d.pen.y;
+    first = d.pen.next;
+    prev = first > 0 ? d.children[first - 1].ptr() : nullptr;
+    run.open = d.pen.run_open;
+    run.base_y = d.pen.run_base_y;
+    run.pos = d.pen.run_pos;
+    run.neg = d.pen.run_neg;
+    leading = d.pen.leading;
+    flex = d.pen.flex;
+    stretch = d.pen.stretch;
+    mw = tool::max(mw, d.pen.min_width);
+    // What the children laid out reach stays painted.
+    right_reach = d.extent.x.is_defined() ? d.extent.x.val() : 0;
+  } else if (d.floats()) {
+    d.floats()->reset(v);
+  }
   const int halign = s.halign;
   const gool::geom::size_t<int> zero;
 
-  for (int i = 0; i < n && i < d.children.size(); ++i) {
+  // Children that wait join while the pen is above the reach
+  // (html_block_deferred.h).
+  const int64_t reach = d.deferred_count() ? fine::of(deferral::reach_of(v, this)) : 0;
+  const int64_t y_first = fine::of(d.inner_top()) + start;
+  bool wider = false;
+  for (int i = first;; ++i) {
+    if (i >= n || i >= d.children.size()) {
+      if (i != n || i != d.children.size() || d.deferred_count() == 0 || y >= reach) break;
+      wider = deferral::join_in_pass(v, this, deferral::joining_batch) || wider;
+      n = d.children.size();
+      if (i >= n) break;
+    }
     ++children_laid_out;
     tool::handle<element> keep = d.children[i];
     element* c = keep.ptr();
@@ -316,7 +353,7 @@ int block::layout_width(view* v, int width) {
     }
     c->set_width(v, w);
     mw = tool::max(mw, min_width_bound(v, c));
-    reach = tool::max(reach, cl.pos.x + w + cl.outer_right_inset());
+    right_reach = tool::max(right_reach, cl.pos.x + w + cl.outer_right_inset());
     int h = c->used_height_in_flow(v, cw);
     const floats_ctx* beside = v && v->bfc_root ? v->bfc_root->get_floats(v, false) : nullptr;
     if (beside && !beside->is_empty() && avoids_floats(v, c, cv)) {
@@ -368,6 +405,29 @@ int block::layout_width(view* v, int width) {
     else
       cl.dim.y = h;
   }
+  if (wider && s.overflow_x >= 2 && d.dim_min.x.val() > cw) {
+    // Children that joined cannot wrap into the width the others were laid
+    // out at: the content is laid out again at the new min-content width.
+    d.dim_min.y = tool::int_v();
+    d.layout_dim.x = -1;
+    return layout_width(v, width);
+  }
+  // The children that wait stand in for the average height of those laid
+  // out, each; the pen is kept for the pass that lays them out.
+  if (const int waiting = d.deferred_count(); waiting > 0 && d.children.size() > 0) {
+    d.pen.valid = prev == (d.children.size() ? d.children.last().ptr() : nullptr);
+    d.pen.next = d.children.size();
+    d.pen.y = y;
+    d.pen.run_open = run.open;
+    d.pen.run_base_y = run.base_y;
+    d.pen.run_pos = run.pos;
+    d.pen.run_neg = run.neg;
+    d.pen.leading = leading;
+    d.pen.flex = flex;
+    d.pen.stretch = stretch;
+    d.pen.min_width = mw;
+    y += (y - y_first) / d.children.size() * waiting;
+  }
   if (prev && !used_style_of(v, prev).layout().is_collapsed()) {
     const gap_record gap = collapse_margins(v, this, prev, nullptr);
     // Children that all let their margins through gave them to the top.
@@ -398,7 +458,7 @@ int block::layout_width(view* v, int width) {
     const floats_ctx* f = v ? v->get_bfc_floats() : nullptr;
     d.vertical_distribution = f && !f->is_empty() ? 0 : 1;
   }
-  d.extent.x = tool::max(mw, reach);
+  d.extent.x = tool::max(mw, right_reach);
   return height;
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_z_ctx.h"
 #include "engine/html/style/html_style_parts.h"
@@ -101,6 +102,9 @@ bool collect_shown(block::child_search& s, point origin, const rect& clip, tool:
 
 void block::draw_children_clipped(view* v, gool::graphics* gx, point at, const rect& clip) {
   const point origin = content_origin(v, at);
+  // Drawn past the children laid out of a long list: the ones that wait
+  // join at the next update (html_block_deferred.h).
+  if (block_data().deferred_count()) deferral::want_drawn(v, this, clip.p2.y - origin.y);
   const tool::handle<html::layout_data> record(ldata);
   if (!record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::BELOW);
   // The children that show, found over the live list and held while they

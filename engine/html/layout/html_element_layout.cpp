@@ -3,8 +3,10 @@
 // and positions.
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_walkers.h"
+#include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_debug_output.h"
@@ -298,6 +300,14 @@ bool element::set_scroll_x(view* v, int pos, bool flag) {
 bool element::set_scroll_y(view* v, int pos, bool flag) {
   layout_data* d = own_record_of(this);
   if (!d) return false;
+  // Children of a long list that wait come into the layout as the
+  // position nears them, every one at the end of the range
+  // (html_block_deferred.h).
+  if (v && deferral::held_children(v, this)) {
+    scroll_geometry g;
+    get_scroll_geometry(v, g);
+    deferral::lay_out_for_scroll(v, this, pos, pos + g.client.y >= g.extent.p2.y);
+  }
   return flag ? d->kept_sb().set_scroll_unclamped(v, this, true, pos) : d->kept_sb().set_scroll_y(v, this, pos, false);
 }
 

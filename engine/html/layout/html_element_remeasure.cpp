@@ -3,6 +3,7 @@
 // it only when its outer size may have changed.
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_update_queue.h"
@@ -98,6 +99,9 @@ bool element::ensure_valid_layout(view* v) {
   // Inside a layout pass or a flush the values are that work in progress.
   update_queue* q = v ? v->get_update_queue() : nullptr;
   if (!v || v->layout_passes || (q && q->in_flush)) return has_valid_layout();
+  // A child that waits out of a long list's layout, or anything inside
+  // one, is laid out with every child before it (html_block_deferred.h).
+  deferral::lay_out_for_geometry(v, this);
   document* d = v->doc();
   if ((q && !q->is_idle()) || (d && !d->has_valid_layout()) || !has_valid_layout()) v->commit_updates(false);
   return has_valid_layout();

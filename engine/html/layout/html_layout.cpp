@@ -4,6 +4,7 @@
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/layout/html_block_grid.h"
 #include "engine/html/layout/html_block_horizontal.h"
 #include "engine/html/layout/html_block_horizontal_wrap.h"
@@ -500,13 +501,41 @@ void element::create_layout_content(view* v, const style& s, int f, bool to_make
     l->reset();
   else
     l->reset_intrinsics();
+  // A long list in a block that scrolls keeps its later children out of
+  // the layout until they are needed (html_block_deferred.h).
+  block::layout_data* held = nullptr;
+  if (f == flow_default && l->is_of_type(block::layout_data::class_id()) && deferral::may_defer(v, this))
+    held = static_cast<block::layout_data*>(l);
+  // The first node that may not wait after others wait brings them in
+  // before it, and ends the waiting.
+  const auto stop_waiting = [&] {
+    if (!held || held->deferred.size() == 0) return;
+    for (int i = held->deferred_head; i < held->deferred.size(); ++i) {
+      const tool::handle<element> c = held->deferred[i];
+      l->add_child(v, this, c);
+    }
+    held->deferred.clear();
+    held->deferred_head = 0;
+    held = nullptr;
+  };
   while (rest.length || run.length) {
     if (!run.length) {
       node* n = rest[0];
-      if (!node_collapsed(v, n)) l->add_child(v, this, static_cast<element*>(n));
+      if (!node_collapsed(v, n)) {
+        if (held && held->children.size() >= deferral::first_laid_out && deferral::may_wait(v, this, n)) {
+          element* c = static_cast<element*>(n);
+          // Its index once it joins: after every child before it.
+          c->flags.layout_index = held->children.size() + held->deferred.size();
+          held->deferred.push(c);
+        } else {
+          stop_waiting();
+          l->add_child(v, this, static_cast<element*>(n));
+        }
+      }
       rest.start += 1;
       rest.length -= 1;
     } else if (!is_ignorable_run(v, run)) {
+      stop_waiting();
       if (is_single_inline_block(run) && !in_split_inline(v, run[0], this)) {
         l->add_child(v, this, static_cast<element*>(run[0].ptr()));
       } else {

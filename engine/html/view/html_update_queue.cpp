@@ -3,6 +3,7 @@
 #include "engine/html/view/html_update_queue.h"
 
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/layout/html_block_table_body.h"
 
 #include "engine/html/dom/html_document.h"
@@ -177,6 +178,17 @@ void mark_stale(view* v, element* e) {
 
 void update_queue::relayout(view* v, element* e, bool whole_subtree) {
   if (pseudo_shortcut(v, e)) return;
+  // A child of a long list that waits out of its layout, or anything inside
+  // one, takes its new style and is laid out when it joins: no box moves
+  // now (html_block_deferred.h). One that may no longer wait goes the
+  // common way, which lays its block out again.
+  if (deferral::waits(e)) {
+    if (whole_subtree)
+      e->restyle(v);
+    else
+      restyle_alone(v, e);
+    if (!deferral::waits_in_parent(e) || deferral::may_wait(v, e->parent_element(), e)) return;
+  }
   // A cell of a laid-out table whose change leaves its column and row as
   // they were is laid out again alone, and only its row repainted.
   if (element* row = e->layout_parent(); row && row->is_table_row() && !e->is_inline_level(v)) {

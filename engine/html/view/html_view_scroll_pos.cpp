@@ -4,9 +4,11 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_scroll_animator.h"
+#include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {
@@ -131,6 +133,15 @@ bool view::scroll_rect_into_view(element* c, gool::geom::rect_t<int> area, bool 
 bool view::scroll_to_view(element* e, bool to_top, uint32_t options) {
   if (!e || !e->get_document()) return false;
   const tool::handle<element> hold(e);
+  // An element that waits out of a long list's layout joins it, with the
+  // children before it, first (html_block_deferred.h).
+  update_queue* q = get_update_queue();
+  if (deferral::lay_out_for_geometry(this, e) && q && q->in_flush) {
+    // The list's parents follow in the next flush; the scroll waits for it.
+    q->request_scroll_into_view(e, to_top, options);
+    request_idle();
+    return true;
+  }
   if (!e->has_valid_layout()) update(false);
   element* c = scroll_container_above(this, e);
   if (!c) return false;

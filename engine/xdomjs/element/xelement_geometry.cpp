@@ -6,7 +6,9 @@
 #include <limits>
 
 #include "engine/gool/gool_resolution.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/view/html_view.h"
 #include "engine/xdomjs/document/xrange.h"
@@ -40,6 +42,17 @@ html::view* laid_out(xcontext& c, html::element* e) {
   html::view* v = c.get_view();
   if (v) e->ensure_valid_layout(v);
   return v;
+}
+
+// laid_out, with every child of a long list that waits out of the layout
+// brought in (a scroll size is the whole content's).
+html::view* laid_out_whole(xcontext& c, html::element* e) {
+  html::view* v = c.get_view();
+  if (!v) return v;
+  html::deferral::lay_out_all(v, e);
+  if (html::document* d = e->get_document(); d && e == d)
+    if (html::element* body = d->get_body()) html::deferral::lay_out_all(v, body);
+  return laid_out(c, e);
 }
 
 }  // namespace
@@ -303,7 +316,7 @@ void element_set_scroll_top(xcontext& c, element_ref self, float y) {
 void element_set_scroll_position(xcontext& c, element_ref self, point_f p) { store_scroll(c, self, p); }
 
 float element_scroll_width(xcontext& c, element_ref self) {
-  html::view* v = laid_out(c, self);
+  html::view* v = laid_out_whole(c, self);
   if (!v) return 0;
   html::scroll_geometry g;
   self->get_scroll_geometry(v, g);
@@ -311,7 +324,7 @@ float element_scroll_width(xcontext& c, element_ref self) {
 }
 
 float element_scroll_height(xcontext& c, element_ref self) {
-  html::view* v = laid_out(c, self);
+  html::view* v = laid_out_whole(c, self);
   if (!v) return 0;
   html::scroll_geometry g;
   self->get_scroll_geometry(v, g);

@@ -13,6 +13,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_update_queue.h"
 #include "tests/support/dom_fixture.h"
@@ -51,12 +52,17 @@ std::string page_of(int at, const std::string& changed) {
 struct laid_out_page {
   tool::handle<paragraph_page_view> v = new paragraph_page_view;
   tool::handle<html::document> d;
-  explicit laid_out_page(const std::string& markup) {
+  explicit laid_out_page(const std::string& markup, bool whole = true) {
     v->page = "<!DOCTYPE html><html>" + markup + "</html>";
     EXPECT_TRUE(v->load_file(tool::string("page.html")));
     d = v->doc();
     d->ensure_subtree_styles(v);
     v->flush_updates();
+    d->set_height(v, d->set_width(v, 800));
+    // A long body holds the paragraphs out of sight back from its layout
+    // (html_block_deferred.h): these cases edit a body laid out whole.
+    if (!whole) return;
+    if (html::element* body = paragraph(0)->parent_element()) html::deferral::lay_out_all(v, body);
     d->set_height(v, d->set_width(v, 800));
   }
   ~laid_out_page() {
@@ -124,3 +130,28 @@ TEST(BlockChildRelayout, AnEditedParagraphIsLaidOutAloneWhileItsBoxStays) {
 }
 
 }  // namespace
+
+// A paragraph out of sight that waits for its layout costs nothing to edit:
+// it stays out of the layout, and the paragraphs in sight keep their boxes.
+TEST(BlockChildRelayout, AWaitingParagraphEditedStaysOutOfTheLayout) {
+  const dravin_test::dom_fixture names;
+  const dravin_test::fixed_analyzer_scope shaper;
+  laid_out_page page(page_of(-1, ""), false);
+  html::element* p = page.paragraph(250);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->ldata->dim.y, 0) << "the paragraph waits";
+  const uint64_t laid = html::block::children_laid_out;
+  const uint64_t sized = page.v->boxes_sized;
+  const tool::ustring text(tool::string("Paragraph 250 and words enough for a second line"));
+  p->set_text(tool::make_slice(text.c_str()), page.v);
+  page.v->flush_updates();
+  page.d->set_height(page.v, page.d->set_width(page.v, 800));
+  EXPECT_EQ(p->ldata->dim.y, 0) << "still waiting";
+  EXPECT_LT(page.v->boxes_sized - sized, 10u);
+  EXPECT_LT(html::block::children_laid_out - laid, 10u);
+  EXPECT_EQ(page.paragraph(10)->position_in(nullptr).y, 10 * 20 + 4);
+  // Brought into the layout, it has its new text's two lines.
+  html::deferral::lay_out_all(page.v, p->parent_element());
+  page.d->set_height(page.v, page.d->set_width(page.v, 800));
+  EXPECT_EQ(p->ldata->dim.y, 32);
+}
