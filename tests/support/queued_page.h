@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -49,9 +50,13 @@ class queued_view : public test_view {
   html::update_queue queue;
 };
 
-// A page of W x H on a queued view, loaded and painted once.
+// A page of W x H on a queued view, loaded and painted once; `resources`
+// maps URLs to the bytes their loads deliver (test_view::resources).
 template <int W, int H> struct queued_page {
-  explicit queued_page(const std::string& markup, const char* url = "file:///app/index.htm") : v(new queued_view()) {
+  explicit queued_page(const std::string& markup, const char* url = "file:///app/index.htm",
+                       const std::map<std::string, std::string>& resources = {})
+      : v(new queued_view()) {
+    for (const auto& r : resources) v->resources[r.first] = r.second;
     v->media[tool::ustring(u"screen")] = tool::value(true);
     v->set_app(xgl::app_instance());
     v->set_client_size(html::sizei(W, H));

@@ -4,7 +4,9 @@
 // attribute, a class, an attribute and a state that rules select. The
 // oracle is a twin subtree that had the final value from the start: at each
 // depth the changed subtree must compute the same value, lay out the same
-// box and draw the same pixels.
+// box and draw the same pixels. A property children take only by saying
+// "inherit" (offsets, sizes, margins, paddings, borders, backgrounds)
+// follows the parent's change alike.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,6 +48,12 @@ const struct way {
     {"state", "e.state.checked = true"},
 };
 
+// The script that changes #live's property the way given.
+std::string change_of(const property& p, const way& w) {
+  return std::string("{ const e = document.$('#live'), name = '") + p.css + "', member = '" + p.member +
+         "', value = '" + p.value + "'; " + w.statement + "; }";
+}
+
 // Two twin subtrees of four depths: #live changes, #twin has the value from
 // the start.
 std::string page_of(const property& p) {
@@ -67,8 +75,7 @@ TEST(StyleInheritance, EveryWayReachesEveryDepth) {
   for (const property& p : properties) {
     for (const way& w : ways) {
       dravin_test::queued_page<400, 240> pg(page_of(p));
-      pg.eval(std::string("{ const e = document.$('#live'), name = '") + p.css + "', member = '" + p.member +
-              "', value = '" + p.value + "'; " + w.statement + "; }");
+      pg.eval(change_of(p, w));
       pg.paint();
       // the same pixels over the whole changed subtree
       EXPECT_EQ(pg.differing_pixels(0, 0, 400, 120, 0, 120), 0) << p.css << " by " << w.name;
@@ -137,6 +144,69 @@ TEST(StyleInheritance, AClassOnTheBodyReachesALabelInARow) {
       const int twin_top = std::stoi(pg.eval("Math.round(document.$('#twin').getBoundingClientRect().top)"));
       const int h = std::stoi(pg.eval("Math.round(document.$('#twin').getBoundingClientRect().height)"));
       EXPECT_EQ(pg.differing_pixels(0, live_top, 80, h, 0, twin_top - live_top), 0) << where;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Properties children do not inherit unless they say "inherit": a change of
+// the parent's value after the first layout reaches each child that says
+// so, at every depth, as the parent's inherited values do.
+const property explicit_properties[] = {
+    {"top", "top", "5px"},
+    {"left", "left", "7px"},
+    {"width", "width", "200px"},
+    {"height", "height", "24px"},
+    {"margin-left", "marginLeft", "6px"},
+    {"padding-top", "paddingTop", "4px"},
+    {"background-color", "backgroundColor", "#00ff00"},
+    {"border-left-width", "borderLeftWidth", "5px"},
+};
+
+// Two twin bands of 120 px, each four nested blocks deep, every block
+// under the first one saying "inherit" for the property; #twin has the
+// value from the start.
+std::string explicit_page_of(const property& p) {
+  const std::string rule = std::string(p.css) + ": " + p.value;
+  const auto nest = [](const std::string& id) {
+    return "<div class=band><div id=" + id + ">A<div id=" + id + "1>B<div id=" + id + "2>C<div id=" + id +
+           "3>D</div></div></div></div></div>";
+  };
+  std::string twin = nest("twin");
+  twin.insert(twin.find("id=twin") + 7, " style='" + rule + "'");
+  return "<html><head><style>body { margin: 0; font: 13px 'DejaVu Sans' } .band { height: 120px }"
+         " .band div { position: relative; border: 0 solid #000080; background: #ffe0e0 }"
+         " .band div div { " +
+         std::string(p.css) + ": inherit } .band .final, .band [data-final], .band #live:checked { " + rule +
+         " }</style></head><body>" + nest("live") + twin + "</body></html>";
+}
+
+// Every way but the state: a state rule that changes a box's size reaches
+// the picture one paint late (the element's layout is kept until the
+// queue's next flush), the element's own box as well as its children's.
+TEST(StyleInheritance, AnExplicitInheritFollowsEveryWayAtEveryDepth) {
+  for (const property& p : explicit_properties) {
+    for (const way& w : ways) {
+      if (std::string(w.name) == "state") continue;
+      dravin_test::queued_page<400, 240> pg(explicit_page_of(p));
+      // the property shows: the bands differ before the change
+      ASSERT_GT(pg.differing_pixels(0, 0, 400, 120, 0, 120), 0) << p.css;
+      pg.eval(change_of(p, w));
+      pg.paint();
+      EXPECT_EQ(pg.differing_pixels(0, 0, 400, 120, 0, 120), 0) << p.css << " by " << w.name;
+      for (int depth = 0; depth < 4; ++depth) {
+        const std::string where = std::string(p.css) + " by " + w.name + " at depth " + std::to_string(depth);
+        const std::string live = "document.$('#live" + std::string(depth ? std::to_string(depth) : "") + "')";
+        const std::string twin = "document.$('#twin" + std::string(depth ? std::to_string(depth) : "") + "')";
+        const auto box = [&](const std::string& e, int dy) {
+          return pg.eval("(() => { const r = " + e + ".getBoundingClientRect(); return [r.left, r.top + " +
+                         std::to_string(dy) + ", r.width, r.height].map(Math.round).join() })()");
+        };
+        EXPECT_EQ(box(live, 120), box(twin, 0)) << where;
+      }
     }
   }
 }

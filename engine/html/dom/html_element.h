@@ -311,6 +311,10 @@ enum layout_flag : uint32_t {
   // style is its parent's inherited values and its display, nothing a
   // sheet says.
   LF_ANONYMOUS_BOX = 0x800000,
+  // The element's record says "inherit" for a value children do not
+  // inherit by default (style::inherit_from): a change of its parent's
+  // record restyles it even where the parent's inherited values stayed.
+  LF_TAKES_PARENT_VALUES = 0x4000,
 };
 
 // Every bit of the second word has one meaning: two concepts sharing a bit
@@ -336,7 +340,8 @@ constexpr bool layout_flags_are_disjoint() {
                                LF_RECONCILIATION_MASK,
                                LF_FIRST_STYLE_WAITS,
                                LF_FIRST_STYLE_RESET,
-                               LF_ANONYMOUS_BOX};
+                               LF_ANONYMOUS_BOX,
+                               LF_TAKES_PARENT_VALUES};
   uint32_t seen = 0;
   for (uint32_t b : bits) {
     if (seen & b) return false;

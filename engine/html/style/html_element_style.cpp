@@ -320,7 +320,8 @@ void element::compute_style(view* v, document* d) {
   matched_style_cache::key key;
   const bool keyed = tag.val() != tag::T_HTML && !runtime_style() && !animations() && !own_style_vars(this, false) &&
                      !list.presentational && matched_style_cache::make_key(list, this, v, d->c_style, key);
-  style* known = keyed ? matched.find(key) : nullptr;
+  bool takes_parent_values = false;
+  style* known = keyed ? matched.find(key, &takes_parent_values) : nullptr;
   if (known) {
     cascaded_style = known;
   } else {
@@ -333,7 +334,7 @@ void element::compute_style(view* v, document* d) {
     size_control_by_border_box(v, d, this, list, n);
     adjust_style(v, d, n);
     if (list.flags & 1) n->para_style::appearance = tool::int_v();
-    n->inherit_from(&ctx, parent);
+    takes_parent_values = n->inherit_from(&ctx, parent);
     // Layout reads the packed copy of the record's layout values; it is
     // made now, while the fields are still in the cache.
     n->refresh_layout();
@@ -345,9 +346,13 @@ void element::compute_style(view* v, document* d) {
       cascaded_style = n;
     } else {
       cascaded_style = d->get_style_bag().pool.intern(n.ptr());
-      if (keyed && !ctx.element_asked) matched.keep(key, list, d->c_style, cascaded_style);
+      if (keyed && !ctx.element_asked) matched.keep(key, list, d->c_style, cascaded_style, takes_parent_values);
     }
   }
+  if (takes_parent_values)
+    flags.layout_bits |= LF_TAKES_PARENT_VALUES;
+  else
+    flags.layout_bits &= ~LF_TAKES_PARENT_VALUES;
 
   animation* styling = nullptr;
   for (animation* a = animations(); a; a = a->next)
@@ -661,12 +666,20 @@ bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, v
   }
   request_update(v, kind);
   // Children resolved from the old record: when what they inherit from it
-  // changed, the subtree resolves again. The record is resolved now to
-  // compare, and only where a child took from it (a leaf, or children that
-  // never resolved, need nothing).
-  if (!was || !has_styled_child(this) || !style::inherited_parts_differ(was, used_style(v))) return true;
-  for (const tool::handle<node>& c : children)
-    if (c->is_element()) v->restyle_now(static_cast<element*>(c.ptr()));
+  // changed, the subtree resolves again; when only other values changed,
+  // the children that said "inherit" for one of them do. The record is
+  // resolved now to compare, and only where a child took from it (a leaf,
+  // or children that never resolved, need nothing).
+  if (!was || !has_styled_child(this)) return true;
+  const style* now = used_style(v);
+  if (now == was.ptr()) return true;
+  const bool all = style::inherited_parts_differ(was, now);
+  if (!all && *was == *now) return true;
+  for (const tool::handle<node>& c : children) {
+    if (!c->is_element()) continue;
+    element* child = static_cast<element*>(c.ptr());
+    if (all || (child->flags.layout_bits & LF_TAKES_PARENT_VALUES)) v->restyle_now(child);
+  }
   return true;
 }
 

@@ -259,7 +259,10 @@ void element::apply_style_change(view* v, document* d) {
       case UPDATE_RELAYOUT:
         // Lines and the anonymous text boxes of the element's own text
         // were made with the text styles it inherits: those are made again.
-        if (style::inherited_parts_differ(old, c_style)) drop_layout(v);
+        // A box that takes a size from its parent by "inherit" changes
+        // with the parent, mostly while the parent is laid out: the layout
+        // it had is not reused there.
+        if (style::inherited_parts_differ(old, c_style) || (flags.layout_bits & LF_TAKES_PARENT_VALUES)) drop_layout(v);
         request_update(v, update_kind(level));
         break;
       default: break;

@@ -79,16 +79,18 @@ void matched_style_cache::drop_if_stale() {
   clear();
 }
 
-style* matched_style_cache::find(const key& k) {
+style* matched_style_cache::find(const key& k, bool* takes_parent_values) {
   drop_if_stale();
   if (!slots_.size()) return nullptr;
   const slot& s = slots_[int(k.hash % uint32_t(slot_count))];
   if (!s.result || s.hash != k.hash || s.words.size() != k.count) return nullptr;
   if (std::memcmp(s.words.head(), k.words, sizeof(uintptr_t) * size_t(k.count)) != 0) return nullptr;
+  *takes_parent_values = s.takes_parent_values;
   return s.result.ptr();
 }
 
-void matched_style_cache::keep(const key& k, const applied_style_list& list, style* doc_style, style* result) {
+void matched_style_cache::keep(const key& k, const applied_style_list& list, style* doc_style, style* result,
+                               bool takes_parent_values) {
   drop_if_stale();
   if (!slots_.size()) slots_.size(slot_count);
   slot& s = slots_[int(k.hash % uint32_t(slot_count))];
@@ -103,6 +105,7 @@ void matched_style_cache::keep(const key& k, const applied_style_list& list, sty
   }
   s.doc_style = doc_style;
   s.result = result;
+  s.takes_parent_values = takes_parent_values;
 }
 
 void matched_style_cache::clear() { slots_.clear(); }

@@ -48,11 +48,12 @@ class matched_style_cache {
   // that may change in place, too many entries).
   static bool make_key(const applied_style_list& list, const element* e, view* v, const style* doc_style, key& out);
 
-  // The record kept under the key, or null.
-  style* find(const key& k);
+  // The record kept under the key, or null; `takes_parent_values` gets
+  // what style::inherit_from answered when it was computed.
+  style* find(const key& k, bool* takes_parent_values);
   // Keeps `result` under the key, holding the list's bags and the
   // document's record with it.
-  void keep(const key& k, const applied_style_list& list, style* doc_style, style* result);
+  void keep(const key& k, const applied_style_list& list, style* doc_style, style* result, bool takes_parent_values);
   void clear();
 
  private:
@@ -63,6 +64,7 @@ class matched_style_cache {
     tool::array<tool::handle<style_prop_bag>> held;
     tool::handle<style> doc_style;
     tool::handle<style> result;
+    bool takes_parent_values = false;
   };
   void drop_if_stale();
 

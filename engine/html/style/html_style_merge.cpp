@@ -130,8 +130,8 @@ length_v style::resolve_relative_length(const length_v& size, const length_v& ba
   }
 }
 
-void style::inherit_from(element_context* ctx, const style* parent) {
-  if (!parent || parent == this) return;
+bool style::inherit_from(element_context* ctx, const style* parent) {
+  if (!parent || parent == this) return false;
   forget_layout();
   // The font size first: the values measured in the element's font need it.
   if (font_size.unit == unit_type::rem) {
@@ -182,14 +182,23 @@ void style::inherit_from(element_context* ctx, const style* parent) {
   para_style::each_pair(static_cast<para_style&>(*this), static_cast<const para_style&>(*parent),
                         [](auto& o, const auto& p) { style_field::inherit(o, p); });
   para_style::appearance = own_appearance;
+  bool explicit_inherit = style_field::is_inherit(para_style::appearance);
   style_field::inherit_explicit(para_style::appearance, parent->para_style::appearance);
   rect_style::each_pair(static_cast<rect_style&>(*this), static_cast<const rect_style&>(*parent),
-                        [](auto& o, const auto& p) { style_field::inherit_explicit(o, p); });
-  if (box_shadow.ptr() == shadow_def::default_instance()) box_shadow = parent->box_shadow;
+                        [&](auto& o, const auto& p) {
+                          if (!style_field::holds_inherit(o)) return;
+                          explicit_inherit = true;
+                          style_field::inherit_explicit(o, p);
+                        });
+  if (box_shadow.ptr() == shadow_def::default_instance()) {
+    box_shadow = parent->box_shadow;
+    explicit_inherit = true;
+  }
   // Inline content inside inline content rides on the parent's alignment.
   if (display._v == display_inline && parent->display._v == display_inline && !vertical_align.is_defined())
     vertical_align = parent->vertical_align_code();
   cached_hash = 0;
+  return explicit_inherit;
 }
 
 // --- queries -------------------------------------------------------------------------------------

@@ -50,6 +50,11 @@ void inherit(corner_radii& own, const corner_radii& parent) {
 void inherit_explicit(corner_radii& own, const corner_radii& parent) {
   for (int i = 0; i < 8; ++i) inherit_explicit(own[i], parent[i]);
 }
+bool holds_inherit(const corner_radii& v) {
+  for (int i = 0; i < 8; ++i)
+    if (is_inherit(v[i])) return true;
+  return false;
+}
 void merge(corner_radii& target, const corner_radii& src) {
   for (int i = 0; i < 8; ++i) merge(target[i], src[i]);
 }
@@ -72,6 +77,11 @@ void inherit(image_layer& own, const image_layer& parent) {
 }
 void inherit_explicit(image_layer& own, const image_layer& parent) {
   each_layer_pair(own, parent, [](auto& o, const auto& p) { inherit_explicit(o, p); });
+}
+bool holds_inherit(const image_layer& v) {
+  bool found = false;
+  each_layer_pair(v, v, [&](const auto& o, const auto&) { found = found || holds_inherit(o); });
+  return found;
 }
 void merge(image_layer& target, const image_layer& src) {
   each_layer_pair(target, src, [](auto& t, const auto& s) { merge(t, s); });

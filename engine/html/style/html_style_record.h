@@ -336,8 +336,11 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // as a multiplier (unit number) becomes the font size times it, and a
   // letter spacing in em or ex is taken of the element's own font size.
   // An inline element inside an inline parent takes the parent's vertical
-  // alignment when it declares none.
-  void inherit_from(element_context* ctx, const style* parent);
+  // alignment when it declares none. Answers whether the record said
+  // "inherit" for a value children do not inherit by default (a field of
+  // the rectangle part, "appearance", the box shadow): such a record
+  // follows changes of its parent's record that its siblings may ignore.
+  bool inherit_from(element_context* ctx, const style* parent);
   // The font size `size` stands for when the enclosing font size is
   // `base` (an undefined base counts as "medium"): absolute units stay,
   // relative ones are resolved into the base's unit.
@@ -675,6 +678,15 @@ template <class T> void inherit(T& own, const T& parent) {
 template <class T> void inherit_explicit(T& own, const T& parent) {
   if (is_inherit(own)) own = parent;
 }
+// Whether a field says "inherit" (a composite field: any of its members).
+template <class T> bool holds_inherit(const T& v) { return is_inherit(v); }
+template <class T> bool holds_inherit(const sides<T>& v) {
+  for (int i = 0; i < 4; ++i)
+    if (holds_inherit(v[i])) return true;
+  return false;
+}
+bool holds_inherit(const corner_radii& v);
+bool holds_inherit(const image_layer& v);
 // The merge form: a source that is set overwrites the target.
 template <class T> void merge(T& target, const T& src) {
   if (is_set(src)) target = src;

@@ -271,7 +271,8 @@ TEST_F(ElementStyle, RecordsFoundAgainByWhatTheCascadeGathered) {
     b->collect_style_rules(v, doc, list);
     html::matched_style_cache::key key;
     const bool keyed = html::matched_style_cache::make_key(list, b, v, doc->c_style, key);
-    EXPECT_EQ(keyed && cache.find(key) != nullptr && !b->runtime_style(), r.found) << r.why;
+    bool takes_parent_values = false;
+    EXPECT_EQ(keyed && cache.find(key, &takes_parent_values) != nullptr && !b->runtime_style(), r.found) << r.why;
     b->reset_style();
     const tool::handle<style> got(b->ensure_style());
     // The element's own cascade, with nothing kept

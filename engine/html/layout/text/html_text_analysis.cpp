@@ -1,6 +1,7 @@
 #include "engine/html/layout/text/html_text_analysis.h"
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
@@ -136,6 +137,33 @@ bool is_space_only_text(const text* t) {
   return true;
 }
 
+// A cell, row or row group standing in the lines (not floated, not
+// positioned): a part of the table CSS wraps around such a run.
+bool is_table_part(view* v, node* n) {
+  if (!n->is_element()) return false;
+  const layout_values& s = used_style_of(v, static_cast<element*>(n)).layout();
+  if (s.is_collapsed() || s.float_code != 0 || s.position >= 2) return false;
+  const auto d = kw::display(s.display);
+  return d == kw::display::table_cell || d == kw::display::table_row || d == kw::display::table_row_group;
+}
+
+// The nearest node of content[from] onwards in the step's direction that
+// takes part in the lines: blank text, comments and elements not shown
+// (a script, display none) are passed over.
+node* displayed_neighbour(view* v, tool::slice<tool::handle<node>> content, int from, int step) {
+  for (int k = from; k >= 0 && k < int(content.length); k += step) {
+    node* n = content[k].ptr();
+    if (!n || n->is_comment()) continue;
+    if (n->is_text()) {
+      if (is_space_only_text(static_cast<text*>(n))) continue;
+      return n;
+    }
+    if (n->is_element() && !static_cast<element*>(n)->is_displayed(v)) continue;
+    return n;
+  }
+  return nullptr;
+}
+
 bool is_br_box(const element* e) {
   if (e->is_br()) return true;
   const int tag = e->tag.val();
@@ -174,8 +202,17 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
     if (n->is_text()) {
       html::text* t = static_cast<html::text*>(n);
       if (collapse && is_space_only_text(t)) {
-        node* before = t->prev_sibling();
+        // What stands before the text in the lines: the content before it
+        // (generated content included), else its element's earlier
+        // sibling.
+        node* before = i ? content[i - 1].ptr() : t->prev_sibling();
         if (!before || before->is_br()) continue;
+        // Blank text between parts of one table (cells in a line, the
+        // elements not shown between them passed over) is no content of
+        // the table's run.
+        node* prev = displayed_neighbour(v, content, int(i) - 1, -1);
+        node* next = displayed_neighbour(v, content, int(i) + 1, 1);
+        if (prev && next && is_table_part(v, prev) && is_table_part(v, next)) continue;
       }
       tool::slice<char16_t> chars = t->chars;
       if (transform != 0) {
