@@ -89,6 +89,11 @@ block::child_before block::child_state(view* v, element* c) {
   child_before was;
   block* b = c ? settled_block(v, c->layout_parent()) : nullptr;
   if (!b || !plain_in_flow(v, c) || !c->has_valid_layout()) return was;
+  // Measuring may make the child's layout anew (a record of another
+  // type): the widths come first, and the record read is the one after.
+  const html::layout_data* before = c->ldata.ptr();
+  const int least = min_width_bound(v, c), most = max_width_bound(v, c);
+  if (c->ldata.ptr() != before || !c->has_valid_layout()) return was;
   const html::layout_data& cl = *c->ldata;
   if (cl.dim.x <= 0 || cl.dim.y <= 0) return was;
   const int i = c->flags.layout_index;
@@ -104,8 +109,8 @@ block::child_before block::child_state(view* v, element* c) {
   int flex = 0;
   collect_top_margin(v, c, was.top_margin, flex);
   collect_bottom_margin(v, c, was.bottom_margin, flex);
-  was.least = min_width_bound(v, c) + outer_x(cl);
-  was.most = max_width_bound(v, c) + outer_x(cl);
+  was.least = least + outer_x(cl);
+  was.most = most + outer_x(cl);
   return was;
 }
 
@@ -122,10 +127,15 @@ bool block::relayout_child_in_place(view* v, element* c, const child_before& was
   if (i < 0 || i >= d.children.size() || d.children[i].ptr() != c || !c->ldata || c->ldata.ptr() == null_layout_data())
     return false;
   html::layout_data& cl = *c->ldata;
+  // A measure that makes the child's layout anew leaves `cl` behind: the
+  // block is then laid out the common way.
+  const html::layout_data* const record = c->ldata.ptr();
+  const auto remade = [&] { return c->ldata.ptr() != record; };
   const style& cs = used_style_of(v, c);
   const int cw = d.layout_dim.x;
   const int ch = b->client_rect(v).height() - d.inner_height();
   const int w = calc_used_width(v, c, cs, gool::geom::size_t<int>(cw, ch), tool::int_v());
+  if (remade()) return false;
   const auto same_margin = [](const frame4<int32_t>& a, const frame4<int32_t>& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
   };
@@ -135,22 +145,25 @@ bool block::relayout_child_in_place(view* v, element* c, const child_before& was
   int top = 0, bottom = 0, flex = 0;
   collect_top_margin(v, c, top, flex);
   collect_bottom_margin(v, c, bottom, flex);
+  if (remade()) return false;
   if (top != was.top_margin || bottom != was.bottom_margin) return false;
   // The content's edges round from the exact top it had.
   cl.top_fraction = was.top_fraction;
   c->set_pos(was.pos);
   c->set_width(v, w);
   const int h = c->used_height_in_flow(v, cw);
+  if (remade()) return false;
   if (h != was.dim.y || cl.height_fraction != was.height_fraction) return false;
   c->set_height(v, h);
   // Content that no longer fits the box reaches past it: the block's
   // overflow moves.
-  if (min_width_bound(v, c) > w) return false;
+  const int content_least = min_width_bound(v, c), content_most = max_width_bound(v, c);
+  if (remade() || content_least > w) return false;
   // The block's intrinsic widths: a greater min-content or max-content
   // width is the child's, and goes up the blocks whose widths do not follow
   // it; a smaller one keeps them when another child sets them.
-  const int least = min_width_bound(v, c) + outer_x(cl);
-  const int most = tool::max(least, max_width_bound(v, c) + outer_x(cl));
+  const int least = content_least + outer_x(cl);
+  const int most = tool::max(least, content_most + outer_x(cl));
   if (!raise_measure(v, b, least, was.least, true) || !raise_measure(v, b, most, tool::max(was.least, was.most), false))
     return false;
   ++children_relaid_alone;

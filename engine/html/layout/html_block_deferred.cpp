@@ -123,8 +123,21 @@ int waiting_index(element* e, block::layout_data*& out) {
 
 }  // namespace
 
+namespace {
+
+// Whether the element is edited content: it, or an element above it (the
+// editor that holds its document), is content-editable. An editor walks
+// and marks its paragraphs, and moves its caret through them, as laid out.
+bool in_edited_content(element* e) {
+  for (element* a = e; a; a = a->parent_element())
+    if (a->has_state(ui_state(STATE_CONTENT_EDITABLE))) return true;
+  return false;
+}
+
+}  // namespace
+
 bool may_defer(view* v, element* b) {
-  if (!v || v->is_print_view() || b->is_editable() || b->is_document()) return false;
+  if (!v || v->is_print_view() || b->is_document() || in_edited_content(b)) return false;
   // A control (a virtual list, a list box) keeps and scrolls its items
   // itself.
   if (b->behaviors) return false;
