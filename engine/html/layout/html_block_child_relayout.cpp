@@ -89,11 +89,6 @@ block::child_before block::child_state(view* v, element* c) {
   child_before was;
   block* b = c ? settled_block(v, c->layout_parent()) : nullptr;
   if (!b || !plain_in_flow(v, c) || !c->has_valid_layout()) return was;
-  // Measuring may make the child's layout anew (a record of another
-  // type): the widths come first, and the record read is the one after.
-  const html::layout_data* before = c->ldata.ptr();
-  const int least = min_width_bound(v, c), most = max_width_bound(v, c);
-  if (c->ldata.ptr() != before || !c->has_valid_layout()) return was;
   const html::layout_data& cl = *c->ldata;
   if (cl.dim.x <= 0 || cl.dim.y <= 0) return was;
   const int i = c->flags.layout_index;
@@ -109,8 +104,11 @@ block::child_before block::child_state(view* v, element* c) {
   int flex = 0;
   collect_top_margin(v, c, was.top_margin, flex);
   collect_bottom_margin(v, c, was.bottom_margin, flex);
-  was.least = least + outer_x(cl);
-  was.most = most + outer_x(cl);
+  // Measuring the content may make the child's layout anew, and the record
+  // read so far goes with it: its edges are taken first.
+  const int extra = outer_x(cl);
+  was.least = min_width_bound(v, c) + extra;
+  was.most = max_width_bound(v, c) + extra;
   return was;
 }
 
