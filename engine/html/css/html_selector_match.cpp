@@ -46,6 +46,20 @@ bool has_word(tool::slice<char16_t> text, tool::slice<char16_t> word, bool ignor
   return false;
 }
 
+// Language tags are ASCII: only A-Z and a-z are one letter in two cases, so
+// that a dotted capital I or a Kelvin sign in a selector names no tag that
+// "fi" or "kl" would match.
+bool equal_ignore_ascii_case(tool::slice<char16_t> a, tool::slice<char16_t> b) {
+  if (a.length != b.length) return false;
+  for (uint32_t i = 0; i < a.length; ++i) {
+    char16_t x = a.start[i], y = b.start[i];
+    if (x >= u'A' && x <= u'Z') x = char16_t(x + (u'a' - u'A'));
+    if (y >= u'A' && y <= u'Z') y = char16_t(y + (u'a' - u'A'));
+    if (x != y) return false;
+  }
+  return true;
+}
+
 // The part of a text before its first "-", and the part after it.
 void split_dash(tool::slice<char16_t> s, tool::slice<char16_t>& primary, tool::slice<char16_t>& sub) {
   const int dash = s.index_of(u'-');
@@ -146,8 +160,8 @@ bool style_def::match_compound(element* e, match_context& ctx) const {
     tool::slice<char16_t> ep, es, cp, cs;
     split_dash(el_lang.chars(), ep, es);
     split_dash(lang.chars(), cp, cs);
-    if (!tool::equal_ignore_case(ep, cp)) return false;
-    if (cs.length && !tool::equal_ignore_case(es, cs)) return false;
+    if (!equal_ignore_ascii_case(ep, cp)) return false;
+    if (cs.length && !equal_ignore_ascii_case(es, cs)) return false;
   }
   if (theme.length()) {
     const tool::ustring el_theme = e->get_theme();

@@ -147,6 +147,25 @@ TEST_F(Matching, LanguageAndTheme) {
                });
 }
 
+// Language tags fold the case of ASCII letters only: a selector letter
+// whose small form is an ASCII one (a dotted capital I, a Kelvin sign) stays
+// another letter.
+TEST_F(Matching, LanguageCaseIsAscii) {
+  doc = dravin_test::parse(
+      "<div><p id=fi lang=FI>1</p><p id=kl lang=KL>2</p><p id=fr lang=fr-CA>3</p>"
+      "<p id=up lang=EN-us>4</p></div>");
+  check(*this, {
+                   {u"p:lang(fi)", "fi", "kl"},
+                   {u"p:lang(FI)", "fi", ""},
+                   {u"p:lang(f\u0130)", "", "fi"},  // capital I with a dot
+                   {u"p:lang(F\u0131)", "", "fi"},  // small dotless i
+                   {u"p:lang(\u212Al)", "", "kl"},  // Kelvin sign
+                   {u"p:lang(Kl)", "kl", "fi"},
+                   {u"p:lang(FR-ca)", "fr", ""},
+                   {u"p:lang(en-US)", "up", "fr"},
+               });
+}
+
 TEST_F(Matching, States) {
   html::element* l1 = el("l1");
   l1->set_state(html::STATE_HOVER | html::STATE_FOCUS);
