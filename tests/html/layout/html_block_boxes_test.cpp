@@ -314,10 +314,13 @@ namespace {
 // width fills. The third displays pictures inline: each stays a box of its
 // own size on the line, and a narrow line wraps between them. The fourth
 // inherits margins and paddings given in em into children of other font
-// sizes: a child takes its parent's pixels, and passes them on.
+// sizes: a child takes its parent's pixels, and passes them on. The fifth
+// puts inline blocks of percentage heights (and limits) beside a block: the
+// box made around them takes no part, so they are of the height of the
+// element that holds them.
 TEST(FlowBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("flow_pages");
-  ASSERT_EQ(pages.size(), 4u);
+  ASSERT_EQ(pages.size(), 5u);
   match_peer("flow_pages", [](const std::string&, size_t) { return 1; });
 }
 
