@@ -95,8 +95,10 @@ tool::int_v containing_height(view* v, element* e) {
 tool::int_v element::definite_content_height(view* v) {
   element* parent = layout_parent();
   // Lines take no height of their own: an inline box's children are in
-  // the block that holds the lines.
-  if (parent && !is_block_box(v)) return parent->definite_content_height(v);
+  // the block that holds the lines. A block the engine made around inline
+  // content beside blocks is no containing block either: what it holds
+  // takes its percentages of the element that holds it.
+  if (parent && (!is_block_box(v) || is_anonymous())) return parent->definite_content_height(v);
   const layout_data* d = ldata.ptr();
   const int inner = d ? d->inner_height() : 0;
   if (size_overrides() && size_overrides()->height.is_defined())

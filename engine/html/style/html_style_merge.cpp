@@ -76,6 +76,22 @@ length_v root_font_size(element_context* ctx) {
   return s ? s->font_size : length_v();
 }
 
+// What an element inherits of a box length is the parent's computed value:
+// a length in the parent's font ("2em") is that many of the parent's
+// pixels, not to be taken again of the element's own font.
+length_v computed_in_font(const length_v& l, const length_v& font) {
+  return l.unit == unit_type::em ? style::resolve_relative_length(l, font) : l;
+}
+template <class T> void inherit_computed_length(T& own, const T& parent, const length_v&) {
+  style_field::inherit_explicit(own, parent);
+}
+void inherit_computed_length(length_v& own, const length_v& parent, const length_v& font) {
+  if (style_field::is_inherit(own)) own = computed_in_font(parent, font);
+}
+void inherit_computed_length(sides<length_v>& own, const sides<length_v>& parent, const length_v& font) {
+  for (int i = 0; i < 4; ++i) inherit_computed_length(own[i], parent[i], font);
+}
+
 }  // namespace
 
 // --- merging -------------------------------------------------------------------------------------
@@ -188,7 +204,7 @@ bool style::inherit_from(element_context* ctx, const style* parent) {
                         [&](auto& o, const auto& p) {
                           if (!style_field::holds_inherit(o)) return;
                           explicit_inherit = true;
-                          style_field::inherit_explicit(o, p);
+                          inherit_computed_length(o, p, parent->font_size);
                         });
   if (box_shadow.ptr() == shadow_def::default_instance()) {
     box_shadow = parent->box_shadow;

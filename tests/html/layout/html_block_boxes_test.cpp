@@ -307,15 +307,20 @@ TEST(FloatBoxes, MatchChromiumWithinAPixel) {
 namespace {
 
 // Flow pages: plain CSS of blocks in the normal flow, laid out by both
-// models alike. The first gives paddings, widths and heights negative
-// amounts after good ones: each such declaration is ignored, so the value
-// before it stays. The second puts auto-width blocks with negative side
+// models alike. The first gives paddings, widths and heights, and their
+// minimums and maximums, negative amounts after good ones: each such
+// declaration is ignored, so the value before it stays. The second puts auto-width blocks with negative side
 // margins into containers of no width: the margins make the room the
 // width fills. The third displays pictures inline: each stays a box of its
-// own size on the line, and a narrow line wraps between them.
+// own size on the line, and a narrow line wraps between them. The fourth
+// inherits margins and paddings given in em into children of other font
+// sizes: a child takes its parent's pixels, and passes them on. The fifth
+// puts inline blocks of percentage heights (and limits) beside a block: the
+// box made around them takes no part, so they are of the height of the
+// element that holds them.
 TEST(FlowBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("flow_pages");
-  ASSERT_EQ(pages.size(), 3u);
+  ASSERT_EQ(pages.size(), 5u);
   match_peer("flow_pages", [](const std::string&, size_t) { return 1; });
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 using call = property_call;
 
-// Paddings, widths and heights are never negative: a declaration that gives
+// Paddings, widths and heights, and their limits, are never negative: a declaration that gives
 // one a negative amount is ignored, so the value it would replace stays.
 bool is_negative_amount(const tool::value& v) {
   length_v l;
@@ -32,6 +32,11 @@ bool any_negative_amount(const call& c) {
 
 template <auto Field> bool amount(call& c) {
   if (!is_negative_amount(c.item(0))) set_length_field(c.s.*Field, c.item(0), LENGTH_DIP);
+  return true;
+}
+// The minimum and maximum sizes are no amounts below zero either.
+template <auto Field> bool limit(call& c) {
+  if (!is_negative_amount(c.item(0))) set_fresh_length(c.s.*Field, c.item(0));
   return true;
 }
 template <int Side> bool padding_side(call& c) {
@@ -102,10 +107,10 @@ bool border_spacing(call& c) {
 }
 
 const property_binding bindings[] = {
-    {CSS_MIN_HEIGHT, fresh_length_handler<&style::min_height>},
-    {CSS_MIN_WIDTH, fresh_length_handler<&style::min_width>},
-    {CSS_MAX_HEIGHT, fresh_length_handler<&style::max_height>},
-    {CSS_MAX_WIDTH, fresh_length_handler<&style::max_width>},
+    {CSS_MIN_HEIGHT, limit<&style::min_height>},
+    {CSS_MIN_WIDTH, limit<&style::min_width>},
+    {CSS_MAX_HEIGHT, limit<&style::max_height>},
+    {CSS_MAX_WIDTH, limit<&style::max_width>},
     {CSS_HEIGHT, amount<&style::height>},
     {CSS_WIDTH, amount<&style::width>},
     {CSS_SIZE, size},
