@@ -66,8 +66,11 @@ std::string page_of(const property& p) {
     twin.replace(twin.find(at), 2, depth ? "twin" + std::to_string(depth) : "twin");
   }
   twin.insert(twin.find('>'), " style='" + rule + "'");
-  return "<html><head><style>body { margin: 0; font: 13px 'DejaVu Sans' } #live, #twin { height: 120px }"
-         " .final, [data-final], #live:checked { " +
+  // Each depth has a background of its own: the page view draws no text,
+  // and the boxes are what the pixels show.
+  return "<html><head><style>body { margin: 0; font: 13px 'DejaVu Sans' } #live, #twin { height: 120px;"
+         " background: #ffe0e0 } #live div, #twin div { background: #e0ffe0 } #live div div, #twin div div {"
+         " background: #e0e0ff } span { background: #ffe000 } .final, [data-final], #live:checked { " +
          rule + " }</style></head><body>" + live + twin + "</body></html>";
 }
 
@@ -77,8 +80,13 @@ TEST(StyleInheritance, EveryWayReachesEveryDepth) {
       dravin_test::queued_page<400, 240> pg(page_of(p));
       pg.eval(change_of(p, w));
       pg.paint();
-      // the same pixels over the whole changed subtree
+      // the same pixels over the whole changed subtree, which shows
       EXPECT_EQ(pg.differing_pixels(0, 0, 400, 120, 0, 120), 0) << p.css << " by " << w.name;
+      if (std::string(p.css) != "visibility") {
+        int inner = 0;  // rows whose first pixel is a box inside #live
+        for (int y = 0; y < 120; ++y) inner += pg.rgb(1, y) != pg.rgb(1, 119);
+        EXPECT_GT(inner, 0) << p.css << " by " << w.name;
+      }
       for (int depth = 0; depth < 4; ++depth) {
         const std::string where = std::string(p.css) + " by " + w.name + " at depth " + std::to_string(depth);
         const std::string suffix = depth ? std::to_string(depth) : "";
@@ -219,12 +227,8 @@ namespace {
 // read before anything asks where an element lies (a geometry read lays the
 // page out and would hide a paint that drew the old boxes).
 const property box_properties[] = {
-    {"width", "width", "200px"},
-    {"height", "height", "60px"},
-    {"padding-top", "paddingTop", "12px"},
-    {"margin-left", "marginLeft", "6px"},
-    {"left", "left", "7px"},
-    {"border-left-width", "borderLeftWidth", "5px"},
+    {"width", "width", "200px"},          {"height", "height", "60px"}, {"padding-top", "paddingTop", "12px"},
+    {"margin-left", "marginLeft", "6px"}, {"left", "left", "7px"},      {"border-left-width", "borderLeftWidth", "5px"},
 };
 
 // A way the rule's selector comes to match #live: a statement on `e`, or,

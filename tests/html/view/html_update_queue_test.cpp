@@ -175,7 +175,8 @@ TEST_F(Queue, RequestDuringFlushRunsAtTheNext) {
     v->add_to_update(b, UPDATE_REPAINT);
     v->idle_requests = 0;  // count only what the flush asks after this
   };
-  v->q.restyle_roots.push(tool::weak_handle<element>(doc.ptr()));  // a restyle is pending already: restyles ask for no turn
+  v->q.restyle_roots.push(
+      tool::weak_handle<element>(doc.ptr()));  // a restyle is pending already: restyles ask for no turn
   v->add_to_update(a, UPDATE_REPAINT);
   v->idle_requests = 0;
   v->q.flush(v);
