@@ -450,6 +450,9 @@ bool update_queue::restyle_now(view* v, element* e) {
 }
 
 void update_queue::note_restyle_root(view* v, element* e) {
+  // A restyle made by a flush's own work (a relayout, a redraw) is laid
+  // out or drawn by that work: only a restyle from outside is remembered.
+  if (in_flush) return;
   bool inside = false;
   for (int i = restyle_roots.size() - 1; i >= 0; --i) {
     element* root = restyle_roots[i].ptr();
@@ -462,10 +465,7 @@ void update_queue::note_restyle_root(view* v, element* e) {
     }
   }
   if (inside) return;
-  // A restyle made by a flush's own work is laid out by that work; the
-  // next flush resolves what is left, and only a restyle from outside
-  // asks for a turn.
-  if (!restyle_roots.size() && v && !in_flush) v->request_idle();
+  if (!restyle_roots.size() && v) v->request_idle();
   if (restyle_roots.size() >= max_restyle_roots) {
     document* d = e->get_document();
     restyle_roots.clear();
