@@ -4,8 +4,9 @@
 // script context is made when the document is, and its script elements
 // run once it is parsed, inside the batch of edits that loading holds on
 // the document. What a start-up script or a later change asks for is what
-// the next paint lays out and draws. The test view's records of updates,
-// restyles, refreshes and scroll requests stay empty; the behaviors of the
+// the next paint lays out and draws, and the focus moves as a window moves
+// it. The test view's records of updates, restyles, refreshes, scroll and
+// focus requests stay empty; the behaviors of the
 // document layer are registered for the page's life.
 #pragma once
 
@@ -35,6 +36,13 @@ class queued_view : public test_view {
   void refresh(html::element* e, bool deep) override { html::view::refresh(e, deep); }
   using html::headless_view::refresh;
   bool restyle_now(html::element* e) override { return html::view::restyle_now(e); }
+  html::element* get_focus_element() override { return html::view::get_focus_element(); }
+  bool set_focus_element(html::element* e, uint32_t cause, bool forced) override {
+    return html::view::set_focus_element(e, cause, forced);
+  }
+  bool move_focus_to(html::element* e, uint32_t cause, bool forced) override {
+    return html::view::move_focus_to(e, cause, forced);
+  }
   void request_scroll_into_view(html::element* e, bool to_top, uint32_t options) override {
     html::view::request_scroll_into_view(e, to_top, options);
   }

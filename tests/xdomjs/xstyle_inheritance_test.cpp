@@ -66,8 +66,11 @@ std::string page_of(const property& p) {
     twin.replace(twin.find(at), 2, depth ? "twin" + std::to_string(depth) : "twin");
   }
   twin.insert(twin.find('>'), " style='" + rule + "'");
-  return "<html><head><style>body { margin: 0; font: 13px 'DejaVu Sans' } #live, #twin { height: 120px }"
-         " .final, [data-final], #live:checked { " +
+  // Each depth has a background of its own: the page view draws no text,
+  // and the boxes are what the pixels show.
+  return "<html><head><style>body { margin: 0; font: 13px 'DejaVu Sans' } #live, #twin { height: 120px;"
+         " background: #ffe0e0 } #live div, #twin div { background: #e0ffe0 } #live div div, #twin div div {"
+         " background: #e0e0ff } span { background: #ffe000 } .final, [data-final], #live:checked { " +
          rule + " }</style></head><body>" + live + twin + "</body></html>";
 }
 
@@ -77,8 +80,13 @@ TEST(StyleInheritance, EveryWayReachesEveryDepth) {
       dravin_test::queued_page<400, 240> pg(page_of(p));
       pg.eval(change_of(p, w));
       pg.paint();
-      // the same pixels over the whole changed subtree
+      // the same pixels over the whole changed subtree, which shows
       EXPECT_EQ(pg.differing_pixels(0, 0, 400, 120, 0, 120), 0) << p.css << " by " << w.name;
+      if (std::string(p.css) != "visibility") {
+        int inner = 0;  // rows whose first pixel is a box inside #live
+        for (int y = 0; y < 120; ++y) inner += pg.rgb(1, y) != pg.rgb(1, 119);
+        EXPECT_GT(inner, 0) << p.css << " by " << w.name;
+      }
       for (int depth = 0; depth < 4; ++depth) {
         const std::string where = std::string(p.css) + " by " + w.name + " at depth " + std::to_string(depth);
         const std::string suffix = depth ? std::to_string(depth) : "";
@@ -184,13 +192,9 @@ std::string explicit_page_of(const property& p) {
          " }</style></head><body>" + nest("live") + twin + "</body></html>";
 }
 
-// Every way but the state: a state rule that changes a box's size reaches
-// the picture one paint late (the element's layout is kept until the
-// queue's next flush), the element's own box as well as its children's.
 TEST(StyleInheritance, AnExplicitInheritFollowsEveryWayAtEveryDepth) {
   for (const property& p : explicit_properties) {
     for (const way& w : ways) {
-      if (std::string(w.name) == "state") continue;
       dravin_test::queued_page<400, 240> pg(explicit_page_of(p));
       // the property shows: the bands differ before the change
       ASSERT_GT(pg.differing_pixels(0, 0, 400, 120, 0, 120), 0) << p.css;
@@ -206,6 +210,82 @@ TEST(StyleInheritance, AnExplicitInheritFollowsEveryWayAtEveryDepth) {
                          std::to_string(dy) + ", r.width, r.height].map(Math.round).join() })()");
         };
         EXPECT_EQ(box(live, 120), box(twin, 0)) << where;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A change of a box's size or place made after the first layout by a state,
+// the pointer or a class shows in the first paint after it: the element's
+// own box and the boxes below it that take the value by "inherit", with the
+// element at each depth of a nest of four blocks. The oracle is a twin nest
+// that had the value from the start; the pixels are those of that paint,
+// read before anything asks where an element lies (a geometry read lays the
+// page out and would hide a paint that drew the old boxes).
+const property box_properties[] = {
+    {"width", "width", "200px"},          {"height", "height", "60px"}, {"padding-top", "paddingTop", "12px"},
+    {"margin-left", "marginLeft", "6px"}, {"left", "left", "7px"},      {"border-left-width", "borderLeftWidth", "5px"},
+};
+
+// A way the rule's selector comes to match #live: a statement on `e`, or,
+// with none, the pointer moved over it.
+const struct selected_way {
+  const char* name;
+  const char* selector;   // what the rule adds to #live
+  const char* statement;  // null: the pointer
+} selected_ways[] = {
+    {"state checked", ":checked", "e.state.checked = true"},
+    {"state current", ":current", "e.state.current = true"},
+    {"state expanded", ":expanded", "e.state.expanded = true"},
+    {"state disabled", ":disabled", "e.state.disabled = true"},
+    {"focus", ":focus", "e.focus()"},
+    {"class", ".final", "e.classList.add('final')"},
+    {"pointer", ":hover", nullptr},
+};
+
+// Two bands of 120 px, each a nest of four blocks with a colour of its own
+// per depth; the block at `depth` is #live in the first band and has the
+// value from the start in the second. Every block under the first says
+// "inherit" for the property.
+std::string box_page_of(const property& p, const selected_way& w, int depth) {
+  const std::string rule = std::string(p.css) + ": " + p.value;
+  const auto nest = [&](const std::string& mark) {
+    std::string out = "<div class=band>";
+    for (int d = 0; d < 4; ++d) out += "<div tabindex=0" + std::string(d == depth ? " " + mark : "") + ">";
+    for (int d = 0; d < 4; ++d) out += "</div>";
+    return out + "</div>";
+  };
+  return "<html><head><style>body { margin: 0 } .band { height: 120px }"
+         " .band div { position: relative; padding: 4px; border: 0 solid #000080; outline: none;"
+         " background: #ffe0e0 } .band div div { background: #e0ffe0 } .band div div div { background: #e0e0ff }"
+         " .band div div div div { background: #ffe000 } .band div div { " +
+         std::string(p.css) + ": inherit } .band #live" + w.selector + " { " + rule + " }</style></head><body>" +
+         nest("id=live") + nest("style='" + rule + "'") + "</body></html>";
+}
+
+TEST(StyleInheritance, TheFirstPaintAfterAStateChangeShowsTheNewBoxes) {
+  for (const property& p : box_properties) {
+    for (const selected_way& w : selected_ways) {
+      for (int depth = 0; depth < 3; ++depth) {
+        const std::string where = std::string(p.css) + " by " + w.name + " at depth " + std::to_string(depth);
+        dravin_test::queued_page<400, 240> pg(box_page_of(p, w, depth));
+        // the property shows: the bands differ before the change
+        ASSERT_GT(pg.differing_pixels(0, 0, 400, 120, 0, 120), 0) << where;
+        if (w.statement) {
+          pg.eval(std::string("{ const e = document.$('#live'); ") + w.statement + "; }");
+        } else {
+          // a point of #live's box that its new size and place keep
+          const int x = std::stoi(pg.eval("Math.round(document.$('#live').getBoundingClientRect().left)")) + 30;
+          const int y = std::stoi(pg.eval("Math.round(document.$('#live').getBoundingClientRect().top)")) + 1;
+          test::send_mouse(pg.v.ptr(), 2, x, y, 0, 0);
+        }
+        pg.paint();
+        EXPECT_EQ(pg.differing_pixels(0, 0, 400, 120, 0, 120), 0) << where;
+        EXPECT_EQ(pg.eval(std::string("document.$('#live').matches('#live") + w.selector + "')"), "true") << where;
       }
     }
   }

@@ -69,6 +69,7 @@ void update_queue::add_children_change(view* v, element* e) {
 void update_queue::clear() {
   _set.clear();
   items.clear();
+  restyle_roots.clear();
 }
 
 // --- the flush ---------------------------------------------------------------------------------
@@ -91,6 +92,8 @@ void update_queue::flush(view* v) {
   flag_scope busy(in_flush);
   // Children whose places changed are restyled before anything is laid out.
   settle_positional_styles();
+  // Restyled elements ask for their updates before the requests are taken.
+  resolve_restyled(v);
   tool::array<qitem> batch = items.values();
   items.clear();
   for (const qitem& item : batch) process_item(v, item);
@@ -442,14 +445,54 @@ bool update_queue::covers(const element* e) const {
 
 bool update_queue::restyle_now(view* v, element* e) {
   if (!e) return false;
-  element* root = restyle_root.ptr();
-  if (!root) {
-    restyle_root = e;
-    if (v) v->request_idle();
-  } else if (root->is_descendant_of(e, false)) {
-    restyle_root = e;
-  }
+  note_restyle_root(v, e);
   return restyle_subtree(e);
+}
+
+void update_queue::note_restyle_root(view* v, element* e) {
+  // A restyle made by a flush's own work (a relayout, a redraw) is laid
+  // out or drawn by that work: only a restyle from outside is remembered.
+  if (in_flush) return;
+  bool inside = false;
+  for (int i = restyle_roots.size() - 1; i >= 0; --i) {
+    element* root = restyle_roots[i].ptr();
+    if (!root) {
+      restyle_roots.remove(i);
+    } else if (e->is_descendant_of(root, true)) {
+      inside = true;
+    } else if (root->is_descendant_of(e, false)) {
+      restyle_roots.remove(i);
+    }
+  }
+  if (inside) return;
+  if (!restyle_roots.size() && v) v->request_idle();
+  if (restyle_roots.size() >= max_restyle_roots) {
+    document* d = e->get_document();
+    restyle_roots.clear();
+    if (d) e = d;
+  }
+  restyle_roots.push(tool::weak_handle<element>(e));
+}
+
+void update_queue::resolve_restyled(view* v) {
+  // Resolving may restyle again (a style that starts an animation, a
+  // behavior that sets a state): a few rounds take what it adds.
+  for (int round = 0; round < 4 && restyle_roots.size(); ++round) {
+    tool::array<tool::handle<element>> roots;
+    for (const tool::weak_handle<element>& r : restyle_roots)
+      if (element* e = r.ptr(); e && e->get_view() == v && e->is_connected()) roots.push(e);
+    restyle_roots.clear();
+    for (const tool::handle<element>& root : roots) {
+      for (tool::handle<element> x = root.ptr(); x && x->get_view() == v;) {
+        if (!x->has_layout()) {
+          x = next_element(root, x);
+          continue;
+        }
+        const style* s = x->used_style(v);
+        x = s && s->is_collapsed() ? next_element_after(root, x) : next_element(root, x);
+      }
+    }
+  }
 }
 
 bool update_queue::restyle_subtree(element* e) {

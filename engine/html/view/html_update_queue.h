@@ -81,7 +81,9 @@ class update_queue {
   void clear();
 
   // --- the flush ---------------------------------------------------------------------------
-  // Carries out the requests in order of first request, runs the measure
+  // Resolves the styles restyled since the last flush first (what they
+  // change asks for its updates before anything is laid out), then carries
+  // out the requests in order of first request, runs the measure
   // passes, the scroll requests (in the document laid out again first, when
   // its layout went), the hover re-check (when anything was
   // done) and the popups' placement. A flush inside a flush does nothing;
@@ -110,10 +112,19 @@ class update_queue {
   const tool::array<scroll_request>& scroll_requests() const { return scrolls; }
 
   // --- restyling -----------------------------------------------------------------------------
-  // Restyles the element's subtree now and remembers the topmost element
-  // restyled since the last paint; true when the element had resolved
-  // styles.
+  // Restyles the element's subtree now and remembers it among the roots
+  // restyled since the last flush (an element inside a remembered root adds
+  // nothing, one holding roots takes their place); true when the element
+  // had resolved styles.
   bool restyle_now(view* v, element* e);
+  // Resolves again the styles of the laid-out elements under the restyled
+  // roots, so that a change of size or place asks for its update now, not
+  // when the paint resolves the style while drawing the old boxes (and the
+  // update waits for the next frame). Elements without a layout and the
+  // subtrees of collapsed ones stay to be resolved when they are laid out.
+  void resolve_restyled(view* v);
+  // Remembers the element among the restyled roots (restyle_now).
+  void note_restyle_root(view* v, element* e);
   static bool restyle_subtree(element* e);
   // Restyles the element now and, when its record changed, its subtree
   // (as restyle_now does).
@@ -144,7 +155,10 @@ class update_queue {
   // key; the values stay in order of first insertion.
   tool::hash_table<uintptr_t, qitem> items;
   tool::array<scroll_request> scrolls;
-  tool::weak_handle<element> restyle_root;
+  // The roots restyled since the last flush; past max_restyle_roots the
+  // document stands for them all.
+  tool::array<tool::weak_handle<element>> restyle_roots;
+  static constexpr int max_restyle_roots = 64;
   tool::array<stacked_element> element_stack;
 };
 

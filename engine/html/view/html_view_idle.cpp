@@ -245,12 +245,9 @@ void view::deliver_posted_event(tool::handle<event_behavior> evt) {
 
 bool view::on_idle() {
   tool::handle<view> self(this);
-  if (update_queue* q = get_update_queue()) {
-    if (tool::handle<element> r = q->restyle_root) {
-      q->restyle_root = nullptr;
-      r->resolve_style_tree(this);
-    }
-  }
+  // What the restyles since the last turn change asks for its updates,
+  // which the scope below flushes.
+  if (update_queue* q = get_update_queue()) q->resolve_restyled(this);
   if (cursor_changed) {
     cursor_changed = false;
     refresh_cursor(true);

@@ -154,10 +154,12 @@ TEST_F(Queue, RefusedRequests) {
   v->add_to_update(el("a"), UPDATE_RESTYLE);  // restyled at once, never queued
   EXPECT_TRUE(v->q.is_idle());
   EXPECT_EQ(restyles_of(el("a")), 1);
-  EXPECT_EQ(v->q.restyle_root.ptr(), el("a"));  // the first restyle since painting asks for a turn
+  ASSERT_EQ(v->q.restyle_roots.size(), 1);
+  EXPECT_EQ(v->q.restyle_roots[0].ptr(), el("a"));  // the first restyle since the flush asks for a turn
   EXPECT_EQ(v->idle_requests, 1);
   v->add_to_update(doc, UPDATE_RESTYLE);
-  EXPECT_EQ(v->q.restyle_root.ptr(), doc.ptr());  // the topmost restyled element is kept
+  ASSERT_EQ(v->q.restyle_roots.size(), 1);
+  EXPECT_EQ(v->q.restyle_roots[0].ptr(), doc.ptr());  // the topmost restyled element takes the place of those inside it
   v->idle_requests = 0;
   v->add_to_update(el("a"), UPDATE_RESIZE);
   v->add_to_update(el("b"), UPDATE_RESIZE);
@@ -173,7 +175,8 @@ TEST_F(Queue, RequestDuringFlushRunsAtTheNext) {
     v->add_to_update(b, UPDATE_REPAINT);
     v->idle_requests = 0;  // count only what the flush asks after this
   };
-  v->q.restyle_root = doc.ptr();  // a restyle is pending already: restyles ask for no turn
+  v->q.restyle_roots.push(
+      tool::weak_handle<element>(doc.ptr()));  // a restyle is pending already: restyles ask for no turn
   v->add_to_update(a, UPDATE_REPAINT);
   v->idle_requests = 0;
   v->q.flush(v);
