@@ -11,7 +11,9 @@
 // part (the update, layout and paint: what follows the app's own read and
 // build), a later frame of the same screen (what each key or scroll
 // pays), and a scroll of one screen from the middle of the list into rows
-// the first screen did not lay out, with its frame ("step"). Headless Chromium (a
+// the first screen did not lay out, with its frame ("step"), and the step's
+// growth exponent over the size before (0: a step costs what it shows).
+// Headless Chromium (a
 // black-box peer) runs in the same run: the same script builds the same
 // list from the same entries parsed from JSON, then reads the list's
 // height, which styles and lays it out; the ratio is ours over its figure.
@@ -274,32 +276,39 @@ int main(int argc, char** argv) {
   const std::string chromium = no_peer ? std::string() : dravin_bench::find_chromium();
   const std::map<std::string, std::string> peer =
       dravin_bench::peer_times(no_peer, chromium, [&] { return run_chromium(chromium, runs); });
-  std::printf("%8s %8s %8s %8s %8s %8s %9s %8s %8s %8s %8s %8s %11s %7s %8s %8s\n", "entries", "read", "build",
+  std::printf("%8s %8s %8s %8s %8s %8s %9s %8s %8s %8s %8s %8s %11s %7s %8s %8s %8s\n", "entries", "read", "build",
               "update", "layout", "paint", "to paint", "growth", "engine", "growth", "styles", "boxes", "chromium ms",
-              "ratio", "repaint", "step");
-  double prev = -1, prev_engine = -1;
+              "ratio", "repaint", "step", "growth");
+  double prev = -1, prev_engine = -1, prev_step = -1;
   int prev_n = 0;
   for (const int n : kSizes) {
     const figures& f = ours[n];
-    char growth[16] = "", engine_growth[16] = "", peer_ms[16] = "", ratio[16] = "";
+    char growth[16] = "", engine_growth[16] = "", step_growth[16] = "", peer_ms[16] = "", ratio[16] = "";
     if (prev > 0)
       std::snprintf(growth, sizeof growth, "%.2f", std::log(f.total() / prev) / std::log(double(n) / prev_n));
     if (prev_engine > 0 && f.engine() > 0)
       std::snprintf(engine_growth, sizeof engine_growth, "%.2f",
                     std::log(f.engine() / prev_engine) / std::log(double(n) / prev_n));
+    if (prev_step > 0 && f.scroll_step > 0)
+      std::snprintf(step_growth, sizeof step_growth, "%.2f",
+                    std::log(f.scroll_step / prev_step) / std::log(double(n) / prev_n));
     const auto pi = peer.find(std::to_string(n));
     if (pi != peer.end()) {
       const double theirs = std::atof(pi->second.c_str());
       std::snprintf(peer_ms, sizeof peer_ms, "%.1f", theirs);
       if (theirs > 0) std::snprintf(ratio, sizeof ratio, "%.2f", f.total() / theirs);
     }
-    std::printf("%8d %8.1f %8.1f %8.1f %8.1f %8.1f %9.1f %8s %8.1f %8s %8llu %8llu %11s %7s %8.2f %8.2f\n", n, f.read,
-                f.build, f.update, f.layout, f.paint, f.total(), growth, f.engine(), engine_growth,
-                (unsigned long long)f.styles, (unsigned long long)f.boxes, peer_ms, ratio, f.repaint, f.scroll_step);
+    std::printf("%8d %8.1f %8.1f %8.1f %8.1f %8.1f %9.1f %8s %8.1f %8s %8llu %8llu %11s %7s %8.2f %8.2f %8s\n", n,
+                f.read, f.build, f.update, f.layout, f.paint, f.total(), growth, f.engine(), engine_growth,
+                (unsigned long long)f.styles, (unsigned long long)f.boxes, peer_ms, ratio, f.repaint, f.scroll_step,
+                step_growth);
     prev = f.total();
     prev_engine = f.engine();
+    prev_step = f.scroll_step;
     prev_n = n;
   }
-  std::printf("goal: start-up that follows what the first screen shows (growth near 0)\n");
+  std::printf(
+      "goal: start-up that follows what the first screen shows (growth near 0), and a scroll step that costs what "
+      "it shows (step growth near 0)\n");
   return 0;
 }

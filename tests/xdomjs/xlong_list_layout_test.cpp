@@ -9,6 +9,7 @@
 
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_positional_restyle.h"
 #include "engine/html/events/html_events.h"
 #include "tests/support/queued_page.h"
 
@@ -191,6 +192,30 @@ TEST(LongListLayout, ScrollIntoViewReachesRowsThatWait) {
         std::to_string(top_of(1800)))
         << h.name;
     EXPECT_LT(lp.rows_laid_out(), kRows) << h.name;
+  }
+}
+
+// A scroll step set by script restyles nothing that was laid out: only
+// the rows that join are styled (each a row and its span), so a step costs
+// what it brings in, not what the list holds.
+TEST(LongListLayout, AScrollStepStylesOnlyTheRowsThatJoin) {
+  for (const holder_case& h : holders) {
+    list_page lp(h);
+    const std::string scroller = std::string("(") + h.scroller + ")";
+    int y = top_of(400);
+    lp.p.eval(scroller + ".scrollTop = " + std::to_string(y));
+    lp.paint();
+    for (int step = 0; step < 3; ++step) {
+      const int before = lp.rows_laid_out();
+      const uint64_t styled = html::style_resolutions;
+      y += 200;
+      lp.p.eval(scroller + ".scrollTop = " + std::to_string(y));
+      lp.paint();
+      const int joined = lp.rows_laid_out() - before;
+      EXPECT_LE(html::style_resolutions - styled, uint64_t(2 * joined + 8))
+          << h.name << ", step " << step << ": " << joined << " rows joined of " << lp.rows_laid_out();
+      EXPECT_EQ(lp.p.eval(scroller + ".scrollTop"), std::to_string(y)) << h.name;
+    }
   }
 }
 

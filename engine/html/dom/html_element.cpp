@@ -5,6 +5,7 @@
 #include "engine/html/dom/html_class_words.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_extras.h"
+#include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/view/html_animation.h"
@@ -683,6 +684,9 @@ void element::reset_style() {
     c_style = null_style();
     cascaded_style = null_style();
   }
+  // A float, or a box that carries one, may paint elsewhere with its next
+  // style.
+  note_restyle(this);
 }
 
 bool element::on_style_applied(view* v) {

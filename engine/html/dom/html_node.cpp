@@ -148,6 +148,12 @@ void node::set_index(int32_t at) {
   slot = at < 0 || !p ? at : p->children.base() + at;
 }
 
+namespace {
+bool carries_float(const node* n) {
+  return n->is_element() && (static_cast<const element*>(n)->flags.layout_bits & LF_FLOAT_CHAIN);
+}
+}  // namespace
+
 // --- tree editing ----------------------------------------------------------------------------
 void node::attach(element* p, int32_t at) {
   // The nodes below a moved element keep their parent: the link stays
@@ -183,14 +189,15 @@ node* node::unlink() {
   return this;
 }
 
-// A new layout parent moves the node's box in its ancestors' coordinates.
+// A new layout parent moves the node's box in its ancestors' coordinates;
+// only a box that carries a float (or is one) moves a kept float box.
 void node::drop_owner() {
-  if (owner) note_float_geometry_change();
+  if (owner && carries_float(this)) note_float_geometry_change();
   owner = nullptr;
 }
 
 void node::set_owner(element* o) {
-  if (owner != o) note_float_geometry_change();
+  if (owner != o && carries_float(this)) note_float_geometry_change();
   owner = o;
 }
 

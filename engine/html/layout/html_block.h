@@ -513,9 +513,10 @@ template <class L> L* reclass_as(element* e) {
 template <class L, int F, class D> element* setup_layout(element* e) {
   if (e->layout_type() == F && e->ldata && e->ldata->is_of_type(D::class_id())) return e;
   e->flags.bits |= EF_HAS_LAYOUT;
+  const bool carried = e->flags.layout_bits & LF_FLOAT_CHAIN;
   element* r = e->layout_type() == F ? e : reclass_as<L>(e);
   // A fresh record starts at position 0: a float it carried has moved.
-  note_float_geometry_change();
+  if (carried) note_float_geometry_change();
   r->ldata = new D;
   return r;
 }

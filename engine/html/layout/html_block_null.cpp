@@ -10,8 +10,10 @@ element* null_layout::setup(element* e) {
   const bool classed = e->is_of_type(class_id());
   if (classed && e->ldata && e->ldata->is_of_type(block::layout_data::class_id())) return e;
   e->flags.bits |= EF_HAS_LAYOUT;
+  const bool carried = e->flags.layout_bits & LF_FLOAT_CHAIN;
   element* r = classed ? e : reclass_as<null_layout>(e);
-  note_float_geometry_change();
+  // A fresh record starts at position 0: a float it carried has moved.
+  if (carried) note_float_geometry_change();
   r->ldata = new block::layout_data;
   return r;
 }

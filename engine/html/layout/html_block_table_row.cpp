@@ -10,8 +10,10 @@ namespace html {
 element* block_table_row::setup(element* e) {
   if (e->layout_type() == flow_table_row && e->ldata && e->ldata.ptr() != element::null_layout_data()) return e;
   e->flags.bits |= EF_HAS_LAYOUT;
+  const bool carried = e->flags.layout_bits & LF_FLOAT_CHAIN;
   element* r = e->layout_type() == flow_table_row ? e : reclass_as<block_table_row>(e);
-  note_float_geometry_change();
+  // A fresh record starts at position 0: a float it carried has moved.
+  if (carried) note_float_geometry_change();
   r->ldata = new layout_data;
   return r;
 }

@@ -214,28 +214,33 @@ void element::note_moved() {
 }
 
 void element::set_pos(gool::geom::point_t<int> p) {
-  note_moved();
-  if (layout_data* d = own_record_of(this)) d->pos = p;
+  layout_data* d = own_record_of(this);
+  if (!d) {
+    note_moved();
+    return;
+  }
+  if (d->pos != p) note_moved();
+  d->pos = p;
 }
 void element::set_pos_x(int x) {
-  note_moved();
-  if (layout_data* d = own_record_of(this)) d->pos.x = x;
+  layout_data* d = own_record_of(this);
+  set_pos(gool::geom::point_t<int>(x, d ? d->pos.y : 0));
 }
 void element::set_pos_y(int y) {
-  note_moved();
-  if (layout_data* d = own_record_of(this)) d->pos.y = y;
+  layout_data* d = own_record_of(this);
+  set_pos(gool::geom::point_t<int>(d ? d->pos.x : 0, y));
 }
 void element::set_border_box_pos(gool::geom::point_t<int> p) {
-  note_moved();
-  if (layout_data* d = own_record_of(this)) d->pos = gool::geom::point_t<int>(p.x + d->offset_x(), p.y + d->offset_y());
+  layout_data* d = own_record_of(this);
+  set_pos(d ? gool::geom::point_t<int>(p.x + d->offset_x(), p.y + d->offset_y()) : p);
 }
 void element::set_border_box_x(int x) {
-  note_moved();
-  if (layout_data* d = own_record_of(this)) d->pos.x = x + d->offset_x();
+  layout_data* d = own_record_of(this);
+  set_pos_x(d ? x + d->offset_x() : x);
 }
 void element::set_border_box_y(int y) {
-  note_moved();
-  if (layout_data* d = own_record_of(this)) d->pos.y = y + d->offset_y();
+  layout_data* d = own_record_of(this);
+  set_pos_y(d ? y + d->offset_y() : y);
 }
 
 void element::set_cell_pos(view* v, gool::geom::point_t<int> p, bool collapsed_borders) {

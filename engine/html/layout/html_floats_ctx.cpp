@@ -39,6 +39,7 @@ int remove_from(tool::array<tool::handle<element>>& list, const element* e) {
 
 // Plain, as layout runs on the UI thread.
 uint64_t geometry_epoch = 1;
+uint64_t chain_restyles = 0;
 
 // The highest edge of a box: its bottom, or its top when negative margins
 // put the bottom above it.
@@ -75,6 +76,10 @@ float_box_watch::~float_box_watch() {
 
 uint64_t float_geometry_epoch() { return geometry_epoch; }
 void note_float_geometry_change() { ++geometry_epoch; }
+uint64_t float_chain_restyles() { return chain_restyles; }
+void note_restyle(const element* e) {
+  if (e && (e->flags.layout_bits & LF_FLOAT_CHAIN)) ++chain_restyles;
+}
 
 floats_ctx::floats_ctx(view* v, element* o) : owner(o) { reset(v); }
 floats_ctx::~floats_ctx() = default;
@@ -82,6 +87,8 @@ floats_ctx::~floats_ctx() = default;
 void floats_ctx::note_change(bool right, int i) {
   int& from = changed_from[right ? 1 : 0];
   from = tool::min(from, i);
+  int& painted_from = painted[right ? 1 : 0].changed_from;
+  painted_from = tool::min(painted_from, i);
   ++version;
 }
 
@@ -356,29 +363,57 @@ gool::geom::point_t<int> floats_ctx::float_origin(view* v, const element* f) con
   return p;
 }
 
-bool floats_ctx::keep_painted(view* v, int side) {
-  tool::array<tool::handle<element>>& list = side ? right_floats : left_floats;
+bool floats_ctx::keep_painted(view* v, int side) const {
+  const tool::array<tool::handle<element>>& list = side ? right_floats : left_floats;
   painted_extents& pe = painted[side];
-  const uint64_t key[3] = {version, float_geometry_epoch(), style_resolutions};
-  if (pe.reach.size() == list.size() && std::equal(key, key + 3, pe.key)) return pe.usable;
-  std::copy(key, key + 3, pe.key);
-  pe.reach.clear();
-  pe.top.clear();
-  pe.usable = true;
-  int lowest = INT_MIN;
-  for (const tool::handle<element>& f : list) {
-    for (const element* c = f.ptr(); c && c != owner; c = c->layout_parent())
-      if (c->animations()) pe.usable = false;
-    const rect m = f->outline_rect(v) + float_origin(v, f.ptr());
+  const uint64_t key[2] = {float_geometry_epoch(), float_chain_restyles()};
+  // What stands: the entries before the first change of the list, while
+  // nothing moved or restyled a float.
+  const int from =
+      std::equal(key, key + 2, pe.key) ? tool::min(pe.changed_from, tool::min(pe.reach.size(), list.size())) : 0;
+  pe.changed_from = list.size();
+  if (from == list.size() && pe.reach.size() == list.size()) return pe.usable;
+  // Taken before measuring: whatever moves a float while it is measured
+  // has it measured again next time.
+  std::copy(key, key + 2, pe.key);
+  const int sorted_before = tool::min(pe.sorted_from, from);
+  pe.reach.size(from);
+  pe.top.size(from);
+  if (pe.animated_from >= from) pe.animated_from = INT32_MAX;
+  int lowest = from > 0 ? pe.reach[from - 1] : INT_MIN;
+  for (int i = from; i < list.size(); ++i) {
+    ++floats_visited;
+    const element* f = list[i].ptr();
+    for (const element* c = f; c && c != owner; c = c->layout_parent())
+      if (c->animations()) pe.animated_from = tool::min(pe.animated_from, i);
+    const rect m = f->outline_rect(v) + float_origin(v, f);
     lowest = tool::max(lowest, m.p2.y);
     pe.reach.push(lowest);
     pe.top.push(m.p1.y);
   }
-  pe.sorted_from = pe.top.size();
-  while (pe.sorted_from > 0 &&
-         (pe.sorted_from == pe.top.size() || pe.top[pe.sorted_from - 1] <= pe.top[pe.sorted_from]))
-    --pe.sorted_from;
+  pe.usable = pe.animated_from == INT32_MAX;
+  // The first index from which the painted tops never go up: over the
+  // entries measured now, and on over the ones that stand when those join
+  // them in order.
+  const int n = pe.top.size();
+  int s = n;
+  while (s > from && (s == n || pe.top[s - 1] <= pe.top[s])) --s;
+  if (s == from && from > 0 && (from == n || pe.top[from - 1] <= pe.top[from])) s = sorted_before;
+  pe.sorted_from = s;
   return pe.usable;
+}
+
+int floats_ctx::first_painted_below(int side, int y) const {
+  const painted_extents& pe = painted[side];
+  int lo = 0, hi = pe.reach.size();
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (pe.reach[mid] > y)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
 }
 
 void floats_ctx::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> origin) {
@@ -390,20 +425,9 @@ void floats_ctx::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> orig
     tool::array<tool::handle<element>>* list = side ? &right_floats : &left_floats;
     const bool kept = searched && list->size() >= clipped_drawing_threshold && keep_painted(v, side);
     const painted_extents& pe = painted[side];
-    int i = 0;
-    if (kept) {
-      // The first float whose painted extent, by the running lowest
-      // bottom, ends below the clip's top (bottoms are exclusive).
-      int lo = 0, hi = pe.reach.size();
-      while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (pe.reach[mid] > clip_top)
-          hi = mid;
-        else
-          lo = mid + 1;
-      }
-      i = lo;
-    }
+    // The first float whose painted extent, by the running lowest bottom,
+    // ends below the clip's top (bottoms are exclusive).
+    int i = kept ? first_painted_below(side, clip_top) : 0;
     // Indices follow the kept extents until a float is dropped.
     bool in_step = kept;
     while (i < list->size()) {
@@ -430,9 +454,20 @@ void floats_ctx::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> orig
 }
 
 element* floats_ctx::find_element(view* v, gool::geom::point_t<int> at, hit_mode mode) const {
-  for (const tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
-    for (const tool::handle<element>& f : *list)
-      if (element* hit = f->subtree_element_at(v, at - float_origin(v, f.ptr()), mode, HIT_EXACT)) return hit;
+  for (int side = 0; side < 2; ++side) {
+    const tool::array<tool::handle<element>>& list = side ? right_floats : left_floats;
+    // Only floats whose painted extent spans the point's row can hold it:
+    // from the first reaching it, up to the first below it once the tops
+    // go down no more (one pixel spare each way).
+    const bool kept = list.size() >= clipped_drawing_threshold && keep_painted(v, side);
+    const painted_extents& pe = painted[side];
+    for (int i = kept ? first_painted_below(side, at.y - 1) : 0; i < list.size(); ++i) {
+      ++floats_visited;
+      if (kept && i >= pe.sorted_from && pe.top[i] > at.y + 1) break;
+      element* f = list[i].ptr();
+      if (element* hit = f->subtree_element_at(v, at - float_origin(v, f), mode, HIT_EXACT)) return hit;
+    }
+  }
   return nullptr;
 }
 

@@ -58,6 +58,13 @@ enum hit_mode : int;  // html_element.h
 uint64_t float_geometry_epoch();
 // Moves the epoch on: every offset kept by a floats context is stale.
 void note_float_geometry_change();
+// Counts the style changes of listed floats and of the boxes between them
+// and their owners (flag LF_FLOAT_CHAIN): a style elsewhere (the first
+// style of an entry joining a long list) leaves what drawing keeps of
+// the floats' painted extents standing.
+uint64_t float_chain_restyles();
+// Called wherever an element's style is replaced.
+void note_restyle(const element* e);
 
 class floats_ctx : public tool::resource {
  public:
@@ -113,19 +120,23 @@ class floats_ctx : public tool::resource {
   // transform) keeps its floats' painted extents (outline rectangles) in
   // the owner's coordinates while nothing can have moved them (the lists,
   // the float geometry epoch, which a float's content extent moves too, the
-  // thread's style resolutions, no animation on a float or the boxes up to
-  // the owner):
+  // style changes of the floats and the boxes up to the owner, no animation
+  // on them; floats appended or dropped measure again from the first one
+  // changed):
   // drawing then starts at the first float whose painted extent, by the
   // running lowest bottom, reaches the clip, and stops at the first one
   // below it once the painted tops go down no more, so a frame of a long
   // list of floats costs the floats it shows.
   void draw(view* v, gool::graphics* gx, gool::geom::point_t<int> origin);
   static constexpr int clipped_drawing_threshold = 9;
-  // The floats draw looked at (drew or tested against the clip), counted
-  // on the thread.
+  // The floats draw and find_element looked at (measured, drew, tested
+  // against the clip or asked for a hit), counted on the thread.
   static inline thread_local uint64_t floats_visited = 0;
   // The element of a float's subtree under a point of the owner's content
   // coordinates, the left list asked first; null when no float is there.
+  // Where drawing keeps the painted extents, only the floats whose extent
+  // spans the point's y are asked (a float's subtree hits inside what it
+  // paints).
   element* find_element(view* v, gool::geom::point_t<int> at, hit_mode mode) const;
   // A float's box origin in the owner's content coordinates: its placed
   // position and those of the boxes between it and the owner, with their
@@ -195,14 +206,22 @@ class floats_ctx : public tool::resource {
     tool::array<int> reach;
     tool::array<int> top;
     int sorted_from = 0;
-    uint64_t key[3] = {0, 0, 0};
+    uint64_t key[2] = {0, 0};
+    // The first index of the list changed since they were measured: the
+    // entries before it stand.
+    int changed_from = 0;
+    // The first float with an animation on it or on a box up to the owner.
+    int animated_from = INT32_MAX;
     bool usable = false;
   };
-  painted_extents painted[2];
+  mutable painted_extents painted[2];
   // The painted extents of list `side` (0 left, 1 right), measured again
   // when what they were measured under changed; false when they cannot be
   // kept.
-  bool keep_painted(view* v, int side);
+  bool keep_painted(view* v, int side) const;
+  // The index of the first float of list `side` whose kept painted extent
+  // reaches below y (its bottom exclusive).
+  int first_painted_below(int side, int y) const;
   mutable uint64_t at_epoch = 0;
   // Counts the changes of the two lists (only this class changes them);
   // the kept boxes match the lists while it equals `at_version`.

@@ -254,7 +254,7 @@ int element::make_layout_object(view* v) {
   // An element without a box of its own still keeps its sizes: it gets a
   // plain record so that nothing writes into the shared empty one.
   if (!ldata || ldata.ptr() == null_layout_data()) {
-    note_float_geometry_change();
+    if (flags.layout_bits & LF_FLOAT_CHAIN) note_float_geometry_change();
     ldata = new layout_data;
   }
   ldata->valid = 1;

@@ -13,6 +13,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
+#include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_applied_style_list.h"
 #include "engine/html/style/html_element_context.h"
@@ -469,6 +470,7 @@ style* element::compute_used_style(view* v, bool apply_changes) {
   }
   used->refresh_layout();
   c_style = used;
+  note_restyle(this);
   if (apply_changes) {
     const int kind = style::change_kind(old, used);
     if (kind >= UPDATE_RESIZE) drop_layout(v);
@@ -741,6 +743,7 @@ void element::recompute_style(view* v) {
   catch_up_waiting_children(this, v);
   cascaded_style = null_style();
   c_style = null_style();
+  note_restyle(this);
   style* s = resolve_style(v, doc, true, false);
   if (!s->is_visible()) return;
   tool::array<tool::handle<element>> kids;

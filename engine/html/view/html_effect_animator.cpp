@@ -4,6 +4,7 @@
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/style/html_easing.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_css_animators.h"
@@ -223,10 +224,12 @@ bool effect_animator::retarget(view* v, element* e, style* now_style, style* was
 
 void effect_animator::apply_old_look(view* v, element* e) {
   if (old_style) e->c_style = old_style;
+  note_restyle(e);
 }
 
 void effect_animator::apply_new_look(view* v, element* e) {
   if (new_style) e->c_style = new_style;
+  note_restyle(e);
   e->refresh(nullptr);
   e->get_style(v);
   e->ensure_layout(v);

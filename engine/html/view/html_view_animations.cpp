@@ -7,6 +7,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_css_animators.h"
 #include "engine/html/view/html_view.h"
@@ -176,6 +177,7 @@ void view::stop_animations_if(element* e, const std::function<bool(animation*)>&
     set_animating(e, false);
     unlist_once(animated_elements, e);
     e->c_style = e->cascaded_style;
+    note_restyle(e);
   }
   e->refresh(nullptr);
 }

@@ -279,7 +279,10 @@ pointi scroll_pixels(html::element* e) { return e->scroll_pos(); }
 void store_scroll(xcontext& c, html::element* e, point_f dips) {
   html::view* v = c.get_view();
   e->set_scroll_pos(v, point_to_pixels(v, dips), false, false);
-  if (v) e->refresh(v);
+  // A scroll position moves no style: the element is only drawn again (a
+  // restyle of its subtree would make a long list pay for every row it
+  // holds on each step).
+  if (v) v->refresh_area(e, html::recti());
 }
 
 }  // namespace

@@ -24,13 +24,14 @@ namespace {
 constexpr int kWidth = 400, kHeight = 300, kEntries = 200;
 
 // Entries 20 px high in a list 200 px high; each holds a red float of
-// 30 x 10 at its right.
-std::string page() {
-  std::string s =
-      "<html><head><style>body { margin: 0 } #list { height: 200px; overflow: hidden }"
-      ".entry { height: 20px } .tag { float: right; width: 30px; height: 10px; background: red }"
-      ".tag.blue { background: blue }</style></head><body><div id=list>";
-  for (int i = 0; i < kEntries; ++i)
+// 30 x 10 at its right. A list that scrolls by "auto" holds back the
+// entries below its reach and lays them out as it scrolls.
+std::string page(const char* overflow = "hidden", int entries = kEntries) {
+  std::string s = std::string("<html><head><style>body { margin: 0 } #list { height: 200px; overflow: ") + overflow +
+                  " }"
+                  ".entry { height: 20px } .tag { float: right; width: 30px; height: 10px; background: red }"
+                  ".tag.blue { background: blue }</style></head><body><div id=list>";
+  for (int i = 0; i < entries; ++i)
     s += "<div class=entry>Entry " + std::to_string(i) + "<span class=tag id=t" + std::to_string(i) + "></span></div>";
   return s + "</div></body></html>";
 }
@@ -39,8 +40,8 @@ struct shown_list {
   tool::handle<dravin_test::queue_view> v = new dravin_test::queue_view(html::sizei(kWidth, kHeight));
   tool::handle<html::document> doc;
   test::xgl_surface surface{kWidth, kHeight};
-  shown_list() {
-    doc = dravin_test::parse(page(), v);
+  explicit shown_list(const char* overflow = "hidden", int entries = kEntries) {
+    doc = dravin_test::parse(page(overflow, entries), v);
     v->set_doc(doc);
   }
   ~shown_list() {
@@ -103,6 +104,56 @@ TEST(FloatsDraw, AFrameDrawsTheFloatsItShows) {
   l.frame();
   EXPECT_EQ(l.tag_colour(106, 2000), 'r') << "entry 107 in entry 106's place";
   EXPECT_LT(l.frame(), 20u) << "the same screen again";
+}
+
+// Scrolling a list that lays out its entries as it goes places the floats
+// of the entries that join: a frame after each step still looks at the
+// floats it shows, not at every float placed so far, and a hit on a float
+// finds it without asking the others.
+TEST(FloatsDraw, AScrollStepThroughALongListLooksAtTheFloatsItShows) {
+  constexpr int kLong = 3000;
+  shown_list l("auto", kLong);
+  html::element* list = l.find("#list");
+  l.frame();
+  // To the middle, then step by one screen into entries not laid out yet.
+  int y = kLong * 10;
+  ASSERT_TRUE(list->set_scroll_pos(l.v, gool::geom::point_t<int>(0, y), false, false));
+  l.frame();
+  l.frame();
+  for (int step = 0; step < 3; ++step) {
+    y += 200;
+    ASSERT_TRUE(list->set_scroll_pos(l.v, gool::geom::point_t<int>(0, y), false, false));
+    // Ten floats show and a few more are probed; the floats of the entries
+    // that join (a batch of 32) are measured once.
+    EXPECT_LT(l.frame(), 60u) << "step " << step << " of a list of " << kLong << " floats";
+    EXPECT_LT(l.frame(), 20u) << "the same screen again, step " << step;
+    const int first = y / 20;
+    EXPECT_EQ(l.tag_colour(first, y), 'r') << "step " << step;
+    EXPECT_EQ(l.tag_colour(first + 9, y), 'r') << "step " << step;
+    // The middle of entry first + 3's float in the window.
+    html::element* tag = l.find("#t" + std::to_string(first + 3));
+    const gool::geom::point_t<int> at(tag->position_in(nullptr).x + 15, (first + 3) * 20 + 5 - y);
+    const uint64_t before = html::floats_ctx::floats_visited;
+    EXPECT_EQ(l.v->find_element_at(at, false), tag) << "step " << step;
+    EXPECT_LT(html::floats_ctx::floats_visited - before, 30u) << "the hit, step " << step;
+  }
+}
+
+// A jump far down a list that lays out its entries as it goes shows the
+// entries it lands on in its first frame.
+TEST(FloatsDraw, AJumpFarDownShowsItsEntriesInItsFirstFrame) {
+  constexpr int kLong = 1500;
+  const int jumps[] = {kLong * 12, kLong * 20 - 200};
+  for (const int y : jumps) {
+    shown_list l("auto", kLong);
+    html::element* list = l.find("#list");
+    l.frame();
+    ASSERT_TRUE(list->set_scroll_pos(l.v, gool::geom::point_t<int>(0, y), false, false));
+    l.frame();
+    const int first = y / 20;
+    for (const int i : {first, first + 5, first + 9})
+      EXPECT_EQ(l.tag_colour(i, y), 'r') << "entry " << i << " at " << y;
+  }
 }
 
 }  // namespace
