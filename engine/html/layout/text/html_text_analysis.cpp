@@ -70,14 +70,21 @@ int char_class(char16_t c) {
   return 1;
 }
 
-void capitalize(tool::writable_slice<char16_t> text) {
-  bool word_start = true;
+bool ends_word(char16_t c) {
+  const int k = char_class(c);
+  return k == 0 || k == 3 || k == 4 || k == 5 || k == 6 || tool::is_space(c);
+}
+
+void capitalize(tool::writable_slice<char16_t> text, bool in_word) {
+  // A word's first letter or digit is its start: punctuation before it
+  // ('"questions"') leaves the start to it.
+  bool word_start = !in_word;
   for (uint32_t i = 0; i < text.length; ++i) {
-    const int k = char_class(text.start[i]);
-    if (k == 0 || k == 3 || k == 4 || k == 5 || k == 6) {
+    const char16_t c = text.start[i];
+    if (ends_word(c)) {
       word_start = true;
-    } else if (word_start) {
-      text.start[i] = tool::to_upper_char(text.start[i]);
+    } else if (word_start && tool::is_alnum(c)) {
+      text.start[i] = tool::to_upper_char(c);
       word_start = false;
     }
   }
@@ -187,6 +194,7 @@ bool is_collapsible_space(char16_t c) { return c < 0x100 && c != 0xA0 && tool::i
 
 void text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content,
                                    const piece_receiver& out) {
+  in_word = false;
   collect_pieces(v, c, content, out, true);
 }
 
@@ -219,7 +227,7 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
         tool::array<char16_t> copy;
         copy.push(chars);
         switch (transform) {
-          case 1: capitalize(copy.target()); break;
+          case 1: capitalize(copy.target(), in_word); break;
           case 2:
             for (char16_t& ch : copy) ch = tool::to_upper_char(ch);
             break;
@@ -230,6 +238,7 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
         }
         tool::array<text_mark> marks;
         out(copy, marks_of(t, 0, uint32_t(copy.size()), marks), n);
+        note_last(copy);
         continue;
       }
       if (collapse && trim) {
@@ -238,6 +247,7 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
         while (k < chars.length && is_collapsible_space(chars[k])) ++k;
         tool::array<text_mark> marks;
         out(tool::slice<char16_t>(chars.start + k, chars.length - k), marks_of(t, k, chars.length - k, marks), n);
+        note_last(tool::slice<char16_t>(chars.start + k, chars.length - k));
         continue;
       }
       // Only the paragraph's last text loses its trailing spaces: the last
@@ -246,6 +256,7 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
         while (chars.length && is_collapsible_space(chars[chars.length - 1])) --chars.length;
       tool::array<text_mark> marks;
       out(chars, marks_of(t, 0, chars.length, marks), n);
+      note_last(chars);
       continue;
     }
     if (!n->is_element()) continue;
@@ -258,6 +269,7 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       trim = true;
       static const char16_t break_char[1] = {0};
       out(tool::slice<char16_t>(break_char, 1), tool::slice<text_mark>(), n);
+      in_word = false;
       continue;
     }
     if (e->flows_inline(v)) {
@@ -273,8 +285,24 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
     trim = false;
     static const char16_t object_char[1] = {0};
     out(tool::slice<char16_t>(object_char, 1), tool::slice<text_mark>(), n);
+    in_word = false;
   }
   return trim;
+}
+
+void text_analysis::note_last(tool::slice<char16_t> piece) {
+  // The last letter, digit or word end decides; punctuation alone leaves
+  // the state as it was.
+  for (uint32_t i = piece.length; i-- > 0;) {
+    if (ends_word(piece[i])) {
+      in_word = false;
+      return;
+    }
+    if (tool::is_alnum(piece[i])) {
+      in_word = true;
+      return;
+    }
+  }
 }
 
 namespace {

@@ -65,9 +65,13 @@ using run_receiver =
 // characters, 9 right-to-left scripts, 10 thin spaces, 11 U+00A0, 12 LRM,
 // 13 RLM, 14 Hangul, 15 surrogates.
 int char_class(char16_t c);
-// Upper-cases the first character of every word: the first character and
-// every one after a character of class 0, 3, 4, 5 or 6.
-void capitalize(tool::writable_slice<char16_t> text);
+// Whether a character ends a word: one of class 0, 3, 4, 5 or 6, or white
+// space (a no-break space as well).
+bool ends_word(char16_t c);
+// Upper-cases the first letter or digit of every word: the first one after
+// a character that ends a word, and the first one of the text unless the
+// text goes on a word whose letters the text before it began (`in_word`).
+void capitalize(tool::writable_slice<char16_t> text, bool in_word = false);
 // A backslash is the yen sign in Japanese text and the won sign in Korean.
 char16_t map_backslash(char16_t c, tool::slice<char16_t> language);
 // Collapsible white space (see above).
@@ -94,6 +98,8 @@ class text_analysis : public tool::resource {
   // the paragraph: only the paragraph's last text loses its trailing
   // spaces. True when the content ends after a line break with nothing
   // taken since (the text that follows loses its leading spaces).
+  // A text piece whose text-transform capitalizes upper-cases no letter
+  // that goes on a word the content before it began.
   bool collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content, const piece_receiver& out,
                       bool paragraph_end);
   // Append a piece to the paragraph array p, keeping or collapsing white
@@ -136,6 +142,12 @@ class text_analysis : public tool::resource {
   tool::array<linked_run> runs;
   // Per-position results (line breakpoints), sized by the back end.
   tool::array<gool::tflow::line_breakpoint> positions;
+
+ private:
+  // Notes whether the content collected so far ends inside a word, so
+  // that capitalization goes on across inline elements ("T<span>his").
+  void note_last(tool::slice<char16_t> piece);
+  bool in_word = false;
 };
 
 }  // namespace tflow

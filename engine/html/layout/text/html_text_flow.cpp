@@ -48,6 +48,11 @@ namespace {
 // An element the flow holds as one box: an atomic inline, or a BR (which
 // flows inline but is the box its line breaks after).
 bool stands_as_box(view* v, element* e) { return !e->flows_inline(v) || e->is_br(); }
+// An invisible format control: a bidi embedding, override, isolate or
+// mark, a zero-width space or joiner.
+bool is_format_control(char16_t c) {
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+}
 }  // namespace
 
 element* inline_element(const glyph_run& g, view* v) {
@@ -179,8 +184,7 @@ void text_flow::apply_letter_spacing(view* v, element* e) {
     // An invisible format control (a bidi embedding, a zero-width space or
     // joiner) is no letter: it takes no spacing.
     const char16_t c = text[int(q.pos)];
-    const bool format_control = r.pos == q.pos + 1 && ((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-                                                       (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF);
+    const bool format_control = r.pos == q.pos + 1 && is_format_control(c);
     if (!format_control && !inline_element_at(v, q)) {
       style* s = run_style(runs[int(q.run)], v);
       if (!s) s = e->used_style(v);
@@ -263,27 +267,43 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
   // side of its last; where that side lies inside a stretch of runs of
   // one bidi level (a right-to-left element's Latin words), at the far
   // run of the stretch, the extreme of the element's text on that side.
+  // A run of nothing but format controls: a bidi embedding's mark takes
+  // the level around it, so it may stand far from the element's text.
+  auto invisible = [&](int i) {
+    const text_run& r = runs[i];
+    for (uint32_t c = r.start; c < r.start + r.length && c < chars.length; ++c)
+      if (!is_format_control(chars[c])) return false;
+    return true;
+  };
   auto close_element = [&](int k) {
     element* el = open[k];
     int first = opened_at[k];
     while (first <= last_run && !takes[first]) ++first;
     if (last_run < 0 || first > last_run) return;  // no glyph of its own
+    // The edges go beside the element's visible text when it has some.
+    int last = last_run;
+    int shown = first;
+    while (shown <= last && (!takes[shown] || invisible(shown))) ++shown;
+    if (shown <= last) {
+      first = shown;
+      while (!takes[last] || invisible(last)) --last;
+    }
     const bool right_start = starts_at_right(v, el);
-    int start_run = first, end_run = last_run;
+    int start_run = first, end_run = last;
     // A forced break ends the stretch: the runs after it are on another
     // line, and the edges stay on the element's first and last lines.
     if (runs[first].is_rtl() != right_start)
-      for (int j = first + 1; j <= last_run; ++j) {
+      for (int j = first + 1; j <= last; ++j) {
         if (breaks_line(j)) break;
-        if (!takes[j]) continue;
+        if (!takes[j] || invisible(j)) continue;
         if (runs[j].level() != runs[first].level()) break;
         start_run = j;
       }
-    if (runs[last_run].is_rtl() == !right_start)
-      for (int j = last_run - 1; j >= first; --j) {
+    if (runs[last].is_rtl() == !right_start)
+      for (int j = last - 1; j >= first; --j) {
         if (breaks_line(j)) break;
-        if (!takes[j]) continue;
-        if (runs[j].level() != runs[last_run].level()) break;
+        if (!takes[j] || invisible(j)) continue;
+        if (runs[j].level() != runs[last].level()) break;
         end_run = j;
       }
     // The part of an inline split around a block (the runs of an
@@ -294,7 +314,7 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
       mark(start_run, true, k);
       add(start_run, right_start, inline_edge(v, el, false, base));
     }
-    if (!split || !el->continues_past_block(v, run_node(runs[last_run]), true)) {
+    if (!split || !el->continues_past_block(v, run_node(runs[last]), true)) {
       mark(end_run, false, k);
       add(end_run, !right_start, inline_edge(v, el, true, base));
     }

@@ -190,7 +190,10 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   // bidi level, beside the far run of the stretch instead (the rightmost
   // of a right-to-left element's Latin words takes its start edges); a
   // forced break (a line break box, a kept line feed) ends the stretch,
-  // so the edges stay on the element's first and last lines. A text glyph takes the room into
+  // so the edges stay on the element's first and last lines. Runs of
+  // nothing but format controls (a bidi embedding opening the element,
+  // which takes the level around it) take no edges while the element has
+  // other text. A text glyph takes the room into
   // its advance (moved over by the room at its left); an atomic inline's
   // glyph, whose advance line layout sets from its box, keeps its room in
   // `edge_rooms`, which line layout adds around the box. An element

@@ -115,6 +115,16 @@ TEST(TextAnalysis, CollectsParagraphs) {
       {"lowercase", {u"AbC"}, NONE, 0, 3, "abc = abc@0"},
       // capitalize: hyphen and space start words, a digit is a word character
       {"capitalize", {u"jean-luc 3rd (x)"}, NONE, 0, 1, "Jean-Luc 3rd (X) = Jean-Luc 3rd (X)@0"},
+      // a word goes on across texts, its first letter comes after the
+      // punctuation before it, and a no-break space ends it
+      {"capitalize across texts", {u"t", u"his is"}, NONE, 0, 1, "This Is = T@0|his Is@0"},
+      {"capitalize after quotes",
+       {u"say \"quote\" '", u"x'"},
+       NONE,
+       0,
+       1,
+       "Say \"Quote\" 'X' = Say \"Quote\" '@0|X'@0"},
+      {"capitalize after nbsp", {u"a\u00A0b"}, NONE, 0, 1, "A<A0>B = A<A0>B@0"},
   };
   for (const row& r : rows) {
     paragraph_fixture f;

@@ -12,6 +12,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_layout_dump.h"
+#include "engine/html/layout/text/html_text_analysis.h"
 #include "engine/html/paint/html_text_draw.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/tool/tl_ustring.h"
@@ -361,9 +362,20 @@ namespace {
 // the deterministic shaper.
 struct text_page {
   fixed_analyzer_scope shaper;
+  // Another analyzer of the fixed shaper's pieces, when one is given.
+  struct analyzer_choice {
+    html::tflow::text_flow_analyzer previous = nullptr;
+    explicit analyzer_choice(html::tflow::text_flow_analyzer fn) {
+      if (fn) previous = html::tflow::set_text_flow_analyzer(fn);
+    }
+    ~analyzer_choice() {
+      if (previous) html::tflow::set_text_flow_analyzer(previous);
+    }
+  } analyzer;
   tool::handle<html::headless_view> v = new html::headless_view(html::sizei(400, 300));
   tool::handle<html::document> d;
-  explicit text_page(const std::string& markup) : d(dravin_test::parse(markup, v)) {
+  explicit text_page(const std::string& markup, html::tflow::text_flow_analyzer fn = nullptr)
+      : analyzer(fn), d(dravin_test::parse(markup, v)) {
     d->ensure_subtree_styles(v);
     d->set_height(v, d->set_width(v, 400));
   }
@@ -420,6 +432,91 @@ TEST(TextBlockContent, AnInlineBoxSplitByALineBreakKeepsItsEdgesOnItsLines) {
     ASSERT_EQ(std::sscanf(fills[0].c_str(), "fill_rect 0,0,255,255 %d,%d,%d,%d", &x1, &y1, &x2, &y2), 4) << fills[0];
     EXPECT_EQ(x1, r.background_x1) << fills[0];
     EXPECT_EQ(x2, r.background_x2) << fills[0];
+  }
+}
+
+// The fixed shaper's analysis with explicit bidi embeddings: an
+// embedding or override (U+202A, U+202B, U+202D, U+202E) opens the next
+// level of its direction and U+202C closes it; each of them is a piece of
+// its own, of no width, at the level around it.
+void analyze_embeddings(html::view* v, html::element* e, html::tflow::text_flow& flow,
+                        tool::slice<tool::handle<html::node>> content) {
+  tool::handle<html::tflow::text_analysis> a = new html::tflow::text_analysis;
+  tool::array<char16_t> paragraph;
+  a->collect_paragraph(v, e, content, tool::make_slice(u"en"), paragraph);
+  std::vector<dravin_test::shaped_piece> pieces;
+  std::vector<int> levels{0};
+  for (uint32_t i = 0; a->runs.size() && i != html::tflow::text_analysis::none_next; i = a->runs[int(i)].next) {
+    const gool::tflow::text_run& r = a->runs[int(i)].run;
+    auto piece = [&](uint32_t from, uint32_t to, float advance) {
+      dravin_test::shaped_piece p;
+      p.node = r.node.ptr();
+      p.node_offset = r.node_offset + (from - r.start);
+      p.text.assign(paragraph.head() + from, to - from);
+      p.level = levels.back();
+      p.advance = advance;
+      pieces.push_back(p);
+    };
+    uint32_t from = r.start;
+    for (uint32_t k = r.start; k < r.start + r.length; ++k) {
+      const char16_t c = paragraph[int(k)];
+      if (c < 0x202A || c > 0x202E) continue;
+      if (k > from) piece(from, k, 10);
+      if (c == 0x202C) {
+        if (levels.size() > 1) levels.pop_back();
+        piece(k, k + 1, 0);
+      } else {
+        piece(k, k + 1, 0);
+        const bool rtl = c == 0x202B || c == 0x202E;
+        levels.push_back(rtl ? (levels.back() + 1) | 1 : (levels.back() + 2) & ~1);
+      }
+      from = k + 1;
+    }
+    if (r.start + r.length > from) piece(from, r.start + r.length, 10);
+  }
+  dravin_test::fixed_shaper().shape(flow, pieces);
+}
+
+// The edges of an inline box stand beside its visible text: a bidi
+// embedding that opens the box takes the level around it and may stand
+// apart from that text, but takes none of its edges. Each character is 10
+// pixels wide; the span's border is 2 pixels, its padding 5 at the left
+// and 10 at the right, so its background reaches 5 + 20 + 10 pixels from
+// 2 past the box's left side.
+TEST(TextBlockContent, InlineEdgesStandBesideTheVisibleText) {
+  struct row {
+    const char* content;  // the paragraph's markup
+    int background_x1, background_x2;
+    const char* why;
+  } rows[] = {
+      {"ab<span>cd</span>ef", 22, 57, "no embedding: the box between ab and ef"},
+      {"ab<span>&#x202E;cd&#x202C;</span>ef", 22, 57, "an override closed in the box: dc where cd was"},
+      {"ab<span>&#x202E;cd</span>&#x202D;ef", 42, 77,
+       "an override left open, ef overridden again: ef between ab and the box, which holds dc alone"},
+      {"ab<span>&#x202E;cd</span>ef", 42, 77, "an override left open over ef: fe between ab and the box"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    text_page page(std::string("<style>body { margin: 0 } p { width: 300px; margin: 0; line-height: 16px }"
+                               " span { background: #0000ff; border: 2px solid; border-top-width: 0;"
+                               " border-bottom-width: 0; padding: 0 10px 0 5px }</style><p id=p>") +
+                       r.content + "</p>",
+                   analyze_embeddings);
+    text_block* tb = page.block(u"p");
+    ASSERT_NE(tb, nullptr);
+    dravin_test::recording_graphics gx;
+    html::draw_text_flow(page.v, tb, tb->get_flow(page.v), &gx, {0, 0}, nullptr);
+    // The boxes that cover pixels (the embedding alone makes an empty one).
+    std::vector<std::string> boxes;
+    for (const std::string& f : gx.calls("fill_rect")) {
+      int a = 0, b = 0, c = 0, d = 0;
+      if (std::sscanf(f.c_str(), "fill_rect 0,0,255,255 %d,%d,%d,%d", &a, &b, &c, &d) == 4 && c > a) boxes.push_back(f);
+    }
+    ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes[0] + " ... " + boxes.back());
+    int x1 = -1, y1 = -1, x2 = -1, y2 = -1;
+    ASSERT_EQ(std::sscanf(boxes[0].c_str(), "fill_rect 0,0,255,255 %d,%d,%d,%d", &x1, &y1, &x2, &y2), 4) << boxes[0];
+    EXPECT_EQ(x1, r.background_x1) << boxes[0];
+    EXPECT_EQ(x2, r.background_x2) << boxes[0];
   }
 }
 
