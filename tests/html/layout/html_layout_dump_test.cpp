@@ -24,6 +24,7 @@
 #include <cairo.h>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/view/html_headless_view.h"
@@ -376,6 +377,76 @@ TEST_F(LayoutDump, AnonymousTablesFollowTheirContent) {
   EXPECT_EQ(box(u"b").left(), 0) << "in again, first\n" << p.dump();
   EXPECT_EQ(box(u"a").left(), 60) << p.dump();
   EXPECT_EQ(box(u"c").left(), 110) << p.dump();
+}
+
+// A row's children that are no cells share anonymous cells, one for each
+// run between two cells: blocks of a run stack in their cell, and a row
+// group written inside a row gets a table of its own in its cell. The
+// oracle is the boxes' own sizes: a run is as wide as its widest box.
+TEST_F(LayoutDump, ARowsOtherChildrenShareAnonymousCells) {
+  struct box_case {
+    const char* row;  // the row's content
+    const char16_t* id;
+    int left, top;
+  };
+  const char* blocks =
+      "<div id=a style='width:30px; height:10px'></div><div id=b style='width:20px; height:10px'></div>"
+      "<div id=c style='display:table-cell; width:40px; height:10px'></div>";
+  const char* section =
+      "<div style='display:table-row-group'><div style='display:table-row'>"
+      "<div id=x style='display:table-cell; width:25px; height:10px'></div></div></div>"
+      "<div id=c style='display:table-cell; width:40px; height:10px'></div>";
+  const char* between =
+      "<div id=a style='display:table-cell; width:15px; height:10px'></div>"
+      "<span id=s style='display:inline-block; vertical-align:top; width:12px; height:10px'></span>"
+      "<span id=t style='display:inline-block; vertical-align:top; width:8px; height:10px'></span>"
+      "<div id=c style='display:table-cell; width:40px; height:10px'></div>";
+  const box_case cases[] = {
+      {blocks, u"a", 0, 0},   {blocks, u"b", 0, 10},  {blocks, u"c", 30, 0},  {section, u"x", 0, 0},
+      {section, u"c", 25, 0}, {between, u"s", 15, 0}, {between, u"t", 27, 0}, {between, u"c", 35, 0},
+  };
+  for (const box_case& k : cases) {
+    SCOPED_TRACE(k.row);
+    SCOPED_TRACE(tool::string(tool::ustring(k.id)).c_str());
+    const std::string markup =
+        "<html><body style='margin:0; font:16px/20px \"DejaVu Sans\"'><div style='display:table; "
+        "border-spacing:0'><div id=row style='display:table-row'>" +
+        std::string(k.row) + "</div></div></body></html>";
+    const laid_out_page p(markup.c_str(), true);
+    ASSERT_NE(p.doc, nullptr);
+    html::element* e = p.doc->find_by_id(tool::ustring(k.id));
+    ASSERT_TRUE(e);
+    const gool::geom::rect_t<int> r = e->ldata->border_box_at(e->position_in(nullptr));
+    EXPECT_EQ(r.left(), k.left) << p.dump();
+    EXPECT_EQ(r.top(), k.top) << p.dump();
+  }
+}
+
+// A block a script puts into a row after the first layout joins the
+// anonymous cell of the blocks beside it, which widens to hold it.
+TEST_F(LayoutDump, ABlockPutIntoARowJoinsItsAnonymousCell) {
+  laid_out_page p(
+      "<html><body style='margin:0; font:16px/20px \"DejaVu Sans\"'><div style='display:table; border-spacing:0'>"
+      "<div id=row style='display:table-row'><div id=a style='width:30px; height:10px'></div>"
+      "<div id=c style='display:table-cell; width:40px; height:10px'></div></div></div></body></html>",
+      true);
+  ASSERT_NE(p.doc, nullptr);
+  auto box = [&](const char16_t* id) {
+    html::element* e = p.doc->find_by_id(tool::ustring(id));
+    return e ? e->ldata->border_box_at(e->position_in(nullptr)) : gool::geom::rect_t<int>();
+  };
+  EXPECT_EQ(box(u"c").left(), 30) << p.dump();
+  html::element* row = p.doc->find_by_id(tool::ustring(u"row"));
+  ASSERT_TRUE(row);
+  tool::handle<html::element> b = html::create_element(html::tag_id(html::tag::T_DIV));
+  row->insert_child(1, b, p.v);
+  html::set_attribute(p.v, b, html::symbol_v(html::ATTR_STYLE), tool::ustring(u"width:45px; height:10px"));
+  p.doc->drop_layout_tree(p.v, false);
+  p.lay_out(p.doc);
+  const gool::geom::rect_t<int> in = b->ldata->border_box_at(b->position_in(nullptr));
+  EXPECT_EQ(in.left(), 0) << p.dump();
+  EXPECT_EQ(in.top(), 10) << p.dump();
+  EXPECT_EQ(box(u"c").left(), 45) << p.dump();
 }
 
 // The dump only reads: dumping again gives the same text, and the tree
