@@ -152,6 +152,10 @@ void block_table_body::layout_data::add_child(view* v, element* parent, element*
   }
   child->set_owner(parent);
   child->flags.layout_index = r;
+  // A row whose layout was made while it stood outside a section (a
+  // generated box laid out before the anonymous table around it took it)
+  // is made anew as the row it is here.
+  if (child->has_layout() && child->layout_type() != flow_table_row) child->make_layout_object(v);
   child->ensure_layout(v);
   block_table_body* body = static_cast<block_table_body*>(parent);
   // The row's children that are no cells (text, inline boxes, blocks)

@@ -79,8 +79,9 @@ bool is_table_internal(part p) { return p == part::cell || p == part::row || p =
 }  // namespace
 
 void row_cells(view* v, element* row, tool::array<tool::handle<element>>& cells) {
-  tool::array<tool::handle<node>> out;
-  push_row_cells(v, row, row->children.head(), row->children.size(), out);
+  tool::array<tool::handle<node>> content, out;
+  row->collect_layout_content(v, content);
+  push_row_cells(v, row, content.head(), content.size(), out);
   for (int i = 0; i < out.size(); ++i) cells.push(tool::handle<element>(static_cast<element*>(out[i].ptr())));
 }
 

@@ -449,6 +449,37 @@ TEST_F(LayoutDump, ABlockPutIntoARowJoinsItsAnonymousCell) {
   EXPECT_EQ(box(u"c").left(), 45) << p.dump();
 }
 
+// A generated box given a table part's display stands in the anonymous
+// table made around it as that part: its text lies in one cell, as wide as
+// the text, so it takes one line (20 px) and the element's own text the
+// next; laid out anew, it stays so.
+TEST_F(LayoutDump, AGeneratedTablePartHoldsItsTextInACell) {
+  struct part_case {
+    const char* display;
+    int height;  // of the generated box: one line
+  };
+  const part_case cases[] = {{"table-row-group", 20}, {"table-row", 20}, {"table-cell", 20}};
+  for (const part_case& k : cases) {
+    SCOPED_TRACE(k.display);
+    const std::string markup =
+        "<html><head><style>div:before{content:'Filler text'; display:" + std::string(k.display) +
+        "}</style></head><body style='margin:0; font:16px/20px \"DejaVu Sans\"'>"
+        "<div id=d>Filler text</div></body></html>";
+    laid_out_page p(markup.c_str(), true);
+    ASSERT_NE(p.doc, nullptr);
+    html::element* d = p.doc->find_by_id(tool::ustring(u"d"));
+    ASSERT_TRUE(d);
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass ? "laid out anew" : "first layout");
+      EXPECT_EQ(d->ldata->dim.y, k.height + 20) << p.dump();
+      if (pass == 0) {
+        p.doc->drop_layout_tree(p.v, false);
+        p.lay_out(p.doc);
+      }
+    }
+  }
+}
+
 // The dump only reads: dumping again gives the same text, and the tree
 // keeps a valid layout that nothing asks to redo.
 TEST_F(LayoutDump, DumpingChangesNoLayout) {
