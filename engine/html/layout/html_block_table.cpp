@@ -579,6 +579,12 @@ float block_table::baseline(view* v) {
   return float(d->outer_top() + d->dim.y + d->outer_bottom_inset());
 }
 
+void block_table::inline_metrics(view* v, int& ascent, int& descent, int& height) {
+  element::inline_metrics(v, ascent, descent, height);
+  ascent = tool::limit(int(baseline(v)), 0, height);
+  descent = height - ascent;
+}
+
 void block_table::finish_layout(view* v) {
   layout_data* d = table_data();
   if (!d) return;

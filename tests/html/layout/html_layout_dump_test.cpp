@@ -480,6 +480,44 @@ TEST_F(LayoutDump, AGeneratedTablePartHoldsItsTextInACell) {
   }
 }
 
+// An inline table stands in its line on its first row's baseline: a cell
+// holding a 30 px inline block (whose baseline is its bottom) puts the
+// table's content top where a 30 px inline block beside it has its top,
+// whatever stands below the first row or around the table's content.
+TEST_F(LayoutDump, AnInlineTableStandsOnItsFirstRowsBaseline) {
+  struct table_case {
+    const char* why;
+    const char* table_style;
+    const char* rows_after;  // rows below the first
+    int above;               // the table's border and padding above its row
+  };
+  const table_case cases[] = {
+      {"one row", "", "", 0},
+      {"a taller row below", "",
+       "<span style='display:table-row'><span style='display:table-cell; height:50px'></span></span>", 0},
+      {"a border and padding", "border:3px solid; padding:4px", "", 7},
+  };
+  for (const table_case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const std::string markup =
+        "<html><body style='margin:0; font:16px/20px \"DejaVu Sans\"'><div>x"
+        "<span id=r style='display:inline-block; width:10px; height:30px'></span>"
+        "<span id=t style='display:inline-table; border-spacing:0; " +
+        std::string(k.table_style) +
+        "'><span style='display:table-row'><span style='display:table-cell; vertical-align:baseline'>"
+        "<span style='display:inline-block; width:10px; height:30px'></span></span></span>" +
+        k.rows_after + "</span></div></body></html>";
+    const laid_out_page p(markup.c_str(), true);
+    ASSERT_NE(p.doc, nullptr);
+    html::element* r = p.doc->find_by_id(tool::ustring(u"r"));
+    html::element* t = p.doc->find_by_id(tool::ustring(u"t"));
+    ASSERT_TRUE(r && t);
+    const int ref_top = r->ldata->border_box_at(r->position_in(nullptr)).top();
+    const int table_top = t->ldata->border_box_at(t->position_in(nullptr)).top();
+    EXPECT_EQ(table_top + k.above, ref_top) << p.dump();
+  }
+}
+
 // The dump only reads: dumping again gives the same text, and the tree
 // keeps a valid layout that nothing asks to redo.
 TEST_F(LayoutDump, DumpingChangesNoLayout) {
