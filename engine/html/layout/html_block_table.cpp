@@ -164,6 +164,10 @@ void block_table::layout_data::insert_child(view* v, element* parent, element* c
   child->set_owner(parent);
   for (int i = at; i < children.size(); ++i) children[i]->flags.layout_index = i;
   child->get_style(v);
+  // A section whose layout was made while it stood outside a table (a
+  // generated box laid out before the anonymous table around it took it)
+  // is a block there: it is made anew as the section it is here.
+  if (child->has_layout() && child->layout_type() != flow_table_body) child->make_layout_object(v);
   child->ensure_layout(v);
   reset_intrinsics();
 }
@@ -573,6 +577,12 @@ float block_table::baseline(view* v) {
     return float(d->outer_top() + c->ldata->pos.y - c->ldata->offset_y() + b);
   }
   return float(d->outer_top() + d->dim.y + d->outer_bottom_inset());
+}
+
+void block_table::inline_metrics(view* v, int& ascent, int& descent, int& height) {
+  element::inline_metrics(v, ascent, descent, height);
+  ascent = tool::limit(int(baseline(v)), 0, height);
+  descent = height - ascent;
 }
 
 void block_table::finish_layout(view* v) {

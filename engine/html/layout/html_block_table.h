@@ -172,6 +172,9 @@ class block_table : public block_vertical {
   // cell when no cell of the row stands on the baseline); on its box's
   // bottom without rows.
   float baseline(view* v) override;
+  // In a line (an inline table) its ascent reaches from its outer top to
+  // that baseline, and the rest of its outer height is its descent.
+  void inline_metrics(view* v, int& ascent, int& descent, int& height) override;
   // The captions and sections under the point, each asked with the
   // caller's flag (a section's loose search reaches a cell from the
   // spacing).

@@ -3,6 +3,7 @@
 #include "engine/html/layout/html_block_table_body.h"
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/layout/html_table_anonymous.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
@@ -151,23 +152,19 @@ void block_table_body::layout_data::add_child(view* v, element* parent, element*
   }
   child->set_owner(parent);
   child->flags.layout_index = r;
+  // A row whose layout was made while it stood outside a section (a
+  // generated box laid out before the anonymous table around it took it)
+  // is made anew as the row it is here.
+  if (child->has_layout() && child->layout_type() != flow_table_row) child->make_layout_object(v);
   child->ensure_layout(v);
   block_table_body* body = static_cast<block_table_body*>(parent);
-  for (int i = 0; i < child->children.size(); ++i) {
-    if (!child->children[i]->is_element()) continue;
-    element* cell = static_cast<element*>(child->children[i].ptr());
-    // An inline element takes a cell as the content of a line box of its
-    // own: it has no layout of its own to fill one with.
-    cell->get_style(v);
-    if (kw::display(used_style_of(v, cell).layout().display) == kw::display::inline_) {
-      const tool::handle<node> run[1] = {cell};
-      tool::handle<element> wrapper = make_wrapper(node_list(run, 1));
-      wrapper->parent = child;
-      body->add_cell(v, *this, r, wrapper);
-      continue;
-    }
-    body->add_cell(v, *this, r, cell);
-  }
+  // The row's children that are no cells (text, inline boxes, blocks)
+  // join anonymous cells, one for each run between two cells.
+  for (int i = 0; i < child->children.size(); ++i)
+    if (child->children[i]->is_element()) static_cast<element*>(child->children[i].ptr())->get_style(v);
+  tool::array<tool::handle<element>> cells;
+  row_cells(v, child, cells);
+  for (const tool::handle<element>& cell : cells) body->add_cell(v, *this, r, cell);
   reset_intrinsics();
 }
 

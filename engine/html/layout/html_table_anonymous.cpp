@@ -42,16 +42,16 @@ tool::handle<element> make_box(int t, element* container, const tool::handle<nod
   return b;
 }
 
-// An anonymous row over nodes[0, count): its cells, and each run of other
-// nodes between them (text, inline boxes, blocks, sections; blank text
-// inside the run kept) in one anonymous cell; blank nodes between cells
-// are left out.
-tool::handle<element> make_row(view* v, element* container, const tool::handle<node>* nodes, int count) {
-  tool::handle<element> row = make_box(tag::T_TR, container, nodes, 0);
+// The cells of a row over nodes[0, count), pushed to `out`: its cells,
+// and each run of other nodes between them (text, inline boxes, blocks,
+// rows, sections; blank text inside the run kept) in one anonymous cell
+// of `container`; blank nodes between cells are left out.
+void push_row_cells(view* v, element* container, const tool::handle<node>* nodes, int count,
+                    tool::array<tool::handle<node>>& out) {
   for (int k = 0; k < count;) {
     const part p = part_of(v, nodes[k]);
     if (p == part::cell || p == part::blank) {
-      if (p == part::cell) row->children.push(nodes[k]);
+      if (p == part::cell) out.push(nodes[k]);
       ++k;
       continue;
     }
@@ -61,9 +61,16 @@ tool::handle<element> make_row(view* v, element* container, const tool::handle<n
       if (q == part::cell) break;
       if (q != part::blank) last = j;
     }
-    row->children.push(tool::handle<node>(make_box(tag::T_TD, container, nodes + k, last - k + 1).ptr()));
+    out.push(tool::handle<node>(make_box(tag::T_TD, container, nodes + k, last - k + 1).ptr()));
     k = last + 1;
   }
+}
+
+tool::handle<element> make_row(view* v, element* container, const tool::handle<node>* nodes, int count) {
+  tool::handle<element> row = make_box(tag::T_TR, container, nodes, 0);
+  tool::array<tool::handle<node>> cells;
+  push_row_cells(v, container, nodes, count, cells);
+  for (int i = 0; i < cells.size(); ++i) row->children.push(cells[i]);
   return row;
 }
 
@@ -71,15 +78,24 @@ bool is_table_internal(part p) { return p == part::cell || p == part::row || p =
 
 }  // namespace
 
+void row_cells(view* v, element* row, tool::array<tool::handle<element>>& cells) {
+  tool::array<tool::handle<node>> content, out;
+  row->collect_layout_content(v, content);
+  push_row_cells(v, row, content.head(), content.size(), out);
+  for (int i = 0; i < out.size(); ++i) cells.push(tool::handle<element>(static_cast<element*>(out[i].ptr())));
+}
+
 void wrap_table_parts(view* v, element* container, int flow, tool::array<tool::handle<node>>& content) {
   const bool in_block = flow == flow_default;
   const bool in_table = flow == flow_table || flow == flow_table_fixed;
   const bool in_section = flow == flow_table_body;
   if (!in_block && !in_table && !in_section) return;
-  // An anonymous box holds what was wrapped already: whatever its style
-  // turns out to be (a tree laid out without styles), it makes no table
-  // around it again.
-  if (in_block && (container->flags.layout_bits & LF_ANONYMOUS_BOX)) return;
+  // An anonymous table or row holds what was wrapped already: whatever its
+  // style turns out to be (a tree laid out without styles), it makes no
+  // table around it again. An anonymous cell is a cell like any other: a
+  // row or section it holds (a row group written inside a row) gets its
+  // table, and that table makes no more, so the wrapping stops there.
+  if (in_block && (container->flags.layout_bits & LF_ANONYMOUS_BOX) && container->tag.val() != tag::T_TD) return;
   // Where a node stands right, in the container's own terms: in a table,
   // cells and what flows in lines are out of place, and any other child
   // keeps the table's rule (it is reported and stacked as a block); in a

@@ -47,4 +47,12 @@ class view;
 // with a diagnostic), and other flows are left alone.
 void wrap_table_parts(view* v, element* container, int flow, tool::array<tool::handle<node>>& content);
 
+// The cells of `row`, in order, into `cells`, over its layout content (its
+// children, its generated boxes, the text its "content" makes): each cell
+// as it is, and each run of other nodes between cells (text, inline boxes,
+// blocks, rows, sections; blank text inside the run kept) in one anonymous
+// cell whose parent is the row; blank children between cells are left out.
+// A new anonymous cell is made on each call.
+void row_cells(view* v, element* row, tool::array<tool::handle<element>>& cells);
+
 }  // namespace html

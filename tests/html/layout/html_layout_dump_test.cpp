@@ -24,6 +24,7 @@
 #include <cairo.h>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/view/html_headless_view.h"
@@ -376,6 +377,145 @@ TEST_F(LayoutDump, AnonymousTablesFollowTheirContent) {
   EXPECT_EQ(box(u"b").left(), 0) << "in again, first\n" << p.dump();
   EXPECT_EQ(box(u"a").left(), 60) << p.dump();
   EXPECT_EQ(box(u"c").left(), 110) << p.dump();
+}
+
+// A row's children that are no cells share anonymous cells, one for each
+// run between two cells: blocks of a run stack in their cell, and a row
+// group written inside a row gets a table of its own in its cell. The
+// oracle is the boxes' own sizes: a run is as wide as its widest box.
+TEST_F(LayoutDump, ARowsOtherChildrenShareAnonymousCells) {
+  struct box_case {
+    const char* row;  // the row's content
+    const char16_t* id;
+    int left, top;
+  };
+  const char* blocks =
+      "<div id=a style='width:30px; height:10px'></div><div id=b style='width:20px; height:10px'></div>"
+      "<div id=c style='display:table-cell; width:40px; height:10px'></div>";
+  const char* section =
+      "<div style='display:table-row-group'><div style='display:table-row'>"
+      "<div id=x style='display:table-cell; width:25px; height:10px'></div></div></div>"
+      "<div id=c style='display:table-cell; width:40px; height:10px'></div>";
+  const char* between =
+      "<div id=a style='display:table-cell; width:15px; height:10px'></div>"
+      "<span id=s style='display:inline-block; vertical-align:top; width:12px; height:10px'></span>"
+      "<span id=t style='display:inline-block; vertical-align:top; width:8px; height:10px'></span>"
+      "<div id=c style='display:table-cell; width:40px; height:10px'></div>";
+  const box_case cases[] = {
+      {blocks, u"a", 0, 0},   {blocks, u"b", 0, 10},  {blocks, u"c", 30, 0},  {section, u"x", 0, 0},
+      {section, u"c", 25, 0}, {between, u"s", 15, 0}, {between, u"t", 27, 0}, {between, u"c", 35, 0},
+  };
+  for (const box_case& k : cases) {
+    SCOPED_TRACE(k.row);
+    SCOPED_TRACE(tool::string(tool::ustring(k.id)).c_str());
+    const std::string markup =
+        "<html><body style='margin:0; font:16px/20px \"DejaVu Sans\"'><div style='display:table; "
+        "border-spacing:0'><div id=row style='display:table-row'>" +
+        std::string(k.row) + "</div></div></body></html>";
+    const laid_out_page p(markup.c_str(), true);
+    ASSERT_NE(p.doc, nullptr);
+    html::element* e = p.doc->find_by_id(tool::ustring(k.id));
+    ASSERT_TRUE(e);
+    const gool::geom::rect_t<int> r = e->ldata->border_box_at(e->position_in(nullptr));
+    EXPECT_EQ(r.left(), k.left) << p.dump();
+    EXPECT_EQ(r.top(), k.top) << p.dump();
+  }
+}
+
+// A block a script puts into a row after the first layout joins the
+// anonymous cell of the blocks beside it, which widens to hold it.
+TEST_F(LayoutDump, ABlockPutIntoARowJoinsItsAnonymousCell) {
+  laid_out_page p(
+      "<html><body style='margin:0; font:16px/20px \"DejaVu Sans\"'><div style='display:table; border-spacing:0'>"
+      "<div id=row style='display:table-row'><div id=a style='width:30px; height:10px'></div>"
+      "<div id=c style='display:table-cell; width:40px; height:10px'></div></div></div></body></html>",
+      true);
+  ASSERT_NE(p.doc, nullptr);
+  auto box = [&](const char16_t* id) {
+    html::element* e = p.doc->find_by_id(tool::ustring(id));
+    return e ? e->ldata->border_box_at(e->position_in(nullptr)) : gool::geom::rect_t<int>();
+  };
+  EXPECT_EQ(box(u"c").left(), 30) << p.dump();
+  html::element* row = p.doc->find_by_id(tool::ustring(u"row"));
+  ASSERT_TRUE(row);
+  tool::handle<html::element> b = html::create_element(html::tag_id(html::tag::T_DIV));
+  row->insert_child(1, b, p.v);
+  html::set_attribute(p.v, b, html::symbol_v(html::ATTR_STYLE), tool::ustring(u"width:45px; height:10px"));
+  p.doc->drop_layout_tree(p.v, false);
+  p.lay_out(p.doc);
+  const gool::geom::rect_t<int> in = b->ldata->border_box_at(b->position_in(nullptr));
+  EXPECT_EQ(in.left(), 0) << p.dump();
+  EXPECT_EQ(in.top(), 10) << p.dump();
+  EXPECT_EQ(box(u"c").left(), 45) << p.dump();
+}
+
+// A generated box given a table part's display stands in the anonymous
+// table made around it as that part: its text lies in one cell, as wide as
+// the text, so it takes one line (20 px) and the element's own text the
+// next; laid out anew, it stays so.
+TEST_F(LayoutDump, AGeneratedTablePartHoldsItsTextInACell) {
+  struct part_case {
+    const char* display;
+    int height;  // of the generated box: one line
+  };
+  const part_case cases[] = {{"table-row-group", 20}, {"table-row", 20}, {"table-cell", 20}};
+  for (const part_case& k : cases) {
+    SCOPED_TRACE(k.display);
+    const std::string markup =
+        "<html><head><style>div:before{content:'Filler text'; display:" + std::string(k.display) +
+        "}</style></head><body style='margin:0; font:16px/20px \"DejaVu Sans\"'>"
+        "<div id=d>Filler text</div></body></html>";
+    laid_out_page p(markup.c_str(), true);
+    ASSERT_NE(p.doc, nullptr);
+    html::element* d = p.doc->find_by_id(tool::ustring(u"d"));
+    ASSERT_TRUE(d);
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass ? "laid out anew" : "first layout");
+      EXPECT_EQ(d->ldata->dim.y, k.height + 20) << p.dump();
+      if (pass == 0) {
+        p.doc->drop_layout_tree(p.v, false);
+        p.lay_out(p.doc);
+      }
+    }
+  }
+}
+
+// An inline table stands in its line on its first row's baseline: a cell
+// holding a 30 px inline block (whose baseline is its bottom) puts the
+// table's content top where a 30 px inline block beside it has its top,
+// whatever stands below the first row or around the table's content.
+TEST_F(LayoutDump, AnInlineTableStandsOnItsFirstRowsBaseline) {
+  struct table_case {
+    const char* why;
+    const char* table_style;
+    const char* rows_after;  // rows below the first
+    int above;               // the table's border and padding above its row
+  };
+  const table_case cases[] = {
+      {"one row", "", "", 0},
+      {"a taller row below", "",
+       "<span style='display:table-row'><span style='display:table-cell; height:50px'></span></span>", 0},
+      {"a border and padding", "border:3px solid; padding:4px", "", 7},
+  };
+  for (const table_case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const std::string markup =
+        "<html><body style='margin:0; font:16px/20px \"DejaVu Sans\"'><div>x"
+        "<span id=r style='display:inline-block; width:10px; height:30px'></span>"
+        "<span id=t style='display:inline-table; border-spacing:0; " +
+        std::string(k.table_style) +
+        "'><span style='display:table-row'><span style='display:table-cell; vertical-align:baseline'>"
+        "<span style='display:inline-block; width:10px; height:30px'></span></span></span>" +
+        k.rows_after + "</span></div></body></html>";
+    const laid_out_page p(markup.c_str(), true);
+    ASSERT_NE(p.doc, nullptr);
+    html::element* r = p.doc->find_by_id(tool::ustring(u"r"));
+    html::element* t = p.doc->find_by_id(tool::ustring(u"t"));
+    ASSERT_TRUE(r && t);
+    const int ref_top = r->ldata->border_box_at(r->position_in(nullptr)).top();
+    const int table_top = t->ldata->border_box_at(t->position_in(nullptr)).top();
+    EXPECT_EQ(table_top + k.above, ref_top) << p.dump();
+  }
 }
 
 // The dump only reads: dumping again gives the same text, and the tree
