@@ -239,6 +239,7 @@ class block : public element {
     struct pen_state {
       bool valid = false;
       bool run_open = false;
+      bool run_cleared = false;
       bool leading = false;
       int next = 0;
       int64_t y = 0, run_base_y = 0;
@@ -474,6 +475,11 @@ class block : public element {
   // top of the element's container. Only such clearance keeps its margins
   // from collapsing; a clear with nothing to clear changes nothing.
   static bool clears_a_float(view* v, element* e);
+  // Whether a box that clears a float would let margins through but for
+  // its clearance: its own top and bottom margins still adjoin, and those
+  // after it collapse with them, but none of them adjoins its container's
+  // top or, through the box, its container's bottom.
+  static bool cleared_box_passes(view* v, element* box);
 };
 
 // The flow "vertical": laid out across as a block, its height shared among

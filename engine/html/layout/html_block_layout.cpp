@@ -36,6 +36,9 @@ bool plain_gap(const gap_record& g) { return g.fixed.is_defined() && g.flex.val(
 // after it collapses into one gap, measured from where the run began.
 struct margin_run : adjoining_margins {
   bool open = false;
+  // The run holds the top margin of a box with clearance: it stays inside
+  // the container, whose bottom edge it cannot pass.
+  bool cleared = false;
   int64_t base_y = 0;  // the bottom edge of the box before the run, in 64ths
 };
 
@@ -224,6 +227,7 @@ int block::layout_width(view* v, int width) {
     first = d.pen.next;
     prev = first > 0 ? d.children[first - 1].ptr() : nullptr;
     run.open = d.pen.run_open;
+    run.cleared = d.pen.run_cleared;
     run.base_y = d.pen.run_base_y;
     run.pos = d.pen.run_pos;
     run.neg = d.pen.run_neg;
@@ -396,6 +400,20 @@ int block::layout_width(view* v, int width) {
       int m = 0, f = 0;
       collect_bottom_margin(v, c, m, f);
       run.add(m);
+    } else if (h == 0 && cl.offset_y() == 0 && cl.outer_bottom_inset() == 0 && cl.inner_height() == 0 &&
+               cleared_box_passes(v, c)) {
+      // An empty box moved down by clearance: its top margin stands above
+      // its border edge, and its bottom margin and those after it collapse
+      // with that margin, the run starting at the margin's top.
+      int top = 0, bottom = 0, f = 0;
+      collect_top_margin(v, c, top, f);
+      collect_bottom_margin(v, c, bottom, f);
+      run = margin_run();
+      run.open = true;
+      run.cleared = true;
+      run.base_y = y - top;
+      run.add(top);
+      run.add(bottom);
     } else {
       run.open = false;
     }
@@ -419,6 +437,7 @@ int block::layout_width(view* v, int width) {
     d.pen.next = d.children.size();
     d.pen.y = y;
     d.pen.run_open = run.open;
+    d.pen.run_cleared = run.cleared;
     d.pen.run_base_y = run.base_y;
     d.pen.run_pos = run.pos;
     d.pen.run_neg = run.neg;
@@ -437,8 +456,9 @@ int block::layout_width(view* v, int width) {
       // with the margin before it (the container's collected bottom margin
       // holds them all) whenever that edge lets margins through, even when
       // the run's own last margins are zero.
-      const bool passes_out = can_collapse_through_bottom(v, this) && child_bottom_collapsible(v, prev);
-      y = run.base_y + (plain_gap(gap) && !passes_out ? run.value() : 0);
+      const bool passes_out = !run.cleared && can_collapse_through_bottom(v, this) && child_bottom_collapsible(v, prev);
+      // A run that holds a cleared box's top margin stays inside whole.
+      y = run.base_y + ((plain_gap(gap) || run.cleared) && !passes_out ? run.value() : 0);
     } else {
       y += gap_fine(gap);
     }

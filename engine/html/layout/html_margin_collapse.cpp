@@ -88,10 +88,12 @@ constexpr int empty_search_depth = 32;
 bool holds_nothing(view* v, element* e, int depth);
 
 // The box itself, its content aside: a block in the flow with no height,
-// border or padding between its margins.
-bool box_passes(view* v, element* c, const style& rec, const layout_values& s) {
+// border or padding between its margins; with `clearance_aside`, whether
+// it would be one if it cleared nothing.
+bool box_passes(view* v, element* c, const style& rec, const layout_values& s, bool clearance_aside = false) {
   const auto d = kw::display(s.display);
-  if (d != kw::display::block || !in_flow(v, c, s, TOP) || s.overflow_y > 0 || (s.flow != 0 && s.flow != flow_text))
+  if (d != kw::display::block || !in_flow(v, c, s, clearance_aside ? BOTTOM : TOP) || s.overflow_y > 0 ||
+      (s.flow != 0 && s.flow != flow_text))
     return false;
   if (!no_room(v, c, rec, s, layout_values::HEIGHT) || !no_room(v, c, rec, s, layout_values::MIN_HEIGHT)) return false;
   for (int side : {TOP, BOTTOM})
@@ -222,6 +224,13 @@ void collect(view* v, element* e, int side, int& margin, int& flex, int depth = 
     // beside the flow: the margins beyond it still meet at the edge.
     if (is.float_code != 0 || (is.position != 0 && is.position != int(kw::position::relative))) continue;
     if (!in_flow(v, inner, is, side) || (is.flow != 0 && is.flow != flow_text)) break;
+    // The margins after an empty box with clearance collapse with its top
+    // margin, which clearance parts from the box's container: none of them
+    // reaches the container's bottom edge.
+    if (side == BOTTOM && is.clear != 0 && block::cleared_box_passes(v, inner)) {
+      margin = own_margin(*e->ldata, side);
+      return;
+    }
     if (const layout_data* leaf = kept_empty_leaf(v, inner, is)) {
       set.add(own_margin(*leaf, TOP));
       set.add(own_margin(*leaf, BOTTOM));
@@ -267,6 +276,11 @@ bool block::can_collapse_through_top(view* v, element* p) { return through_edge(
 bool block::child_bottom_collapsible(view* v, element* c) { return child_open(v, c, BOTTOM); }
 bool block::child_top_collapsible(view* v, element* c) { return child_open(v, c, TOP); }
 bool block::margins_pass_through(view* v, element* c) { return holds_nothing_as_box(v, c, 0); }
+bool block::cleared_box_passes(view* v, element* c) {
+  const style& rec = used_style_of(v, c);
+  const layout_values& s = rec.layout();
+  return s.clear != 0 && box_passes(v, c, rec, s, true) && holds_nothing(v, c, 1) && clears_a_float(v, c);
+}
 
 namespace {
 

@@ -122,6 +122,48 @@ TEST_F(PlacedFloats, AFloatBeforeAClearedBoxKeepsItsMarginIn) {
   }
 }
 
+// An empty box that clears a float stands with its border edge at the
+// float's bottom and its top margin above that edge; its bottom margin and
+// the margins after it collapse with that top margin, so the run of them is
+// measured from the margin's top, and none of them passes out through the
+// container's bottom: the container holds the whole run. Each page is a
+// container c (its top border 1 px, or none) holding a float 100 px tall
+// (1 px for the first row), the cleared box, and a box n after it, with a
+// 10 px box a after the container.
+TEST_F(PlacedFloats, AnEmptyClearedBoxKeepsTheMarginsAfterItInside) {
+  struct row {
+    const char* border;  // the container's top border
+    int float_height;
+    const char* side;   // the float's side (the box clears left)
+    const char* clear;  // the cleared box's margins
+    const char* next;   // the box after it
+    int want_c_height;  // the container's border box
+    const char* want_n;
+    const char* want_a;
+    const char* why;
+  } rows[] = {
+      {"", 1, "left", "", "margin-top:99px", 100, "0,100", "0,100",
+       "the box at 1, the 99 px margin after it inside: 1 + 99"},
+      {"border-top:1px solid", 100, "left", "margin:40px 0 80px", "margin-bottom:140px", 201, "0,141", "0,201",
+       "the run 40, 80, 140 starts at the margin's top, 60: it ends at 200, below the border's pixel"},
+      {"border-top:1px solid", 100, "left", "margin:40px 0 80px", "height:10px; margin-top:20px", 151, "0,141", "0,151",
+       "a box after it: 60 + the larger of 40, 80 and 20"},
+      {"border-top:1px solid", 100, "right", "margin:40px 0 80px", "margin-bottom:140px", 1, "0,81", "0,141",
+       "nothing cleared: the run passes out through the bottom (n stands below 40 and 80 as if it had a "
+       "bottom border), the float standing out of the container"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(std::string("<div id=c style='") + r.border + "'><div style='float:" + r.side +
+         "; width:10px; height:" + std::to_string(r.float_height) + "px'></div><div style='clear:left; " + r.clear +
+         "'></div><div id=n style='" + r.next + "'></div></div><div id=a style='height:10px'></div>");
+    const rect c = el("c")->box_pos_in(v, html::SPACE_VIEW);
+    EXPECT_EQ(c.p2.y - c.p1.y, r.want_c_height);
+    EXPECT_EQ(corner("n"), r.want_n);
+    EXPECT_EQ(corner("a"), r.want_a);
+  }
+}
+
 // A float's width shrinks to fit its content, whose least and widest
 // widths a child's maximum width holds alike: a 100 px box inside a child
 // of max-width 40px counts 40 px, so the float is 40 px wide and the box
