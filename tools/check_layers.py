@@ -98,8 +98,9 @@ HTML_UPWARD = {
         'the parser builds into a document of a view and asks it to update',
         ['html_view.h', 'html_view_types.h']),
     ('style', 'layout'): (
-        'percentages and intrinsic bounds read the layout record, and a style change releases its scroll bars',
-        ['html_layout_data.h']),
+        'percentages and intrinsic bounds read the layout record, a style change releases its scroll bars, '
+        'and a float\'s style change is counted against the painted extents its floats context keeps',
+        ['html_floats_ctx.h', 'html_layout_data.h']),
     ('style', 'view'): (
         'resolution reads the view\'s media and starts transitions and animations',
         ['html_animation.h', 'html_view.h', 'html_view_types.h']),
