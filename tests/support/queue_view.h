@@ -30,6 +30,22 @@ class queue_view : public html::headless_view {
   html::update_queue q;
 };
 
+// A queue view of 800 x 600 that answers every request with `page`, as a
+// window loading one document does.
+class page_queue_view : public queue_view {
+ public:
+  page_queue_view() : queue_view(html::sizei(800, 600)) {}
+  bool serve(html::request* rq) override {
+    rq->view = this;
+    rq->data.clear();
+    for (char ch : page) rq->data.push((unsigned char)ch);
+    rq->status = 200;
+    rq->done.store(1);
+    return true;
+  }
+  std::string page;
+};
+
 // The markup parsed into a queue view of the given size and painted; the
 // queue is cleared before the view lets the document go.
 struct laid_out_page {

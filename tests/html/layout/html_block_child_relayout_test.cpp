@@ -22,20 +22,7 @@
 
 namespace {
 
-// A view of a real update queue that answers every request with the page.
-class paragraph_page_view : public dravin_test::queue_view {
- public:
-  paragraph_page_view() : dravin_test::queue_view(html::sizei(800, 600)) {}
-  bool serve(html::request* rq) override {
-    rq->view = this;
-    rq->data.clear();
-    for (char ch : page) rq->data.push((unsigned char)ch);
-    rq->status = 200;
-    rq->done.store(1);
-    return true;
-  }
-  std::string page;
-};
+using paragraph_page_view = dravin_test::page_queue_view;
 
 constexpr int kParagraphs = 300;
 

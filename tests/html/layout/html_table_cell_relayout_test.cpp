@@ -17,30 +17,11 @@
 #include "engine/html/view/html_update_queue.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_shaper.h"
+#include "tests/support/queue_view.h"
 
 namespace {
 
-// A view whose requests go through a real update queue, as a window's do.
-class queue_view : public html::headless_view {
- public:
-  queue_view() : html::headless_view(html::sizei(800, 600)) {}
-  html::update_queue* get_update_queue() override { return &q; }
-  void add_to_update(html::element* e, html::update_kind kind) override { q.add_to_update(this, e, kind); }
-  void request_update(html::element* e, html::update_kind kind) override { q.enqueue(this, e, kind); }
-  void add_children_change(html::element* e) override { q.add_children_change(this, e); }
-  bool absorb_change(html::element* e, uint32_t mask) override { return q.absorb_change(e, mask); }
-  // Answers every request with the page.
-  bool serve(html::request* rq) override {
-    rq->view = this;
-    rq->data.clear();
-    for (char ch : page) rq->data.push((unsigned char)ch);
-    rq->status = 200;
-    rq->done.store(1);
-    return true;
-  }
-  html::update_queue q;
-  std::string page;
-};
+using queue_view = dravin_test::page_queue_view;
 
 constexpr int kRows = 300;
 
