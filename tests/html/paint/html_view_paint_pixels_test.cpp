@@ -2,7 +2,7 @@
 // the request delivery, laid out and painted by the view into an ARGB32
 // image by the vector back end; hostile lengths on one element of a page
 // leave the rest of it painted; inline boxes are painted line by line with
-// the text.
+// the text; a border side given as inherit draws the parent's side.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_startup.h"
@@ -28,6 +29,15 @@ std::string pages_dir() {
 
 bool is(gool::argb p, int r, int g, int b) { return p.r == r && p.g == g && p.b == b && p.a == 255; }
 
+// The whole view painted into the surface.
+void paint_whole(html::headless_view* v, test::xgl_surface& s) {
+  const int W = cairo_image_surface_get_width(s.surface), H = cairo_image_surface_get_height(s.surface);
+  v->graphics = s.gfx.ptr();
+  v->invalidate(html::recti(0, 0, W, H));
+  v->paint(nullptr, true);
+  v->graphics = nullptr;
+}
+
 // The page written into the folder, loaded by a headless view of the
 // surface's size and painted into it; null when it does not load.
 tool::handle<html::headless_view> paint_page(xgl::application* app, const std::string& dir, const std::string& page,
@@ -38,10 +48,7 @@ tool::handle<html::headless_view> paint_page(xgl::application* app, const std::s
   v->set_app(app);
   v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
   if (!v->load_file("page.htm")) return nullptr;
-  v->graphics = s.gfx.ptr();
-  v->invalidate(html::recti(0, 0, W, H));
-  v->paint(nullptr, true);
-  v->graphics = nullptr;
+  paint_whole(v, s);
   return v;
 }
 
@@ -206,6 +213,88 @@ TEST(HeadlessViewPaint, InlineBoxesOfALineLieOverTheTextOfTheLinesAbove) {
         if (p.r > 160 && p.g < 100 && p.b < 100) ++red;
       }
     EXPECT_EQ(red > 0, r.want_red) << red << " red pixels " << s.write_png("inline_box_order");
+    v->set_doc(nullptr);
+  }
+}
+
+// A child whose border side (or whole border) is "inherit" draws the side
+// its parent has: the width, the style and the colour, on the first layout
+// and after the parent's border changes. The parent holds the child inside
+// a 10-pixel padding and has no other side, so the places below follow
+// from the declarations: the child's box starts at 20 across (10 when the
+// parent draws no left side) and at 10 down (20 with a top side), its
+// content is 20 pixels tall, and each side it draws is as wide as the
+// parent's.
+TEST(HeadlessViewPaint, ABorderSideGivenAsInheritDrawsTheParentsSide) {
+  const int W = 200, H = 120;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("inherited_border");
+  struct probe {
+    int x, y;
+    bool border;  // the child's border colour, else the white page
+  };
+  struct row {
+    const char* parent;  // the parent's border
+    const char* child;   // the child's border
+    probe probes[4];
+    const char* why;
+  };
+  const row rows[] = {
+      {"border-bottom: 10px solid %s",
+       "border-bottom: inherit",
+       {{100, 35, true}, {100, 29, false}, {100, 41, false}, {100, 55, true}},
+       "the bottom side: the child's under its 20-pixel content, then the padding, then the parent's"},
+      {"border-left: 10px solid %s",
+       "border-left: inherit",
+       {{25, 20, true}, {19, 20, false}, {31, 20, false}, {5, 20, true}},
+       "the left side: the child's inside the parent's padding"},
+      {"border-top: 10px solid %s",
+       "border-top: inherit",
+       {{100, 25, true}, {100, 19, false}, {100, 31, false}, {100, 5, true}},
+       "the top side: the child's below the padding"},
+      {"border: 10px solid %s",
+       "border: inherit",
+       {{25, 40, true}, {100, 25, true}, {100, 55, true}, {100, 40, false}},
+       "the whole border: four sides around the child's content"},
+      {"border-bottom: 12px double %s",
+       "border-bottom: inherit",
+       {{100, 31, true}, {100, 36, false}, {100, 40, true}, {100, 54, true}},
+       "the style comes with it: a double side has two lines and a gap between them"},
+  };
+  const char* colours[] = {"rgb(0,0,255)", "rgb(0,128,0)"};
+  tool::handle<xgl::application> app = xgl::app_instance();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    char parent[128], child[128];
+    std::snprintf(parent, sizeof parent, r.parent, colours[0]);
+    std::snprintf(child, sizeof child, "%s; height: 20px", r.child);
+    const std::string page = std::string(
+                                 "<html><body style='margin:0; background-color: rgb(255,255,255)'>"
+                                 "<div id=parent style='padding: 10px; ") +
+                             parent + "'><div style='" + child + "'></div></div></body></html>";
+    test::xgl_surface s(W, H);
+    tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+    ASSERT_TRUE(v);
+    for (int turn = 0; turn < 2; ++turn) {
+      const int want_g = turn == 0 ? 0 : 128, want_b = turn == 0 ? 255 : 0;
+      const std::string png = s.write_png("inherited_border");
+      for (const probe& p : r.probes) {
+        const gool::argb got = s.pixel(p.x, p.y);
+        const bool ok = p.border ? is(got, 0, want_g, want_b) : is(got, 255, 255, 255);
+        EXPECT_TRUE(ok) << "turn " << turn << " at " << p.x << "," << p.y << ": " << int(got.r) << "," << int(got.g)
+                        << "," << int(got.b) << " (" << png << ")";
+      }
+      if (turn == 1) break;
+      // The parent's border changes colour: the child's follows it.
+      std::snprintf(parent, sizeof parent, r.parent, colours[1]);
+      html::element* e = v->doc()->find_by_id(u"parent");
+      ASSERT_TRUE(e);
+      html::set_attribute(v, e, html::symbol_v(html::ATTR_STYLE),
+                          tool::ustring(tool::string((std::string("padding: 10px; ") + parent).c_str())));
+      v->layout_document();
+      s.gfx->fill_rect(gool::argb(255, 0, 255, 255), gool::recti(0, 0, W, H));
+      paint_whole(v, s);
+    }
     v->set_doc(nullptr);
   }
 }

@@ -414,6 +414,13 @@ TEST_F(StyleProperty, DeclarationSequences) {
       {"border-color: red; border-color: bogus", true,
        "border_color=rgb(255,0,0) rgb(255,0,0) rgb(255,0,0) rgb(255,0,0)", "and border colours"},
       {"margin: 1px 2px 3px 4px 5px", true, "", "five items change nothing"},
+      {"border-bottom: 2px solid red; border-bottom: inherit", true,
+       "border_width=- - - inherit; border_color=- - - inherit; border_style=- - - inherit",
+       "a lone inherit hands the side's width, style and colour to the parent"},
+      {"border: inherit", true,
+       "border_width=inherit inherit inherit inherit; border_color=inherit inherit inherit inherit; "
+       "border_style=inherit inherit inherit inherit",
+       "and the border shorthand all four sides'"},
       {"font-variant-ligatures: no-common-ligatures no-contextual; "
        "font-variant-ligatures: no-historical-ligatures",
        true, "font_variant_ligatures=13", "a later declaration adds its flags"},

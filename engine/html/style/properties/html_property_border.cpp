@@ -32,7 +32,15 @@ bool parse_line(length_v& width, tool::int_v& line_style, gool::color_v& color, 
   return true;
 }
 
+// A lone "inherit" hands the side's width, style and colour to the parent's.
 bool parse_border_side(style& s, tool::slice<tool::value> items, int side) {
+  if (items.length == 1 && is_inherit_value(items[0])) {
+    const tool::value marker = tool::value::make_raw(tool::value::t_null, inherit_units, 0);
+    s.border_width[side].set_keyword(LK_INHERIT);
+    set_keyword_in_place<kw::border_style>(s.border_style[side], marker);
+    parse_color_value(s.border_color[side], marker);
+    return true;
+  }
   return parse_line(s.border_width[side], s.border_style[side], s.border_color[side], items);
 }
 
