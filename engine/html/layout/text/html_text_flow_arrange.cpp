@@ -9,6 +9,7 @@
 #include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_flex_distribution.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/layout/text/html_text_flow_lines.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -306,6 +307,21 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
     while (trim > start.pos && f.is_space(trim - 1)) --trim;
   text_pos trim_end = start;
   f.seek(trim_end, trim);
+  // White space that collapses is not placed at the line's start either,
+  // floats and positioned boxes before it included: they stand outside
+  // the line, so a line of nothing else holds no text at all.
+  text_pos lead = start;
+  if (collapse) {
+    while (lead.pos < trim) {
+      const bool space = space_collapses_at_line_start(f, v, lead);
+      element* at = space || f.is_space(lead.pos) ? nullptr : f.inline_element_at(v, lead);
+      if (!space && !(at && (at->float_side(v) != 0 || at->is_out_of_flow(v)))) break;
+      text_pos next = lead;
+      f.next_cluster(next);
+      if (next.pos <= lead.pos) break;
+      lead = next;
+    }
+  }
 
   // 3-4. Flexible elements, then alignment.
   if (flex_items.length) distribute_flex(f, v, e, x1, x2, flex_items, line_width);
@@ -415,6 +431,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       }
       text_valign = el == e ? kw::vertical_align::baseline : valign_of(v, el);
       if (start.run == order[k] && start.pos > r.start) g0 = f.glyph_of(start);
+      if (lead.pos > start.pos && lead.pos > r.start) g0 = lead.pos >= r.start + r.length ? g1 : f.glyph_of(lead);
       // The line ends inside this run, or ended in an earlier one (its
       // trailing white space reaching back over this run).
       if (trim < r.start + r.length) g1 = trim <= r.start ? g0 : f.glyph_of(trim_end);

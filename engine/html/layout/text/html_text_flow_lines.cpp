@@ -6,6 +6,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_fine_pixels.h"
+#include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/text/html_text_flow_arrange.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
@@ -72,6 +73,7 @@ void line_fill::clear() {
   x_range = gool::geom::range_t<int>();
   deferred_left.clear();
   deferred_right.clear();
+  placed.clear();
   flex_items.clear();
   chunk_width = 0;
   line_width = 0;
@@ -120,6 +122,15 @@ float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, c
     c = next;
   }
   return total;
+}
+
+bool space_collapses_at_line_start(text_flow& f, view* v, const text_pos& c) {
+  if (c.pos >= uint32_t(f.text.size()) || !f.is_space(c.pos) || c.run >= uint32_t(f.runs.size())) return false;
+  text_pos next = c;
+  f.next_cluster(next);
+  if (next.pos <= c.pos) return false;
+  gool::font* font = run_font(f.runs[c.run], v);
+  return font && !(f.range_width(c, next) > font->space_advance() + 0.5f);
 }
 
 bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& cursor, chunk& out,
@@ -201,8 +212,22 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
   const float limit = mode.break_words ? (mode.break_all ? 1.0f : available) : no_limit;
   float last_space = 0;
   int count = 0;
+  // The chunks of the line's own content: a float and white space that
+  // collapses away hold no place in the line, so a float met before any
+  // content is placed beside the earlier floats (or below them), never
+  // below the line.
+  int content = 0;
   text_pos cursor = start;
   while (cursor.pos < end) {
+    if (content == 0 && mode.collapse && space_collapses_at_line_start(f, v, cursor)) {
+      // White space before the line's content collapses away (the line
+      // arranged drops it too).
+      text_pos next = cursor;
+      f.next_cluster(next);
+      if (next.pos <= cursor.pos) break;
+      cursor = next;
+      continue;
+    }
     chunk ch;
     if (!next_chunk(f, v, e, start, cursor, ch, limit)) break;
     line.chunk_width = ch.width;
@@ -220,10 +245,11 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
         const bool waiting = line.deferred_left.size() > 0 || line.deferred_right.size() > 0;
         // The white space before it would end the line were the float
         // to wait below it: it takes no room from the float.
-        if ((count > 0 && float(w) + line_width - last_space > float(line.x_range.length())) || waiting) {
+        if ((content > 0 && float(w) + line_width - last_space > float(line.x_range.length())) || waiting) {
           (side == FLOAT_LEFT ? line.deferred_left : line.deferred_right).push(el);
         } else {
           line.x_range = side == FLOAT_LEFT ? v->push_left_float(el, y, e) : v->push_right_float(el, y, e);
+          line.placed.push(el);
           ++count;
         }
         if (float(line.x_range.length()) < available) available = float(line.x_range.length());
@@ -236,6 +262,7 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
         // Taken although it overflows: it still counts in the line's
         // width, so that alignment sees it.
         ++count;
+        ++content;
         line_width += ch.width + ch.space;
         last_space = ch.space;
         cursor = ch.next;
@@ -244,6 +271,7 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
     }
     if (el && el->flex_width_sum(v) != 0) line.flex_items.push(flex_inline{el, f.runs[cursor.run].first_glyph});
     ++count;
+    if (el || ch.width > 0 || !mode.collapse) ++content;
     line_width += ch.width + ch.space;
     last_space = ch.space;
     cursor = ch.next;
@@ -337,6 +365,10 @@ int layout_line_range(text_flow& f, view* v, element* e, int y, const text_pos& 
       if (top_row.start != all_rows.start || top_row.end != all_rows.end) {
         f.lines.size(lines_before);
         f.glyph_runs.size(runs_before);
+        // The floats of this line are placed again as they are met, each
+        // where the floats before it then leave room.
+        if (floats_ctx* ctx = v->get_bfc_floats())
+          for (int i = line.placed.size() - 1; i >= 0; --i) ctx->remove(line.placed[i].ptr());
         rows = h;
         continue;
       }

@@ -62,6 +62,9 @@ struct line_fill {
   gool::geom::range_t<int> x_range;
   tool::array<tool::handle<element>> deferred_left;
   tool::array<tool::handle<element>> deferred_right;
+  // The floats placed beside the line while it was filled, in order: a
+  // line laid again takes them back first.
+  tool::array<tool::handle<element>> placed;
   tool::array<flex_inline> flex_items;
   float chunk_width = 0;
   float line_width = 0;
@@ -74,6 +77,12 @@ struct line_fill {
 // false only when the cursor is at or past the end of the text. A chunk
 // always keeps its first cluster; a further cluster whose width would
 // bring the chunk to `limit` or beyond is left for the next chunk.
+// Whether the cluster at the cursor is white space that collapses away at
+// a line's start: a space no wider than its font's, so one that carries
+// the margin, border or padding of an inline box opening there keeps its
+// place (and that box's edges with it).
+bool space_collapses_at_line_start(text_flow& f, view* v, const text_pos& c);
+
 bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& cursor, chunk& out,
                 float limit, bool place_tabs = true);
 // The width of the tabs between two cursors, each written into the placing
