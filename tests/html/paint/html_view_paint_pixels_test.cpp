@@ -2,7 +2,8 @@
 // the request delivery, laid out and painted by the view into an ARGB32
 // image by the vector back end; hostile lengths on one element of a page
 // leave the rest of it painted; inline boxes are painted line by line with
-// the text.
+// the text; a column's picture is placed in the column's box, as tall as
+// the table's rows in every section.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 #include "tests/support/files.h"
+#include "tests/support/report_recorder.h"
 #include "tests/support/xgl_surface.h"
 
 namespace {
@@ -206,6 +208,67 @@ TEST(HeadlessViewPaint, InlineBoxesOfALineLieOverTheTextOfTheLinesAbove) {
         if (p.r > 160 && p.g < 100 && p.b < 100) ++red;
       }
     EXPECT_EQ(red > 0, r.want_red) << red << " red pixels " << s.write_png("inline_box_order");
+    v->set_doc(nullptr);
+  }
+}
+
+// A column's picture is placed in the column's box, which is as tall as the
+// rows of every section of the table together: a 30 x 30 blue picture at
+// the box's top, middle or bottom shows under the one row of 30 pixels
+// that stands there, whichever section holds it. The rows are counted from
+// the table's top: each is 30 pixels tall with no spacing, so the picture
+// at position p% of a box of n rows covers row (n - 1) * p / 100.
+TEST(HeadlessViewPaint, AColumnPictureIsPlacedAcrossEverySectionsRows) {
+  const int W = 120, H = 140;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("column_picture");
+  ASSERT_TRUE(dravin_test::write_text_file(
+      dir + "/blue_30x30.png",
+      dravin_test::read_text_file(dravin_test::source_dir() + "/tests/html/data/page_pictures/blue_30x30.png")));
+  struct row {
+    const char* sections;  // the table's sections, each a TBODY, THEAD or TFOOT of rows ("b2": a TBODY of 2)
+    int percent;           // the picture's vertical position
+    const char* why;
+  };
+  const row rows[] = {
+      {"b1 b1", 100, "at the bottom of two bodies it shows under the second one only"},
+      {"b1 b1", 0, "at the top of two bodies it shows under the first one only"},
+      {"b2", 100, "one body of two rows holds the box alone"},
+      {"h1 b1 f1", 50, "the middle of a head, a body and a foot is the body's row"},
+      {"b1 b2", 50, "the middle of three rows in two bodies is the second body's first row"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::string body;
+    int count = 0;
+    for (const char* c = r.sections; *c; ++c) {
+      if (*c == ' ') continue;
+      const char* tag = *c == 'h' ? "thead" : *c == 'f' ? "tfoot" : "tbody";
+      const int n = *++c - '0';
+      body += std::string("<") + tag + ">";
+      for (int i = 0; i < n; ++i) body += "<tr><td></td><td></td></tr>";
+      body += std::string("</") + tag + ">";
+      count += n;
+    }
+    char col[160];
+    std::snprintf(col, sizeof col, "<col style='background: url(blue_30x30.png) no-repeat 0 %d%%'><col>", r.percent);
+    const std::string page = std::string(
+                                 "<html><head><style>td{width:40px;height:30px;padding:0}</style></head>"
+                                 "<body style='margin:0; background-color: rgb(255,255,255)'>"
+                                 "<table style='border-spacing:0'>") +
+                             col + body + "</table></body></html>";
+    test::xgl_surface s(W, H);
+    tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+    ASSERT_TRUE(v);
+    const int covered = (count - 1) * r.percent / 100;
+    for (int i = 0; i < count; ++i) {
+      const gool::argb p = s.pixel(15, i * 30 + 15);
+      EXPECT_EQ(is(p, 40, 60, 200), i == covered) << "row " << i << ": " << int(p.r) << "," << int(p.g) << ","
+                                                  << int(p.b) << " " << s.write_png("column_picture");
+      // The second column has no background.
+      EXPECT_TRUE(is(s.pixel(55, i * 30 + 15), 255, 255, 255)) << "row " << i;
+    }
     v->set_doc(nullptr);
   }
 }
