@@ -3,7 +3,8 @@
 // image by the vector back end; hostile lengths on one element of a page
 // leave the rest of it painted; inline boxes are painted line by line with
 // the text; a column's picture is placed in the column's box, as tall as
-// the table's rows in every section.
+// the table's rows in every section; collapsed borders meeting at a grid
+// point show the winner among them all at the corner.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -271,6 +272,51 @@ TEST(HeadlessViewPaint, AColumnPictureIsPlacedAcrossEverySectionsRows) {
     }
     v->set_doc(nullptr);
   }
+}
+
+// Where collapsed borders of one width and style meet, the corner square
+// takes the colour of the edge that wins among all of them, a tie going to
+// the edge above the point, then the one on its left: the upper-left cell's
+// colour, not the colour of the cell painted last. Four cells of 20 x 20
+// with borders of 10 (blue, yellow / green, orange) stand in a table at
+// (20, 20); its grid lines lie at 25, 55 and 85 across and down (half of
+// the first border inside the table's box), each border 10 pixels wide
+// around its line.
+TEST(HeadlessViewPaint, CollapsedBordersMeetingAtACornerShowTheirWinner) {
+  const int W = 120, H = 120;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("border_corners");
+  const std::string page =
+      "<html><head><style>table{border-collapse:collapse;margin:20px} td{width:20px;height:20px;padding:0;"
+      "border:10px solid} #a{border-color:rgb(0,0,255)} #b{border-color:rgb(255,255,0)} "
+      "#c{border-color:rgb(0,128,0)} #d{border-color:rgb(255,165,0)}</style></head>"
+      "<body style='margin:0; background-color: rgb(255,255,255)'><table><tr><td id=a></td><td id=b></td></tr>"
+      "<tr><td id=c></td><td id=d></td></tr></table></body></html>";
+  struct row {
+    int x, y;
+    int r, g, b;
+    const char* why;
+  };
+  const row rows[] = {
+      {55, 24, 0, 0, 255, "the top corner between two cells is the left cell's"},
+      {55, 55, 0, 0, 255, "the middle corner is the upper-left cell's"},
+      {86, 55, 255, 255, 0, "a corner on the right edge is the upper cell's"},
+      {55, 86, 0, 128, 0, "a corner on the bottom edge is the left cell's"},
+      {24, 55, 0, 0, 255, "a corner on the left edge is the upper cell's"},
+      {86, 86, 255, 165, 0, "the outer corner of the last cell is its own"},
+      {40, 55, 0, 0, 255, "the edge between the rows is the upper cell's"},
+      {55, 70, 0, 128, 0, "the edge between the columns is the left cell's"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  test::xgl_surface s(W, H);
+  tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+  ASSERT_TRUE(v);
+  for (const row& r : rows) {
+    const gool::argb p = s.pixel(r.x, r.y);
+    EXPECT_TRUE(is(p, r.r, r.g, r.b)) << r.why << ": " << int(p.r) << "," << int(p.g) << "," << int(p.b) << " "
+                                      << s.write_png("border_corners");
+  }
+  v->set_doc(nullptr);
 }
 
 }  // namespace
