@@ -31,6 +31,20 @@ std::string pages_dir() {
 
 bool is(gool::argb p, int r, int g, int b) { return p.r == r && p.g == g && p.b == b && p.a == 255; }
 
+// One pixel a page must show, and why.
+struct probe {
+  int x, y, r, g, b;
+  const char* why;
+};
+
+template <size_t N> void expect_probes(test::xgl_surface& s, const probe (&probes)[N], const std::string& png) {
+  for (const probe& p : probes) {
+    const gool::argb got = s.pixel(p.x, p.y);
+    EXPECT_TRUE(is(got, p.r, p.g, p.b)) << p.why << " at " << p.x << "," << p.y << ": " << int(got.r) << ","
+                                        << int(got.g) << "," << int(got.b) << "," << int(got.a) << " (" << png << ")";
+  }
+}
+
 // The page written into the folder, loaded by a headless view of the
 // surface's size and painted into it; null when it does not load.
 tool::handle<html::headless_view> paint_page(xgl::application* app, const std::string& dir, const std::string& page,
@@ -64,10 +78,7 @@ TEST(HeadlessViewPaint, AFixturePageLoadsLaysOutAndPaintsIntoAnImage) {
   v->paint(nullptr, true);
   v->graphics = nullptr;
   const std::string png = s.write_png("headless_stacked");
-  struct probe {
-    int x, y, r, g, b;
-    const char* why;
-  } probes[] = {
+  const probe probes[] = {
       {5, 5, 0, 255, 0, "the flow block covers the negative box"},
       {30, 10, 255, 0, 0, "the negative box shows beside it, over the owner's background"},
       {30, 30, 255, 0, 0, "and below it"},
@@ -75,11 +86,7 @@ TEST(HeadlessViewPaint, AFixturePageLoadsLaysOutAndPaintsIntoAnImage) {
       {60, 30, 0, 0, 255, "the owner's background"},
       {60, 70, 255, 255, 255, "the page below the owner"},
   };
-  for (const probe& p : probes) {
-    const gool::argb got = s.pixel(p.x, p.y);
-    EXPECT_TRUE(is(got, p.r, p.g, p.b)) << p.why << " at " << p.x << "," << p.y << ": " << int(got.r) << ","
-                                        << int(got.g) << "," << int(got.b) << "," << int(got.a) << " (" << png << ")";
-  }
+  expect_probes(s, probes, png);
   EXPECT_TRUE(v->take_invalid_area().empty());
   v->set_doc(nullptr);
 }
@@ -292,12 +299,7 @@ TEST(HeadlessViewPaint, CollapsedBordersMeetingAtACornerShowTheirWinner) {
       "#c{border-color:rgb(0,128,0)} #d{border-color:rgb(255,165,0)}</style></head>"
       "<body style='margin:0; background-color: rgb(255,255,255)'><table><tr><td id=a></td><td id=b></td></tr>"
       "<tr><td id=c></td><td id=d></td></tr></table></body></html>";
-  struct row {
-    int x, y;
-    int r, g, b;
-    const char* why;
-  };
-  const row rows[] = {
+  const probe probes[] = {
       {55, 24, 0, 0, 255, "the top corner between two cells is the left cell's"},
       {55, 55, 0, 0, 255, "the middle corner is the upper-left cell's"},
       {86, 55, 255, 255, 0, "a corner on the right edge is the upper cell's"},
@@ -311,11 +313,7 @@ TEST(HeadlessViewPaint, CollapsedBordersMeetingAtACornerShowTheirWinner) {
   test::xgl_surface s(W, H);
   tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
   ASSERT_TRUE(v);
-  for (const row& r : rows) {
-    const gool::argb p = s.pixel(r.x, r.y);
-    EXPECT_TRUE(is(p, r.r, r.g, r.b)) << r.why << ": " << int(p.r) << "," << int(p.g) << "," << int(p.b) << " "
-                                      << s.write_png("border_corners");
-  }
+  expect_probes(s, probes, s.write_png("border_corners"));
   v->set_doc(nullptr);
 }
 
