@@ -130,6 +130,109 @@ void draw_side(gool::graphics* gx, const collapsed_border& b, const rect& box, b
     gx->draw_dashed_hline(box, b.color, dash, period, tool::int_v());
 }
 
+bool same_border(const collapsed_border& a, const collapsed_border& b) {
+  return a.width == b.width && a.style == b.style && a.color == b.color;
+}
+
+// The shown row next to `row` of section `b` (above it, or below it),
+// across a section boundary to the nearest shown section's edge row;
+// false past the table's first or last row.
+bool adjacent_row(view* v, block_table_body*& b, int& row, bool below) {
+  const block_table_body::layout_data* d = b->body_data();
+  if (!d) return false;
+  int across = row;
+  do across += below ? 1 : -1;
+  while (across >= 0 && across < d->rows.size() && block_table_body::is_row_skipped(v, d->rows[across]));
+  if (across >= 0 && across < d->rows.size()) {
+    row = across;
+    return true;
+  }
+  block_table_body* other = neighbour_section(v, b, below);
+  const int edge = other ? edge_row(v, other, !below) : -1;
+  if (edge < 0) return false;
+  b = other;
+  row = edge;
+  return true;
+}
+
+// The winner on side `s` of the cell covering (row, column) of section `b`,
+// met into `into` (which keeps a full tie; `vertical` tells whether the
+// winner so far is a vertical side), the cell lying below or right of
+// the grid point when `after_point`; nothing when no cell covers it or
+// when no side of the cell's reaches the point (a span across it).
+void meet_corner_edge(view* v, block_table_body* b, int row, int column, int s, bool after_point,
+                      collapsed_border& into, bool& any, bool& vertical) {
+  const block_table_body::layout_data* d = b ? b->body_data() : nullptr;
+  if (!d || row < 0 || row >= d->rows.size() || column < 0 || column >= d->column_count()) return;
+  table_cell_slot slot;
+  element* c = b->find_cell(row, column, slot.row_first, slot.row_last, slot.col_first, slot.col_last);
+  if (!c || used_style_of(v, c).is_collapsed()) return;
+  const int last_row = tool::min(slot.row_last, d->rows.size() - 1);
+  // The side itself stands on the point's grid line...
+  if ((s == LEFT && slot.col_first != column) || (s == RIGHT && slot.col_last != column) ||
+      (s == TOP && slot.row_first != row) || (s == BOTTOM && last_row != row))
+    return;
+  // ...and reaches it: a vertical side from the cell's first row (the cell
+  // below the point) or last one (above it), a horizontal one from its
+  // first column (right of the point) or last one (left of it).
+  if (s == LEFT || s == RIGHT) {
+    if (after_point ? slot.row_first != row : last_row != row) return;
+  } else if (after_point ? slot.col_first != column : slot.col_last != column) {
+    return;
+  }
+  slot.el = c;
+  const collapsed_border e = cell_edge(v, b, slot.row_first, slot, s);
+  // The edge met first keeps a full tie.
+  const collapsed_border won = any ? collapsed_winner(into, e) : e;
+  if (!any || !same_border(won, into)) vertical = s == LEFT || s == RIGHT;
+  into = won;
+  any = true;
+}
+
+// The border drawn over the corner at one of the four corners of a cell
+// (0 top left, 1 top right, 2 bottom right, 3 bottom left): the winner
+// among the edges that meet at that grid point, where a full tie goes to
+// the edge above the point, then to the one on its left, then to the one
+// on its right, then to the one below, as the borders along an edge go to
+// the box above or to the left.
+collapsed_border corner_winner(view* v, block_table_body* b, int row, const table_cell_slot& slot, int corner,
+                               bool& vertical) {
+  const block_table_body::layout_data* d = b->body_data();
+  const bool top = corner == 0 || corner == 1, left = corner == 0 || corner == 3;
+  const int r = top ? row : tool::min(slot.row_last, d->rows.size() - 1);
+  const int column = left ? slot.col_first : slot.col_last;
+  const int vertical_side = left ? LEFT : RIGHT;
+  const int horizontal_side = top ? TOP : BOTTOM;
+  // The other cell's column along the horizontal edge, and the other
+  // row along the vertical one.
+  const int beside = left ? slot.col_first - 1 : slot.col_last + 1;
+  block_table_body* ob = b;
+  int other_row = r;
+  const bool has_other_row = adjacent_row(v, ob, other_row, !top);
+  collapsed_border best;
+  bool any = false;
+  vertical = false;
+  // Above the point, on its left, on its right, below it.
+  if (top) {
+    if (has_other_row) meet_corner_edge(v, ob, other_row, column, vertical_side, false, best, any, vertical);
+  } else {
+    meet_corner_edge(v, b, r, column, vertical_side, false, best, any, vertical);
+  }
+  if (left) {
+    meet_corner_edge(v, b, r, beside, horizontal_side, false, best, any, vertical);
+    meet_corner_edge(v, b, r, column, horizontal_side, true, best, any, vertical);
+  } else {
+    meet_corner_edge(v, b, r, column, horizontal_side, false, best, any, vertical);
+    meet_corner_edge(v, b, r, beside, horizontal_side, true, best, any, vertical);
+  }
+  if (top) {
+    meet_corner_edge(v, b, r, column, vertical_side, true, best, any, vertical);
+  } else if (has_other_row) {
+    meet_corner_edge(v, ob, other_row, column, vertical_side, true, best, any, vertical);
+  }
+  return best;
+}
+
 }  // namespace
 
 bool collapsed_border::is_hidden() const { return style == int(kw::border_style::hidden); }
@@ -305,6 +408,24 @@ void draw_collapsed_borders(view* v, gool::graphics* gx, block_table_body* b, in
         order[j - 1] = t;
       }
     for (int k : order) draw_side(gx, e[k], sides[k], k == LEFT || k == RIGHT);
+    // Each corner shows the winner among every edge that meets at its
+    // grid point, not the side drawn last: over the square where the
+    // cell's two sides cross, when another border wins it.
+    for (int corner = 0; corner < 4; ++corner) {
+      const int hs = corner < 2 ? TOP : BOTTOM, vs = corner == 0 || corner == 3 ? LEFT : RIGHT;
+      if (e[hs].is_empty() || e[vs].is_empty()) continue;
+      bool vertical = false;
+      const collapsed_border w = corner_winner(v, b, row, s, corner, vertical);
+      if (w.is_empty() || w.is_hidden()) continue;
+      // The side drawn over the square: the later of the two in `order`.
+      int on_top = vs;
+      for (int i = 0; i < 4; ++i)
+        if (order[i] == hs || order[i] == vs) on_top = order[i];
+      if (same_border(w, e[on_top])) continue;
+      const rect& h = sides[hs];
+      const rect& vr = sides[vs];
+      draw_side(gx, w, rect(vr.p1.x, h.p1.y, vr.p2.x, h.p2.y), vertical);
+    }
   }
 }
 

@@ -144,15 +144,41 @@ column_fills table_column_fills(view* v, element* table, int columns) {
   return out;
 }
 
+// The rows' vertical extent across every section of the table, from the
+// top of its first row to the bottom of its last, in the content
+// coordinates of `section`: a column box is as tall as the table's rows,
+// whichever section they stand in.
+gool::geom::range_t<int> table_rows_extent(view* v, block_table_body* section) {
+  const tool::array<table_row>& own = section->body_data()->rows;
+  gool::geom::range_t<int> out(0, own.size() ? own.last().y + own.last().height : 0);
+  if (own.size()) out.start = own.first().y;
+  element* table = section->find_table();
+  if (!table || !table->is_block_class() || !section->ldata) return out;
+  block::layout_data& td = static_cast<block*>(table)->block_data();
+  if (&td != table->ldata.ptr()) return out;
+  const int base = section->ldata->pos.y;
+  bool any = false;
+  for (const tool::handle<element>& c : td.children) {
+    if (!c->is_table_body() || !c->ldata || used_style_of(v, c).is_collapsed()) continue;
+    block_table_body::layout_data* d = static_cast<block_table_body*>(c.ptr())->body_data();
+    if (!d || d->rows.size() == 0) continue;
+    const int top = c->ldata->pos.y - base + d->rows.first().y;
+    const int bottom = c->ldata->pos.y - base + d->rows.last().y + d->rows.last().height;
+    out.start = any ? tool::min(out.start, top) : top;
+    out.end = any ? tool::max(out.end, bottom) : bottom;
+    any = true;
+  }
+  return out;
+}
+
 // The backgrounds of the columns under a row's cells: each cell's box is
 // filled with the colours of its first column, under the row's own
 // background; an image is placed in the box of the column (or group)
-// whose background it is, across the section's rows, and shows through
-// the cell's box.
+// whose background it is, across the table's rows in every section, and
+// shows through the cell's box.
 void draw_column_fills(view* v, gool::graphics* gx, block_table_body* section, const column_fills& f,
                        const table_row& r, point row_origin, point content_origin) {
-  const tool::array<table_row>& rows = section->body_data()->rows;
-  const int bottom = rows.size() ? rows.last().y + rows.last().height : 0;
+  const gool::geom::range_t<int> extent = table_rows_extent(v, section);
   auto layer = [&](const column_layer& l, const rect& box) {
     if (!l.el) return;
     const style& cs = used_style_of(v, l.el);
@@ -160,7 +186,8 @@ void draw_column_fills(view* v, gool::graphics* gx, block_table_body* section, c
     if (!style_field::is_set(cs.background.image)) return;
     gool::geom::range_t<int> a, b;
     if (!section->column_x_range(v, l.first, a) || !section->column_x_range(v, l.last, b)) return;
-    const rect area(content_origin.x + a.start, content_origin.y, content_origin.x + b.end, content_origin.y + bottom);
+    const rect area(content_origin.x + a.start, content_origin.y + extent.start, content_origin.x + b.end,
+                    content_origin.y + extent.end);
     const gool::graphics::layer_guard clip(gx, box, true);
     cs.draw_image_layer(v, gx, cs.background, area, 0, l.el);
   };

@@ -2,7 +2,10 @@
 // the request delivery, laid out and painted by the view into an ARGB32
 // image by the vector back end; hostile lengths on one element of a page
 // leave the rest of it painted; inline boxes are painted line by line with
-// the text; a border side given as inherit draws the parent's side.
+// the text; a column's picture is placed in the column's box, as tall as
+// the table's rows in every section; collapsed borders meeting at a grid
+// point show the winner among them all at the corner; a border side given
+// as inherit draws the parent's side.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 #include "tests/support/files.h"
+#include "tests/support/report_recorder.h"
 #include "tests/support/xgl_surface.h"
 
 namespace {
@@ -36,6 +40,20 @@ void paint_whole(html::headless_view* v, test::xgl_surface& s) {
   v->invalidate(html::recti(0, 0, W, H));
   v->paint(nullptr, true);
   v->graphics = nullptr;
+}
+
+// One pixel a page must show, and why.
+struct probe {
+  int x, y, r, g, b;
+  const char* why;
+};
+
+template <size_t N> void expect_probes(test::xgl_surface& s, const probe (&probes)[N], const std::string& png) {
+  for (const probe& p : probes) {
+    const gool::argb got = s.pixel(p.x, p.y);
+    EXPECT_TRUE(is(got, p.r, p.g, p.b)) << p.why << " at " << p.x << "," << p.y << ": " << int(got.r) << ","
+                                        << int(got.g) << "," << int(got.b) << "," << int(got.a) << " (" << png << ")";
+  }
 }
 
 // The page written into the folder, loaded by a headless view of the
@@ -68,10 +86,7 @@ TEST(HeadlessViewPaint, AFixturePageLoadsLaysOutAndPaintsIntoAnImage) {
   v->paint(nullptr, true);
   v->graphics = nullptr;
   const std::string png = s.write_png("headless_stacked");
-  struct probe {
-    int x, y, r, g, b;
-    const char* why;
-  } probes[] = {
+  const probe probes[] = {
       {5, 5, 0, 255, 0, "the flow block covers the negative box"},
       {30, 10, 255, 0, 0, "the negative box shows beside it, over the owner's background"},
       {30, 30, 255, 0, 0, "and below it"},
@@ -79,11 +94,7 @@ TEST(HeadlessViewPaint, AFixturePageLoadsLaysOutAndPaintsIntoAnImage) {
       {60, 30, 0, 0, 255, "the owner's background"},
       {60, 70, 255, 255, 255, "the page below the owner"},
   };
-  for (const probe& p : probes) {
-    const gool::argb got = s.pixel(p.x, p.y);
-    EXPECT_TRUE(is(got, p.r, p.g, p.b)) << p.why << " at " << p.x << "," << p.y << ": " << int(got.r) << ","
-                                        << int(got.g) << "," << int(got.b) << "," << int(got.a) << " (" << png << ")";
-  }
+  expect_probes(s, probes, png);
   EXPECT_TRUE(v->take_invalid_area().empty());
   v->set_doc(nullptr);
 }
@@ -215,6 +226,103 @@ TEST(HeadlessViewPaint, InlineBoxesOfALineLieOverTheTextOfTheLinesAbove) {
     EXPECT_EQ(red > 0, r.want_red) << red << " red pixels " << s.write_png("inline_box_order");
     v->set_doc(nullptr);
   }
+}
+
+// A column's picture is placed in the column's box, which is as tall as the
+// rows of every section of the table together: a 30 x 30 blue picture at
+// the box's top, middle or bottom shows under the one row of 30 pixels
+// that stands there, whichever section holds it. The rows are counted from
+// the table's top: each is 30 pixels tall with no spacing, so the picture
+// at position p% of a box of n rows covers row (n - 1) * p / 100.
+TEST(HeadlessViewPaint, AColumnPictureIsPlacedAcrossEverySectionsRows) {
+  const int W = 120, H = 140;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("column_picture");
+  ASSERT_TRUE(dravin_test::write_text_file(
+      dir + "/blue_30x30.png",
+      dravin_test::read_text_file(dravin_test::source_dir() + "/tests/html/data/page_pictures/blue_30x30.png")));
+  struct row {
+    const char* sections;  // the table's sections, each a TBODY, THEAD or TFOOT of rows ("b2": a TBODY of 2)
+    int percent;           // the picture's vertical position
+    const char* why;
+  };
+  const row rows[] = {
+      {"b1 b1", 100, "at the bottom of two bodies it shows under the second one only"},
+      {"b1 b1", 0, "at the top of two bodies it shows under the first one only"},
+      {"b2", 100, "one body of two rows holds the box alone"},
+      {"h1 b1 f1", 50, "the middle of a head, a body and a foot is the body's row"},
+      {"b1 b2", 50, "the middle of three rows in two bodies is the second body's first row"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::string body;
+    int count = 0;
+    for (const char* c = r.sections; *c; ++c) {
+      if (*c == ' ') continue;
+      const char* tag = *c == 'h' ? "thead" : *c == 'f' ? "tfoot" : "tbody";
+      const int n = *++c - '0';
+      body += std::string("<") + tag + ">";
+      for (int i = 0; i < n; ++i) body += "<tr><td></td><td></td></tr>";
+      body += std::string("</") + tag + ">";
+      count += n;
+    }
+    char col[160];
+    std::snprintf(col, sizeof col, "<col style='background: url(blue_30x30.png) no-repeat 0 %d%%'><col>", r.percent);
+    const std::string page = std::string(
+                                 "<html><head><style>td{width:40px;height:30px;padding:0}</style></head>"
+                                 "<body style='margin:0; background-color: rgb(255,255,255)'>"
+                                 "<table style='border-spacing:0'>") +
+                             col + body + "</table></body></html>";
+    test::xgl_surface s(W, H);
+    tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+    ASSERT_TRUE(v);
+    const int covered = (count - 1) * r.percent / 100;
+    for (int i = 0; i < count; ++i) {
+      const gool::argb p = s.pixel(15, i * 30 + 15);
+      EXPECT_EQ(is(p, 40, 60, 200), i == covered) << "row " << i << ": " << int(p.r) << "," << int(p.g) << ","
+                                                  << int(p.b) << " " << s.write_png("column_picture");
+      // The second column has no background.
+      EXPECT_TRUE(is(s.pixel(55, i * 30 + 15), 255, 255, 255)) << "row " << i;
+    }
+    v->set_doc(nullptr);
+  }
+}
+
+// Where collapsed borders of one width and style meet, the corner square
+// takes the colour of the edge that wins among all of them, a tie going to
+// the edge above the point, then the one on its left: the upper-left cell's
+// colour, not the colour of the cell painted last. Four cells of 20 x 20
+// with borders of 10 (blue, yellow / green, orange) stand in a table at
+// (20, 20); its grid lines lie at 25, 55 and 85 across and down (half of
+// the first border inside the table's box), each border 10 pixels wide
+// around its line.
+TEST(HeadlessViewPaint, CollapsedBordersMeetingAtACornerShowTheirWinner) {
+  const int W = 120, H = 120;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("border_corners");
+  const std::string page =
+      "<html><head><style>table{border-collapse:collapse;margin:20px} td{width:20px;height:20px;padding:0;"
+      "border:10px solid} #a{border-color:rgb(0,0,255)} #b{border-color:rgb(255,255,0)} "
+      "#c{border-color:rgb(0,128,0)} #d{border-color:rgb(255,165,0)}</style></head>"
+      "<body style='margin:0; background-color: rgb(255,255,255)'><table><tr><td id=a></td><td id=b></td></tr>"
+      "<tr><td id=c></td><td id=d></td></tr></table></body></html>";
+  const probe probes[] = {
+      {55, 24, 0, 0, 255, "the top corner between two cells is the left cell's"},
+      {55, 55, 0, 0, 255, "the middle corner is the upper-left cell's"},
+      {86, 55, 255, 255, 0, "a corner on the right edge is the upper cell's"},
+      {55, 86, 0, 128, 0, "a corner on the bottom edge is the left cell's"},
+      {24, 55, 0, 0, 255, "a corner on the left edge is the upper cell's"},
+      {86, 86, 255, 165, 0, "the outer corner of the last cell is its own"},
+      {40, 55, 0, 0, 255, "the edge between the rows is the upper cell's"},
+      {55, 70, 0, 128, 0, "the edge between the columns is the left cell's"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  test::xgl_surface s(W, H);
+  tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+  ASSERT_TRUE(v);
+  expect_probes(s, probes, s.write_png("border_corners"));
+  v->set_doc(nullptr);
 }
 
 // A child whose border side (or whole border) is "inherit" draws the side
