@@ -344,6 +344,12 @@ bool application::get_fallback_font(tool::handle<xgl::font>& out, wslice familie
   if (code_point < 0x20) code_point = 0x20;
   const tool::string lang = utf8(language);
   font_manager* fm = font_manager::instance();
+  // A search that found nothing is not made again (the whole search: the
+  // list's faces, the character's face and the fallback walk).
+  const tool::string key = tool::string::format("%u %d %d %s %S", code_point, base.weight, base.italic ? 1 : 0,
+                                                lang.c_str(), tool::ustring(families).c_str());
+  bool missing = false;
+  if (_missing_glyphs.find(key, missing)) return false;
   const family_acceptor accept = [&](wslice family) {
     tool::handle<typeface> t = fm->match_family_style(utf8(family), base.weight, base.italic);
     if (family.length && !t) return false;
@@ -354,17 +360,13 @@ bool application::get_fallback_font(tool::handle<xgl::font>& out, wslice familie
   };
   // A character the first face lacks is drawn in the next face of the
   // page's own list that has it, before any face chosen for the character
-  // alone: "Ahem, Times New Roman" draws the letters Ahem lacks in the
-  // serif face the list names.
+  // alone: "Symbols, Times New Roman" draws the letters the symbol face
+  // lacks in the serif face the list names.
   if (try_named_families(families, accept)) return true;
   if (tool::handle<typeface> t = fm->match_style_character(base.weight, base.italic, lang, code_point)) {
     out = make_font(wide_of(t->family()), base.size, base.weight, base.italic, base.mode, t);
     return true;
   }
-  const tool::string key = tool::string::format("%u %d %d %s %S", code_point, base.weight, base.italic ? 1 : 0,
-                                                lang.c_str(), tool::ustring(families).c_str());
-  bool missing = false;
-  if (_missing_glyphs.find(key, missing)) return false;
   if (try_family_list(families, accept, language, script_class, code_point, tool::byte_v())) return true;
   if (_missing_glyphs.size() >= max_missing_glyphs) _missing_glyphs.clear();
   _missing_glyphs[key] = true;
