@@ -330,15 +330,22 @@ bool application::try_family_list(wslice families, const family_acceptor& accept
   return enum_font_families(accept);
 }
 
+bool application::try_named_families(wslice families, const family_acceptor& accept) {
+  return each_family(families, [&](wslice item) {
+    if (const char16_t* list = generic_family_list(item))
+      return try_named_families(generic_replacement(item, list).chars(), accept);
+    if (!item.length || item.starts_with(wide(u"system")) || is_exactly(item, u"!")) return false;
+    return (has_memory_font_family(tool::ustring(item)) || is_installed_family(item)) && accept(item);
+  });
+}
+
 bool application::get_fallback_font(tool::handle<xgl::font>& out, wslice families, const xgl::font& base,
                                     wslice language, int script_class, uint32_t code_point) {
   if (code_point < 0x20) code_point = 0x20;
   const tool::string lang = utf8(language);
   font_manager* fm = font_manager::instance();
-  if (tool::handle<typeface> t = fm->match_style_character(base.weight, base.italic, lang, code_point)) {
-    out = make_font(wide_of(t->family()), base.size, base.weight, base.italic, base.mode, t);
-    return true;
-  }
+  // A search that found nothing is not made again (the whole search: the
+  // list's faces, the character's face and the fallback walk).
   const tool::string key = tool::string::format("%u %d %d %s %S", code_point, base.weight, base.italic ? 1 : 0,
                                                 lang.c_str(), tool::ustring(families).c_str());
   bool missing = false;
@@ -351,6 +358,15 @@ bool application::get_fallback_font(tool::handle<xgl::font>& out, wslice familie
     if (code_point == 0x20) return true;
     return out && out->has_glyph(code_point);
   };
+  // A character the first face lacks is drawn in the next face of the
+  // page's own list that has it, before any face chosen for the character
+  // alone: "Symbols, Times New Roman" draws the letters the symbol face
+  // lacks in the serif face the list names.
+  if (try_named_families(families, accept)) return true;
+  if (tool::handle<typeface> t = fm->match_style_character(base.weight, base.italic, lang, code_point)) {
+    out = make_font(wide_of(t->family()), base.size, base.weight, base.italic, base.mode, t);
+    return true;
+  }
   if (try_family_list(families, accept, language, script_class, code_point, tool::byte_v())) return true;
   if (_missing_glyphs.size() >= max_missing_glyphs) _missing_glyphs.clear();
   _missing_glyphs[key] = true;

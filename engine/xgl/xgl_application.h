@@ -103,6 +103,10 @@ class application : public mswin::application {
   // The walk of a family list with the fallback stages after it.
   bool try_family_list(tool::slice<char16_t> families, const family_acceptor& accept, tool::slice<char16_t> language,
                        int script_class, uint32_t code_point, tool::byte_v serif);
+  // The walk of the families a list names, a generic name through the
+  // families it stands for, with no fallback stage: true at the first
+  // accepted.
+  bool try_named_families(tool::slice<char16_t> families, const family_acceptor& accept);
   // The family of the default face, computed once.
   tool::ustring default_family_name();
   bool is_installed_family(tool::slice<char16_t> family);

@@ -123,8 +123,7 @@ TEST_P(DocumentationPage, MatchesTheBrowserFromTheSameRootFont) {
   for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
   const size_t head = lower.find("<head");
   ASSERT_NE(head, std::string::npos);
-  text.insert(lower.find('>', head) + 1,
-              "<style>html{font-family:system-ui,sans-serif;font-size:10pt;line-height:1.2}</style>");
+  text.insert(lower.find('>', head) + 1, "<style>html{font-family:system-ui,sans-serif;font-size:10pt}</style>");
   // The engine has one layout mode, the standard one; these old pages put
   // the browser in its compatibility mode (an old doctype, or none), whose
   // body-margin and table rules it would otherwise follow.

@@ -108,4 +108,43 @@ TEST(XglFontLists, FallbackWalksOfferTheWellKnownFamiliesFirst) {
   }
 }
 
+// A character the first face of a list lacks is drawn in the next face the
+// list names that has it, a generic name through the families it stands
+// for, before any face chosen for the character alone; only a list none of
+// whose faces has it leaves the choice to the character.
+TEST(XglFontLists, MissingCharactersTakeTheListsNextFaceThatHasThem) {
+  struct row {
+    const char* list;
+    char32_t code_point;
+    const char* file;  // the face the character is drawn in; null: any face but the list's
+    const char* why;
+  } rows[] = {
+      {"Liberation Serif, DejaVu Serif", U'\u2200', "DejaVuSerif.ttf",
+       "the Liberation faces have no \u2200: the serif face the list names next"},
+      {"Liberation Serif, DejaVu Sans Mono, DejaVu Serif", U'\u2200', "DejaVuSansMono.ttf",
+       "the first of the later faces that has it, in the list's order"},
+      {"Liberation Serif, Unheard Of, DejaVu Serif", U'\u0e3f', "DejaVuSerif.ttf", "past a name nothing knows"},
+      {"Liberation Serif, monospace", U'\u2200', "DejaVuSansMono.ttf", "a generic name through the face it stands for"},
+      {"Liberation Serif, DejaVu Serif", U'\u2603', nullptr,
+       "no face of the list has the snowman: a face chosen for it, which has it"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.list);
+    const tool::ustring families = w(r.list);
+    tool::handle<xgl::font> base = app()->make_font(w("Liberation Serif"), 16, 400, false, 1, nullptr);
+    ASSERT_TRUE(base && base->face());
+    ASSERT_FALSE(base->has_glyph(r.code_point)) << "the first face must lack the character";
+    tool::handle<xgl::font> out;
+    ASSERT_TRUE(app()->get_fallback_font(out, families.chars(), *base, w("en").chars(), 0, r.code_point)) << r.why;
+    ASSERT_TRUE(out && out->face()) << r.why;
+    const std::string path = out->face()->file().c_str();
+    const std::string file = path.substr(path.rfind('/') + 1);
+    EXPECT_TRUE(out->has_glyph(r.code_point)) << r.why;
+    if (r.file)
+      EXPECT_EQ(file, r.file) << r.why;
+    else
+      EXPECT_NE(file, "DejaVuSerif.ttf") << r.why;
+  }
+}
+
 }  // namespace

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -628,6 +631,80 @@ TEST_F(LayoutDump, AFontFaceFamilyLaysOutAsItsFile) {
   EXPECT_EQ(size_of("bold"), size_of("sans-bold")) << "the 700 face serves bold: the first is 400\n" << dump;
   EXPECT_NE(size_of("face"), size_of("plain")) << "the page's own face measures otherwise\n" << dump;
   EXPECT_NE(size_of("face"), "no box") << dump;
+}
+
+// The line height a face gives "line-height: normal" at a size, read from
+// the font file itself: its ascent, descent and line gap (the typographic
+// ones where the OS/2 table says to use them), each rounded to pixels; 0
+// when the file cannot be read.
+int own_line_height(const std::string& file, double size) {
+  const std::string d = dravin_test::read_text_file(file);
+  auto u16 = [&](size_t at) { return at + 2 <= d.size() ? (uint8_t(d[at]) << 8) | uint8_t(d[at + 1]) : 0; };
+  auto s16 = [&](size_t at) { return int(int16_t(uint16_t(u16(at)))); };
+  auto table = [&](const char* tag) -> size_t {
+    const int count = u16(4);
+    for (int i = 0; i < count; ++i) {
+      const size_t rec = 12 + 16 * size_t(i);
+      if (rec + 16 <= d.size() && d.compare(rec, 4, tag) == 0)
+        return (size_t(u16(rec + 8)) << 16) | size_t(u16(rec + 10));
+    }
+    return 0;
+  };
+  const size_t head = table("head"), hhea = table("hhea"), os2 = table("OS/2");
+  if (!head || !hhea) return 0;
+  const double em = u16(head + 18);
+  int ascent = s16(hhea + 4), descent = -s16(hhea + 6), gap = s16(hhea + 8);
+  if (os2 && (u16(os2 + 62) & 0x80)) ascent = s16(os2 + 68), descent = -s16(os2 + 70), gap = s16(os2 + 72);
+  auto px = [&](int units) { return int(std::lround(units * size / em)); };
+  return em > 0 ? px(ascent) + px(descent) + px(gap) : 0;
+}
+
+// A document's text is as tall as its font's own lines (line-height
+// normal: the master sheet sets none on the root), while a control keeps
+// lines of 1.2 times its font size, what its look is drawn for, whatever
+// the text around it takes; a page's rule for the control still sets it.
+TEST_F(LayoutDump, TextTakesItsFontsLineHeightAndControlsTheirOwn) {
+  const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const int normal = own_line_height(face, 100);
+  if (!normal) GTEST_SKIP() << face << " is not installed";
+  const int controls = 120;  // 1.2 x 100 px
+  ASSERT_NE(normal, controls) << "the face must tell the two apart at this size";
+  struct row {
+    const char* body_style;  // the body's declarations besides its font
+    const char* content;     // the body's content: the element measured is #m
+    const char* box;         // the dump's name of #m's box
+    int height;              // of #m's first line
+    const char* why;
+  } rows[] = {
+      {"", "<div id='m'>Xg</div>", "div#m", normal, "text nothing styles: the font's own line height"},
+      {"", "<p>Xg <span>x</span></p><div id='m'><b>Xg</b> text</div>", "div#m", normal,
+       "the same after other text and inside a bold run of the same size"},
+      {"line-height: 0.5", "<div id='m'>Xg</div>", "div#m", 50, "a page's line height inherits as before"},
+      {"", "<button id='m'>Xg</button>", "button#m", controls, "a button's lines are 1.2 times its font size"},
+      {"line-height: 0.5", "<button id='m'>Xg</button>", "button#m", controls,
+       "the button keeps its own whatever the page's text takes"},
+      {"", "<button id='m' style='line-height: 30px'>Xg</button>", "button#m", 30,
+       "a page's rule for the control sets it"},
+  };
+  // The body names its family and size apart: the font shorthand would set
+  // its line height itself.
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string markup =
+        std::string("<html><body style='margin:0; font-family: \"DejaVu Sans\"; font-size: 100px; ") + r.body_style +
+        "'>" + r.content + "</body></html>";
+    const laid_out_page p(markup.c_str(), true);
+    ASSERT_NE(p.doc, nullptr);
+    const std::string dump = p.dump();
+    // The first line under the box "<box> (...)": "line a-b (x, y, w, h)".
+    const size_t at = dump.find(std::string(r.box) + " (");
+    ASSERT_NE(at, std::string::npos) << dump;
+    const size_t line = dump.find("line ", at);
+    ASSERT_NE(line, std::string::npos) << dump;
+    int from = 0, to = 0, x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(dump.c_str() + line, "line %d-%d (%d, %d, %d, %d)", &from, &to, &x, &y, &w, &h), 6) << dump;
+    EXPECT_NEAR(h, r.height, 1) << dump;
+  }
 }
 
 // The diff the corpus prints: a changed, a removed and an added line, each
