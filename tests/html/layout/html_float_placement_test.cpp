@@ -221,3 +221,55 @@ TEST_F(PlacedFloats, FloatsSideBySideAddUpInAShrinkToFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A floated row group, row or cell is a block that floats: it stands on its
+// side of the table that holds it with the size its own rows and cells give
+// it, those being wrapped in a table of their own, and the table holds it
+// as a block holds the floats of its own formatting context. The table
+// (fixed layout, 400 px) is 40 px below the top (a 40 px block before it);
+// the float's cells are 30 px by 20 px, two to a row and two rows when it
+// is a group.
+TEST_F(PlacedFloats, AFloatedTablePartIsABlockBesideItsTable) {
+  const char* cells =
+      "<div style='display:table-cell; width:30px; height:20px'></div>"
+      "<div style='display:table-cell; width:30px; height:20px'></div>";
+  const std::string row = std::string("<div style='display:table-row'>") + cells + "</div>";
+  struct row_case {
+    const char* display;
+    const char* side;
+    std::string content;
+    const char* want_corner;
+    int want_width, want_height;
+    const char* why;
+  } rows[] = {
+      {"table-row-group", "right", row + row, "340,40", 60, 40, "a group of two rows at the right edge: 400 - 60"},
+      {"table-header-group", "left", row + row, "0,40", 60, 40, "a header group at the left edge"},
+      {"table-footer-group", "right", row, "340,40", 60, 20, "a footer group of one row"},
+      {"table-row", "right", cells, "340,40", 60, 20, "a row of two cells"},
+      {"table-cell", "right", "<div style='width:30px; height:20px'></div>", "370,40", 30, 20,
+       "a cell holding a 30 px block"},
+  };
+  for (const row_case& r : rows) {
+    SCOPED_TRACE(r.why);
+    gx->log_lines.clear();
+    load(
+        std::string("<div style='height:40px'></div><div id=t style='display:table; table-layout:fixed; width:100%'>") +
+        "<div id=f style='background:rgb(0,0,255); float:" + r.side + "; display:" + r.display + "'>" + r.content +
+        "</div></div>");
+    EXPECT_EQ(corner("f"), r.want_corner) << r.display;
+    const rect b = el("f")->box_pos_in(v, html::SPACE_VIEW);
+    EXPECT_EQ(b.p2.x - b.p1.x, r.want_width) << r.display;
+    EXPECT_EQ(b.p2.y - b.p1.y, r.want_height) << r.display;
+    // The table holds its float: it is as tall, and the float's
+    // background is painted over its box.
+    const rect t = el("t")->box_pos_in(v, html::SPACE_VIEW);
+    EXPECT_EQ(t.p2.y - t.p1.y, r.want_height) << r.display;
+    EXPECT_EQ(corner("t"), "0,40") << r.display;
+    const std::string fill = "fill_rect 0,0,255,255 " + dravin_test::recording_graphics::rect_text(b);
+    EXPECT_EQ(gx->calls(fill).size(), 1u) << r.display << ": " << fill;
+  }
+}
+
+}  // namespace
