@@ -273,3 +273,38 @@ TEST_F(PlacedFloats, AFloatedTablePartIsABlockBesideItsTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A float written after inline content, with a block after it, floats in
+// the line of that content: its top is the line's, and the line's content
+// stands beside it. The inline content is a 50 px inline-block s in a
+// block 400 px wide; the float is 30 px by 10 px; a block follows.
+TEST_F(PlacedFloats, AFloatAfterInlineContentFloatsBesideItsLine) {
+  const char* s = "<span id=s style='display:inline-block; width:50px; height:10px'></span>";
+  struct row {
+    std::string content;
+    const char* want_float;
+    const char* want_s;
+    const char* why;
+  } rows[] = {
+      {std::string(s) + " <div id=f style='float:left; width:30px; height:10px'></div>", "0,0", "30,0",
+       "after the inline-block: the line's content moves right of it"},
+      {std::string(s) + " <div id=f style='float:right; width:30px; height:10px'></div>", "370,0", "0,0",
+       "a right float at the line's top, the content where it was"},
+      {std::string("<span>") + s + "</span><div id=f style='float:left; width:30px; height:10px'></div>", "0,0", "30,0",
+       "after an inline box holding the content"},
+      {std::string("<div id=f style='float:left; width:30px; height:10px'></div>") + s + " x", "0,0", "30,0",
+       "before the content: it starts the line as well"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load("<div style='line-height:20px'>" + r.content + "<div id=b style='height:10px'></div></div>");
+    EXPECT_EQ(corner("f"), r.want_float);
+    EXPECT_EQ(corner("s"), r.want_s);
+    // The block after them stands below the line, not below the float.
+    EXPECT_EQ(corner("b").substr(corner("b").find(',')), ",20");
+  }
+}
+
+}  // namespace
