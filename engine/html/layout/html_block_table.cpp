@@ -515,6 +515,7 @@ int block_table::place_children(view* v, layout_data& d, int extra) {
       c->set_width(v, c->used_width(v, base));
       c->set_height(v, c->used_height_in_flow(v, content));
       if (floats_ctx* f = get_floats(v, true)) side == 1 ? f->place_left(v, y + vs, c) : f->place_right(v, y + vs, c);
+      if (used_style_of(v, c).layout().position == 1) c->register_positioned(v);
       continue;
     }
     if (c->is_out_of_flow(v)) {

@@ -308,3 +308,53 @@ TEST_F(PlacedFloats, AFloatAfterInlineContentFloatsBesideItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A relatively positioned float is painted by its stacking context with the
+// other positioned boxes, in tree order: written after an absolutely
+// positioned box it is painted over it, once, at its place moved by its
+// offsets. A float that is not positioned is painted with the flow, below
+// every positioned box. The container is positioned; its absolutely
+// positioned box (red) covers 100 px square at its corner.
+TEST_F(PlacedFloats, ARelativeFloatIsPaintedInTreeOrderWithPositionedBoxes) {
+  const char* red =
+      "<div style='position:absolute; top:0; left:0; width:100px; height:100px; "
+      "background:rgb(255,0,0)'></div>";
+  const char* green = "width:100px; height:100px; background:rgb(0,255,0)";
+  struct row {
+    std::string content;
+    bool green_over;
+    const char* want_green;  // the green fill's rectangle
+    const char* why;
+  } rows[] = {
+      {std::string(red) + "<div style='float:left; position:relative; " + green + "'></div>", true, "0,0,100,100",
+       "a relative float after the box: over it"},
+      {std::string(red) + "<div style='float:left; position:relative; left:10px; top:5px; " + green + "'></div>", true,
+       "10,5,110,105", "moved by its offsets"},
+      {std::string(red) + "x<span style='float:left; position:relative; display:block; " + green + "'></span>", true,
+       "0,0,100,100", "a relative float in a line"},
+      {std::string(red) + "<div style='float:left; " + green + "'></div>", false, "0,0,100,100",
+       "a float that is not positioned: below the box"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    gx->log_lines.clear();
+    load("<div style='position:relative; height:200px'>" + r.content + "</div>");
+    const std::vector<std::string> fills = gx->calls("fill_rect ");
+    int red_at = -1, green_at = -1, greens = 0;
+    for (size_t i = 0; i < fills.size(); ++i) {
+      if (fills[i].rfind("fill_rect 255,0,0,255 ", 0) == 0) red_at = int(i);
+      if (fills[i].rfind("fill_rect 0,255,0,255 ", 0) == 0) {
+        green_at = int(i);
+        ++greens;
+        EXPECT_EQ(fills[i], std::string("fill_rect 0,255,0,255 ") + r.want_green);
+      }
+    }
+    EXPECT_EQ(greens, 1);
+    ASSERT_GE(red_at, 0);
+    EXPECT_EQ(green_at > red_at, r.green_over);
+  }
+}
+
+}  // namespace
