@@ -131,8 +131,10 @@ text_block_setup_fn text_block_setup();
 
 // The inline run at the head of `list`: moves nodes to the result while the
 // head is collapsed, is not an element, or, when `stop_at_elements` is
-// false, is an inline-level element or one placed absolutely or fixed that
-// is inline or stands in a text flow (`in_text`).
+// false, is an inline-level element, one placed absolutely or fixed that
+// is inline or stands in a text flow (`in_text`), or a float written after
+// content of the run's lines (text or an inline-level element), which
+// floats beside that content's line.
 node_list take_inline_run(view* v, node_list& list, bool stop_at_elements, bool in_text = false);
 // Every node is blank text or collapsed (true for an empty run).
 bool is_ignorable_run(view* v, node_list run);

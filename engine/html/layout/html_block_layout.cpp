@@ -280,6 +280,9 @@ int block::layout_width(view* v, int width) {
       if (prev) collect_bottom_margin(v, prev, margin, weight);
       const int fy = fine::whole(y + margin);
       if (v) v->place_float(c, fy, this, side != 1);
+      // A relatively positioned float is painted by its stacking context
+      // among the other positioned boxes, in tree order.
+      if (cv.position == 1) c->register_positioned(v);
       continue;
     }
 

@@ -5,6 +5,7 @@
 #include "engine/html/base/html_debug.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/layout/html_block_table_body.h"
+#include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_table_borders.h"
 #include "engine/html/layout/html_table_columns.h"
 #include "engine/html/style/html_pixels.h"
@@ -497,10 +498,26 @@ int block_table::place_children(view* v, layout_data& d, int extra) {
   const int top = y;
   bool any = false;
   int section = 0;
+  // The table is the formatting context of what floats among its rows:
+  // each pass places them again.
+  if (d.floats()) d.floats()->reset(v);
   for (const tool::handle<element>& h : d.children) {
     element* c = h.ptr();
     if (is_caption(c) || !shown(c)) continue;
     html::layout_data& cl = *c->ldata;
+    if (const int side = c->float_side(v)) {
+      // A block that floats stands on its side of the content box from
+      // where the next row would start, as a float in a block does, and
+      // takes no room in the grid. The table holds it: its floats are its
+      // own, whatever context the table stands in.
+      c->measure_horizontal_edges(v, base);
+      c->measure_vertical_edges(v, base);
+      c->set_width(v, c->used_width(v, base));
+      c->set_height(v, c->used_height_in_flow(v, content));
+      if (floats_ctx* f = get_floats(v, true)) side == 1 ? f->place_left(v, y + vs, c) : f->place_right(v, y + vs, c);
+      if (used_style_of(v, c).layout().position == 1) c->register_positioned(v);
+      continue;
+    }
     if (c->is_out_of_flow(v)) {
       // Placed against its containing block, from where the next row
       // would start; it takes no room in the grid.
@@ -527,6 +544,8 @@ int block_table::place_children(view* v, layout_data& d, int extra) {
     y += cl.margin.top + cl.offset_y() + hh + cl.outer_bottom_inset() + cl.margin.bottom;
   }
   if (any) y += vs;
+  // The table holds its floats: its content reaches their lowest bottom.
+  if (d.floats() && !d.floats()->is_empty()) y = tool::max(y, d.floats()->clearance(v, this, floats_ctx::CLEAR_BOTH));
   const int grid = y - top;
   y += d.inner_bottom() + d.outer_bottom_inset();
   const int bottom = y;

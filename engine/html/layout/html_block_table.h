@@ -10,7 +10,9 @@
 //   child is not a body), COL and COLGROUP take no box (the table reads
 //   their widths from its element children), anything else but a CAPTION
 //   is reported ("<%s> element is not expected in <table>") and stacked
-//   like a section; when all have arrived, the first THEAD goes before the
+//   like a section, or, when it floats, placed on its side of the content
+//   box in the table's own floats context, which the table's height
+//   holds and which paints it; when all have arrived, the first THEAD goes before the
 //   other sections and the first TFOOT after them (later ones stay where
 //   they are, as bodies), the captions on the top side ("caption-side")
 //   before every other child and those on the bottom side after them, so

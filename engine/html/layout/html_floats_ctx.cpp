@@ -443,8 +443,11 @@ void floats_ctx::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> orig
       }
       if (in_step && i >= pe.sorted_from && pe.top[i] >= clip_bottom) break;
       ++i;
-      // Absolute and fixed boxes are their stacking context's to draw.
-      if (style_code(used_style_of(v, f).position) > int(kw::position::relative) || is_invisible(v, f)) continue;
+      // Absolute and fixed boxes are their stacking context's to draw, and
+      // so is a relatively positioned float that stands in one.
+      const int position = style_code(used_style_of(v, f).position);
+      if (position > int(kw::position::relative) || is_invisible(v, f)) continue;
+      if (position == int(kw::position::relative) && f->stacking_owner()) continue;
       const gool::geom::point_t<int> p = origin + float_origin(v, f);
       if (!shows_in_clip(gx, f->outline_rect(v) + p)) continue;
       f->draw(v, gx, p, DRAW_APART);

@@ -113,8 +113,9 @@ class floats_ctx : public tool::resource {
 
   // Paints every float that shows in the graphics' clip, left list first,
   // each at its place in the owner plus `origin` (the owner's content
-  // origin in the graphics), with its outline; positioned and invisible
-  // floats are painted elsewhere or not at all. A float whose element left
+  // origin in the graphics), with its outline; positioned floats (a
+  // relatively positioned one registered with its stacking context) and
+  // invisible ones are painted elsewhere or not at all. A float whose element left
   // its document is dropped when drawing reaches it. A list of
   // clipped_drawing_threshold floats or more drawn into a known clip (no
   // transform) keeps its floats' painted extents (outline rectangles) in

@@ -197,19 +197,29 @@ bool is_placed_out_of_flow(view* v, const element* e) {
 bool is_inline_display(view* v, const element* e) {
   return kw::display(used_style_of(v, e).layout().display) == kw::display::inline_;
 }
+// A float of any display, outside a popup: it floats in the line box of the
+// content written before it, so a run of inline content takes it and goes
+// on after it, where a block would end the run.
+bool floats_beside_line(view* v, const element* e) { return e->float_kind(v) != 0 && !e->state.is_popup(); }
 
 }  // namespace
 
 node_list take_inline_run(view* v, node_list& list, bool stop_at_elements, bool in_text) {
   uint32_t n = 0;
+  // Whether the run holds content of a line yet: a float written after it
+  // floats beside that line.
+  bool words = false;
   while (n < list.length) {
     node* h = list[n];
     bool take = node_collapsed(v, h) || !h->is_element();
     if (!take && !stop_at_elements) {
       const element* e = static_cast<element*>(h);
-      take = e->is_inline_level(v) || (is_placed_out_of_flow(v, e) && (in_text || is_inline_display(v, e)));
+      take = e->is_inline_level(v) || (is_placed_out_of_flow(v, e) && (in_text || is_inline_display(v, e))) ||
+             (words && floats_beside_line(v, e));
     }
     if (!take) break;
+    if (!words && !node_blank(h) && !node_collapsed(v, h))
+      words = !h->is_element() || !floats_beside_line(v, static_cast<element*>(h));
     ++n;
   }
   node_list run(list.start, n);

@@ -558,9 +558,9 @@ void element::adjust_style(view* v, document* d, style* s) {
     default: break;
   }
   // A box taken out of the flow stands in no table: a row group, row or
-  // cell placed absolutely or fixed is a block, and its own rows and cells
-  // are then wrapped as table parts outside a table are.
-  if (is_out_of_flow_position(s)) {
+  // cell placed absolutely, fixed or floated is a block, and its own rows
+  // and cells are then wrapped as table parts outside a table are.
+  if (is_out_of_flow_position(s) || float_code(*s) != 0) {
     const int display = style_code(s->display);
     if (display == int(kw::display::table_body) || display == int(kw::display::table_row) ||
         display == int(kw::display::table_cell))

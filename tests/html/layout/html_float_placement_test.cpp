@@ -221,3 +221,140 @@ TEST_F(PlacedFloats, FloatsSideBySideAddUpInAShrinkToFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A floated row group, row or cell is a block that floats: it stands on its
+// side of the table that holds it with the size its own rows and cells give
+// it, those being wrapped in a table of their own, and the table holds it
+// as a block holds the floats of its own formatting context. The table
+// (fixed layout, 400 px) is 40 px below the top (a 40 px block before it);
+// the float's cells are 30 px by 20 px, two to a row and two rows when it
+// is a group.
+TEST_F(PlacedFloats, AFloatedTablePartIsABlockBesideItsTable) {
+  const char* cells =
+      "<div style='display:table-cell; width:30px; height:20px'></div>"
+      "<div style='display:table-cell; width:30px; height:20px'></div>";
+  const std::string row = std::string("<div style='display:table-row'>") + cells + "</div>";
+  struct row_case {
+    const char* display;
+    const char* side;
+    std::string content;
+    const char* want_corner;
+    int want_width, want_height;
+    const char* why;
+  } rows[] = {
+      {"table-row-group", "right", row + row, "340,40", 60, 40, "a group of two rows at the right edge: 400 - 60"},
+      {"table-header-group", "left", row + row, "0,40", 60, 40, "a header group at the left edge"},
+      {"table-footer-group", "right", row, "340,40", 60, 20, "a footer group of one row"},
+      {"table-row", "right", cells, "340,40", 60, 20, "a row of two cells"},
+      {"table-cell", "right", "<div style='width:30px; height:20px'></div>", "370,40", 30, 20,
+       "a cell holding a 30 px block"},
+  };
+  for (const row_case& r : rows) {
+    SCOPED_TRACE(r.why);
+    gx->log_lines.clear();
+    load(
+        std::string("<div style='height:40px'></div><div id=t style='display:table; table-layout:fixed; width:100%'>") +
+        "<div id=f style='background:rgb(0,0,255); float:" + r.side + "; display:" + r.display + "'>" + r.content +
+        "</div></div>");
+    EXPECT_EQ(corner("f"), r.want_corner) << r.display;
+    const rect b = el("f")->box_pos_in(v, html::SPACE_VIEW);
+    EXPECT_EQ(b.p2.x - b.p1.x, r.want_width) << r.display;
+    EXPECT_EQ(b.p2.y - b.p1.y, r.want_height) << r.display;
+    // The table holds its float: it is as tall, and the float's
+    // background is painted over its box.
+    const rect t = el("t")->box_pos_in(v, html::SPACE_VIEW);
+    EXPECT_EQ(t.p2.y - t.p1.y, r.want_height) << r.display;
+    EXPECT_EQ(corner("t"), "0,40") << r.display;
+    const std::string fill = "fill_rect 0,0,255,255 " + dravin_test::recording_graphics::rect_text(b);
+    EXPECT_EQ(gx->calls(fill).size(), 1u) << r.display << ": " << fill;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A float written after inline content, with a block after it, floats in
+// the line of that content: its top is the line's, and the line's content
+// stands beside it. The inline content is a 50 px inline-block s in a
+// block 400 px wide; the float is 30 px by 10 px; a block follows.
+TEST_F(PlacedFloats, AFloatAfterInlineContentFloatsBesideItsLine) {
+  const char* s = "<span id=s style='display:inline-block; width:50px; height:10px'></span>";
+  struct row {
+    std::string content;
+    const char* want_float;
+    const char* want_s;
+    const char* why;
+  } rows[] = {
+      {std::string(s) + " <div id=f style='float:left; width:30px; height:10px'></div>", "0,0", "30,0",
+       "after the inline-block: the line's content moves right of it"},
+      {std::string(s) + " <div id=f style='float:right; width:30px; height:10px'></div>", "370,0", "0,0",
+       "a right float at the line's top, the content where it was"},
+      {std::string("<span>") + s + "</span><div id=f style='float:left; width:30px; height:10px'></div>", "0,0", "30,0",
+       "after an inline box holding the content"},
+      {std::string("<div id=f style='float:left; width:30px; height:10px'></div>") + s + " x", "0,0", "30,0",
+       "before the content: it starts the line as well"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load("<div style='line-height:20px'>" + r.content + "<div id=b style='height:10px'></div></div>");
+    EXPECT_EQ(corner("f"), r.want_float);
+    EXPECT_EQ(corner("s"), r.want_s);
+    // The block after them stands below the line, not below the float.
+    EXPECT_EQ(corner("b").substr(corner("b").find(',')), ",20");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A relatively positioned float is painted by its stacking context with the
+// other positioned boxes, in tree order: written after an absolutely
+// positioned box it is painted over it, once, at its place moved by its
+// offsets. A float that is not positioned is painted with the flow, below
+// every positioned box. The container is positioned; its absolutely
+// positioned box (red) covers 100 px square at its corner.
+TEST_F(PlacedFloats, ARelativeFloatIsPaintedInTreeOrderWithPositionedBoxes) {
+  const char* red =
+      "<div style='position:absolute; top:0; left:0; width:100px; height:100px; "
+      "background:rgb(255,0,0)'></div>";
+  const char* green = "width:100px; height:100px; background:rgb(0,255,0)";
+  struct row {
+    std::string content;
+    bool green_over;
+    const char* want_green;  // the green fill's rectangle
+    const char* why;
+  } rows[] = {
+      {std::string(red) + "<div style='float:left; position:relative; " + green + "'></div>", true, "0,0,100,100",
+       "a relative float after the box: over it"},
+      {std::string(red) + "<div style='float:left; position:relative; left:10px; top:5px; " + green + "'></div>", true,
+       "10,5,110,105", "moved by its offsets"},
+      {std::string(red) + "x<span style='float:left; position:relative; display:block; " + green + "'></span>", true,
+       "0,0,100,100", "a relative float in a line"},
+      {std::string(red) + "<div style='float:left; " + green + "'></div>", false, "0,0,100,100",
+       "a float that is not positioned: below the box"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    gx->log_lines.clear();
+    load("<div style='position:relative; height:200px'>" + r.content + "</div>");
+    const std::vector<std::string> fills = gx->calls("fill_rect ");
+    int red_at = -1, green_at = -1, greens = 0;
+    for (size_t i = 0; i < fills.size(); ++i) {
+      if (fills[i].rfind("fill_rect 255,0,0,255 ", 0) == 0) red_at = int(i);
+      if (fills[i].rfind("fill_rect 0,255,0,255 ", 0) == 0) {
+        green_at = int(i);
+        ++greens;
+        EXPECT_EQ(fills[i], std::string("fill_rect 0,255,0,255 ") + r.want_green);
+      }
+    }
+    EXPECT_EQ(greens, 1);
+    ASSERT_GE(red_at, 0);
+    EXPECT_EQ(green_at > red_at, r.green_over);
+  }
+}
+
+}  // namespace
