@@ -317,10 +317,13 @@ namespace {
 // sizes: a child takes its parent's pixels, and passes them on. The fifth
 // puts inline blocks of percentage heights (and limits) beside a block: the
 // box made around them takes no part, so they are of the height of the
-// element that holds them.
+// element that holds them. The sixth gives pictures and inline blocks in a
+// line auto side margins: they are 0 there, so the boxes stand side by side
+// where the line's alignment puts them, while a picture displayed as a block
+// is centred by its auto margins.
 TEST(FlowBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("flow_pages");
-  ASSERT_EQ(pages.size(), 5u);
+  ASSERT_EQ(pages.size(), 6u);
   match_peer("flow_pages", [](const std::string&, size_t) { return 1; });
 }
 
