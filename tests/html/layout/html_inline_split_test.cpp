@@ -76,6 +76,42 @@ TEST(InlineSplit, ABlockInsideAnInlineSplitsIt) {
   }
 }
 
+// A relatively positioned inline box moves every part of itself, and the
+// block it is split around with them: the block stands in the document
+// where the inline's offsets move it, while the flow keeps its place (the
+// container's box and the inline block after the block do not move).
+struct shifted_case {
+  const char* content;  // the content of #c
+  const char* d;        // the place of #d in the document, the block
+  const char* why;
+};
+
+const shifted_case shifted_cases[] = {
+    {"<span style='position: relative; left: 3px; top: 7px'><i id=a></i><div id=d></div><i id=b></i></span>", "3,27",
+     "the inline's offsets move the block between its parts"},
+    {"<span style='position: relative; top: -5px'><em style='position: relative; left: 4px'><i id=a></i>"
+     "<div id=d></div></em><i id=b></i></span>",
+     "4,15", "the offsets of two nested inlines add up"},
+    {"<span style='position: relative; bottom: 6px'><i id=a></i><div id=d style='position: relative; left: 2px'>"
+     "</div><i id=b></i></span>",
+     "2,14", "a relative block moves by its own offsets and the inline's"},
+    {"<span><i id=a></i><div id=d></div><i id=b></i></span>", "0,20", "a static inline moves nothing"},
+};
+
+TEST(InlineSplit, ARelativeInlineMovesTheBlockItIsSplitAround) {
+  for (const shifted_case& k : shifted_cases) {
+    SCOPED_TRACE(k.why);
+    laid_out_page p(page(k.content));
+    html::element* d = p.find("#d");
+    ASSERT_TRUE(d);
+    const gool::geom::point_t<int> at = d->view_pos(p.v) - p.doc->view_pos(p.v);
+    EXPECT_EQ(std::to_string(at.x) + "," + std::to_string(at.y), k.d);
+    EXPECT_EQ(p.box("#d"), "0,20 300x30") << "its place in the flow";
+    EXPECT_EQ(p.box("#b"), "0,50 60x20");
+    EXPECT_EQ(p.box("#c"), "0,0 300x70");
+  }
+}
+
 TEST(InlineSplit, ABlockPutInOrTakenOutAfterTheFirstLayout) {
   laid_out_page p(page("<span id=s><i id=a></i><i id=b></i></span>"));
   ASSERT_EQ(p.box("#b"), "50,0 60x20");
