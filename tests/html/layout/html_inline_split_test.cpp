@@ -98,6 +98,36 @@ const shifted_case shifted_cases[] = {
     {"<span><i id=a></i><div id=d></div><i id=b></i></span>", "0,20", "a static inline moves nothing"},
 };
 
+// A ::before or ::after displayed as a block is a block inside the inline:
+// it splits it like a child block, at the start or the end of its content.
+struct generated_case {
+  const char* rule;  // the rule giving #s its generated block
+  const char* a;     // the box of #a
+  const char* b;     // of #b
+  const char* c;     // of the container
+  const char* why;
+};
+
+const generated_case generated_cases[] = {
+    {"#s::before { display: block; content: ''; height: 30px; }", "0,30 50x20", "50,30 60x20", "0,0 300x50",
+     "a block before the content: the line of the content below it"},
+    {"#s::after { display: block; content: ''; height: 30px; }", "0,0 50x20", "50,0 60x20", "0,0 300x50",
+     "a block after the content: the line of the content above it"},
+    {"#s::after { display: inline; content: ''; }", "0,0 50x20", "50,0 60x20", "0,0 300x20",
+     "an inline after the content splits nothing"},
+};
+
+TEST(InlineSplit, AGeneratedBlockSplitsTheInline) {
+  for (const generated_case& k : generated_cases) {
+    SCOPED_TRACE(k.why);
+    laid_out_page p(
+        page((std::string("<style>") + k.rule + "</style><span id=s><i id=a></i><i id=b></i></span>").c_str()));
+    EXPECT_EQ(p.box("#a"), k.a);
+    EXPECT_EQ(p.box("#b"), k.b);
+    EXPECT_EQ(p.box("#c"), k.c);
+  }
+}
+
 TEST(InlineSplit, ARelativeInlineMovesTheBlockItIsSplitAround) {
   for (const shifted_case& k : shifted_cases) {
     SCOPED_TRACE(k.why);
