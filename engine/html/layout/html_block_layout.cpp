@@ -342,7 +342,7 @@ int block::layout_width(view* v, int width) {
           y = tool::max(y, below);
       }
     }
-    y += fine::of(cl.offset_y());
+    y += fine::of(cl.offset_y()) + cl.outer_top_fraction;
     c->set_pos_y(fine::whole(y));
     if (cl.top_fraction != fine::fraction(y)) {
       // The content's edges round otherwise from a new exact top.
@@ -381,7 +381,7 @@ int block::layout_width(view* v, int width) {
     y += exact_height(v, c, cs, cl, h);
     const tool::int_v bound = c->max_height_limit(v, zero);
     stretch += tool::max(0, bound.val() - h);
-    y += fine::of(cl.outer_bottom_inset());
+    y += fine::of(cl.outer_bottom_inset()) + cl.outer_bottom_fraction;
     const bool through = lets_margins_through(v, c, cl, h);
     if (leading) {
       // The run passes out through the top: nothing of it stays inside.

@@ -83,7 +83,7 @@ bool collect_shown(block::child_search& s, point origin, const rect& clip, tool:
     if (block::is_searchable(v, c) && c->ldata && c->ldata.ptr() != element::null_layout_data()) {
       shown = true;
       if (!has_transform(v, c)) {
-        const rect m = c->outline_rect(v) + origin + c->placed_pos(v);
+        const rect m = c->outline_rect(v) + origin + c->placed_pos(v) + c->split_inline_shift(v);
         below = m.p1.y >= clip.p2.y;
         shown = !below && !(m.p2.y <= clip.p1.y || m.p2.x <= clip.p1.x || m.p1.x >= clip.p2.x);
       }
@@ -133,7 +133,8 @@ void block::draw_children_clipped(view* v, gool::graphics* gx, point at, const r
   children_held_for_drawing += uint64_t(shown.size());
   for (const tool::handle<element>& c : shown) {
     if (!c->ldata || c->ldata.ptr() == null_layout_data()) continue;
-    const point p = origin + c->placed_pos(v);
+    // A block inside a split inline box moves with that box.
+    const point p = origin + c->placed_pos(v) + c->split_inline_shift(v);
     c->draw(v, gx, p, DRAW_IN_FLOW);
     c->draw_outline(v, gx, p);
   }

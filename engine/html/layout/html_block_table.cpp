@@ -219,6 +219,7 @@ edge_maxima block_table::measure_vertical_edges(view* v, gool::geom::size_t<int>
     set_collapsed_borders(v, this, 1, halves.p1.y, halves.p2.y);
     html::layout_data& d = *ldata;
     d.outer_padding.top = d.outer_padding.bottom = d.inner_padding.top = d.inner_padding.bottom = 0;
+    d.outer_top_fraction = d.outer_bottom_fraction = 0;
   }
   return m;
 }

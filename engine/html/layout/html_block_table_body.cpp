@@ -320,6 +320,8 @@ void clear_edges(html::layout_data& d, bool horizontal) {
     d.outer_border.left = d.outer_border.right = d.inner_border.left = d.inner_border.right = 0;
   } else {
     d.margin.top = d.margin.bottom = d.outer_padding.top = d.outer_padding.bottom = 0;
+    d.margin_top_fraction = d.margin_bottom_fraction = 0;
+    d.outer_top_fraction = d.outer_bottom_fraction = 0;
     d.inner_padding.top = d.inner_padding.bottom = 0;
     d.outer_border.top = d.outer_border.bottom = d.inner_border.top = d.inner_border.bottom = 0;
   }

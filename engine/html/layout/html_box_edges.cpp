@@ -130,6 +130,22 @@ template <bool H> edge_maxima measure_axis(view* v, element* e, gool::geom::size
   frame4<int16_t>& other_side = mode < 2 ? d.inner_border : d.outer_border;
   first_side<H>(used_side) = border16(edges.used(ba, L::BORDER + a));
   second_side<H>(used_side) = border16(edges.used(bb, L::BORDER + b));
+  if constexpr (!H) {
+    // Outside the declared size the padding and the border stack the box's
+    // edges in the flow as its margins do: exactly. A border that draws
+    // nothing adds nothing.
+    int top = 0, bottom = 0;
+    if (mode == 0) {
+      top += fine::length_fraction(v, e, s, pa, L::PADDING + a, d.outer_padding.top);
+      bottom += fine::length_fraction(v, e, s, pb, L::PADDING + b, d.outer_padding.bottom);
+    }
+    if (mode < 2) {
+      if (d.outer_border.top > 0) top += fine::length_fraction(v, e, s, ba, L::BORDER + a, d.outer_border.top);
+      if (d.outer_border.bottom > 0) bottom += fine::length_fraction(v, e, s, bb, L::BORDER + b, d.outer_border.bottom);
+    }
+    d.outer_top_fraction = int8_t(top);
+    d.outer_bottom_fraction = int8_t(bottom);
+  }
   first_side<H>(other_side) = second_side<H>(other_side) = 0;
   const int at = mode < 2 ? edge_maxima::OUTER_BORDER_1 : edge_maxima::INNER_BORDER_1;
   const int zero_at = mode < 2 ? edge_maxima::INNER_BORDER_1 : edge_maxima::OUTER_BORDER_1;

@@ -114,11 +114,20 @@ bool breaks_inline(view* v, const node* n, int depth) {
 bool splits_at(view* v, const element* e, int depth) {
   if (depth > split_search_depth || !styled_for(v, e)) return false;
   const layout_values& s = used_style_of(v, e).layout();
-  if (kw::display(s.display) != kw::display::inline_ || s.position != 0 || s.flow != 0 || !e->flows_inline(v))
+  // A relative inline splits as a static one does: its offsets move its
+  // parts and the blocks between them (element::split_inline_shift).
+  if (kw::display(s.display) != kw::display::inline_ || (s.position != 0 && s.position != 1) || s.flow != 0 ||
+      !e->flows_inline(v))
     return false;
-  if (const css_content* pc = e->generated_content(); pc && pc->generated) return false;
+  const css_content* pc = e->generated_content();
+  if (pc && pc->generated) return false;
   for (const tool::handle<node>& c : e->children)
     if (breaks_inline(v, c.ptr(), depth)) return true;
+  // A ::before or ::after displayed as a block splits the inline as a
+  // child block does.
+  if (pc && ((pc->before && breaks_inline(v, pc->before.ptr(), depth)) ||
+             (pc->after && breaks_inline(v, pc->after.ptr(), depth))))
+    return true;
   return false;
 }
 

@@ -136,9 +136,25 @@ gool::geom::size_t<int> element::content_box() const {
 
 // --- origins in the spaces ---------------------------------------------------------------------
 
+point element::split_inline_shift(view* v) const {
+  point d;
+  const element* up = layout_parent();
+  const element* p = parent_element();
+  if (!up || p == up) return d;
+  // Only a block is laid out apart from the inline it stands in; what the
+  // inline's lines hold moves with the lines.
+  const auto display = kw::display(used_style_of(v, this).layout().display);
+  if (display == kw::display::inline_ || display == kw::display::inline_block || display == kw::display::inline_table)
+    return d;
+  for (; p && p != up; p = p->parent_element())
+    if (p->splits_around_block(v) && style_code(used_style_of(v, p).position) == POSITION_RELATIVE)
+      d += p->relative_shift(v);
+  return d;
+}
+
 point element::relative_shift(view* v) const {
   const style& s = used_style_of(v, this);
-  if (style_code(s.position) != POSITION_RELATIVE) return point();
+  if (style_code(s.position) != POSITION_RELATIVE) return split_inline_shift(v);
   element* self = const_cast<element*>(this);
   // An offset of auto is as open as one never set: the opposite side moves
   // the box instead.
@@ -156,7 +172,7 @@ point element::relative_shift(view* v) const {
     d.y = pixels(v, self, s.top).height();
   else if (!open(s.bottom))
     d.y = -pixels(v, self, s.bottom).height();
-  return d;
+  return d + split_inline_shift(v);
 }
 
 bool element::relative_offsets_from_right(view* v) const {

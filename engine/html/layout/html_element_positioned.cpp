@@ -231,7 +231,7 @@ point element::place_positioned(view* v, element* ancestor) {
   if (kind == POSITION_RELATIVE) {
     // Offsets of a relative box are taken of a zero container: percentages
     // move nothing.
-    point pos = placed_pos(v) + static_offset(v, ancestor);
+    point pos = placed_pos(v) + static_offset(v, ancestor) + split_inline_shift(v);
     // With both sides set, the start side of the containing block wins.
     if (!is_open(right) && (is_open(left) || relative_offsets_from_right(v)))
       pos.x -= px_x(v, this, right, size());

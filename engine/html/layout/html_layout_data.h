@@ -122,6 +122,7 @@ struct vertical_edge_memo {
   int16_t outer_border_top = 0, outer_border_bottom = 0;
   int16_t inner_border_top = 0, inner_border_bottom = 0;
   int8_t margin_top_fraction = 0, margin_bottom_fraction = 0;
+  int8_t outer_top_fraction = 0, outer_bottom_fraction = 0;
   uint8_t have = 0;
   // Whether the box itself lets margins through (its style's part of
   // block::margins_pass_through; its content is tested each time).
@@ -290,12 +291,17 @@ class layout_data : public tool::resource {
   // hand).
   uint8_t sized = 0;
   // The exact content height and vertical margins lie this many 64ths
-  // beyond dim_min.y and margin.top / margin.bottom (html_fine_pixels.h):
-  // the height from the flow that measured the content (0 for flows that
-  // keep whole pixels), the margins from the edge measurement.
+  // beyond dim_min.y and margin.top / margin.bottom (html_fine_pixels.h),
+  // and the exact border and padding outside the declared size this many
+  // beyond the whole ones above and below it (outer_border + outer_padding,
+  // each fraction within [-32, 31], so their sum within [-64, 62]): the
+  // height from the flow that measured the content (0 for flows that keep
+  // whole pixels), the edges from the edge measurement.
   int8_t height_fraction = 0;
   int8_t margin_top_fraction = 0;
   int8_t margin_bottom_fraction = 0;
+  int8_t outer_top_fraction = 0;
+  int8_t outer_bottom_fraction = 0;
   // The box's exact top lies this many 64ths beyond pos.y, as the block
   // flow that placed it last measured it; its own content is laid out
   // from there, so that its children's edges are rounded from their exact
@@ -334,6 +340,8 @@ inline void vertical_edge_memo::keep(const layout_data& d) {
   m.margin_bottom = d.margin.bottom;
   m.margin_top_fraction = d.margin_top_fraction;
   m.margin_bottom_fraction = d.margin_bottom_fraction;
+  m.outer_top_fraction = d.outer_top_fraction;
+  m.outer_bottom_fraction = d.outer_bottom_fraction;
   m.outer_padding_top = d.outer_padding.top;
   m.outer_padding_bottom = d.outer_padding.bottom;
   m.inner_padding_top = d.inner_padding.top;
@@ -350,6 +358,8 @@ inline void vertical_edge_memo::write_back(layout_data& d) const {
   d.margin.bottom = m.margin_bottom;
   d.margin_top_fraction = m.margin_top_fraction;
   d.margin_bottom_fraction = m.margin_bottom_fraction;
+  d.outer_top_fraction = m.outer_top_fraction;
+  d.outer_bottom_fraction = m.outer_bottom_fraction;
   d.outer_padding.top = m.outer_padding_top;
   d.outer_padding.bottom = m.outer_padding_bottom;
   d.inner_padding.top = m.inner_padding_top;

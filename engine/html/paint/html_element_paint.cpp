@@ -412,7 +412,8 @@ void element::draw_children(view* v, gool::graphics* gx, point at) {
   collect_layout_children(kids);
   for (const tool::handle<element>& c : kids) {
     if (!in_flow(v, c.ptr()) || c->state.is_popup()) continue;
-    const point p = origin + c->placed_pos(v);
+    // A block inside a split inline box moves with that box.
+    const point p = origin + c->placed_pos(v) + c->split_inline_shift(v);
     // A child that cannot show in the clip (a dirty area) is not drawn.
     if (!shows_in_clip(gx, c->outline_rect(v) + p)) continue;
     c->draw(v, gx, p, DRAW_IN_FLOW);

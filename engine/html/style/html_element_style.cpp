@@ -609,8 +609,16 @@ void element::adjust_style(view* v, document* d, style* s) {
     s->border_spacing_x = length_v(0, unit_type::px);
     s->border_spacing_y = length_v(0, unit_type::px);
   }
+  // An auto horizontal margin shares the free room of the box's line of
+  // blocks as a flexible one; a box laid out in a line of text has no such
+  // room (the line's alignment places it) and its auto margins are 0.
+  const int display = style_code(s->display);
+  const bool in_text_line = (display == int(kw::display::inline_) || display == int(kw::display::inline_block) ||
+                             display == int(kw::display::inline_table)) &&
+                            !is_out_of_flow_position(s) && float_code(*s) == 0;
   for (int side : {0, 2})
-    if (s->margin[side].is_keyword(LK_AUTO)) s->margin[side] = length_v(0.01, unit_type::sp);
+    if (s->margin[side].is_keyword(LK_AUTO))
+      s->margin[side] = in_text_line ? length_v(0, unit_type::px) : length_v(0.01, unit_type::sp);
   // A table cell whose vertical alignment nothing sets (a block given
   // "display: table-cell", an anonymous cell) stands on its row's baseline;
   // TD and TH take their row's alignment.

@@ -1,8 +1,8 @@
 // Block layout against Chromium: small plain-CSS pages (fixed and
 // percentage sizes, margins and their collapsing, paddings, borders,
 // box-sizing, floats and clear, min and max widths, rules and relative
-// boxes among collapsing margins, stacks of em heights and margins that
-// are fractions of a pixel, nested) are laid out here at
+// boxes among collapsing margins, stacks of em heights, margins and
+// paddings that are fractions of a pixel, nested) are laid out here at
 // 800 pixels and every element's border box must lie within a pixel of the
 // box Chromium computed for it (tests/html/data/block_pages/boxes.json,
 // written by tools/block_boxes/chromium_boxes.py), but for the few known
@@ -90,9 +90,9 @@ peer_box border_box(html::view* v, html::element* e) {
 }
 
 TEST(BlockBoxes, StoredPeerBoxesAreComplete) {
-  // Twenty pages, each with at least the root, the body and one block.
+  // Twenty-one pages, each with at least the root, the body and one block.
   const std::vector<peer_page> pages = read_peer_boxes();
-  ASSERT_EQ(pages.size(), 20u);
+  ASSERT_EQ(pages.size(), 21u);
   for (const peer_page& p : pages) {
     ASSERT_GE(p.boxes.size(), 3u) << p.name;
     EXPECT_EQ(p.boxes[0].tag, "html") << p.name;
@@ -317,10 +317,13 @@ namespace {
 // sizes: a child takes its parent's pixels, and passes them on. The fifth
 // puts inline blocks of percentage heights (and limits) beside a block: the
 // box made around them takes no part, so they are of the height of the
-// element that holds them.
+// element that holds them. The sixth gives pictures and inline blocks in a
+// line auto side margins: they are 0 there, so the boxes stand side by side
+// where the line's alignment puts them, while a picture displayed as a block
+// is centred by its auto margins.
 TEST(FlowBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("flow_pages");
-  ASSERT_EQ(pages.size(), 5u);
+  ASSERT_EQ(pages.size(), 6u);
   match_peer("flow_pages", [](const std::string&, size_t) { return 1; });
 }
 

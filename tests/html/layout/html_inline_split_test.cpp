@@ -76,6 +76,72 @@ TEST(InlineSplit, ABlockInsideAnInlineSplitsIt) {
   }
 }
 
+// A relatively positioned inline box moves every part of itself, and the
+// block it is split around with them: the block stands in the document
+// where the inline's offsets move it, while the flow keeps its place (the
+// container's box and the inline block after the block do not move).
+struct shifted_case {
+  const char* content;  // the content of #c
+  const char* d;        // the place of #d in the document, the block
+  const char* why;
+};
+
+const shifted_case shifted_cases[] = {
+    {"<span style='position: relative; left: 3px; top: 7px'><i id=a></i><div id=d></div><i id=b></i></span>", "3,27",
+     "the inline's offsets move the block between its parts"},
+    {"<span style='position: relative; top: -5px'><em style='position: relative; left: 4px'><i id=a></i>"
+     "<div id=d></div></em><i id=b></i></span>",
+     "4,15", "the offsets of two nested inlines add up"},
+    {"<span style='position: relative; bottom: 6px'><i id=a></i><div id=d style='position: relative; left: 2px'>"
+     "</div><i id=b></i></span>",
+     "2,14", "a relative block moves by its own offsets and the inline's"},
+    {"<span><i id=a></i><div id=d></div><i id=b></i></span>", "0,20", "a static inline moves nothing"},
+};
+
+// A ::before or ::after displayed as a block is a block inside the inline:
+// it splits it like a child block, at the start or the end of its content.
+struct generated_case {
+  const char* rule;  // the rule giving #s its generated block
+  const char* a;     // the box of #a
+  const char* b;     // of #b
+  const char* c;     // of the container
+  const char* why;
+};
+
+const generated_case generated_cases[] = {
+    {"#s::before { display: block; content: ''; height: 30px; }", "0,30 50x20", "50,30 60x20", "0,0 300x50",
+     "a block before the content: the line of the content below it"},
+    {"#s::after { display: block; content: ''; height: 30px; }", "0,0 50x20", "50,0 60x20", "0,0 300x50",
+     "a block after the content: the line of the content above it"},
+    {"#s::after { display: inline; content: ''; }", "0,0 50x20", "50,0 60x20", "0,0 300x20",
+     "an inline after the content splits nothing"},
+};
+
+TEST(InlineSplit, AGeneratedBlockSplitsTheInline) {
+  for (const generated_case& k : generated_cases) {
+    SCOPED_TRACE(k.why);
+    laid_out_page p(
+        page((std::string("<style>") + k.rule + "</style><span id=s><i id=a></i><i id=b></i></span>").c_str()));
+    EXPECT_EQ(p.box("#a"), k.a);
+    EXPECT_EQ(p.box("#b"), k.b);
+    EXPECT_EQ(p.box("#c"), k.c);
+  }
+}
+
+TEST(InlineSplit, ARelativeInlineMovesTheBlockItIsSplitAround) {
+  for (const shifted_case& k : shifted_cases) {
+    SCOPED_TRACE(k.why);
+    laid_out_page p(page(k.content));
+    html::element* d = p.find("#d");
+    ASSERT_TRUE(d);
+    const gool::geom::point_t<int> at = d->view_pos(p.v) - p.doc->view_pos(p.v);
+    EXPECT_EQ(std::to_string(at.x) + "," + std::to_string(at.y), k.d);
+    EXPECT_EQ(p.box("#d"), "0,20 300x30") << "its place in the flow";
+    EXPECT_EQ(p.box("#b"), "0,50 60x20");
+    EXPECT_EQ(p.box("#c"), "0,0 300x70");
+  }
+}
+
 TEST(InlineSplit, ABlockPutInOrTakenOutAfterTheFirstLayout) {
   laid_out_page p(page("<span id=s><i id=a></i><i id=b></i></span>"));
   ASSERT_EQ(p.box("#b"), "50,0 60x20");
