@@ -19,6 +19,7 @@
 #include "engine/html/layout/html_svg_element.h"
 #include "engine/html/layout/html_table_anonymous.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -303,9 +304,33 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
   // stands between them at this element's width. The inline's text keeps
   // its style, and the lines of each run are drawn inside a part of its
   // inline box (its start edge on the first part, its end on the last).
+  //
+  // A part of a split inline with nothing in it (the block is the inline's
+  // first or last content) still has a line of its own when the part's
+  // side edge takes room: the element itself stands for that part in the
+  // content, and the text analysis gives it its empty box there.
   struct unfold {
+    // Nothing is shown before the first block of e (after its last, with
+    // `from_end`), inline boxes that split around it looked into.
+    static bool part_empty(view* v, element* e, bool from_end, int depth = 0) {
+      if (depth > 32) return false;
+      const css_content* pc = e->generated_content();
+      if (pc && (from_end ? pc->after : pc->before)) return false;
+      const int n = e->children.size();
+      for (int k = 0; k < n; ++k) {
+        node* c = e->children[from_end ? n - 1 - k : k];
+        if (node_blank(c) || node_collapsed(v, c)) continue;
+        if (!c->is_element()) return false;
+        element* ce = static_cast<element*>(c);
+        if (ce->is_out_of_flow(v) || ce->float_side(v) != 0) return false;
+        if (ce->splits_around_block(v)) return part_empty(v, ce, from_end, depth + 1);
+        return !ce->is_inline_level(v);
+      }
+      return false;
+    }
     static void into(view* v, element* e, bool as_text, tool::array<tool::handle<node>>& out, bool split = false) {
       const css_content* pc = split ? e->generated_content() : nullptr;
+      if (split && tflow::inline_edge(v, e, false, 0) != 0 && part_empty(v, e, false)) out.push(e);
       if (pc && pc->before) out.push(pc->before.ptr());
       for (int i = 0; i < e->children.size(); ++i) {
         node* c = e->children[i];
@@ -319,6 +344,7 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
           out.push(c);
       }
       if (pc && pc->after) out.push(pc->after.ptr());
+      if (split && tflow::inline_edge(v, e, true, 0) != 0 && part_empty(v, e, true)) out.push(e);
     }
     static bool unfolds(view* v, const element* c, bool as_text) {
       const kw::display display = kw::display(used_style_of(v, c).layout().display);

@@ -7,6 +7,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/text/html_text_analysis.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_record.h"
@@ -250,7 +251,15 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
   element* chain[most];
   for (int i = first; i <= last; ++i) {
     const glyph_run& run = flow->glyph_runs[i];
-    const int count = tflow::inline_chain(v, tflow::piece_node(run), element_, chain, most);
+    int count = tflow::inline_chain(v, tflow::piece_node(run), element_, chain, most);
+    // An empty inline element's own character stands inside its box.
+    const int r = run_of_glyph(*flow, run.first_glyph);
+    node* n = tflow::piece_node(run);
+    if (r >= 0 && n && n->is_element() && static_cast<element*>(n)->flows_inline(v) &&
+        tflow::is_empty_inline_piece(flow->runs[r].chars(flow->text), n)) {
+      count = tflow::inline_chain(v, n, element_, chain, most - 1);
+      chain[count++] = static_cast<element*>(n);
+    }
     if (run.line >= uint32_t(flow->lines.size()) || count == 0) continue;
     // A line break box takes no room where it stands (after the line's
     // last piece, at whichever end its level puts it): it widens no box.
@@ -260,7 +269,6 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
     // The elements whose start edges and those whose end edges stand
     // beside the piece's run, when the piece holds the glyph beside which
     // the flow gave them room (text_flow::apply_inline_edges).
-    const int r = run_of_glyph(*flow, run.first_glyph);
     const gool::tflow::text_run* tr = r >= 0 ? &flow->runs[r] : nullptr;
     const bool edges = tr && r < flow->run_edges.size();
     const uint32_t opening = edges ? flow->run_edges[r].opens : 0;

@@ -310,11 +310,15 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
     // anonymous block) has its start edge only where the box starts, its
     // end edge only where it ends.
     const bool split = e->is_synthetic() && el->splits_around_block(v);
-    if (!split || !el->continues_past_block(v, run_node(runs[first]), false)) {
+    // An empty part of a split inline stands as the element itself, its
+    // character telling which part it is.
+    const bool empty_part = split && run_node(runs[first]) == el;
+    const bool first_part = empty_part && runs[first].length && chars[runs[first].start] == empty_inline_char;
+    if (empty_part ? first_part : !split || !el->continues_past_block(v, run_node(runs[first]), false)) {
       mark(start_run, true, k);
       add(start_run, right_start, inline_edge(v, el, false, base));
     }
-    if (!split || !el->continues_past_block(v, run_node(runs[last]), true)) {
+    if (empty_part ? !first_part : !split || !el->continues_past_block(v, run_node(runs[last]), true)) {
       mark(end_run, false, k);
       add(end_run, !right_start, inline_edge(v, el, true, base));
     }
@@ -325,7 +329,14 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
     node* n = run_node(runs[i]);
     element* chain[most];
     const bool inline_element = n && n->is_element() && !stands_as_box(v, static_cast<element*>(n));
-    const int count = n && !inline_element ? inline_chain(v, n, e, chain, most) : 0;
+    // An empty inline element's own character stands inside the element:
+    // its edges open and close around it.
+    const bool empty_inline = inline_element && is_empty_inline_piece(runs[i].chars(chars), n) && n->parent_element();
+    int count = n && !inline_element ? inline_chain(v, n, e, chain, most) : 0;
+    if (empty_inline) {
+      count = inline_chain(v, n, e, chain, most - 1);
+      chain[count++] = static_cast<element*>(n);
+    }
     int same = 0;
     while (same < count && same < open_count && chain[same] == open[same]) ++same;
     // The elements the run leaves end with the run before it; those it
