@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
@@ -206,6 +207,63 @@ TEST(HeadlessViewPaint, InlineBoxesOfALineLieOverTheTextOfTheLinesAbove) {
         if (p.r > 160 && p.g < 100 && p.b < 100) ++red;
       }
     EXPECT_EQ(red > 0, r.want_red) << red << " red pixels " << s.write_png("inline_box_order");
+    v->set_doc(nullptr);
+  }
+}
+
+// An inline element with no content has its box in its line: its side
+// edges take room and its background and border are painted there, its
+// line-height reaches the line box, and the empty first or last part of an
+// inline split around a block is a line of its own; one without side edges makes
+// no line where nothing else stands.
+TEST(HeadlessViewPaint, EmptyInlineElementsHaveTheirBoxesInTheLine) {
+  const int W = 200, H = 100;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("empty_inline");
+  struct probe {
+    int x, y, r, g, b;
+  };
+  struct row {
+    const char* body;
+    std::vector<probe> probes;
+    const char* why;
+  };
+  const row rows[] = {
+      {"<div style='line-height: 20px'><span style='margin-left: 30px; border-left: 10px solid rgb(0,0,255); "
+       "padding-right: 20px; background-color: rgb(0,128,0)'></span></div>",
+       {{5, 10, 255, 255, 255}, {35, 10, 0, 0, 255}, {50, 10, 0, 128, 0}, {65, 10, 255, 255, 255}},
+       "the margin, then the border and the padding with the background, then nothing"},
+      {"<div style='line-height: 10px; font-size: 10px; color: rgb(0,0,255); background-color: rgb(0,0,255)'>"
+       "<span style='line-height: 60px'></span>X</div>",
+       {{100, 50, 0, 0, 255}, {100, 70, 255, 255, 255}},
+       "the empty element's line-height makes the line 60 pixels high"},
+      {"<div style='background-color: rgb(0,0,255)'><span style='line-height: 60px'></span></div>"
+       "<div style='height: 20px; background-color: rgb(255,0,0)'></div>",
+       {{100, 10, 255, 0, 0}, {100, 30, 255, 255, 255}},
+       "alone and without side edges: no line, the block after it at the top"},
+      {"<div style='line-height: 20px'><span style='border-left: 10px solid rgb(0,0,255)'>"
+       "<div style='height: 20px; background-color: rgb(255,0,0)'></div></span></div>",
+       {{5, 10, 0, 0, 255}, {50, 10, 255, 255, 255}, {50, 30, 255, 0, 0}},
+       "the empty first part of a split inline is a line with its start border, the block below it"},
+      {"<div style='line-height: 20px'><span style='border-right: 10px solid rgb(0,0,255)'>"
+       "<div style='height: 20px; background-color: rgb(255,0,0)'></div></span></div>",
+       {{50, 10, 255, 0, 0}, {5, 30, 0, 0, 255}, {50, 30, 255, 255, 255}},
+       "and the empty last part a line with its end border, below the block"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string page =
+        std::string("<html><body style='margin:0; font-size: 20px; background-color: rgb(255,255,255)'>") + r.body +
+        "</body></html>";
+    test::xgl_surface s(W, H);
+    tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+    ASSERT_TRUE(v);
+    for (const probe& p : r.probes) {
+      const gool::argb got = s.pixel(p.x, p.y);
+      EXPECT_TRUE(is(got, p.r, p.g, p.b)) << "at " << p.x << "," << p.y << ": " << int(got.r) << "," << int(got.g)
+                                          << "," << int(got.b) << " (" << s.write_png("empty_inline") << ")";
+    }
     v->set_doc(nullptr);
   }
 }

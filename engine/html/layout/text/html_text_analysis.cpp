@@ -173,14 +173,15 @@ node* displayed_neighbour(view* v, tool::slice<tool::handle<node>> content, int 
 }
 
 // Whether the anonymous block `a` holds the first part of the split
-// inline e: the box laid out after it is e's.
+// inline e: no box laid out before it is e's (the boxes after it may not
+// be made yet while it is).
 bool is_first_part_of(element* a, element* e) {
   element* p = a->parent_element();
   if (!p || !p->ldata || !p->ldata->is_of_type(block::layout_data::class_id())) return true;
   const tool::array<tool::handle<element>>& boxes = static_cast<block::layout_data*>(p->ldata.ptr())->children;
-  const int at = a->flags.layout_index;
-  if (at < 0 || at >= boxes.size() || boxes[at].ptr() != a) return true;
-  return at + 1 < boxes.size() && boxes[at + 1]->is_descendant_of(e, false);
+  for (int i = 0; i < boxes.size() && boxes[i].ptr() != a; ++i)
+    if (boxes[i]->is_descendant_of(e, false)) return false;
+  return true;
 }
 
 // Whether a piece holds more than collapsible spaces (which a line drops

@@ -238,7 +238,8 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
   bool nested = false;
   for (int i = 0; i < run_count && !nested; ++i) {
     node* n = run_node(runs[i]);
-    nested = n && n->parent_element() != e;
+    // An empty inline element of the block's own stands for its box.
+    nested = n && (n->parent_element() != e || is_empty_inline_piece(runs[i].chars(chars), n));
   }
   if (!nested) return;
   tool::inline_buffer<uint8_t, 256> takes{uint32_t(run_count)};
