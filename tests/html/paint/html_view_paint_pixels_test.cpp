@@ -268,4 +268,44 @@ TEST(HeadlessViewPaint, EmptyInlineElementsHaveTheirBoxesInTheLine) {
   }
 }
 
+// An inline element's background reaches over the side edges of the
+// elements inside it, and theirs stop at their edges: an element around
+// one with side edges paints its background as a box, and the band of a
+// piece leaves out the room of the edges of the elements around its own.
+TEST(HeadlessViewPaint, AnInlineBackgroundLiesUnderTheEdgesOfTheElementsInside) {
+  const int W = 200, H = 40;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("inline_backgrounds");
+  const char* white = "background-color: rgb(255,255,255); color: rgb(255,255,255)";
+  struct row {
+    const char* outer;  // the outer element's declarations after its black background
+    const char* inner;  // the inner one's after its white background and text
+    int black_x, white_x;
+    const char* why;
+  } rows[] = {
+      {"", "margin-left: 100px", 50, 150, "the outer background under the inner element's margin"},
+      {"padding-left: 100px", "", 50, 150, "the outer padding beside the inner element's text"},
+      {"padding-right: 100px", "", 150, 20, "and on its end side, after the text"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string page = std::string(
+                                 "<html><body style='margin:0; font-size: 20px; line-height: 40px; "
+                                 "background-color: rgb(0,0,255)'><span style='background-color: rgb(0,0,0); ") +
+                             r.outer + "'><span style='" + white + "; " + r.inner +
+                             "'>XXXXX</span></span></body></html>";
+    test::xgl_surface s(W, H);
+    tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+    ASSERT_TRUE(v);
+    const gool::argb b = s.pixel(r.black_x, 20), w = s.pixel(r.white_x, 20);
+    const std::string png = s.write_png("inline_backgrounds");
+    EXPECT_TRUE(is(b, 0, 0, 0)) << "at " << r.black_x << ": " << int(b.r) << "," << int(b.g) << "," << int(b.b) << " ("
+                                << png << ")";
+    EXPECT_TRUE(is(w, 255, 255, 255)) << "at " << r.white_x << ": " << int(w.r) << "," << int(w.g) << "," << int(w.b)
+                                      << " (" << png << ")";
+    v->set_doc(nullptr);
+  }
+}
+
 }  // namespace
