@@ -485,7 +485,7 @@ int text_flow::append_text(view* v, tool::array<char16_t>& out) const {
     node* n = run_node(r);
     if (r.is_object(text) && n && n->is_element())
       static_cast<element*>(n)->collect_text(v, out);
-    else
+    else if (!is_empty_inline_piece(r.chars(text), n))  // a box without text
       out.push(r.chars(text));
   }
   return runs.size();
