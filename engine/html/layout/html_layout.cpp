@@ -19,6 +19,7 @@
 #include "engine/html/layout/html_svg_element.h"
 #include "engine/html/layout/html_table_anonymous.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -313,9 +314,43 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
   // stands between them at this element's width. The inline's text keeps
   // its style, and the lines of each run are drawn inside a part of its
   // inline box (its start edge on the first part, its end on the last).
+  //
+  // A part of a split inline with nothing in it (the block is the inline's
+  // first or last content) still has a line of its own when the part's
+  // side edge takes room: the element itself stands for that part in the
+  // content, and the text analysis gives it its empty box there.
   struct unfold {
+    // Nothing is shown before the first block of e (after its last, with
+    // `from_end`), inline boxes that split around it looked into.
+    static bool part_empty(view* v, element* e, bool from_end, int depth = 0) {
+      if (depth > 32) return false;
+      // The element's ::before comes first and its ::after last: one that
+      // is a block ends (or starts) the empty part, an inline one is
+      // content of it.
+      const css_content* pc = e->generated_content();
+      element* near_side = pc ? (from_end ? pc->after : pc->before).ptr() : nullptr;
+      element* far_side = pc ? (from_end ? pc->before : pc->after).ptr() : nullptr;
+      if (near_side && !node_collapsed(v, near_side)) return starts_part(v, near_side, from_end, depth);
+      const int n = e->children.size();
+      for (int k = 0; k < n; ++k) {
+        node* c = e->children[from_end ? n - 1 - k : k];
+        if (node_blank(c) || node_collapsed(v, c)) continue;
+        if (!c->is_element()) return false;
+        return starts_part(v, static_cast<element*>(c), from_end, depth);
+      }
+      return far_side && !node_collapsed(v, far_side) && starts_part(v, far_side, from_end, depth);
+    }
+    // Whether the first shown content c of a part leaves the part empty:
+    // it is a block, or an inline split around a block with nothing before
+    // that block.
+    static bool starts_part(view* v, element* c, bool from_end, int depth) {
+      if (c->is_out_of_flow(v) || c->float_side(v) != 0) return false;
+      if (c->splits_around_block(v)) return part_empty(v, c, from_end, depth + 1);
+      return !c->is_inline_level(v);
+    }
     static void into(view* v, element* e, bool as_text, tool::array<tool::handle<node>>& out, bool split = false) {
       const css_content* pc = split ? e->generated_content() : nullptr;
+      if (split && tflow::inline_edge(v, e, false, 0) != 0 && part_empty(v, e, false)) out.push(e);
       if (pc && pc->before) out.push(pc->before.ptr());
       for (int i = 0; i < e->children.size(); ++i) {
         node* c = e->children[i];
@@ -329,6 +364,7 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
           out.push(c);
       }
       if (pc && pc->after) out.push(pc->after.ptr());
+      if (split && tflow::inline_edge(v, e, true, 0) != 0 && part_empty(v, e, true)) out.push(e);
     }
     static bool unfolds(view* v, const element* c, bool as_text) {
       const kw::display display = kw::display(used_style_of(v, c).layout().display);

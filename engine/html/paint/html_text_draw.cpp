@@ -7,6 +7,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/text/html_text_analysis.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_record.h"
@@ -75,6 +76,11 @@ bool has_inline_box(view* v, element* e, const style& s) {
   return pixel_width(v, e, s.margin[0]) != 0 || pixel_width(v, e, s.margin[2]) != 0;
 }
 
+// Whether an inline element's side edges take room in its line.
+bool has_side_edges(view* v, element* e) {
+  return tflow::inline_edge(v, e, false, 0) != 0 || tflow::inline_edge(v, e, true, 0) != 0;
+}
+
 // The element a piece's text or inline box belongs to: the element that
 // holds its node, the parent of an inline box.
 element* piece_owner(const gool::tflow::glyph_run& run, view* v) {
@@ -124,12 +130,17 @@ gool::color_v run_background_color(const gool::tflow::glyph_run& run, view* v, e
     if (own->background_color.is_defined()) return own->background_color;
   }
   gool::color_v found;
+  bool inner_edges = false;
   walk_inline_ancestors(run, v, block, [&](element* e) {
     const style& s = used_style_of(v, e);
     const gool::color_v c = s.background_color;
-    if (!c.is_defined()) return false;
-    // An element that paints its own inline box paints its background.
-    if (!has_inline_box(v, e, s)) found = c;
+    if (!c.is_defined()) {
+      inner_edges = inner_edges || has_side_edges(v, e) || has_inline_box(v, e, s);
+      return false;
+    }
+    // An element that paints its own inline box paints its background,
+    // and so does one around an element with side edges.
+    if (!has_inline_box(v, e, s) && !inner_edges) found = c;
     return true;
   });
   return found;
@@ -250,7 +261,15 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
   element* chain[most];
   for (int i = first; i <= last; ++i) {
     const glyph_run& run = flow->glyph_runs[i];
-    const int count = tflow::inline_chain(v, tflow::piece_node(run), element_, chain, most);
+    int count = tflow::inline_chain(v, tflow::piece_node(run), element_, chain, most);
+    // An empty inline element's own character stands inside its box.
+    const int r = run_of_glyph(*flow, run.first_glyph);
+    node* n = tflow::piece_node(run);
+    if (r >= 0 && n && n->is_element() && static_cast<element*>(n)->flows_inline(v) &&
+        tflow::is_empty_inline_piece(flow->runs[r].chars(flow->text), n)) {
+      count = tflow::inline_chain(v, n, element_, chain, most - 1);
+      chain[count++] = static_cast<element*>(n);
+    }
     if (run.line >= uint32_t(flow->lines.size()) || count == 0) continue;
     // A line break box takes no room where it stands (after the line's
     // last piece, at whichever end its level puts it): it widens no box.
@@ -260,7 +279,6 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
     // The elements whose start edges and those whose end edges stand
     // beside the piece's run, when the piece holds the glyph beside which
     // the flow gave them room (text_flow::apply_inline_edges).
-    const int r = run_of_glyph(*flow, run.first_glyph);
     const gool::tflow::text_run* tr = r >= 0 ? &flow->runs[r] : nullptr;
     const bool edges = tr && r < flow->run_edges.size();
     const uint32_t opening = edges ? flow->run_edges[r].opens : 0;
@@ -272,6 +290,12 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
     // The outermost element's edges lie outside the others' on either
     // side.
     float room_left = 0, room_right = 0;
+    // An element with a background around one with side edges paints it
+    // as a box: a band of its text would not reach over those edges.
+    bool edges_inside[most] = {};
+    for (int k = count - 1; k > 0; --k)
+      edges_inside[k - 1] =
+          edges_inside[k] || has_side_edges(v, chain[k]) || has_inline_box(v, chain[k], used_style_of(v, chain[k]));
     for (int k = 0; k < count; ++k) {
       element* e = chain[k];
       const bool right_start = tflow::starts_at_right(v, e);
@@ -302,7 +326,10 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
           found = true;
           break;
         }
-      if (found || !has_inline_box(v, e, used_style_of(v, e))) continue;
+      if (found) continue;
+      const style& es = used_style_of(v, e);
+      const bool coloured = es.background_color.is_defined() && !es.background_color.is_transparent();
+      if (!has_inline_box(v, e, es) && !(coloured && edges_inside[k])) continue;
       fragments.push(fragment{e, k, run.line, x1, x2, opens, closes, i});
     }
   }
@@ -469,7 +496,23 @@ recti text_draw_ctx::glyph_band(float x, float y, const glyph_run& run) const {
 }
 
 void text_draw_ctx::draw_run_background(float x, float y, const glyph_run& run, gool::color_v color) {
-  v->fill_run_background(gfx, *flow, run, glyph_band(x, y, run), color.to_argb());
+  // The room the flow gave inline edges beside the piece's end glyphs
+  // belongs to the elements around the coloured one (an element painted
+  // as a band has no side edges, nor has anything inside it): the band
+  // leaves it to them.
+  float left = 0, right = 0;
+  const uint32_t end = run.first_glyph + run.glyph_count;
+  for (const tflow::text_flow::edge_room& r : flow->edge_rooms) {
+    if (r.glyph >= end) break;
+    if (r.glyph < run.first_glyph || r.object) continue;
+    left += r.left;
+    right += r.right;
+  }
+  recti band = glyph_band(x, y, run);
+  band.p1.x += int(std::lround(left));
+  band.p2.x -= int(std::lround(right));
+  if (band.p2.x <= band.p1.x) return;
+  v->fill_run_background(gfx, *flow, run, band, color.to_argb());
 }
 
 void text_draw_ctx::draw_glyphs(float x, float y, const glyph_run& run) {

@@ -380,6 +380,19 @@ tool::ustring interned_wide(document* doc, const tool::ustring& text) {
   return index < 0 ? text : doc->wide_pool.get(index);
 }
 
+bool is_negative_amount(const tool::value& v) {
+  length_v l;
+  if (!l.from_value(v, LENGTH_DIP)) return false;
+  switch (l.unit) {
+    case unit_type::undefined:
+    case unit_type::keyword:
+    case unit_type::expression:
+    case unit_type::sp:
+    case unit_type::size_step: return false;
+    default: return l.num() < 0;
+  }
+}
+
 tool::string interned_narrow(document* doc, const tool::string& text) {
   if (!doc) return text;
   const int index = doc->string_pool.intern(text);

@@ -5,12 +5,15 @@
 // the text; a column's picture is placed in the column's box, as tall as
 // the table's rows in every section; collapsed borders meeting at a grid
 // point show the winner among them all at the corner; a border side given
-// as inherit draws the parent's side.
+// as inherit draws the parent's side; an empty inline element has its box
+// in its line, and an inline background lies under the edges of the
+// elements inside it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_attribute_change.h"
@@ -403,6 +406,112 @@ TEST(HeadlessViewPaint, ABorderSideGivenAsInheritDrawsTheParentsSide) {
       s.gfx->fill_rect(gool::argb(255, 0, 255, 255), gool::recti(0, 0, W, H));
       paint_whole(v, s);
     }
+    v->set_doc(nullptr);
+  }
+}
+
+// An inline element with no content has its box in its line: its side
+// edges take room and its background and border are painted there, its
+// line-height reaches the line box, and the empty first or last part of an
+// inline split around a block is a line of its own; one without side edges makes
+// no line where nothing else stands.
+TEST(HeadlessViewPaint, EmptyInlineElementsHaveTheirBoxesInTheLine) {
+  const int W = 200, H = 100;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("empty_inline");
+  struct probe {
+    int x, y, r, g, b;
+  };
+  struct row {
+    const char* body;
+    std::vector<probe> probes;
+    const char* why;
+  };
+  const row rows[] = {
+      {"<div style='line-height: 20px'><span style='margin-left: 30px; border-left: 10px solid rgb(0,0,255); "
+       "padding-right: 20px; background-color: rgb(0,128,0)'></span></div>",
+       {{5, 10, 255, 255, 255}, {35, 10, 0, 0, 255}, {50, 10, 0, 128, 0}, {65, 10, 255, 255, 255}},
+       "the margin, then the border and the padding with the background, then nothing"},
+      {"<div style='line-height: 10px; font-size: 10px; color: rgb(0,0,255); background-color: rgb(0,0,255)'>"
+       "<span style='line-height: 60px'></span>X</div>",
+       {{100, 50, 0, 0, 255}, {100, 70, 255, 255, 255}},
+       "the empty element's line-height makes the line 60 pixels high"},
+      {"<div style='background-color: rgb(0,0,255)'><span style='line-height: 60px'></span></div>"
+       "<div style='height: 20px; background-color: rgb(255,0,0)'></div>",
+       {{100, 10, 255, 0, 0}, {100, 30, 255, 255, 255}},
+       "alone and without side edges: no line, the block after it at the top"},
+      {"<div style='line-height: 20px'><span style='border-left: 10px solid rgb(0,0,255)'>"
+       "<div style='height: 20px; background-color: rgb(255,0,0)'></div></span></div>",
+       {{5, 10, 0, 0, 255}, {50, 10, 255, 255, 255}, {50, 30, 255, 0, 0}},
+       "the empty first part of a split inline is a line with its start border, the block below it"},
+      {"<div style='line-height: 20px'><span style='border-right: 10px solid rgb(0,0,255)'>"
+       "<div style='height: 20px; background-color: rgb(255,0,0)'></div></span></div>",
+       {{50, 10, 255, 0, 0}, {5, 30, 0, 0, 255}, {50, 30, 255, 255, 255}},
+       "and the empty last part a line with its end border, below the block"},
+      {"<style>#g::before { display: block; content: ''; height: 20px; background-color: rgb(255,0,0) }</style>"
+       "<div style='line-height: 20px'><span id='g' style='border-left: 10px solid rgb(0,0,255)'></span></div>",
+       {{5, 10, 0, 0, 255}, {50, 10, 255, 255, 255}, {50, 30, 255, 0, 0}},
+       "a ::before displayed as a block splits its inline as a child block does: the empty first part is a line"},
+      {"<style>#g::before { display: block; content: ''; height: 20px; background-color: rgb(255,0,0) }</style>"
+       "<div style='line-height: 20px'><span id='g' style='border-right: 10px solid rgb(0,0,255)'>"
+       "<span style='display: none'>x</span></span></div>",
+       {{50, 10, 255, 0, 0}, {5, 30, 0, 0, 255}, {50, 30, 255, 255, 255}},
+       "and the part after it, holding nothing shown, a line with the end border below the generated block"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string page =
+        std::string("<html><body style='margin:0; font-size: 20px; background-color: rgb(255,255,255)'>") + r.body +
+        "</body></html>";
+    test::xgl_surface s(W, H);
+    tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+    ASSERT_TRUE(v);
+    for (const probe& p : r.probes) {
+      const gool::argb got = s.pixel(p.x, p.y);
+      EXPECT_TRUE(is(got, p.r, p.g, p.b)) << "at " << p.x << "," << p.y << ": " << int(got.r) << "," << int(got.g)
+                                          << "," << int(got.b) << " (" << s.write_png("empty_inline") << ")";
+    }
+    v->set_doc(nullptr);
+  }
+}
+
+// An inline element's background reaches over the side edges of the
+// elements inside it, and theirs stop at their edges: an element around
+// one with side edges paints its background as a box, and the band of a
+// piece leaves out the room of the edges of the elements around its own.
+TEST(HeadlessViewPaint, AnInlineBackgroundLiesUnderTheEdgesOfTheElementsInside) {
+  const int W = 200, H = 40;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("inline_backgrounds");
+  const char* white = "background-color: rgb(255,255,255); color: rgb(255,255,255)";
+  struct row {
+    const char* outer;  // the outer element's declarations after its black background
+    const char* inner;  // the inner one's after its white background and text
+    int black_x, white_x;
+    const char* why;
+  } rows[] = {
+      {"", "margin-left: 100px", 50, 150, "the outer background under the inner element's margin"},
+      {"padding-left: 100px", "", 50, 150, "the outer padding beside the inner element's text"},
+      {"padding-right: 100px", "", 150, 20, "and on its end side, after the text"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string page = std::string(
+                                 "<html><body style='margin:0; font-size: 20px; line-height: 40px; "
+                                 "background-color: rgb(0,0,255)'><span style='background-color: rgb(0,0,0); ") +
+                             r.outer + "'><span style='" + white + "; " + r.inner +
+                             "'>XXXXX</span></span></body></html>";
+    test::xgl_surface s(W, H);
+    tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+    ASSERT_TRUE(v);
+    const gool::argb b = s.pixel(r.black_x, 20), w = s.pixel(r.white_x, 20);
+    const std::string png = s.write_png("inline_backgrounds");
+    EXPECT_TRUE(is(b, 0, 0, 0)) << "at " << r.black_x << ": " << int(b.r) << "," << int(b.g) << "," << int(b.b) << " ("
+                                << png << ")";
+    EXPECT_TRUE(is(w, 255, 255, 255)) << "at " << r.white_x << ": " << int(w.r) << "," << int(w.g) << "," << int(w.b)
+                                      << " (" << png << ")";
     v->set_doc(nullptr);
   }
 }

@@ -478,6 +478,10 @@ TEST_F(StyleProperty, DeclarationSequences) {
       {"font-family: Arial, \"\", serif", true, "font_family=Arial,serif", "an empty name adds no comma"},
       {"page-break-before: 250%", true, "page_break_before=100", "clamped"},
       {"float: left; float: center", true, "float_value=1", "an unknown side keeps the float"},
+      {"font-size: 12px; font-size: -0.5in", true, "font_size=12px", "a negative font size keeps the old one"},
+      {"font-size: 2em; font-size: -10%", true, "font_size=2em", "so does a negative percentage"},
+      {"font-size: -1", true, "", "and a negative number"},
+      {"font-size: 0", true, "font_size=0dip", "no size is a size"},
   };
   for (const row& r : rows) {
     bool result = !r.result;

@@ -5,6 +5,7 @@
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/html_block.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/tool/tl_assert.h"
@@ -171,6 +172,28 @@ node* displayed_neighbour(view* v, tool::slice<tool::handle<node>> content, int 
   return nullptr;
 }
 
+// Whether the anonymous block `a` holds the first part of the split
+// inline e: no box laid out before it is e's (the boxes after it may not
+// be made yet while it is).
+bool is_first_part_of(element* a, element* e) {
+  element* p = a->parent_element();
+  if (!p || !p->ldata || !p->ldata->is_of_type(block::layout_data::class_id())) return true;
+  const tool::array<tool::handle<element>>& boxes = static_cast<block::layout_data*>(p->ldata.ptr())->children;
+  for (int i = 0; i < boxes.size() && boxes[i].ptr() != a; ++i)
+    if (boxes[i]->is_descendant_of(e, false)) return false;
+  return true;
+}
+
+// Whether a piece holds more than collapsible spaces (which a line drops
+// where nothing else stands beside them).
+bool shows_content(tool::slice<char16_t> piece, bool collapse) {
+  for (char16_t ch : piece)
+    if (!collapse || !is_collapsible_space(ch)) return true;
+  return false;
+}
+
+bool has_side_edges(view* v, element* e) { return inline_edge(v, e, false, 0) != 0 || inline_edge(v, e, true, 0) != 0; }
+
 bool is_br_box(const element* e) {
   if (e->is_br()) return true;
   const int tag = e->tag.val();
@@ -189,6 +212,11 @@ char16_t map_backslash(char16_t c, tool::slice<char16_t> language) {
 }
 
 bool is_collapsible_space(char16_t c) { return c < 0x100 && c != 0xA0 && tool::is_space(c); }
+
+bool is_empty_inline_piece(tool::slice<char16_t> piece, const node* n) {
+  return piece.length == 1 && (piece[0] == empty_inline_char || piece[0] == empty_inline_end_char) && n &&
+         n->is_element();
+}
 
 // --- collecting -------------------------------------------------------------------------
 
@@ -237,6 +265,7 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
           default: TOOL_ASSERT(false); break;
         }
         tool::array<text_mark> marks;
+        if (shows_content(copy, collapse)) ++pieces_taken;
         out(copy, marks_of(t, 0, uint32_t(copy.size()), marks), n);
         note_last(copy);
         continue;
@@ -246,6 +275,7 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
         uint32_t k = 0;
         while (k < chars.length && is_collapsible_space(chars[k])) ++k;
         tool::array<text_mark> marks;
+        if (shows_content(tool::slice<char16_t>(chars.start + k, chars.length - k), collapse)) ++pieces_taken;
         out(tool::slice<char16_t>(chars.start + k, chars.length - k), marks_of(t, k, chars.length - k, marks), n);
         note_last(tool::slice<char16_t>(chars.start + k, chars.length - k));
         continue;
@@ -255,6 +285,7 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       if (collapse && paragraph_end && i + 1 == content.length)
         while (chars.length && is_collapsible_space(chars[chars.length - 1])) --chars.length;
       tool::array<text_mark> marks;
+      if (shows_content(chars, collapse)) ++pieces_taken;
       out(chars, marks_of(t, 0, chars.length, marks), n);
       note_last(chars);
       continue;
@@ -268,8 +299,18 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       e->set_owner(c);
       trim = true;
       static const char16_t break_char[1] = {0};
+      ++pieces_taken;
       out(tool::slice<char16_t>(break_char, 1), tool::slice<text_mark>(), n);
       in_word = false;
+      continue;
+    }
+    if (e->flows_inline(v) && c->is_synthetic() && e->splits_around_block(v)) {
+      // An inline split around a block stands in an anonymous block's
+      // content for an empty part of itself (html_layout.cpp): its first
+      // part when the block after this one is its own, else its last.
+      const char16_t& part = is_first_part_of(c, e) ? empty_inline_char : empty_inline_end_char;
+      ++pieces_taken;
+      out(tool::slice<char16_t>(&part, 1), tool::slice<text_mark>(), n);
       continue;
     }
     if (e->flows_inline(v)) {
@@ -278,12 +319,23 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       e->collect_layout_content(v, inner);
       // A line break that ends the element's content trims the text after
       // the element as well.
+      const uint32_t before = pieces_taken;
       if (collect_pieces(v, e, inner, out, paragraph_end && i + 1 == content.length)) trim = true;
+      if (pieces_taken == before && !is_br_box(e)) {
+        // An inline element with no content still has a box in the line:
+        // one zero-width joiner of its own gives the line its font and
+        // line-height, and its edges their place.
+        // Only one with side edges is content of the elements around it:
+        // an element holding nothing but edgeless empty ones is empty too.
+        out(tool::slice<char16_t>(&empty_inline_char, 1), tool::slice<text_mark>(), n);
+        if (has_side_edges(v, e)) ++pieces_taken;
+      }
       continue;
     }
     e->set_owner(c);
     trim = false;
     static const char16_t object_char[1] = {0};
+    ++pieces_taken;
     out(tool::slice<char16_t>(object_char, 1), tool::slice<text_mark>(), n);
     in_word = false;
   }
@@ -378,11 +430,20 @@ void text_analysis::split_collapsing(node* d, tool::slice<char16_t> t, tool::sli
   split_into_runs(d, t, marks, p, out, true, [&](uint32_t& i, const text_mark& m) {
     uint32_t source = i;
     const char16_t c0 = t[i];
-    if (is_collapsible_space(c0)) {
+    if (is_empty_inline_piece(t, d)) {
+      // An empty inline element's character stands between spaces without
+      // parting them: a space after it collapses with one before it.
+      const bool after_space = !p.size() || p.last() == u' ' || (p.size() == space_seen_at && space_before_empty);
+      p.push(c0);
+      ++i;
+      space_seen_at = uint32_t(p.size());
+      space_before_empty = after_space;
+    } else if (is_collapsible_space(c0)) {
       // One space stands for the sequence (none at the paragraph's start,
-      // nor after the space a sequence of the piece before became); its
-      // source is the sequence's last space.
-      if (p.size() && p.last() != u' ') p.push(u' ');
+      // nor after the space a sequence of the piece before became, nor
+      // after an empty inline element standing after either); its source
+      // is the sequence's last space.
+      if (p.size() && p.last() != u' ' && !(p.size() == space_seen_at && space_before_empty)) p.push(u' ');
       while (i < t.length && is_collapsible_space(t[i]) && same_mark(mark_at(marks, i), m)) source = i++;
     } else if (tool::is_space(c0)) {
       while (i < t.length && tool::is_space(t[i]) && !is_collapsible_space(t[i]) && same_mark(mark_at(marks, i), m))
@@ -401,11 +462,34 @@ void text_analysis::collect_paragraph(view* v, element* c, tool::slice<tool::han
   const run_receiver add = [this](node* n, uint32_t start, uint32_t length, uint32_t node_offset, text_mark mark) {
     append_run(n, start, length, node_offset, mark);
   };
-  collect_pieces(v, c, content, [&](tool::slice<char16_t> t, tool::slice<text_mark> marks, node* n) {
+  auto take = [&](tool::slice<char16_t> t, tool::slice<text_mark> marks, node* n) {
     if (collapse)
       split_collapsing(n, t, marks, paragraph, add, language);
     else
       split_preserving(n, t, marks, paragraph, add, language);
+  };
+  // An empty inline element without side edges only adds its line-height
+  // to a line that holds something else: held back until content follows
+  // it, and dropped where its line holds nothing more (a line of nothing
+  // but such elements has no height).
+  tool::array<node*> held;
+  bool line_has_content = false;
+  space_seen_at = 0;
+  space_before_empty = false;
+  collect_pieces(v, c, content, [&](tool::slice<char16_t> t, tool::slice<text_mark> marks, node* n) {
+    if (is_empty_inline_piece(t, n)) {
+      element* e = static_cast<element*>(n);
+      if (!has_side_edges(v, e) && !line_has_content) {
+        held.push(n);
+        return;
+      }
+    }
+    if (shows_content(t, collapse)) {
+      for (node* h : held) take(tool::slice<char16_t>(&empty_inline_char, 1), tool::slice<text_mark>(), h);
+      held.clear();
+      line_has_content = !(n && n->is_element() && static_cast<element*>(n)->is_br());
+    }
+    take(t, marks, n);
   });
   positions.size(paragraph.size());
   text = paragraph;

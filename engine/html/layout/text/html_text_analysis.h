@@ -7,7 +7,8 @@
 //     boundaries dropped (blank text at the start of the content, after a
 //     line break, and between two cells, rows or row groups of the line,
 //     elements not shown passed over), inline elements descended into,
-//     and one U+0000 standing for each atomic inline element;
+//     one U+0000 standing for each atomic inline element, and one
+//     empty_inline_char for each inline element with no content;
 //  2. append each piece to the paragraph text, keeping white space
 //     (split_preserving: a line feed ends a run, CR LF and a lone CR become
 //     one line feed) or collapsing it (split_collapsing: a run of
@@ -76,6 +77,17 @@ void capitalize(tool::writable_slice<char16_t> text, bool in_word = false);
 char16_t map_backslash(char16_t c, tool::slice<char16_t> language);
 // Collapsible white space (see above).
 bool is_collapsible_space(char16_t c);
+// The character an inline element with no content stands for in its
+// paragraph (a zero-width joiner, which neither breaks a line nor parts
+// the words around it), its run's node being the element; and whether a
+// piece is that character of an element.
+constexpr char16_t empty_inline_char = 0x200D;
+// The character of the empty last part of an inline split around a block
+// (a zero-width non-joiner), which takes only the element's end edges; the
+// empty first part is an empty_inline_char, which takes only its start
+// edges.
+constexpr char16_t empty_inline_end_char = 0x200C;
+bool is_empty_inline_piece(tool::slice<char16_t> piece, const node* n);
 
 class text_analysis : public tool::resource {
  public:
@@ -148,6 +160,14 @@ class text_analysis : public tool::resource {
   // that capitalization goes on across inline elements ("T<span>his").
   void note_last(tool::slice<char16_t> piece);
   bool in_word = false;
+  // The pieces with characters handed out so far: an inline element whose
+  // content adds none is empty.
+  uint32_t pieces_taken = 0;
+  // Where the paragraph stood after the last empty inline element's
+  // character, and whether a space (or the paragraph's start) stood
+  // before it.
+  uint32_t space_seen_at = 0;
+  bool space_before_empty = false;
 };
 
 }  // namespace tflow

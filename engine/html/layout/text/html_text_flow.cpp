@@ -238,7 +238,8 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
   bool nested = false;
   for (int i = 0; i < run_count && !nested; ++i) {
     node* n = run_node(runs[i]);
-    nested = n && n->parent_element() != e;
+    // An empty inline element of the block's own stands for its box.
+    nested = n && (n->parent_element() != e || is_empty_inline_piece(runs[i].chars(chars), n));
   }
   if (!nested) return;
   tool::inline_buffer<uint8_t, 256> takes{uint32_t(run_count)};
@@ -310,11 +311,15 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
     // anonymous block) has its start edge only where the box starts, its
     // end edge only where it ends.
     const bool split = e->is_synthetic() && el->splits_around_block(v);
-    if (!split || !el->continues_past_block(v, run_node(runs[first]), false)) {
+    // An empty part of a split inline stands as the element itself, its
+    // character telling which part it is.
+    const bool empty_part = split && run_node(runs[first]) == el;
+    const bool first_part = empty_part && runs[first].length && chars[runs[first].start] == empty_inline_char;
+    if (empty_part ? first_part : !split || !el->continues_past_block(v, run_node(runs[first]), false)) {
       mark(start_run, true, k);
       add(start_run, right_start, inline_edge(v, el, false, base));
     }
-    if (!split || !el->continues_past_block(v, run_node(runs[last]), true)) {
+    if (empty_part ? !first_part : !split || !el->continues_past_block(v, run_node(runs[last]), true)) {
       mark(end_run, false, k);
       add(end_run, !right_start, inline_edge(v, el, true, base));
     }
@@ -325,7 +330,14 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
     node* n = run_node(runs[i]);
     element* chain[most];
     const bool inline_element = n && n->is_element() && !stands_as_box(v, static_cast<element*>(n));
-    const int count = n && !inline_element ? inline_chain(v, n, e, chain, most) : 0;
+    // An empty inline element's own character stands inside the element:
+    // its edges open and close around it.
+    const bool empty_inline = inline_element && is_empty_inline_piece(runs[i].chars(chars), n) && n->parent_element();
+    int count = n && !inline_element ? inline_chain(v, n, e, chain, most) : 0;
+    if (empty_inline) {
+      count = inline_chain(v, n, e, chain, most - 1);
+      chain[count++] = static_cast<element*>(n);
+    }
     int same = 0;
     while (same < count && same < open_count && chain[same] == open[same]) ++same;
     // The elements the run leaves end with the run before it; those it
@@ -473,7 +485,7 @@ int text_flow::append_text(view* v, tool::array<char16_t>& out) const {
     node* n = run_node(r);
     if (r.is_object(text) && n && n->is_element())
       static_cast<element*>(n)->collect_text(v, out);
-    else
+    else if (!is_empty_inline_piece(r.chars(text), n))  // a box without text
       out.push(r.chars(text));
   }
   return runs.size();

@@ -228,7 +228,8 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   element* inline_element_at(view* v, const text_pos& c) const;
   // A white-space position other than U+00A0.
   bool is_space(uint32_t pos) const;
-  // The flow's text, an inline element's own text in its place. Answers
+  // The flow's text, an inline element's own text in its place (an empty
+  // inline element's character left out). Answers
   // the number of runs.
   int append_text(view* v, tool::array<char16_t>& out) const;
   // The bookmark's position lies in text of this flow.

@@ -10,20 +10,6 @@ namespace {
 
 using call = property_call;
 
-// Paddings, widths and heights, and their limits, are never negative: a declaration that gives
-// one a negative amount is ignored, so the value it would replace stays.
-bool is_negative_amount(const tool::value& v) {
-  length_v l;
-  if (!l.from_value(v, LENGTH_DIP)) return false;
-  switch (l.unit) {
-    case unit_type::undefined:
-    case unit_type::keyword:
-    case unit_type::expression:
-    case unit_type::sp:
-    case unit_type::size_step: return false;
-    default: return l.num() < 0;
-  }
-}
 bool any_negative_amount(const call& c) {
   for (int i = 0; i < c.count(); ++i)
     if (is_negative_amount(c.item(i))) return true;

@@ -54,6 +54,13 @@ template <class E> bool set_keyword_in_place(tool::int_v& field, const tool::val
 
 inline bool set_length_field(length_v& field, const tool::value& v, int mode) { return field.from_value(v, mode); }
 
+// An amount below zero: a length, percentage or number under 0 (a keyword,
+// an expression, a flexible or a size-step length is no amount). Paddings,
+// widths and heights, their limits and font sizes are never negative: a
+// declaration that gives one a negative amount is ignored, so the value it
+// would replace stays.
+bool is_negative_amount(const tool::value& v);
+
 inline void set_fresh_length(length_v& field, const tool::value& v) {
   length_v l;
   l.from_value(v, LENGTH_NUMBER);

@@ -71,6 +71,12 @@ bool letter_spacing(call& c) {
   return true;
 }
 
+// A font is never less than nothing tall: a negative size is ignored.
+bool font_size(call& c) {
+  if (!is_negative_amount(c.item(0))) set_length_field(c.s.font_size, c.item(0), LENGTH_DIP);
+  return true;
+}
+
 bool line_height(call& c) {
   parse_line_height(c.s.line_height, c.item(0));
   return true;
@@ -114,7 +120,7 @@ const property_binding bindings[] = {
     {CSS_COLOR, text_color},
     {CSS_FONT, font},
     {CSS_FONT_FAMILY, font_family},
-    {CSS_FONT_SIZE, length_handler<&style::font_size, LENGTH_DIP>},
+    {CSS_FONT_SIZE, font_size},
     {CSS_FONT_STYLE, keyword_handler<kw::font_style, &style::font_style>},
     {CSS_FONT_VARIANT, font_variant},
     {CSS_FONT_VARIANT_LIGATURES, font_variant_ligatures},

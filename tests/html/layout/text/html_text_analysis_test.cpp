@@ -205,6 +205,50 @@ TEST(TextAnalysis, SpacesAtInlineElementEdges) {
   EXPECT_EQ(g.collect(), "a<0><0> b = a@0|<0>@0|<0>@0| b@0");
 }
 
+// An inline element with no content stands in its paragraph as one
+// zero-width joiner run of its own node, so that its line-height and its
+// edges reach the line: an element with side edges always, one without
+// only where its line holds something more than collapsible spaces. Spaces
+// on both sides of it collapse into one.
+TEST(TextAnalysis, EmptyInlineElements) {
+  enum : int { PLAIN, SIDE_MARGIN, SIDE_PADDING, TOP_PADDING };
+  struct row {
+    const char* why;
+    const char16_t* before;  // null: no text
+    int edges;
+    const char16_t* after;   // null: no text
+    bool br_before = false;  // a line break before the element
+    const char* expected;
+  } rows[] = {
+      {"beside text", nullptr, PLAIN, u"X", false, "<200D>X = <200D>@0|X@0"},
+      {"after text", u"X", PLAIN, nullptr, false, "X<200D> = X@0|<200D>@0"},
+      {"alone: no line", nullptr, PLAIN, nullptr, false, " = "},
+      {"among spaces alone: no line", u"  ", PLAIN, u" ", false, " = "},
+      {"alone after a break: no line", u"a", PLAIN, nullptr, true, "a<0> = a@0|<0>@0"},
+      {"alone with a side margin", nullptr, SIDE_MARGIN, nullptr, false, "<200D> = <200D>@0"},
+      {"alone with a side padding", nullptr, SIDE_PADDING, nullptr, false, "<200D> = <200D>@0"},
+      {"a top padding is no side edge", nullptr, TOP_PADDING, nullptr, false, " = "},
+      {"between spaces: one space", u"a ", PLAIN, u" b", false, "a <200D>b = a @0|<200D>@0|b@1"},
+      {"between words: no space", u"a", PLAIN, u"b", false, "a<200D>b = a@0|<200D>@0|b@0"},
+  };
+  for (const row& r : rows) {
+    paragraph_fixture f;
+    if (r.before) f.text(r.before);
+    if (r.br_before) f.inline_el(html::tag::T_BR, 1);
+    html::element* span = f.inline_el(html::tag::T_SPAN, 1);
+    html::style& s = dravin_test::own_style(span);
+    s.display = 1;
+    if (r.edges == SIDE_MARGIN) s.margin[0] = dravin_test::len("10px");
+    if (r.edges == SIDE_PADDING) s.padding[2] = dravin_test::len("4px");
+    if (r.edges == TOP_PADDING) s.padding[1] = dravin_test::len("4px");
+    if (r.after) f.text(r.after);
+    EXPECT_EQ(f.collect(), r.expected) << r.why;
+    // The element's own run is its node's.
+    for (const text_analysis::linked_run& l : f.analysis->runs)
+      if (narrow(l.run.chars(f.paragraph)) == "<200D>") EXPECT_EQ(l.run.node.ptr(), span) << r.why;
+  }
+}
+
 // The preserving split ends a run at a line feed and at a change of mark,
 // and keeps the marks in step after a CR LF pair.
 TEST(TextAnalysis, SplitPreservingFollowsMarks) {

@@ -529,11 +529,16 @@ TEST(TextBlockContent, TextNameAndFocus) {
       "<p id=q>ab <b>cd</b></p>"
       "<p id=t> First </p>"
       "<p id=n aria-labelledby='a1 none a2'>x <span id=a1> First </span>y<b id=a2>Second</b></p>"
-      "<p id=l aria-label='Label'>y</p>");
+      "<p id=l aria-label='Label'>y</p>"
+      "<p id=e><span style='padding: 0 4px'></span>x<span></span>y</p>");
   text_block* q = page.block(u"q");
   ASSERT_NE(q, nullptr);
   // The pseudo-elements once each, an inline box by its own text.
   EXPECT_EQ(page.text(q), "<ab cd>");
+  // Empty inline elements have boxes in the line but no text.
+  text_block* e = page.block(u"e");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(page.text(e), "xy");
   EXPECT_TRUE(q->has_text(page.v));
   tool::ustring name;
   // aria-labelledby: the texts of the elements it names (in the text block)
