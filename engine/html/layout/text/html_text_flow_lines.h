@@ -51,7 +51,10 @@ struct chunk {
   element* inline_element = nullptr;  // the chunk is this inline element
   float width = 0;                    // without its trailing white space
   float space = 0;                    // the trailing white space
-  bool must_break = false;            // a line break follows the chunk
+  // How much wider the inline element's margin box is than its exact
+  // width for its lengths being rounded to whole pixels one by one.
+  float rounding = 0;
+  bool must_break = false;  // a line break follows the chunk
 };
 
 // What filling one line finds: the free range of the line (floats placed
