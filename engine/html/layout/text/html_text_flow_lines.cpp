@@ -87,23 +87,24 @@ bool base_free(const length_v& l) {
 
 // How much wider than its exact width an inline element's margin box is
 // for its parts being rounded to whole pixels one by one: the declared
-// width (when the box has it) and the horizontal margins, borders and
-// paddings given as font-relative or absolute lengths.
-float rounding_excess(view* v, element* el) {
+// width (when the box has it; a percentage of the block's width, as the
+// element was sized) and the horizontal margins, borders and paddings
+// given as font-relative or absolute lengths.
+float rounding_excess(view* v, element* block, element* el) {
   const style& s = used_style_of(v, el);
   const gool::geom::size_t<int> none(0, 0);
   float excess = 0;
-  const auto add = [&](const length_v& l) {
-    if (!base_free(l)) return;
-    pixels p(v, el, l, none);
+  const auto add = [&](const length_v& l, gool::geom::size_t<int> base) {
+    pixels p(v, el, l, base);
     excess += float(p.width()) - p.eval_x();
   };
-  if (base_free(s.width) && pixels(v, el, s.width, none).width() == el->dim().x) add(s.width);
-  for (int side : {0, 2}) {
-    add(s.margin[side]);
-    add(s.outer_padding(side));
-    add(s.used_border_width(side));
-  }
+  const gool::geom::size_t<int> container(block->dim().x, 0);
+  const bool percent = s.width.unit == unit_type::pr;
+  if ((base_free(s.width) || percent) && pixels(v, el, s.width, percent ? container : none).width() == el->dim().x)
+    add(s.width, percent ? container : none);
+  for (int side : {0, 2})
+    for (const length_v* l : {&s.margin[side], &s.outer_padding_ref(side), &s.used_border_width_ref(side)})
+      if (base_free(*l)) add(*l, none);
   return excess;
 }
 
@@ -190,7 +191,7 @@ bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, c
       float left, right;
       f.object_room(f.glyph_of(cursor), left, right);
       out.width = float(size_inline_element(v, e, el)) + left + right;
-      out.rounding = rounding_excess(v, el);
+      out.rounding = rounding_excess(v, e, el);
     }
     out.must_break = el->is_line_break_box();
     f.next_cluster(out.next);
