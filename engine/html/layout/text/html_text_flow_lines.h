@@ -11,8 +11,9 @@
 // levels play no part here, lines are reordered when they are arranged
 // (html_text_flow_arrange.h). An inline element's width is its whole-pixel
 // margin box; a line still takes it when the exact widths of its lengths
-// (ems of a fractional font size) fit the block's exact width, so boxes
-// that exactly fill a line do not wrap for their rounding.
+// (ems of a fractional font size, halves of an odd width) fit the block's
+// exact width, so boxes that exactly fill a line do not wrap for their
+// rounding.
 //
 // Of each position's break byte only the condition after it and the white
 // space bit (through text_flow::is_space) are read.
