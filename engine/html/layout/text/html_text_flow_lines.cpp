@@ -67,6 +67,58 @@ int size_inline_element(view* v, element* block, element* el) {
   return el->margin_box(v).width();
 }
 
+// Whether a length measures the same whatever box it is taken of: a
+// font-relative or absolute one.
+bool base_free(const length_v& l) {
+  switch (l.unit) {
+    case unit_type::em:
+    case unit_type::ex:
+    case unit_type::rem:
+    case unit_type::ch:
+    case unit_type::px:
+    case unit_type::in:
+    case unit_type::cm:
+    case unit_type::mm:
+    case unit_type::pt:
+    case unit_type::pc:
+    case unit_type::dip: return true;
+    default: return false;
+  }
+}
+
+// How much wider than its exact width an inline element's margin box is
+// for its parts being rounded to whole pixels one by one: the declared
+// width (when the box has it; a percentage of the block's width, as the
+// element was sized) and the horizontal margins, borders and paddings
+// given as font-relative or absolute lengths.
+float rounding_excess(view* v, element* block, element* el) {
+  const style& s = used_style_of(v, el);
+  const gool::geom::size_t<int> none(0, 0);
+  float excess = 0;
+  const auto add = [&](const length_v& l, gool::geom::size_t<int> base) {
+    pixels p(v, el, l, base);
+    excess += float(p.width()) - p.eval_x();
+  };
+  const gool::geom::size_t<int> container(block->dim().x, 0);
+  const bool percent = s.width.unit == unit_type::pr;
+  if ((base_free(s.width) || percent) && pixels(v, el, s.width, percent ? container : none).width() == el->dim().x)
+    add(s.width, percent ? container : none);
+  for (int side : {0, 2})
+    for (const length_v* l : {&s.margin[side], &s.outer_padding_ref(side), &s.used_border_width_ref(side)})
+      if (base_free(*l)) add(*l, none);
+  return excess;
+}
+
+// How much wider than its whole-pixel width the block's exact content
+// width is, when its width is a font-relative or absolute length it took
+// (negative when it was rounded up); 0 otherwise.
+float width_lost(view* v, element* e) {
+  const style& s = used_style_of(v, e);
+  if (!base_free(s.width)) return 0;
+  pixels p(v, e, s.width, gool::geom::size_t<int>(0, 0));
+  return p.width() == e->dim().x ? p.eval_x() - float(p.width()) : 0;
+}
+
 }  // namespace
 
 void line_fill::clear() {
@@ -135,7 +187,7 @@ bool space_collapses_at_line_start(text_flow& f, view* v, const text_pos& c) {
 
 bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& cursor, chunk& out,
                 float limit, bool place_tabs) {
-  out.width = out.space = 0;
+  out.width = out.space = out.rounding = 0;
   out.must_break = false;
   out.inline_element = nullptr;
   out.next = cursor;
@@ -150,6 +202,7 @@ bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, c
       float left, right;
       f.object_room(f.glyph_of(cursor), left, right);
       out.width = float(size_inline_element(v, e, el)) + left + right;
+      out.rounding = rounding_excess(v, e, el);
     }
     out.must_break = el->is_line_break_box();
     f.next_cluster(out.next);
@@ -211,6 +264,8 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
   float available = float(line.x_range.length());
   const float limit = mode.break_words ? (mode.break_all ? 1.0f : available) : no_limit;
   float last_space = 0;
+  float line_rounding = 0;  // the rounding excess of the inline elements taken
+  const float lost = width_lost(v, e);
   int count = 0;
   // The chunks of the line's own content: a float and white space that
   // collapses away hold no place in the line, so a float met before any
@@ -257,7 +312,12 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
         continue;
       }
     }
-    if (wrap && line_width + ch.width - available > 0) {
+    // The inline elements' whole-pixel widths may sum to more than the
+    // line although their exact widths fit the block's exact width: the
+    // line takes them then (to within a 64th, the float sums' error).
+    const float over = line_width + ch.width - available;
+    const float excess = line_rounding + ch.rounding;
+    if (wrap && over > 0 && !(excess > 0 && over - excess <= lost + 1.0f / 64)) {
       if (count == 0 && forced) {
         // Taken although it overflows: it still counts in the line's
         // width, so that alignment sees it.
@@ -273,6 +333,7 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
     ++count;
     if (el || ch.width > 0 || !mode.collapse) ++content;
     line_width += ch.width + ch.space;
+    line_rounding += ch.rounding;
     last_space = ch.space;
     cursor = ch.next;
     if (ch.must_break) break;

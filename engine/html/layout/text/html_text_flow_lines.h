@@ -9,7 +9,11 @@
 // waits already; an absolutely positioned one takes no room. Widths are
 // sums of the shaped advances (nothing is shaped again): scripts and bidi
 // levels play no part here, lines are reordered when they are arranged
-// (html_text_flow_arrange.h).
+// (html_text_flow_arrange.h). An inline element's width is its whole-pixel
+// margin box; a line still takes it when the exact widths of its lengths
+// (ems of a fractional font size, halves of an odd width) fit the block's
+// exact width, so boxes that exactly fill a line do not wrap for their
+// rounding.
 //
 // Of each position's break byte only the condition after it and the white
 // space bit (through text_flow::is_space) are read.
@@ -51,7 +55,10 @@ struct chunk {
   element* inline_element = nullptr;  // the chunk is this inline element
   float width = 0;                    // without its trailing white space
   float space = 0;                    // the trailing white space
-  bool must_break = false;            // a line break follows the chunk
+  // How much wider the inline element's margin box is than its exact
+  // width for its lengths being rounded to whole pixels one by one.
+  float rounding = 0;
+  bool must_break = false;  // a line break follows the chunk
 };
 
 // What filling one line finds: the free range of the line (floats placed

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
@@ -523,6 +524,74 @@ TEST(TextBlockContent, InlineEdgesStandBesideTheVisibleText) {
 // What a text block answers about its content: its text with the
 // pseudo-elements', whether it shows any, its accessible name, and who
 // takes the focus for it.
+// Inline boxes sized in ems of a font that is no whole number of pixels
+// (12.5pt, 16 2/3 px), or in percentages, are laid in a block sized in
+// those ems. A box
+// stays on the line when the exact widths of the boxes taken fit the
+// block's exact width, however their whole-pixel widths add up; the oracle
+// breaks the row of exact widths as the lines of a flow break.
+TEST(TextBlockContent, BoxesWhoseExactWidthsFitALineShareIt) {
+  struct row {
+    double block_em;
+    std::vector<double> box;  // each box's width, in `unit`
+    const char* unit;         // "em" or "%"
+    double padding_em;        // on both sides of every box
+    const char* why;
+  } rows[] = {
+      {8, {4, 4}, "em", 0, "two halves of the block: 66.67 px each, rounded up to 67, in 133.33"},
+      {8, {2, 2}, "em", 1, "halves made of a width and paddings that each round up"},
+      {10, {3.33, 3.33, 3.33}, "em", 0, "three boxes that just fit in a block rounded up"},
+      {7.97, {4, 4}, "em", 0, "a block rounded up holds no more than its exact width"},
+      {6, {3, 3}, "em", 0, "whole pixels: 50 and 50 in 100"},
+      {8, {4.1, 4}, "em", 0, "boxes whose exact widths pass the block's move down"},
+      {8, {4, 4, 4}, "em", 0, "the third half goes to a line of its own"},
+      {8, {4, 4.05}, "em", 0, "over by less than the rounding of the boxes but over all the same"},
+      {8, {50, 50}, "%", 0, "two halves in percent: 66.5 px each of the whole-pixel block, rounded up"},
+      {8.06, {25, 25, 25, 25}, "%", 0, "four quarters of a block of 134 px, each rounded up to 34"},
+      {8, {50, 51}, "%", 0, "percentages that pass the block move down"},
+  };
+  const double em = 12.5 * 96 / 72;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    // The oracle: the lines the exact widths make.
+    std::vector<int> want_line;
+    double used = 0;
+    int line = 0;
+    const bool percent = std::string(r.unit) == "%";
+    for (double w : r.box) {
+      const double box = (percent ? w / 100 * r.block_em : w + 2 * r.padding_em) * em;
+      if (used > 0 && used + box > r.block_em * em + 1e-6) {
+        ++line;
+        used = 0;
+      }
+      used += box;
+      want_line.push_back(line);
+    }
+    char sheet[256];
+    std::snprintf(sheet, sizeof sheet,
+                  "<style>body { margin: 0 } p { margin: 0; font-size: 12.5pt; line-height: 20px; width: %gem }"
+                  " span { display: inline-block; height: 10px; padding: 0 %gem }</style><p id=p>",
+                  r.block_em, r.padding_em);
+    std::string markup = sheet;
+    for (size_t i = 0; i < r.box.size(); ++i) {
+      char box[96];
+      std::snprintf(box, sizeof box, "<span id=b%zu style=\"width: %g%s\"></span>", i, r.box[i], r.unit);
+      markup += box;
+    }
+    text_page page(markup + "</p>");
+    text_block* tb = page.block(u"p");
+    ASSERT_NE(tb, nullptr);
+    for (size_t i = 0; i < r.box.size(); ++i) {
+      const std::u16string id = u"b" + std::u16string(1, char16_t(u'0' + i));
+      html::element* b =
+          static_cast<html::element*>(page.d.ptr())->find_by_id(tool::make_slice(id.c_str()), true, false);
+      ASSERT_NE(b, nullptr);
+      ASSERT_TRUE(b->ldata);
+      EXPECT_EQ(b->ldata->pos.y / 20, want_line[i]) << "box " << i;
+    }
+  }
+}
+
 TEST(TextBlockContent, TextNameAndFocus) {
   text_page page(
       "<style>#q::before { content: '<' } #q::after { content: '>' } #q b { display: inline-block }</style>"
