@@ -195,7 +195,13 @@ bool is_collapsible_space(char16_t c) { return c < 0x100 && c != 0xA0 && tool::i
 void text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content,
                                    const piece_receiver& out) {
   in_word = false;
-  collect_pieces(v, c, content, out, true);
+  last_out = nullptr;
+  // Spaces trimmed away after a line break leave the break the last piece.
+  const piece_receiver noted = [&](tool::slice<char16_t> t, tool::slice<text_mark> marks, node* n) {
+    if (t.length) last_out = n;
+    out(t, marks, n);
+  };
+  collect_pieces(v, c, content, noted, true);
 }
 
 bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content,
@@ -212,8 +218,10 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       if (collapse && is_space_only_text(t)) {
         // What stands before the text in the lines: the content before it
         // (generated content included), else its element's earlier
-        // sibling.
+        // sibling, else, for text that opens an inline element, what the
+        // paragraph took last before the element.
         node* before = i ? content[i - 1].ptr() : t->prev_sibling();
+        if (!before) before = last_out;
         if (!before || before->is_br()) continue;
         // Blank text between parts of one table (cells in a line, the
         // elements not shown between them passed over) is no content of

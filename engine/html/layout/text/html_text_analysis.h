@@ -148,6 +148,9 @@ class text_analysis : public tool::resource {
   // that capitalization goes on across inline elements ("T<span>his").
   void note_last(tool::slice<char16_t> piece);
   bool in_word = false;
+  // The node of the piece handed out last in the paragraph: what stands
+  // before blank text that opens an inline element.
+  node* last_out = nullptr;
 };
 
 }  // namespace tflow

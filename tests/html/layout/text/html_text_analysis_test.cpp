@@ -205,6 +205,53 @@ TEST(TextAnalysis, SpacesAtInlineElementEdges) {
   EXPECT_EQ(g.collect(), "a<0><0> b = a@0|<0>@0|<0>@0| b@0");
 }
 
+// Blank text that opens an inline element (spans nested `depth` deep, the
+// innermost holding only a space) stands after what the paragraph took
+// before the element: after a word it is the word's space, which a space
+// after the element then joins; at the paragraph's start or after a line
+// break (blank text trimmed after it too) it is nothing.
+TEST(TextAnalysis, BlankTextOpeningInlineElements) {
+  enum : int { TEXT, START, AFTER_BR, AFTER_BR_AND_BLANK };
+  struct row {
+    int before;
+    int depth;
+    const char16_t* after;
+    const char* expected;
+  } rows[] = {
+      {TEXT, 1, u"y", "x y = x@0| @0|y@0"},
+      {TEXT, 3, u"y", "x y = x@0| @0|y@0"},
+      {TEXT, 1, u" y", "x y = x@0| @0|y@1"},
+      {TEXT, 2, u"  y", "x y = x@0| @0|y@2"},
+      {START, 1, u"y", "y = y@0"},
+      {START, 2, u" y", "y = y@1"},
+      {AFTER_BR, 1, u"y", "x<0>y = x@0|<0>@0|y@0"},
+      {AFTER_BR_AND_BLANK, 1, u"y", "x<0>y = x@0|<0>@0|y@0"},
+  };
+  for (const row& r : rows) {
+    paragraph_fixture f;
+    if (r.before != START) f.text(u"x");
+    if (r.before == AFTER_BR || r.before == AFTER_BR_AND_BLANK) {
+      // A BR that ends an element's content, and blank text after it.
+      html::element* holder = f.inline_el(html::tag::T_SPAN, 1);
+      html::element* br = f.dom.el("br", html::tag::T_BR);
+      holder->append_child(br, nullptr);
+      dravin_test::own_style(br).display = 1;
+      if (r.before == AFTER_BR_AND_BLANK) f.text(u"\n  ");
+    }
+    html::element* outer = f.inline_el(html::tag::T_SPAN, 1);
+    html::element* inner = outer;
+    for (int k = 1; k < r.depth; ++k) {
+      html::element* e = f.dom.el("nested" + std::to_string(k), html::tag::T_SPAN);
+      inner->append_child(e, nullptr);
+      dravin_test::own_style(e).display = 1;
+      inner = e;
+    }
+    inner->append_child(f.dom.tx("blank", u" "), nullptr);
+    f.text(r.after);
+    EXPECT_EQ(f.collect(), r.expected) << "depth " << r.depth << " after " << narrow(tool::make_slice(r.after));
+  }
+}
+
 // The preserving split ends a run at a line feed and at a change of mark,
 // and keeps the marks in step after a CR LF pair.
 TEST(TextAnalysis, SplitPreservingFollowsMarks) {
