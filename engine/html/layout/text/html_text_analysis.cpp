@@ -410,7 +410,10 @@ void text_analysis::collect_paragraph(view* v, element* c, tool::slice<tool::han
     append_run(n, start, length, node_offset, mark);
   };
   collect_pieces(v, c, content, [&](tool::slice<char16_t> t, tool::slice<text_mark> marks, node* n) {
-    if (collapse)
+    // A text keeps or collapses its white space as the element holding it
+    // says: a span of white-space normal inside a pre paragraph collapses.
+    const element* holder = n && n->is_text() ? n->parent_element() : nullptr;
+    if (holder ? style_code(used_style_of(v, holder).white_space) <= 1 : collapse)
       split_collapsing(n, t, marks, paragraph, add, language);
     else
       split_preserving(n, t, marks, paragraph, add, language);

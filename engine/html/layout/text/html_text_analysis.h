@@ -4,11 +4,12 @@
 //  1. walk a text block's content (collect_pieces) and hand every piece of
 //     text, with its character marks and its node, to a piece receiver:
 //     text-transform applied (to a copy), white space ignorable at node
-//     boundaries dropped (blank text at the start of the content, after a
-//     line break, and between two cells, rows or row groups of the line,
+//     boundaries dropped (blank text at the start of the content, also
+//     when it opens inline elements there, after a line break, and between two cells, rows or row groups of the line,
 //     elements not shown passed over), inline elements descended into,
 //     and one U+0000 standing for each atomic inline element;
-//  2. append each piece to the paragraph text, keeping white space
+//  2. append each piece to the paragraph text, as the white-space of the
+//     element holding the piece's text says: keeping white space
 //     (split_preserving: a line feed ends a run, CR LF and a lone CR become
 //     one line feed) or collapsing it (split_collapsing: a run of
 //     collapsible spaces becomes one space, none at the paragraph's start

@@ -145,8 +145,8 @@ TEST(TextAnalysis, CollectsParagraphs) {
 }
 
 // An inline box is laid out by the paragraph that holds it. An inline
-// element's content is collected under its own style (here pre: nothing is
-// trimmed), then split as the paragraph's mode says.
+// element's content is collected and split under its own style (here pre:
+// nothing is trimmed or collapsed).
 TEST(TextAnalysis, InlineContentUsesItsOwnStyle) {
   paragraph_fixture f;
   f.text(u"a  ");
@@ -154,10 +154,40 @@ TEST(TextAnalysis, InlineContentUsesItsOwnStyle) {
   html::text* inner = f.dom.tx("inner", u"  x");
   span->append_child(inner, nullptr);
   html::element* box = f.inline_el(html::tag::T_SPAN, 2);
-  // The paragraph collapses: the span's leading spaces follow the space
-  // that "a  " ends in, and make no second one.
-  EXPECT_EQ(f.collect(), "a x<0> = a@0| @2|x@2|<0>@0");
+  // The paragraph collapses "a  " to one space; the span's pre spaces
+  // are kept after it.
+  EXPECT_EQ(f.collect(), "a   x<0> = a@0| @2|  x@0|<0>@0");
   EXPECT_EQ(box->layout_parent(), f.p);
+}
+
+// Each text keeps or collapses its white space as its own element's
+// white-space says, whatever the paragraph's: spaces and line feeds of a
+// collapsing span inside a pre paragraph become single spaces, and a pre
+// span keeps its spaces inside a collapsing paragraph.
+TEST(TextAnalysis, EachTextSplitsByItsElementsWhiteSpace) {
+  enum : int { NORMAL = 0, NOWRAP = 1, PRE = 2 };
+  struct row {
+    int paragraph, span;
+    const char16_t* before;
+    const char16_t* inside;
+    const char16_t* after;  // null: the span ends the paragraph
+    const char* expected;
+  } rows[] = {
+      {PRE, NORMAL, u"a  ", u"b   c\n d", nullptr, "a  b c d = a  @0|b@0| c@3| d@6"},
+      {PRE, NORMAL, u"a", u"\n  b", u"\nc", "a b<A>c = a@0| b@2|<A>@0|c@1"},
+      {NORMAL, PRE, u"a ", u"  b", u" c", "a   b c = a @0|  b@0| c@0"},
+      {NORMAL, PRE, u"a", u"b\nc", nullptr, "ab<A>c = a@0|b<A>@0|c@2"},
+      {NORMAL, NOWRAP, u"a ", u" b  c", nullptr, "a b c = a @0|b@1| c@3"},
+  };
+  for (const row& r : rows) {
+    paragraph_fixture f;
+    f.ps.white_space = r.paragraph;
+    f.text(r.before);
+    html::element* span = f.inline_el(html::tag::T_SPAN, 1, r.span);
+    span->append_child(f.dom.tx("inner", r.inside), nullptr);
+    if (r.after) f.text(r.after);
+    EXPECT_EQ(f.collect(), r.expected) << r.paragraph << " " << r.span << " " << narrow(tool::make_slice(r.inside));
+  }
 }
 
 // White space where inline elements meet: the last text of an element that
