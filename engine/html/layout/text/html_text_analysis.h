@@ -5,8 +5,9 @@
 //     text, with its character marks and its node, to a piece receiver:
 //     text-transform applied (to a copy), white space ignorable at node
 //     boundaries dropped (blank text at the start of the content, also
-//     when it opens inline elements there, after a line break, and between two cells, rows or row groups of the line,
-//     elements not shown passed over), inline elements descended into,
+//     when it opens inline elements there, after a line break, and
+//     between two cells, rows or row groups of the line, elements not
+//     shown passed over), inline elements descended into,
 //     and one U+0000 standing for each atomic inline element;
 //  2. append each piece to the paragraph text, as the white-space of the
 //     element holding the piece's text says: keeping white space
