@@ -3,6 +3,7 @@
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_flex_distribution.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_z_ctx.h"
@@ -29,6 +30,15 @@ bool is_open(const length_v& l) { return l.is_undefined() || l.is_keyword(LK_AUT
 
 int px_x(view* v, element* e, const length_v& l, size base) { return is_open(l) ? 0 : pixels(v, e, l, base).width(); }
 int px_y(view* v, element* e, const length_v& l, size base) { return is_open(l) ? 0 : pixels(v, e, l, base).height(); }
+
+// A vertical side and the margin beside it, summed exactly and rounded
+// once, as a flow stacks its lengths: a top of -0.5em and a margin of 1em
+// at a 26.67 pixel font place the border box 13 pixels down, as a margin
+// of 0.5em alone does, not 14 (-13 + 27).
+int side_with_margin(view* v, element* e, const length_v& side, size base, int margin, int8_t fraction) {
+  const int64_t exact = is_open(side) ? 0 : fine::of(double(pixels(v, e, side, base).eval_y()));
+  return fine::whole(exact + fine::of(margin, fraction));
+}
 
 // The block a positioned element is placed against: the view's document
 // for a fixed one, the containing block of an absolute one, else the
@@ -315,10 +325,12 @@ point element::place_positioned(view* v, element* ancestor) {
                         max_height_limit(v, room), pos);
     pos.y += d.margin.top;
   } else if (!is_open(top) && is_open(bottom)) {
-    pos.y = r.p1.y + px_y(v, this, top, room) + d.outer_top();
+    pos.y = r.p1.y + side_with_margin(v, this, top, room, d.margin.top, d.margin_top_fraction) + d.outer_top() -
+            d.margin.top;
     h = used_height(v, room);
   } else if (is_open(top) && !is_open(bottom)) {
-    const int edge = r.p2.y - px_y(v, this, bottom, room) - d.outer_bottom();
+    const int edge = r.p2.y - side_with_margin(v, this, bottom, room, d.margin.bottom, d.margin_bottom_fraction) -
+                     (d.outer_bottom() - d.margin.bottom);
     h = used_height(v, room);
     pos.y = edge - h;
   } else if (!open_y && (sized_y || replaced)) {

@@ -68,6 +68,10 @@ TEST_F(Positioned, AbsoluteBoxesAgainstTheContainingBlock) {
       {"width:50px; height:20px", "22,24 52x22", "no side: where the flow would have put it"},
       {"left:1*; right:1*; width:50px; top:0; height:20px", "96,7 52x22", "equal shares centre it: (220 - 52) / 2"},
       {"left:1*; right:3*; width:50px; top:0; height:20px", "54,7 52x22", "a quarter of the free room on the left"},
+      {"font-size:15px; top:0.3em; margin-top:0.3em; left:0; width:50px; height:20px", "12,16 52x22",
+       "a fractional top and margin are summed before rounding: 4.5 + 4.5 is 9, not 5 + 5"},
+      {"font-size:15px; bottom:0.3em; margin-bottom:0.3em; left:0; width:50px; height:20px", "12,96 52x22",
+       "a fractional bottom and margin likewise: 127 - 9 - 22"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);

@@ -220,10 +220,23 @@ bool is_empty_inline_piece(tool::slice<char16_t> piece, const node* n) {
 
 // --- collecting -------------------------------------------------------------------------
 
+void text_analysis::count_piece(tool::slice<char16_t> piece, bool collapse) {
+  if (shows_content(piece, collapse))
+    ++pieces_taken;
+  else if (piece.length && pieces_taken > 0)
+    ++spaces_kept;
+}
+
 void text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content,
                                    const piece_receiver& out) {
   in_word = false;
-  collect_pieces(v, c, content, out, true);
+  last_out = nullptr;
+  // Spaces trimmed away after a line break leave the break the last piece.
+  const piece_receiver noted = [&](tool::slice<char16_t> t, tool::slice<text_mark> marks, node* n) {
+    if (t.length) last_out = n;
+    out(t, marks, n);
+  };
+  collect_pieces(v, c, content, noted, true);
 }
 
 bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content,
@@ -240,8 +253,10 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       if (collapse && is_space_only_text(t)) {
         // What stands before the text in the lines: the content before it
         // (generated content included), else its element's earlier
-        // sibling.
+        // sibling, else, for text that opens an inline element, what the
+        // paragraph took last before the element.
         node* before = i ? content[i - 1].ptr() : t->prev_sibling();
+        if (!before) before = last_out;
         if (!before || before->is_br()) continue;
         // Blank text between parts of one table (cells in a line, the
         // elements not shown between them passed over) is no content of
@@ -265,7 +280,7 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
           default: TOOL_ASSERT(false); break;
         }
         tool::array<text_mark> marks;
-        if (shows_content(copy, collapse)) ++pieces_taken;
+        count_piece(copy, collapse);
         out(copy, marks_of(t, 0, uint32_t(copy.size()), marks), n);
         note_last(copy);
         continue;
@@ -275,7 +290,7 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
         uint32_t k = 0;
         while (k < chars.length && is_collapsible_space(chars[k])) ++k;
         tool::array<text_mark> marks;
-        if (shows_content(tool::slice<char16_t>(chars.start + k, chars.length - k), collapse)) ++pieces_taken;
+        count_piece(tool::slice<char16_t>(chars.start + k, chars.length - k), collapse);
         out(tool::slice<char16_t>(chars.start + k, chars.length - k), marks_of(t, k, chars.length - k, marks), n);
         note_last(tool::slice<char16_t>(chars.start + k, chars.length - k));
         continue;
@@ -285,7 +300,7 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       if (collapse && paragraph_end && i + 1 == content.length)
         while (chars.length && is_collapsible_space(chars[chars.length - 1])) --chars.length;
       tool::array<text_mark> marks;
-      if (shows_content(chars, collapse)) ++pieces_taken;
+      count_piece(chars, collapse);
       out(chars, marks_of(t, 0, chars.length, marks), n);
       note_last(chars);
       continue;
@@ -319,9 +334,12 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       e->collect_layout_content(v, inner);
       // A line break that ends the element's content trims the text after
       // the element as well.
-      const uint32_t before = pieces_taken;
+      const uint32_t before = pieces_taken, spaces_before = spaces_kept;
       if (collect_pieces(v, e, inner, out, paragraph_end && i + 1 == content.length)) trim = true;
-      if (pieces_taken == before && !is_br_box(e)) {
+      // An element whose only content is a space standing after content
+      // has that space in the line (trimmed at the line's end like any
+      // other).
+      if (pieces_taken == before && spaces_kept == spaces_before && !is_br_box(e)) {
         // An inline element with no content still has a box in the line:
         // one zero-width joiner of its own gives the line its font and
         // line-height, and its edges their place.
@@ -463,7 +481,10 @@ void text_analysis::collect_paragraph(view* v, element* c, tool::slice<tool::han
     append_run(n, start, length, node_offset, mark);
   };
   auto take = [&](tool::slice<char16_t> t, tool::slice<text_mark> marks, node* n) {
-    if (collapse)
+    // A text keeps or collapses its white space as the element holding it
+    // says: a span of white-space normal inside a pre paragraph collapses.
+    const element* holder = n && n->is_text() ? n->parent_element() : nullptr;
+    if (holder ? style_code(used_style_of(v, holder).white_space) <= 1 : collapse)
       split_collapsing(n, t, marks, paragraph, add, language);
     else
       split_preserving(n, t, marks, paragraph, add, language);

@@ -4,12 +4,14 @@
 //  1. walk a text block's content (collect_pieces) and hand every piece of
 //     text, with its character marks and its node, to a piece receiver:
 //     text-transform applied (to a copy), white space ignorable at node
-//     boundaries dropped (blank text at the start of the content, after a
-//     line break, and between two cells, rows or row groups of the line,
-//     elements not shown passed over), inline elements descended into,
-//     one U+0000 standing for each atomic inline element, and one
-//     empty_inline_char for each inline element with no content;
-//  2. append each piece to the paragraph text, keeping white space
+//     boundaries dropped (blank text at the start of the content, also
+//     when it opens inline elements there, after a line break, and
+//     between two cells, rows or row groups of the line, elements not
+//     shown passed over), inline elements descended into, one U+0000
+//     standing for each atomic inline element, and one empty_inline_char
+//     for each inline element with no content;
+//  2. append each piece to the paragraph text, as the white-space of the
+//     element holding the piece's text says: keeping white space
 //     (split_preserving: a line feed ends a run, CR LF and a lone CR become
 //     one line feed) or collapsing it (split_collapsing: a run of
 //     collapsible spaces becomes one space, none at the paragraph's start
@@ -168,6 +170,15 @@ class text_analysis : public tool::resource {
   // before it.
   uint32_t space_seen_at = 0;
   bool space_before_empty = false;
+  // The node of the piece handed out last in the paragraph: what stands
+  // before blank text that opens an inline element.
+  node* last_out = nullptr;
+  // The pieces of nothing but collapsible spaces handed out after content:
+  // they stand in the line until its end trims them.
+  uint32_t spaces_kept = 0;
+  // Counts a piece of text handed out: in pieces_taken when it shows
+  // content, else in spaces_kept when content came before it.
+  void count_piece(tool::slice<char16_t> piece, bool collapse);
 };
 
 }  // namespace tflow

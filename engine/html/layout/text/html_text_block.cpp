@@ -313,8 +313,11 @@ int text_block::layout_width(view* v, int width) {
     calc_intrinsic_widths(v);
     if (widens) w = tool::max(w, d.dim_min.x.val());
   }
+  // Lines that never wrap (nowrap, pre) are laid out at their max-content
+  // width in the same way: left to right only, so that a right-to-left
+  // block's unwrapped lines overflow at its left.
   const int ws = style_code(s.white_space);
-  if (ws == 1 || ws == 2) w = tool::max(w, d.dim_max.x.val());
+  if (widens && (ws == 1 || ws == 2)) w = tool::max(w, d.dim_max.x.val());
   // Lines that this width would break the same way are kept.
   if (d.dim_min.y.is_defined() && d.lines_key >= 0 && is_formatting_root(v) &&
       !(d.floats() && !d.floats()->is_empty()) && tflow::lines_hold_at(d, v, this, tool::max(width, w))) {

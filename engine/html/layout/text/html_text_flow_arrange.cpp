@@ -334,7 +334,14 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
   const int align = overflows ? (style_code(es.direction) == 1 ? ALIGN_RIGHT : ALIGN_LEFT) : resolve_text_align(es);
   switch (align) {
     case ALIGN_RIGHT: x = float(x2) - line_width; break;
-    case ALIGN_CENTER: x = float(x1) + (float(x2 - x1) - line_width) / 2; break;
+    case ALIGN_CENTER: {
+      // Less than a pixel of room is what rounding a box sized to its
+      // lines up to whole pixels leaves (a caption, a shrink-to-fit box):
+      // the line stays where it starts, as in a box of its exact width.
+      const float room = float(x2 - x1) - line_width;
+      if (room >= 1) x = float(x1) + room / 2;
+      break;
+    }
     case ALIGN_JUSTIFY:
       // The last line is not stretched; a right-to-left one is aligned
       // right.

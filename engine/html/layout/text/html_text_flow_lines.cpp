@@ -506,13 +506,21 @@ text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32
   return out;
 }
 
+namespace {
+// The whole pixels a measured width needs. Advances summed in floats run
+// a little past the exact sum (three glyphs of 16.67 pixels come to
+// 50.000004), so less than a 64th of a pixel over a whole one asks no
+// pixel more.
+int whole_pixels_for(float width) { return int(std::ceil(width - 1.0f / 64)); }
+}  // namespace
+
 void extent_widths(const text_flow::extent_count& x, const style& s, int& min_width, int& max_width) {
   const wrap_mode mode(s);
-  max_width = int(std::ceil(x.widest_line));
+  max_width = whole_pixels_for(x.widest_line);
   if (!mode.wrap)
     min_width = max_width;
   else
-    min_width = mode.break_words ? 10 : int(std::ceil(x.widest_chunk));
+    min_width = mode.break_words ? 10 : whole_pixels_for(x.widest_chunk);
 }
 
 void calc_intrinsic_widths(text_flow& f, view* v, element* e, int& min_width, int& max_width) {

@@ -145,8 +145,8 @@ TEST(TextAnalysis, CollectsParagraphs) {
 }
 
 // An inline box is laid out by the paragraph that holds it. An inline
-// element's content is collected under its own style (here pre: nothing is
-// trimmed), then split as the paragraph's mode says.
+// element's content is collected and split under its own style (here pre:
+// nothing is trimmed or collapsed).
 TEST(TextAnalysis, InlineContentUsesItsOwnStyle) {
   paragraph_fixture f;
   f.text(u"a  ");
@@ -154,10 +154,40 @@ TEST(TextAnalysis, InlineContentUsesItsOwnStyle) {
   html::text* inner = f.dom.tx("inner", u"  x");
   span->append_child(inner, nullptr);
   html::element* box = f.inline_el(html::tag::T_SPAN, 2);
-  // The paragraph collapses: the span's leading spaces follow the space
-  // that "a  " ends in, and make no second one.
-  EXPECT_EQ(f.collect(), "a x<0> = a@0| @2|x@2|<0>@0");
+  // The paragraph collapses "a  " to one space; the span's pre spaces
+  // are kept after it.
+  EXPECT_EQ(f.collect(), "a   x<0> = a@0| @2|  x@0|<0>@0");
   EXPECT_EQ(box->layout_parent(), f.p);
+}
+
+// Each text keeps or collapses its white space as its own element's
+// white-space says, whatever the paragraph's: spaces and line feeds of a
+// collapsing span inside a pre paragraph become single spaces, and a pre
+// span keeps its spaces inside a collapsing paragraph.
+TEST(TextAnalysis, EachTextSplitsByItsElementsWhiteSpace) {
+  enum : int { NORMAL = 0, NOWRAP = 1, PRE = 2 };
+  struct row {
+    int paragraph, span;
+    const char16_t* before;
+    const char16_t* inside;
+    const char16_t* after;  // null: the span ends the paragraph
+    const char* expected;
+  } rows[] = {
+      {PRE, NORMAL, u"a  ", u"b   c\n d", nullptr, "a  b c d = a  @0|b@0| c@3| d@6"},
+      {PRE, NORMAL, u"a", u"\n  b", u"\nc", "a b<A>c = a@0| b@2|<A>@0|c@1"},
+      {NORMAL, PRE, u"a ", u"  b", u" c", "a   b c = a @0|  b@0| c@0"},
+      {NORMAL, PRE, u"a", u"b\nc", nullptr, "ab<A>c = a@0|b<A>@0|c@2"},
+      {NORMAL, NOWRAP, u"a ", u" b  c", nullptr, "a b c = a @0|b@1| c@3"},
+  };
+  for (const row& r : rows) {
+    paragraph_fixture f;
+    f.ps.white_space = r.paragraph;
+    f.text(r.before);
+    html::element* span = f.inline_el(html::tag::T_SPAN, 1, r.span);
+    span->append_child(f.dom.tx("inner", r.inside), nullptr);
+    if (r.after) f.text(r.after);
+    EXPECT_EQ(f.collect(), r.expected) << r.paragraph << " " << r.span << " " << narrow(tool::make_slice(r.inside));
+  }
 }
 
 // White space where inline elements meet: the last text of an element that
@@ -390,6 +420,59 @@ TEST(TextAnalysis, RunListEdges) {
   an.set_current_run(7);
   EXPECT_TRUE(rec.only("false"));
   EXPECT_EQ(an.current_run, 0u);
+}
+
+// Blank text that opens an inline element (spans nested `depth` deep, the
+// innermost holding only a space) stands after what the paragraph took
+// before the element: after a word it is the word's space, which a space
+// after the element then joins, and the element's content; at the
+// paragraph's start or after a line break (blank text trimmed after it too)
+// it is nothing, and each element holding it is an empty one, whose own
+// character stands before the content after it.
+TEST(TextAnalysis, BlankTextOpeningInlineElements) {
+  enum : int { TEXT, START, AFTER_BR, AFTER_BR_AND_BLANK };
+  struct row {
+    int before;
+    int depth;
+    const char16_t* after;
+    const char* expected;
+  } rows[] = {
+      {TEXT, 1, u"y", "x y = x@0| @0|y@0"},
+      {TEXT, 3, u"y", "x y = x@0| @0|y@0"},
+      {TEXT, 1, u" y", "x y = x@0| @0|y@1"},
+      {TEXT, 2, u"  y", "x y = x@0| @0|y@2"},
+      {START, 1, u"y", "<200D>y = <200D>@0|y@0"},
+      {START, 2, u" y", "<200D><200D>y = <200D>@0|<200D>@0|y@1"},
+      {AFTER_BR, 1, u"y", "x<0><200D>y = x@0|<0>@0|<200D>@0|y@0"},
+      {AFTER_BR_AND_BLANK, 1, u"y", "x<0><200D>y = x@0|<0>@0|<200D>@0|y@0"},
+      // The element ends the paragraph: its space is its content, which the
+      // line's end trims, and no empty element's character stands after it.
+      {TEXT, 1, u"\n", "x  = x@0| @0"},
+      {TEXT, 3, u"\n", "x  = x@0| @0"},
+  };
+  for (const row& r : rows) {
+    paragraph_fixture f;
+    if (r.before != START) f.text(u"x");
+    if (r.before == AFTER_BR || r.before == AFTER_BR_AND_BLANK) {
+      // A BR that ends an element's content, and blank text after it.
+      html::element* holder = f.inline_el(html::tag::T_SPAN, 1);
+      html::element* br = f.dom.el("br", html::tag::T_BR);
+      holder->append_child(br, nullptr);
+      dravin_test::own_style(br).display = 1;
+      if (r.before == AFTER_BR_AND_BLANK) f.text(u"\n  ");
+    }
+    html::element* outer = f.inline_el(html::tag::T_SPAN, 1);
+    html::element* inner = outer;
+    for (int k = 1; k < r.depth; ++k) {
+      html::element* e = f.dom.el("nested" + std::to_string(k), html::tag::T_SPAN);
+      inner->append_child(e, nullptr);
+      dravin_test::own_style(e).display = 1;
+      inner = e;
+    }
+    inner->append_child(f.dom.tx("blank", u" "), nullptr);
+    f.text(r.after);
+    EXPECT_EQ(f.collect(), r.expected) << "depth " << r.depth << " after " << narrow(tool::make_slice(r.after));
+  }
 }
 
 }  // namespace

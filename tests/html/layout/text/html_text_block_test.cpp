@@ -30,7 +30,7 @@ using dravin_test::fixed_analyzer_scope;
 using dravin_test::text_flow_fixture;
 using html::text_block;
 
-enum { WS_NORMAL = 0, WS_NOWRAP = 1 };
+enum { WS_NORMAL = 0, WS_NOWRAP = 1, WS_PRE = 2 };
 
 int analyses = 0;
 void counting_analyzer(html::view* v, html::element* e, html::tflow::text_flow& flow,
@@ -171,6 +171,9 @@ TEST(TextBlock, WidthPassIsCachedPerWidth) {
       {"nowrap is laid out at its max-content width", WS_NOWRAP, 0, 30, 1, 80, 0},
       {"right to left at its own width: the long word overflows at the left", WS_NORMAL, 1, 5, 3, 5, -15},
       {"right to left, wrapping at the width: aligned right", WS_NORMAL, 1, 50, 2, 50, 0},
+      {"right to left, nowrap at its own width: the line overflows at the left", WS_NOWRAP, 1, 30, 1, 30, -50},
+      {"pre is laid out at its max-content width", WS_PRE, 0, 30, 1, 80, 0},
+      {"right to left, pre at its own width: the line overflows at the left", WS_PRE, 1, 30, 1, 30, -50},
   };
   for (const row& r : rows) {
     text_block_fixture f(r.width);

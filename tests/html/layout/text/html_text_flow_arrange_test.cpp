@@ -80,6 +80,33 @@ TEST(TextFlowArrange, InlineBoxValign) {
   }
 }
 
+// A centred line in a box its lines were sized to: the box is the line's
+// width rounded up to whole pixels, and less than a pixel of room left is
+// no room to centre in; a pixel or more centres the line, fractions kept.
+TEST(TextFlowArrange, CentringInRoundedUpBoxes) {
+  struct row {
+    float advance;
+    std::u16string text;
+    int width;
+    float x;
+  } rows[] = {
+      {13.33f, u"abc", 40, 0},  // 39.99 in 40
+      {10.2f, u"abcd", 41, 0},  // 40.8 in 41
+      {10, u"abcd", 40, 0},     // exactly its width
+      {10.25f, u"abcd", 42, 0.5f}, {10.2f, u"abcd", 51, 5.1f},
+  };
+  for (const row& r : rows) {
+    text_flow_fixture t(r.width);
+    t.style().text_align = ALIGN_CENTER;
+    dravin_test::shaped_piece piece = t.text(r.text);
+    piece.advance = r.advance;
+    t.shape({piece});
+    layout_lines(*t.flow, t.v(), t.p);
+    ASSERT_EQ(t.flow->glyph_runs.size(), 1) << r.width;
+    EXPECT_NEAR(t.flow->glyph_runs[0].x, r.x, 1e-4) << r.advance << " x " << r.text.size() << " in " << r.width;
+  }
+}
+
 TEST(TextFlowArrange, AlignmentAndJustification) {
   struct row {
     int text_align;

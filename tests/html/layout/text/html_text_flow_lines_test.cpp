@@ -60,6 +60,36 @@ TEST(TextFlowLines, BreaksAndIntrinsicWidths) {
   }
 }
 
+// Measured widths in whole pixels: a width a float sum carries past a
+// whole pixel by less than a 64th (three advances of 16.67 pixels) asks no
+// pixel more; anything beyond that, or short of the pixel, is rounded up.
+TEST(TextFlowLines, IntrinsicWidthsInWholePixels) {
+  struct row {
+    float measured;
+    int white_space;
+    int whole;
+  } rows[] = {
+      {16.666668f + 16.666668f + 16.666668f, WS_NORMAL, 50},
+      {50.004f, WS_NORMAL, 50},
+      {50.0f, WS_NORMAL, 50},
+      {49.99f, WS_NORMAL, 50},
+      {50.02f, WS_NORMAL, 51},
+      {50.5f, WS_NORMAL, 51},
+      {50.004f, WS_NOWRAP, 50},
+      {50.02f, WS_NOWRAP, 51},
+  };
+  for (const row& r : rows) {
+    text_flow_fixture t(100);
+    t.style().white_space = r.white_space;
+    html::tflow::text_flow::extent_count x;
+    x.widest_line = x.widest_chunk = r.measured;
+    int min_w = -1, max_w = -1;
+    html::tflow::extent_widths(x, t.style(), min_w, max_w);
+    EXPECT_EQ(max_w, r.whole) << r.measured;
+    EXPECT_EQ(min_w, r.whole) << r.measured;
+  }
+}
+
 TEST(TextFlowLines, TabStopDistance) {
   // Stops every 64 pixels (eight spaces of 8), or every 7 * 8.5 in a font
   // whose space is not a whole pixel.
