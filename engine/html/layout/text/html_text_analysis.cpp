@@ -213,6 +213,15 @@ char16_t map_backslash(char16_t c, tool::slice<char16_t> language) {
 
 bool is_collapsible_space(char16_t c) { return c < 0x100 && c != 0xA0 && tool::is_space(c); }
 
+namespace {
+// The piece is the character of a float or of an absolutely placed box.
+bool stands_out_of_flow(view* v, tool::slice<char16_t> piece, const node* n) {
+  if (piece.length != 1 || piece[0] != 0 || !n || !n->is_element()) return false;
+  const element* e = static_cast<const element*>(n);
+  return !e->is_br() && (e->float_kind(v) != 0 || e->is_out_of_flow(v));
+}
+}  // namespace
+
 bool is_empty_inline_piece(tool::slice<char16_t> piece, const node* n) {
   return piece.length == 1 && (piece[0] == empty_inline_char || piece[0] == empty_inline_end_char) && n &&
          n->is_element();
@@ -425,12 +434,24 @@ void text_analysis::split_preserving(node* d, tool::slice<char16_t> t, tool::sli
 }
 
 void text_analysis::split_collapsing(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
-                                     tool::array<char16_t>& p, const run_receiver& out,
-                                     tool::slice<char16_t> language) {
+                                     tool::array<char16_t>& p, const run_receiver& out, tool::slice<char16_t> language,
+                                     bool out_of_flow) {
   split_into_runs(d, t, marks, p, out, true, [&](uint32_t& i, const text_mark& m) {
     uint32_t source = i;
     const char16_t c0 = t[i];
-    if (is_empty_inline_piece(t, d)) {
+    if (out_of_flow) {
+      // A float's or an absolutely placed box's character stands between
+      // spaces without parting them: out of the flow, it is nothing of the
+      // line they stand in, so a space after it collapses with the one
+      // before it (or before the out-of-flow boxes just before it). A space
+      // at the start of a line is the line's to drop.
+      const bool after_space =
+          p.size() && (p.last() == u' ' || (p.last() == 0 && p.size() == space_seen_at && space_before_empty));
+      p.push(c0);
+      ++i;
+      space_seen_at = uint32_t(p.size());
+      space_before_empty = after_space;
+    } else if (is_empty_inline_piece(t, d)) {
       // An empty inline element's character stands between spaces without
       // parting them: a space after it collapses with one before it.
       const bool after_space = !p.size() || p.last() == u' ' || (p.size() == space_seen_at && space_before_empty);
@@ -464,7 +485,7 @@ void text_analysis::collect_paragraph(view* v, element* c, tool::slice<tool::han
   };
   auto take = [&](tool::slice<char16_t> t, tool::slice<text_mark> marks, node* n) {
     if (collapse)
-      split_collapsing(n, t, marks, paragraph, add, language);
+      split_collapsing(n, t, marks, paragraph, add, language, stands_out_of_flow(v, t, n));
     else
       split_preserving(n, t, marks, paragraph, add, language);
   };
