@@ -232,6 +232,7 @@ bool is_empty_inline_piece(tool::slice<char16_t> piece, const node* n) {
 void text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content,
                                    const piece_receiver& out) {
   in_word = false;
+  out_of_flow_taken = 0;
   collect_pieces(v, c, content, out, true);
 }
 
@@ -328,9 +329,13 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       e->collect_layout_content(v, inner);
       // A line break that ends the element's content trims the text after
       // the element as well.
-      const uint32_t before = pieces_taken;
+      const uint32_t before = pieces_taken, out_of_flow_before = out_of_flow_taken;
       if (collect_pieces(v, e, inner, out, paragraph_end && i + 1 == content.length)) trim = true;
-      if (pieces_taken == before && !is_br_box(e)) {
+      if (pieces_taken == before && out_of_flow_taken != out_of_flow_before && !has_side_edges(v, e)) {
+        // Floats or absolutely placed boxes alone in an element without
+        // side edges: the line holds them as it holds them outside it.
+        ++pieces_taken;
+      } else if (pieces_taken == before && !is_br_box(e)) {
         // An inline element with no content still has a box in the line:
         // one zero-width joiner of its own gives the line its font and
         // line-height, and its edges their place.
@@ -342,11 +347,19 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       continue;
     }
     e->set_owner(c);
-    trim = false;
     static const char16_t object_char[1] = {0};
-    ++pieces_taken;
-    out(tool::slice<char16_t>(object_char, 1), tool::slice<text_mark>(), n);
-    in_word = false;
+    const tool::slice<char16_t> object(object_char, 1);
+    // A float or an absolutely placed box is nothing of its line: the
+    // spaces after a line break still go after it, and an inline element
+    // holding only such boxes is empty.
+    if (stands_out_of_flow(v, object, e)) {
+      ++out_of_flow_taken;
+    } else {
+      trim = false;
+      ++pieces_taken;
+      in_word = false;
+    }
+    out(object, tool::slice<text_mark>(), n);
   }
   return trim;
 }
@@ -443,10 +456,10 @@ void text_analysis::split_collapsing(node* d, tool::slice<char16_t> t, tool::sli
       // A float's or an absolutely placed box's character stands between
       // spaces without parting them: out of the flow, it is nothing of the
       // line they stand in, so a space after it collapses with the one
-      // before it (or before the out-of-flow boxes just before it). A space
-      // at the start of a line is the line's to drop.
+      // before it (or before the out-of-flow boxes just before it), and
+      // one after it at the paragraph's start goes.
       const bool after_space =
-          p.size() && (p.last() == u' ' || (p.last() == 0 && p.size() == space_seen_at && space_before_empty));
+          !p.size() || p.last() == u' ' || (p.last() == 0 && p.size() == space_seen_at && space_before_empty);
       p.push(c0);
       ++i;
       space_seen_at = uint32_t(p.size());

@@ -166,6 +166,9 @@ class text_analysis : public tool::resource {
   // The pieces with characters handed out so far: an inline element whose
   // content adds none is empty.
   uint32_t pieces_taken = 0;
+  // The floats and absolutely placed boxes handed out so far, which are
+  // no content of their line.
+  uint32_t out_of_flow_taken = 0;
   // Where the paragraph stood after the last empty inline element's
   // character, and whether a space (or the paragraph's start) stood
   // before it.
