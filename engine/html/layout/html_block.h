@@ -134,7 +134,8 @@ text_block_setup_fn text_block_setup();
 // false, is an inline-level element, one placed absolutely or fixed that
 // is inline or stands in a text flow (`in_text`), or a float written after
 // content of the run's lines (text or an inline-level element), which
-// floats beside that content's line.
+// floats beside that content's line, or before such content that follows
+// it ahead of any block, which floats in that content's first line.
 node_list take_inline_run(view* v, node_list& list, bool stop_at_elements, bool in_text = false);
 // Every node is blank text or collapsed (true for an empty run).
 bool is_ignorable_run(view* v, node_list run);

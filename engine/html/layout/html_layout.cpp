@@ -203,6 +203,24 @@ bool is_inline_display(view* v, const element* e) {
 // on after it, where a block would end the run.
 bool floats_beside_line(view* v, const element* e) { return e->float_kind(v) != 0 && !e->state.is_popup(); }
 
+// Whether inline content follows list[from] before the next block: a float
+// written before the content of a line floats in that line, as one written
+// after it does, so the run takes it too.
+bool line_content_follows(view* v, const node_list& list, uint32_t from) {
+  for (uint32_t i = from; i < list.length; ++i) {
+    node* h = list[i];
+    if (node_collapsed(v, h)) continue;
+    if (!h->is_element()) {
+      if (!node_blank(h)) return true;
+      continue;
+    }
+    const element* e = static_cast<element*>(h);
+    if (floats_beside_line(v, e) || is_placed_out_of_flow(v, e)) continue;
+    return e->is_inline_level(v);
+  }
+  return false;
+}
+
 }  // namespace
 
 node_list take_inline_run(view* v, node_list& list, bool stop_at_elements, bool in_text) {
@@ -216,7 +234,7 @@ node_list take_inline_run(view* v, node_list& list, bool stop_at_elements, bool 
     if (!take && !stop_at_elements) {
       const element* e = static_cast<element*>(h);
       take = e->is_inline_level(v) || (is_placed_out_of_flow(v, e) && (in_text || is_inline_display(v, e))) ||
-             (words && floats_beside_line(v, e));
+             (floats_beside_line(v, e) && (words || line_content_follows(v, list, n + 1)));
     }
     if (!take) break;
     if (!words && !node_blank(h) && !node_collapsed(v, h))

@@ -80,6 +80,39 @@ TEST_F(FloatsInLines, FloatsBeforeContentStandBesideTheFloatsBeforeThem) {
   }
 }
 
+// A float written before the inline content of its block floats in that
+// content's first line, as one written after it does: the line's indent
+// starts at the float's edge, and a box that shrinks to fit is as wide as
+// the float, the indent and the line's content side by side. A block's
+// widest line counts its indent.
+TEST_F(FloatsInLines, AFloatBeforeTheContentStandsInItsFirstLine) {
+  const std::string ib = "<span id=i style='display:inline-block; width:50px; height:50px'></span>";
+  struct row {
+    std::string block;  // the block's style
+    std::string content;
+    const char* i;  // the corner of #i
+    int width;      // the block's width
+    const char* why;
+  } rows[] = {
+      {"position:absolute; text-indent:100px", " " + fl("a", "left", 50, 50) + " " + ib + " ", "150,0", 200,
+       "shrinks to the float, the indent and the inline block on one line"},
+      {"width:300px; text-indent:100px", " " + fl("a", "left", 50, 50) + " " + ib + " ", "150,0", 300,
+       "the indent starts at the float's edge"},
+      {"width:300px; text-indent:100px", fl("a", "right", 50, 50) + ib, "100,0", 300,
+       "a right float leaves the start edge where it was"},
+      {"position:absolute; text-indent:30px", ib, "30,0", 80, "the widest line counts its indent"},
+      {"position:absolute", fl("a", "left", 50, 50) + " " + ib, "50,0", 100,
+       "without an indent the float and the box stand side by side"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load("<div id=c style='" + r.block + "'>" + r.content + "</div>");
+    EXPECT_EQ(corner("i"), r.i) << r.content;
+    EXPECT_EQ(box("c").width(), r.width) << r.content;
+    if (r.content.find("id=a") != std::string::npos) EXPECT_EQ(box("a").p1.y, 0) << r.content;
+  }
+}
+
 // An inline box whose margin opens the line holds its place: the line has
 // content, and a float that then does not fit waits below the line.
 TEST_F(FloatsInLines, AnInlineMarginIsContentOfTheLine) {

@@ -213,6 +213,15 @@ char16_t map_backslash(char16_t c, tool::slice<char16_t> language) {
 
 bool is_collapsible_space(char16_t c) { return c < 0x100 && c != 0xA0 && tool::is_space(c); }
 
+namespace {
+// The piece is the character of a float or of an absolutely placed box.
+bool stands_out_of_flow(view* v, tool::slice<char16_t> piece, const node* n) {
+  if (piece.length != 1 || piece[0] != 0 || !n || !n->is_element()) return false;
+  const element* e = static_cast<const element*>(n);
+  return !e->is_br() && (e->float_kind(v) != 0 || e->is_out_of_flow(v));
+}
+}  // namespace
+
 bool is_empty_inline_piece(tool::slice<char16_t> piece, const node* n) {
   return piece.length == 1 && (piece[0] == empty_inline_char || piece[0] == empty_inline_end_char) && n &&
          n->is_element();
@@ -231,6 +240,7 @@ void text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
                                    const piece_receiver& out) {
   in_word = false;
   last_out = nullptr;
+  out_of_flow_taken = 0;
   // Spaces trimmed away after a line break leave the break the last piece.
   const piece_receiver noted = [&](tool::slice<char16_t> t, tool::slice<text_mark> marks, node* n) {
     if (t.length) last_out = n;
@@ -334,12 +344,16 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       e->collect_layout_content(v, inner);
       // A line break that ends the element's content trims the text after
       // the element as well.
-      const uint32_t before = pieces_taken, spaces_before = spaces_kept;
+      const uint32_t before = pieces_taken, spaces_before = spaces_kept, out_of_flow_before = out_of_flow_taken;
       if (collect_pieces(v, e, inner, out, paragraph_end && i + 1 == content.length)) trim = true;
-      // An element whose only content is a space standing after content
-      // has that space in the line (trimmed at the line's end like any
-      // other).
-      if (pieces_taken == before && spaces_kept == spaces_before && !is_br_box(e)) {
+      if (pieces_taken == before && out_of_flow_taken != out_of_flow_before && !has_side_edges(v, e)) {
+        // Floats or absolutely placed boxes alone in an element without
+        // side edges: the line holds them as it holds them outside it.
+        ++pieces_taken;
+      } else if (pieces_taken == before && spaces_kept == spaces_before && !is_br_box(e)) {
+        // (An element whose only content is a space standing after content
+        // has that space in the line, trimmed at the line's end like any
+        // other.)
         // An inline element with no content still has a box in the line:
         // one zero-width joiner of its own gives the line its font and
         // line-height, and its edges their place.
@@ -351,11 +365,19 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       continue;
     }
     e->set_owner(c);
-    trim = false;
     static const char16_t object_char[1] = {0};
-    ++pieces_taken;
-    out(tool::slice<char16_t>(object_char, 1), tool::slice<text_mark>(), n);
-    in_word = false;
+    const tool::slice<char16_t> object(object_char, 1);
+    // A float or an absolutely placed box is nothing of its line: the
+    // spaces after a line break still go after it, and an inline element
+    // holding only such boxes is empty.
+    if (stands_out_of_flow(v, object, e)) {
+      ++out_of_flow_taken;
+    } else {
+      trim = false;
+      ++pieces_taken;
+      in_word = false;
+    }
+    out(object, tool::slice<text_mark>(), n);
   }
   return trim;
 }
@@ -443,12 +465,24 @@ void text_analysis::split_preserving(node* d, tool::slice<char16_t> t, tool::sli
 }
 
 void text_analysis::split_collapsing(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
-                                     tool::array<char16_t>& p, const run_receiver& out,
-                                     tool::slice<char16_t> language) {
+                                     tool::array<char16_t>& p, const run_receiver& out, tool::slice<char16_t> language,
+                                     bool out_of_flow) {
   split_into_runs(d, t, marks, p, out, true, [&](uint32_t& i, const text_mark& m) {
     uint32_t source = i;
     const char16_t c0 = t[i];
-    if (is_empty_inline_piece(t, d)) {
+    if (out_of_flow) {
+      // A float's or an absolutely placed box's character stands between
+      // spaces without parting them: out of the flow, it is nothing of the
+      // line they stand in, so a space after it collapses with the one
+      // before it (or before the out-of-flow boxes just before it), and
+      // one after it at the paragraph's start goes.
+      const bool after_space =
+          !p.size() || p.last() == u' ' || (p.last() == 0 && p.size() == space_seen_at && space_before_empty);
+      p.push(c0);
+      ++i;
+      space_seen_at = uint32_t(p.size());
+      space_before_empty = after_space;
+    } else if (is_empty_inline_piece(t, d)) {
       // An empty inline element's character stands between spaces without
       // parting them: a space after it collapses with one before it.
       const bool after_space = !p.size() || p.last() == u' ' || (p.size() == space_seen_at && space_before_empty);
@@ -485,7 +519,7 @@ void text_analysis::collect_paragraph(view* v, element* c, tool::slice<tool::han
     // says: a span of white-space normal inside a pre paragraph collapses.
     const element* holder = n && n->is_text() ? n->parent_element() : nullptr;
     if (holder ? style_code(used_style_of(v, holder).white_space) <= 1 : collapse)
-      split_collapsing(n, t, marks, paragraph, add, language);
+      split_collapsing(n, t, marks, paragraph, add, language, stands_out_of_flow(v, t, n));
     else
       split_preserving(n, t, marks, paragraph, add, language);
   };

@@ -117,11 +117,14 @@ class text_analysis : public tool::resource {
   bool collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content, const piece_receiver& out,
                       bool paragraph_end);
   // Append a piece to the paragraph array p, keeping or collapsing white
-  // space, and report the runs.
+  // space, and report the runs. An `out_of_flow` piece (a float's or an
+  // absolutely placed box's character) parts no spaces: a space after it
+  // collapses with one before it (a space at a line's start is the line
+  // breaker's to drop).
   void split_preserving(node* d, tool::slice<char16_t> text, tool::slice<text_mark> marks, tool::array<char16_t>& p,
                         const run_receiver& out, tool::slice<char16_t> language);
   void split_collapsing(node* d, tool::slice<char16_t> text, tool::slice<text_mark> marks, tool::array<char16_t>& p,
-                        const run_receiver& out, tool::slice<char16_t> language);
+                        const run_receiver& out, tool::slice<char16_t> language, bool out_of_flow = false);
 
   // Collects the content of c and appends every piece to the paragraph
   // array with the split c's white-space mode asks for, one run each
@@ -165,6 +168,9 @@ class text_analysis : public tool::resource {
   // The pieces with characters handed out so far: an inline element whose
   // content adds none is empty.
   uint32_t pieces_taken = 0;
+  // The floats and absolutely placed boxes handed out so far, which are
+  // no content of their line.
+  uint32_t out_of_flow_taken = 0;
   // Where the paragraph stood after the last empty inline element's
   // character, and whether a space (or the paragraph's start) stood
   // before it.

@@ -251,14 +251,17 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
   if (start.pos >= end) return false;
   const style& s = used_style_of(v, e);
   const wrap_mode mode(s);
-  line.x_range = v->get_line_span(y, e, rows);
-  if (start.pos == 0 && s.text_indent.is_defined()) {
-    const int indent = pixels(v, e, s.text_indent, e->dim()).width();
+  // The first line's indent is taken from its start edge, wherever the
+  // floats placed in the line leave it.
+  const int indent = start.pos == 0 && s.text_indent.is_defined() ? pixels(v, e, s.text_indent, e->dim()).width() : 0;
+  const auto indented = [&](gool::geom::range_t<int> r) {
     if (style_code(s.direction) == 1)
-      line.x_range.end -= indent;
+      r.end -= indent;
     else
-      line.x_range.start += indent;
-  }
+      r.start += indent;
+    return r;
+  };
+  line.x_range = indented(v->get_line_span(y, e, rows));
 
   float line_width = 0;
   float available = float(line.x_range.length());
@@ -303,7 +306,7 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
         if ((content > 0 && float(w) + line_width - last_space > float(line.x_range.length())) || waiting) {
           (side == FLOAT_LEFT ? line.deferred_left : line.deferred_right).push(el);
         } else {
-          line.x_range = side == FLOAT_LEFT ? v->push_left_float(el, y, e) : v->push_right_float(el, y, e);
+          line.x_range = indented(side == FLOAT_LEFT ? v->push_left_float(el, y, e) : v->push_right_float(el, y, e));
           line.placed.push(el);
           ++count;
         }
@@ -464,6 +467,11 @@ text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32
   f.seek(line_start, from);
   text_pos cursor = line_start;
   float line = 0, space = 0;
+  // The first line starts after its indent, as the lines place it; a
+  // percentage of a width not known yet counts nothing.
+  const style& es = used_style_of(v, e);
+  if (from == 0 && es.text_indent.is_defined())
+    line = float(pixels(v, e, es.text_indent, gool::geom::size_t<int>()).width());
   chunk ch;
   while (cursor.pos < to && next_chunk(f, v, e, line_start, cursor, ch, no_limit, false)) {
     if (ch.next.pos <= cursor.pos) break;

@@ -24,8 +24,9 @@
 // (a long word is cut under break-word or break-all, but only where the
 // text's own white-space wraps: a "nowrap" span keeps its words whole and
 // overflows), direction, the text
-// indent of the first line, tab-size (8 when not set; 0 gives tabs no
-// width).
+// indent of the first line (taken from the line's start edge, after the
+// floats placed in the line, and counted in the widest line), tab-size (8
+// when not set; 0 gives tabs no width).
 #pragma once
 
 #include <cstdint>

@@ -279,6 +279,70 @@ TEST(TextAnalysis, EmptyInlineElements) {
   }
 }
 
+// A float or an absolutely placed box stands in its paragraph as an object
+// character, but out of the flow it parts no spaces: a space after it
+// collapses with the one before it, and one after a box that opens the
+// paragraph goes; after a word it stays. A box of the line (an inline
+// block, a relatively moved one) keeps the spaces on both of its sides.
+// An inline element that holds only such a box is empty: one with side
+// edges gets its own character, one without stands as its box does.
+TEST(TextAnalysis, OutOfFlowBoxesPartNoSpaces) {
+  enum : int { FLOAT_LEFT, FLOAT_RIGHT, ABSOLUTE, FIXED, INLINE_BLOCK, RELATIVE_INLINE_BLOCK };
+  struct row {
+    const char* why;
+    int box;
+    int display;             // 2 inline block, 3 block
+    const char16_t* before;  // null: the box opens the paragraph
+    const char* expected;
+  } rows[] = {
+      {"left float between spaces", FLOAT_LEFT, 3, u"a ", "a <0>b = a @0|<0>@0|b@1"},
+      {"right float between spaces", FLOAT_RIGHT, 3, u"a ", "a <0>b = a @0|<0>@0|b@1"},
+      {"inline-block float between spaces", FLOAT_LEFT, 2, u"a ", "a <0>b = a @0|<0>@0|b@1"},
+      {"absolute box between spaces", ABSOLUTE, 3, u"a ", "a <0>b = a @0|<0>@0|b@1"},
+      {"fixed box between spaces", FIXED, 2, u"a ", "a <0>b = a @0|<0>@0|b@1"},
+      {"float opening the paragraph", FLOAT_LEFT, 3, nullptr, "<0>b = <0>@0|b@1"},
+      {"absolute box after a word", ABSOLUTE, 3, u"a", "a<0> b = a@0|<0>@0| b@0"},
+      {"inline block between spaces", INLINE_BLOCK, 2, u"a ", "a <0> b = a @0|<0>@0| b@0"},
+      {"relative inline block between spaces", RELATIVE_INLINE_BLOCK, 2, u"a ", "a <0> b = a @0|<0>@0| b@0"},
+  };
+  for (const row& r : rows) {
+    paragraph_fixture f;
+    if (r.before) f.text(r.before);
+    html::element* box = f.inline_el(html::tag::T_DIV, r.display);
+    html::style& s = dravin_test::own_style(box);
+    if (r.box == FLOAT_LEFT) s.float_value = tool::value(1);
+    if (r.box == FLOAT_RIGHT) s.float_value = tool::value(2);
+    if (r.box == ABSOLUTE) s.position = 2;
+    if (r.box == FIXED) s.position = 3;
+    if (r.box == RELATIVE_INLINE_BLOCK) s.position = 1;
+    f.text(u" b");
+    EXPECT_EQ(f.collect(), r.expected) << r.why;
+  }
+  struct inline_row {
+    const char* why;
+    bool side_margin;
+    const char* expected;
+  } inline_rows[] = {
+      {"with a side margin: empty", true, "a <0><200D>b = a @0|<0>@0|<200D>@0|b@1"},
+      {"without side edges: the float alone", false, "a <0>b = a @0|<0>@0|b@1"},
+  };
+  for (const inline_row& r : inline_rows) {
+    paragraph_fixture f;
+    f.text(u"a ");
+    html::element* span = f.inline_el(html::tag::T_SPAN, 1);
+    html::style& ss = dravin_test::own_style(span);
+    ss.display = 1;
+    if (r.side_margin) ss.margin[0] = dravin_test::len("40px");
+    html::element* box = f.dom.el("float", html::tag::T_DIV);
+    span->append_child(box, nullptr);
+    html::style& s = dravin_test::own_style(box);
+    s.display = 3;
+    s.float_value = tool::value(1);
+    f.text(u" b");
+    EXPECT_EQ(f.collect(), r.expected) << r.why;
+  }
+}
+
 // The preserving split ends a run at a line feed and at a change of mark,
 // and keeps the marks in step after a CR LF pair.
 TEST(TextAnalysis, SplitPreservingFollowsMarks) {
