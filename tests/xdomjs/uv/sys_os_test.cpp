@@ -20,9 +20,11 @@ TEST(SysDns, ResolvesByFamily) {
   EXPECT_EQ(host.run("const r = await sys.dns.getaddrinfo('127.0.0.1', {service: '80', socktype: 1});"
                      " return r[0].addr.port + ',' + r[0].socktype;"),
             "80,1");
-  // a name that cannot exist rejects with one of the resolver's codes
+  // a name that cannot exist rejects with one of the resolver's codes; asked
+  // as a numeric host, so that the answer comes without the network's
+  // name servers (which a machine without a network may wait on for long)
   const std::string r = host.run(
-      "try { await sys.dns.getaddrinfo('nothing.invalid'); return 'resolved'; }"
+      "try { await sys.dns.getaddrinfo('nothing.invalid', {flags: sys.dns.AI_NUMERICHOST}); return 'resolved'; }"
       " catch (e) { return e.errno <= -3000 && e.errno >= -3014; }");
   EXPECT_EQ(r, "true");
   EXPECT_EQ(host.run("return [sys.dns.AI_V4MAPPED, sys.dns.AI_ADDRCONFIG, sys.dns.getaddrinfo.length].join();"),
