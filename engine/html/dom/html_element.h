@@ -1598,6 +1598,10 @@ class element : public node, public tool::weakable, public style_provider, publi
   // The background layer: colour, image and gradient in the box that
   // "background-clip" selects, shaped by the corner radii.
   virtual void draw_background(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // Whether this is the root of the view's document or its body while the
+  // body's background is painted on the canvas under the page: then the
+  // element draws no background of its own.
+  bool gives_background_to_canvas(view* v);
   // The border layer at the element's box origin `at`: the outer box
   // shadows, then the borders (html_border_paint.cpp).
   virtual void draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> at);

@@ -94,6 +94,11 @@ block_table_body::layout_data* block_table_body::body_data() const {
 }
 
 element* block_table_body::find_table() const {
+  // A section the layout wrapped in a table of its own (its element holds
+  // no table) is that table's: it takes the table's border model and
+  // spacing, as its rows do.
+  element* o = layout_parent();
+  if (o && o->is_table()) return o;
   element* p = parent_element();
   return p && p->is_table() ? p : nullptr;
 }

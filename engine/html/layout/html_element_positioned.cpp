@@ -255,6 +255,17 @@ point element::place_positioned(view* v, element* ancestor) {
   }
 
   layout_data& d = *ldata;
+  // A box placed by its top offset stands whole pixels below the padding
+  // edge of its containing block, whose exact place lies the block's own
+  // fraction beyond its whole one: the box's content rounds its edges from
+  // there, as the block's children in the flow do, so that a line of a
+  // fraction of a pixel ends on the same row in both. Any other box starts
+  // on its whole row.
+  const int8_t exact_top = is_open(top) ? int8_t(0) : bd.top_fraction;
+  if (d.top_fraction != exact_top) {
+    d.top_fraction = exact_top;
+    d.dim_min.y = tool::int_v();
+  }
   // Percentages of the box are of its containing block.
   int w = block::calc_used_width(v, this, s, room, tool::int_v());
   measure_vertical_edges(v, room);

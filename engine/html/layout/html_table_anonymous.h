@@ -11,7 +11,9 @@
 //   - a box's parent is the element whose content it wraps, and it carries
 //     LF_ANONYMOUS_BOX, so its style is what that element passes on plus
 //     its display (html_intrinsic_styles.h, anonymous_box_style): no
-//     sheet's rule, no spacing, border or padding of the table tags;
+//     sheet's rule, no spacing, border or padding of the table tags; the
+//     border model and the table's spacing are the element's, and a
+//     section the table wraps takes them from the table;
 //   - a float or a positioned box is a block whatever its display, and
 //     takes no part.
 // Costs: one pass over the content with one style read per element;

@@ -123,16 +123,22 @@ bool style::has_foreground() const {
   return fills(foreground_color) || style_field::is_set(foreground.image) || has_gradient(foreground_gradient);
 }
 
+bool element::gives_background_to_canvas(view* v) {
+  document* d = v ? v->doc() : nullptr;
+  if (!d || !(this == d || is_body())) return false;
+  element* body = nullptr;
+  return root_background_gives_way(v, d, &body) && (this == d || this == body);
+}
+
 void element::draw_background(view* v, gool::graphics* gx, point at) {
   if (!gx || !has_record(this)) return;
   const tool::handle<style> s(get_style(v));
   if (!s) return;
   // The boxes of the background passes are drawn once: inside the
-  // background's shape when there is a background, else after it. The
-  // root of the view's document leaves its background to the canvas when
-  // the body's takes it (html_view_paint.cpp).
-  if (s->has_background() && !(is_document() && v && v->doc() == this &&
-                               root_background_gives_way(v, static_cast<document*>(this), nullptr))) {
+  // background's shape when there is a background, else after it. When
+  // the body's background takes the canvas (html_view_paint.cpp), neither
+  // the root of the view's document nor that body draws one of its own.
+  if (s->has_background() && !gives_background_to_canvas(v)) {
     const rect area = moved(clip_box(*ldata, style_code(s->background.clip)), at);
     s->paint_background(v, gx, area, this, at);
   } else if (has_pseudo_boxes(v, -1)) {

@@ -39,23 +39,27 @@ class provider_scope {
 // the whole view, margins and the room below a short page included, as
 // browsers spread it. The root's own background is the theme's document
 // colour unless the page gives it another; while it is that colour and the
-// body has a background, the body's colour takes the canvas and the root
-// leaves its own unpainted (html::root_background_gives_way). The boxes
-// still draw their own backgrounds over it (an image stays in its box).
+// body has a background, the body's whole background takes the canvas and
+// the root leaves its own unpainted (html::root_background_gives_way): its
+// colour fills the view, and its image and gradient are placed against the
+// root's box, as the root's own would be, while the body draws none of it
+// in its own box.
 void paint_canvas(view* v, gool::graphics* gx, document* d) {
   element* body = nullptr;
   const style* source = &used_style_of(v, d);
   const recti client(gool::geom::point_t<int>(0, 0), v->get_client_size());
-  if (root_background_gives_way(v, d, &body)) {
+  const bool laid_out = d->ldata && d->ldata.ptr() != element::null_layout_data();
+  const bool from_body = root_background_gives_way(v, d, &body);
+  if (from_body) {
     source = &used_style_of(v, body);
-  } else if (d->ldata && d->ldata.ptr() != element::null_layout_data()) {
+  } else if (laid_out) {
     // A root whose box covers the view paints the canvas itself.
     const recti box = d->ldata->border_box_at(d->view_position(v));
     if (box.p1.x <= 0 && box.p1.y <= 0 && box.p2.x >= client.p2.x && box.p2.y >= client.p2.y) return;
   }
   const gool::color_v& c = source->background_color;
-  if (!c.is_defined() || c.is_transparent()) return;
-  gx->fill_rect(c.to_argb(), client);
+  if (c.is_defined() && !c.is_transparent()) gx->fill_rect(c.to_argb(), client);
+  if (from_body && laid_out) source->paint_background_rect(v, gx, d->ldata->border_box_at(d->view_position(v)), body);
 }
 
 }  // namespace

@@ -95,12 +95,17 @@ style_prop_list* anonymous_box_style(int model) {
     style_prop_list* l = new style_prop_list;
     l->add_ref();
     model_intrinsic_style(m, l);
+    // The border model and the spacing pass from the element the box wraps
+    // as they would to a table written there: a float whose rows collapse
+    // their borders keeps them collapsed in the table made around them.
+    l->set(CSS_BORDER_COLLAPSE, inherit_value(), false);
     if (m == TYPE_TABLE) {
       l->set(CSS_WIDTH, length_keyword(LK_AUTO), false);
       l->set(CSS_OVERFLOW, kw_value(kw::overflow::none), false);
-    } else {
-      l->set(CSS_BORDER_COLLAPSE, inherit_value(), false);
-      if (m == TYPE_CELL) l->set(CSS_OVERFLOW, kw_value(kw::overflow::none), false);
+      l->set(CSS_BORDER_SPACING_X, inherit_value(), false);
+      l->set(CSS_BORDER_SPACING_Y, inherit_value(), false);
+    } else if (m == TYPE_CELL) {
+      l->set(CSS_OVERFLOW, kw_value(kw::overflow::none), false);
     }
     return l;
   };

@@ -38,8 +38,9 @@ void clear_intrinsic_styles();
 void model_intrinsic_style(int model, style_prop_list* l);
 // The style list of an anonymous table box of a display model (TYPE_TABLE,
 // TYPE_ROW or TYPE_CELL): its display and what the table flows need of
-// it, nothing of the tag's own list (no spacing, border or padding); null
-// for another model. Made once, kept for the process.
+// it, nothing of the tag's own list (no spacing, border or padding): the
+// border model and (of the table) the spacing are the wrapped element's;
+// null for another model. Made once, kept for the process.
 style_prop_list* anonymous_box_style(int model);
 // Appends the entries shared by the SVG shapes and groups.
 void svg_element_intrinsic_style(style_prop_list* l);

@@ -801,6 +801,49 @@ TEST_F(TableTest, CollapsedBordersAreSharedAndDrawnOverTheRows) {
   EXPECT_NE(std::find(got.begin(), got.end(), "0,0,3"), got.end()) << "the wider cell border";
 }
 
+// A table the layout makes around table parts written in a block takes the
+// block's border model and spacing, as a table written there would: with
+// collapsed borders neighbouring cells share one border (their pitch is
+// the content plus one border), apart they keep both and the spacing
+// between them. The expected pitches come from the sizes alone.
+TEST_F(TableTest, AMadeTableTakesItsBlocksBorderModel) {
+  const int content_w = 20, content_h = 10, edge = 4, spacing = 6;
+  const char* cells = "<div class=c id=a></div><div class=c id=b></div>";
+  const char* row2 = "<div class=c id=d></div><div class=c id=e></div>";
+  struct row {
+    const char* what;
+    const char* wrapper;
+    std::string inside;
+    bool collapsed;
+    bool two_rows;
+  };
+  const std::string r1 = std::string("<div class=r>") + cells + "</div>";
+  const std::string r2 = std::string("<div class=r>") + row2 + "</div>";
+  const row rows[] = {
+      {"rows in a float", "float:left;border-collapse:collapse", r1 + r2, true, true},
+      {"sections in a float", "float:left;border-collapse:collapse",
+       "<div class=h>" + r1 + "</div><div class=g>" + r2 + "</div>", true, true},
+      {"bare cells in a block", "border-collapse:collapse", cells, true, false},
+      {"rows apart with the block's spacing", "float:left;border-spacing:6px", r1 + r2, false, true},
+      {"sections apart with the block's spacing", "float:left;border-spacing:6px",
+       "<div class=h>" + r1 + "</div><div class=g>" + r2 + "</div>", false, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    load(
+        ".c{display:table-cell;padding:0;width:20px;height:10px;border:4px solid} .r{display:table-row} "
+        ".h{display:table-header-group} .g{display:table-row-group}",
+        std::string("<div id=w style='") + r.wrapper + "'>" + r.inside + "</div>");
+    const int pitch_x = r.collapsed ? content_w + edge : content_w + 2 * edge + spacing;
+    const int pitch_y = r.collapsed ? content_h + edge : content_h + 2 * edge + spacing;
+    EXPECT_EQ(at("b").x - at("a").x, pitch_x);
+    if (r.two_rows) {
+      EXPECT_EQ(at("d").y - at("a").y, pitch_y);
+      EXPECT_EQ(at("e").x - at("d").x, pitch_x);
+    }
+  }
+}
+
 // Borders that tie but for their colours: the one of the cell to the left,
 // or above, wins the edge, and both cells that draw the edge draw it. The
 // red sides meet only the green ones of the cells before them.

@@ -707,6 +707,43 @@ TEST_F(LayoutDump, TextTakesItsFontsLineHeightAndControlsTheirOwn) {
   }
 }
 
+// A box placed by its top offset in a containing block that stands a
+// fraction of a pixel below a whole row ends on the row its content's exact
+// bottom rounds to, as the block's child in the flow with the same line
+// does: both stand from round(T) to round(T + H), T the block's exact top
+// (below a padding given in em) and H the line's exact height (a
+// percentage of the 16-pixel font).
+TEST_F(LayoutDump, AnAbsoluteBoxRoundsItsLinesFromTheBlocksExactTop) {
+  struct row {
+    double top, line;
+    const char* why;
+  } rows[] = {
+      {41.67, 66.67, "two thirds above and below: one row less than the rounded line"},
+      {10.4, 20.4, "fractions that add up past a half: one row more"},
+      {5.75, 18.5, "a top rounded up"},
+      {12, 20.4, "a whole top: the line rounds alone"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string markup =
+        "<html><body style='margin:0; font-family: \"DejaVu Sans\"; font-size: 16px'><div style='padding-top:" +
+        std::to_string(r.top / 16) +
+        "em'></div><div id=w style='position:relative; line-height:" + std::to_string(r.line / 16 * 100) +
+        "%'><div id=a>x</div><div id=b style='position:absolute; left:0; top:0; width:100%'>x</div></div>"
+        "</body></html>";
+    const laid_out_page p(markup.c_str(), true);
+    ASSERT_NE(p.doc, nullptr);
+    const int top = int(r.top + 0.5), bottom = int(r.top + r.line + 0.5);
+    for (const char* id : {"a", "b"}) {
+      html::element* e = p.doc->find_by_id(tool::ustring(tool::string(id)));
+      ASSERT_NE(e, nullptr);
+      const gool::geom::rect_t<int> box = e->box_pos_in(p.v, html::SPACE_VIEW);
+      EXPECT_EQ(box.p1.y, top) << id;
+      EXPECT_EQ(box.p2.y - box.p1.y, bottom - top) << id;
+    }
+  }
+}
+
 // The diff the corpus prints: a changed, a removed and an added line, each
 // with the lines around it.
 TEST(LayoutDumpDiff, UnifiedHunks) {

@@ -11,7 +11,8 @@
 // authors write: borders of inline elements and double borders, square and
 // rounded, collapsed table borders, column backgrounds (colours, and
 // pictures placed in the column's or the group's box), empty cells the
-// table hides, the canvas, presentational attributes, a broken picture's
+// table hides, the canvas and the body's picture on it, presentational
+// attributes, a broken picture's
 // "alt" text, lengths in ex and list bullets, the edges of inline
 // elements right to left, beside inline blocks and in percentages.
 //
@@ -77,6 +78,9 @@ TEST(PagePictures, MatchChromiumScreenshots) {
       // percentages: the borders are the colour looked for.
       {"10_inline_edges_rtl", 4.5, gool::argb(0, 0, 0xcc, 255)},
       {"11_column_images", 1.0},
+      // The body's picture lies on the canvas at the root's corner, not in
+      // the body's box (where the block over it would hide it).
+      {"12_canvas_image_of_body", 1.0, gool::argb(40, 60, 200, 255)},
   };
   for (const auto& p : pages) {
     SCOPED_TRACE(p.name);
