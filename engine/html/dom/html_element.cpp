@@ -5,6 +5,7 @@
 #include "engine/html/dom/html_class_words.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_extras.h"
+#include "engine/html/dom/html_object_picture.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_first_style_wait.h"
@@ -226,6 +227,8 @@ bool element::is_replaced() const {
     case tag::T_FRAME:
     case tag::T_PICTURE:
     case tag::T_ICON: return true;
+    // An object that stands for its picture is one as an image is.
+    case tag::T_OBJECT: return object_shows_picture(this);
     default: return false;
   }
 }

@@ -8,6 +8,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
+#include "engine/html/dom/html_object_picture.h"
 #include "engine/html/dom/html_reach_restyle.h"
 #include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/style/html_first_style_wait.h"
@@ -92,6 +93,17 @@ void reregister_id(element* e, const tool::ustring& old_id, const tool::ustring*
 // The element's own reaction to a set (removed) attribute.
 void own_reaction(element* e, symbol_v name, const tool::ustring& old_value, const tool::ustring* value) {
   const bool set = value != nullptr;
+  // An object's data and type decide whether it stands for a picture or
+  // shows its content: a new one is tried afresh, laid out from its style.
+  if (e->tag.val() == tag::T_OBJECT && (name.val() == ATTR_TYPE || name.val() == object_data_attribute().val())) {
+    e->state = ui_state(uint64_t(e->state) & ~(STATE_INCOMPLETE | STATE_BUSY));
+    if (view* shown = e->get_view()) {
+      element* container = e->layout_container(true);
+      e->drop_layout_tree(shown, true);
+      shown->add_to_update(e, UPDATE_RESTYLE);
+      shown->add_to_update(container ? container : e, UPDATE_RELAYOUT);
+    }
+  }
   switch (name.val()) {
     case ATTR_STYLE:
       if (set) e->flags.bits |= EF_INLINE_STYLE_CHANGED;

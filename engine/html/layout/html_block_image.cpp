@@ -9,6 +9,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_edits.h"
+#include "engine/html/dom/html_object_picture.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_layout.h"
@@ -69,7 +70,13 @@ void post(view* v, element* e, uint32_t code) {
   v->post_event(evt, true);
 }
 
+bool is_object(const element* e) { return e->tag.val() == tag::T_OBJECT; }
+
 }  // namespace
+
+symbol_v block_image::source_attribute(const element* e) {
+  return is_object(e) ? object_data_attribute() : symbol_v(ATTR_SRC);
+}
 
 element* block_image::setup(view* v, element* e) {
   element* r = setup_layout<block_image, flow_image, layout_data>(e);
@@ -94,10 +101,10 @@ void block_image::update_source(view* v) {
   layout_data& d = image_data();
   if (&d != ldata.ptr()) return;
   document* doc = get_document();
-  // 1, 2. The source text: "src" (else the style's "src"), an ICON's type.
+  // 1, 2. The source text: "src" ("data" of an OBJECT), an ICON's type.
   tool::string src;
-  if (attributes.exists(ATTR_SRC)) {
-    const tool::string text = tool::to_utf8(attributes.get(ATTR_SRC).chars());
+  if (attributes.exists(source_attribute(this))) {
+    const tool::string text = tool::to_utf8(attributes.get(source_attribute(this)).chars());
     src = doc ? resolve_url(text.chars(), doc->get_base_url().src.chars()) : text;
   }
   if (!src.length() && tag.val() == tag::T_ICON && attributes.exists(ATTR_TYPE))
@@ -158,7 +165,22 @@ void block_image::load_content(view* v, const image_ref& ref) {
       clear_state(v, STATE_BUSY);
   }
   if (!v) return;
-  request_update(v, has_intrinsic_size(used_style_of(v, this)) ? UPDATE_RESIZE : UPDATE_REPAINT);
+  // An object whose data are no picture shows its content: its style no
+  // longer makes it a picture, and its layout is made again from it, on a
+  // later turn, since the request may end while the layout is being made.
+  if (!arrived && is_object(this)) {
+    tool::handle<element> self(this);
+    tool::handle<view> shown(v);
+    v->post_function([self, shown]() {
+      if (self->get_view() != shown.ptr() || object_shows_picture(self)) return;
+      element* container = self->layout_container(true);
+      self->drop_layout_tree(shown, true);
+      shown->add_to_update(self, UPDATE_RESTYLE);
+      shown->add_to_update(container ? container : self.ptr(), UPDATE_RELAYOUT);
+    });
+  } else {
+    request_update(v, has_intrinsic_size(used_style_of(v, this)) ? UPDATE_RESIZE : UPDATE_REPAINT);
+  }
   post(v, this, arrived ? EVENT_IMAGE_LOAD : EVENT_IMAGE_ERROR);
 }
 
@@ -306,7 +328,7 @@ void block_image::draw_foreground(view* v, gool::graphics* gx, gool::geom::point
 
 // --- the source and the value -------------------------------------------------------------------
 bool block_image::on_attr_changed(view* v, symbol_v name) {
-  if (name.val() != ATTR_SRC) return false;
+  if (name.val() != source_attribute(this).val()) return false;
   document* doc = get_document();
   if (!doc) return true;
   layout_data& d = image_data();
@@ -327,7 +349,7 @@ void block_image::on_leave_view(view* v) {
 }
 
 bool block_image::on_attr_removed(view* v, symbol_v name) {
-  if (name.val() != ATTR_SRC) return false;
+  if (name.val() != source_attribute(this).val()) return false;
   document* doc = get_document();
   layout_data& d = image_data();
   if (!doc || !d.source.length()) return true;
@@ -350,7 +372,7 @@ bool block_image::set_value(view* v, const tool::value& val, bool) {
       set_image(v, img);
       return true;
     }
-    case tool::value::t_string: set_attr(this, ATTR_SRC, val.get_string(), v); return true;
+    case tool::value::t_string: set_attr(this, source_attribute(this), val.get_string(), v); return true;
     case tool::value::t_resource: {
       tool::resource* r = val.get_resource();
       if (!r || !r->is_of_type(gool::image::class_id())) return false;

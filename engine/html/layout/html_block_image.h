@@ -17,6 +17,10 @@
 // pixels (16 x 16 without a picture), the aspect ratio kept when only one
 // side is given. A picture that failed gives way to the "alt" text, as
 // large as that text on one line.
+//
+// An OBJECT that stands for its picture (html_object_picture.h) is such an
+// element too, its source its "data"; when the data fail to load or decode
+// it is made again from its style, and shows its content.
 #pragma once
 
 #include "engine/gool/gool_text_layout.h"
@@ -55,6 +59,9 @@ class block_image : public block {
   // is as large as it.
   gool::text_layout* alt_text(view* v);
 
+  // The attribute that names the element's source: "data" for an OBJECT,
+  // "src" for the others.
+  static symbol_v source_attribute(const element* e);
   // The setup routine of flow 15; takes the source at once.
   static element* setup(view* v, element* e);
 
@@ -101,7 +108,7 @@ class block_image : public block {
   void on_leave_view(view* v) override;
   bool on_attr_changed(view* v, symbol_v name) override;
   bool on_attr_removed(view* v, symbol_v name) override;
-  // Bytes (decoded under a "temp:" URL named by their MD5), a "src" text,
+  // Bytes (decoded under a "temp:" URL named by their MD5), a source text,
   // an image, or null (removes the directly set picture).
   bool set_value(view* v, const tool::value& val, bool no_text) override;
   // The picture shown, as a resource value (undefined without one).

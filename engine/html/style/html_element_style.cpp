@@ -13,11 +13,13 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
+#include "engine/html/dom/html_object_picture.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_applied_style_list.h"
 #include "engine/html/style/html_element_context.h"
 #include "engine/html/style/html_first_style_wait.h"
+#include "engine/html/style/html_flow_values.h"
 #include "engine/html/style/html_intrinsic_styles.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_record.h"
@@ -316,11 +318,13 @@ void element::compute_style(view* v, document* d) {
   const tool::handle<style> parent = collect_style_rules(v, d, list);
   // An element that carries nothing of its own and gathered what an
   // earlier one did takes that one's record. The root is left out: its
-  // record also reads the style of the frame that hosts the document.
+  // record also reads the style of the frame that hosts the document; so
+  // is an object, whose data and their load decide its flow.
   matched_style_cache& matched = d->get_style_bag().matched;
   matched_style_cache::key key;
-  const bool keyed = tag.val() != tag::T_HTML && !runtime_style() && !animations() && !own_style_vars(this, false) &&
-                     !list.presentational && matched_style_cache::make_key(list, this, v, d->c_style, key);
+  const bool keyed = tag.val() != tag::T_HTML && tag.val() != tag::T_OBJECT && !runtime_style() && !animations() &&
+                     !own_style_vars(this, false) && !list.presentational &&
+                     matched_style_cache::make_key(list, this, v, d->c_style, key);
   bool takes_parent_values = false;
   style* known = keyed ? matched.find(key, &takes_parent_values) : nullptr;
   if (known) {
@@ -504,6 +508,23 @@ void set_block_display(style* s, int to) {
   if (s->display.is_defined() && s->display.val() == 3) s->display = to;
 }
 
+// The foreground an image is given by default, in the parts the page
+// leaves open: drawn once, clipped to the content box, centred and as
+// large as that box.
+void picture_foreground(image_layer& fg) {
+  if (!fg.repeat.is_defined()) {
+    tool::value mode[] = {tool::value("no-repeat")};
+    tool::slice<tool::value> cursor(mode, 1);
+    parse_image_repeat(fg.repeat, cursor);
+  }
+  if (!fg.clip.is_defined()) fg.clip = int(kw::clip::content_box);
+  // The sides are numbered left, top, right, bottom.
+  for (int side : {1, 0})
+    if (fg.position[side].is_undefined()) fg.position[side] = length_v(50.0, unit_type::pr);
+  if (fg.width.is_undefined()) fg.width = length_v(100.0, unit_type::pr);
+  if (fg.height.is_undefined()) fg.height = length_v(100.0, unit_type::pr);
+}
+
 // Position absolute (2) or fixed (3).
 bool is_out_of_flow_position(const style* s) {
   const int position = style_code(s->position);
@@ -547,6 +568,19 @@ void element::adjust_style(view* v, document* d, style* s) {
     case tag::T_THEAD:
     case tag::T_TFOOT: set_block_display(s, 8); break;
     case tag::T_TR: set_block_display(s, 9); break;
+    case tag::T_OBJECT:
+      // An object that stands for its picture is laid out as one.
+      // Its sides left open are "auto", as an image's are: the picture
+      // sizes them; and the picture is drawn as an image's, stretched over
+      // the content box, where the page does not place it.
+      if (object_shows_picture(this)) {
+        s->flow.code = flow_image;
+        s->flow.params = nullptr;
+        if (s->width.is_undefined()) s->width = keyword_length(LK_AUTO);
+        if (s->height.is_undefined()) s->height = keyword_length(LK_AUTO);
+        picture_foreground(s->foreground);
+      }
+      break;
     case tag::T_IMG:
     case tag::T_VIDEO:
     case tag::T_CANVAS:

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "engine/html/layout/html_block_image.h"
 #include "tests/support/files.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/queue_view.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
@@ -340,6 +343,130 @@ TEST_F(ImageElementTest, ABlockImageCoveredByATextSelectionIsHighlighted) {
       EXPECT_TRUE(fills.empty());
     }
     v->selection = nullptr;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A view whose requests go through a real update queue, as a window's do,
+// answering each URL with its bytes (none: the request fails) and keeping
+// what the page posts until the test runs it.
+class object_view : public dravin_test::queue_view {
+ public:
+  object_view() : queue_view(html::sizei(800, 600)) {}
+  bool serve(html::request* rq) override {
+    rq->view = this;
+    rq->data.clear();
+    const auto found = resources.find(rq->url.c_str());
+    if (found != resources.end())
+      for (char ch : found->second) rq->data.push((unsigned char)ch);
+    rq->status = found != resources.end() ? 200 : 404;
+    rq->done.store(1);
+    return true;
+  }
+  void post_functor(std::function<void()> task) override { tasks.push_back(std::move(task)); }
+  using html::headless_view::post_functor;
+  void run_tasks() {
+    while (!tasks.empty()) {
+      std::vector<std::function<void()>> now;
+      now.swap(tasks);
+      for (auto& t : now) t();
+    }
+  }
+  std::map<std::string, std::string> resources;
+  std::vector<std::function<void()>> tasks;
+};
+
+// An OBJECT whose data are a picture stands for it as an image does, at
+// the picture's natural size (wide.png is 200 x 100); any other object, and
+// one whose data fail to load or decode, shows its content, laid out as the
+// same content in an inline block beside it (the oracle).
+struct ObjectElementTest : ::testing::Test {
+  tool::handle<object_view> v = new object_view;
+  tool::handle<html::document> doc;
+  static constexpr const char* content = "<div style='width: 30px; height: 20px'></div>";
+
+  void SetUp() override {
+    v->resources["file:///site/wide.png"] = wide_png();
+    v->resources["file:///site/page.htm"] = "<html><body>a page</body></html>";
+  }
+  void TearDown() override {
+    v->q.clear();
+    v->set_doc(nullptr);
+  }
+  // Paints, runs what the page posted and paints again.
+  void settle() {
+    v->paint(nullptr, true);
+    v->run_tasks();
+    v->paint(nullptr, true);
+  }
+  void page(const std::string& attributes) {
+    v->q.clear();
+    doc = dravin_test::parse("<body><object id=i " + attributes + ">" + content +
+                                 "</object><span id=r style='display:inline-block'>" + content + "</span></body>",
+                             v, "file:///site/page.htm");
+    v->set_doc(doc);
+    settle();
+  }
+  html::element* object() { return doc->find_by_id(u"i"); }
+  html::element* oracle() { return doc->find_by_id(u"r"); }
+  // "picture" with its box, or "content" when the object is laid out as
+  // the oracle's inline block is.
+  std::string shown() {
+    html::element* e = object();
+    if (e->layout_type() == html::flow_image && e->get_fore_image(v))
+      return "picture " + std::to_string(e->ldata->dim.x) + "x" + std::to_string(e->ldata->dim.y);
+    if (e->layout_type() != html::flow_image && e->ldata->dim == oracle()->ldata->dim) return "content";
+    return "neither " + std::to_string(e->ldata->dim.x) + "x" + std::to_string(e->ldata->dim.y);
+  }
+};
+
+TEST_F(ObjectElementTest, AnObjectStandsForAPictureOrShowsItsContent) {
+  const struct row {
+    const char* attributes;
+    const char* want;
+    const char* why;
+  } rows[] = {
+      {"data='wide.png' type='image/png'", "picture 200x100", "an image type names a picture"},
+      {"data='wide.png' type=' Image/PNG; q=1'", "picture 200x100", "a type's case and parameters aside"},
+      {"data='wide.png'", "picture 200x100", "without a type, data that decode are a picture"},
+      {"data='wide.png' type='text/html'", "content", "a type that is no image shows the content"},
+      {"data='wide.png' type='image/'", "content", "an image type names its subtype"},
+      {"data='missing.png' type='image/png'", "content", "data that fail to load show the content"},
+      {"data='page.htm'", "content", "data that are no picture show the content"},
+      {"type='image/png'", "content", "an object without data shows its content"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    page(r.attributes);
+    EXPECT_EQ(shown(), r.want);
+  }
+}
+
+// The data and the type decide again when they change after the first
+// layout.
+TEST_F(ObjectElementTest, NewDataOrATypeDecideAgain) {
+  const struct row {
+    const char* attributes;
+    const char* name;
+    const char16_t* value;
+    const char* before;
+    const char* after;
+  } rows[] = {
+      {"data='missing.png'", "data", u"wide.png", "content", "picture 200x100"},
+      {"data='wide.png'", "data", u"missing.png", "picture 200x100", "content"},
+      {"data='wide.png'", "type", u"text/html", "picture 200x100", "content"},
+      {"data='wide.png' type='text/plain'", "type", u"image/png", "content", "picture 200x100"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.attributes) + " then " + r.name);
+    page(r.attributes);
+    EXPECT_EQ(shown(), r.before);
+    html::set_attr(object(), html::symbol_v(gool::symbol_of(tool::string(r.name)).id()), r.value, v);
+    settle();
+    EXPECT_EQ(shown(), r.after);
   }
 }
 

@@ -91,7 +91,11 @@ void text_block::inline_metrics(view* v, int& ascent, int& descent, int& height)
   const int oy = style_code(used_style_of(v, this).overflow_y);
   const bool scrolls =
       oy != int(kw::overflow::visible) && oy != int(kw::overflow::hidden) && oy != int(kw::overflow::none);
-  if (scrolls || !is_text_block_data(ldata.ptr())) {
+  // A box that clips its content stands on its bottom margin edge, its
+  // lines being cut off from the line around it; a control keeps its
+  // text's baseline however it clips, as text beside a field expects.
+  const bool clips = oy == int(kw::overflow::hidden) && !behaviors;
+  if (scrolls || clips || !is_text_block_data(ldata.ptr())) {
     element::inline_metrics(v, ascent, descent, height);
     return;
   }

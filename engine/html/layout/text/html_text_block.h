@@ -131,8 +131,9 @@ class text_block : public element {
   // A text block standing in a line (an inline block of text, a button,
   // a one-line field) stands on its last line's baseline, so that its text
   // and the text around it share one baseline; one that scrolls, or has no
-  // line yet, stands on its bottom as any block does. A box that only clips
-  // (overflow hidden: a field cuts its long text) keeps its text's baseline.
+  // line yet, stands on its bottom as any block does; so does a box that
+  // only clips (overflow hidden), but for a control (a field cuts its long
+  // text), which keeps its text's baseline.
   void inline_metrics(view* v, int& ascent, int& descent, int& height) override;
 
   // --- measurement, layout and pagination --------------------------------------------------

@@ -749,3 +749,36 @@ TEST(ElementPagination, CutsADocumentIntoPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// An inline block of text stands in its line on its last line's baseline
+// while its content shows whole; one that clips or scrolls its content
+// stands on its bottom margin edge (ascent the whole margin box, descent
+// 0). The box is 40 px high with a 10 px bottom margin and holds one line
+// of 20 px, so its last baseline lies well above that edge.
+TEST(TextBlockContent, AClippingInlineBlockStandsOnItsBottomMarginEdge) {
+  const struct row {
+    const char* overflow;
+    bool on_margin_edge;
+  } rows[] = {
+      {"visible", false},
+      {"hidden", true},
+      {"auto", true},
+      {"scroll", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.overflow);
+    text_page page(std::string("<style>body { margin: 0 } p { margin: 0; line-height: 20px }"
+                               " span { display: inline-block; height: 40px; margin-bottom: 10px; overflow: ") +
+                   r.overflow + " }</style><p id=p>a <span id=s>word</span> b</p>");
+    text_block* s = page.block(u"s");
+    ASSERT_NE(s, nullptr);
+    int ascent = -1, descent = -1, height = -1;
+    s->inline_metrics(page.v, ascent, descent, height);
+    EXPECT_EQ(height, 50);
+    EXPECT_EQ(descent == 0 && ascent == height, r.on_margin_edge) << ascent << " " << descent;
+  }
+}
+
+}  // namespace
