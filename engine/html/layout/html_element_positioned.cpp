@@ -255,20 +255,27 @@ point element::place_positioned(view* v, element* ancestor) {
   }
 
   layout_data& d = *ldata;
-  // A box placed by its top offset stands whole pixels below the padding
-  // edge of its containing block, whose exact place lies the block's own
-  // fraction beyond its whole one: the box's content rounds its edges from
-  // there, as the block's children in the flow do, so that a line of a
-  // fraction of a pixel ends on the same row in both. Any other box starts
-  // on its whole row.
-  const int8_t exact_top = is_open(top) ? int8_t(0) : bd.top_fraction;
+  // Percentages of the box are of its containing block.
+  int w = block::calc_used_width(v, this, s, room, tool::int_v());
+  measure_vertical_edges(v, room);
+  // A box placed by its top offset alone stands below the padding edge of
+  // its containing block, whose exact place lies the block's own fraction
+  // beyond its whole one, by its offset and margin summed exactly: its
+  // border box is rounded once from that sum, and its content rounds its
+  // edges from the sum's exact place, as the block's children in the flow
+  // do, so that a line of a fraction of a pixel ends on the same row in
+  // both. A box placed otherwise by its top stands whole pixels below the
+  // edge; any other box starts on its whole row.
+  const bool top_alone = !is_open(top) && is_open(bottom);
+  const int64_t top_exact = top_alone
+                                ? fine::of(0, bd.top_fraction) + fine::of(double(pixels(v, this, top, room).eval_y())) +
+                                      fine::of(d.margin.top, d.margin_top_fraction)
+                                : 0;
+  const int8_t exact_top = top_alone ? fine::fraction(top_exact) : is_open(top) ? int8_t(0) : bd.top_fraction;
   if (d.top_fraction != exact_top) {
     d.top_fraction = exact_top;
     d.dim_min.y = tool::int_v();
   }
-  // Percentages of the box are of its containing block.
-  int w = block::calc_used_width(v, this, s, room, tool::int_v());
-  measure_vertical_edges(v, room);
   // An auto side margin of a positioned box takes no share of the room:
   // it is 0 unless both sides and the width are set, which then centre
   // the box between its sides (place_between).
@@ -336,8 +343,7 @@ point element::place_positioned(view* v, element* ancestor) {
                         max_height_limit(v, room), pos);
     pos.y += d.margin.top;
   } else if (!is_open(top) && is_open(bottom)) {
-    pos.y = r.p1.y + side_with_margin(v, this, top, room, d.margin.top, d.margin_top_fraction) + d.outer_top() -
-            d.margin.top;
+    pos.y = r.p1.y + fine::whole(top_exact) + d.outer_top() - d.margin.top;
     h = used_height(v, room);
   } else if (is_open(top) && !is_open(bottom)) {
     const int edge = r.p2.y - side_with_margin(v, this, bottom, room, d.margin.bottom, d.margin_bottom_fraction) -
