@@ -10,35 +10,16 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/view/html_headless_view.h"
-#include "tests/support/markup_support.h"
-#include "tests/support/recording_graphics.h"
-#include "tests/support/test_view.h"
+#include "tests/support/painted_body.h"
 
 namespace {
 
 using rect = gool::geom::rect_t<int>;
 
-struct PlacedFloats : ::testing::Test {
-  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
-  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
-  tool::handle<html::document> doc;
-
-  void load(const std::string& body) {
-    v->set_client_size(html::sizei(400, 300));
-    doc = dravin_test::parse(("<html><body style='margin:0'>" + body + "</body></html>").c_str(), v);
-    v->set_doc(doc);
-    v->graphics = gx.ptr();
-    v->paint(nullptr, true);
-  }
-  void TearDown() override { v->set_doc(nullptr); }
-  html::element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
-  // The border box's top left corner in the view: "x,y".
-  std::string corner(const char* id) {
-    const rect r = el(id)->box_pos_in(v, html::SPACE_VIEW);
-    return std::to_string(r.p1.x) + "," + std::to_string(r.p1.y);
-  }
+struct PlacedFloats : ::testing::Test, dravin_test::painted_body {
+  void TearDown() override { unload(); }
   int border_width(const char* id) {
-    const rect r = el(id)->box_pos_in(v, html::SPACE_VIEW);
+    const rect r = box(id);
     return r.p2.x - r.p1.x;
   }
 };
