@@ -1,6 +1,7 @@
 // html::list_marker: the "::marker" element a list item shows, kept by the
 // item's layout data and rebuilt only when the item's list-style type or
-// ordinal changes; and the text such a marker shows.
+// ordinal changes; the text such a marker shows; and the line of its own
+// an inside marker takes before a block.
 #pragma once
 
 #include <cstdint>
