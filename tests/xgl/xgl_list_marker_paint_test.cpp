@@ -2,13 +2,15 @@
 // in DejaVu Sans: where bullets and text markers lie
 // outside, inside, right to left and without edges, their colours and
 // sizes, the "::marker" element kept between paints, and the marker hit
-// test with the cursor and the icon element of the mouse handling.
+// test with the cursor and the icon element of the mouse handling; the
+// line of its own an inside marker takes before a block.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element_edits.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_list_marker.h"
@@ -17,6 +19,7 @@
 #include "engine/xgl/xgl_application.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/queue_view.h"
 #include "tests/support/xgl_surface.h"
 
 namespace {
@@ -53,6 +56,15 @@ const char* const lists_page =
     "<div id=plain>plain</div>"
     "</body></html>";
 
+// The whole view painted over white into the surface.
+void paint_into(html::headless_view* v, test::xgl_surface& s) {
+  s.gfx->fill_rect(gool::argb(255, 255, 255, 255), gool::recti(0, 0, W, H));
+  v->graphics = s.gfx;
+  v->invalidate(html::recti(0, 0, W, H));
+  v->paint(nullptr, true);
+  v->graphics = nullptr;
+}
+
 struct ListMarkers : ::testing::Test {
   dravin_test::dom_fixture names;
   html::text_block_setup_fn previous = html::set_text_block_setup(&html::text_block::setup_with_content);
@@ -74,11 +86,7 @@ struct ListMarkers : ::testing::Test {
     html::set_text_block_setup(previous);
   }
   void paint() {
-    s.gfx->fill_rect(gool::argb(255, 255, 255, 255), gool::recti(0, 0, W, H));
-    v->graphics = s.gfx;
-    v->invalidate(html::recti(0, 0, W, H));
-    v->paint(nullptr, true);
-    v->graphics = nullptr;
+    paint_into(v, s);
     png = s.write_png("list_markers");
   }
   html::element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
@@ -248,6 +256,118 @@ TEST_F(ListMarkers, HitTest) {
   html::event_mouse off(el("disc"), 2, point(5, 5), 0, 0, 4);
   el("disc")->on_mouse(v, off);
   EXPECT_EQ(off.icon_element, nullptr);
+}
+
+// An item laid out alone in a list padded 40 pixels on its start side,
+// in lines 20 pixels high unless its style says otherwise; the item's
+// content follows it.
+struct InsideMarkerLines : ::testing::Test {
+  dravin_test::dom_fixture names;
+  html::text_block_setup_fn previous = html::set_text_block_setup(&html::text_block::setup_with_content);
+  // Requests go through an update queue, so that a change made after the
+  // first layout is laid out by the next paint.
+  tool::handle<dravin_test::queue_view> v = new dravin_test::queue_view(html::sizei(W, H));
+  tool::handle<html::document> doc;
+  test::xgl_surface s{W, H};
+
+  void SetUp() override {
+    if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    v->set_app(xgl::app_instance());
+  }
+  void TearDown() override {
+    v->q.clear();
+    if (doc) v->set_doc(nullptr);
+    v->destroy_window();
+    html::set_text_block_setup(previous);
+  }
+  void show(const std::string& item_style, const std::string& content) {
+    v->q.clear();
+    if (doc) v->set_doc(nullptr);
+    doc = dravin_test::parse(
+        "<html><body style='margin:0; font-family: \"DejaVu Sans\"; font-size:16px; line-height:20px'>"
+        "<ol style='margin:0; padding-left:40px'><li id=li style='" +
+            item_style + "'>" + content + "</li></ol></body></html>",
+        v);
+    v->set_doc(doc);
+    paint();
+  }
+  void paint() { paint_into(v, s); }
+  html::element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
+  // The child's top below the item's, in the view.
+  int child_offset() { return el("child")->view_position(v).y - el("li")->view_position(v).y; }
+};
+
+// An inside marker is the first inline box of its item: before a block it
+// stands in a line of its own (one line of the item's font and line
+// height) and the block starts below it, a margin of the block staying
+// below the line; content that starts with text keeps the marker in its
+// first line, a float before the block changes nothing, and an outside
+// marker or none makes no line. The marker lies in that line, at the
+// item's start edge.
+TEST_F(InsideMarkerLines, ABlockAfterTheMarkerStartsBelowItsLine) {
+  const std::string block = "<div id=child style='height:30px'></div>";
+  const std::string margin_block = "<div id=child style='height:30px; margin-top:10px'></div>";
+  struct row {
+    std::string item, content;
+    int child_offset, item_height;
+    bool own_line;
+    const char* why;
+  } rows[] = {
+      {"list-style-position:inside", block, 20, 50, true, "a decimal marker's line, then the block"},
+      {"list-style-position:inside; list-style-type:disc", block, 20, 50, true, "a bullet's line"},
+      {"list-style-position:inside; list-style-type:lower-roman", block, 20, 50, true, "a roman marker's"},
+      {"list-style-position:inside; list-style-type:disc; line-height:30px", block, 30, 60, true,
+       "the line is as high as the item's line height"},
+      {"list-style-position:inside; line-height:30px", block, 30, 60, true, "a text marker's too"},
+      {"list-style-position:inside", margin_block, 30, 60, true, "the block's margin stays below the line"},
+      {"list-style-position:inside; direction:rtl", block, 20, 50, true, "right to left"},
+      {"list-style-position:inside", "<div style='float:left; width:10px; height:5px'></div>" + block, 20, 50, true,
+       "a float before the block"},
+      {"list-style-position:inside", "text" + block, 20, 50, false, "text first: the marker stands in its line"},
+      {"", block, 0, 30, false, "outside: no line"},
+      {"", margin_block, 0, 30, false, "outside: the margin passes out of the item"},
+      {"list-style-position:inside; list-style-type:none", block, 0, 30, false, "no marker: no line"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    show(r.item, r.content);
+    EXPECT_EQ(child_offset(), r.child_offset);
+    EXPECT_EQ(el("li")->ldata->dim.y, r.item_height);
+    int height = 0, baseline = 0;
+    EXPECT_EQ(html::inside_marker_line(v, el("li"), height, baseline), r.own_line);
+    if (!r.own_line) continue;
+    EXPECT_EQ(height, r.child_offset - (r.content == margin_block ? 10 : 0));
+    // The marker's box lies in the line, above the block.
+    rect box;
+    ASSERT_TRUE(el("li")->list_marker_rect(v, box));
+    EXPECT_GE(box.p1.y, 0);
+    EXPECT_LE(box.p2.y, height);
+    EXPECT_GT(box.height(), 3);
+  }
+}
+
+// Changing the position or the type after the first layout adds or takes
+// away the line, and the block moves with it.
+TEST_F(InsideMarkerLines, ChangingThePositionMovesTheBlock) {
+  show("", "<div id=child style='height:30px'></div>");
+  EXPECT_EQ(child_offset(), 0);
+  struct row {
+    const char16_t* style;
+    int child_offset;
+    const char* why;
+  } rows[] = {
+      {u"list-style-position:inside", 20, "inside: the line comes"},
+      {u"list-style-position:inside; list-style-type:none", 0, "no marker: it goes"},
+      {u"list-style-position:inside; list-style-type:square", 20, "a bullet again"},
+      {u"list-style-position:outside", 0, "outside"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    html::set_attr(el("li"), html::ATTR_STYLE, r.style, v);
+    paint();
+    EXPECT_EQ(child_offset(), r.child_offset);
+    EXPECT_EQ(el("li")->ldata->dim.y, 30 + r.child_offset);
+  }
 }
 
 }  // namespace

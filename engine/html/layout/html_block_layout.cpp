@@ -10,6 +10,7 @@
 #include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_floats_ctx.h"
+#include "engine/html/layout/html_list_marker.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 
@@ -211,6 +212,9 @@ int block::layout_width(view* v, int width) {
   // The pen starts where the box's exact top lies below its whole one.
   const int start = d.top_fraction;
   int64_t y = fine::of(d.inner_top()) + start;
+  // An inside list marker before a block stands in a line of its own.
+  int marker_line = 0, marker_baseline = 0;
+  if (inside_marker_line(v, this, marker_line, marker_baseline)) y += fine::of(marker_line);
   const int x0 = d.inner_left();
   int flex = 0, stretch = 0;
   element* prev = nullptr;

@@ -118,6 +118,74 @@ element* text_marker_of(view* v, element* item, int type, int n) {
   return e;
 }
 
+// The ordinal a text marker of that type shows; false when a character
+// code has no list to stand in.
+bool marker_ordinal(view* v, element* item, int type, int& n) {
+  n = 0;
+  if (type == LIST_INDEX)
+    n = item->element_index() + 1;
+  else if (type >= LIST_DECIMAL && type <= LIST_UPPER_ALPHA)
+    n = item->list_item_number(v);
+  else if (type > LIST_INDEX && !item->parent_element())
+    return false;
+  return true;
+}
+
+// The first child in the flow of the item's layout children is a block:
+// neither the wrapper of a run of inline content nor absent.
+bool starts_with_block(view* v, element* item) {
+  tool::array<tool::handle<element>> kids;
+  item->collect_layout_children(kids);
+  for (const tool::handle<element>& c : kids) {
+    if (!record_of(c.ptr()) || used_style_of(v, c.ptr()).is_collapsed()) continue;
+    if (c->is_out_of_flow(v) || c->float_side(v)) continue;
+    return c->tag.val() != tag::T_TEXT;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool inside_marker_line(view* v, element* item, int& height, int& baseline) {
+  height = baseline = 0;
+  if (!v || !record_of(item) || item->is_text_block() || !is_list_item(v, item)) return false;
+  const style& s = used_style_of(v, item);
+  if (style_code(s.list_style_position) != POSITION_INSIDE || s.layout().flow != 0) return false;
+  gool::image* image = s.list_style_image.image();
+  if (image && !image->is_valid()) image = nullptr;
+  const int type = style_code(s.list_style_type);
+  if (!image && (type == LIST_NONE || type == LIST_TREE_LINE)) return false;
+  if (!starts_with_block(v, item)) return false;
+  // A strut of the item's font and line height, its glyphs centred in it
+  // (as an empty line of text stands); a text marker's line is the line
+  // its own text makes in the item's style.
+  gool::font* font = v->get_font(const_cast<style*>(&s));
+  const int glyphs = font ? font->ascent_descent() : 0;
+  height = glyphs;
+  if (s.line_height.is_defined() && !s.line_height.is_keyword(LK_AUTO)) {
+    const int fs = int(pixels(v, item, s.font_size).eval_y());
+    height = int(pixels(v, item, s.line_height, gool::geom::size_t<int>(fs, fs)).eval_y());
+  }
+  baseline = font ? (height - glyphs) / 2 + font->ascent : 0;
+  if (image) {
+    height = tool::max(height, image->dimension().y);
+    return true;
+  }
+  if (type >= LIST_DISC && type <= LIST_SQUARE) return true;
+  int n = 0;
+  if (!marker_ordinal(v, item, type, n)) return false;
+  element* text = text_marker_of(v, item, type, n);
+  if (!text || !record_of(text)) return true;
+  int mtop = 0, mheight = 0, mbaseline = 0;
+  if (text->first_line_metrics(v, mtop, mheight, mbaseline)) {
+    height = tool::max(mtop + mheight, text->ldata->dim.y);
+    baseline = mtop + mbaseline;
+  }
+  return true;
+}
+
+namespace {
+
 marker_place place_marker(view* v, element* item, point at) {
   marker_place p;
   if (!record_of(item)) return p;
@@ -125,7 +193,10 @@ marker_place place_marker(view* v, element* item, point at) {
   p.type = style_code(s.list_style_type);
   p.color = (s.list_marker_color.is_defined() ? s.list_marker_color : s.color).to_argb();
   int top = 0, height = 0, baseline = 0;
-  first_line_of(v, item, top, height, baseline, 0);
+  if (inside_marker_line(v, item, height, baseline))
+    top = item->ldata->inner_top();
+  else
+    first_line_of(v, item, top, height, baseline, 0);
   p.image = s.list_style_image.image();
   if (p.image && !p.image->is_valid()) p.image = nullptr;
   const bool ltr = style_code(s.direction) != DIRECTION_RTL;
@@ -187,12 +258,7 @@ marker_place place_marker(view* v, element* item, point at) {
   }
   // A text marker; a character code needs the item's parent.
   int n = 0;
-  if (p.type == LIST_INDEX)
-    n = item->element_index() + 1;
-  else if (p.type >= LIST_DECIMAL && p.type <= LIST_UPPER_ALPHA)
-    n = item->list_item_number(v);
-  else if (p.type > LIST_INDEX && !item->parent_element())
-    return p;
+  if (!marker_ordinal(v, item, p.type, n)) return p;
   element* text = text_marker_of(v, item, p.type, n);
   if (!text || !record_of(text)) return p;
   int mtop = 0, mheight = 0, mbaseline = 0;

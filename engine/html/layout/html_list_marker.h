@@ -1,6 +1,7 @@
 // html::list_marker: the "::marker" element a list item shows, kept by the
 // item's layout data and rebuilt only when the item's list-style type or
-// ordinal changes; and the text such a marker shows.
+// ordinal changes; the text such a marker shows; and the line of its own
+// an inside marker takes before a block.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,16 @@ enum list_style_code : int32_t {
 // character code gives that one character. Bullets, tree lines and none
 // have no text (an empty string).
 tool::ustring list_marker_text(int32_t type, int32_t n);
+
+// The line of its own an inside marker makes at the top of its item's
+// content when that content starts with a block: the marker is the first
+// inline box of the item, and the block that follows it closes the line
+// it stands in. True, with the line's height and baseline below the
+// content top, for a list item laid out as a block flow whose marker shows
+// something, lies inside and is followed by no inline content (an item
+// whose content starts with text keeps the marker in that text's first
+// line). The item's block layout starts its children below the line.
+bool inside_marker_line(view* v, element* item, int& height, int& baseline);
 
 // The span of one paint of a tree, in which nothing changes the lists:
 // element::list_item_number remembers the last ordinal it answered, so an

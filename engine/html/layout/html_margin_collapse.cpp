@@ -11,6 +11,7 @@
 #include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_pass.h"
+#include "engine/html/layout/html_list_marker.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -57,6 +58,10 @@ bool through_edge(view* v, element* p, int side) {
   const auto d = kw::display(s.display);
   if (!open_side(v, p, rec, side) || (d != kw::display::block && d != kw::display::list_item)) return false;
   if (s.margin(side).is_share() || s.flow != 0) return false;
+  // The line of an inside list marker stands between the top edge and the
+  // first child.
+  int marker_line = 0, marker_baseline = 0;
+  if (side == TOP && inside_marker_line(v, p, marker_line, marker_baseline)) return false;
   // A last child's bottom margin reaches past its container's bottom only
   // while the container's height follows its content (or shares the free
   // room, as the body's does): a set height keeps the margin inside.
