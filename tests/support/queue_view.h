@@ -19,6 +19,17 @@
 
 namespace dravin_test {
 
+// Answers a view's request from memory, at once: `body` with `status`, as
+// a file or server would deliver it.
+inline bool answer_request(html::request* rq, html::view* v, const std::string& body, int status = 200) {
+  rq->view = v;
+  rq->data.clear();
+  for (char ch : body) rq->data.push((unsigned char)ch);
+  rq->status = status;
+  rq->done.store(1);
+  return true;
+}
+
 class queue_view : public html::headless_view {
  public:
   explicit queue_view(html::sizei client) : html::headless_view(client) { graphics = new recording_graphics; }
@@ -35,14 +46,7 @@ class queue_view : public html::headless_view {
 class page_queue_view : public queue_view {
  public:
   page_queue_view() : queue_view(html::sizei(800, 600)) {}
-  bool serve(html::request* rq) override {
-    rq->view = this;
-    rq->data.clear();
-    for (char ch : page) rq->data.push((unsigned char)ch);
-    rq->status = 200;
-    rq->done.store(1);
-    return true;
-  }
+  bool serve(html::request* rq) override { return answer_request(rq, this, page); }
   std::string page;
 };
 

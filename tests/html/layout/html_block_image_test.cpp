@@ -357,14 +357,9 @@ class object_view : public dravin_test::queue_view {
  public:
   object_view() : queue_view(html::sizei(800, 600)) {}
   bool serve(html::request* rq) override {
-    rq->view = this;
-    rq->data.clear();
     const auto found = resources.find(rq->url.c_str());
-    if (found != resources.end())
-      for (char ch : found->second) rq->data.push((unsigned char)ch);
-    rq->status = found != resources.end() ? 200 : 404;
-    rq->done.store(1);
-    return true;
+    return found != resources.end() ? dravin_test::answer_request(rq, this, found->second)
+                                    : dravin_test::answer_request(rq, this, std::string(), 404);
   }
   void post_functor(std::function<void()> task) override { tasks.push_back(std::move(task)); }
   using html::headless_view::post_functor;

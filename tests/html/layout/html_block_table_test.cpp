@@ -20,6 +20,7 @@
 #include "engine/html/view/html_headless_view.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_shaper.h"
+#include "tests/support/queue_view.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
 
@@ -31,14 +32,7 @@ using point = gool::geom::point_t<int>;
 class page_view : public html::headless_view {
  public:
   explicit page_view(std::string text) : headless_view(html::sizei(800, 600)), page(std::move(text)) {}
-  bool serve(html::request* rq) override {
-    rq->view = this;
-    rq->data.clear();
-    for (char ch : page) rq->data.push((unsigned char)ch);
-    rq->status = 200;
-    rq->done.store(1);
-    return true;
-  }
+  bool serve(html::request* rq) override { return dravin_test::answer_request(rq, this, page); }
   std::string page;
 };
 
