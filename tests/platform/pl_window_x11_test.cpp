@@ -85,6 +85,10 @@ class X11Window : public ::testing::Test {
     HWND h = CreateWindowExW(0, u"XTest", u"x", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 40, 200, 120, nullptr, nullptr,
                              nullptr, nullptr);
     pump_until([&] { return std::any_of(seen.begin(), seen.end(), [](auto& m) { return m.message == WM_PAINT; }); });
+    // The first paint can come before the server has read the layer's
+    // requests; the test's own connection names the window next, so the
+    // server must know it by then.
+    XSync(platform::x_display(), False);
     return h;
   }
   template <class F> static bool pump_until(F done, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
