@@ -134,6 +134,8 @@ bool parse_line_height(length_v& field, const tool::value& v) {
     field.set_keyword(LK_AUTO);
     return true;
   }
+  // A line is never less than nothing tall: a negative height is ignored.
+  if (is_negative_amount(v)) return false;
   return field.from_value(v, LENGTH_FRACTION);
 }
 

@@ -482,6 +482,14 @@ TEST_F(StyleProperty, DeclarationSequences) {
       {"font-size: 2em; font-size: -10%", true, "font_size=2em", "so does a negative percentage"},
       {"font-size: -1", true, "", "and a negative number"},
       {"font-size: 0", true, "font_size=0dip", "no size is a size"},
+      {"line-height: 2em; line-height: -1em", true, "line_height=2em", "a negative line height keeps the old one"},
+      {"line-height: 150%; line-height: -2", true, "line_height=150%", "so does a negative number"},
+      {"font: 12px/20px serif; font: 4em/-2em serif", true,
+       "font_family=serif; font_size=12px; font_style=0; font_weight=400; font_variant_caps=0; line_height=20px",
+       "a font shorthand with a negative line height is ignored whole"},
+      {"font: 12px serif; font: bold -1em serif", true,
+       "font_family=serif; font_size=12px; font_style=0; font_weight=400; font_variant_caps=0; line_height=auto",
+       "so is one with a negative size"},
   };
   for (const row& r : rows) {
     bool result = !r.result;

@@ -56,7 +56,7 @@ inline bool set_length_field(length_v& field, const tool::value& v, int mode) { 
 
 // An amount below zero: a length, percentage or number under 0 (a keyword,
 // an expression, a flexible or a size-step length is no amount). Paddings,
-// widths and heights, their limits and font sizes are never negative: a
+// widths and heights, their limits, font sizes and line heights are never negative: a
 // declaration that gives one a negative amount is ignored, so the value it
 // would replace stays.
 bool is_negative_amount(const tool::value& v);

@@ -21,7 +21,21 @@ bool text_color(call& c) {
   return true;
 }
 
+// A size or line height below zero in the font shorthand: its lengths,
+// and the size/line-height pairs, at any depth of its lists.
+bool has_negative_font_length(const tool::value& v) {
+  if (v.is_length()) return is_negative_amount(v);
+  if (!v.is_array()) return false;
+  for (const tool::value& item : v.get_array()->elements)
+    if (has_negative_font_length(item)) return true;
+  return false;
+}
+
+// A shorthand that gives a negative size or line height is ignored whole,
+// as its longhands ignore one: the font before it stays.
 bool font(call& c) {
+  for (const tool::value& v : c.all())
+    if (has_negative_font_length(v)) return true;
   parse_font_shorthand(c.doc(), c.s, c.all());
   return true;
 }
