@@ -19,11 +19,15 @@ same element win over it as they win over the master style sheet.
 The engine itself can be asked the same: --copy-suite OUT writes a copy of
 the suite whose every page has the rule first (say `html{font-size:16px}`,
 the size the suite's pages assume), for `reftest_run --suite OUT`; a test
-that fails in the suite and passes in the copy fails by the rule.
+that fails in the suite and passes in the copy fails by the rule. With
+--tile the copy also writes `repeat` into every `background` shorthand that
+names no repeat, in pages and sheets (the dialect resets the repeat to
+no-repeat there, CSS to repeat); with the rule `*{background-repeat:repeat}`
+it lifts `background-drawn-once`.
 
 Usage:
   peer_under_rule.py --suite DIR --pictures DIR [--rule CSS] [--jobs N] TEST... | --list FILE
-  peer_under_rule.py --suite DIR --copy-suite OUT --rule CSS
+  peer_under_rule.py --suite DIR --copy-suite OUT --rule CSS [--tile]
     DIR of --suite: the unpacked suite (its tests.tsv and ahem/fonts.conf);
     DIR of --pictures: a reftest_run --pictures folder holding the tests.
 Prints a line a test: its path, "peer-fails" or "peer-passes" under the
@@ -116,9 +120,29 @@ def judge(chromium, suite, pictures, rule, refs, test):
                                                        inside / len(ours) if ours else 0.0)
 
 
-def copy_suite(suite, out, rule):
-    """A copy of the suite whose pages all have the rule first; other files
-    are linked."""
+REPEAT = re.compile(r"\b(no-repeat|repeat-x|repeat-y|repeat|space|round|inherit)\b", re.I)
+SHORTHAND = re.compile(r"(background\s*:)((?:url\([^)]*\)|[^;}\"<])*)", re.I)
+
+
+def tiled(text):
+    """The text with `repeat` after each background shorthand's value that
+    names no repeat (before its !important)."""
+    def one(m):
+        value = m.group(2)
+        if REPEAT.search(value):
+            return m.group(0)
+        body, tail = value.rstrip(), value[len(value.rstrip()):]
+        bang = ""
+        if body.lower().endswith("!important"):
+            body, bang = body[:-len("!important")].rstrip(), " !important"
+        return m.group(1) + body + " repeat" + bang + tail
+    return SHORTHAND.sub(one, text)
+
+
+def copy_suite(suite, out, rule, tile=False):
+    """A copy of the suite whose pages all have the rule first (and, with
+    tile, whose background shorthands all name a repeat); other files are
+    linked."""
     for folder, _, files in os.walk(suite):
         to = os.path.join(out, os.path.relpath(folder, suite))
         os.makedirs(to, exist_ok=True)
@@ -126,11 +150,14 @@ def copy_suite(suite, out, rule):
             source, target = os.path.join(folder, name), os.path.join(to, name)
             if os.path.lexists(target):
                 os.remove(target)
-            if os.path.splitext(name)[1].lower() in (".htm", ".html", ".xht", ".xhtml"):
+            kind = os.path.splitext(name)[1].lower()
+            if kind in (".htm", ".html", ".xht", ".xhtml") or (tile and kind == ".css"):
                 with open(source, encoding="utf-8", errors="surrogateescape") as f:
                     text = f.read()
+                if tile:
+                    text = tiled(text)
                 with open(target, "w", encoding="utf-8", errors="surrogateescape") as f:
-                    f.write(with_rule(text, rule))
+                    f.write(text if kind == ".css" else with_rule(text, rule))
             else:
                 os.symlink(os.path.abspath(source), target)
 
@@ -141,12 +168,13 @@ def main():
     ap.add_argument("--pictures")
     ap.add_argument("--copy-suite")
     ap.add_argument("--rule", default="html{font-size:10pt}")
+    ap.add_argument("--tile", action="store_true")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--list")
     ap.add_argument("tests", nargs="*")
     args = ap.parse_args()
     if args.copy_suite:
-        copy_suite(args.suite, args.copy_suite, args.rule)
+        copy_suite(args.suite, args.copy_suite, args.rule, args.tile)
         return 0
     if not args.pictures:
         ap.error("--pictures is needed to judge tests")
