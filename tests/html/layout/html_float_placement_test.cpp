@@ -52,6 +52,41 @@ TEST_F(PlacedFloats, BelowTheBlockBeforeAndItsMargin) {
   }
 }
 
+// Floats and the boxes below them stack fractional margins and heights
+// exactly and round each box's top once: a float's top is the exact place
+// of its margin box's top plus its exact top margin; a float that clears
+// its side starts one row under the row the exact bottom edge of the float
+// before it lies in (a float covers the row of its bottom edge), and a box
+// that clears floats stands at that exact edge. The page's font is 10 px,
+// so 1.04em is 10.4 px and the float's content, 2.04em, 20.4 px.
+TEST_F(PlacedFloats, FractionalMarginsAndHeightsRoundOnce) {
+  const std::string frac = "float:left; width:10px; margin:1.04em 0'><div style='height:2.04em'></div></div>";
+  const std::string whole = "float:left; width:10px; margin:10px 0'><div style='height:20px'></div></div>";
+  struct row {
+    std::string page;
+    const char* id;
+    const char* want;  // the box's corner
+    const char* why;
+  } rows[] = {
+      {"<div id=a style='" + frac + "<div id=b style='clear:left; " + frac, "b", "0,52",
+       "10.4 + 20.4 + 10.4 is 41.2, in row 41: 42, then 10.4 more is 52.4"},
+      {"<div id=a style='" + frac + "<div id=b style='clear:left; " + frac, "a", "0,10", "10.4 rounds to 10"},
+      {"<div id=a style='" + frac + "<div id=c style='clear:left; height:5px'></div>", "c", "0,41",
+       "the float's exact bottom edge is 41.2: the cleared box stands at 41"},
+      {"<div style='height:1.04em'></div><div id=a style='" + frac, "a", "0,21",
+       "the pen at 10.4 and a margin of 10.4: 20.8 rounds to 21"},
+      {"<div id=a style='" + whole + "<div id=b style='clear:left; " + whole, "b", "0,51",
+       "whole pixels: 10 + 20 + 10, one row under it, then 10"},
+      {"<div id=a style='" + whole + "<div id=c style='clear:left; height:5px'></div>", "c", "0,40",
+       "whole pixels: the cleared box stands at the float's bottom edge, 40"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load("<div style='font-size:10px'>" + r.page + "</div>");
+    EXPECT_EQ(corner(r.id), r.want) << r.page;
+  }
+}
+
 // A box that clears a float still takes its first child's top margin into
 // its own: clearance parts that margin from what stands above the box, so
 // the child stands at the box's border edge. The box is moved only when
