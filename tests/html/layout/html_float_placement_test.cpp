@@ -62,6 +62,12 @@ TEST_F(PlacedFloats, BelowTheBlockBeforeAndItsMargin) {
 TEST_F(PlacedFloats, FractionalMarginsAndHeightsRoundOnce) {
   const std::string frac = "float:left; width:10px; margin:1.04em 0'><div style='height:2.04em'></div></div>";
   const std::string whole = "float:left; width:10px; margin:10px 0'><div style='height:20px'></div></div>";
+  // A float under a block of 18.4 px and its margin of 10.4 px: its exact
+  // top is 28.8 and its exact bottom edge 28.8 + 15 + 16.6 + 15 = 75.4.
+  const std::string under =
+      "<div style='height:1.84em; margin-bottom:1.04em'></div>"
+      "<div id=a style='float:left; width:70px; padding:15px'><div style='height:1.66em'></div></div>";
+  const std::string cell = "<tr><td style='padding:0; height:5px'></td></tr></table></div>";
   struct row {
     std::string page;
     const char* id;
@@ -79,6 +85,15 @@ TEST_F(PlacedFloats, FractionalMarginsAndHeightsRoundOnce) {
        "whole pixels: 10 + 20 + 10, one row under it, then 10"},
       {"<div id=a style='" + whole + "<div id=c style='clear:left; height:5px'></div>", "c", "0,40",
        "whole pixels: the cleared box stands at the float's bottom edge, 40"},
+      {under + "<div id=c style='clear:left'><div style='height:5px; margin-top:50px'></div></div>", "c", "0,75",
+       "the child's 50 px margin collapses into the cleared box's: 18.4 + 50 is above the float's exact bottom "
+       "edge, 75.4, so the box and its child stand at that edge, in row 75"},
+      {under + "<div style='clear:left'><table id=t style='border-spacing:0; margin-top:50px'>" + cell, "t", "0,75",
+       "a table's top margin collapses into the cleared box's as a block's does: the table stands at 75.4"},
+      {under + "<div id=c style='clear:left'><div style='height:5px; margin-top:60px'></div></div>", "c", "0,78",
+       "the collapsed margin puts the box at 18.4 + 60, 78.4, below the float's exact bottom: no clearance"},
+      {under + "<div style='clear:left'><table id=t style='border-spacing:0; margin-top:60px'>" + cell, "t", "0,78",
+       "a table's margin of 60 px leaves it at 78.4, below the float: no clearance"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
