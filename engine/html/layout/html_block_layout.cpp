@@ -282,8 +282,8 @@ int block::layout_width(view* v, int width) {
       // keeps its pen: a margin of a fraction of a pixel rounds once.
       int margin = 0, weight = 0;
       if (prev) collect_bottom_margin(v, prev, margin, weight);
-      const int fy = fine::whole(y + margin);
-      if (v) v->place_float(c, fy, this, side != 1);
+      const int64_t fy = y + margin;
+      if (v) v->place_float(c, fine::whole(fy), this, side != 1, fine::fraction(fy));
       // A relatively positioned float is painted by its stacking context
       // among the other positioned boxes, in tree order.
       if (cv.position == 1) c->register_positioned(v);
@@ -336,7 +336,7 @@ int block::layout_width(view* v, int width) {
       // Clearance only ever moves a box down: floats that end above the pen
       // leave it where it is.
       if (floats_ctx* f = v->bfc_root->get_floats(v, false)) {
-        const int64_t below = fine::of(f->clearance(v, this, cv.clear));
+        const int64_t below = f->exact_clearance(v, this, cv.clear);
         // A first child whose margin would have passed out through the top
         // stands, without clearance, at the content's top: clearance puts
         // its border edge at the float's bottom, its margin inside that.
@@ -472,7 +472,7 @@ int block::layout_width(view* v, int width) {
   }
   y += fine::of(d.inner_bottom());
   if (d.floats() && !d.floats()->is_empty())
-    y = tool::max(y, fine::of(d.floats()->clearance(v, this, floats_ctx::CLEAR_BOTH)));
+    y = tool::max(y, d.floats()->exact_clearance(v, this, floats_ctx::CLEAR_BOTH));
 
   const int height = fine::whole(y);
   d.dim_min.y = height;

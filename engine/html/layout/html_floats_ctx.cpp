@@ -9,6 +9,7 @@
 #include "engine/html/dom/html_positional_restyle.h"
 
 #include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_used_style.h"
 
@@ -198,9 +199,15 @@ void floats_ctx::remove(element* e) {
 floats_ctx::rect floats_ctx::local_outer_box(const element* f) {
   const layout_data* d = f->ldata.ptr();
   if (!d) return rect();
+  // The bottom is the row the exact bottom edge lies in, measured from
+  // the float's exact top.
+  const int height_fraction = d->dim_min.y.is_defined() && d->dim_min.y.val() == d->dim.y ? d->height_fraction : 0;
+  const int64_t bottom = fine::of(0, d->float_top_fraction) + fine::of(d->dim.y, height_fraction) +
+                         fine::of(d->outer_bottom_inset(), d->outer_bottom_fraction) +
+                         fine::of(d->margin.bottom, d->margin_bottom_fraction);
+  const int64_t row = bottom >= 0 ? bottom / fine::scale : -((-bottom + fine::scale - 1) / fine::scale);
   return rect(-(d->offset_x() + d->margin.left), -(d->offset_y() + d->margin.top),
-              d->dim.x + d->outer_right_inset() + d->margin.right,
-              d->dim.y + d->outer_bottom_inset() + d->margin.bottom);
+              d->dim.x + d->outer_right_inset() + d->margin.right, int(row));
 }
 
 floats_ctx::rect floats_ctx::content_extent(const element* f) {
@@ -224,10 +231,10 @@ floats_ctx::rect floats_ctx::placed_outer_box(const element* f) {
 
 floats_ctx::rect floats_ctx::owner_outer_box(view* v, const element* f) const { return fresh_box_of(f); }
 
-void floats_ctx::place_left(view* v, int y, element* f) { place(v, y, f, false); }
-void floats_ctx::place_right(view* v, int y, element* f) { place(v, y, f, true); }
+void floats_ctx::place_left(view* v, int y, element* f, int8_t fraction) { place(v, fine::of(y, fraction), f, false); }
+void floats_ctx::place_right(view* v, int y, element* f, int8_t fraction) { place(v, fine::of(y, fraction), f, true); }
 
-void floats_ctx::place(view* v, int y, element* f, bool right) {
+void floats_ctx::place(view* v, int64_t exact_y, element* f, bool right) {
   if (!f) return;
   tool::handle<element> keep(f);
   // Only a listed float can be in the lists: the others skip the search.
@@ -247,27 +254,36 @@ void floats_ctx::place(view* v, int y, element* f, bool right) {
   const layout_values& s = used_style_of(v, f).layout();
   refresh_offsets();
   // Only the float's own side is cleared, and only against the float placed
-  // there last. Clearing only ever moves a float down: one that ends above
-  // y leaves it where it is.
+  // there last: the float starts one row under the row its exact bottom
+  // edge lies in (the kept box's bottom). Clearing only ever moves a float down: one that ends
+  // above y leaves it where it is.
   const tool::array<float_at>& own_at = right ? right_at : left_at;
   if ((right ? s.has_clear_right() : s.has_clear_left()) && own_at.size() > 0)
-    y = tool::max(y, box_of(own_at.last()).bottom() + 1);
+    exact_y = tool::max(exact_y, fine::of(box_of(own_at.last()).bottom() + 1));
   // Floats keep their source order vertically: never above the last one.
-  if (left_at.size() > 0) y = tool::max(y, box_of(left_at.last()).top());
-  if (right_at.size() > 0) y = tool::max(y, box_of(right_at.last()).top());
+  if (left_at.size() > 0) exact_y = tool::max(exact_y, fine::of(box_of(left_at.last()).top()));
+  if (right_at.size() > 0) exact_y = tool::max(exact_y, fine::of(box_of(right_at.last()).top()));
+  int y = fine::whole(exact_y);
   element* parent = f->layout_parent();
   range r = available_range(v, y, y + h - 1, parent);
   if (r.length() < w) {
     y = next_fit_y(v, y, y + h - 1, w, parent);
     r = available_range(v, y, y + h - 1, parent);
+    if (fine::of(y) > exact_y) exact_y = fine::of(y);
   }
   own.push(keep);
   note_change(right, own.size() - 1);
   // The outer box at (R.low, y) or against R.high; positions are in the
-  // layout parent, which the owner's range was narrowed by.
+  // layout parent, which the owner's range was narrowed by. The box's top
+  // is its margin box's exact top plus the exact top margin, border and
+  // padding, rounded once.
+  layout_data& d = *f->ldata;
+  const int64_t top =
+      exact_y + fine::of(d.margin.top, d.margin_top_fraction) + fine::of(d.offset_y(), d.outer_top_fraction);
+  d.float_top_fraction = fine::fraction(top);
   const gool::geom::point_t<int> base = parent ? parent->position_in(owner) : gool::geom::point_t<int>();
   const int outer_x = right ? r.end - w : r.start;
-  f->set_position(outer_x - local.left() - base.x, y - local.top() - base.y);
+  f->set_position(outer_x - local.left() - base.x, fine::whole(top) - base.y);
   // Marked after its own move: the offset kept for it is taken at the next
   // query, from where it now stands.
   mark_chain(f, true);
@@ -338,6 +354,27 @@ int floats_ctx::clearance(view* v, element* e, int sides) const {
   if ((sides & CLEAR_LEFT) && left_at.size() > 0) lowest = tool::max(lowest, left_at.last().deepest);
   if ((sides & CLEAR_RIGHT) && right_at.size() > 0) lowest = tool::max(lowest, right_at.last().deepest);
   return lowest - (e ? e->position_in(owner).y : 0);
+}
+
+int64_t floats_ctx::exact_clearance(view* v, element* e, int sides) const {
+  if (is_empty()) return 0;
+  const int lowest = clearance(v, e, sides) + (e ? e->position_in(owner).y : 0);
+  int64_t exact = fine::of(lowest);
+  refresh_offsets();
+  // Only the floats whose bottom row is the lowest one can reach lowest.
+  for (const tool::array<float_at>* list : {&left_at, &right_at}) {
+    if (!(sides & (list == &left_at ? CLEAR_LEFT : CLEAR_RIGHT))) continue;
+    for (const float_at& a : *list) {
+      if (a.box.y2 != lowest) continue;
+      const layout_data* d = a.f->ldata.ptr();
+      const int hf = d->dim_min.y.is_defined() && d->dim_min.y.val() == d->dim.y ? d->height_fraction : 0;
+      const int64_t bottom = fine::of(a.box.y1 + d->offset_y() + d->margin.top, d->float_top_fraction) +
+                             fine::of(d->dim.y, hf) + fine::of(d->outer_bottom_inset(), d->outer_bottom_fraction) +
+                             fine::of(d->margin.bottom, d->margin_bottom_fraction);
+      exact = tool::max(exact, bottom);
+    }
+  }
+  return exact - fine::of(e ? e->position_in(owner).y : 0);
 }
 
 int floats_ctx::min_content_width(view* v) const {

@@ -90,8 +90,13 @@ class floats_ctx : public tool::resource {
   // side, and lower still until its outer width fits - against the left
   // (right) edge of the free range, and appends it. An invisible float is
   // only removed.
-  void place_left(view* v, int y, element* f);
-  void place_right(view* v, int y, element* f);
+  // The top y lies `fraction` 64ths beyond the whole pixel given (the
+  // exact place of the pen that reached it): the float's top margin,
+  // border and padding are added to it exactly and its box's top rounded
+  // once, and a float that clears its side starts one row under the row
+  // of the exact bottom edge of the float before it.
+  void place_left(view* v, int y, element* f, int8_t fraction = 0);
+  void place_right(view* v, int y, element* f, int8_t fraction = 0);
 
   // The free x range of the band [y1, y2] for element e: the extent,
   // narrowed by e and its non-inline layout parents below the owner, then
@@ -105,6 +110,9 @@ class floats_ctx : public tool::resource {
   // The lowest bottom of the floats on the given sides, in e's coordinates:
   // the y below which e starts when it clears them. 0 for an empty context.
   int clearance(view* v, element* e, int sides) const;
+  // The same edge exactly, in 64ths of a pixel: the exact bottom edge of
+  // the lowest float, where a box moved down by clearance stands.
+  int64_t exact_clearance(view* v, element* e, int sides) const;
 
   // The widest float's horizontal frame plus its min-content (max-content)
   // width; at least 0.
@@ -145,7 +153,9 @@ class floats_ctx : public tool::resource {
   gool::geom::point_t<int> float_origin(view* v, const element* f) const;
 
   // The float's margin box around its dimension box at (0, 0), and at its
-  // position in its layout parent.
+  // position in its layout parent. Its bottom is the row its exact bottom
+  // edge lies in, measured from its exact top (the whole sum of its
+  // height, bottom border, padding and margin when they have no fraction).
   static rect local_outer_box(const element* f);
   // The float's content extent as its outline rectangle reads it: its
   // measured extent and least size (empty without a record).
@@ -180,7 +190,7 @@ class floats_ctx : public tool::resource {
   };
   static_assert(std::is_trivially_copyable_v<float_at> && std::is_trivially_default_constructible_v<float_at>,
                 "kept entries grow by moving bytes");
-  void place(view* v, int y, element* f, bool right);
+  void place(view* v, int64_t y, element* f, bool right);
   // Brings the kept boxes in line with the lists: everything again when
   // the epoch moved, else from the first entry that changed in its list.
   // Debug builds then check every kept box against the records.

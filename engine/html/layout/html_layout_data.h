@@ -308,6 +308,11 @@ class layout_data : public tool::resource {
   // places in the document rather than from the rounded top. The flow
   // drops the content height kept in dim_min.y whenever it changes this.
   int8_t top_fraction = 0;
+  // A float's exact top lies this many 64ths beyond pos.y, as its
+  // formatting context placed it (its margin box's exact top plus its
+  // exact top margin, border and padding, rounded once); its exact bottom
+  // edge is measured from there. Its content is laid out from pos.y.
+  int8_t float_top_fraction = 0;
   // First and last printed page that shows the element; 0 when none.
   uint16_t first_page = 0;
   uint16_t last_page = 0;

@@ -322,7 +322,7 @@ bool block::clears_a_float(view* v, element* e) {
   if (!root) return false;
   const floats_ctx* f = root->get_floats(v, false);
   element* container = e->layout_parent();
-  if (f && !f->is_empty() && f->clearance(v, container, sides) > 0) return true;
+  if (f && !f->is_empty() && f->exact_clearance(v, container, sides) > 0) return true;
   return container && unplaced_float_before(v, container, e, sides, f);
 }
 

@@ -17,12 +17,12 @@ span shifted(span s, int dx) { return span(s.start - dx, s.end - dx); }
 }  // namespace
 
 // Places the float in the root's context (made on first use) at e's y.
-void view::place_float(element* fl, int y, element* e, bool right) {
+void view::place_float(element* fl, int y, element* e, bool right, int8_t fraction) {
   element* root = get_bfc_root(e);
   floats_ctx* f = root && e ? root->get_floats(this, true) : nullptr;
   if (!f) return;
   const int at = y + e->position_in(root).y;
-  right ? f->place_right(this, at, fl) : f->place_left(this, at, fl);
+  right ? f->place_right(this, at, fl, fraction) : f->place_left(this, at, fl, fraction);
 }
 
 element* view::get_bfc_root(element* e) {

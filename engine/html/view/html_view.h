@@ -1442,7 +1442,7 @@ class view : public iwindow,
   gool::geom::range_t<int> push_left_float(element* f, int y, element* e);
   gool::geom::range_t<int> push_right_float(element* f, int y, element* e);
   // The same placement, for a flow that has no use for the line span.
-  void place_float(element* f, int y, element* e, bool right);
+  void place_float(element* f, int y, element* e, bool right, int8_t fraction = 0);
 
   // The element at a point of the view's client area (`popups`: the
   // view's popup windows are looked at too); null when nothing is there

@@ -52,6 +52,56 @@ TEST_F(PlacedFloats, BelowTheBlockBeforeAndItsMargin) {
   }
 }
 
+// Floats and the boxes below them stack fractional margins and heights
+// exactly and round each box's top once: a float's top is the exact place
+// of its margin box's top plus its exact top margin; a float that clears
+// its side starts one row under the row the exact bottom edge of the float
+// before it lies in (a float covers the row of its bottom edge), and a box
+// that clears floats stands at that exact edge. The page's font is 10 px,
+// so 1.04em is 10.4 px and the float's content, 2.04em, 20.4 px.
+TEST_F(PlacedFloats, FractionalMarginsAndHeightsRoundOnce) {
+  const std::string frac = "float:left; width:10px; margin:1.04em 0'><div style='height:2.04em'></div></div>";
+  const std::string whole = "float:left; width:10px; margin:10px 0'><div style='height:20px'></div></div>";
+  // A float under a block of 18.4 px and its margin of 10.4 px: its exact
+  // top is 28.8 and its exact bottom edge 28.8 + 15 + 16.6 + 15 = 75.4.
+  const std::string under =
+      "<div style='height:1.84em; margin-bottom:1.04em'></div>"
+      "<div id=a style='float:left; width:70px; padding:15px'><div style='height:1.66em'></div></div>";
+  const std::string cell = "<tr><td style='padding:0; height:5px'></td></tr></table></div>";
+  struct row {
+    std::string page;
+    const char* id;
+    const char* want;  // the box's corner
+    const char* why;
+  } rows[] = {
+      {"<div id=a style='" + frac + "<div id=b style='clear:left; " + frac, "b", "0,52",
+       "10.4 + 20.4 + 10.4 is 41.2, in row 41: 42, then 10.4 more is 52.4"},
+      {"<div id=a style='" + frac + "<div id=b style='clear:left; " + frac, "a", "0,10", "10.4 rounds to 10"},
+      {"<div id=a style='" + frac + "<div id=c style='clear:left; height:5px'></div>", "c", "0,41",
+       "the float's exact bottom edge is 41.2: the cleared box stands at 41"},
+      {"<div style='height:1.04em'></div><div id=a style='" + frac, "a", "0,21",
+       "the pen at 10.4 and a margin of 10.4: 20.8 rounds to 21"},
+      {"<div id=a style='" + whole + "<div id=b style='clear:left; " + whole, "b", "0,51",
+       "whole pixels: 10 + 20 + 10, one row under it, then 10"},
+      {"<div id=a style='" + whole + "<div id=c style='clear:left; height:5px'></div>", "c", "0,40",
+       "whole pixels: the cleared box stands at the float's bottom edge, 40"},
+      {under + "<div id=c style='clear:left'><div style='height:5px; margin-top:50px'></div></div>", "c", "0,75",
+       "the child's 50 px margin collapses into the cleared box's: 18.4 + 50 is above the float's exact bottom "
+       "edge, 75.4, so the box and its child stand at that edge, in row 75"},
+      {under + "<div style='clear:left'><table id=t style='border-spacing:0; margin-top:50px'>" + cell, "t", "0,75",
+       "a table's top margin collapses into the cleared box's as a block's does: the table stands at 75.4"},
+      {under + "<div id=c style='clear:left'><div style='height:5px; margin-top:60px'></div></div>", "c", "0,78",
+       "the collapsed margin puts the box at 18.4 + 60, 78.4, below the float's exact bottom: no clearance"},
+      {under + "<div style='clear:left'><table id=t style='border-spacing:0; margin-top:60px'>" + cell, "t", "0,78",
+       "a table's margin of 60 px leaves it at 78.4, below the float: no clearance"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load("<div style='font-size:10px'>" + r.page + "</div>");
+    EXPECT_EQ(corner(r.id), r.want) << r.page;
+  }
+}
+
 // A box that clears a float still takes its first child's top margin into
 // its own: clearance parts that margin from what stands above the box, so
 // the child stands at the box's border edge. The box is moved only when
