@@ -1189,6 +1189,11 @@ class element : public node, public tool::weakable, public style_provider, publi
   // The style of the owner or parent, else the view's root style, else the
   // null style.
   style* get_parent_style(view* v);
+  // The style of the parent element whose values an "inherit" of the
+  // rectangle part takes, when anonymous table boxes stand between it and
+  // this element in the layout (they pass on the inherited parts alone);
+  // null when the layout parent is no anonymous box.
+  style* get_rect_parent_style(view* v);
   // The stored state with what the tree, the attributes and the window
   // add: animating, empty, the parent's disabled and read-only (cached
   // until EF_INHERITED_STATE_VALID is cleared), focusable, window-root and

@@ -146,6 +146,13 @@ style* element::get_parent_style(view* v) {
   return v ? v->get_default_style() : null_style();
 }
 
+style* element::get_rect_parent_style(view* v) {
+  element* p = layout_parent();
+  if (!p || !(p->flags.layout_bits & LF_ANONYMOUS_BOX)) return nullptr;
+  while (p && (p->flags.layout_bits & LF_ANONYMOUS_BOX)) p = p->layout_parent();
+  return p ? p->used_style(v) : nullptr;
+}
+
 // --- resolution -----------------------------------------------------------------------------------
 
 style* element::resolve_style(view* v, document* d, bool notify, bool no_share) {
@@ -322,8 +329,11 @@ void element::compute_style(view* v, document* d) {
   // is an object, whose data and their load decide its flow.
   matched_style_cache& matched = d->get_style_bag().matched;
   matched_style_cache::key key;
-  const bool keyed = tag.val() != tag::T_HTML && tag.val() != tag::T_OBJECT && !runtime_style() && !animations() &&
-                     !own_style_vars(this, false) && !list.presentational &&
+  // A child of an anonymous box takes "inherit" values of its rectangle
+  // part from the element beyond the box, which the key does not name.
+  const tool::handle<style> rect_parent(get_rect_parent_style(v));
+  const bool keyed = !rect_parent && tag.val() != tag::T_HTML && tag.val() != tag::T_OBJECT && !runtime_style() &&
+                     !animations() && !own_style_vars(this, false) && !list.presentational &&
                      matched_style_cache::make_key(list, this, v, d->c_style, key);
   bool takes_parent_values = false;
   style* known = keyed ? matched.find(key, &takes_parent_values) : nullptr;
@@ -339,7 +349,7 @@ void element::compute_style(view* v, document* d) {
     size_control_by_border_box(v, d, this, list, n);
     adjust_style(v, d, n);
     if (list.flags & 1) n->para_style::appearance = tool::int_v();
-    takes_parent_values = n->inherit_from(&ctx, parent);
+    takes_parent_values = n->inherit_from(&ctx, parent, rect_parent);
     // Layout reads the packed copy of the record's layout values; it is
     // made now, while the fields are still in the cache.
     n->refresh_layout();
@@ -393,7 +403,7 @@ tool::handle<style> element::compute_style_for_state(view* v, ui_state extra) {
   if (list.important_count) list.apply_all(&ctx, n, true);
   size_control_by_border_box(v, d, this, list, n);
   adjust_style(v, d, n);
-  n->inherit_from(&ctx, parent);
+  n->inherit_from(&ctx, parent, get_rect_parent_style(v));
   return d->get_style_bag().pool.intern(n.ptr());
 }
 
@@ -425,7 +435,7 @@ tool::handle<style> element::compute_style_for_marks(view* v, const mark_set& ma
   if (list.important_count) list.apply_all(&ctx, n, true);
   list.apply_for_states(&ctx, n, STYLE_ALL_PARTS, marks);
   adjust_style(v, d, n);
-  n->inherit_from(&ctx, parent);
+  n->inherit_from(&ctx, parent, get_rect_parent_style(v));
   n->refresh_layout();
   tool::handle<style> result = d->get_style_bag().pool.intern(n.ptr());
   // Entries of elements that are gone go first; the cache never grows

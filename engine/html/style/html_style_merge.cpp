@@ -146,8 +146,9 @@ length_v style::resolve_relative_length(const length_v& size, const length_v& ba
   }
 }
 
-bool style::inherit_from(element_context* ctx, const style* parent) {
+bool style::inherit_from(element_context* ctx, const style* parent, const style* rect_parent) {
   if (!parent || parent == this) return false;
+  const style* rp = rect_parent && rect_parent != this ? rect_parent : parent;
   forget_layout();
   // The font size first: the values measured in the element's font need it.
   if (font_size.unit == unit_type::rem) {
@@ -200,14 +201,14 @@ bool style::inherit_from(element_context* ctx, const style* parent) {
   para_style::appearance = own_appearance;
   bool explicit_inherit = style_field::is_inherit(para_style::appearance);
   style_field::inherit_explicit(para_style::appearance, parent->para_style::appearance);
-  rect_style::each_pair(static_cast<rect_style&>(*this), static_cast<const rect_style&>(*parent),
+  rect_style::each_pair(static_cast<rect_style&>(*this), static_cast<const rect_style&>(*rp),
                         [&](auto& o, const auto& p) {
                           if (!style_field::holds_inherit(o)) return;
                           explicit_inherit = true;
-                          inherit_computed_length(o, p, parent->font_size);
+                          inherit_computed_length(o, p, rp->font_size);
                         });
   if (box_shadow.ptr() == shadow_def::default_instance()) {
-    box_shadow = parent->box_shadow;
+    box_shadow = rp->box_shadow;
     explicit_inherit = true;
   }
   // Inline content inside inline content rides on the parent's alignment.

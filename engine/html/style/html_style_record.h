@@ -340,7 +340,10 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // "inherit" for a value children do not inherit by default (a field of
   // the rectangle part, "appearance", the box shadow): such a record
   // follows changes of its parent's record that its siblings may ignore.
-  bool inherit_from(element_context* ctx, const style* parent);
+  // `rect_parent`, when given, is the record the rectangle part's "inherit"
+  // values (and the box shadow) are taken from instead: the parent
+  // element's, where an anonymous box stands between it and the element.
+  bool inherit_from(element_context* ctx, const style* parent, const style* rect_parent = nullptr);
   // The font size `size` stands for when the enclosing font size is
   // `base` (an undefined base counts as "medium"): absolute units stay,
   // relative ones are resolved into the base's unit.

@@ -189,6 +189,42 @@ TEST(PositionedRelayout, TheStaticPlaceFollowsAChangedMarginBefore) {
   v->set_doc(nullptr);
 }
 
+// A relative box whose top is inherit moves when its parent's top changes
+// after the first layout, whatever box the parent makes (the cell a row
+// wraps around its block child stands between them in the layout).
+TEST(PositionedRelayout, AnInheritedTopFollowsTheParentsChangedTop) {
+  struct row {
+    const char* parent_display;
+    const char* why;
+  } rows[] = {
+      {"block", "a block parent"},
+      {"table-row", "a row, whose block child sits in a cell made for it"},
+      {"inline-block", "an inline block"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    tool::handle<queue_view> v = new queue_view;
+    tool::handle<html::document> doc = dravin_test::parse(
+        (std::string("<html><head><style>.low{top:20px}</style></head><body style='margin:0'>"
+                     "<div style='position:absolute; top:10px; left:0'><div id=parent style='display:") +
+         r.parent_display +
+         "'><div id=box style='position:relative; top:inherit; width:50px; height:10px'></div></div></div>"
+         "</body></html>")
+            .c_str(),
+        v);
+    v->set_doc(doc);
+    v->paint(nullptr, true);
+    html::element* box = doc->find_by_id(tool::ustring(u"box"));
+    EXPECT_EQ(box->box_pos_in(v, html::SPACE_VIEW).p1.y, 10);
+    html::set_attr(doc->find_by_id(tool::ustring(u"parent")), html::symbol_v(html::ATTR_CLASS), tool::ustring(u"low"),
+                   v);
+    v->paint(nullptr, true);
+    EXPECT_EQ(box->box_pos_in(v, html::SPACE_VIEW).p1.y, 30);
+    v->q.clear();
+    v->set_doc(nullptr);
+  }
+}
+
 TEST_F(Positioned, NestedContainingBlocks) {
   load(
       "<html><body style='margin:0'>"
