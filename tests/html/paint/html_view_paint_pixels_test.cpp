@@ -24,9 +24,9 @@
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_headless_view.h"
-#include "engine/html/view/html_update_queue.h"
 #include "engine/xgl/xgl_application.h"
 #include "tests/support/files.h"
+#include "tests/support/queue_view.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/xgl_surface.h"
 
@@ -542,18 +542,6 @@ std::string side_borders(test::xgl_surface& s, int y, int w) {
   return out.empty() ? "none" : out;
 }
 
-// A headless view whose tree changes go through an update queue, carried
-// out before the next picture, as a window's are.
-struct queued_view : html::headless_view {
-  explicit queued_view(html::sizei size) : html::headless_view(size) {}
-  html::update_queue* get_update_queue() override { return &queue; }
-  void add_to_update(html::element* e, html::update_kind kind) override { queue.add_to_update(this, e, kind); }
-  void request_update(html::element* e, html::update_kind kind) override { queue.enqueue(this, e, kind); }
-  void add_children_change(html::element* e) override { queue.add_children_change(this, e); }
-  bool absorb_change(html::element* e, uint32_t mask) override { return queue.absorb_change(e, mask); }
-  html::update_queue queue;
-};
-
 struct split_edge_row {
   const char* rules;  // the page's rules for #s
   const char* body;   // the content of the line's block
@@ -602,18 +590,20 @@ TEST(HeadlessViewPaint, ASplitInlineDrawsItsStartEdgeOnItsFirstPartAndItsEndOnIt
         r.body + "</div></body></html>";
     test::xgl_surface s(W, H);
     ASSERT_TRUE(dravin_test::write_text_file(dir + "/page.htm", page));
-    tool::handle<queued_view> v = new queued_view(html::sizei(W, H));
+    // Its tree changes go through an update queue, carried out before the
+    // next picture, as a window's are.
+    tool::handle<dravin_test::queue_view> v = new dravin_test::queue_view(html::sizei(W, H));
     v->set_app(app);
     v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
     ASSERT_TRUE(v->load_file("page.htm"));
-    v->queue.flush(v);
+    v->q.flush(v);
     paint_whole(v, s);
     if (r.change) {
       EXPECT_EQ(side_borders(s, 50, W), r.last_before_change)
           << "before the change (" << s.write_png("split_edges") << ")";
       r.change(v);
       // The change carried out, the page is laid out again at its width.
-      v->queue.flush(v);
+      v->q.flush(v);
       v->doc()->ensure_subtree_styles(v);
       v->doc()->set_height(v, v->doc()->set_width(v, W));
       s.gfx->fill_rect(gool::argb(255, 0, 255, 255), gool::recti(0, 0, W, H));
@@ -622,7 +612,7 @@ TEST(HeadlessViewPaint, ASplitInlineDrawsItsStartEdgeOnItsFirstPartAndItsEndOnIt
     const std::string png = s.write_png("split_edges");
     EXPECT_EQ(side_borders(s, 10, W), r.first_line) << "the first line (" << png << ")";
     EXPECT_EQ(side_borders(s, 50, W), r.last_line) << "the last line (" << png << ")";
-    v->queue.clear();
+    v->q.clear();
     v->set_doc(nullptr);
   }
 }
