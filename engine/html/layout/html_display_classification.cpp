@@ -131,6 +131,37 @@ bool splits_at(view* v, const element* e, int depth) {
   return false;
 }
 
+// Whether a block in the flow stands after c (before it, without `after`)
+// in the content of p, which holds c as a child, as its ::before or
+// ::after or as the text its "content" makes. The content runs ::before,
+// the children, ::after: a ::before displayed as a block stands before
+// every child and the ::after, one of ::after after them all.
+bool block_beside(view* v, const element* p, const node* c, bool after) {
+  const css_content* pc = p->generated_content();
+  const element* first = pc ? pc->before.ptr() : nullptr;
+  const element* last = pc ? pc->after.ptr() : nullptr;
+  // The generated text is the whole of its element's content.
+  if (pc && c == pc->generated.ptr()) return false;
+  const int count = p->children.size();
+  int at;
+  if (first && c == first)
+    at = -1;
+  else if (last && c == last)
+    at = count;
+  else {
+    at = c->index();
+    if (at < 0 || at >= count || p->children[at].ptr() != c) return false;
+  }
+  if (after) {
+    for (int i = at + 1; i < count; ++i)
+      if (breaks_inline(v, p->children[i].ptr(), 0)) return true;
+    return last && c != last && breaks_inline(v, last, 0);
+  }
+  for (int i = at - 1; i >= 0; --i)
+    if (breaks_inline(v, p->children[i].ptr(), 0)) return true;
+  return first && c != first && breaks_inline(v, first, 0);
+}
+
 }  // namespace
 
 bool element::splits_around_block(view* v) const { return splits_at(v, this, 0); }
@@ -140,15 +171,7 @@ bool element::continues_past_block(view* v, const node* n, bool after) const {
   for (const node* c = n; c && c != this; c = c->parent_element()) {
     const element* p = c->parent_element();
     if (!p) return false;
-    const int at = c->index();
-    if (at < 0 || at >= p->children.size() || p->children[at].ptr() != c) return false;
-    if (after) {
-      for (int i = at + 1; i < p->children.size(); ++i)
-        if (breaks_inline(v, p->children[i].ptr(), 0)) return true;
-    } else {
-      for (int i = at - 1; i >= 0; --i)
-        if (breaks_inline(v, p->children[i].ptr(), 0)) return true;
-    }
+    if (block_beside(v, p, c, after)) return true;
   }
   return false;
 }

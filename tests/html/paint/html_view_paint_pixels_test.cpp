@@ -6,8 +6,9 @@
 // the table's rows in every section; collapsed borders meeting at a grid
 // point show the winner among them all at the corner; a border side given
 // as inherit draws the parent's side; an empty inline element has its box
-// in its line, and an inline background lies under the edges of the
-// elements inside it.
+// in its line, an inline background lies under the edges of the
+// elements inside it, and an inline split around a block draws its start
+// edge on its first part only and its end edge on its last.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,12 +19,14 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_text.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 #include "tests/support/files.h"
+#include "tests/support/queue_view.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/xgl_surface.h"
 
@@ -512,6 +515,104 @@ TEST(HeadlessViewPaint, AnInlineBackgroundLiesUnderTheEdgesOfTheElementsInside) 
                                 << png << ")";
     EXPECT_TRUE(is(w, 255, 255, 255)) << "at " << r.white_x << ": " << int(w.r) << "," << int(w.g) << "," << int(w.b)
                                       << " (" << png << ")";
+    v->set_doc(nullptr);
+  }
+}
+
+// The side edges of an inline split around a block: the start edge on the
+// first part only, the end edge on the last, whichever content stands at
+// the split (a ::before or ::after displayed as a block, generated inline
+// content beside a child block), in either direction, and once text is put
+// into the inline after the first layout. #s has a 10-pixel blue left
+// border and a 20-pixel right one, its text white on white: the middle row
+// of each line shows the side borders drawn there, told apart by their
+// widths.
+std::string side_borders(test::xgl_surface& s, int y, int w) {
+  std::string out;
+  for (int x = 0; x < w;) {
+    if (!is(s.pixel(x, y), 0, 0, 255)) {
+      ++x;
+      continue;
+    }
+    int end = x;
+    while (end < w && is(s.pixel(end, y), 0, 0, 255)) ++end;
+    out += std::string(out.empty() ? "" : " ") + (end - x < 15 ? "left" : "right");
+    x = end;
+  }
+  return out.empty() ? "none" : out;
+}
+
+struct split_edge_row {
+  const char* rules;  // the page's rules for #s
+  const char* body;   // the content of the line's block
+  void (*change)(html::headless_view* v);
+  const char* first_line;  // the side borders drawn on the first line
+  const char* last_line;   // and on the last, below the block (after the change)
+  const char* last_before_change;
+  const char* why;
+};
+
+void insert_text_first(html::headless_view* v) {
+  html::element* e = v->doc()->find_by_id(u"s");
+  ASSERT_TRUE(e);
+  ASSERT_TRUE(e->insert_child(0, new html::text(tool::make_slice(u"Two")), v));
+}
+
+TEST(HeadlessViewPaint, ASplitInlineDrawsItsStartEdgeOnItsFirstPartAndItsEndOnItsLast) {
+  const int W = 300, H = 80;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("split_edges");
+  const split_edge_row rows[] = {
+      {"#s::before { display: block; content: 'One' } #s::after { content: 'Three' }", "<span id=s>Two</span>", nullptr,
+       "left", "right", nullptr,
+       "after a ::before block: the empty first part has the left edge, the last part the right one only"},
+      {"#s::before { content: 'One' } #s::after { display: block; content: 'Three' }", "<span id=s>Two</span>", nullptr,
+       "left", "right", nullptr, "before an ::after block: the first part has the left edge only"},
+      {"#s::before { content: 'One' } #s::after { content: 'Three' }", "<span id=s><div>Block</div></span>", nullptr,
+       "left", "right", nullptr, "generated inline content on either side of a child block"},
+      {"#s::before { display: block; content: 'One' } #s::after { content: 'Three' }",
+       "<div style='direction: rtl'><span id=s>Two</span></div>", nullptr, "right", "left", nullptr,
+       "right to left: the start edge is the right one, on the first part; the end edge the left one, on the last"},
+      {"#s::before { display: block; content: 'One' } #s::after { content: 'Three' }",
+       "<span id=s><span style='display: none'></span></span>", insert_text_first, "left", "right", "right",
+       "text put before the first child once the page was laid out"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  for (const split_edge_row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string page =
+        std::string(
+            "<html><head><style>#s { border-left: 10px solid rgb(0,0,255); border-right: 20px solid "
+            "rgb(0,0,255) } ") +
+        r.rules +
+        "</style></head><body style='margin: 0; font-size: 20px; color: rgb(255,255,255); background-color: "
+        "rgb(255,255,255)'><div style='line-height: 20px'>" +
+        r.body + "</div></body></html>";
+    test::xgl_surface s(W, H);
+    ASSERT_TRUE(dravin_test::write_text_file(dir + "/page.htm", page));
+    // Its tree changes go through an update queue, carried out before the
+    // next picture, as a window's are.
+    tool::handle<dravin_test::queue_view> v = new dravin_test::queue_view(html::sizei(W, H));
+    v->set_app(app);
+    v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
+    ASSERT_TRUE(v->load_file("page.htm"));
+    v->q.flush(v);
+    paint_whole(v, s);
+    if (r.change) {
+      EXPECT_EQ(side_borders(s, 50, W), r.last_before_change)
+          << "before the change (" << s.write_png("split_edges") << ")";
+      r.change(v);
+      // The change carried out, the page is laid out again at its width.
+      v->q.flush(v);
+      v->doc()->ensure_subtree_styles(v);
+      v->doc()->set_height(v, v->doc()->set_width(v, W));
+      s.gfx->fill_rect(gool::argb(255, 0, 255, 255), gool::recti(0, 0, W, H));
+      paint_whole(v, s);
+    }
+    const std::string png = s.write_png("split_edges");
+    EXPECT_EQ(side_borders(s, 10, W), r.first_line) << "the first line (" << png << ")";
+    EXPECT_EQ(side_borders(s, 50, W), r.last_line) << "the last line (" << png << ")";
+    v->q.clear();
     v->set_doc(nullptr);
   }
 }
