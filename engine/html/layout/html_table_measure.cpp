@@ -108,6 +108,17 @@ double exact_max_content(view* v, element* c, int rounded) {
   return w <= rounded && w > rounded - 1 ? w : rounded;
 }
 
+// How far a cell standing on the baseline reaches below it: the depth of
+// its content alone, since its height is only the least height of its row
+// (an empty cell of 48 pixels beside a line of text leaves the row 48
+// high instead of pushing it down by the text's ascent).
+int depth_below_baseline(view* v, element* c, const metrics& m, int baseline) {
+  const int edges = c->ldata->offset_y() + c->ldata->outer_bottom_inset();
+  const int overflow = style_code(used_style_of(v, c).overflow_y);
+  const int content = tool::max(overflow <= 0 ? c->min_content_height(v) : 0, c->ldata->inner_height()) + edges;
+  return tool::min(m.min.val(), content) - baseline;
+}
+
 bool aligns_baseline(view* v, element* c) {
   return kw::vertical_align(used_style_of(v, c).vertical_content_alignment(2)) == kw::vertical_align::baseline;
 }
@@ -439,8 +450,8 @@ int block_table_body::layout_width(view* v, int w) {
     if (aligns_baseline(v, c)) {
       const int b = cell_baseline(v, c);
       r.baseline = tool::max(r.baseline, b);
-      descent[s.row_first] = tool::max(descent[s.row_first], m.min.val() - b);
-      merge_metrics(r, metrics{0, 0, m.weight});
+      descent[s.row_first] = tool::max(descent[s.row_first], depth_below_baseline(v, c, m, b));
+      merge_metrics(r, m);
     } else {
       merge_metrics(r, m);
     }
@@ -849,8 +860,8 @@ bool relayout_slots(view* v, block_table_body* b, block_table_body::layout_data*
     if (aligns_baseline(v, c)) {
       const int cb = cell_baseline(v, c);
       baseline = tool::max(baseline, cb);
-      descent = tool::max(descent, m.min.val() - cb);
-      merge_metrics(height, metrics{0, 0, m.weight});
+      descent = tool::max(descent, depth_below_baseline(v, c, m, cb));
+      merge_metrics(height, m);
     } else {
       merge_metrics(height, m);
     }

@@ -512,6 +512,42 @@ TEST_F(TableTest, RowHeights) {
   }
 }
 
+// A cell standing on the baseline moves down by the gap between its
+// baseline and the row's; its height is only the least height of the row,
+// so what it adds below the baseline is the depth of its content. A line
+// here is a box of 10 x 15 pixels (its baseline at its bottom); the heights
+// are what headless Chromium gives for the same tables.
+TEST_F(TableTest, CellsOnTheBaselineAskTheirHeightOnlyAsTheRowsLeast) {
+  struct row {
+    const char* why;
+    const char* cells;  // L stands for a line
+    int height;
+  };
+  const row rows[] = {
+      {"an empty cell of a height beside a line of the same height",
+       "<td style='height:48px'>L</td><td style='height:48px'></td>", 48},
+      {"a tall cell beside a cell whose padding moves the baseline down",
+       "<td style='height:100px'>L</td><td style='padding-top:30px'>L</td>", 100},
+      {"cells of their content's height: the lower baseline adds its drop",
+       "<td>L</td><td style='padding-top:30px'>L</td>", 45},
+      {"an empty cell of a height among lines", "<td>L</td><td style='height:48px'></td><td style='height:30px'>L</td>",
+       48},
+      {"a cell whose baseline is its block's bottom",
+       "<td style='height:10px'>L</td><td style='height:40px'><div style='height:5px'></div></td>", 40},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::string cells = r.cells;
+    for (size_t at; (at = cells.find('L')) != std::string::npos;)
+      cells.replace(at, 1, "<span style='display:inline-block;width:10px;height:15px'></span>");
+    load(std::string(plain) + " td{vertical-align:baseline;font-size:0;line-height:0}",
+         "<table><tbody id=b><tr>" + cells + "</tr></tbody></table>");
+    const auto& d = *body("b")->body_data();
+    ASSERT_EQ(d.rows.size(), 1);
+    EXPECT_EQ(d.rows[0].height, r.height);
+  }
+}
+
 TEST_F(TableTest, RowSpanWithSpacing) {
   load("table{border-spacing:4px;padding:0} tbody{border-spacing:inherit} td{padding:0}",
        "<table><tbody id=b><tr><td id=A rowspan=2></td><td style='height:20px'></td></tr>"

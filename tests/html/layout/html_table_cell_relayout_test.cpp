@@ -136,4 +136,45 @@ TEST(TableCellRelayout, AChangedCellIsLaidOutAloneWhenItsColumnAndRowStay) {
   }
 }
 
+// A cell on the baseline whose content changes after the first layout: its
+// height stays only the least height of its row, whether the row is laid
+// out again cell by cell or whole, and the row stands as a fresh layout of
+// the changed table puts it (the heights are headless Chromium's).
+TEST(TableCellRelayout, ACellOnTheBaselineChangedKeepsItsHeightAsTheRowsLeast) {
+  const dravin_test::dom_fixture names;
+  const std::string line = "<span style='display:inline-block;width:10px;height:15px'></span>";
+  const std::string style =
+      "<head><style>table{border-spacing:0} "
+      "td{padding:0;vertical-align:baseline;font-size:0;line-height:0}</style></head>";
+  const auto page_of = [&](int first, int second, const std::string& content) {
+    return style + "<body style='margin:0'><table><tbody><tr><td style='height:" + std::to_string(first) + "px'>" +
+           line + "</td><td id=c style='height:" + std::to_string(second) + "px'>" + content +
+           "</td></tr></tbody></table></body>";
+  };
+  const struct {
+    const char* why;
+    int first, second;
+    std::string content;  // the changed cell's new content
+    int height;
+  } cases[] = {
+      {"the line taken out of a cell of the row's height", 48, 48, "", 48},
+      {"a block of 5 pixels for the line", 10, 40, "<div style='height:5px'></div>", 40},
+      {"the line put back", 48, 48, line, 48},
+  };
+  for (const auto& c : cases) {
+    shown page(page_of(c.first, c.second, line));
+    html::element* cell = page.d->find_by_id(tool::ustring(u"c"));
+    ASSERT_NE(cell, nullptr);
+    put_markup(page.v, page.d, cell, c.content);
+    page.v->flush_updates();
+    page.d->set_height(page.v, page.d->set_width(page.v, 800));
+    cell = page.d->find_by_id(tool::ustring(u"c"));
+    EXPECT_EQ(cell->parent_element()->ldata->dim.y, c.height) << c.why;
+    shown fresh(page_of(c.first, c.second, c.content));
+    html::element* again = fresh.d->find_by_id(tool::ustring(u"c"));
+    EXPECT_EQ(again->parent_element()->ldata->dim.y, c.height) << c.why;
+    EXPECT_EQ(cell->position_in(nullptr), again->position_in(nullptr)) << c.why;
+  }
+}
+
 }  // namespace
