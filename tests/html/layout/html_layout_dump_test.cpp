@@ -29,6 +29,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
@@ -450,6 +451,64 @@ TEST_F(LayoutDump, ABlockPutIntoARowJoinsItsAnonymousCell) {
   EXPECT_EQ(in.left(), 0) << p.dump();
   EXPECT_EQ(in.top(), 10) << p.dump();
   EXPECT_EQ(box(u"c").left(), 45) << p.dump();
+}
+
+// White space that collapses before an empty inline element (no content,
+// no edges: the zero-width piece that gives it a place in its line) is
+// still its line's trailing white space: a float and a cell sized by their
+// text, and a line aligned to the right, stand as they do without the
+// element. Text given to the element after the first layout makes the
+// space one between words, which counts.
+TEST_F(LayoutDump, WhiteSpaceBeforeAnEmptyInlineElementEndsTheLine) {
+  struct row {
+    const char* why;
+    const char* with_empty;  // #b holds the empty span #s
+    const char* without;     // the same without the span
+    const char* filled;      // the span holding "cd"
+  } rows[] = {
+      {"a float shrinks to its text", "<div id=b style='float: left'>ab <span id=s></span></div>",
+       "<div id=b style='float: left'>ab</div>", "<div id=b style='float: left'>ab <span id=s>cd</span></div>"},
+      {"a cell takes its text's width", "<table><tr><td id=b>ab <span id=s></span></td><td>x</td></tr></table>",
+       "<table><tr><td id=b>ab</td><td>x</td></tr></table>",
+       "<table><tr><td id=b>ab <span id=s>cd</span></td><td>x</td></tr></table>"},
+      {"a line aligned right ends at its box's edge",
+       "<p id=b style='width: 200px; text-align: right'>ab <span id=s></span></p>",
+       "<p id=b style='width: 200px; text-align: right'>ab</p>",
+       "<p id=b style='width: 200px; text-align: right'>ab <span id=s>cd</span></p>"},
+  };
+  auto page = [](const char* body) {
+    return "<html><body style='margin:0; font:16px/20px \"DejaVu Sans\"'><style>table { border-spacing: 0 }"
+           " td { padding: 0 }</style>" +
+           std::string(body) + "</body></html>";
+  };
+  // The border box of #b and the rectangle of its first line.
+  auto box = [](laid_out_page& p) {
+    html::element* e = p.doc->find_by_id(tool::ustring(u"b"));
+    if (!e) return std::string("none");
+    const gool::geom::rect_t<int> r = e->ldata->border_box_at(e->position_in(nullptr));
+    const std::string dump = p.dump();
+    const size_t line = dump.find("line ");
+    const size_t from = line == std::string::npos ? line : dump.find('(', line);
+    return std::to_string(r.left()) + "," + std::to_string(r.top()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height()) + " line " +
+           (from == std::string::npos ? "none" : dump.substr(from, dump.find(')', from) + 1 - from));
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string with_empty = page(r.with_empty), without = page(r.without), filled = page(r.filled);
+    laid_out_page p(with_empty.c_str(), true);
+    laid_out_page plain(without.c_str(), true);
+    laid_out_page full(filled.c_str(), true);
+    ASSERT_NE(p.doc, nullptr);
+    EXPECT_EQ(box(p), box(plain)) << p.dump();
+    EXPECT_NE(box(full), box(plain)) << full.dump();
+    html::element* s = p.doc->find_by_id(tool::ustring(u"s"));
+    ASSERT_TRUE(s);
+    s->append_child(new html::text(tool::make_slice(u"cd")), p.v);
+    p.doc->drop_layout_tree(p.v, false);
+    p.lay_out(p.doc);
+    EXPECT_EQ(box(p), box(full)) << p.dump();
+  }
 }
 
 // A generated box given a table part's display stands in the anonymous

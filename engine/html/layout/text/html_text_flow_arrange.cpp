@@ -8,6 +8,7 @@
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_flex_distribution.h"
+#include "engine/html/layout/text/html_text_analysis.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/layout/text/html_text_flow_lines.h"
 #include "engine/html/style/html_pixels.h"
@@ -307,6 +308,17 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
     while (trim > start.pos && f.is_space(trim - 1)) --trim;
   text_pos trim_end = start;
   f.seek(trim_end, trim);
+  // The empty inline elements that close the line (their zero-width
+  // pieces) keep their place; the white space before them is trailing
+  // white space all the same.
+  uint32_t blank = trim;
+  if (collapse)
+    while (blank > start.pos && f.text[int(blank - 1)] == empty_inline_char) --blank;
+  uint32_t spaces = blank;
+  if (blank < trim)
+    while (spaces > start.pos && f.is_space(spaces - 1)) --spaces;
+  text_pos spaces_end = start;
+  f.seek(spaces_end, spaces);
   // White space that collapses is not placed at the line's start either,
   // floats and positioned boxes before it included: they stand outside
   // the line, so a line of nothing else holds no text at all.
@@ -441,7 +453,10 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       if (lead.pos > start.pos && lead.pos > r.start) g0 = lead.pos >= r.start + r.length ? g1 : f.glyph_of(lead);
       // The line ends inside this run, or ended in an earlier one (its
       // trailing white space reaching back over this run).
-      if (trim < r.start + r.length) g1 = trim <= r.start ? g0 : f.glyph_of(trim_end);
+      if (trim < r.start + r.length)
+        g1 = trim <= r.start ? g0 : f.glyph_of(trim_end);
+      else if (spaces < blank && r.start < blank && spaces < r.start + r.length)
+        g1 = spaces <= r.start ? g0 : f.glyph_of(spaces_end);
       if (g1 < g0) g1 = g0;
       const bool carriage_return = r.length == 1 && r.start < len && f.text[r.start] == u'\r';
       if (g1 == g0 && !carriage_return) continue;

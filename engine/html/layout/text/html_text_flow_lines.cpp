@@ -7,6 +7,7 @@
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_floats_ctx.h"
+#include "engine/html/layout/text/html_text_analysis.h"
 #include "engine/html/layout/text/html_text_flow_arrange.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
@@ -185,6 +186,16 @@ bool space_collapses_at_line_start(text_flow& f, view* v, const text_pos& c) {
   return font && !(f.range_width(c, next) > font->space_advance() + 0.5f);
 }
 
+namespace {
+// An empty inline element without edges (its zero-width piece) takes no
+// place in a line: white space that collapses before it is still the
+// line's trailing white space, which the line's width leaves out.
+bool trails_space(const text_flow& f, const text_pos& at, const chunk& ch, bool collapse) {
+  return collapse && !ch.inline_element && ch.width == 0 && at.pos < uint32_t(f.text.size()) &&
+         f.text[int(at.pos)] == empty_inline_char;
+}
+}  // namespace
+
 bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& cursor, chunk& out,
                 float limit, bool place_tabs) {
   out.width = out.space = out.rounding = 0;
@@ -318,7 +329,10 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
     // The inline elements' whole-pixel widths may sum to more than the
     // line although their exact widths fit the block's exact width: the
     // line takes them then (to within a 64th, the float sums' error).
-    const float over = line_width + ch.width - available;
+    // An empty inline element standing after the line's trailing white
+    // space fits where the line without that white space does.
+    const bool trailing = trails_space(f, cursor, ch, mode.collapse);
+    const float over = (trailing ? line_width - last_space : line_width) + ch.width - available;
     const float excess = line_rounding + ch.rounding;
     if (wrap && over > 0 && !(excess > 0 && over - excess <= lost + 1.0f / 64)) {
       if (count == 0 && forced) {
@@ -337,7 +351,7 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
     if (el || ch.width > 0 || !mode.collapse) ++content;
     line_width += ch.width + ch.space;
     line_rounding += ch.rounding;
-    last_space = ch.space;
+    last_space = trailing ? last_space + ch.space : ch.space;
     cursor = ch.next;
     if (ch.must_break) break;
   }
@@ -498,7 +512,7 @@ text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32
       }
     }
     line += widest + ch.space;
-    space = ch.space;
+    space = trails_space(f, cursor, ch, mode.collapse) ? space + ch.space : ch.space;
     count(least, out.widest_chunk, out.widest_chunks);
     if (ch.must_break) {
       // A hard break ends the line; the next one starts from nothing (its
