@@ -94,7 +94,16 @@ struct adjoining_margins {
     else
       neg = -m > neg ? -m : neg;
   }
+  // The margins of another set join this one: a set keeps its largest
+  // positive and largest negative apart, so that a margin collapsed through
+  // an empty box meets the margins beyond it as the margins themselves do.
+  void add(const adjoining_margins& o) {
+    pos = o.pos > pos ? o.pos : pos;
+    neg = o.neg > neg ? o.neg : neg;
+  }
   int value() const { return pos - neg; }
+  bool operator==(const adjoining_margins& o) const { return pos == o.pos && neg == o.neg; }
+  bool operator!=(const adjoining_margins& o) const { return !(*this == o); }
 };
 
 // The least width a box takes for its container's min-content width: a
@@ -420,7 +429,7 @@ class block : public element {
     frame4<int32_t> margin;
     edge_set edges{};
     int8_t height_fraction = 0, top_fraction = 0;
-    int top_margin = 0, bottom_margin = 0;
+    adjoining_margins top_margin, bottom_margin;
     int least = 0, most = 0;
   };
   static child_before child_state(view* v, element* c);
@@ -457,6 +466,10 @@ class block : public element {
   // `flex` the element's own "*" weight.
   static void collect_bottom_margin(view* v, element* e, int& margin, int& flex);
   static void collect_top_margin(view* v, element* e, int& margin, int& flex);
+  // The same margins as a set, their largest positive and largest negative
+  // kept apart: what joins the margins beyond them.
+  static void collect_bottom_margins(view* v, element* e, adjoining_margins& margins, int& flex);
+  static void collect_top_margins(view* v, element* e, adjoining_margins& margins, int& flex);
   // Whether a last (first) child's margin may pass through the container's
   // bottom (top) edge.
   static bool can_collapse_through_bottom(view* v, element* container);

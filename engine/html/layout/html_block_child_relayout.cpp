@@ -102,8 +102,8 @@ block::child_before block::child_state(view* v, element* c) {
   was.height_fraction = cl.height_fraction;
   was.top_fraction = cl.top_fraction;
   int flex = 0;
-  collect_top_margin(v, c, was.top_margin, flex);
-  collect_bottom_margin(v, c, was.bottom_margin, flex);
+  collect_top_margins(v, c, was.top_margin, flex);
+  collect_bottom_margins(v, c, was.bottom_margin, flex);
   // Measuring the content may make the child's layout anew, and the record
   // read so far goes with it: its edges are taken first.
   const int extra = outer_x(cl);
@@ -140,9 +140,10 @@ bool block::relayout_child_in_place(view* v, element* c, const child_before& was
   if (w != was.dim.x || !same_margin(cl.margin, was.margin)) return false;
   const child_before::edge_set edges = {cl.offset_x(), cl.offset_y(), cl.outer_right_inset(), cl.outer_bottom_inset()};
   if (edges != was.edges) return false;
-  int top = 0, bottom = 0, flex = 0;
-  collect_top_margin(v, c, top, flex);
-  collect_bottom_margin(v, c, bottom, flex);
+  adjoining_margins top, bottom;
+  int flex = 0;
+  collect_top_margins(v, c, top, flex);
+  collect_bottom_margins(v, c, bottom, flex);
   if (remade()) return false;
   if (top != was.top_margin || bottom != was.bottom_margin) return false;
   // The content's edges round from the exact top it had.

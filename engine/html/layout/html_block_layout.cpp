@@ -324,8 +324,9 @@ int block::layout_width(view* v, int width) {
     if (leading) {
       run.open = false;
     } else if (run.open && plain_gap(gap)) {
-      int m = 0, f = 0;
-      collect_top_margin(v, c, m, f);
+      adjoining_margins m;
+      int f = 0;
+      collect_top_margins(v, c, m, f);
       run.add(m);
       y = run.base_y + run.value();
     } else {
@@ -396,29 +397,32 @@ int block::layout_width(view* v, int width) {
         run.open = true;
         run.base_y = y_before_gap;
         // A first child's run starts at the content's top edge.
-        int m = 0, f = 0;
+        adjoining_margins m;
+        int f = 0;
         if (prev) {
-          collect_bottom_margin(v, prev, m, f);
+          collect_bottom_margins(v, prev, m, f);
           run.add(m);
         }
-        collect_top_margin(v, c, m, f);
+        collect_top_margins(v, c, m, f);
         run.add(m);
       }
-      int m = 0, f = 0;
-      collect_bottom_margin(v, c, m, f);
+      adjoining_margins m;
+      int f = 0;
+      collect_bottom_margins(v, c, m, f);
       run.add(m);
     } else if (h == 0 && cl.offset_y() == 0 && cl.outer_bottom_inset() == 0 && cl.inner_height() == 0 &&
                cleared_box_passes(v, c)) {
       // An empty box moved down by clearance: its top margin stands above
       // its border edge, and its bottom margin and those after it collapse
       // with that margin, the run starting at the margin's top.
-      int top = 0, bottom = 0, f = 0;
-      collect_top_margin(v, c, top, f);
-      collect_bottom_margin(v, c, bottom, f);
+      adjoining_margins top, bottom;
+      int f = 0;
+      collect_top_margins(v, c, top, f);
+      collect_bottom_margins(v, c, bottom, f);
       run = margin_run();
       run.open = true;
       run.cleared = true;
-      run.base_y = y - top;
+      run.base_y = y - top.value();
       run.add(top);
       run.add(bottom);
     } else {

@@ -200,9 +200,10 @@ layout_data* kept_empty_leaf(view* v, element* c, const layout_values& s) {
 // at that edge its margins adjoin through, down to empty_search_depth
 // levels (as the emptiness search: a chain built deeper by script than
 // that would cost the square of its depth at every level's layout).
-void collect(view* v, element* e, int side, int& margin, int& flex, int depth = 0) {
+void collect(view* v, element* e, int side, adjoining_margins& set, int& flex, int depth = 0) {
   const layout_values& s = used_style_of(v, e).layout();
-  margin = own_margin(*e->ldata, side);
+  set = adjoining_margins();
+  set.add(own_margin(*e->ldata, side));
   flex = s.margin(side).flex_weight();
   if (e->is_document() || depth > empty_search_depth) return;
   // Without layout children nothing lies beyond the box's own margin, which
@@ -217,8 +218,8 @@ void collect(view* v, element* e, int side, int& margin, int& flex, int depth = 
   // The first (last) child of the flow: generated markers and other
   // pseudo-elements outside the layout children do not separate margins.
   // Empty children at the edge let the margins beyond them through too.
-  adjoining_margins set;
-  set.add(margin);
+  // Every margin met joins the one set: a positive and a negative margin
+  // of an empty box do not cancel before they meet the others.
   for (int k = 0; k < n; ++k) {
     element* inner = e->layout_child_at(side == TOP ? k : n - 1 - k);
     if (!inner) break;
@@ -233,7 +234,8 @@ void collect(view* v, element* e, int side, int& margin, int& flex, int depth = 
     // margin, which clearance parts from the box's container: none of them
     // reaches the container's bottom edge.
     if (side == BOTTOM && is.clear != 0 && block::cleared_box_passes(v, inner)) {
-      margin = own_margin(*e->ldata, side);
+      set = adjoining_margins();
+      set.add(own_margin(*e->ldata, side));
       return;
     }
     if (const layout_data* leaf = kept_empty_leaf(v, inner, is)) {
@@ -254,19 +256,20 @@ void collect(view* v, element* e, int side, int& margin, int& flex, int depth = 
         continue;
       }
       // Its own margins and whatever its empty content holds.
-      int top = 0, bottom = 0, f2 = 0;
+      adjoining_margins top, bottom;
+      int f2 = 0;
       collect(v, inner, TOP, top, f2, depth + 1);
       collect(v, inner, BOTTOM, bottom, f2, depth + 1);
       set.add(top);
       set.add(bottom);
       continue;
     }
-    int m2 = 0, f2 = 0;
-    collect(v, inner, side, m2, f2, depth + 1);
-    set.add(m2);
+    adjoining_margins beyond;
+    int f2 = 0;
+    collect(v, inner, side, beyond, f2, depth + 1);
+    set.add(beyond);
     break;
   }
-  margin = set.value();
 }
 
 // 12pt as a vertical length of the element, in 64ths.
@@ -274,8 +277,22 @@ int auto_margin(view* v, element* e) { return int(fine::of(pixels(v, e, length_v
 
 }  // namespace
 
-void block::collect_bottom_margin(view* v, element* e, int& margin, int& flex) { collect(v, e, BOTTOM, margin, flex); }
-void block::collect_top_margin(view* v, element* e, int& margin, int& flex) { collect(v, e, TOP, margin, flex); }
+void block::collect_bottom_margins(view* v, element* e, adjoining_margins& margins, int& flex) {
+  collect(v, e, BOTTOM, margins, flex);
+}
+void block::collect_top_margins(view* v, element* e, adjoining_margins& margins, int& flex) {
+  collect(v, e, TOP, margins, flex);
+}
+void block::collect_bottom_margin(view* v, element* e, int& margin, int& flex) {
+  adjoining_margins set;
+  collect(v, e, BOTTOM, set, flex);
+  margin = set.value();
+}
+void block::collect_top_margin(view* v, element* e, int& margin, int& flex) {
+  adjoining_margins set;
+  collect(v, e, TOP, set, flex);
+  margin = set.value();
+}
 bool block::can_collapse_through_bottom(view* v, element* p) { return through_edge(v, p, BOTTOM); }
 bool block::can_collapse_through_top(view* v, element* p) { return through_edge(v, p, TOP); }
 bool block::child_bottom_collapsible(view* v, element* c) { return child_open(v, c, BOTTOM); }
@@ -329,21 +346,23 @@ bool block::clears_a_float(view* v, element* e) {
 gap_record block::collapse_margins(view* v, element* k, element* a, element* b) {
   gap_record r;
   if (!a && !b) return r;
-  int ma = 0, fa = 0, mb = 0, fb = 0;
-  if (a) collect_bottom_margin(v, a, ma, fa);
-  if (b) collect_top_margin(v, b, mb, fb);
+  adjoining_margins met;
+  int fa = 0, fb = 0;
+  if (a) collect_bottom_margins(v, a, met, fa);
+  adjoining_margins below;
+  if (b) collect_top_margins(v, b, below, fb);
+  met.add(below);
   int flex = tool::max(fa, fb);
-  int px = collapse_margin_pair(ma, mb);
+  int px = met.value();
   if (flex == 0) {
     // A first (last) child's margin passes through the container's edge:
     // it belongs to the container's own margin, not to a gap inside it.
     if (!a && px > 0 && can_collapse_through_top(v, k) && child_top_collapsible(v, b)) return gap_record();
     if (!b && px > 0 && can_collapse_through_bottom(v, k) && child_bottom_collapsible(v, a)) return gap_record();
     if (a && b) {
-      if (used_style_of(v, b).layout().margin(TOP).is_keyword(LK_AUTO))
-        px = collapse_margin_pair(px, auto_margin(v, b));
-      if (used_style_of(v, a).layout().margin(BOTTOM).is_keyword(LK_AUTO))
-        px = collapse_margin_pair(px, auto_margin(v, a));
+      if (used_style_of(v, b).layout().margin(TOP).is_keyword(LK_AUTO)) met.add(auto_margin(v, b));
+      if (used_style_of(v, a).layout().margin(BOTTOM).is_keyword(LK_AUTO)) met.add(auto_margin(v, a));
+      px = met.value();
     }
   }
   const length_v& spacing = used_style_of(v, k).border_spacing_y;

@@ -38,7 +38,8 @@ class provider_scope {
 // The canvas under a document: the colour of the root's background fills
 // the whole view, margins and the room below a short page included, as
 // browsers spread it. The root's own background is the theme's document
-// colour unless the page gives it another; while it is that colour and the
+// colour unless the page gives it another; while it is that colour (or the
+// page leaves the root without one: no colour, or a transparent one) and the
 // body has a background, the body's whole background takes the canvas and
 // the root leaves its own unpainted (html::root_background_gives_way): its
 // colour fills the view, and its image and gradient are placed against the
@@ -75,11 +76,16 @@ bool root_background_gives_way(view* v, document* d, element** body_out) {
   const style& root = used_style_of(v, d);
   if (style_field::is_set(root.background.image) || (root.background_gradient && root.background_gradient->type() != 0))
     return false;
-  tool::value theme;
-  if (!root.variables.find(gool::symbol("document"), theme)) return false;
-
-  const gool::color_v own = root.background_color, given = color_from_value(theme);
-  if (!own.is_defined() || !given.is_defined() || own.to_argb() != given.to_argb()) return false;
+  // A root that paints nothing (no colour, or a transparent one) gives the
+  // canvas to the body as well: the page left the root without a
+  // background of its own.
+  const gool::color_v own = root.background_color;
+  if (own.is_defined() && !own.is_transparent()) {
+    tool::value theme;
+    if (!root.variables.find(gool::symbol("document"), theme)) return false;
+    const gool::color_v given = color_from_value(theme);
+    if (!given.is_defined() || own.to_argb() != given.to_argb()) return false;
+  }
   if (body_out) *body_out = body;
   return true;
 }

@@ -189,6 +189,54 @@ TEST(PositionedRelayout, TheStaticPlaceFollowsAChangedMarginBefore) {
   v->set_doc(nullptr);
 }
 
+// An out-of-flow box that stands among a line's content has its static
+// place at its margin edge: its border box stands its left (and top) margin
+// inside that place, and its content its margin, border and padding inside
+// it, as a block's child out of the flow does. The line starts at 60 across
+// (7 + 29 + 24 of the container's edges) and at 0 down; the box's left
+// margin is 17 until a class makes it 30 after the first layout.
+TEST(PositionedRelayout, AnOutOfFlowBoxInALineStandsInsideItsEdgesAtItsStaticPlace) {
+  struct row {
+    const char* box;  // the box's element and its own style, the line's content after it
+    const char *want, *want_changed;
+    const char* why;
+  } rows[] = {
+      {"<span id=box style='display:inline-block; width:20px; height:10px'></span>x", "77,0 20x10", "90,0 20x10",
+       "an inline block"},
+      {"<span id=box style='width:20px; height:10px; border-left:6px solid; padding-left:1px'></span>x", "77,0 27x10",
+       "90,0 27x10", "an inline box with a border and padding"},
+      {"<span id=box style='display:inline-block; width:20px; height:10px; margin-top:5px'></span>x", "77,5 20x10",
+       "90,5 20x10", "its top margin too"},
+      {"<div id=box style='width:20px; height:10px; margin-top:5px'></div>x", "77,5 20x10", "90,5 20x10",
+       "a box that would have been a block, at the line's start"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    tool::handle<queue_view> v = new queue_view;
+    tool::handle<html::document> doc = dravin_test::parse(
+        (std::string("<html><head><style>#box{position:absolute; margin-left:17px} #box.far{margin-left:30px}"
+                     "</style></head><body style='margin:0'><div style='margin-left:7px; border-left:29px solid; "
+                     "padding-left:24px'>") +
+         r.box + "</div></body></html>")
+            .c_str(),
+        v);
+    v->set_doc(doc);
+    v->paint(nullptr, true);
+    html::element* box = doc->find_by_id(tool::ustring(u"box"));
+    auto border_box = [&] {
+      const rect b = box->box_pos_in(v, html::SPACE_VIEW);
+      return std::to_string(b.p1.x) + "," + std::to_string(b.p1.y) + " " + std::to_string(b.p2.x - b.p1.x) + "x" +
+             std::to_string(b.p2.y - b.p1.y);
+    };
+    EXPECT_EQ(border_box(), r.want);
+    html::set_attr(box, html::symbol_v(html::ATTR_CLASS), tool::ustring(u"far"), v);
+    v->paint(nullptr, true);
+    EXPECT_EQ(border_box(), r.want_changed);
+    v->q.clear();
+    v->set_doc(nullptr);
+  }
+}
+
 // A relative box whose top is inherit moves when its parent's top changes
 // after the first layout, whatever box the parent makes (the cell a row
 // wraps around its block child stands between them in the layout).

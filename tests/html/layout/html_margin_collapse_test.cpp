@@ -6,11 +6,13 @@
 #include <string>
 
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element_edits.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_layout_pass.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/pixel_view.h"
+#include "tests/support/queue_view.h"
 #include "tests/support/test_view.h"
 
 namespace {
@@ -164,6 +166,47 @@ TEST(MarginCollapseLines, MarginsInALineStayInIt) {
     EXPECT_EQ(k->view_position(v).y, r.want_top);
     v->set_doc(nullptr);
     doc->set_view(nullptr);
+  }
+}
+
+// Every margin that adjoins another through empty boxes joins one set: the
+// gap is the set's largest positive less its largest negative, so that a
+// positive and a negative margin of an empty box (or of its empty content)
+// do not cancel before they meet the margins around them. The first block,
+// 20 pixels tall, is given a larger bottom margin after the first layout.
+TEST(MarginCollapsePage, MarginsThroughEmptyBoxesMeetTheMarginsBeyondThem) {
+  const dravin_test::dom_fixture names;
+  const struct row {
+    const char* after_first;  // what follows the first block in the body
+    int top, top_changed;     // the top of #k, then with the first block's margin at 120px
+    const char* why;
+  } rows[] = {
+      {"<div><div style='margin-bottom:96px'></div><div id=k style='margin-top:-96px; height:5px'></div></div>", 20, 44,
+       "an empty first child's margins and the next child's pass out through their container's top"},
+      {"<div style='margin-bottom:96px'></div><div id=k style='margin-top:-96px; height:5px'></div>", 20, 44,
+       "an empty sibling between two boxes"},
+      {"<div><div style='margin-top:96px; margin-bottom:-96px'></div></div><div id=k style='height:5px'></div>", 20, 44,
+       "an empty box whose empty child holds a positive and a negative margin"},
+      {"<div><div style='height:10px'></div><div style='margin-top:30px; margin-bottom:-30px'></div></div>"
+       "<div id=k style='margin-top:10px; height:5px'></div>",
+       46, 150, "an empty last child's margins pass out through their container's bottom"},
+      {"<div style='margin-bottom:-20px'><div style='margin-bottom:-40px'></div></div><div id=k "
+       "style='height:5px'></div>",
+       -4, 100, "of two negative margins the larger counts"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    dravin_test::laid_out_page page(std::string("<html><head><style>#first{height:20px; margin-bottom:16px} "
+                                                "#first.far{margin-bottom:120px}</style></head>"
+                                                "<body style='margin:0'><div id=first></div>") +
+                                        r.after_first + "</body></html>",
+                                    html::sizei(800, 600));
+    html::element* k = page.find("#k");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->box_pos_in(page.v, html::SPACE_VIEW).p1.y, r.top);
+    html::set_attr(page.find("#first"), html::symbol_v(html::ATTR_CLASS), tool::ustring(u"far"), page.v);
+    page.v->paint(nullptr, true);
+    EXPECT_EQ(k->box_pos_in(page.v, html::SPACE_VIEW).p1.y, r.top_changed);
   }
 }
 

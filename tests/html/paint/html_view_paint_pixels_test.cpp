@@ -7,8 +7,9 @@
 // point show the winner among them all at the corner; a border side given
 // as inherit draws the parent's side; an empty inline element has its box
 // in its line, an inline background lies under the edges of the
-// elements inside it, and an inline split around a block draws its start
-// edge on its first part only and its end edge on its last.
+// elements inside it, an inline split around a block draws its start
+// edge on its first part only and its end edge on its last, and the
+// body's background takes the canvas when the root paints none of its own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -405,6 +406,57 @@ TEST(HeadlessViewPaint, ABorderSideGivenAsInheritDrawsTheParentsSide) {
       ASSERT_TRUE(e);
       html::set_attribute(v, e, html::symbol_v(html::ATTR_STYLE),
                           tool::ustring(tool::string((std::string("padding: 10px; ") + parent).c_str())));
+      v->layout_document();
+      s.gfx->fill_rect(gool::argb(255, 0, 255, 255), gool::recti(0, 0, W, H));
+      paint_whole(v, s);
+    }
+    v->set_doc(nullptr);
+  }
+}
+
+// The body's background fills the whole view, around and below the body's
+// box, when the root has no background of its own: the theme's document
+// colour it starts with, no colour at all, or a transparent one. A root that
+// the page gives a colour paints the canvas with it, and the body's colour
+// stays in the body's box. After the first paint the root is made
+// transparent, and the canvas takes the body's colour.
+TEST(HeadlessViewPaint, ABodyBackgroundTakesTheCanvasUnderARootWithNone) {
+  const int W = 200, H = 120;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("canvas_of_body");
+  struct row {
+    const char* root;  // the root's style attribute
+    bool from_body;    // the canvas shows the body's green, else the root's yellow
+    const char* why;
+  };
+  const row rows[] = {
+      {"", true, "the theme's document colour gives way"},
+      {"background: transparent", true, "a transparent root"},
+      {"background-color: rgba(255,255,0,0)", true, "a colour of no opacity"},
+      {"background: none", true, "a root whose background the page resets"},
+      {"background: rgb(255,255,0)", false, "a root of a colour of its own keeps the canvas"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string page = std::string("<html style='") + r.root +
+                             "'><body style='margin:20px; height:30px; background: rgb(0,128,0)'>"
+                             "<div style='height:10px; background: rgb(0,0,255)'></div></body></html>";
+    test::xgl_surface s(W, H);
+    tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+    ASSERT_TRUE(v);
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool green = turn == 1 || r.from_body;
+      const int cr = green ? 0 : 255, cg = green ? 128 : 255, cb = 0;
+      const probe probes[] = {
+          {5, 5, cr, cg, cb, "the canvas above the body's margin"},
+          {100, 100, cr, cg, cb, "the canvas below the body's box"},
+          {100, 40, 0, 128, 0, "the body's box"},
+          {100, 25, 0, 0, 255, "the block in the body"},
+      };
+      expect_probes(s, probes, s.write_png("canvas_of_body"));
+      if (turn == 1) break;
+      html::set_attribute(v, v->doc(), html::symbol_v(html::ATTR_STYLE), tool::ustring(u"background: transparent"));
       v->layout_document();
       s.gfx->fill_rect(gool::argb(255, 0, 255, 255), gool::recti(0, 0, W, H));
       paint_whole(v, s);

@@ -205,6 +205,20 @@ bool placed_as_block(view* v, element* el) {
   return d != kw::display::inline_ && d != kw::display::inline_block && d != kw::display::inline_table &&
          d != kw::display::contents;
 }
+
+// An out-of-flow box's static place (x, y) is its margin edge: its content
+// stands inside its margin, border and padding, as that of a block's child
+// placed out of the flow does (its edges measured against the block).
+void set_static_place(view* v, element* e, element* el, int x, int y) {
+  if (el->ldata && el->ldata.ptr() != element::null_layout_data()) {
+    el->measure_horizontal_edges(v, e->dim());
+    el->measure_vertical_edges(v, e->dim());
+    const box_insets edges = el->box_edges(v);
+    x += edges.left;
+    y += edges.top;
+  }
+  el->set_position(x, y);
+}
 }  // namespace
 
 int inline_box_valign(const style& s) {
@@ -394,10 +408,10 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
         // the line's start edge, below the line when content comes before
         // it there; an inline one stands where the line has come to.
         if (placed_as_block(v, el)) {
-          el->set_position(x1, y);
+          set_static_place(v, e, el, x1, y);
           if (first_piece >= 0 || placed > 0) below_line.push(el);
         } else {
-          el->set_position(int(x), y);
+          set_static_place(v, e, el, int(x), y);
         }
         continue;
       }
@@ -544,7 +558,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
   line.top_fraction = 0;
   f.add_line(line);
   line_pitch = fine::of(line.height, line.height > 0 ? box.fraction : 0);
-  for (element* b : below_line) b->set_position(x1, y + line.height);
+  for (element* b : below_line) set_static_place(v, e, b, x1, y + line.height);
 
   // 8. The inline elements stand in the line by their vertical alignment.
   for (uint32_t k = 0; k < order.size() && placed > 0; ++k) {
