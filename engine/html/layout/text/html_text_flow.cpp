@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/gool/gool_text_reorder.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/text/html_text_analysis.h"
 #include "engine/html/layout/text/html_text_flow_edit.h"
@@ -264,10 +265,9 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
   int open_count = 0;
   int last_run = -1;  // the last run before that takes room
   // Element k of the open chain ends with the run before: its start edge
-  // stands at its start side of its first run, its end edge at its end
-  // side of its last; where that side lies inside a stretch of runs of
-  // one bidi level (a right-to-left element's Latin words), at the far
-  // run of the stretch, the extreme of the element's text on that side.
+  // stands at its start side of the run of its first line shown furthest
+  // that way, its end edge at its end side of the run of its last line
+  // shown furthest the other way, the extremes of the element's text.
   // A run of nothing but format controls: a bidi embedding's mark takes
   // the level around it, so it may stand far from the element's text.
   auto invisible = [&](int i) {
@@ -275,6 +275,22 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
     for (uint32_t c = r.start; c < r.start + r.length && c < chars.length; ++c)
       if (!is_format_control(chars[c])) return false;
     return true;
+  };
+  // Of runs [from, to], the one that bidi reordering puts rightmost (or
+  // leftmost) among those whose glyphs take room and show: an element's
+  // edges go beside its text at the side they face, whichever of its runs
+  // that is. The runs between keep their levels in the reordering, so the
+  // order among the element's runs is the one the line shows.
+  auto visual_extreme = [&](int from, int to, bool rightmost, int fallback) {
+    if (to <= from) return fallback;
+    const uint32_t n = uint32_t(to - from + 1);
+    tool::inline_buffer<uint32_t, 64> order{n};
+    gool::tflow::reorder_runs(tool::slice<text_run>(runs.head(), uint32_t(run_count)), uint32_t(from), n, order.view());
+    for (uint32_t i = 0; i < n; ++i) {
+      const int j = int(order[rightmost ? n - 1 - i : i]);
+      if (takes[uint32_t(j)] && !invisible(j)) return j;
+    }
+    return fallback;
   };
   auto close_element = [&](int k) {
     element* el = open[k];
@@ -290,23 +306,13 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
       while (!takes[last] || invisible(last)) --last;
     }
     const bool right_start = starts_at_right(v, el);
-    int start_run = first, end_run = last;
     // A forced break ends the stretch: the runs after it are on another
     // line, and the edges stay on the element's first and last lines.
-    if (runs[first].is_rtl() != right_start)
-      for (int j = first + 1; j <= last; ++j) {
-        if (breaks_line(j)) break;
-        if (!takes[j] || invisible(j)) continue;
-        if (runs[j].level() != runs[first].level()) break;
-        start_run = j;
-      }
-    if (runs[last].is_rtl() == !right_start)
-      for (int j = last - 1; j >= first; --j) {
-        if (breaks_line(j)) break;
-        if (!takes[j] || invisible(j)) continue;
-        if (runs[j].level() != runs[last].level()) break;
-        end_run = j;
-      }
+    int first_line_end = first, last_line_start = last;
+    while (first_line_end < last && !breaks_line(first_line_end + 1)) ++first_line_end;
+    while (last_line_start > first && !breaks_line(last_line_start - 1)) --last_line_start;
+    const int start_run = visual_extreme(first, first_line_end, right_start, first);
+    const int end_run = visual_extreme(last_line_start, last, !right_start, last);
     // The part of an inline split around a block (the runs of an
     // anonymous block) has its start edge only where the box starts, its
     // end edge only where it ends.

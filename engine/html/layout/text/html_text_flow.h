@@ -182,15 +182,17 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   void apply_letter_spacing(view* v, element* e);
   // Gives the start and end edges (margin, border and padding) of the
   // inline elements their room in the line, percentages of `base`: the
-  // start edges of every element at its first run and its end edges at
-  // its last lie on the sides its direction gives (a right-to-left
-  // element starts at its right), beside the run's glyph on that side (a
+  // start edges of every element and its end edges lie on the sides its
+  // direction gives (a right-to-left element starts at its right): the
+  // start edges beside the run of its first line that bidi reordering
+  // puts furthest to its start side, the end edges beside the run of its
+  // last line furthest to its end side (the rightmost of a right-to-left
+  // element's Latin words takes its start edges; so does the leftmost
+  // piece of a left-to-right element whose later text an embedding moves
+  // before its first), each beside that run's glyph on that side (a
   // left-to-right run's first glyph at its left, a right-to-left run's at
-  // its right); where that side lies inside a stretch of runs of one
-  // bidi level, beside the far run of the stretch instead (the rightmost
-  // of a right-to-left element's Latin words takes its start edges); a
-  // forced break (a line break box, a kept line feed) ends the stretch,
-  // so the edges stay on the element's first and last lines. Runs of
+  // its right); a forced break (a line break box, a kept line feed) ends
+  // a line, so the edges stay on the element's first and last lines. Runs of
   // nothing but format controls (a bidi embedding opening the element,
   // which takes the level around it) take no edges while the element has
   // other text. A text glyph takes the room into

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -481,6 +482,31 @@ void analyze_embeddings(html::view* v, html::element* e, html::tflow::text_flow&
   dravin_test::fixed_shaper().shape(flow, pieces);
 }
 
+// A paragraph of `content` whose spans have a background, side borders of
+// 2 pixels and paddings of 5 at the left and 10 at the right.
+std::string edges_page(const char* content) {
+  return std::string(
+             "<style>body { margin: 0 } p { width: 300px; margin: 0; line-height: 16px }"
+             " span { background: #0000ff; border: 2px solid; border-top-width: 0;"
+             " border-bottom-width: 0; padding: 0 10px 0 5px }</style><p id=p>") +
+         content + "</p>";
+}
+
+// The left and right x of the one box that covers pixels when the block's
+// flow is drawn (a bidi embedding alone makes an empty one).
+void covered_box(text_page& page, text_block* tb, int& x1, int& x2) {
+  dravin_test::recording_graphics gx;
+  html::draw_text_flow(page.v, tb, tb->get_flow(page.v), &gx, {0, 0}, nullptr);
+  std::vector<std::string> boxes;
+  for (const std::string& f : gx.calls("fill_rect")) {
+    int a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(f.c_str(), "fill_rect 0,0,255,255 %d,%d,%d,%d", &a, &b, &c, &d) == 4 && c > a) boxes.push_back(f);
+  }
+  ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes[0] + " ... " + boxes.back());
+  int y1 = -1, y2 = -1;
+  ASSERT_EQ(std::sscanf(boxes[0].c_str(), "fill_rect 0,0,255,255 %d,%d,%d,%d", &x1, &y1, &x2, &y2), 4) << boxes[0];
+}
+
 // The edges of an inline box stand beside its visible text: a bidi
 // embedding that opens the box takes the level around it and may stand
 // apart from that text, but takes none of its edges. Each character is 10
@@ -501,26 +527,93 @@ TEST(TextBlockContent, InlineEdgesStandBesideTheVisibleText) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
-    text_page page(std::string("<style>body { margin: 0 } p { width: 300px; margin: 0; line-height: 16px }"
-                               " span { background: #0000ff; border: 2px solid; border-top-width: 0;"
-                               " border-bottom-width: 0; padding: 0 10px 0 5px }</style><p id=p>") +
-                       r.content + "</p>",
-                   analyze_embeddings);
+    text_page page(edges_page(r.content), analyze_embeddings);
     text_block* tb = page.block(u"p");
     ASSERT_NE(tb, nullptr);
-    dravin_test::recording_graphics gx;
-    html::draw_text_flow(page.v, tb, tb->get_flow(page.v), &gx, {0, 0}, nullptr);
-    // The boxes that cover pixels (the embedding alone makes an empty one).
-    std::vector<std::string> boxes;
-    for (const std::string& f : gx.calls("fill_rect")) {
-      int a = 0, b = 0, c = 0, d = 0;
-      if (std::sscanf(f.c_str(), "fill_rect 0,0,255,255 %d,%d,%d,%d", &a, &b, &c, &d) == 4 && c > a) boxes.push_back(f);
+    int x1 = -1, x2 = -1;
+    covered_box(page, tb, x1, x2);
+    EXPECT_EQ(x1, r.background_x1);
+    EXPECT_EQ(x2, r.background_x2);
+  }
+}
+
+// The pieces of a flow's lines that cover room, left to right, each as its
+// text in the order shown (the fixed shaper's glyph is its character) and
+// the extent it covers: "ab 0-20 ef 20-47".
+std::string pieces_shown(const html::tflow::text_flow& f) {
+  std::vector<std::pair<float, std::string>> shown;
+  for (const gool::tflow::glyph_run& run : f.glyph_runs) {
+    const gool::geom::range_t<float> extent = html::tflow::run_extent(f, run);
+    if (extent.end <= extent.start) continue;
+    std::string t;
+    for (uint32_t g = run.first_glyph; g < run.first_glyph + run.glyph_count && g < f.glyph_indices.size(); ++g)
+      t += char(f.glyph_indices[int(g)]);
+    if (run.bidi_level & 1) t.assign(t.rbegin(), t.rend());
+    shown.push_back(
+        {extent.start, t + " " + std::to_string(int(extent.start)) + "-" + std::to_string(int(extent.end))});
+  }
+  std::sort(shown.begin(), shown.end());
+  std::string out;
+  for (const auto& piece : shown) out += (out.empty() ? "" : " ") + piece.second;
+  return out;
+}
+
+// An inline box that bidi reordering splits into pieces out of their
+// logical order has its left edges beside its leftmost piece and its right
+// edges beside its rightmost one, whichever of its text those hold: its
+// text stands together between them, one box from the left of the one to
+// the right of the other. Each character is 10 pixels wide and each control
+// none; the span's left edges take 7 pixels and its right ones 12, and its
+// background reaches 5 + 10 per character + 10 pixels from 2 past the box's
+// left side, which stands right of ab. A change of the span's text after
+// the first layout moves the edges to the pieces the new text puts at the
+// sides.
+TEST(TextBlockContent, InlineEdgesStandBesideTheOutermostPieces) {
+  struct row {
+    const char* content;    // the paragraph's markup
+    const char16_t* later;  // the span's text after the first layout, or none
+    const char* pieces;     // pieces_shown
+    int background_x1, background_x2;
+    const char* why;
+  } rows[] = {
+      {"ab&#x202E;<span>cd&#x202D;ef&#x202C;</span>&#x202C;gh", nullptr, "ab 0-20 ef 20-47 dc 47-79 gh 79-99", 22, 77,
+       "ab ef dc gh: ef, raised above dc, stands at the box's left and takes its left edges"},
+      {"ab&#x202E;<span>cd&#x202D;ef&#x202C;gh</span>&#x202C;ij", nullptr,
+       "ab 0-20 hg 20-47 ef 47-67 dc 67-99 ij 99-119", 22, 97,
+       "ab hg ef dc ij: the logically last piece leftmost, the first rightmost"},
+      {"ab&#x202D;<span>cd&#x202E;ef&#x202C;</span>&#x202C;gh", nullptr, "ab 0-20 cd 20-47 fe 47-79 gh 79-99", 22, 77,
+       "ab cd fe gh: an override inside keeps the logical order of the sides"},
+      {"ab&#x202E;<span id=s>cd</span>&#x202C;gh", u"cd\u202Def\u202Cgh",
+       "ab 0-20 hg 20-47 ef 47-67 dc 67-99 gh 99-119", 22, 97,
+       "ab [dc] gh, then ab [hg ef dc] gh once the span's text holds an embedding"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    text_page page(edges_page(r.content), analyze_embeddings);
+    text_block* tb = page.block(u"p");
+    ASSERT_NE(tb, nullptr);
+    int x1 = -1, x2 = -1;
+    if (r.later) {
+      EXPECT_EQ(pieces_shown(tb->get_flow(page.v)), "ab 0-20 dc 20-59 gh 59-79");
+      covered_box(page, tb, x1, x2);
+      EXPECT_EQ(x1, 22);
+      EXPECT_EQ(x2, 57);
+      html::element* span = static_cast<html::element*>(page.d.ptr())->find_by_id(tool::make_slice(u"s"), true, false);
+      ASSERT_NE(span, nullptr);
+      ASSERT_NE(span->first_child(), nullptr);
+      span->first_child()->set_text(tool::make_slice(r.later), page.v);
+      // What the view's update queue does for a changed text: the block's
+      // flow is dropped, built again (and marked so, as layout creation
+      // marks it) and its lines laid out again.
+      tb->drop_content_layout(page.v);
+      tb->get_flow(page.v).valid = 1;
+      tb->calc_intrinsic_widths(page.v);
+      tb->layout_height(page.v, tb->layout_width(page.v, 300));
     }
-    ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes[0] + " ... " + boxes.back());
-    int x1 = -1, y1 = -1, x2 = -1, y2 = -1;
-    ASSERT_EQ(std::sscanf(boxes[0].c_str(), "fill_rect 0,0,255,255 %d,%d,%d,%d", &x1, &y1, &x2, &y2), 4) << boxes[0];
-    EXPECT_EQ(x1, r.background_x1) << boxes[0];
-    EXPECT_EQ(x2, r.background_x2) << boxes[0];
+    EXPECT_EQ(pieces_shown(tb->get_flow(page.v)), r.pieces);
+    covered_box(page, tb, x1, x2);
+    EXPECT_EQ(x1, r.background_x1);
+    EXPECT_EQ(x2, r.background_x2);
   }
 }
 
