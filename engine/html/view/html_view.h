@@ -45,6 +45,7 @@
 #include "engine/gool/gool_resolution.h"
 #include "engine/html/css/html_media_condition.h"
 #include "engine/html/dom/html_event_handler.h"
+#include "engine/html/view/html_user_activation.h"
 #include "engine/html/paint/html_box_shadow_params.h"
 #include "engine/html/resources/html_pump.h"
 #include "engine/html/view/html_hotkeys.h"
@@ -1589,6 +1590,9 @@ class view : public iwindow,
   uint32_t last_buttons = 0;
   uint32_t last_mouse_cmd = 0;
   uint64_t last_dblclick_time = 0;
+  // The person's last activating input (html_user_activation.h): set by
+  // on_key and dispatch_mouse alone.
+  user_activation activation;
   pointi down_pos;
   tool::int_v drag_detected;
   uint64_t last_wheel_time = 0;
