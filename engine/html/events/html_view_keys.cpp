@@ -18,9 +18,9 @@
 #include "engine/html/events/html_event_dispatch.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/events/html_key_names.h"
-#include "engine/html/view/html_user_activation.h"
 #include "engine/html/style/html_element_display.h"
 #include "engine/html/view/html_update_queue.h"
+#include "engine/html/view/html_user_activation.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 
