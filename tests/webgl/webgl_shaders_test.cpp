@@ -347,4 +347,35 @@ TEST(WebGLShaders, ACommandPastItsTimeLosesTheContextWhichThePageHasRestored) {
             "false|0|0,255,0,255");
 }
 
+// A lost context whose canvas goes while its command still runs: the
+// thread left to end alone deletes its context itself once the command
+// returns.
+TEST(WebGLShaders, ACanvasGoneWhileItsLostCommandRunsLeavesNoContextBehind) {
+  NEED_GL();
+  const option_value limit(html::options().webgl_command_ms, 100);
+  counting_host& host = counting_gl();
+  const int made = host.made, deleted = host.deleted;
+  {
+    gl_page pg("style='width:64px; height:48px'", -4);
+    ASSERT_TRUE(pg.attached);
+    pg.eval(draw_helpers);
+    EXPECT_EQ(pg.eval(R"(
+      built('attribute vec2 pos; void main() { gl_Position = vec4(pos, 0.0, 1.0); }',
+            'precision highp float; void main() { float a = gl_FragCoord.x;' +
+            ' for (int j = 0; j < 2000; j++) for (int i = 0; i < 1000; i++) a = sin(a) * 1.0001 + 0.1;' +
+            ' gl_FragColor = vec4(fract(a)); }');
+      quad();
+      gl.finish();
+      gl.isContextLost()
+    )"),
+              "true");
+    // the page goes with the draw still running
+  }
+  EXPECT_EQ(host.made - made, 1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (host.deleted - deleted < 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(host.deleted - deleted, 1) << "the abandoned thread let go of its context";
+}
+
 }  // namespace
