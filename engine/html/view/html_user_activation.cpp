@@ -34,7 +34,10 @@ user_activation_scope::~user_activation_scope() {
 }
 
 bool has_user_activation(const document* d) {
-  view* v = d ? d->get_view() : nullptr;
+  // a frame's document answers through the view of the page around it
+  const document* root = d;
+  while (root && root->containing_document()) root = root->containing_document();
+  view* v = root ? root->get_view() : nullptr;
   return v && v->activation.held_by(d, v->get_ticks());
 }
 
