@@ -234,7 +234,9 @@ int32_t api_combine_url(DV_HELEMENT h, dv_wchar* buffer, uint32_t capacity) {
   if (!e) return DV_BAD_HANDLE;
   html::document* d = e->get_document();
   if (!d) return DV_NO_VIEW;
-  const tool::string relative = tool::to_utf8(wide_slice(buffer));
+  // the buffer is read within its capacity: a full one without a
+  // terminator is a URL of `capacity` units
+  const tool::string relative = tool::to_utf8(tool::slice<char16_t>(buffer, wide_length(buffer, capacity)));
   const tool::string base = d->get_url().src;
   const tool::ustring combined = tool::utf8_to_ustring(html::combine_url(base.chars(), relative.chars()).chars());
   const uint32_t n = uint32_t(combined.length()) < capacity - 1 ? uint32_t(combined.length()) : capacity - 1;

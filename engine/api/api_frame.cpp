@@ -61,4 +61,11 @@ uint32_t wide_length(const dv_wchar* s) {
   return n;
 }
 
+uint32_t wide_length(const dv_wchar* s, uint32_t capacity) {
+  if (!s) return 0;
+  uint32_t n = 0;
+  while (n < capacity && s[n]) ++n;
+  return n;
+}
+
 }  // namespace dravin::api

@@ -105,6 +105,9 @@ int32_t run_window_work(DV_HWINDOW w, int32_t initial, std::function<int32_t(htm
 // --- text ---------------------------------------------------------------------------------------
 // The length of a zero-terminated UTF-16 text; 0 for null.
 uint32_t wide_length(const dv_wchar* s);
+// The same read no further than `capacity` units: `capacity` when none of
+// them is the terminator.
+uint32_t wide_length(const dv_wchar* s, uint32_t capacity);
 inline tool::slice<char16_t> wide_slice(const dv_wchar* s) { return tool::slice<char16_t>(s, wide_length(s)); }
 // Hands units to a receiver with the zero after them that the count does
 // not hold.

@@ -136,6 +136,7 @@ class application : public mswin::application {
   bool get_fallback_font(tool::handle<d2d::font>& out, tool::slice<char16_t> families, d2d::font* base,
                          tool::slice<char16_t> language, int script_class, uint32_t code_point);
   bool load_memory_font(memory_font& mf) override;
+  void unload_memory_font(memory_font& mf) override;
   // Offers each system family's "en-us" name (families without one are
   // skipped) while the acceptor answers true; with a range callback also
   // the Unicode ranges (at most 1000) of each offered family's regular

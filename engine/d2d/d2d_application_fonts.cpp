@@ -381,4 +381,9 @@ bool application::load_memory_font(memory_font& mf) {
   return memory_fonts_loader.load(dwrite_factory.get(), mf);
 }
 
+void application::unload_memory_font(memory_font& mf) {
+  tool::mutex_guard g(&gool::application_lock);
+  memory_fonts_loader.unload(mf);
+}
+
 }  // namespace d2d

@@ -126,8 +126,14 @@ bool memory_font_loader::load(IDWriteFactory* f, gool::application::memory_font&
   if (FAILED(create_collection(key, collection))) return false;
   tool::handle<memory_font_collection> holder = new memory_font_collection();
   holder->collection = collection;
+  holder->key = key;
   mf.face = holder.ptr();
   return true;
+}
+
+void memory_font_loader::unload(const gool::application::memory_font& mf) {
+  const auto* holder = dynamic_cast<const memory_font_collection*>(mf.face.ptr());
+  if (holder && int(holder->key) < fonts.size()) fonts[int(holder->key)] = nullptr;
 }
 
 }  // namespace d2d

@@ -16,8 +16,9 @@
 //
 // Invariants: the loaders are registered with the factory on the first
 // load_memory_font and never again (a failed registration stays in
-// `state`, so later loads fail at once); blocks are only appended, so keys
-// stay valid while the application lives. A stream holds its block, so
+// `state`, so later loads fail at once); blocks are only appended, so a
+// key names one block for the application's life, and a removed font's
+// block is let go of in its place (its key then makes no stream). A stream holds its block, so
 // fonts made from a collection read valid bytes even after
 // unregister_loaders has emptied `fonts` at the application's final
 // release.
@@ -43,12 +44,13 @@ class custom_font_data : public tool::resource {
 };
 
 // The platform font object of a memory font on this back end: its
-// in-memory collection.
+// in-memory collection and the key of its block.
 class memory_font_collection : public tool::resource {
   TOOL_CLASS_ID("memory_font_collection", tool::resource)
 
  public:
   com::asset<IDWriteFontCollection> collection;
+  uint32_t key = 0;
 };
 
 class memory_font_loader;
@@ -142,6 +144,10 @@ class memory_font_loader {
   // registration failed (now or before) or the collection could not be
   // made (the block keeps its key).
   bool load(IDWriteFactory* f, gool::application::memory_font& mf);
+  // Lets go of the block of a memory font that is removed: its key then
+  // makes no stream (streams made before hold the block). Nothing for a
+  // font this loader did not load.
+  void unload(const gool::application::memory_font& mf);
 
   HRESULT state = 1;
   com::asset<IDWriteFactory> factory;

@@ -126,6 +126,20 @@ bool application::add_memory_font(const tool::ustring& family, int weight, bool 
   return true;
 }
 
+void application::remove_memory_font_family(const tool::ustring& family) {
+  tool::mutex_guard g(&memory_fonts_lock);
+  tool::handle<memory_font_family> fam;
+  if (!memory_fonts.find(family, fam)) return;
+  if (fam) {
+    for (memory_font& f : fam->fonts) {
+      memory_font_bytes -= f.data.size() < memory_font_bytes ? size_t(f.data.size()) : memory_font_bytes;
+      unload_memory_font(f);
+    }
+    fam->fonts.clear();
+  }
+  memory_fonts.remove(family);
+}
+
 bool application::has_memory_font_family(const tool::ustring& family) {
   tool::mutex_guard g(&memory_fonts_lock);
   tool::handle<memory_font_family> fam;

@@ -133,14 +133,23 @@ class application : public tool::resource, public tool::weakable {
   // the family already has keeps its first bytes (true); otherwise the
   // back end loads the bytes (load_memory_font) and the font joins the
   // family when it answers true. The family entry stays even when empty.
-  // Fonts stay for the life of the process, so their bytes are bounded as
-  // a whole: a font that would take them past max_memory_font_bytes is
-  // refused (false).
+  // A document's faces go under its own family names (html_font_scope.h)
+  // and are removed with it (remove_memory_font_family); the bytes of all
+  // the families registered at once are bounded: a font that would take
+  // them past max_memory_font_bytes is refused (false).
   static constexpr size_t max_memory_font_bytes = size_t(256) << 20;
   bool add_memory_font(const tool::ustring& family, int weight, bool italic, tool::slice<uint8_t> bytes);
   // The back end's face of a memory font's bytes, stored in `mf.face`;
   // false refuses the font. The base has no back end: false.
   virtual bool load_memory_font(memory_font& mf) { return false; }
+  // Removes the family and every font in it, giving their bytes back to
+  // the bound; the back end lets go of each face (unload_memory_font).
+  // Fonts made from a face before keep it alive while they live. Nothing
+  // for a family that is not registered.
+  void remove_memory_font_family(const tool::ustring& family);
+  // The back end's part of the removal: its own copies of the bytes. The
+  // base keeps none.
+  virtual void unload_memory_font(memory_font& mf) {}
   // The family is registered and holds at least one font.
   bool has_memory_font_family(const tool::ustring& family);
   // The family's font nearest the style: distance is 10000 for a different

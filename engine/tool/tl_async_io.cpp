@@ -1,9 +1,12 @@
 #include "engine/tool/tl_async_io.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstddef>
@@ -513,14 +516,29 @@ bool pipe_connection::listen_tcp(const string& host, int port, bool tls) {
   return true;
 }
 
+int pipe_connection::private_folder(const string& base, string& folder) {
+  folder = base;
+  folder += string::format("/dravin-%u", unsigned(geteuid())).chars();
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return uv_translate_sys_error(errno);
+  // whoever made the name first must be this user, with the folder closed
+  // to everyone else; a link is not followed
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return uv_translate_sys_error(errno);
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) return UV_EACCES;
+  return 0;
+}
+
 namespace {
 // Why a pipe name makes no socket path: 0 when it does.
 int pipe_name_error(const string& name, string& path) {
   for (char c : name.chars())
     if (c == '/') return UV_EINVAL;  // pipe names are flat; no other folder
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (!dir || !*dir) dir = "/tmp";
-  path = string(dir);
+  if (dir && *dir) {
+    path = string(dir);
+  } else if (const int r = pipe_connection::private_folder(string("/tmp"), path)) {
+    return r;
+  }
   path += make_slice("/dravin-");
   path += name.chars();
   if (size_t(path.length()) >= sizeof(sockaddr_un::sun_path)) return UV_ENAMETOOLONG;

@@ -238,14 +238,23 @@ class pipe_connection : public entity {
   // The bytes that may wait behind the write in flight.
   size_t write_queue_limit = size_t(64) << 20;
 
-  // The socket path of the named pipe `name`: $XDG_RUNTIME_DIR (else /tmp),
-  // "/dravin-" and the name. Empty for a name that holds "/" or a path too
-  // long for a socket address.
+  // The socket path of the named pipe `name`: $XDG_RUNTIME_DIR, "/dravin-"
+  // and the name. Without a runtime folder the folder is this user's
+  // private one under /tmp (private_folder), so that no other user can
+  // take a name first. Empty for a name that holds "/", a path too long
+  // for a socket address or a private folder that is refused.
   static string pipe_path(const string& name);
-  // The same into `path`: 0, UV_EINVAL for a name that holds "/", or
-  // UV_ENAMETOOLONG for a path too long for a socket address. The empty
-  // name gives the folder and prefix every pipe path starts with.
+  // The same into `path`: 0, UV_EINVAL for a name that holds "/",
+  // UV_ENAMETOOLONG for a path too long for a socket address, or the
+  // private folder's error. The empty name gives the folder and prefix
+  // every pipe path starts with. Both ends of a pipe compute the same path.
   static int socket_path(const string& name, string& path);
+  // This user's private folder under `base`: "dravin-" and the effective
+  // user id, made with mode 0700 when absent. 0 when it is a folder (not a
+  // link) this user owns that no one else may enter; UV_EACCES for one
+  // another user made first, or that is open to others (it is never
+  // changed or used then); else the error of making or reading it.
+  static int private_folder(const string& base, string& folder);
 
   int32_t state() const { return _state; }
   int32_t transport_kind() const { return transport; }

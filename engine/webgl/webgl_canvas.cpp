@@ -214,8 +214,8 @@ void WebGL::release_thread() {
     gl_thread.join();
     if (host && gl_context) host->delete_shared_context(gl_context);
   } else {
-    // the driver still runs the abandoned command: the thread ends alone,
-    // and its context goes with the process
+    // the driver still runs the abandoned command: the thread ends alone
+    // once it returns, deleting its objects and its context itself
     _orphaned = true;
     gl_thread.detach();
   }
@@ -444,6 +444,11 @@ tool::value WebGL::stop_gl_thread() {
 
 void WebGL::gl_thread_main(WebGL* self) {
   tool::handle<WebGL> hold(self);
+  // what the thread lets go of itself when the canvas leaves it to end
+  // alone: the canvas forgets its context then, and its host may go
+  gool::gl_host* const own_host = self->host;
+  void* const own_context = self->gl_context;
+  const std::shared_ptr<gool::gl_host_life> host_life = own_host->life();
   self->host->make_current(self->gl_context);
   self->_queue->set_owner(std::this_thread::get_id());
   const int glew = glew_init();
@@ -494,6 +499,15 @@ void WebGL::gl_thread_main(WebGL* self) {
     // what the script still holds is deleted with the context
     self->_queue->close();
     self->host->make_current(nullptr);
+  } else {
+    // left to end alone: the objects and the context go now, through the
+    // host while it stands (when the host went first, the context stays
+    // with the process)
+    host_life->while_standing([&] {
+      self->_queue->close();
+      own_host->make_current(nullptr);
+      own_host->delete_shared_context(own_context);
+    });
   }
   self->_thread_ended = true;
 }

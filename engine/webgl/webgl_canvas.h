@@ -448,7 +448,9 @@ class WebGL : public html::ctl {
   void send_lost_event();
   bool try_restore(html::view& v);
   // (UI) Lets the GL thread go: joined when it has ended (its context
-  // deleted), else left to end alone, never touching the host again.
+  // deleted), else left to end alone: once its command returns it deletes
+  // its objects and its context itself, through the host while the host
+  // stands (gool::gl_host_life), and ends.
   void release_thread();
   tool::handle<document_budget> _budget;
   bool _lost = false, _lost_told = false, _restorable = false;

@@ -69,7 +69,12 @@ gl_window_context::gl_window_context(window_host* window, const surface_params& 
   create_context();
 }
 
-gl_window_context::~gl_window_context() { drop_context(); }
+gl_window_context::~gl_window_context() {
+  // a lost canvas's thread that still holds one of its contexts lets go of
+  // it through this host no more
+  retire_host();
+  drop_context();
+}
 
 bool gl_window_context::create_window_context(unsigned long x_window) {
   const EGLDisplay d = x11_display();

@@ -595,7 +595,8 @@ typedef struct dv_api_table {
   int32_t (*api_release_capture)(DV_HELEMENT e);
   /* *out: the window that shows e (a popup's own; with root set, the document's), or null. */
   int32_t (*api_get_element_hwnd)(DV_HELEMENT e, DV_HWINDOW* out, int32_t root);
-  /* Combines the buffer's URL with the element's document's, cut to capacity - 1 units. Codes: DV_OK,
+  /* Combines the buffer's URL (read within capacity: a full buffer without a terminator holds capacity units)
+     with the element's document's, cut to capacity - 1 units and terminated. Codes: DV_OK,
      DV_BAD_PARAMETER (no buffer or capacity), DV_BAD_HANDLE, DV_NO_VIEW (the element is in no document). */
   int32_t (*api_combine_url)(DV_HELEMENT e, dv_wchar* buffer, uint32_t capacity);
   /* Calls cb for each element below e matching the selector, in document order, until it answers non-zero;
@@ -802,7 +803,8 @@ typedef struct dv_api_table {
   /* 160 - 184 */
   /* The archive; null for no bytes or bytes that are no archive. The bytes must outlive it. */
   void* (*api_create_archive)(const uint8_t* bytes, uint32_t count);
-  /* Boolean (this and the next): 0 for a null argument or nothing at the path. */
+  /* Boolean (this and the next): 0 for a null argument or nothing at the path, and for a handle that names no
+     open archive (closed already, or never made by api_create_archive). */
   int32_t (*api_archive_get)(void* archive, const dv_wchar* path, const uint8_t** data, uint32_t* count);
   int32_t (*api_archive_close)(void* archive);
   /* The record is a dv_behavior_event_params; target 0 sends it to every window. *handled, when given, says

@@ -1,6 +1,7 @@
 // The element entries: holding, walking, content and attributes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/gool/gool_names.h"
@@ -190,6 +191,12 @@ TEST(ApiElements, UidsAndUrls) {
     EXPECT_EQ(utf8(buf), r.out) << r.why;
   }
   EXPECT_EQ(api->api_combine_url(p.find("#words"), nullptr, 4), DV_BAD_PARAMETER);
+  // a full buffer with no terminator is read within its capacity (a heap
+  // block of exactly 16 units, so that the sanitizer sees a read past it)
+  std::unique_ptr<dv_wchar[]> full(new dv_wchar[16]);
+  for (int i = 0; i < 16; ++i) full[i] = dv_wchar(u"abcdefghijklmnop"[i]);
+  EXPECT_EQ(api->api_combine_url(p.find("#words"), full.get(), 16), DV_OK);
+  EXPECT_EQ(utf8(full.get()), "file:///app/pag") << "the combined URL, cut to 15 units";
 }
 
 TEST(ApiElements, RootFocusAndHighlight) {

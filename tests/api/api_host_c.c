@@ -152,3 +152,21 @@ void c_host_render_entries(DV_HWINDOW w, DV_HWINDOW host, DV_HELEMENT e, void* o
   out->render_window = api->api_render_window(w, e, 0);
   out->on_surface = api->api_render_element_on_surface(w, e, object);
 }
+
+void c_host_archive(const uint8_t* bytes, uint32_t count, const dv_wchar* path, DV_HELEMENT e, c_archive_result* out) {
+  const dv_api_table* api = api_get_table();
+  const uint8_t* data = NULL;
+  uint32_t n = 0;
+  void* archive = api->api_create_archive(bytes, count);
+  memset(out, 0, sizeof *out);
+  out->made = archive != NULL;
+  out->got = api->api_archive_get(archive, path, &data, &n);
+  out->count = n;
+  if (data && n) out->first_byte = data[0];
+  out->closed = api->api_archive_close(archive);
+  data = bytes;
+  out->got_after_close = api->api_archive_get(archive, path, &data, &n);
+  out->data_after = data;
+  out->closed_again = api->api_archive_close(archive);
+  out->closed_other_kind = api->api_archive_close((void*)(uintptr_t)e);
+}

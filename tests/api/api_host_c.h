@@ -70,6 +70,22 @@ typedef struct c_render_codes {
 } c_render_codes;
 void c_host_render_entries(DV_HWINDOW w, DV_HWINDOW host, DV_HELEMENT e, void* object, c_render_codes* out);
 
+/* An in-memory archive's life from C: made over the bytes, the item at
+ * the path read, closed, then read and closed again through the handle
+ * that no longer names an archive. */
+typedef struct c_archive_result {
+  int32_t made; /* a handle came back */
+  int32_t got;  /* api_archive_get while open */
+  uint32_t count;
+  uint8_t first_byte;
+  int32_t closed;            /* the first close */
+  int32_t got_after_close;   /* a get through the closed handle */
+  const uint8_t* data_after; /* what that get left in its out pointer */
+  int32_t closed_again;      /* a second close */
+  int32_t closed_other_kind; /* a close of an element's handle */
+} c_archive_result;
+void c_host_archive(const uint8_t* bytes, uint32_t count, const dv_wchar* path, DV_HELEMENT e, c_archive_result* out);
+
 #ifdef __cplusplus
 }
 #endif

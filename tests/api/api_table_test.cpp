@@ -10,6 +10,7 @@
 #include "engine/html/events/html_event_names.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/tool/tl_vok.h"
 #include "sdk/include/dravin_behaviors.h"
 #include "tests/api/api_host_c.h"
 #include "tests/support/api_fixture.h"
@@ -190,6 +191,40 @@ TEST(ApiHostC, LoadsReadsAttributeAndAttachesHandler) {
   // The main window's end posts the quit message with 0.
   EXPECT_EQ(r.loop_code, 0);
   std::remove(page.c_str());
+}
+
+// An archive closed once names nothing: a get or a close through its old
+// handle answers 0 (under the sanitizers, without touching freed memory),
+// and so does a handle of another kind.
+TEST(ApiHostC, AClosedArchiveAnswersFailure) {
+  dravin_test::api_page p("<html><body><p id=p>x</p></body></html>");
+  std::vector<uint8_t> bytes;
+  bool given = false;
+  tool::vok packer{tool::slice<uint8_t>()};
+  packer.pack_items(
+      [&](tool::ustring& name, tool::array<uint8_t>& data) {
+        if (given) return false;
+        given = true;
+        name = tool::ustring(u"index.htm");
+        data = tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>("<html>"), 6);
+        return true;
+      },
+      [&](tool::slice<uint8_t> piece) {
+        bytes.insert(bytes.end(), piece.start, piece.start + piece.length);
+        return uint32_t(piece.length);
+      });
+  c_archive_result r;
+  c_host_archive(bytes.data(), uint32_t(bytes.size()), reinterpret_cast<const dv_wchar*>(u"index.htm"), p.find("#p"),
+                 &r);
+  EXPECT_EQ(r.made, 1);
+  EXPECT_EQ(r.got, 1);
+  EXPECT_EQ(r.count, 6u);
+  EXPECT_EQ(r.first_byte, '<');
+  EXPECT_EQ(r.closed, 1);
+  EXPECT_EQ(r.got_after_close, 0);
+  EXPECT_EQ(r.data_after, nullptr);
+  EXPECT_EQ(r.closed_again, 0);
+  EXPECT_EQ(r.closed_other_kind, 0);
 }
 
 }  // namespace

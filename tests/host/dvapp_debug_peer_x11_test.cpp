@@ -379,6 +379,43 @@ TEST_F(DvappDebugPeer, AListenerOfAnotherUserIsRefused) {
   EXPECT_NE(page_lines().find("line 599"), std::string::npos);
 }
 
+// A listener of another user that stays: the peer says the refusal once
+// and tries again at growing intervals (2 s, then 4 s), not every 2 s.
+TEST_F(DvappDebugPeer, ARefusalIsSaidOnceAndRetriedLessOften) {
+  if (dravin_test::find_program("python3").empty()) GTEST_SKIP() << "no python3";
+  // a listener that takes every connection and lets it go at once
+  const std::string listener =
+      "import os, socket, sys\n"
+      "s = socket.socket(socket.AF_UNIX)\n"
+      "s.bind(sys.argv[1])\n"
+      "s.listen(8)\n"
+      "print('listening', file=sys.stderr, flush=True)\n"
+      "while True:\n"
+      "    c, _ = s.accept()\n"
+      "    print('connection', file=sys.stderr, flush=True)\n"
+      "    c.close()\n";
+  ASSERT_TRUE(dravin_test::write_text_file(dir + "/listener.py", listener));
+  ASSERT_GT(spawn({"python3", dir + "/listener.py", runtime + "/dravin-inspector-js"}, dir + "/inspector.err"), 0);
+  ASSERT_TRUE(
+      wait_for([&] { return inspector_lines().find("listening") != std::string::npos; }, std::chrono::seconds(20)))
+      << inspector_lines();
+  start_page(debugged_page, {"DRAVIN_TEST_FOREIGN_PEER=1"});
+  ASSERT_TRUE(
+      wait_for([&] { return inspector_lines().find("connection") != std::string::npos; }, std::chrono::seconds(30)))
+      << inspector_lines() << page_lines();
+  // attempts at 0, 2 and 6 s; every 2 s would make four by 7 s, and say four refusals
+  std::this_thread::sleep_for(std::chrono::milliseconds(7000));
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(page_lines(), "belongs to another user; refused"), 1u) << page_lines();
+  const size_t attempts = count(inspector_lines(), "connection");
+  EXPECT_GE(attempts, 2u) << inspector_lines();
+  EXPECT_LE(attempts, 3u) << inspector_lines();
+}
+
 // A response nothing waits for ends the peer's receive loop with the
 // communication-error box; once it is answered the pipe closes.
 TEST_F(DvappDebugPeer, AStrayResponseEndsTheConnection) {

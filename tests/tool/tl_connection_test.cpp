@@ -12,12 +12,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/tool/tl_async_io.h"
+#include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/run_until.h"
@@ -303,10 +305,64 @@ TEST_F(connections, pipe_paths) {
   }
   {
     env_var runtime("XDG_RUNTIME_DIR", nullptr);
-    EXPECT_STREQ(pipe_connection::pipe_path("app").c_str(), "/tmp/dravin-app");
+    // without a runtime folder, this user's private folder under /tmp
+    const std::string own = "/tmp/dravin-" + std::to_string(geteuid());
+    EXPECT_EQ(std::string(pipe_connection::pipe_path("app").c_str()), own + "/dravin-app");
+    struct stat st {};
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(pipe_connection::pipe_path("../etc/x").length(), 0);  // names are flat
     EXPECT_EQ(pipe_connection::pipe_path(string(std::string(120, 'n').c_str())).length(), 0);
   }
+}
+
+// The private folder is made closed to others, and one that another user
+// made first, that others may enter or that is a link is refused as it
+// is, never taken over.
+TEST_F(connections, private_pipe_folder) {
+  const std::string base = dravin_test::temp_dir("pipe_folder");
+  const std::string folder = base + "/dravin-" + std::to_string(geteuid());
+  struct row {
+    const char* why;
+    std::function<void()> prepare;
+    int answer;
+    mode_t mode_after;  // the folder's mode bits afterwards; 0: no folder checked
+  };
+  const row rows[] = {
+      {"made when absent", [] {}, 0, 0700},
+      {"kept when it is this user's and closed", [&] { ::mkdir(folder.c_str(), 0700); }, 0, 0700},
+      {"open to others", [&] { ::mkdir(folder.c_str(), 0700), ::chmod(folder.c_str(), 0777); }, UV_EACCES, 0777},
+      {"group may enter", [&] { ::mkdir(folder.c_str(), 0750); }, UV_EACCES, 0750},
+      {"a link to a folder of this user's",
+       [&] { ::mkdir((base + "/elsewhere").c_str(), 0700), ::symlink("elsewhere", folder.c_str()); }, UV_EACCES, 0},
+      {"a file", [&] { ::close(::open(folder.c_str(), O_CREAT | O_WRONLY, 0600)); }, UV_EACCES, 0},
+  };
+  const mode_t mask = ::umask(022);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(base + "/elsewhere");
+    r.prepare();
+    string got;
+    EXPECT_EQ(pipe_connection::private_folder(string(base.c_str()), got), r.answer);
+    EXPECT_EQ(std::string(got.c_str()), folder);
+    struct stat st {};
+    if (r.mode_after) {
+      ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, r.mode_after) << "a refused folder is left as it is";
+    }
+  }
+  ::umask(mask);
+  // another user's folder: only root can make one to try
+  if (geteuid() == 0) {
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    string got;
+    EXPECT_EQ(pipe_connection::private_folder(string(base.c_str()), got), UV_EACCES);
+  }
+  std::filesystem::remove_all(base);
 }
 
 TEST_F(connections, pipe_echo_and_the_socket_file) {

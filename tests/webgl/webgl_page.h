@@ -6,6 +6,8 @@
 // on fresh canvases.
 #pragma once
 
+#include <atomic>
+
 // GLEW first: it must come before any GL header
 #include "engine/webgl/webgl_gl_api.h"
 
@@ -66,16 +68,38 @@ inline gool::gl_host* failing_host() {
   return &none;
 }
 
+// The offscreen host, counting the contexts it made and deleted.
+class counting_host : public gool::gl_host {
+ public:
+  bool available(tool::string* why) override { return xgl::offscreen_gl().available(why); }
+  void* create_shared_context() override {
+    void* c = xgl::offscreen_gl().create_shared_context();
+    if (c) ++made;
+    return c;
+  }
+  void delete_shared_context(void* c) override {
+    if (c) ++deleted;
+    xgl::offscreen_gl().delete_shared_context(c);
+  }
+  void make_current(void* c) override { xgl::offscreen_gl().make_current(c); }
+  std::atomic<int> made{0}, deleted{0};
+};
+inline counting_host& counting_gl() {
+  static counting_host* h = new counting_host();
+  return *h;
+}
+
 class gl_view : public dravin_test::test_view {
  public:
-  // kind 5 with the shared context, 4 (raster) with the offscreen host; -5:
-  // OpenGL whose host makes no context, -6 one whose host fails to; any
-  // other kind has no host
+  // kind 5 with the shared context, 4 (raster) with the offscreen host; -4
+  // raster with the counting offscreen host; -5: OpenGL whose host makes
+  // no context, -6 one whose host fails to; any other kind has no host
   int backend_kind() override { return kind < 0 ? -kind : kind; }
   gool::gl_host* get_gl_host() override {
     switch (kind) {
       case 5: return shared_gl();
       case 4: return &xgl::offscreen_gl();
+      case -4: return &counting_gl();
       case -5: return empty_host();
       case -6: return failing_host();
       default: return nullptr;

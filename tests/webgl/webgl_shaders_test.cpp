@@ -302,6 +302,17 @@ TEST(WebGLShaders, BuildTimePastTheDocumentsBudgetFailsCompilesAndLinks) {
       "ten seconds; build again later\n");
 }
 
+// A draw of about a second of llvmpipe's time on a small canvas: far past
+// a command limit of 100 ms.
+const char* slow_draw = R"(
+  built('attribute vec2 pos; void main() { gl_Position = vec4(pos, 0.0, 1.0); }',
+        'precision highp float; void main() { float a = gl_FragCoord.x;' +
+        ' for (int j = 0; j < 2000; j++) for (int i = 0; i < 1000; i++) a = sin(a) * 1.0001 + 0.1;' +
+        ' gl_FragColor = vec4(fract(a)); }');
+  quad();
+  gl.finish();
+)";
+
 TEST(WebGLShaders, ACommandPastItsTimeLosesTheContextWhichThePageHasRestored) {
   NEED_GL();
   const option_value limit(html::options().webgl_command_ms, 100);
@@ -316,13 +327,7 @@ TEST(WebGLShaders, ACommandPastItsTimeLosesTheContextWhichThePageHasRestored) {
   )");
   // about a second of llvmpipe's time on this canvas: far past 100 ms
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(pg.eval(R"(
-    built('attribute vec2 pos; void main() { gl_Position = vec4(pos, 0.0, 1.0); }',
-          'precision highp float; void main() { float a = gl_FragCoord.x;' +
-          ' for (int j = 0; j < 2000; j++) for (int i = 0; i < 1000; i++) a = sin(a) * 1.0001 + 0.1;' +
-          ' gl_FragColor = vec4(fract(a)); }');
-    quad();
-    gl.finish();
+  EXPECT_EQ(pg.eval(std::string(slow_draw) + R"(
     [gl.isContextLost(), gl.getError(), gl.getError(), gl.createBuffer(), String(gl.getParameter(gl.VERSION))].join('|')
   )"),
             "true|37442|0||undefined");
@@ -345,6 +350,28 @@ TEST(WebGLShaders, ACommandPastItsTimeLosesTheContextWhichThePageHasRestored) {
     [gl.isContextLost(), gl.getError(), at(5, 5)].join('|')
   )"),
             "false|0|0,255,0,255");
+}
+
+// A lost context whose canvas goes while its command still runs: the
+// thread left to end alone deletes its context itself once the command
+// returns.
+TEST(WebGLShaders, ACanvasGoneWhileItsLostCommandRunsLeavesNoContextBehind) {
+  NEED_GL();
+  const option_value limit(html::options().webgl_command_ms, 100);
+  counting_host& host = counting_gl();
+  const int made = host.made, deleted = host.deleted;
+  {
+    gl_page pg("style='width:64px; height:48px'", -4);
+    ASSERT_TRUE(pg.attached);
+    pg.eval(draw_helpers);
+    EXPECT_EQ(pg.eval(std::string(slow_draw) + "gl.isContextLost()"), "true");
+    // the page goes with the draw still running
+  }
+  EXPECT_EQ(host.made - made, 1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (host.deleted - deleted < 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(host.deleted - deleted, 1) << "the abandoned thread let go of its context";
 }
 
 }  // namespace

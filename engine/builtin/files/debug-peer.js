@@ -8,11 +8,14 @@
 // a message that needs a response gets exactly one "resp" back, in the order
 // of the requests.
 //
-// The pipe is a local socket in a folder other users may share (/tmp when
-// there is no runtime folder), so anyone could own the name: the peer sends
-// and obeys nothing ("toeval" runs text with the page's rights) until the
-// kernel's record of the listener says it runs as this user. A listener of
-// another user is refused and the pipe closed.
+// The pipe is a local socket in the user's runtime folder, or in a private
+// folder of the user's own under /tmp when there is none; still, the peer
+// sends and obeys nothing ("toeval" runs text with the page's rights) until
+// the kernel's record of the listener says it runs as this user. A listener
+// of another user is refused and the pipe closed. A missing pipe is tried
+// again every 2 s (an inspector may start at any time); a refused one, or a
+// pipe that cannot be reached for another reason, is said once on the
+// debug output and tried again at growing intervals, up to a minute.
 //
 // The module is compiled before the document's code carries line marks, so
 // its own lines never stop at a breakpoint.
@@ -292,23 +295,27 @@ function wait(ms) {
 }
 
 // A connected pipe whose listener runs as this user; null when the attempt
-// failed (the caller waits and tries again).
+// failed (the caller waits and tries again), with the refusal to say unless
+// the pipe is only missing.
 async function connectOnce() {
   const p = new sys.Pipe();
   try {
     await p.connect(PIPE_NAME);
   } catch (e) {
     p.close();
-    return { pipe: null, absent: e && e.message === "no such file or directory" };
+    const absent = e && e.message === "no such file or directory";
+    return { pipe: null, refusal: absent ? "" : "cannot be reached: " + (e && e.message) };
   }
-  if (!p.peerIsOwnUser()) {
-    // said before the pipe closes, so whoever watches the pipe can read why
-    writeOut(3, 1, ["debug peer: the inspector pipe \"" + PIPE_NAME + "\" belongs to another user; refused"]);
-    p.close();
-    return { pipe: null, absent: false };
-  }
-  return { pipe: p, absent: false };
+  // a foreign listener's pipe is closed by the caller, after the refusal
+  // is said, so that whoever watches the pipe can read why it closed
+  if (!p.peerIsOwnUser()) return { pipe: null, foreign: p, refusal: "belongs to another user; refused" };
+  return { pipe: p, refusal: "" };
 }
+
+// The pause before the next attempt after a refusal: doubled each time,
+// from 2 s up to a minute.
+const FIRST_PAUSE_MS = 2000;
+const LONGEST_PAUSE_MS = 60000;
 
 async function receive() {
   try {
@@ -400,19 +407,34 @@ function main() {
 }
 
 async function connect() {
+  let pause = FIRST_PAUSE_MS;
+  let told = "";
   for (;;) {
     const attempt = await connectOnce();
     if (!documentExists()) {
       if (attempt.pipe) attempt.pipe.close();
+      if (attempt.foreign) attempt.foreign.close();
       return;
     }
     if (attempt.pipe) {
       pipe = attempt.pipe;
       break;
     }
-    // also after a failure other than a missing pipe (a name left behind by
-    // an inspector that ended): an immediate retry would spin
-    await wait(2000);
+    if (attempt.refusal) {
+      // one line for each new reason, not one for every attempt
+      if (attempt.refusal !== told)
+        writeOut(3, 1, ["debug peer: the inspector pipe \"" + PIPE_NAME + "\" " + attempt.refusal]);
+      told = attempt.refusal;
+      if (attempt.foreign) attempt.foreign.close();
+      await wait(pause);
+      pause = Math.min(pause * 2, LONGEST_PAUSE_MS);
+    } else {
+      // a missing pipe: an inspector may start at any time (an immediate
+      // retry would spin)
+      told = "";
+      pause = FIRST_PAUSE_MS;
+      await wait(FIRST_PAUSE_MS);
+    }
     if (!documentExists()) return;
   }
 

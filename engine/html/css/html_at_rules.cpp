@@ -10,6 +10,8 @@
 // declarations however its applications nest.
 #include "engine/html/css/html_at_rules.h"
 
+#include "engine/html/css/html_font_scope.h"
+
 #include <sys/stat.h>
 
 #include <memory>
@@ -509,6 +511,7 @@ class engine_at_rules : public at_rule_reader {
   // The face a statement declares, as the font request's callback keeps it.
   struct font_face {
     tool::weak_handle<html::view> view;
+    tool::weak_handle<document> doc;
     tool::string url;
     tool::string base_url;
     int line = 0;
@@ -533,9 +536,13 @@ class engine_at_rules : public at_rule_reader {
     const int weight = f.weight.is_defined() ? f.weight._v : 400;
     const bool italic = f.style.is_defined() && f.style._v != 0;
     const tool::slice<uint8_t> bytes(rq->data.head(), uint32_t(rq->data.size()));
-    if (!app || !app->add_memory_font(f.family, weight, italic, bytes))
+    if (!app || !app->add_memory_font(f.family, weight, italic, bytes)) {
       debug_printf(DEBUG_STYLES, 1, "in @font-face statement, failed to install font at (%s(%d))\n", f.base_url.c_str(),
                    f.line);
+      return;
+    }
+    // the document removes its families from this application as it goes
+    if (document* d = f.doc.ptr()) d->font_app = app;
   }
 
   static void report_too_large(const font_face& f) {
@@ -621,6 +628,9 @@ class engine_at_rules : public at_rule_reader {
       return true;
     }
     if (p.doc) ++p.doc->font_faces_requested;
+    // the face is the document's own, under its scoped name
+    f.family = declare_font_family(p.doc, f.family);
+    f.doc = p.doc;
     html::view* v = p.doc ? p.doc->get_view() : nullptr;
     f.view = v;
     tool::handle<request> rq = new request(f.url, REQUEST_FONT);

@@ -8,7 +8,8 @@
 // refused; an at-rule a @set does not accept is skipped alone; keyframes
 // take only registered property names; a font face's file is requested
 // under the document's trust and installed in the view's graphics
-// application once, within the bounds below; an image map of more cells than 32 bits count is
+// application once, as the document's own (html_font_scope.h), within the
+// bounds below; an image map of more cells than 32 bits count is
 // refused before the document sees it.
 #pragma once
 
@@ -17,8 +18,8 @@
 namespace html {
 
 // The @font-face rules whose files one document asks for: the rules after
-// them are reported and skipped (a face installs for the whole process and
-// stays, so a page of ten thousand rules held the window for seconds).
+// them are reported and skipped (a face installs for the document's life,
+// so a page of ten thousand rules held the window for seconds).
 inline constexpr int max_font_faces = 64;
 // The largest face file taken: a larger one is reported and dropped, and a
 // local file that large is not read at all.

@@ -2,6 +2,7 @@
 
 #include "engine/html/dom/html_document_pagination.h"
 
+#include "engine/gool/gool_application.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_live_nodes.h"
 #include "engine/html/dom/html_walkers.h"
@@ -44,6 +45,9 @@ document::document(const document& src)
   style_counter = src.style_counter;
   script_host = src.script_host;
   trust_level = src.trust_level;
+  // the copy shows the original's faces; their removal stays the original's
+  font_scope = src.font_scope;
+  font_face_families = src.font_face_families;
   ldata = new block::layout_data;
   attributes = src.attributes;
   for (int i = 0; i < src.children.size(); ++i) {
@@ -63,6 +67,7 @@ document::~document() {
   // A decode still in flight drops its result when it comes back.
   for (const tool::handle<image_decode>& d : image_decodes) d->cancel();
   images.clear();
+  release_font_faces();
   census::document_gone();
 }
 
@@ -248,6 +253,18 @@ void document::release_context(void* reason) {
   element::release_context(reason);
   script_context.release();
   census_place = nullptr;
+  release_font_faces();
+}
+
+void document::release_font_faces() {
+  gool::application* app = font_app.ptr();
+  font_app = nullptr;
+  if (!app) return;
+  for (const tool::ustring& family : font_face_families) {
+    tool::ustring scoped(font_scope);
+    scoped += family.chars();
+    app->remove_memory_font_family(scoped);
+  }
 }
 
 // --- media, debug and ids ------------------------------------------------------------------------

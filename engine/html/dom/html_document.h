@@ -39,6 +39,10 @@
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_zip.h"
 
+namespace gool {
+class application;
+}
+
 namespace html {
 
 class view;
@@ -404,6 +408,17 @@ class document : public block_vertical {
   // The @font-face files its sheets have asked for (html_at_rules.h bounds
   // them).
   int32_t font_faces_requested = 0;
+  // The document's own font faces (html_font_scope.h): the scope of their
+  // registered names, the families its sheets declared, and the graphics
+  // application that holds their bytes, set on the first face installed
+  // and only by the document itself (a copy shares the scope and the
+  // families). The document's end removes its families from it.
+  tool::ustring font_scope;
+  tool::array<tool::ustring> font_face_families;
+  tool::weak_handle<gool::application> font_app;
+  // Removes the families whose faces this document installed from their
+  // application; nothing for a copy or a document that installed none.
+  void release_font_faces();
   // The window runs the document's scripts (on for every document made);
   // scripts_done is 1 once its script elements have run.
   bool run_scripts = true;

@@ -7,6 +7,7 @@
 // follows it count as handled too, so the platform does not beep or open
 // its menu for an access key the document took.
 #include <cstdio>
+#include <optional>
 
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_attributes.h"
@@ -19,6 +20,7 @@
 #include "engine/html/events/html_key_names.h"
 #include "engine/html/style/html_element_display.h"
 #include "engine/html/view/html_update_queue.h"
+#include "engine/html/view/html_user_activation.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 
@@ -125,6 +127,10 @@ bool view::on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v pl
     if (element* k = get_key_target(target))
       if (element* enabled = find_enabled_target(this, k)) target = enabled;
   }
+  // a key pressed or a character typed is the person acting on the
+  // target's document; a release is not
+  std::optional<user_activation_scope> acting;
+  if (cmd == KEY_DOWN || cmd == KEY_CHAR) acting.emplace(this, target ? target.ptr() : doc());
   bool handled = false;
   if (target) {
     event_key evt(target, cmd, key, key_state);

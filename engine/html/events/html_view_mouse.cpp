@@ -9,6 +9,7 @@
 // element both share. Platforms do not report the pointer's leaving
 // reliably, so the entry polls for it while the pointer is inside.
 #include <cmath>
+#include <optional>
 
 #include "engine/html/dom/html_common_ancestors.h"
 #include "engine/html/dom/html_document.h"
@@ -22,6 +23,7 @@
 #include "engine/html/view/html_scroll_animator.h"
 #include "engine/html/view/html_timers.h"
 #include "engine/html/view/html_update_queue.h"
+#include "engine/html/view/html_user_activation.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_functor.h"
 
@@ -241,6 +243,12 @@ bool view::dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, po
   if (cmd == MOUSE_UP) set_capture(nullptr);
   target = animated_scroller_of(target);
   evt.target = target;
+  // a button pressed, released or double-clicked is the person acting on
+  // the document under the pointer; moves, the wheel and the view's own
+  // ticks and checks are not
+  std::optional<user_activation_scope> acting;
+  if (cmd == MOUSE_DOWN || cmd == MOUSE_UP || cmd == MOUSE_DOUBLE_CLICK)
+    acting.emplace(this, target ? target.ptr() : d.ptr());
 
   bool handled = false;
   {

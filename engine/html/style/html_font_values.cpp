@@ -3,6 +3,7 @@
 #include "engine/gool/gool_application.h"
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_enum_value.h"
+#include "engine/html/css/html_font_scope.h"
 #include "engine/html/style/properties/html_property_conversions.h"
 
 namespace html {
@@ -204,7 +205,7 @@ void parse_font_shorthand(document* doc, style& s, tool::slice<tool::value> item
   if (s.font_weight.is_undefined()) s.font_weight = 400;
   if (s.font_style.is_undefined()) s.font_style = int(kw::font_style::normal);
   if (s.font_variant_caps.is_undefined()) s.font_variant_caps = int(kw::font_variant_caps::normal);
-  if (walk.family.length()) s.font_family = interned_wide(doc, walk.family);
+  if (walk.family.length()) s.font_family = interned_wide(doc, document_font_families(doc, walk.family));
   if (s.font_family.length() && s.font_size.is_defined()) return;
   tool::ustring face = walk.family;
   float points = 0;

@@ -6,6 +6,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_enum_value.h"
+#include "engine/html/css/html_font_scope.h"
 #include "engine/html/style/html_flow_values.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_style_value_converters.h"
@@ -265,7 +266,8 @@ tool::value read(const style& s, uint32_t id) {
     case CSS_HORIZONTAL_SCROLLBAR: return text_of(s.horizontal_scrollbar);
     case CSS_STYLE_SET: return text_of(s.style_set);
     case CSS_ROLE: return text_of(s.role);
-    case CSS_FONT_FAMILY: return tool::value(s.font_family);
+    // as written: a document's own faces without their scope
+    case CSS_FONT_FAMILY: return tool::value(shown_font_families(s.font_family.chars()));
 
     // stored values
     case CSS_FLOAT: return s.float_value;

@@ -53,6 +53,7 @@
 #include "engine/html/view/html_script_timers.h"
 #include "engine/html/view/html_script_wait.h"
 #include "engine/html/view/html_timers.h"
+#include "engine/html/view/html_user_activation.h"
 #include "engine/html/view/html_view_types.h"
 #include "engine/html/view/html_window.h"
 #include "engine/tool/tl_debug_output.h"
@@ -1589,6 +1590,9 @@ class view : public iwindow,
   uint32_t last_buttons = 0;
   uint32_t last_mouse_cmd = 0;
   uint64_t last_dblclick_time = 0;
+  // The person's last activating input (html_user_activation.h): set by
+  // on_key and dispatch_mouse alone.
+  user_activation activation;
   pointi down_pos;
   tool::int_v drag_detected;
   uint64_t last_wheel_time = 0;

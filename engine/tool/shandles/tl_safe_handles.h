@@ -38,6 +38,7 @@ enum handle_kind : uint32_t {
   KIND_IMAGE = 3,        // gool::image
   KIND_PATH = 4,         // gool::path
   KIND_TEXT_LAYOUT = 5,  // gool::text_layout
+  KIND_ARCHIVE = 6,      // an archive a host holds in memory (engine/api)
 };
 
 // Entry flags.

@@ -5,6 +5,8 @@
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_clipboard_access.h"
 #include "engine/html/markup/html_ostream.h"
+#include "engine/html/resources/html_trust.h"
+#include "engine/html/view/html_user_activation.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
@@ -26,11 +28,29 @@ JSValue strings_array(JSContext* ctx, const tool::array<tool::ustring>& list) {
   return arr;
 }
 
-JSValue data_to_object(JSContext* ctx, const cb::data* d) {
+// What the calling script may do with the system clipboard.
+enum class access {
+  refused,   // nothing: an untrusted document the person is not acting on
+  no_files,  // everything but file lists: an untrusted document the person acts on
+  full,      // a trusted document
+};
+
+// The clipboard holds what the person copied in any program, and file
+// lists name the machine's files: a page from elsewhere reaches it only
+// while the person acts on it (a key or a click it received, and the
+// moment after: html_user_activation.h), and never with file lists.
+access access_of(JSContext* ctx) {
+  xcontext c(ctx);
+  if (c.trust_level() == html::trust::trusted) return access::full;
+  return html::has_user_activation(c.get_document()) ? access::no_files : access::refused;
+}
+
+JSValue data_to_object(JSContext* ctx, const cb::data* d, access a) {
   JSValue obj = JS_NewObjectProto(ctx, JS_NULL);
   if (!d) return obj;
   for (int i = 0; i < d->items.size(); ++i) {
     const cb::item* it = d->items[i];
+    if (it->format == cb::FORMAT_FILES && a != access::full) continue;
     switch (it->format) {
       case cb::FORMAT_TEXT:
         JS_SetPropertyStr(ctx, obj, "text", to_js<tool::ustring>(ctx, static_cast<const cb::text_item*>(it)->text));
@@ -159,11 +179,14 @@ bool place(const cb::data& set) {
 }
 
 JSValue js_read(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+  const access a = access_of(ctx);
+  if (a == access::refused) return JS_NULL;
   tool::handle<cb::data> d = cb::get_data(-1);
-  return data_to_object(ctx, d);
+  return data_to_object(ctx, d, a);
 }
 
 JSValue js_read_text(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+  if (access_of(ctx) == access::refused) return JS_UNDEFINED;
   if (!(cb::available_formats() & cb::FORMAT_TEXT)) return JS_UNDEFINED;
   tool::ustring text;
   if (!cb::get_text(text)) return JS_UNDEFINED;
@@ -172,8 +195,12 @@ JSValue js_read_text(JSContext* ctx, JSValueConst, int, JSValueConst*) {
 
 JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   try {
+    const access a = access_of(ctx);
+    if (a == access::refused) return JS_FALSE;
     xcontext c(ctx);
     tool::handle<cb::data> set = data_from_object(c, argc > 0 ? argv[0] : JS_UNDEFINED);
+    // a page that may not name files leaves the clipboard as it was
+    if (a != access::full && set->get(cb::FORMAT_FILES)) return JS_FALSE;
     return JS_NewBool(ctx, place(*set));
   } catch (om::error& e) {
     return e.raise(ctx);
@@ -182,6 +209,7 @@ JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 
 JSValue js_write_text(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   try {
+    if (access_of(ctx) == access::refused) return JS_FALSE;
     tool::handle<cb::data> set = new cb::data();
     set->add(new cb::text_item(argc > 0 ? from_js<tool::ustring>(ctx, argv[0]) : tool::ustring()));
     return JS_NewBool(ctx, cb::put_data(set));
@@ -194,10 +222,14 @@ JSValue js_has(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   try {
     const tool::string kind = argc > 0 ? from_js<tool::string>(ctx, argv[0]) : tool::string();
     if (!kind.length()) return JS_FALSE;
+    const access a = access_of(ctx);
+    if (a == access::refused) return JS_FALSE;
     tool::handle<cb::data> d = cb::get_data(-1);
     if (!d) return JS_FALSE;
-    for (int i = 0; i < d->items.size(); ++i)
+    for (int i = 0; i < d->items.size(); ++i) {
+      if (d->items[i]->format == cb::FORMAT_FILES && a != access::full) continue;
       if (kind == tool::string(kind_name(d->items[i]->format))) return JS_TRUE;
+    }
     return JS_FALSE;
   } catch (om::error& e) {
     return e.raise(ctx);

@@ -8,6 +8,14 @@
 // markup goes, with the document's URL): any other object raises "Element
 // expected" and leaves the clipboard as it was. write and writeText answer
 // false when the clipboard refused the items.
+//
+// A document the engine does not trust (html_trust.h) reaches the
+// clipboard only while it holds the person's activation
+// (html_user_activation.h: a key or a click it received, and the moment
+// after); outside one, read() answers null, readText() undefined and the
+// others false, touching nothing. Such a document never reaches file
+// lists: read() leaves "file" out, has("file") is false, and a write()
+// naming files answers false and leaves the clipboard as it was.
 #pragma once
 
 #include "engine/html/events/html_clipboard.h"

@@ -457,9 +457,9 @@ int pipe_socket_path(JSContext* ctx, JSValueConst v, tool::string& path) {
 // folder holds, or the path itself for a socket elsewhere.
 JSValue pipe_full_name(JSContext* ctx, const char* path, size_t length) {
   tool::string folder;
-  tool::async::pipe_connection::socket_path(tool::string(), folder);
+  const bool has_folder = tool::async::pipe_connection::socket_path(tool::string(), folder) == 0;
   const size_t n = size_t(folder.length());
-  if (length < n || memcmp(path, folder.c_str(), n) != 0) return JS_NewStringLen(ctx, path, length);
+  if (!has_folder || length < n || memcmp(path, folder.c_str(), n) != 0) return JS_NewStringLen(ctx, path, length);
   tool::string full(pipe_prefix);
   full += tool::slice<char>(path + n, length - n);
   return JS_NewStringLen(ctx, full.c_str(), size_t(full.length()));

@@ -1,4 +1,5 @@
 #include "engine/html/css/html_at_rules.h"
+#include "engine/html/css/html_font_scope.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -377,7 +378,10 @@ TEST_F(ResourceStatements, FontFacesInstallTheirBytes) {
     EXPECT_EQ(app->loaded, before + (r.family ? 1 : 0));
     if (!r.family) continue;
     gool::application::memory_font mf;
-    ASSERT_TRUE(app->find_memory_font(tool::ustring(tool::string(r.family)), 400, false, mf));
+    // under the document's own name for the family
+    const tool::ustring family = html::document_font_families(doc, tool::ustring(tool::string(r.family)));
+    EXPECT_NE(family, tool::ustring(tool::string(r.family)));
+    ASSERT_TRUE(app->find_memory_font(family, 400, false, mf));
     EXPECT_EQ(mf.weight, r.weight);
     EXPECT_EQ(mf.italic, r.italic);
   }

@@ -1,6 +1,7 @@
 // Property handlers: fonts, text, decoration, selection and zoom.
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_enum_value.h"
+#include "engine/html/css/html_font_scope.h"
 #include "engine/html/style/html_font_values.h"
 #include "engine/html/style/html_text_decoration.h"
 #include "engine/html/style/properties/html_property_bindings.h"
@@ -50,7 +51,8 @@ bool font_family(call& c) {
   }
   tool::ustring list;
   build_font_family_list(c.all(), list);
-  c.s.font_family = interned_wide(c.doc(), list);
+  // the document's own faces under their scoped names
+  c.s.font_family = interned_wide(c.doc(), document_font_families(c.doc(), list));
   return true;
 }
 
