@@ -2,6 +2,7 @@
 // scripts and the element under a point.
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_key_names.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_view.h"
 #include "engine/xdomjs/globals/xclipboard.h"
 #include "engine/xdomjs/graphics/xcanvas.h"
@@ -81,6 +82,9 @@ html::element* window_focusable(xcontext&, window_ref self, tool::string directi
 
 JSValue window_perform_drag(xcontext& c, window_ref self, hvalue data, tool::string mode, hvalue image, int x, int y) {
   tool::handle<html::clipboard::data> set = clipboard::data_from_object(c, data.value());
+  // A drag names files to the program it is dropped into as a copy of the
+  // clipboard would: a page from elsewhere names none (as Clipboard.write).
+  if (c.trust_level() != html::trust::trusted && set->get(html::clipboard::FORMAT_FILES)) return JS_NULL;
   uint32_t effect = mode == tool::string("move") ? 2u : mode == tool::string("any") ? 3u : 1u;
   // An element is dragged as its own rendering; an image is held at the
   // given offset inside it.

@@ -70,7 +70,8 @@ JSValue window_select_folder(xcontext& c, window_ref self, hvalue options);
 // "focusable(direction, from)" ("next", "prior", "first", "last", else
 // "unknown command"). "performDrag(data, mode, image, x, y)" drags the data
 // set shown as an Element's rendering or an Image (x, y its hot spot):
-// "copy", "move" or null. Static "elementAt(x, y)": the element under the
+// "copy", "move" or null (also, with nothing dragged, for a data set that
+// names files from a document the engine does not trust). Static "elementAt(x, y)": the element under the
 // point of the calling window, popups first. "xcall(name, ...)" offers a
 // named call with the further arguments to the window's native handlers
 // (the host's): the first that takes it gives the result; none: the
