@@ -154,8 +154,7 @@ class DvappFaults : public ::testing::Test {
   std::string text(const std::string& name) const { return dravin_test::read_text_file(dir + "/" + name); }
   // `text` with every "DIR" replaced by the test's folder.
   std::string in_dir(std::string s) const {
-    for (size_t at = s.find("DIR"); at != std::string::npos; at = s.find("DIR", at + dir.size()))
-      s.replace(at, 3, dir);
+    for (size_t at = s.find("DIR"); at != std::string::npos; at = s.find("DIR", at + dir.size())) s.replace(at, 3, dir);
     return s;
   }
 
