@@ -208,11 +208,9 @@ template <class T> LRESULT frame<T>::window_proc(HWND h, UINT m, WPARAM wp, LPAR
     }
   }
   if (m == WM_CLOSE && self) {
-    // (while the program ends at the desktop's request a refusal keeps
-    // nothing: platform::end_program)
     if (self->creating)
       self->close_requested = true;
-    else if (!handled || platform::program_ending())
+    else if (!handled)
       self->destroy_window();
     return 0;
   }
