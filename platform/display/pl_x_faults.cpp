@@ -52,13 +52,15 @@ void keep_gone(unsigned long id) {
   gone_waiting.store(true, std::memory_order_release);
 }
 
-// True the first time a kind is seen (then it is remembered).
+// True the first time a kind is seen (then it is remembered), for the
+// first kinds_reported kinds.
 bool first_of_its_kind(const XErrorEvent& e) {
   std::lock_guard<std::mutex> g(lock);
   for (size_t i = 0; i < reported_count; ++i)
     if (reported[i].error == e.error_code && reported[i].request == e.request_code && reported[i].minor == e.minor_code)
       return false;
-  if (reported_count < kinds_reported) reported[reported_count++] = {e.error_code, e.request_code, e.minor_code};
+  if (reported_count == kinds_reported) return false;  // enough has been said
+  reported[reported_count++] = {e.error_code, e.request_code, e.minor_code};
   return true;
 }
 

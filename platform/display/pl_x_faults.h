@@ -12,7 +12,7 @@
 // the window layer, which treats a window of its own that the server calls
 // gone as destroyed from outside (take_gone_x_ids). Any other error is
 // written to standard error once per kind (its error code, request code
-// and minor code), as one line, and the program goes on, where Xlib's own
+// and minor code; the first 64 kinds), as one line, and the program goes on, where Xlib's own
 // handler would end it. An error of another connection goes to the handler
 // a host installed before, when there was one.
 //
