@@ -1,6 +1,7 @@
-// dvapp's entry point: the abort-signal handler, then the start-up with the
-// archive attached to this executable (copied once, kept for the whole run)
-// and the built-in about archive.
+// dvapp's entry point: the abort-signal handler, SIGPIPE ignored and the
+// close signals (SIGTERM, SIGINT) turned into a close of every window, then
+// the start-up with the archive attached to this executable (copied once,
+// kept for the whole run) and the built-in about archive.
 #include <uv.h>
 
 #include <vector>
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
   // arguments first ("@process" reads it)
   argv = uv_setup_args(argc, argv);
   dravin::install_abort_signal_handler();
+  dravin::ignore_broken_pipes();
+  dravin::install_close_signals();
   // The engine reads the attached archive in place for as long as it is
   // open, which is until the process ends.
   static std::vector<uint8_t> attached;

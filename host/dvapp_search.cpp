@@ -6,6 +6,7 @@
 
 #include "engine/tool/tl_sysinfo.h"
 #include "host/dvapp_packed_exe.h"
+#include "host/dvapp_signal.h"
 
 namespace dravin {
 
@@ -89,8 +90,10 @@ search_result run_start_search(const search_input& in) {
   // make the URL of a name (api_load_file, DV_APP_RUN_SCRIPT).
   out.start_file = start;
   if (script) {
-    // E. The script road: no window of the host's.
+    // E. The script road: no window of the host's, so a close signal ends
+    // the script's loop itself.
     out.script_road = true;
+    close_signals_end_the_loop();
     out.exit_code = app_exec(DV_APP_RUN_SCRIPT, reinterpret_cast<uintptr_t>(out.start_file.c_str()),
                              reinterpret_cast<uintptr_t>(&archive_url_resolver));
     return out;

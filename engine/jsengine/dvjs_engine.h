@@ -290,7 +290,13 @@ typedef struct JSSharedArrayBufferFunctions {
 
 JSRuntime* JS_NewRuntime(void);
 JSRuntime* JS_NewRuntime2(const JSMallocFunctions* mf, void* opaque);
+/* Frees the runtime. What is still alive then (objects, atoms, strings,
+   blocks) is reported to the debug output sink as leaks, unless the report
+   was turned off (JS_SetLeakReport); either way the teardown goes on. */
 void JS_FreeRuntime(JSRuntime* rt);
+/* Whether JS_FreeRuntime reports what it finds left (on for a new runtime):
+   a host asks for the report where its user wants it (a debug run). */
+void JS_SetLeakReport(JSRuntime* rt, JS_BOOL on);
 void JS_ClearRuntime(JSRuntime* rt);
 void* JS_GetRuntimeOpaque(JSRuntime* rt);
 void JS_SetRuntimeOpaque(JSRuntime* rt, void* opaque);

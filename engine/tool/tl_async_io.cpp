@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/tool/tl_sigpipe_guard.h"
+
 namespace tool {
 namespace async {
 
@@ -161,6 +163,10 @@ void dispatch::post(std::function<void()> fn, bool wait) {
 }
 
 bool dispatch::drain() {
+  // libuv writes what waited for a writable socket inside the passes: a
+  // peer that has gone fails those writes with EPIPE, reported to their
+  // callbacks, rather than ending the process
+  const sigpipe_guard quiet;
   array<handle<func_block>> taken;
   {
     mutex_guard g(&_queue_lock);
@@ -631,6 +637,7 @@ int pipe_connection::write(slice<unsigned char> data) {
 }
 
 int pipe_connection::start_write() {
+  const sigpipe_guard quiet;  // a closed peer fails the write (on_error), not the process
   const uv_buf_t buf = uv_buf_init(reinterpret_cast<char*>(data_to_write.head()), unsigned(data_to_write.size()));
   _write_request.data = this;
   const int r = transport == TLS ? tls_stream_write(&_write_request, &_handle.tls, &buf, connection_callbacks::on_write)

@@ -10,6 +10,7 @@
 
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_printf.h"
+#include "engine/tool/tl_sigpipe_guard.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace tool {
@@ -42,6 +43,9 @@ void output_debug_string(slice<char16_t> text) {
   const string bytes = to_utf8(text);
   const char* p = bytes.c_str();
   size_t left = size_t(bytes.length());
+  // standard error may be a pipe whose reader has gone: the text is lost,
+  // the process is not
+  const sigpipe_guard quiet;
   while (left) {
     const ssize_t n = ::write(2, p, left);
     if (n < 0 && errno == EINTR) continue;

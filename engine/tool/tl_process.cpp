@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "engine/tool/tl_sigpipe_guard.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace tool {
@@ -134,6 +135,9 @@ bool process::send(slice<char16_t> text) {
   if (!_stdin_bytes.size()) return true;  // nothing to write
   uv_buf_t buf = uv_buf_init(reinterpret_cast<char*>(_stdin_bytes.head()), unsigned(_stdin_bytes.size()));
   _stdin_request.data = this;
+  // a child that has ended (or closed its input) fails the write with
+  // UV_EPIPE at on_stdin_written, not the host with SIGPIPE
+  const sigpipe_guard quiet;
   if (uv_write(&_stdin_request, reinterpret_cast<uv_stream_t*>(&_stdin), &buf, 1, &process_callbacks::on_written) < 0) {
     _stdin_bytes.clear();
     return false;

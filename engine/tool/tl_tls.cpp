@@ -21,6 +21,7 @@
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_mem_bio.h"
+#include "engine/tool/tl_sigpipe_guard.h"
 #include "platform/base/pl_system_library.h"
 
 namespace tool {
@@ -281,6 +282,7 @@ void on_write_done(uv_write_t* req, int status) {
 
 // Starts a TCP write of op->bytes; the op is gone when this fails.
 int start_op(tls_stream* s, write_op* op, uv_write_cb done = on_write_done) {
+  const sigpipe_guard quiet;  // a peer that has gone fails the write, not the process
   op->req.data = op;
   const uv_buf_t buf = uv_buf_init(reinterpret_cast<char*>(op->bytes.head()), unsigned(op->bytes.size()));
   const int r = uv_write(&op->req, reinterpret_cast<uv_stream_t*>(&s->tcp), &buf, 1, done);
@@ -298,6 +300,7 @@ void flush(tls_stream* s) {
   uv_stream_t* tcp = reinterpret_cast<uv_stream_t*>(&s->tcp);
   int taken = 0;
   if (tcp->write_queue_size == 0) {
+    const sigpipe_guard quiet;
     const uv_buf_t b = uv_buf_init(reinterpret_cast<char*>(out.head()), unsigned(out.size()));
     taken = uv_try_write(tcp, &b, 1);
     if (taken < 0) taken = 0;  // UV_EAGAIN: all of it goes to a write

@@ -28,6 +28,7 @@
 #include "engine/win/win_printers.h"
 #include "engine/win/win_window.h"
 #include "engine/xdomjs/xidle.h"
+#include "platform/base/pl_child_signals.h"
 #include "platform/display/pl_display.h"
 
 extern char** environ;
@@ -71,7 +72,10 @@ run_outcome run_program_dialog(const tool::array<tool::string>& args, std::strin
   for (std::string& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawnattr_t attr;
+  const bool attributes = platform::child_spawn_attributes(&attr);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, attributes ? &attr : nullptr, argv.data(), environ);
+  if (attributes) posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[1]);
   if (spawned != 0) {

@@ -506,12 +506,16 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       w->on_paint();
       *handled = true;
       return 0;
-    case WM_CLOSE:
+    case WM_CLOSE: {
       // A refused close keeps the window; otherwise the default procedure
       // destroys it. A close that had to stop a script is not asked about:
       // the document's answer could be another script that never returns.
-      *handled = !w->close_forced && !w->ask_close(reinterpret_cast<HWND>(wp) == h);
+      // While the program ends at the desktop's request the document hears
+      // the request, but its refusal keeps nothing.
+      const bool refused = !w->close_forced && !w->ask_close(reinterpret_cast<HWND>(wp) == h);
+      *handled = refused && !platform::program_ending();
       return 0;
+    }
     case WM_ERASEBKGND: {
       // The window's own paint erases nothing (its frame covers the area).
       // A memory context is someone else's bitmap (a child drawing what

@@ -2,6 +2,7 @@
 #include "engine/xdomjs/xjs_runtime.h"
 #include "engine/xdomjs/values/xunit_literal.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -48,6 +49,13 @@ uint64_t asset_atom(const char* name) {
 }
 
 constexpr size_t atom_name_buffer = 64;
+
+// Whether the runtime's end reports its leaks (see the header).
+bool leak_report_asked() {
+  if (tool::traces_shown()) return true;
+  const char* v = std::getenv("DRAVIN_LEAK_REPORT");
+  return v && *v && std::strcmp(v, "0") != 0;
+}
 
 }  // namespace
 
@@ -103,6 +111,7 @@ xruntime::~xruntime() {
 #undef DVJS_ATOM
     if (_service) JS_FreeContext(_service);
     _service = nullptr;
+    JS_SetLeakReport(rt, leak_report_asked());
     JS_FreeRuntime(rt);
     rt = nullptr;
   }

@@ -8,6 +8,12 @@
 // when the last one goes the runtime-wide state is emptied, but the runtime,
 // its atoms and the cache stay for the next view of the thread. Nothing here
 // is locked: every operation belongs to the holder's own thread.
+//
+// The runtime's end reports what it finds still alive (JS_FreeRuntime's
+// leak report) only when asked: in the engine's debug mode (its traces
+// shown, tool::show_traces) or with the environment variable
+// DRAVIN_LEAK_REPORT set to anything but "" or "0". An ordinary run's
+// standard error never carries it.
 #pragma once
 
 #include <cstdint>

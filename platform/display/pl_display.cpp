@@ -1,6 +1,7 @@
 #include "platform/display/pl_display.h"
 
 #include "platform/display/pl_display_facts.h"
+#include "platform/display/pl_x_faults.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -104,6 +105,7 @@ _XDisplay* x_display() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return;
     display = XOpenDisplay(name);
+    if (display) detail::install_x_fault_handlers(display);
   });
   return display;
 }

@@ -18,7 +18,9 @@ namespace platform {
 
 // The connection to the X server named by $DISPLAY, opened on the first
 // call and kept until the process ends; null when headless. Safe to call
-// from any thread; the connection itself is for the UI thread.
+// from any thread; the connection itself is for the UI thread. Opening it
+// installs the program's handlers of X errors and of the connection's loss
+// (pl_x_faults.h).
 _XDisplay* x_display();
 
 // The screen resolution the desktop asks applications to use: the

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/pl_child_signals.h"
 #include "platform/base/pl_memory.h"
 #include "platform/base/pl_text.h"
 
@@ -162,13 +163,7 @@ bool looks_like_url(const std::string& s) {
 // started, else an SE_ERR_* code.
 uintptr_t spawn_detached(const char* program, char* const* argv, bool search) {
   posix_spawnattr_t attr;
-  if (posix_spawnattr_init(&attr) != 0) return SE_ERR_OOM;
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (!platform::child_spawn_attributes(&attr)) return SE_ERR_OOM;
   pid_t pid = 0;
   const int err = search ? posix_spawnp(&pid, program, nullptr, &attr, argv, environ)
                          : posix_spawn(&pid, program, nullptr, &attr, argv, environ);

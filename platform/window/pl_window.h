@@ -686,6 +686,21 @@ struct waiting_input {
 };
 waiting_input peek_waiting_input();
 
+// The program is ending at the desktop's request (the host's close signal:
+// a logout's SIGTERM, Ctrl+C in a terminal). Every top-level window of the
+// thread that the window manager knows (not the popups the engine places
+// itself) is asked to close as the manager's close button asks - WM_CLOSE
+// posted with wParam 0, the newest window first, so that windows opened
+// by another close before it - and, with `end_loop`, WM_QUIT (code 0) is
+// posted after them, so a loop that no window ends (an application
+// script's) ends once they have closed. From then on program_ending()
+// answers true: a window's procedure still lets its document hear the
+// close request, but a refusal no longer keeps the window (a logout does
+// not wait for a page that says no). Any thread; answers the number of
+// windows asked.
+int end_program(DWORD thread, bool end_loop);
+bool program_ending();
+
 // The loop of the user-interface thread: takes messages, offers them to
 // the message-filter hooks (a consumed one is dropped), to the
 // pre-translation step (when it answers true the message is not

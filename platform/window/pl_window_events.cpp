@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/base/pl_text.h"
+#include "platform/display/pl_x_faults.h"
 #include "platform/window/pl_window_private.h"
 
 namespace platform::window_private {
@@ -327,6 +328,15 @@ void mark_x_gone(window_rec* w) {
     if (rec_ref c = find(k)) mark_x_gone(c.get());
 }
 
+// Another program destroyed the window (a task manager, a test driver): the
+// window is gone as if it had been destroyed here, and its procedure hears
+// WM_DESTROY so the application can end.
+void destroyed_outside(HWND h, window_rec* w) {
+  if (w->destroying) return;
+  mark_x_gone(w);  // the server took the child windows with it
+  DestroyWindow(h);
+}
+
 std::atomic<platform::detail::generic_event_hook> generic_hook{nullptr};
 std::atomic<platform::detail::x_window_made_hook> made_hook{nullptr};
 
@@ -419,13 +429,7 @@ void handle_x_event(thread_queue& q, XEvent& e) {
       break;
 
     case DestroyNotify:
-      // Another program destroyed the window (a task manager, a test
-      // driver): the window is gone as if it had been destroyed here, and
-      // its procedure hears WM_DESTROY so the application can end.
-      if (e.xdestroywindow.window == w->xwin && !w->destroying) {
-        mark_x_gone(w);  // the server took the child windows with it
-        DestroyWindow(h);
-      }
+      if (e.xdestroywindow.window == w->xwin) destroyed_outside(h, w);
       break;
     case ClientMessage:
       if (Atom(e.xclient.message_type) == reg().wm_protocols && Atom(e.xclient.data.l[0]) == reg().wm_delete) {
@@ -448,6 +452,15 @@ void pump_x(thread_queue& q) {
     XNextEvent(d, &e);
     if (reg().xim && XFilterEvent(&e, None)) continue;  // the input method took it
     handle_x_event(q, e);
+  }
+  // A window the server said was gone (a request about it failed) before
+  // its DestroyNotify came, or one whose DestroyNotify never comes (a child
+  // of a window destroyed elsewhere): it is gone all the same.
+  std::vector<unsigned long> gone;
+  platform::take_gone_x_ids(gone);
+  for (unsigned long x : gone) {
+    const HWND h = hwnd_of_x(Window(x));
+    if (rec_ref w = find(h)) destroyed_outside(h, w);
   }
   if (q.focus_left) {
     q.focus_left = false;

@@ -1,8 +1,12 @@
 // The script runner as its users meet it: command lines with their
 // standard output, what standard error must show and the exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -143,6 +147,43 @@ TEST_F(DvjsRun, CommandLines) {
       EXPECT_LE(size_t(std::count(r.err.begin(), r.err.end(), '\n')), c.max_err_lines) << c.why;
     }
   }
+}
+
+// Standard output a pipe whose reader has gone (the program's output into
+// "head", which has ended): the print that cannot be written throws an
+// Error the script catches, and the run goes on to its end instead of
+// ending with SIGPIPE.
+TEST_F(DvjsRun, APrintIntoAClosedPipeThrows) {
+  int out[2], err[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  close(out[0]);  // nobody reads the program's output
+  const char* script =
+      "let caught = 'nothing';\n"
+      "try { for (let i = 0; i < 100000; ++i) print(i); } catch (e) { caught = e.constructor.name + ': ' + e.message; "
+      "}\n"
+      "throw new Error('after the print: ' + caught);\n";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // the program starts with SIGPIPE at its default, as from a shell
+    signal(SIGPIPE, SIG_DFL);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    execl(DVJS_RUN_PATH, DVJS_RUN_PATH, "-e", script, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  close(out[1]);
+  close(err[1]);
+  std::string errors;
+  char buf[4096];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) errors.append(buf, size_t(n));
+  close(err[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+  EXPECT_NE(errors.find("after the print: Error: print: Broken pipe"), std::string::npos) << errors;
 }
 
 }  // namespace

@@ -30,7 +30,9 @@
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/programs.h"
+#include "tests/support/x11_requests.h"
 #include "tests/support/x11_screen.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
 extern char** environ;
@@ -65,6 +67,14 @@ function handle([name, needsResponse, data]) {
       // them would end this inspector, and the peer would put up its
       // communication-error box over the window
       if (GREETING === "only") break;
+      // a request that needs an answer, and the pipe closed at once: the
+      // answer meets a pipe whose reader has gone
+      if (GREETING === "gone") {
+        send("nonsense", 1, () => {});
+        conn.close();
+        conn = null;
+        break;
+      }
       send("breakpoints", [{ filename: "PAGE", lineno: LINE }]);
       send("contentOf", "#list", (r) => out("got contentOf", r.length, r[0].tag, r[0].text, r[99].text, r[100]));
       send("stackOf", null, (r) => out("got stackOf", r.length, r[0].tag, r[0].uid));
@@ -118,13 +128,14 @@ async function serve() {
   out("listening");
   conn = await server.accept();
   out("connection");
-  for (;;) {
-    // the other end going, with or without reading all it was sent
+  // until the other end goes, with or without reading all it was sent,
+  // or this one closes
+  while (conn) {
     const bytes = await conn.read().catch(() => undefined);
     if (!bytes) break;
     const messages = [];
     bjson.unpack(bytes, (m) => messages.push(m));
-    for (const m of messages) handle(m);
+    for (const m of messages) if (conn) handle(m);
   }
   out("closed");
   server.close();
@@ -218,10 +229,11 @@ class DvappDebugPeer : public ::testing::Test {
   }
 
   // What the inspector does when the peer says hello.
-  enum class greeting { ask_the_page, stray_response, hello_only };
+  enum class greeting { ask_the_page, stray_response, hello_only, ask_and_go };
   void start_inspector(greeting on_hello = greeting::ask_the_page) {
     const char* greeting_text = on_hello == greeting::stray_response ? "\"stray\""
                                 : on_hello == greeting::hello_only   ? "\"only\""
+                                : on_hello == greeting::ask_and_go   ? "\"gone\""
                                                                      : "\"ask\"";
     const std::string script =
         replaced(replaced(replaced(inspector_script, "PAGE", "file://" + dir + "/page.htm"), "LINE", "5"), "GREETING",
@@ -431,6 +443,39 @@ TEST_F(DvappDebugPeer, AStrayResponseEndsTheConnection) {
   // its one button, "OK", sits in the bottom right corner
   xdotool({"mousemove", std::to_string(x + width - 53), std::to_string(y + height - 30), "click", "1"});
   EXPECT_TRUE(inspector_said("closed", std::chrono::seconds(10))) << inspector_lines();
+}
+
+// The inspector asks something that needs an answer and closes its end at
+// once: the peer's answer meets a pipe whose reader has gone. The write
+// fails as the pipe's error ("broken pipe", which the peer lets go), the
+// peer lets go of the pipe, and the page runs on - its console lines reach
+// the program's own output again - and closes with 0.
+TEST_F(DvappDebugPeer, AnInspectorThatAsksAndGoesLeavesThePageRunning) {
+  start_inspector(greeting::ask_and_go);
+  start_page(R"(<html><head><title>ticking</title><script>
+let n = 0;
+setInterval(() => console.log("tick " + n++), 100);
+</script></head><body>ticking</body></html>
+)");
+  ASSERT_TRUE(inspector_said("closed", std::chrono::seconds(30))) << inspector_lines() << page_lines();
+  // the newest tick the program wrote to its own output
+  const auto last_tick = [&] {
+    const std::string all = page_lines();
+    const size_t at = all.rfind("tick ");
+    return at == std::string::npos ? -1 : std::atoi(all.c_str() + at + 5);
+  };
+  const int seen = last_tick();
+  EXPECT_TRUE(wait_for([&] { return last_tick() > seen + 2; }, std::chrono::seconds(20)))
+      << "the page stopped at tick " << last_tick() << "\n"
+      << page_lines();
+  const Window w = dravin_test::find_engine_window(own, true, page_pid);
+  ASSERT_NE(w, 0u) << page_lines();
+  dravin_test::send_close_request(own, w);
+  XFlush(own);
+  int status = -1;
+  EXPECT_TRUE(wait_for([&] { return waitpid(page_pid, &status, WNOHANG) == page_pid; }, std::chrono::seconds(20)));
+  started.erase(std::remove(started.begin(), started.end(), page_pid), started.end());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << page_lines();
 }
 
 // The top document takes itself out ("disable-debug"); of the frames it

@@ -908,7 +908,8 @@ Window.this.caption = "ready";
 // Windows a page opened are let go of before the program ends, whether
 // they are still open when the main window closes, were closed by the
 // page, or have no document because their load failed: the script
-// runtime then finds nothing of theirs left, and says nothing of leaks.
+// runtime then finds nothing of theirs left, and says nothing of leaks
+// (asked for its leak report, which an ordinary run does not write).
 TEST_F(DvappOnX11, WindowsOpenedByAPageEndBeforeTheProgram) {
   write("page.htm", R"(<html><body><script>
 const kept = new Window({html: "<html><body><p>kept open</p></body></html>"});
@@ -918,7 +919,9 @@ setTimeout(() => { closed.close(); setTimeout(() => Window.this.close(), 300) },
 </script></body></html>)");
   const std::string timeout = dravin_test::find_program("timeout");
   ASSERT_FALSE(timeout.empty()) << "coreutils' timeout is not on PATH";
+  setenv("DRAVIN_LEAK_REPORT", "1", 1);
   const dravin_test::program_run r = dravin_test::run_program({timeout, "60", DVAPP_PATH, dir + "/page.htm"});
+  unsetenv("DRAVIN_LEAK_REPORT");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("leak"), std::string::npos) << r.err.substr(0, 2000);
 }

@@ -431,6 +431,33 @@ TEST_F(X11Window, DestroyedByAnotherProgramIsDestroyedHere) {
   pump_until([] { return false; }, std::chrono::milliseconds(20));
 }
 
+// The server's answers to requests about a window another program has
+// just destroyed (made before the layer reads the DestroyNotify) are
+// expected and say nothing; any other error is one line on standard error,
+// once for its kind, and the program goes on. The window is then gone here
+// too.
+TEST_F(X11Window, ErrorsAboutAGoneWindowSayNothingAndOthersOneLineOnce) {
+  HWND h = make();
+  const Window x = platform::x_window(h);
+  XDestroyWindow(own, x);
+  XSync(own, False);
+  Display* d = platform::x_display();
+  testing::internal::CaptureStderr();
+  const unsigned char late[] = "late";
+  XChangeProperty(d, x, XA_WM_NAME, XA_STRING, 8, PropModeReplace, late, 4);
+  XClearArea(d, x, 0, 0, 10, 10, False);
+  XMapWindow(d, x);
+  // no pixmap has the id 1: the same other fault twice
+  XFreePixmap(d, 1);
+  XFreePixmap(d, 1);
+  XSync(d, False);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("BadPixmap"), std::string::npos) << said;
+  EXPECT_EQ(said.find("BadWindow"), std::string::npos) << said;
+  EXPECT_TRUE(pump_until([&] { return !IsWindow(h); })) << "the window outlived its X window";
+}
+
 // A property of the window as 32-bit items (longs), read on the test's
 // own connection; empty when it is not set.
 std::vector<long> property(Display* d, Window w, const char* name) {

@@ -20,6 +20,7 @@
 
 #include "engine/tool/tl_async_io.h"
 #include "tests/support/files.h"
+#include "tests/support/default_sigpipe.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/run_until.h"
@@ -395,6 +396,26 @@ TEST_F(connections, pipe_echo_and_the_socket_file) {
   ASSERT_TRUE(run_until(d, [&] { return client->closed() && server->closed() && server->clients[0]->closed(); }));
   EXPECT_TRUE(server->clients[0]->errors.empty());
   EXPECT_NE(::stat(path.c_str(), &st), 0);  // the socket file went with the server
+}
+
+// A write to a pipe whose other end has just closed fails with UV_EPIPE,
+// reported to on_error, and the connection closes; the program goes on
+// (SIGPIPE is left at its default here, as a host may leave it).
+TEST_F(connections, a_write_to_a_peer_that_has_gone_is_an_error) {
+  const dravin_test::default_sigpipe dfl;
+  const std::string name = unique_name("gone");
+  handle<probe> server(new probe(d));
+  ASSERT_TRUE(server->listen_pipe(name.c_str()));
+  handle<probe> client(new probe(d));
+  ASSERT_TRUE(client->connect_pipe(name.c_str()));
+  ASSERT_TRUE(
+      run_until(d, [&] { return client->state() == pipe_connection::CONNECTED && server->clients.size() == 1; }));
+  server->clients[0]->close();  // its socket closes at once
+  EXPECT_EQ(client->write(bytes("after the end")), 13);
+  ASSERT_TRUE(run_until(d, [&] { return client->closed(); }));
+  EXPECT_EQ(client->errors, (std::vector<int>{UV_EPIPE}));
+  server->close();
+  ASSERT_TRUE(run_until(d, [&] { return server->closed() && server->clients[0]->closed(); }));
 }
 
 TEST_F(connections, pipe_names_that_make_no_socket_fail) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/tool/tl_ustring.h"
+#include "tests/support/default_sigpipe.h"
 #include "tests/support/run_until.h"
 
 using dravin_test::run_until;
@@ -133,4 +134,20 @@ TEST(Process, ReleasingARunningProcessKillsIt) {
   // The last release stopped it; the purge deletes it once its handles closed.
   ASSERT_TRUE(run_until(d, [&] { return alive == 0; }));
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+}
+
+// A child that has closed its standard input: a write to it fails with
+// UV_EPIPE at on_stdin_written, and the host goes on (SIGPIPE is left at
+// its default here, as a host may leave it).
+TEST(Process, AWriteToAChildThatClosedItsInputIsAnError) {
+  const dravin_test::default_sigpipe dfl;
+  dispatch* d = dispatch::current();
+  tool::handle<child> c(new child(d));
+  ASSERT_TRUE(c->start(tool::ustring(u"sh"), args({u"-c", u"exec 0<&-; echo closed; exec sleep 30"}), false));
+  ASSERT_TRUE(run_until(d, [&] { return c->out == u"closed\n"; }));
+  ASSERT_TRUE(c->send(tool::slice<char16_t>(u"nobody reads this", 17)));
+  ASSERT_TRUE(run_until(d, [&] { return !c->written.empty(); }));
+  EXPECT_EQ(c->written, (std::vector<int32_t>{UV_EPIPE}));
+  EXPECT_TRUE(c->kill());
+  EXPECT_TRUE(run_until(d, [&] { return c->terminated && c->is_dead(); }));
 }

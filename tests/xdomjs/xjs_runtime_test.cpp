@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "engine/tool/tl_debug_output.h"
 #include "engine/xdomjs/xconv.h"
 #include "tests/support/xdomjs_fixture.h"
 
@@ -136,6 +141,45 @@ TEST_F(Holder, AtomNamesAreWholeWhenAsciiAndCutOtherwise) {
   dvjs::hatom n(JS_NewAtomUInt32(host.context, 42));
   EXPECT_STREQ(dvjs::atom_name(host.context, n).c_str(), "42");
   EXPECT_STREQ(dvjs::atom_name(host.context, JS_ATOM_NULL).c_str(), "<null>");
+}
+
+// What a thread's runtime still holds when the thread ends (here an atom
+// nobody released, which the teardown frees) is reported only when asked for: the engine's
+// debug mode (its traces shown) or DRAVIN_LEAK_REPORT. The teardown goes
+// on either way.
+TEST(HolderEnd, TheLeakReportIsWrittenOnlyWhenAskedFor) {
+  struct row {
+    const char* name;
+    bool traces;
+    const char* variable;
+    bool reported;
+  } rows[] = {
+      {"an ordinary run", false, nullptr, false},
+      {"the variable set to 0", false, "0", false},
+      {"debug mode", true, nullptr, true},
+      {"the variable", false, "1", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string report;
+    JS_SetDebugOutput([](void* opaque, const char* piece) { *static_cast<std::string*>(opaque) += piece; }, &report);
+    const bool traces = tool::traces_shown();
+    tool::show_traces(r.traces);
+    if (r.variable)
+      setenv("DRAVIN_LEAK_REPORT", r.variable, 1);
+    else
+      unsetenv("DRAVIN_LEAK_REPORT");
+    std::thread([] {
+      JSContext* c = JS_NewContext(dvjs::xruntime::current().rt);
+      JS_NewAtom(c, "left-behind-atom");  // never released
+      JS_FreeContext(c);
+    }).join();
+    tool::show_traces(traces);
+    unsetenv("DRAVIN_LEAK_REPORT");
+    JS_SetDebugOutput(nullptr, nullptr);
+    EXPECT_EQ(report.find("Atom leaks:") != std::string::npos, r.reported) << report.substr(0, 500);
+    EXPECT_EQ(report.find("left-behind-atom") != std::string::npos, r.reported) << report.substr(0, 500);
+  }
 }
 
 }  // namespace

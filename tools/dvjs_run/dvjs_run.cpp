@@ -6,12 +6,15 @@
 // module; its imports are read from the paths they name relative to the
 // importing file (to the working folder for -e and standard input).
 //
-// print(...) writes to standard output. An uncaught exception (in the
+// print(...) writes to standard output; a write it cannot make (standard
+// output is a pipe whose reader has gone) throws an Error, since SIGPIPE
+// is ignored, as other script runners ignore it. An uncaught exception (in the
 // script or in a job) and a promise rejected with no handler by the time
 // every job has run are written with their backtrace to standard error, and
 // the exit status is 1; a usage or file error gives 2.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,7 +39,8 @@ const char help_text[] =
     "  --module    run the program as a module\n"
     "  --line N    number the first line of a script N (default 1)\n"
     "  --help      print this help and exit\n"
-    "The program writes with print(...). An uncaught error or an unhandled promise\n"
+    "The program writes with print(...); a print standard output cannot take\n"
+    "throws an Error. An uncaught error or an unhandled promise\n"
     "rejection exits with status 1, a usage or file error with status 2.\n";
 
 // A backtrace longer than this many frames is cut: runaway recursion
@@ -194,6 +198,9 @@ struct unhandled_rejections {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // a closed standard output is the script's error (print throws), not
+  // the end of the process
+  signal(SIGPIPE, SIG_IGN);
   std::string text, filename;
   int first_line = 1;
   bool have_program = false;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,9 +45,17 @@ static JSValue js_print(JSContext* ctx, JSValueConst, int argc, JSValueConst* ar
   auto* out = static_cast<std::string*>(JS_GetContextOpaque(ctx));
   if (out) {
     *out += line;
-  } else {
-    fwrite(line.data(), 1, line.size(), stdout);
-    fflush(stdout);
+  } else if (fwrite(line.data(), 1, line.size(), stdout) != line.size() || fflush(stdout) != 0) {
+    // standard output is a pipe whose reader has gone (or a full disk):
+    // an Error the script can catch, as any failed write is
+    const int code = errno;
+    clearerr(stdout);
+    JSValue e = JS_NewError(ctx);
+    if (JS_IsException(e)) return e;
+    const std::string message = std::string("print: ") + strerror(code);
+    JS_DefinePropertyValueStr(ctx, e, "message", JS_NewStringLen(ctx, message.data(), message.size()),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    return JS_Throw(ctx, e);
   }
   return JS_UNDEFINED;
 }

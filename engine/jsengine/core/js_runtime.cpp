@@ -311,6 +311,7 @@ void JS_FreeRuntime(JSRuntime* rt) {
   // from here on every shape goes with its last holder
   rt->kept_shapes_off++;
   JS_ClearRuntime(rt);
+  const bool report = !rt->leaks_quiet;
 
   // Object leaks: the decrement pass leaves only the references that come
   // from outside the collected graph.
@@ -320,7 +321,7 @@ void JS_FreeRuntime(JSRuntime* rt) {
     bool header_done = false;
     list_for_each(el, &rt->gc_obj_list) {
       JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
-      if (p->ref_count != 0) {
+      if (p->ref_count != 0 && report) {
         if (!header_done) {
           js_debug_printf("Object leaks:\n");
           JS_DumpObjectHeader(rt);
@@ -336,7 +337,7 @@ void JS_FreeRuntime(JSRuntime* rt) {
     list_for_each(el, &rt->tmp_obj_list) {
       if (list_entry(el, JSGCObjectHeader, link)->ref_count == 0) count++;
     }
-    if (count != 0) js_debug_printf("Secondary object leaks: %d\n", count);
+    if (count != 0 && report) js_debug_printf("Secondary object leaks: %d\n", count);
   }
   // A host that leaked objects must still be able to exit: the report
   // above names them; they stay allocated and the teardown goes on.
@@ -358,7 +359,7 @@ void JS_FreeRuntime(JSRuntime* rt) {
     bool header_done = false;
     for (int i = 0; i < rt->atom_size; i++) {
       JSAtomStruct* p = rt->atom_array[i];
-      if (atom_is_free(p)) continue;
+      if (atom_is_free(p) || !report) continue;
       if (i >= JS_ATOM_END || p->header.ref_count != 1) {
         if (!header_done) {
           header_done = true;
@@ -394,31 +395,35 @@ void JS_FreeRuntime(JSRuntime* rt) {
   js_free_rt(rt, rt->shape_hash);
   js_prop_cache_free(rt);
 
-  // String leaks: each listed string is freed.
+  // String leaks: each listed string is freed (and named when reported).
   if (!list_empty(&rt->string_list)) {
-    if (rt->rt_info)
-      js_debug_printf("%s:1: string leakage:", rt->rt_info);
-    else
-      js_debug_printf("String leaks:\n    %6s %s\n", "REFCNT", "VALUE");
+    if (report) {
+      if (rt->rt_info)
+        js_debug_printf("%s:1: string leakage:", rt->rt_info);
+      else
+        js_debug_printf("String leaks:\n    %6s %s\n", "REFCNT", "VALUE");
+    }
     list_for_each_safe(el, el1, &rt->string_list) {
       JSString* str = list_entry(el, JSString, link);
-      if (rt->rt_info)
-        js_debug_printf(" ");
-      else
-        js_debug_printf("    %6u ", str->header.ref_count);
-      JS_DumpString(rt, str);
-      if (rt->rt_info)
-        js_debug_printf(":%u", str->header.ref_count);
-      else
-        js_debug_printf("\n");
+      if (report) {
+        if (rt->rt_info)
+          js_debug_printf(" ");
+        else
+          js_debug_printf("    %6u ", str->header.ref_count);
+        JS_DumpString(rt, str);
+        if (rt->rt_info)
+          js_debug_printf(":%u", str->header.ref_count);
+        else
+          js_debug_printf("\n");
+      }
       js_free_string_block(rt, str);
     }
-    if (rt->rt_info) js_debug_printf("\n");
+    if (report && rt->rt_info) js_debug_printf("\n");
   }
 
   {
     JSMallocState* s = &rt->malloc_state;
-    if (s->malloc_count > 1) {
+    if (s->malloc_count > 1 && report) {
       if (rt->rt_info) js_debug_printf("%s:1: ", rt->rt_info);
       js_debug_printf("Memory leak: %llu bytes lost in %llu block%s\n",
                       static_cast<unsigned long long>(s->malloc_size - sizeof(JSRuntime)),
@@ -528,6 +533,8 @@ void JS_SetContextOpaque(JSContext* ctx, void* opaque) { ctx->user_opaque = opaq
 void JS_SetContextFinalizer(JSContext* ctx, JSContextFinalizer* finalizer) { ctx->finalizer = finalizer; }
 void JS_SetDebugHook(JSContext* ctx, JSDebugHook* hook) { ctx->debug_hook = hook; }
 void JS_SetDebugMode(JSContext* ctx, int flag) { ctx->debug_mode = flag; }
+
+void JS_SetLeakReport(JSRuntime* rt, JS_BOOL on) { rt->leaks_quiet = on ? 0 : 1; }
 void JS_EnableBignumExt(JSContext* ctx, JS_BOOL enable) { ctx->bignum_ext = enable != 0; }
 
 JSValue JS_GetGlobalObject(JSContext* ctx) { return JS_DupValue(ctx, ctx->global_obj); }

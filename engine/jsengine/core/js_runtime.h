@@ -42,6 +42,7 @@ struct JSRuntime {
   JSMallocState malloc_state;
   JSBlockHeap block_heap;
   const char* rt_info;  // prefix of the leak report lines, null by default
+  int leaks_quiet;      // JS_FreeRuntime frees what is left without reporting it
 
   int atom_hash_size;  // power of two
   int atom_count;

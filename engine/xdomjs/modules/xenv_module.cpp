@@ -14,6 +14,7 @@
 #include "engine/xdomjs/modules/xpath_module.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xjs_errors.h"
+#include "platform/base/pl_child_signals.h"
 
 extern char** environ;
 
@@ -174,7 +175,10 @@ int exec(const tool::array<ustring>& args) {
   for (int i = 0; i < texts.size(); ++i) vec.push(const_cast<char*>(texts[i].c_str()));
   vec.push(nullptr);
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, texts[0].c_str(), nullptr, nullptr, vec.head(), environ);
+  posix_spawnattr_t attr;
+  const bool attributes = platform::child_spawn_attributes(&attr);
+  const int rc = posix_spawnp(&pid, texts[0].c_str(), nullptr, attributes ? &attr : nullptr, vec.head(), environ);
+  if (attributes) posix_spawnattr_destroy(&attr);
   if (rc != 0) return rc;
   started_children().push(pid);
   return 0;

@@ -23,6 +23,7 @@
 
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_async_io.h"
+#include "engine/tool/tl_sigpipe_guard.h"
 #include "engine/xdomjs/uv/sys_module.h"
 
 namespace dvjs {
@@ -278,6 +279,10 @@ JSValue stream_write(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
   if (!s) return JS_EXCEPTION;
   sys_bytes data(ctx);
   if (!data.convert(argc > 0 ? argv[0] : JS_UNDEFINED, true)) return JS_EXCEPTION;
+  // A peer that has gone (a closed socket or pipe, a child that ended)
+  // fails the write with UV_EPIPE or UV_ECONNRESET, which rejects the
+  // write's promise: the process never ends with SIGPIPE.
+  const tool::sigpipe_guard quiet;
   size_t done = 0;
   if (data.length > 0) {
     uv_buf_t buf = uv_buf_init(const_cast<char*>(reinterpret_cast<const char*>(data.bytes)),

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/default_sigpipe.h"
 #include "tests/support/sys_fixture.h"
 
 namespace dravin_test {
@@ -69,6 +70,21 @@ TEST(SysSpawn, CommandsOptionsAndExits) {
       {"sys.spawn('true', {env: {get X() { throw new RangeError('bad env'); }}});", "throw: RangeError: bad env"},
   };
   for (const sys_case& c : cases) EXPECT_EQ(host.run(prelude + c.body), c.expected) << c.body;
+}
+
+// A write to the input of a child that has ended rejects with UV_EPIPE,
+// and the program goes on (SIGPIPE is left at its default here, as a host
+// may leave it).
+TEST(SysSpawn, AWriteToAnEndedChildsInputRejects) {
+  const default_sigpipe dfl;
+  sys_host host(8);
+  EXPECT_EQ(host.run("const p = sys.spawn('true', {stdin: 'pipe'});\n"
+                     "const e = await p.wait();\n"
+                     "let r = 'written';\n"
+                     "try { await p.stdin.write('nobody reads this'); } catch (x) { r = x.errno + ' ' + x.message; }\n"
+                     "p.stdin.close();\n"
+                     "return e.exit_status + ',' + r;"),
+            "0,-4047 broken pipe");
 }
 
 TEST(SysSpawn, AChildWhoseObjectGoesIsReapedNotKilled) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/default_sigpipe.h"
 #include "tests/support/sys_fixture.h"
 
 namespace dravin_test {
@@ -134,6 +135,53 @@ TEST_F(SysStreams, WritesOfEveryKindAndSize) {
                 "client.close(); peer.close(); server.close();\n"
                 "return [n, sevens, tail.join(' '), bad, end].join();"),
             "8388608,true,2 3 4 9 8,true,");
+}
+
+// A write after the other end has gone rejects with UV_EPIPE or
+// UV_ECONNRESET, as any failed write does, and the program goes on (SIGPIPE
+// is left at its default here, as a host may leave it): a socket whose peer
+// closed with nothing unread (the end of the stream), one whose peer closed
+// with bytes still unread (a reset, which the pending read reports), and a
+// pipe whose accepted end closed.
+TEST_F(SysStreams, AWriteToAPeerThatHasGoneRejects) {
+  const default_sigpipe dfl;
+  const std::string write_until_refused =
+      "async function writeUntilRefused(s) {\n"
+      "  for (let i = 0; i < 100; ++i) {\n"
+      "    try { await s.write('x'.repeat(512)); }\n"
+      "    catch (e) { return e.errno == sys.Error.UV_EPIPE || e.errno == sys.Error.UV_ECONNRESET ? 'refused'"
+      " : e.errno + ' ' + e.message; }\n"
+      "  }\n"
+      "  return 'every write taken';\n"
+      "}\n";
+  const sys_case cases[] = {
+      {"const {server, client, peer} = await tcpPair();\n"
+       "peer.close();\n"
+       "const end = await client.read();\n"
+       "const r = await writeUntilRefused(client);\n"
+       "client.close(); server.close();\n"
+       "return [end, r].join();",
+       ",refused"},
+      {"const {server, client, peer} = await tcpPair();\n"
+       "await client.write('left unread');\n"
+       "await peer.read(1);\n"
+       "peer.close();\n"
+       "let reset; try { await client.read(); reset = 'end'; } catch (e) { reset = e.errno == sys.Error.UV_ECONNRESET; "
+       "}\n"
+       "const r = await writeUntilRefused(client);\n"
+       "client.close(); server.close();\n"
+       "return [reset, r].join();",
+       "true,refused"},
+      {"const server = new sys.Pipe(); server.bind('dravin-test-gone'); server.listen();\n"
+       "const accepted = server.accept();\n"
+       "const client = new sys.Pipe(); await client.connect('dravin-test-gone');\n"
+       "(await accepted).close();\n"
+       "const r = await writeUntilRefused(client);\n"
+       "client.close(); server.close();\n"
+       "return r;",
+       "refused"},
+  };
+  for (const sys_case& c : cases) EXPECT_EQ(run(write_until_refused + c.body), c.expected) << c.body;
 }
 
 TEST_F(SysStreams, ConstructionAndAddresses) {

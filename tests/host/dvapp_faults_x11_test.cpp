@@ -1,0 +1,483 @@
+// dvapp against the faults of the world around it, each run on a private X
+// server: the close signals (SIGTERM, SIGINT) close its pages as the window
+// manager's close button does and a second one ends it at once; a
+// windowless script ends in order; windows that another client destroys at
+// any moment of their life are forgotten while the others go on; the X
+// server's end ends it with one line; writes to peers that have gone are
+// its scripts' errors, never the end of the program.
+// GoogleTest comes before the X headers, whose macros would otherwise
+// rename its declarations.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/x11_requests.h"
+#include "tests/support/x11_windows.h"
+#include "tests/support/xvfb_server.h"
+
+extern char** environ;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+template <class F> bool wait_for(F done, milliseconds limit) {
+  const auto end = clock_type::now() + limit;
+  while (clock_type::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return done();
+}
+
+// The lines of a text, without their line feeds.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return out;
+}
+
+// One dvapp on a display, its standard error in a file (or, with
+// `error_fd`, on that descriptor), with the variables of `extra_env` set.
+class dvapp_run {
+ public:
+  dvapp_run(const std::string& display, const std::vector<std::string>& args, const std::string& error_file,
+            const std::vector<std::string>& extra_env = {}, int error_fd = -1)
+      : errors(error_file) {
+    std::vector<std::string> env_text{"DISPLAY=" + display};
+    env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
+    const auto replaced = [&](const std::string& v) {
+      for (const std::string& e : env_text)
+        if (v.compare(0, e.find('=') + 1, e, 0, e.find('=') + 1) == 0) return true;
+      return false;
+    };
+    for (char** e = environ; *e; ++e)
+      if (!replaced(*e)) env_text.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> copy{DVAPP_PATH};
+    copy.insert(copy.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (error_fd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, error_fd, 2);
+    else
+      posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // the program starts with the signals at their defaults, as from a shell
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~dvapp_run() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  dvapp_run(const dvapp_run&) = delete;
+  dvapp_run& operator=(const dvapp_run&) = delete;
+
+  // The wait status once the program ended within the time, else false.
+  bool ended(milliseconds limit, int& status) {
+    const bool done = wait_for([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit);
+    if (done) pid = -1;
+    return done;
+  }
+  bool running() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+  std::string error_text() const { return dravin_test::read_text_file(errors); }
+
+  pid_t pid = -1;
+  std::string errors;
+};
+
+// "exit N", "signal N", or what else the wait status says.
+std::string ending(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+class DvappFaults : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (server) return;  // a repeated run keeps the suite's server
+    server = new dravin_test::xvfb_server(640, 480);
+    std::atexit([] { delete server; });
+    if (server->display().empty()) return;
+    own = XOpenDisplay(server->display().c_str());
+    // The test's own requests about windows that have just gone are no
+    // fault of the test.
+    if (own) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  void SetUp() override {
+    if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+    dir = dravin_test::temp_dir("dvapp_faults");
+  }
+
+  void write(const std::string& name, const std::string& text) {
+    ASSERT_TRUE(dravin_test::write_text_file(dir + "/" + name, text));
+  }
+  std::string text(const std::string& name) const { return dravin_test::read_text_file(dir + "/" + name); }
+  // `text` with every "DIR" replaced by the test's folder.
+  std::string in_dir(std::string s) const {
+    for (size_t at = s.find("DIR"); at != std::string::npos; at = s.find("DIR", at + dir.size())) s.replace(at, 3, dir);
+    return s;
+  }
+
+  // The name (caption) of a window, empty when it has none or is gone.
+  static std::string caption(Window w) {
+    char* name = nullptr;
+    std::string out;
+    if (w && XFetchName(own, w, &name) && name) {
+      out = name;
+      XFree(name);
+    }
+    return out;
+  }
+  // The program's top-level window whose caption starts with `prefix`
+  // (with `shown`, only a viewable one), or 0.
+  static Window window_named(pid_t pid, const std::string& prefix, bool shown) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(own, DefaultRootWindow(own), &root, &parent, &children, &n)) return 0;
+    for (unsigned i = n; i-- > 0 && !found;) {
+      if (dravin_test::window_process(own, children[i]) != pid) continue;
+      XWindowAttributes a{};
+      if (shown && (!XGetWindowAttributes(own, children[i], &a) || a.map_state != IsViewable)) continue;
+      if (caption(children[i]).rfind(prefix, 0) == 0) found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  static Window wait_window(pid_t pid, const std::string& prefix, bool shown, seconds limit = seconds(30)) {
+    Window w = 0;
+    wait_for([&] { return (w = window_named(pid, prefix, shown)) != 0; }, limit);
+    return w;
+  }
+
+  // The value the store in the test's folder keeps, read by a windowless
+  // run of its own.
+  std::string stored_value(const std::string& store) {
+    write("read.js", in_dir("import * as storage from '@storage';\n"
+                            "const s = storage.open('DIR/" +
+                            store +
+                            "');\n"
+                            "console.log('value: ' + (s.root ? s.root.value : 'none'));\n"
+                            "s.close();\n"));
+    dvapp_run reader(server->display(), {dir + "/read.js"}, dir + "/read.err");
+    int status = 0;
+    if (!reader.ended(seconds(30), status)) return "the reader did not end";
+    for (const std::string& line : lines_of(reader.error_text()))
+      if (line.rfind("value: ", 0) == 0) return line.substr(7);
+    return "nothing read: " + reader.error_text();
+  }
+
+  static inline dravin_test::xvfb_server* server = nullptr;
+  static inline Display* own = nullptr;
+  std::string dir;
+};
+
+// The page's close handler notes that it ran and refuses the close; the
+// page changed its store without committing; a second window it opened
+// notes its own request. The first close signal asks both windows, the
+// newest first, closes them whatever the page answered, commits the store
+// as a close does, and the program exits with 0.
+TEST_F(DvappFaults, ACloseSignalClosesThePagesAsTheirCloseButtonsDo) {
+  write("page.htm", in_dir(R"(<html><head><title>starting</title><script type="module">
+import * as sys from "@sys";
+import * as storage from "@storage";
+const store = storage.open("DIR/kept.db");
+if (!store.root) store.root = {};
+store.root.value = "changed, not committed";
+function note(text) {
+  const f = sys.fs.openSync("DIR/closing.txt", "a", 0o644);
+  f.writeSync(text + "\n");
+  f.closeSync();
+}
+const second = new Window({html: "<html><head><title>second</title></head><body>second</body></html>"});
+second.on("closerequest", () => { note("second asked"); });
+document.on("closerequest", () => { note("asked"); return true; });
+Window.this.caption = "ready";
+</script></head><body>page</body></html>)"));
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    std::remove((dir + "/closing.txt").c_str());
+    std::remove((dir + "/kept.db").c_str());
+    dvapp_run app(server->display(), {dir + "/page.htm"}, dir + "/page.err");
+    ASSERT_NE(wait_window(app.pid, "ready", true), 0u) << app.error_text();
+    ASSERT_NE(wait_window(app.pid, "second", true), 0u) << app.error_text();
+    kill(app.pid, sig);
+    int status = 0;
+    ASSERT_TRUE(app.ended(seconds(30), status)) << "the program did not end";
+    EXPECT_EQ(ending(status), "exit 0") << app.error_text();
+    EXPECT_EQ(text("closing.txt"), "second asked\nasked\n");
+    EXPECT_EQ(stored_value("kept.db"), "changed, not committed");
+  }
+}
+
+// A close handler that never returns holds the first signal's close; the
+// second signal ends the program at once, by that signal.
+TEST_F(DvappFaults, ASecondSignalEndsTheProgramAtOnce) {
+  write("page.htm", in_dir(R"(<html><head><title>starting</title><script type="module">
+import * as sys from "@sys";
+document.on("closerequest", () => {
+  const f = sys.fs.openSync("DIR/closing.txt", "a", 0o644);
+  f.writeSync("looping\n");
+  f.closeSync();
+  while (true) {}
+});
+Window.this.caption = "ready";
+</script></head><body>page</body></html>)"));
+  dvapp_run app(server->display(), {dir + "/page.htm"}, dir + "/page.err");
+  ASSERT_NE(wait_window(app.pid, "ready", true), 0u) << app.error_text();
+  kill(app.pid, SIGTERM);
+  ASSERT_TRUE(wait_for([&] { return text("closing.txt") == "looping\n"; }, seconds(20))) << app.error_text();
+  EXPECT_TRUE(app.running()) << "the first signal ended nothing by itself";
+  kill(app.pid, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(app.ended(seconds(5), status)) << "the second signal did not end the program";
+  EXPECT_EQ(ending(status), "signal " + std::to_string(SIGTERM));
+}
+
+// A windowless application script in its loop: the signal ends the loop
+// ("run" answers 0), the script goes on to its end and its store is
+// committed as the script's end commits it.
+TEST_F(DvappFaults, ACloseSignalEndsAWindowlessScriptInOrder) {
+  write("run.js", in_dir(R"(import * as storage from "@storage";
+const store = storage.open("DIR/app.db");
+store.root = { value: "kept by the script's end" };
+console.log("running");
+const code = application.run();
+console.log("run answered " + code);
+)"));
+  dvapp_run app(server->display(), {dir + "/run.js"}, dir + "/run.err");
+  ASSERT_TRUE(wait_for([&] { return app.error_text().find("running") != std::string::npos; }, seconds(30)))
+      << app.error_text();
+  kill(app.pid, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(app.ended(seconds(30), status)) << "the program did not end";
+  EXPECT_EQ(ending(status), "exit 0") << app.error_text();
+  EXPECT_NE(app.error_text().find("running\nrun answered 0\n"), std::string::npos) << app.error_text();
+  EXPECT_EQ(stored_value("app.db"), "kept by the script's end");
+}
+
+// The page opens one child window after another; the test destroys each
+// from its own connection at another moment of its life: while a script
+// of it sets its caption without a pause (so that the program asks more of
+// the window after the server destroyed it, whatever the timing), as soon
+// as its X window exists, and at moments of its animation, its painting
+// and its bursts of caption changes. Each time the main window sees its
+// child gone and opens the next, and at the end it closes as usual.
+TEST_F(DvappFaults, WindowsDestroyedByAnotherClientAreForgotten) {
+  const std::string animated = R"(<style>
+@keyframes turn { from { transform: rotate(0deg) } to { transform: rotate(360deg) } }
+div { width: 120px; height: 120px; margin: 20px; background: rgb(200, 40, 40); animation: turn 0.4s linear infinite }
+</style>)";
+  write("busy.htm", "<html><head><title>child</title>" + animated + R"(<script>
+let n = 0;
+setTimeout(() => {
+  const end = Date.now() + 1500;
+  while (Date.now() < end) Window.this.caption = "busy " + n++;
+}, 100);
+</script></head><body><div></div></body></html>)");
+  write("child.htm", "<html><head><title>child</title>" + animated + R"(<script>
+let n = 0;
+setInterval(() => {
+  const end = Date.now() + 4;
+  while (Date.now() < end) Window.this.caption = "child " + n++;
+}, 8);
+</script></head><body><div></div></body></html>)");
+  // how long after it is found each child lives (-1: the busy child, when
+  // its caption shows the script at work)
+  const int moments_ms[] = {-1, 0, 15, 40, 80, 150, 260};
+  const int rounds = int(sizeof moments_ms / sizeof moments_ms[0]);
+  write("main.htm", in_dir(R"(<html><head><title>main</title><script>
+const rounds = )" + std::to_string(rounds) +
+                           R"(;
+let round = 0, closed = 0, child = null;
+function open() {
+  ++round;
+  child = new Window({url: "file://DIR/" + (round == 1 ? "busy.htm" : "child.htm"), caption: "child"});
+}
+setInterval(() => {
+  if (!child) return;
+  try { child.state; } catch (e) {
+    child = null;
+    Window.this.caption = "closed " + ++closed;
+    if (round < rounds) open();
+  }
+}, 20);
+open();
+</script></head><body>main</body></html>)"));
+  dvapp_run app(server->display(), {dir + "/main.htm"}, dir + "/main.err");
+  const Window main = wait_window(app.pid, "main", true);
+  ASSERT_NE(main, 0u) << app.error_text();
+  for (int r = 0; r < rounds; ++r) {
+    SCOPED_TRACE("round " + std::to_string(r + 1));
+    const int moment = moments_ms[r];
+    const Window w = moment < 0 ? wait_window(app.pid, "busy ", false) : wait_window(app.pid, "child", false);
+    ASSERT_NE(w, 0u) << app.error_text();
+    if (moment > 0) std::this_thread::sleep_for(milliseconds(moment));
+    XDestroyWindow(own, w);
+    XSync(own, False);
+    const std::string closed = "closed " + std::to_string(r + 1);
+    ASSERT_TRUE(wait_for([&] { return caption(main) == closed; }, seconds(30)))
+        << "the main window says " << caption(main) << "; running " << app.running() << "\n"
+        << app.error_text();
+  }
+  dravin_test::send_close_request(own, main);
+  XFlush(own);
+  int status = 0;
+  ASSERT_TRUE(app.ended(seconds(30), status)) << "the program did not end";
+  EXPECT_EQ(ending(status), "exit 0") << app.error_text();
+  EXPECT_EQ(app.error_text().find("X error"), std::string::npos) << app.error_text();
+  EXPECT_EQ(app.error_text().find("X Error"), std::string::npos) << app.error_text();
+}
+
+// The X server ends under a page that holds windows, scripts and their
+// objects: the program ends at once with 1, and its standard error holds
+// one line, which names the display. Nothing is torn down, so nothing is
+// reported as still alive, also when the leak report is asked for.
+TEST_F(DvappFaults, TheXServersEndEndsTheProgramWithOneLine) {
+  write("page.htm", R"(<html><head><title>starting</title><script>
+const kept = [];
+for (let i = 0; i < 200; ++i) kept.push({ i, text: "object " + i, list: [i, i + 1] });
+const other = new Window({html: "<html><body><script>const mine = [1, 2, 3];<\/script>other</body></html>"});
+setInterval(() => { kept.push({ more: kept.length }); }, 30);
+Window.this.caption = "ready";
+</script></head><body>page</body></html>)");
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+  } runs[] = {
+      {"an ordinary run", {}},
+      {"the leak report asked for", {"DRAVIN_LEAK_REPORT=1"}},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    auto ending_server = std::make_unique<dravin_test::xvfb_server>(640, 480);
+    if (ending_server->display().empty()) GTEST_SKIP() << "no second X server";
+    Display* watcher = XOpenDisplay(ending_server->display().c_str());
+    ASSERT_NE(watcher, nullptr);
+    dvapp_run app(ending_server->display(), {dir + "/page.htm"}, dir + "/page.err", run.env);
+    const bool ready = wait_for(
+        [&] {
+          const Window w = dravin_test::find_engine_window(watcher, true, app.pid);
+          char* name = nullptr;
+          bool is_ready = false;
+          if (w && XFetchName(watcher, w, &name) && name) {
+            is_ready = std::string(name) == "ready";
+            XFree(name);
+          }
+          return is_ready;
+        },
+        seconds(30));
+    XCloseDisplay(watcher);
+    ASSERT_TRUE(ready) << app.error_text();
+    ending_server.reset();  // the server ends (SIGTERM) and is reaped
+    int status = 0;
+    ASSERT_TRUE(app.ended(seconds(20), status)) << "the program did not end";
+    EXPECT_EQ(ending(status), "exit 1");
+    const std::vector<std::string> lines = lines_of(app.error_text());
+    ASSERT_EQ(lines.size(), 1u) << app.error_text().substr(0, 3000);
+    EXPECT_NE(lines[0].find("display"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("lost"), std::string::npos) << lines[0];
+  }
+}
+
+// A windowless script writes to peers that have gone - a child that has
+// ended, a pipe and a socket whose other ends closed - and to its standard
+// error, which is a pipe nobody reads: each write it can catch fails as
+// the script's error, and the program ends as the script says (exit 0),
+// never with SIGPIPE.
+TEST_F(DvappFaults, WritesToPeersThatHaveGoneAreTheScriptsErrors) {
+  write("run.js", in_dir(R"(import * as sys from "@sys";
+const results = [];
+async function refused(what, stream) {
+  for (let i = 0; i < 100; ++i) {
+    try { await stream.write("x".repeat(512)); } catch (e) {
+      const gone = e.errno == sys.Error.UV_EPIPE || e.errno == sys.Error.UV_ECONNRESET;
+      results.push(what + ": " + (gone ? "refused" : e.message));
+      return;
+    }
+  }
+  results.push(what + ": every write taken");
+}
+async function main() {
+  const child = sys.spawn("true", {stdin: "pipe"});
+  await child.wait();
+  await refused("child", child.stdin);
+  const server = new sys.Pipe();
+  server.bind("gone");
+  server.listen();
+  const accepted = server.accept();
+  const pipe = new sys.Pipe();
+  await pipe.connect("gone");
+  (await accepted).close();
+  await refused("pipe", pipe);
+  const listener = new sys.TCP();
+  listener.bind({ ip: "127.0.0.1", port: 0 });
+  listener.listen();
+  const peer = listener.accept();
+  const socket = new sys.TCP();
+  await socket.connect({ ip: "127.0.0.1", port: listener.getsockname().port });
+  (await peer).close();
+  await socket.read();
+  await refused("tcp", socket);
+  const out = sys.fs.openSync("DIR/results.txt", "w", 0o644);
+  out.writeSync(results.join("\n") + "\n");
+  out.closeSync();
+  for (let i = 0; i < 50; ++i) console.log("into a closed pipe " + i);
+  application.quit(0);
+}
+main().catch((e) => { console.log("failed " + e.message); application.quit(2); });
+application.run();
+)"));
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  close(err[0]);  // nobody reads the program's standard error
+  // the pipe lives in the test's folder
+  dvapp_run app(server->display(), {dir + "/run.js"}, std::string(), {"XDG_RUNTIME_DIR=" + dir}, err[1]);
+  close(err[1]);
+  int status = 0;
+  ASSERT_TRUE(app.ended(seconds(60), status)) << "the program did not end";
+  EXPECT_EQ(ending(status), "exit 0") << text("results.txt");
+  EXPECT_EQ(text("results.txt"), "child: refused\npipe: refused\ntcp: refused\n");
+}
+
+}  // namespace
