@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/tool/tl_async_io.h"
-#include "tests/support/files.h"
 #include "tests/support/default_sigpipe.h"
+#include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/run_until.h"
