@@ -103,7 +103,8 @@ struct StorageArrays : storage_script_test {
 TEST_F(StorageArrays, ACommitWritesTheSameWhateverTheArrayHolds) {
   // The notes pattern: one object pushed and committed at a time. What one
   // such commit writes (bytes through the file) must not follow the list's
-  // length, it flushes once, and the list is not read again for a push.
+  // length, it flushes its pages and then its header, and the list is not
+  // read again for a push.
   auto bytesOfOnePush = [this](int held, uint64_t& loads) {
     auto disk = std::make_shared<objstore_test::fault_disk>();
     bind("s", disk);
@@ -126,8 +127,8 @@ TEST_F(StorageArrays, ACommitWritesTheSameWhateverTheArrayHolds) {
       bytes += disk->log[i].write.data.size();
       flushes += disk->log[i].flush;
     }
-    // The pages and the switching header reach the disk in one flush.
-    EXPECT_EQ(flushes, 1) << "with " << held << " notes";
+    // The pages, then the switching header, each made durable.
+    EXPECT_EQ(flushes, 2) << "with " << held << " notes";
     EXPECT_EQ(run("s.close();"), "");
     const auto problems = objstore_test::fsck(disk->durable, {.copies_equal = true});
     EXPECT_TRUE(problems.empty()) << objstore_test::describe(problems);

@@ -3,7 +3,9 @@
 // scripts, and a round trip across a fresh process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,6 +207,91 @@ TEST_F(StorageModule, CommitOnAFullDiskRaisesAndKeepsTheLastCommit) {
   clear();
   ASSERT_EQ(run("print(s2.root.v); s2.close();"), "");
   EXPECT_EQ(out, "1\n");
+}
+
+TEST_F(StorageModule, AFileSizeLimitFailsOneCommitAndLosesNothingCommitted) {
+  // A script commits one indexed object per transaction into a file the
+  // process may not grow past a limit (a full disk, as the system tells
+  // it: EFBIG, SIGXFSZ ignored). The commit that reaches the limit raises;
+  // later ones on the full disk too. Then the session ends (closed, left to
+  // the collector) or the space comes back within it. The next open finds
+  // every committed entry and value, the file passes fsck, and twenty more
+  // transactions go through.
+  struct row {
+    const char* what;
+    rlim_t limit;
+    const char* end;  // the rest of the session, under the limit
+    bool spaceReturns;
+  };
+  const row rows[] = {
+      {"closed", 320 << 10, "try { s.close(); } catch (e) { print('close', e.code); }\n", false},
+      {"left to the collector", 384 << 10, "globalThis.s = undefined; gc();\n", false},
+      {"space comes back", 448 << 10, "", true},
+  };
+  struct sigaction ignore = {}, saved = {};
+  ignore.sa_handler = SIG_IGN;
+  rlimit limit = {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlim_t soft = limit.rlim_cur;
+  int n = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string file = "full" + std::to_string(n++) + ".db";
+    restart();
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
+    limit.rlim_cur = r.limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::string failure = run(opener(file) +
+                              "s.root = {idx: s.createIndex('integer')}; s.commit();\n"
+                              "globalThis.item = i => ({i, pad: String(i % 10).repeat(3000)});\n"
+                              "let ok = 0, failed;\n"
+                              "for (let i = 0; i < 2000 && !failed; i++) {\n"
+                              "  s.root.idx.set(i, item(i));\n"
+                              "  try { s.commit(); ok++; } catch (e) { failed = e; }\n"
+                              "}\n"
+                              "print(ok, failed.code, failed.message);\n"
+                              "for (let j = 0; j < 2; j++) {\n"
+                              "  s.root.idx.set(5000 + j, item(j));\n"
+                              "  try { s.commit(); print('committed on a full disk'); } catch (e) { print(e.code); }\n"
+                              "}\n" +
+                              r.end);
+    const std::string said = out;
+    if (!r.spaceReturns) restart();  // the session's end, under the limit
+    limit.rlim_cur = soft;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    ASSERT_EQ(sigaction(SIGXFSZ, &saved, nullptr), 0);
+    ASSERT_EQ(failure, "");
+    const int committed = std::atoi(said.c_str());
+    ASSERT_GT(committed, 10) << said;
+    EXPECT_EQ(said.substr(said.find(' ')),
+              " 3 Failed to write page\n3\n3\n" + std::string(r.end[0] == 't' ? "close 3\n" : ""));
+    int expected = committed;
+    if (r.spaceReturns) {
+      // The session goes on: what it could not commit is committed now.
+      ASSERT_EQ(run("s.commit(); s.root.idx.set(6000, item(6000)); s.commit(); s.close();"), "");
+      expected += 4;  // the one that failed, the two on the full disk, one more
+    }
+    EXPECT_TRUE(objstore_test::fsck_file(path(file)).empty())
+        << objstore_test::describe(objstore_test::fsck_file(path(file)));
+    restart();
+    ASSERT_EQ(run(opener(file) +
+                  "const idx = s.root.idx;\n"
+                  "let whole = 0;\n"
+                  "for (const o of idx) whole += o.pad === String(o.i % 10).repeat(3000);\n"
+                  "print(idx.length, whole, idx.get(0).i, idx.get(" +
+                  std::to_string(committed - 1) +
+                  ").i);\n"
+                  "for (let i = 0; i < 20; i++) { idx.set(10000 + i, {i}); s.commit(); }\n"
+                  "s.close();\n"),
+              "");
+    EXPECT_EQ(out,
+              std::to_string(expected) + " " + std::to_string(expected) + " 0 " + std::to_string(committed - 1) + "\n");
+    const auto problems = objstore_test::fsck_file(path(file), {.all_reachable = true, .copies_equal = true});
+    EXPECT_TRUE(problems.empty()) << objstore_test::describe(problems);
+    clear();
+    ASSERT_EQ(run(opener(file) + "print(s.root.idx.length); s.close();"), "");
+    EXPECT_EQ(out, std::to_string(expected + 20) + "\n");
+  }
 }
 
 TEST_F(StorageModule, AnUntrustedContextCannotOpenFiles) {

@@ -52,6 +52,7 @@ dbStore::~dbStore() {
 }
 
 void dbStore::reportError(int code, const char* message) {
+  if (code == dbFileError) ++fileErrors;
   if (errorHandler) {
     errorHandler(code, message);
   } else {
@@ -84,11 +85,14 @@ void dbStore::criticalSection::done() {
   if (store.lockDepth != 1 || !store.collectionWanted) return;
   store.collectionWanted = false;
   if (!store.opened || store.collectionDone) return;
+  const uint64_t updates = store.pool.updateCount(), errors = store.fileErrors;
   try {
     store.runCollector();
   } catch (const dbException&) {
-    // Reported; the operation itself has completed.
+    // Reported; the operation itself has completed, the collection may not
+    // have.
     store.collectionDone = true;
+    if (store.fileErrors != errors && store.pool.updateCount() != updates) store.unfinished = true;
   }
 }
 
@@ -112,6 +116,7 @@ void dbStore::resetState() {
   ++epoch;
   opened = false;
   modified = false;
+  unfinished = headerInDoubt = indexCopyInDoubt = false;
   // Bits are only ever set below the handle count of the last session (the
   // map starts zeroed): clearing that part spares touching half a MiB.
   if (dirtyIndexMap) clearDirtyIndexMap(0, usedHandles);
@@ -148,6 +153,19 @@ void dbStore::writeHeader(const char* failure) {
   std::memset(headerPage, 0, dbPageSize);
   header.write(headerPage);
   if (file->write(0, headerPage, dbPageSize) != 0) raiseError(dbFileError, failure);
+}
+
+void dbStore::writeDirtyWord(uint32_t word, const char* failure) {
+  const uint32_t was = header.dirty;
+  header.dirty = word;
+  std::memset(headerPage, 0, dbPageSize);
+  header.write(headerPage);
+  if (file->write(0, headerPage, dbPageSize) == 0) return;
+  // The header as it was goes back: a write that failed part way may have
+  // left a torn one.
+  header.dirty = was;
+  if (!writeHeaderDurably()) headerFailed();
+  raiseError(dbFileError, failure);
 }
 
 // --- opening ---------------------------------------------------------------
@@ -339,17 +357,17 @@ bool dbStore::openFile() {
       }
       if (status == dbFile::eof) return failOpen("Failed to read object index");
       if (!pool.open(file, committedRoot().fileSize)) return failOpen("Failed to allocate page pool");
-      if (header.dirty && !writable) return failOpen("Can not open dirty file in read only mode");
       if (header.commitPages > 0) {
         const listCheck pages = checkCommitPages();
         if (pages == dbListBad) return failOpen("Header of database file is corrupted");
         if (pages == dbListBroken) {
           // The last commit did not reach the disk whole: the state before
-          // it, the header's other root, is the committed one. The header
-          // says so on the disk at once (its other root left as it was), so
-          // that no later crash takes the broken commit's pages for whole.
+          // it, the header's other root, is the committed one, for a
+          // reading open as for a writing one. A writing open says so on
+          // the disk at once (its other root left as it was), so that no
+          // later crash takes the broken commit's pages for whole; a reading
+          // one writes nothing and decides the same again next time.
           const dbRootRecord& before = header.root[curr ^ 1];
-          if (!writable) return failOpen("Can not open dirty file in read only mode");
           if (!headerIsValid(header, curr ^ 1) || before.indexCapacity != before.shadowIndexCapacity) {
             return failOpen("Header of database file is corrupted");
           }
@@ -357,8 +375,10 @@ bool dbStore::openFile() {
           header.rootIndex = curr;
           header.commitPages = 0;
           header.dirty = 1;
-          writeHeader("Failed to write header to the file");
-          if (file->flush() != 0) return failOpen("Failed to write header to the file");
+          if (writable) {
+            writeHeader("Failed to write header to the file");
+            if (file->flush() != 0) return failOpen("Failed to write header to the file");
+          }
           pool.close();
           if (!pool.open(file, committedRoot().fileSize)) return failOpen("Failed to allocate page pool");
         }
@@ -368,13 +388,17 @@ bool dbStore::openFile() {
       // index copies exchanged; after a crash the working index copy may
       // hold an unfinished transaction and is overwritten with the
       // committed one. The header itself stays dirty until a clean close.
+      // A reading open of a dirty file reads through the committed copy
+      // itself and so writes nothing.
       dbRootRecord& w = workingRoot();
       w = k;
-      w.indexPos = k.shadowIndexPos;
-      w.indexCapacity = k.shadowIndexCapacity;
-      w.shadowIndexPos = k.indexPos;
-      w.shadowIndexCapacity = k.indexCapacity;
-      if (header.dirty) {
+      if (writable || !header.dirty) {
+        w.indexPos = k.shadowIndexPos;
+        w.indexCapacity = k.shadowIndexCapacity;
+        w.shadowIndexPos = k.indexPos;
+        w.shadowIndexCapacity = k.indexCapacity;
+      }
+      if (header.dirty && writable) {
         const uint64_t bytes = (4 * uint64_t(k.handlesUsed) + dbPageSize - 1) & ~uint64_t(dbPageSize - 1);
         pool.copy(w.indexPos, k.indexPos, size_t(bytes));
       }
@@ -570,31 +594,49 @@ bool dbStore::loadDescriptors() {
 void dbStore::close() {
   criticalSection cs(*this);
   if (!checkOpened()) return;
-  bool refused = false;
   closeRefused = false;
-  if (modified && damaged && !repairing) {
+  if (writable && !rewriteHeader()) {
+    // Whichever header the disk holds names a whole state; nothing is
+    // written over it.
+    clearDescriptors();
+    opened = false;
+    ++epoch;
+    pool.close();
+    closeFile();
+    closeRefused = true;
+    reportError(dbFileError, writesRefusedMessage);
+    return;
+  }
+  const char* refused = nullptr;
+  if (modified && unfinished) {
+    // not written: the file keeps its last commit
+    rollback();
+    refused = unfinishedCommitRefused;
+  } else if (modified && damaged && !repairing) {
     // not written over what was found damaged: the file keeps its last
     // commit, and the caller hears of the refusal after the close
     rollback();
-    refused = true;
+    refused = damagedCommitRefused;
   } else if (modified) {
     commit();
+  }
+  if (writable && header.dirty == 1) {
+    // The working index copy is written whole before the header says the
+    // file is clean: a clean open takes the two copies for equal.
+    pool.flush();
+    header.commitPages = 0;
+    writeDirtyWord(0, "Failed to write header to the disk");
+    // Either word is sound on the disk once the copies are equal.
+    if (file->flush() != 0) raiseError(dbFileError, "Failed to write header to the disk");
   }
   clearDescriptors();
   opened = false;
   ++epoch;
-  if (header.dirty == 1) {
-    writeHeader("Failed to write header to the disk");
-    pool.flush();
-    header.dirty = 0;
-    header.commitPages = 0;
-    writeHeader("Failed to write header to the disk");
-  }
   pool.close();
   closeFile();
   if (refused) {
     closeRefused = true;
-    reportError(dbBadObject, damagedCommitRefused);
+    reportError(refused == damagedCommitRefused ? dbBadObject : dbFileError, refused);
   }
 }
 
@@ -630,13 +672,14 @@ void dbStore::storePos(oid_t oid, offs_t entry) {
 void dbStore::markFileDirty() {
   modified = true;
   if (header.dirty != 0) return;
+  if (!rewriteHeader()) raiseError(dbFileError, writesRefusedMessage);
   // The dirty word must be on disk before anything of the transaction is:
   // an open after a crash recovers only a file marked dirty.
-  header.dirty = 1;
+  writeDirtyWord(1, "Failed to write header to the file");
   try {
-    writeHeader("Failed to write header to the file");
     pool.flush();
   } catch (const dbException&) {
+    // Either word on the disk is sound; the next change writes it again.
     header.dirty = 0;
     throw;
   }

@@ -12,15 +12,19 @@
 // index. Nothing the committed state uses is written before commit: a record
 // or page that changes moves to new space (marked dbUncommittedFlag in the
 // working index), and so does every bitmap page that changes. Commit writes
-// all changed pages and switches rootIndex with one header write, flushing
-// once when the header can list the pages (and open checks them, going back
-// to the state before when they did not all reach the disk), else flushing
-// the pages before the switch (db_commit.cpp); rollback copies the committed
-// index over the working one. The header's dirty word is 1 from the first
-// change after opening until a clean close; opening a dirty file brings the
-// working state back to the committed one. Files of the first format (no
-// format word) open as they stand and get the current header at their first
-// change; a newer format is refused ("Database file has a newer format").
+// and flushes all changed pages, then switches rootIndex with one header
+// write and flush (db_commit.cpp); a commit that fails leaves the last
+// committed state whole, on the disk and in memory, and its transaction
+// open. Rollback copies the committed index over the working one. The
+// header's dirty word is 1 from the first change after opening until a
+// clean close; opening a dirty file brings the working state back to the
+// committed one (a read-only open reads the committed state and writes
+// nothing). Files written before may list the pages of their last commit
+// in the header; an open that finds those pages other than written goes
+// back to the header's other root, the same way whether it reads or
+// writes. Files of the first format (no format word) open as they stand
+// and get the current header at their first change; a newer format is
+// refused ("Database file has a newer format").
 //
 // Space is handed out by a first-fit scan over the bitmap (one bit per
 // 32-byte quantum, one bitmap page per MiB), and the collector frees records
@@ -33,15 +37,23 @@
 // bad descriptor, handle or record, 5 when the file cannot grow. Codes 3, 4
 // (for handles and records) and 5 are then thrown as dbException; a thrown
 // operation leaves the transaction part way, and the file keeps its last
-// committed state. Everything a file holds is checked before it is used: a
-// damaged or hostile file gives a failed open or code 4, never a read
-// outside the file.
+// committed state. A failure of the file (code 3) that cuts short an
+// operation that had begun to change the transaction leaves it unfinished:
+// commit then raises code 3 unfinishedCommitRefused, close rolls it back
+// (reporting the same) and a rollback ends it. A header write that failed,
+// and whose undoing failed too, leaves the header on the disk in doubt (it
+// may name either state, or be torn): the store writes nothing until it has
+// written and flushed its header again, which commit, close and the first
+// change try first (code 3, writesRefusedMessage, while that fails).
+// Everything a file holds is checked before it is used: a damaged or
+// hostile file gives a failed open or code 4, never a read outside the file.
 //
 // Every public operation but getRootObject takes the store's lock, a
 // recursive mutex, for its whole run.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <mutex>
 
 #include "engine/jsengine/storage/objstore/db_error.h"
@@ -129,6 +141,10 @@ class dbStore {
 
   bool isOpened() const { return opened; }
   bool isModified() const { return modified; }
+  // A failure of the file left the transaction unfinished (see above).
+  bool isUnfinished() const { return unfinished; }
+  // The header on the disk is in doubt; nothing is written (see above).
+  bool refusesWrites() const { return headerInDoubt; }
   const dbFileHeader& getHeader() const { return header; }
   uint32_t getUsedHandles() const { return usedHandles; }
   uint32_t getCommittedHandles() const { return committedHandles; }
@@ -166,21 +182,26 @@ class dbStore {
 
   // The lock of one operation. done() at the end of an operation that may
   // have asked for an automatic collection runs it when the operation is
-  // the outermost one.
+  // the outermost one. An outermost operation that a failure of the file
+  // unwinds after it changed pages leaves the transaction unfinished, unless
+  // it put the transaction back itself and said so with settle().
   class criticalSection {
    public:
-    explicit criticalSection(dbStore& s) : store(s) {
+    explicit criticalSection(dbStore& s) : store(s), unwinding(std::uncaught_exceptions()) {
       store.mutex.lock();
-      ++store.lockDepth;
+      if (store.lockDepth++ == 0) store.settleOperation();
     }
     ~criticalSection() {
+      if (store.lockDepth == 1 && std::uncaught_exceptions() > unwinding) store.operationCutShort();
       --store.lockDepth;
       store.mutex.unlock();
     }
     void done();
+    void settle() { store.settleOperation(); }
 
    private:
     dbStore& store;
+    int unwinding;
   };
 
   // --- Internal operations of the core, the collector and the index trees;
@@ -269,10 +290,31 @@ class dbStore {
   dbClassDescriptor* addDescriptor(oid_t oid, const uint8_t* record, uint32_t size);
   void dropDescriptorsAfter(oid_t oid);
   void writeHeader(const char* failure);
-  // Writes the changed pages and the switching header in one flush, the
-  // pages listed in it; false, having written nothing, when the commit
-  // cannot be listed (db_commit.cpp).
-  bool commitInOneFlush(uint32_t w);
+  // Writes the header and flushes the file; false when either failed.
+  bool writeHeaderDurably();
+  // Writes the header with the dirty word `word` (no flush). A failed write
+  // puts the header as it was back, flushed (the header is in doubt when
+  // that fails too), and raises code 3 with the failure's text.
+  void writeDirtyWord(uint32_t word, const char* failure);
+  // After a header write failed: the header is in doubt, nothing else is
+  // written. rewriteHeader writes it again when it is in doubt; false
+  // while that fails.
+  void headerFailed();
+  bool rewriteHeader();
+  // db_commit.cpp: the changes a commit makes to the working state before
+  // it writes, and their undoing when it could not write.
+  struct commitChanges;
+  void prepareCommit(commitChanges& changes);
+  void takeBackCommit(const commitChanges& changes);
+  // The outermost operation starts, or has put the transaction back after a
+  // failure: what it changes from here on is counted.
+  void settleOperation() {
+    operationUpdates = pool.updateCount();
+    operationFileErrors = fileErrors;
+  }
+  void operationCutShort() {
+    if (fileErrors != operationFileErrors && pool.updateCount() != operationUpdates) unfinished = true;
+  }
   // Adds the page at pos to a commit checksum, through the bitmap of root r;
   // false when that bitmap page is not a page of the file.
   bool commitPageHash(const dbRootRecord& r, offs_t pos, uint64_t& hash);
@@ -312,6 +354,15 @@ class dbStore {
   bool damaged = false;
   bool repairing = false;
   bool closeRefused = false;
+  bool unfinished = false;
+  bool headerInDoubt = false;
+  // The working index copy may differ from the committed one anywhere: a
+  // commit's copy of it was cut short.
+  bool indexCopyInDoubt = false;
+  // Failures of the file reported (code 3), and the counts of the running
+  // outermost operation when it began.
+  uint64_t fileErrors = 0;
+  uint64_t operationUpdates = 0, operationFileErrors = 0;
   uint32_t curr = 0;
   uint32_t usedHandles = 0;
   uint32_t committedHandles = 0;
