@@ -72,13 +72,6 @@ struct StorageArrays : storage_script_test {
     JS_FreeValue(ctx, v);
     return st;
   }
-  void bind(const char* name, const std::shared_ptr<objstore_test::fault_disk>& disk) {
-    JSValue s = js_storage_open_file(ctx, new objstore_test::fault_file(disk), true);
-    ASSERT_FALSE(JS_IsException(s));
-    JSValue global = JS_GetGlobalObject(ctx);
-    JS_SetPropertyStr(ctx, global, name, s);
-    JS_FreeValue(ctx, global);
-  }
   // The first field's name of a record.
   static std::string firstField(const std::string& file, oid_t handle) {
     dbStore* db = objstore_open_store(file.c_str(), 0, quietHandler, false);
@@ -107,7 +100,7 @@ TEST_F(StorageArrays, ACommitWritesTheSameWhateverTheArrayHolds) {
   // read again for a push.
   auto bytesOfOnePush = [this](int held, uint64_t& loads) {
     auto disk = std::make_shared<objstore_test::fault_disk>();
-    bind("s", disk);
+    bind_storage("s", disk);
     EXPECT_EQ(run("globalThis.note = i => ({text: 'n'.repeat(200), i});\n"
                   "s.root = {notes: []};\n"
                   "for (let i = 0; i < " +

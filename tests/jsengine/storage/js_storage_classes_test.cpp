@@ -17,6 +17,7 @@
 #include "engine/jsengine/storage/js_storage.h"
 #include "tests/support/objstore_fault_file.h"
 #include "tests/support/objstore_fsck.h"
+#include "tests/support/objstore_helpers.h"
 #include "tests/support/storage_fixture.h"
 
 extern char** environ;
@@ -106,7 +107,9 @@ TEST_F(StorageModule, IndexSetGetAndDelete) {
             "no key to delete\n");
   EXPECT_EQ(err,
             "Storage error: 4 - 'Type of the key doesn't match index type'\n"
-            "Storage error: 4 - 'Associated object should be specified to perform remove from non-unique index'\n");
+            "Storage error: 4 - 'Associated object should be specified to perform remove from non-unique index'\n"
+            "Storage: 1 record not reachable from the root freed\n")
+      << "b, in no index any more, goes at the close";
 }
 
 TEST_F(StorageModule, KeysOfEachTypeAndSelectedRanges) {
@@ -135,17 +138,79 @@ TEST_F(StorageModule, KeysOfEachTypeAndSelectedRanges) {
   EXPECT_EQ(err, "");
 }
 
-TEST_F(StorageModule, IndexesNotReachedFromTheRootGoAtTheNextWritableOpen) {
+TEST_F(StorageModule, IndexesNotReachedFromTheRootGoAtCloseOrAtTheNextWritableOpen) {
   ASSERT_EQ(run(opener("gc.db") + "const kept = s.createIndex('string'), lost = s.createIndex('string');\n"
                                   "kept.set('a', {v: 1}); lost.set('b', {v: 2});\n"
                                   "s.root = {kept};\n"
                                   "s.close();\n"),
             "");
-  EXPECT_EQ(err, "");
-  ASSERT_EQ(run(opener("gc.db") + "print(s.root.kept.get('a').v); s.close();"), "");
-  EXPECT_EQ(out, "1\n");
   EXPECT_EQ(err, "Storage: 2 records not reachable from the root freed\n") << "the lost index and its object";
   EXPECT_TRUE(objstore_test::fsck_file(path("gc.db"), {.all_reachable = true, .copies_equal = true}).empty());
+  clear();
+  ASSERT_EQ(run(opener("gc.db") + "print(s.root.kept.get('a').v); s.close();"), "");
+  EXPECT_EQ(out, "1\n");
+  EXPECT_EQ(err, "");
+  // A file whose writer left records no root reaches (a session that never
+  // closed, an engine that did not collect): the next writable open frees
+  // them.
+  {
+    auto db = objstore_test::make_store();
+    ASSERT_TRUE(db->open(path("gc.db").c_str(), dbFile::no_buffering));
+    for (int i = 0; i < 3; ++i)
+      objstore_test::record_builder("Object").integer("i", i).store(*db, db->allocateHandle());
+    db->close();
+  }
+  clear();
+  ASSERT_EQ(run(opener("gc.db") + "print(s.root.kept.get('a').v); s.close();"), "");
+  EXPECT_EQ(out, "1\n");
+  EXPECT_EQ(err, "Storage: 3 records not reachable from the root freed\n");
+  EXPECT_TRUE(objstore_test::fsck_file(path("gc.db"), {.all_reachable = true, .copies_equal = true}).empty());
+}
+
+TEST_F(StorageModule, CompactGivesTheFreeSpaceBackAndKeepsEverythingReachedOrHeld) {
+  // A storage grown big, then mostly emptied: compact() answers the file's
+  // new size and the file has it; the values left, an index and an object
+  // only the script holds come back whole after a reopen.
+  ASSERT_EQ(run(opener("c.db") + "s.root = {list: [], byKey: s.createIndex('integer')};\n"
+                                 "for (let i = 0; i < 400; i++) {\n"
+                                 "  const o = {i, pad: String(i % 10).repeat(2000)};\n"
+                                 "  s.root.list.push(o); s.root.byKey.set(i, o);\n"
+                                 "}\n"
+                                 "s.commit();\n"
+                                 "globalThis.held = s.root.list[399];\n"
+                                 "s.root.list = s.root.list.slice(0, 20);\n"
+                                 "for (let i = 20; i < 400; i++) s.root.byKey.delete(i);\n"
+                                 "s.commit();\n"),
+            "");
+  const uint64_t before = objstore_test::read_file(path("c.db")).size();
+  ASSERT_EQ(run("print(s.compact());"), "");
+  const uint64_t after = objstore_test::read_file(path("c.db")).size();
+  EXPECT_EQ(out, std::to_string(after) + "\n");
+  EXPECT_LT(after, before / 4) << before;
+  clear();
+  ASSERT_EQ(run("s.root.back = held; globalThis.held = undefined; s.close();\n"
+                "try { s.compact(); } catch (e) { print(e.name, e.message); }\n"),
+            "");
+  EXPECT_EQ(out, "TypeError Storage is closed\n");
+  EXPECT_EQ(err.find("error"), std::string::npos) << err;
+  const auto problems = objstore_test::fsck_file(path("c.db"), {.all_reachable = true, .copies_equal = true});
+  EXPECT_TRUE(problems.empty()) << objstore_test::describe(problems);
+  clear();
+  ASSERT_EQ(run(opener("c.db") +
+                "const r = s.root;\n"
+                "print(r.list.length, r.list.every((o, i) => o.i === i && o.pad === String(i % 10).repeat(2000)),\n"
+                "      r.byKey.length, r.byKey.get(19) === r.list[19], r.back.i, r.back.pad === '9'.repeat(2000));\n"
+                "s.close();\n"),
+            "");
+  EXPECT_EQ(out, "20 true 20 true 399 true\n");
+  EXPECT_EQ(err, "");
+  // A storage open for reading gives nothing back and writes nothing.
+  const std::vector<uint8_t> bytes = objstore_test::read_file(path("c.db"));
+  clear();
+  ASSERT_EQ(run(opener("c.db", "false") + "try { s.compact(); } catch (e) { print(e.code, e.message); } s.close();"),
+            "");
+  EXPECT_EQ(out, "3 Database opened for reading only\n");
+  EXPECT_EQ(objstore_test::read_file(path("c.db")), bytes);
 }
 
 TEST_F(StorageModule, IteratorsStopSafelyAfterChangesAndClose) {
@@ -185,11 +250,7 @@ TEST_F(StorageModule, RegisterClassWantsAConstructor) {
 
 TEST_F(StorageModule, CommitOnAFullDiskRaisesAndKeepsTheLastCommit) {
   auto disk = std::make_shared<objstore_test::fault_disk>();
-  JSValue st = js_storage_open_file(ctx, new objstore_test::fault_file(disk), true);
-  ASSERT_FALSE(JS_IsException(st));
-  JSValue global = JS_GetGlobalObject(ctx);
-  JS_SetPropertyStr(ctx, global, "s", st);
-  JS_FreeValue(ctx, global);
+  bind_storage("s", disk);
   ASSERT_EQ(run("s.root = {v: 1}; s.commit();"), "");
   disk->fail_write_at = disk->writes;  // ENOSPC from here on
   ASSERT_EQ(run("s.root.v = 2;\n"
@@ -200,10 +261,7 @@ TEST_F(StorageModule, CommitOnAFullDiskRaisesAndKeepsTheLastCommit) {
   EXPECT_NE(err.find("Storage error: 3 - "), std::string::npos);
   objstore_test::image left = disk->durable;
   auto again = std::make_shared<objstore_test::fault_disk>(left);
-  JSValue reopened = js_storage_open_file(ctx, new objstore_test::fault_file(again), true);
-  global = JS_GetGlobalObject(ctx);
-  JS_SetPropertyStr(ctx, global, "s2", reopened);
-  JS_FreeValue(ctx, global);
+  bind_storage("s2", again);
   clear();
   ASSERT_EQ(run("print(s2.root.v); s2.close();"), "");
   EXPECT_EQ(out, "1\n");

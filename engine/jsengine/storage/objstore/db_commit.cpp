@@ -213,6 +213,10 @@ void dbStore::commit() {
   kr.rootOid = wr.rootOid;
   kr.classChain = wr.classChain;
   kr.handlesUsed = U;
+  // The new working copy's other copy is the new committed one, also when
+  // the working copy moved in the transaction.
+  kr.shadowIndexPos = wr.indexPos;
+  kr.shadowIndexCapacity = wr.indexCapacity;
   curr = w;
   committedHandles = U;
   modified = false;
@@ -223,6 +227,7 @@ void dbStore::commit() {
   // Allocations of the commit itself start no collection; the count carries
   // over and asks again at the next allocation.
   collectionWanted = false;
+  committedSinceCollection = true;
 
   // 7. Bring the new working index up to date. The commit is durable
   //    whatever happens here; a copy cut short leaves the working index in
@@ -251,6 +256,18 @@ void dbStore::commit() {
     // Reported. Not thrown: the caller's commit has reached the disk.
     unfinished = modified = true;
     cs.settle();
+  }
+  // The live size after a collection, for the next one's threshold (a
+  // failure to read it keeps the one before). The count of bytes allocated
+  // starts again from here: what this commit released was the garbage the
+  // collection found, and counting it off would put off the next one.
+  if (measureLiveAtCommit) {
+    measureLiveAtCommit = false;
+    allocatedSinceCollection = 0;
+    try {
+      liveBytes = usedBytes();
+    } catch (const dbException&) {
+    }
   }
 }
 

@@ -26,6 +26,9 @@ inline constexpr const char* damagedCommitRefused = "Damaged records found: comm
 // operation of the transaction short (code 3; db_store.h).
 inline constexpr const char* unfinishedCommitRefused = "A failed write left the transaction unfinished: commit refused";
 
+// The text of a change refused by a store opened for reading (code 3).
+inline constexpr const char* readOnlyMessage = "Database opened for reading only";
+
 // The text of every write refused while the header on the disk is in doubt
 // after a failed header write (code 3; db_store.h).
 inline constexpr const char* writesRefusedMessage = "Database header could not be written: nothing more is written";

@@ -174,6 +174,20 @@ uint32_t dbPagePool::recycleDirty(uint32_t i) {
   raise(dbFileError, writesRefused ? writesRefusedMessage : "Failed to write page");
 }
 
+void dbPagePool::truncate(uint64_t newSize) {
+  for (uint32_t i = hdr[0].next; i != 0;) {
+    const uint32_t next = hdr[i].next;
+    if (hdr[i].address >= newSize && !(hdr[i].state & dbPageHeader::psDirty)) {
+      unchain(i);
+      unlink(i);
+      hdr[i].next = freeHeaders;
+      freeHeaders = i;
+    }
+    i = next;
+  }
+  if (newSize < size) size = newSize;
+}
+
 uint8_t* dbPagePool::get(offs_t addr) { return find(addr, 0); }
 
 uint8_t* dbPagePool::getForUpdate(offs_t addr) {

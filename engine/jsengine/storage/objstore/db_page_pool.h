@@ -83,6 +83,9 @@ class dbPagePool {
   void allowWrites() { writesRefused = false; }
 
   uint64_t fileSize() const { return size; }
+  // The file was cut at newSize: the clean unpinned pages past it leave
+  // the pool, and pages from there on start as zeros again.
+  void truncate(uint64_t newSize);
   uint32_t dirtyCount() const { return nDirty; }
   // The position of dirty page j (j below dirtyCount(); in no order).
   offs_t dirtyAddress(uint32_t j) const { return hdr[dirtyPages[j]].address; }

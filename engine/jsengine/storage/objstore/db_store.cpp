@@ -108,6 +108,8 @@ void dbStore::resetAllocator() {
   reservations.clear();
   collectThreshold = 0;
   allocatedSinceCollection = 0;
+  autoCollect = measureLiveAtCommit = committedSinceCollection = false;
+  liveBytes = 0;
   collectionDone = false;
   collectionWanted = false;
 }
@@ -595,6 +597,22 @@ void dbStore::close() {
   criticalSection cs(*this);
   if (!checkOpened()) return;
   closeRefused = false;
+  const char* refused = nullptr;
+  if (writable && rewriteHeader()) {
+    if (modified && unfinished) {
+      // not written: the file keeps its last commit
+      rollback();
+      refused = unfinishedCommitRefused;
+    } else if (modified && damaged && !repairing) {
+      // not written over what was found damaged: the file keeps its last
+      // commit, and the caller hears of the refusal after the close
+      rollback();
+      refused = damagedCommitRefused;
+    } else if (modified) {
+      commit();
+    }
+    if (!refused) compactIfMostlyFree();
+  }
   if (writable && !rewriteHeader()) {
     // Whichever header the disk holds names a whole state; nothing is
     // written over it.
@@ -606,19 +624,6 @@ void dbStore::close() {
     closeRefused = true;
     reportError(dbFileError, writesRefusedMessage);
     return;
-  }
-  const char* refused = nullptr;
-  if (modified && unfinished) {
-    // not written: the file keeps its last commit
-    rollback();
-    refused = unfinishedCommitRefused;
-  } else if (modified && damaged && !repairing) {
-    // not written over what was found damaged: the file keeps its last
-    // commit, and the caller hears of the refusal after the close
-    rollback();
-    refused = damagedCommitRefused;
-  } else if (modified) {
-    commit();
   }
   if (writable && header.dirty == 1) {
     // The working index copy is written whole before the header says the
@@ -670,6 +675,7 @@ void dbStore::storePos(oid_t oid, offs_t entry) {
 }
 
 void dbStore::markFileDirty() {
+  if (!writable) raiseError(dbFileError, readOnlyMessage);
   modified = true;
   if (header.dirty != 0) return;
   if (!rewriteHeader()) raiseError(dbFileError, writesRefusedMessage);
@@ -950,4 +956,31 @@ uint32_t dbStore::collectGarbage() {
 void dbStore::setCollectThreshold(int64_t bytes) {
   criticalSection cs(*this);
   collectThreshold = bytes;
+}
+
+uint32_t dbStore::collectAtClose() {
+  criticalSection cs(*this);
+  if (!checkOpened() || !autoCollect || damaged || !committedSinceCollection) return 0;
+  uint32_t freed = 0;
+  try {
+    if (!collectionDone) freed = runCollector();
+    if (modified) commit();
+  } catch (const dbException&) {
+    // Reported; the last commit stands.
+    if (modified) rollback();
+    return 0;
+  }
+  return freed;
+}
+
+void dbStore::setAutoCollect(bool on) {
+  criticalSection cs(*this);
+  autoCollect = on;
+  if (on && opened) liveBytes = usedBytes();
+}
+
+void dbStore::setHeldHandles(heldHandlesFn fn, void* arg) {
+  criticalSection cs(*this);
+  heldHandles = fn;
+  heldArg = arg;
 }

@@ -27,9 +27,12 @@
 // refused ("Database file has a newer format").
 //
 // Space is handed out by a first-fit scan over the bitmap (one bit per
-// 32-byte quantum, one bitmap page per MiB), and the collector frees records
-// that the root object no longer reaches. Both live in their own files
-// (db_allocator.cpp, db_collector.cpp), as do commit and rollback
+// 32-byte quantum, one bitmap page per MiB), the collector frees records
+// that neither the root object nor a handle the application holds reaches
+// (by itself as the store allocates, with setAutoCollect), and compaction
+// moves what lies near the end of the file into free space before it and
+// cuts the file. They live in their own files (db_allocator.cpp,
+// db_collector.cpp, db_compactor.cpp), as do commit and rollback
 // (db_commit.cpp) and the index-tree pages (db_tree_pages.cpp).
 //
 // Errors are reported through the error handler (db_error.h): code 1 when
@@ -132,12 +135,36 @@ class dbStore {
   oid_t getRootObject() const;
   void setRootObject(oid_t oid);
   // Frees the records that neither the committed nor the working state
-  // reaches from its root; effective with the next commit. Does nothing when
-  // a collection already ran in the open transaction. Answers the records
-  // (indexes included) it freed.
+  // reaches from its root, nor a handle the application holds; effective
+  // with the next commit. Does nothing when a collection already ran in the
+  // open transaction. Answers the records (indexes included) it freed.
   uint32_t collectGarbage();
-  // Bytes allocated after which a collection runs by itself (0: never).
+  // Bytes allocated after which a collection runs by itself (0: never, or
+  // as setAutoCollect says).
   void setCollectThreshold(int64_t bytes);
+  // With no threshold set, a collection runs by itself once the bytes
+  // allocated since the last one pass a quarter of the bytes in use after
+  // it (at least dbLeastAutoCollect), and before the file grows: garbage
+  // stays a fraction of the live size. Meant with setHeldHandles.
+  void setAutoCollect(bool on);
+  // The handles the application holds, which every collection keeps with
+  // what they reach: fn(arg, hold, sink) calls hold(sink, handle) for each.
+  typedef void (*heldHandlesFn)(void* arg, void (*hold)(void* sink, oid_t handle), void* sink);
+  void setHeldHandles(heldHandlesFn fn, void* arg);
+  // With automatic collections, the last one, for an application about to
+  // close that holds nothing any more: when a commit came after the last
+  // collection, a collection and its commit (a failure rolls it back,
+  // reported). Answers the records freed.
+  uint32_t collectAtClose();
+  // Commits what is pending, then moves what lies past the space in use
+  // into free space before it and cuts the file to the new used size
+  // (db_compactor.cpp); answers that size. Each step is a commit: a failure
+  // raises (code 3) and leaves the last commit.
+  uint64_t compact();
+  // Bytes in use (bitmap bits set) in the working state, and the end of
+  // the last quantum in use.
+  uint64_t usedBytes();
+  uint64_t usedEnd();
 
   bool isOpened() const { return opened; }
   bool isModified() const { return modified; }
@@ -230,8 +257,10 @@ class dbStore {
   void clearDirtyIndexMap(uint32_t fromWord, uint32_t handles);
   dbPagePool& getPool() { return pool; }
 
-  // Allocator (db_allocator.cpp).
-  offs_t allocate(uint32_t size, oid_t oid = 0);
+  // Allocator (db_allocator.cpp). With `below` set, only a run that ends at
+  // or before it is taken, and 0 answered when there is none (the file
+  // does not grow); oid, when given, is the object moved there.
+  offs_t allocate(uint32_t size, oid_t oid = 0, offs_t below = 0);
   void release(offs_t pos, uint32_t size);
   void deferRelease(offs_t pos, uint32_t size);
   void extendUsedSize(uint64_t end);
@@ -338,6 +367,14 @@ class dbStore {
 
   // db_collector.cpp; answers the records freed.
   uint32_t runCollector();
+  // The threshold now in force (0: none).
+  int64_t collectionThreshold() const;
+
+  // db_compactor.cpp: the moves, the cut, and the compaction close makes.
+  // Moves what lies past target down; false when nothing moved.
+  bool moveDown(uint64_t target);
+  bool cutEnd();
+  void compactIfMostlyFree();
 
   // Configuration.
   bool writable;
@@ -382,6 +419,16 @@ class dbStore {
   tool::array<reservation> reservations;
   int64_t collectThreshold = 0;
   int64_t allocatedSinceCollection = 0;
+  bool autoCollect = false;
+  // Bytes in use after the last collection's frees (usedBytes), and whether
+  // the next commit is to measure them.
+  uint64_t liveBytes = 0;
+  bool measureLiveAtCommit = false;
+  // A commit came after the last collection: there may be garbage it saw
+  // still reachable.
+  bool committedSinceCollection = false;
+  heldHandlesFn heldHandles = nullptr;
+  void* heldArg = nullptr;
   bool collectionDone = false;
   bool collectionWanted = false;
 
@@ -391,6 +438,13 @@ class dbStore {
   std::recursive_mutex mutex;
   int lockDepth = 0;
 };
+
+// The least threshold of an automatic collection, and the least free space
+// a close compacts.
+constexpr int64_t dbLeastAutoCollect = 32 << 10;
+constexpr uint64_t dbLeastCompaction = 64 << 10;
+// The most passes (commits) a compaction moves objects in.
+constexpr int dbCompactionPasses = 4;
 
 // Size in words of the dirty index page map: one bit per index page of a
 // 32-bit handle space.

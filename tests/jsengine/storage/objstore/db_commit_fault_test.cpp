@@ -27,40 +27,11 @@
 #include "tests/support/objstore_fault_file.h"
 #include "tests/support/objstore_fsck.h"
 #include "tests/support/objstore_helpers.h"
+#include "tests/support/objstore_world.h"
 
 namespace {
 
 using namespace objstore_test;
-
-// What a committed state holds: the root, every record's body, and the
-// objects of the index in key order.
-struct world {
-  oid_t root = 0;
-  std::map<oid_t, std::vector<uint8_t>> records;
-  oid_t index = 0;
-  std::map<int32_t, oid_t> entries;
-};
-
-std::string differences(dbStore& s, const world& w) {
-  if (s.getRootObject() != w.root) return "root " + std::to_string(s.getRootObject());
-  try {
-    for (const auto& [h, body] : w.records) {
-      if (load_body(s, h) != body) return "record " + std::to_string(h);
-    }
-  } catch (const dbException& e) {
-    return e.getMsg();
-  }
-  if (w.index) {
-    oid_t* found = nullptr;
-    const uint32_t n =
-        objstore_index_find(&s, w.index, objstore_integer_type, nullptr, 0, true, nullptr, 0, true, &found);
-    std::vector<oid_t> got(found, found + n), want;
-    objstore_index_free_found(&s, found, n);
-    for (const auto& [key, object] : w.entries) want.push_back(object);
-    if (got != want) return "index holds " + std::to_string(got.size()) + " of " + std::to_string(want.size());
-  }
-  return "";
-}
 
 // One kind of commit: a state built and committed first, then the
 // transaction under test, each applied to the store and to the model.
@@ -70,25 +41,8 @@ struct commit_kind {
   std::function<void(dbStore&, world&)> base, change;
 };
 
-oid_t putRecord(dbStore& s, world& w, oid_t h, const std::string& text, oid_t ref = 0) {
-  if (!h) h = s.allocateHandle();
-  record_builder r("item");
-  r.text("t", text);
-  if (ref) r.ref("r", ref);
-  r.store(s, h);
-  w.records[h] = r.body();
-  return h;
-}
-
-void insert(dbStore& s, world& w, int32_t key, oid_t object) {
-  if (!objstore_index_insert(&s, w.index, &key, objstore_integer_type, 4, object, true)) {
-    throw dbException(dbFileError, "insert failed");
-  }
-  w.entries[key] = object;
-}
-
 void rootOnly(dbStore& s, world& w) {
-  w.root = putRecord(s, w, 0, "root");
+  w.root = put_record(s, w, 0, "root");
   s.setRootObject(w.root);
 }
 
@@ -98,122 +52,63 @@ const std::vector<commit_kind>& kinds() {
        [](dbStore& s, world& w) {
          oid_t last = 0;
          for (int i = 0; i < 30; ++i)
-           last = putRecord(s, w, 0, "object " + std::to_string(i) + std::string(i * 20, 'o'), last);
+           last = put_record(s, w, 0, "object " + std::to_string(i) + std::string(i * 20, 'o'), last);
          w.root = last;
          s.setRootObject(last);
        },
        [](dbStore& s, world& w) {
          std::vector<oid_t> handles;
          for (const auto& [h, body] : w.records) handles.push_back(h);
-         for (int i : {2, 9, 17, 25, 29}) putRecord(s, w, handles[i], "rewritten " + std::to_string(i));
+         for (int i : {2, 9, 17, 25, 29}) put_record(s, w, handles[i], "rewritten " + std::to_string(i));
          for (int i : {4, 12, 20}) {
            s.freeObject(handles[i]);
            w.records.erase(handles[i]);
          }
          oid_t last = handles[29];
          for (int i = 0; i < 8; ++i)
-           last = putRecord(s, w, 0, "new " + std::to_string(i) + std::string(300, 'n'), last);
+           last = put_record(s, w, 0, "new " + std::to_string(i) + std::string(300, 'n'), last);
          w.root = last;
          s.setRootObject(last);
        }},
       {"index pages", 64,
        [](dbStore& s, world& w) {
-         const oid_t target = putRecord(s, w, 0, "indexed");
+         const oid_t target = put_record(s, w, 0, "indexed");
          w.root = target;
          s.setRootObject(target);
          w.index = objstore_index_create(&s, objstore_integer_type, true);
-         for (int32_t k = 0; k < 600; k += 2) insert(s, w, k, target);
+         for (int32_t k = 0; k < 600; k += 2) insert_entry(s, w, k, target);
        },
        [](dbStore& s, world& w) {
          const oid_t target = w.root;
          // Keys between the old ones split the leaves; some go.
-         for (int32_t k = 1; k < 1200; k += 2) insert(s, w, k, target);
-         for (int32_t k = 100; k < 300; k += 4) {
-           if (!objstore_index_remove(&s, w.index, &k, objstore_integer_type, 4, 0)) {
-             throw dbException(dbFileError, "remove failed");
-           }
-           w.entries.erase(k);
-         }
+         for (int32_t k = 1; k < 1200; k += 2) insert_entry(s, w, k, target);
+         for (int32_t k = 100; k < 300; k += 4) remove_entry(s, w, k);
        }},
       {"values of many pages", 64,
        [](dbStore& s, world& w) {
-         w.root = putRecord(s, w, 0, std::string(20000, 'b'));
+         w.root = put_record(s, w, 0, std::string(20000, 'b'));
          s.setRootObject(w.root);
        },
        [](dbStore& s, world& w) {
-         const oid_t big = putRecord(s, w, 0, std::string(40000, 'c'));
-         putRecord(s, w, w.root, std::string(25000, 'd'), big);
+         const oid_t big = put_record(s, w, 0, std::string(40000, 'c'));
+         put_record(s, w, w.root, std::string(25000, 'd'), big);
        }},
       {"an index that grows", 64, rootOnly,
        [](dbStore& s, world& w) {
          // Past the 5120 entries of the least index: the commit needs a
          // second block of the new size.
          oid_t last = 0;
-         while (s.getUsedHandles() <= 5200) last = putRecord(s, w, 0, "h", last);
-         putRecord(s, w, w.root, "root", last);
+         while (s.getUsedHandles() <= 5200) last = put_record(s, w, 0, "h", last);
+         put_record(s, w, w.root, "root", last);
        }},
       {"a transaction larger than the pool", 8, rootOnly,
        [](dbStore& s, world& w) {
          oid_t last = 0;
-         for (int i = 0; i < 24; ++i) last = putRecord(s, w, 0, std::string(3000, char('a' + i % 26)), last);
-         putRecord(s, w, w.root, "root", last);
+         for (int i = 0; i < 24; ++i) last = put_record(s, w, 0, std::string(3000, char('a' + i % 26)), last);
+         put_record(s, w, w.root, "root", last);
        }},
   };
   return all;
-}
-
-// A failure armed on a disk, counted from the moment it is armed.
-struct fault {
-  enum mode_t { writeOnce, writesFrom, shortWrite, flushOnce, flushesFrom, full } mode;
-  uint64_t n;
-  void arm(fault_disk& d) const {
-    switch (mode) {
-      case writeOnce: d.fail_write_once = d.writes + n; break;
-      case writesFrom: d.fail_write_at = d.writes + n; break;
-      case shortWrite:
-        d.short_write_at = d.writes + n;
-        d.short_write_bytes = 100;
-        break;
-      case flushOnce: d.fail_flush_once = d.flushes + n; break;
-      case flushesFrom: d.fail_flush_at = d.flushes + n; break;
-      case full: d.capacity = d.current.length() + n * dbPageSize; break;
-    }
-  }
-  std::string text() const {
-    static const char* names[] = {"write", "writes from", "short write", "flush", "flushes from", "full past pages"};
-    return std::string(names[mode]) + " " + std::to_string(n);
-  }
-};
-
-// An image opens, reading and writing alike, at one of the states allowed,
-// whole; answers which.
-int expectOpensAt(const image& img, const std::vector<const world*>& allowed) {
-  const auto problems = fsck(img);
-  EXPECT_TRUE(problems.empty()) << describe(problems);
-  int at = -1;
-  for (bool writable : {false, true}) {
-    errors().clear();
-    auto d = std::make_shared<fault_disk>(img);
-    dbStore s(writable, record_error, 64, 524288, 100);
-    if (!s.open(new fault_file(d), 0)) {
-      ADD_FAILURE() << "does not open: " << error_text();
-      return -1;
-    }
-    std::string why;
-    int found = -1;
-    for (size_t i = 0; i < allowed.size() && found < 0; ++i) {
-      const std::string d = differences(s, *allowed[i]);
-      if (d.empty()) found = int(i);
-      why += (why.empty() ? "" : "; ") + d;
-    }
-    EXPECT_GE(found, 0) << (writable ? "writing" : "reading") << " open: " << why;
-    if (at >= 0) EXPECT_EQ(found, at) << "a reading and a writing open differ";
-    at = found;
-    s.close();
-    EXPECT_TRUE(errors().empty()) << error_text();
-    if (!writable) EXPECT_TRUE(d->log.empty()) << "a reading open wrote";
-  }
-  return at;
 }
 
 TEST(DbCommitFault, AFailedCommitKeepsTheLastCommitWholeAndTheSessionGoesOnWhenTheDiskWorksAgain) {
@@ -246,18 +141,10 @@ TEST(DbCommitFault, AFailedCommitKeepsTheLastCommitWholeAndTheSessionGoesOnWhenT
       writes = d->writes - w0;
       flushes = d->flushes - f0;
       s->close();
-      ASSERT_EQ(expectOpensAt(d->durable, {&after}), 0);
+      ASSERT_EQ(expect_opens_at(d->durable, {&after}), 0);
     }
-    std::vector<fault> faults;
-    for (uint64_t n = 0; n < writes; ++n) {
-      for (fault::mode_t m : {fault::writeOnce, fault::writesFrom, fault::shortWrite}) faults.push_back({m, n});
-    }
-    for (uint64_t n = 0; n < flushes; ++n) {
-      for (fault::mode_t m : {fault::flushOnce, fault::flushesFrom}) faults.push_back({m, n});
-    }
-    for (uint64_t n = 0; n < 12; ++n) faults.push_back({fault::full, n});
     int failedCommits = 0;
-    for (const fault& f : faults) {
+    for (const fault& f : fault::every(writes, flushes, 12)) {
       SCOPED_TRACE(f.text());
       errors().clear();
       auto d = std::make_shared<fault_disk>(start);
@@ -286,8 +173,8 @@ TEST(DbCommitFault, AFailedCommitKeepsTheLastCommitWholeAndTheSessionGoesOnWhenT
       if (committed) allowed = {&after};
       if (inDoubt) allowed = {&before, &after};
       const image durable = d->durable, current = d->current;
-      expectOpensAt(durable, allowed);
-      expectOpensAt(current, allowed);
+      expect_opens_at(durable, allowed);
+      expect_opens_at(current, allowed);
 
       // The disk works again.
       d->heal();
@@ -301,11 +188,11 @@ TEST(DbCommitFault, AFailedCommitKeepsTheLastCommitWholeAndTheSessionGoesOnWhenT
       if (!committed) s->commit();
       EXPECT_FALSE(s->refusesWrites());
       world later = after;
-      putRecord(*s, later, 0, "after the failure", later.root);
+      put_record(*s, later, 0, "after the failure", later.root);
       s->commit();
       s->close();
       const std::vector<const world*> end{&later};
-      expectOpensAt(d->durable, end);
+      expect_opens_at(d->durable, end);
       const auto problems = fsck(d->durable, {.copies_equal = true});
       EXPECT_TRUE(problems.empty()) << describe(problems);
       EXPECT_TRUE(d->violations.empty()) << d->violations[0];
