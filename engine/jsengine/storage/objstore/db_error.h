@@ -24,7 +24,8 @@ inline constexpr const char* damagedCommitRefused = "Damaged records found: comm
 
 // The text of a commit refused because a failed read, write or flush cut an
 // operation of the transaction short (code 3; db_store.h).
-inline constexpr const char* unfinishedCommitRefused = "A failed write left the transaction unfinished: commit refused";
+inline constexpr const char* unfinishedCommitRefused =
+    "A failure of the file left the transaction unfinished: commit refused";
 
 // The text of a change refused by a store opened for reading (code 3).
 inline constexpr const char* readOnlyMessage = "Database opened for reading only";
