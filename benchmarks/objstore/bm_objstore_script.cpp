@@ -7,11 +7,15 @@
 //
 // Space: notes of 200 characters pushed onto a list and committed one at a
 // time (3,000), then the file's size against the same notes written in
-// one go and against SQLite's file (a row per note, committed singly).
+// one go and against SQLite's file (a row per note, committed singly). Then
+// one object of 100,000 characters replaced and committed 500 times: the
+// file while the storage is open and after it closed, against SQLite's
+// after as many updates of one row.
 #include <sys/stat.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "benchmarks/objstore/bm_objstore.h"
 #include "engine/jsengine/storage/js_storage.h"
@@ -238,5 +242,54 @@ int bm_space_phases(const bm_options& o) {
   std::fflush(stdout);
   std::remove(grown.c_str());
   std::remove(fresh.c_str());
+
+  // One big object replaced at every commit.
+  const size_t times = o.n(500) < 10 ? 10 : o.n(500);
+  const std::string replaced = o.base + ".replaced.db";
+  std::remove(replaced.c_str());
+  js.run("globalThis.TIMES = " + std::to_string(times) + ";\nglobalThis.REPLACED = '" + replaced +
+         "';\nglobalThis.big = i => ({i, text: String(i % 10).repeat(100000)});\n");
+  for (bm_sqlite* p : {&journal, &wal}) {
+    p->exec("CREATE TABLE big(id INTEGER PRIMARY KEY, text TEXT)");
+    p->exec("INSERT INTO big(id, text) VALUES(1, '')");
+  }
+  std::vector<std::string> bigTexts;
+  for (char c = '0'; c <= '9'; ++c) bigTexts.emplace_back(100000, c);
+  uint64_t open = 0;
+  bm_run("one object replaced at every commit (commits/s)",
+         {
+             {"replace 100,000 characters, commit", times,
+              [&](int i) {
+                if (i == 0) {
+                  js.run(
+                      "import {open} from '@storage';\n"
+                      "globalThis.r = open(REPLACED);\n"
+                      "r.root = {big: big(-1)};\n"
+                      "r.commit();\n"
+                      "for (let i = 0; i < TIMES; i++) { r.root.big = big(i); r.commit(); }\n");
+                  open = file_bytes(replaced);
+                  js.run("r.close();\n");
+                  return;
+                }
+                bm_sqlite& p = i == 1 ? journal : wal;
+                sqlite3_stmt* up = p.prepare("UPDATE big SET text = ? WHERE id = 1");
+                for (size_t k = 0; k < times; ++k) {
+                  const std::string& t = bigTexts[k % 10];
+                  sqlite3_bind_text(up, 1, t.data(), int(t.size()), SQLITE_STATIC);
+                  bm_sqlite::step(up);
+                }
+              }},
+         });
+  wal.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  const double closed = double(file_bytes(replaced));
+  const double bigJournal = double(file_bytes(journalPath)), bigWal = double(file_bytes(walPath));
+  std::printf("\n%-40s %12s %14s %12s %10s %8s\n", "file after the replacements (bytes)", "ours", "sqlite-journal",
+              "sqlite-wal", "vs journal", "vs wal");
+  std::printf("%-40s %12.0f %14s %12s\n", (std::to_string(times) + " replacements, storage open").c_str(), double(open),
+              "", "");
+  std::printf("%-40s %12.0f %14.0f %12.0f %9.2fx %7.2fx\n", "after the close", closed, bigJournal, bigWal,
+              closed / bigJournal, closed / bigWal);
+  std::fflush(stdout);
+  std::remove(replaced.c_str());
   return 0;
 }

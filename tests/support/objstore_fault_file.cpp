@@ -122,15 +122,37 @@ void fault_disk::check_fence(uint64_t pos, const uint8_t* buf, size_t n) {
   }
 }
 
-int fault_disk::write(uint64_t pos, const uint8_t* buf, size_t n) {
-  if (writes++ >= fail_write_at) return fail_status;
+void fault_disk::lay_down(uint64_t pos, const uint8_t* buf, size_t n) {
+  if (n == 0) return;
   const uint32_t initBefore = current.le32(8);
   check_fence(pos, buf, n);
   current.write(pos, buf, n);
-  unflushed.push_back({pos, std::vector<uint8_t>(buf, buf + n)});
-  log.push_back({false, unflushed.back()});
+  if (keep_log) {
+    unflushed.push_back({pos, std::vector<uint8_t>(buf, buf + n)});
+    log.push_back({false, unflushed.back()});
+  }
   if (pos < 92 && current.le32(8) == 1 && initBefore != 1) arm_fence();
+}
+
+int fault_disk::write(uint64_t pos, const uint8_t* buf, size_t n) {
+  const uint64_t number = writes++;
+  if (number >= fail_write_at || number == fail_write_once) return fail_status;
+  if (number == short_write_at) {
+    lay_down(pos, buf, std::min(n, short_write_bytes));
+    return fail_status;
+  }
+  if (pos + n > capacity) {
+    lay_down(pos, buf, pos < capacity ? size_t(capacity - pos) : 0);
+    return 28;  // ENOSPC
+  }
+  lay_down(pos, buf, n);
   return 0;
+}
+
+void fault_disk::heal() {
+  fail_write_at = fail_flush_at = fail_read_at = UINT64_MAX;
+  fail_write_once = fail_flush_once = short_write_at = UINT64_MAX;
+  capacity = UINT64_MAX;
 }
 
 int fault_disk::read(uint64_t pos, uint8_t* buf, size_t n) const {
@@ -140,13 +162,14 @@ int fault_disk::read(uint64_t pos, uint8_t* buf, size_t n) const {
 }
 
 int fault_disk::flush() {
-  if (flushes++ >= fail_flush_at) return fail_status;
+  const uint64_t number = flushes++;
+  if (number >= fail_flush_at || number == fail_flush_once) return fail_status;
   durable = current;
   unflushed.clear();
   // A switch is durable now: the state it left may be overwritten from here.
   if (rearm_at_flush) arm_fence();
   rearm_at_flush = false;
-  log.push_back({true, {}});
+  if (keep_log) log.push_back({true, {}});
   return 0;
 }
 

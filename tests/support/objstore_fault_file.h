@@ -70,11 +70,24 @@ class fault_disk {
   std::vector<event> log;  // every write and completed flush, in order
 
   // Failure injection: from write number fail_write_at on (counting writes
-  // only), writes answer fail_status; flushes and reads likewise.
+  // only), writes answer fail_status; flushes and reads likewise. The write
+  // numbered fail_write_once (the flush numbered fail_flush_once) fails
+  // alone. The write numbered short_write_at lays down only its first
+  // short_write_bytes bytes and then fails, as a transfer cut short by a
+  // full disk does. A write that reaches past `capacity` lays down what lies
+  // below it and fails with ENOSPC: a disk (or a file size limit) that is
+  // full, where writes inside the space already taken still succeed.
   uint64_t writes = 0, flushes = 0;
   mutable uint64_t reads = 0;
   uint64_t fail_write_at = UINT64_MAX, fail_flush_at = UINT64_MAX, fail_read_at = UINT64_MAX;
+  uint64_t fail_write_once = UINT64_MAX, fail_flush_once = UINT64_MAX;
+  uint64_t short_write_at = UINT64_MAX;
+  size_t short_write_bytes = 512;
+  uint64_t capacity = UINT64_MAX;
   int fail_status = 28;  // ENOSPC
+  // Off: no event log and no write list are kept (long workloads whose
+  // crash points nobody replays).
+  bool keep_log = true;
 
   // The write fence; violations are kept as text for the test to show.
   bool fence_enabled = true;
@@ -85,9 +98,12 @@ class fault_disk {
   int flush();
 
   void arm_fence();
+  // Clears every failure injection.
+  void heal();
 
  private:
   void check_fence(uint64_t pos, const uint8_t* buf, size_t n);
+  void lay_down(uint64_t pos, const uint8_t* buf, size_t n);
   std::vector<std::pair<uint64_t, uint64_t>> extents;
   bool rearm_at_flush = false;
 };

@@ -70,6 +70,15 @@ void storage_script_test::restart() {
   open_context();
 }
 
+void storage_script_test::bind_storage(const char* name, const std::shared_ptr<objstore_test::fault_disk>& disk,
+                                       size_t poolBytes) {
+  JSValue s = js_storage_open_file(ctx, new objstore_test::fault_file(disk), true, poolBytes);
+  ASSERT_FALSE(JS_IsException(s)) << "the storage does not open";
+  JSValue global = JS_GetGlobalObject(ctx);
+  JS_SetPropertyStr(ctx, global, name, s);
+  JS_FreeValue(ctx, global);
+}
+
 std::string storage_script_test::run(const std::string& module_text) {
   std::string error;
   err += capture_stderr([&] { error = run_module(ctx, module_text); });

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/jsengine/dvjs_engine.h"
+#include "tests/support/objstore_fault_file.h"
 #include "tests/support/objstore_helpers.h"
 
 namespace storage_test {
@@ -24,6 +26,9 @@ class storage_script_test : public ::testing::Test {
   std::string run(const std::string& module_text);
   // Makes a fresh runtime and context, as a new run of a program would.
   void restart();
+  // Opens a writable storage over a memory disk (a page pool of poolBytes;
+  // 0: the default) as the global `name`; an open that fails fails the test.
+  void bind_storage(const char* name, const std::shared_ptr<objstore_test::fault_disk>& disk, size_t poolBytes = 0);
 
   // What print() wrote, and what went to the standard error stream, since
   // the last clear.

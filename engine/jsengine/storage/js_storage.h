@@ -7,17 +7,25 @@
 //   const byName = s.createIndex("string", true);
 //   s.root.byName = byName;             // an index lives when the root reaches it
 //   byName.set("ann", { age: 31 });
-//   s.commit();  s.close();
+//   s.commit();
+//   s.compact();                        // free space back; answers the size
+//   s.close();
 //
 // Objects are loaded when a script first touches them and written back at
 // commit (or when they become a root or an index entry); a closed storage
-// detaches its objects. A storage that is garbage collected is committed
-// and closed without running script. Failures of commit and close raise an
-// Error carrying the database's code and message, and so does a stored
-// object whose record cannot be read, at every use (code 4, "Bad object
-// record" for damage); other database failures print "Storage error: %d -
-// '%s'" to the standard error stream and the call answers its failure
-// value. A storage that met damage refuses to commit over it ("Damaged
+// detaches its objects. Records that neither the root nor a live object of
+// the script reaches are freed as the storage writes, and at close (which
+// says how many: "Storage: %u records not reachable from the root freed"),
+// so the file stays near its live size; compact(), and a close that finds
+// most of the file free, give the free space back to the system. A storage
+// that is garbage collected is committed and closed without running script.
+// Failures of commit, compact and close raise an Error carrying the
+// database's code and message (code 3 for the file: a full disk fails the
+// commit and keeps the transaction, which a later commit writes once there
+// is room), and so does a stored object whose record cannot be read, at
+// every use (code 4, "Bad object record" for damage); other database
+// failures print "Storage error: %d - '%s'" to the standard error stream
+// and the call answers its failure value. A storage that met damage refuses to commit over it ("Damaged
 // records found: commit refused"; its close keeps the last commit) until
 // the script, having replaced what it lost, commits with
 // `commit({repair: true})`.

@@ -80,6 +80,13 @@ bool checkIdle(JSContext* ctx, js_storage* s) {
   return false;
 }
 
+// Says how many records a collection at open or close freed, since an
+// index never hung on the root is among them.
+void reportFreed(uint32_t freed) {
+  if (freed)
+    std::fprintf(stderr, "Storage: %u record%s not reachable from the root freed\n", freed, freed == 1 ? "" : "s");
+}
+
 // Closes a storage: its objects are written and detached, the database
 // committed and closed, the record freed. Answers false when writing or
 // the database failed (the file then keeps its last committed state); a
@@ -101,6 +108,8 @@ int closeStorage(JSContext* ctx, JSValueConst obj, js_storage* s, js_store_mode 
   // go back to the last commit
   if (!clean || !save) objstore_rollback_store(s->db);
   clean = objstore_commit_store(s->db) && clean;
+  // Nothing is held any more: what the root does not reach goes now.
+  if (clean) reportFreed(objstore_collect_at_close(s->db));
   clean = objstore_close_store(s->db) && clean;
   s->db = nullptr;
   objstore_hash_free(s->handles);
@@ -176,6 +185,24 @@ JSValue storageCommit(JSContext* ctx, JSValueConst self, int argc, JSValueConst*
   // An object that could not be written keeps the transaction open.
   if (swept != 0 || !objstore_commit_store(s->db)) return throwLastError(ctx, "Failed to commit the storage");
   return JS_UNDEFINED;
+}
+
+// compact(): commits, frees what no root and no live object reaches, and
+// gives the file's free space back; answers the file's size in bytes.
+JSValue storageCompact(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
+  js_storage* s = storageOf(ctx, self);
+  if (!s || !checkIdle(ctx, s)) return JS_EXCEPTION;
+  errorScope errors;
+  const int swept = js_commit_sweep(ctx, s, js_store_script);
+  if (swept == -1) return JS_EXCEPTION;
+  if (swept != 0 || !objstore_commit_store(s->db)) return throwLastError(ctx, "Failed to commit the storage");
+  // The garbage first: compaction moves what it finds and frees nothing.
+  objstore_collect_garbage(s->db);
+  uint64_t size = 0;
+  if (errors.failed() || !objstore_commit_store(s->db) || !objstore_compact_store(s->db, &size)) {
+    return throwLastError(ctx, "Failed to compact the storage");
+  }
+  return JS_NewFloat64(ctx, double(size));
 }
 
 JSValue storageRegisterClass(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
@@ -514,6 +541,7 @@ const JSCFunctionListEntry storageProto[] = {
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Storage", JS_PROP_CONFIGURABLE),
     JS_CFUNC_DEF("close", 1, storageClose),
     JS_CFUNC_DEF("commit", 0, storageCommit),
+    JS_CFUNC_DEF("compact", 0, storageCompact),
     JS_CFUNC_DEF("createIndex", 2, storageCreateIndex),
     JS_CFUNC_DEF("registerClass", 1, storageRegisterClass),
     JS_CGETSET_DEF("root", storageGetRoot, storageSetRoot),
@@ -579,6 +607,23 @@ bool registerClasses(JSContext* ctx) {
   return true;
 }
 
+// The handles a storage's live objects hold: a collection keeps them, for
+// the script may link any of them in again.
+void heldHandles(void* arg, void (*hold)(void* sink, oid_t handle), void* sink) {
+  struct visit {
+    void (*hold)(void*, oid_t);
+    void* sink;
+  } v{hold, sink};
+  objstore_hash_visit(
+      static_cast<js_storage*>(arg)->handles,
+      [](const void* key, size_t, void*, void* a) {
+        oid_t handle;
+        std::memcpy(&handle, key, sizeof handle);
+        static_cast<visit*>(a)->hold(static_cast<visit*>(a)->sink, handle);
+      },
+      &v);
+}
+
 JSValue newStorage(JSContext* ctx, dbStore* db, bool writable) {
   if (!db) return throwLastError(ctx, "Failed to open the storage");
   if (!registerClasses(ctx)) {
@@ -587,11 +632,7 @@ JSValue newStorage(JSContext* ctx, dbStore* db, bool writable) {
   }
   // Records that the root no longer reaches go with the next commit; say
   // how many, since an index never hung on the root is among them.
-  if (writable) {
-    if (const uint32_t freed = objstore_collect_garbage(db)) {
-      std::fprintf(stderr, "Storage: %u record%s not reachable from the root freed\n", freed, freed == 1 ? "" : "s");
-    }
-  }
+  if (writable) reportFreed(objstore_collect_garbage(db));
   JSValue obj = JS_NewObjectClass(ctx, int(storageClass));
   if (JS_IsException(obj)) {
     objstore_close_store(db);
@@ -603,6 +644,9 @@ JSValue newStorage(JSContext* ctx, dbStore* db, bool writable) {
   s->handles = objstore_hash_create();
   s->self = obj;
   JS_SetOpaque(obj, s);
+  // Records that become unreachable go within the session too, as the
+  // storage writes.
+  if (writable) objstore_set_auto_collect(db, heldHandles, s);
   if (const oid_t root = objstore_root_handle(db)) {
     s->root = js_object_for_handle(ctx, s, root, objstore_record_type(db, root));
   }

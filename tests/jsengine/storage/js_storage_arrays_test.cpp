@@ -72,13 +72,6 @@ struct StorageArrays : storage_script_test {
     JS_FreeValue(ctx, v);
     return st;
   }
-  void bind(const char* name, const std::shared_ptr<objstore_test::fault_disk>& disk) {
-    JSValue s = js_storage_open_file(ctx, new objstore_test::fault_file(disk), true);
-    ASSERT_FALSE(JS_IsException(s));
-    JSValue global = JS_GetGlobalObject(ctx);
-    JS_SetPropertyStr(ctx, global, name, s);
-    JS_FreeValue(ctx, global);
-  }
   // The first field's name of a record.
   static std::string firstField(const std::string& file, oid_t handle) {
     dbStore* db = objstore_open_store(file.c_str(), 0, quietHandler, false);
@@ -103,10 +96,11 @@ struct StorageArrays : storage_script_test {
 TEST_F(StorageArrays, ACommitWritesTheSameWhateverTheArrayHolds) {
   // The notes pattern: one object pushed and committed at a time. What one
   // such commit writes (bytes through the file) must not follow the list's
-  // length, it flushes once, and the list is not read again for a push.
+  // length, it flushes its pages and then its header, and the list is not
+  // read again for a push.
   auto bytesOfOnePush = [this](int held, uint64_t& loads) {
     auto disk = std::make_shared<objstore_test::fault_disk>();
-    bind("s", disk);
+    bind_storage("s", disk);
     EXPECT_EQ(run("globalThis.note = i => ({text: 'n'.repeat(200), i});\n"
                   "s.root = {notes: []};\n"
                   "for (let i = 0; i < " +
@@ -126,8 +120,8 @@ TEST_F(StorageArrays, ACommitWritesTheSameWhateverTheArrayHolds) {
       bytes += disk->log[i].write.data.size();
       flushes += disk->log[i].flush;
     }
-    // The pages and the switching header reach the disk in one flush.
-    EXPECT_EQ(flushes, 1) << "with " << held << " notes";
+    // The pages, then the switching header, each made durable.
+    EXPECT_EQ(flushes, 2) << "with " << held << " notes";
     EXPECT_EQ(run("s.close();"), "");
     const auto problems = objstore_test::fsck(disk->durable, {.copies_equal = true});
     EXPECT_TRUE(problems.empty()) << objstore_test::describe(problems);

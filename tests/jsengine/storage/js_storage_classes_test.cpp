@@ -3,7 +3,9 @@
 // scripts, and a round trip across a fresh process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "engine/jsengine/storage/js_storage.h"
 #include "tests/support/objstore_fault_file.h"
 #include "tests/support/objstore_fsck.h"
+#include "tests/support/objstore_helpers.h"
 #include "tests/support/storage_fixture.h"
 
 extern char** environ;
@@ -104,7 +107,9 @@ TEST_F(StorageModule, IndexSetGetAndDelete) {
             "no key to delete\n");
   EXPECT_EQ(err,
             "Storage error: 4 - 'Type of the key doesn't match index type'\n"
-            "Storage error: 4 - 'Associated object should be specified to perform remove from non-unique index'\n");
+            "Storage error: 4 - 'Associated object should be specified to perform remove from non-unique index'\n"
+            "Storage: 1 record not reachable from the root freed\n")
+      << "b, in no index any more, goes at the close";
 }
 
 TEST_F(StorageModule, KeysOfEachTypeAndSelectedRanges) {
@@ -133,17 +138,79 @@ TEST_F(StorageModule, KeysOfEachTypeAndSelectedRanges) {
   EXPECT_EQ(err, "");
 }
 
-TEST_F(StorageModule, IndexesNotReachedFromTheRootGoAtTheNextWritableOpen) {
+TEST_F(StorageModule, IndexesNotReachedFromTheRootGoAtCloseOrAtTheNextWritableOpen) {
   ASSERT_EQ(run(opener("gc.db") + "const kept = s.createIndex('string'), lost = s.createIndex('string');\n"
                                   "kept.set('a', {v: 1}); lost.set('b', {v: 2});\n"
                                   "s.root = {kept};\n"
                                   "s.close();\n"),
             "");
-  EXPECT_EQ(err, "");
-  ASSERT_EQ(run(opener("gc.db") + "print(s.root.kept.get('a').v); s.close();"), "");
-  EXPECT_EQ(out, "1\n");
   EXPECT_EQ(err, "Storage: 2 records not reachable from the root freed\n") << "the lost index and its object";
   EXPECT_TRUE(objstore_test::fsck_file(path("gc.db"), {.all_reachable = true, .copies_equal = true}).empty());
+  clear();
+  ASSERT_EQ(run(opener("gc.db") + "print(s.root.kept.get('a').v); s.close();"), "");
+  EXPECT_EQ(out, "1\n");
+  EXPECT_EQ(err, "");
+  // A file whose writer left records no root reaches (a session that never
+  // closed, an engine that did not collect): the next writable open frees
+  // them.
+  {
+    auto db = objstore_test::make_store();
+    ASSERT_TRUE(db->open(path("gc.db").c_str(), dbFile::no_buffering));
+    for (int i = 0; i < 3; ++i)
+      objstore_test::record_builder("Object").integer("i", i).store(*db, db->allocateHandle());
+    db->close();
+  }
+  clear();
+  ASSERT_EQ(run(opener("gc.db") + "print(s.root.kept.get('a').v); s.close();"), "");
+  EXPECT_EQ(out, "1\n");
+  EXPECT_EQ(err, "Storage: 3 records not reachable from the root freed\n");
+  EXPECT_TRUE(objstore_test::fsck_file(path("gc.db"), {.all_reachable = true, .copies_equal = true}).empty());
+}
+
+TEST_F(StorageModule, CompactGivesTheFreeSpaceBackAndKeepsEverythingReachedOrHeld) {
+  // A storage grown big, then mostly emptied: compact() answers the file's
+  // new size and the file has it; the values left, an index and an object
+  // only the script holds come back whole after a reopen.
+  ASSERT_EQ(run(opener("c.db") + "s.root = {list: [], byKey: s.createIndex('integer')};\n"
+                                 "for (let i = 0; i < 400; i++) {\n"
+                                 "  const o = {i, pad: String(i % 10).repeat(2000)};\n"
+                                 "  s.root.list.push(o); s.root.byKey.set(i, o);\n"
+                                 "}\n"
+                                 "s.commit();\n"
+                                 "globalThis.held = s.root.list[399];\n"
+                                 "s.root.list = s.root.list.slice(0, 20);\n"
+                                 "for (let i = 20; i < 400; i++) s.root.byKey.delete(i);\n"
+                                 "s.commit();\n"),
+            "");
+  const uint64_t before = objstore_test::read_file(path("c.db")).size();
+  ASSERT_EQ(run("print(s.compact());"), "");
+  const uint64_t after = objstore_test::read_file(path("c.db")).size();
+  EXPECT_EQ(out, std::to_string(after) + "\n");
+  EXPECT_LT(after, before / 4) << before;
+  clear();
+  ASSERT_EQ(run("s.root.back = held; globalThis.held = undefined; s.close();\n"
+                "try { s.compact(); } catch (e) { print(e.name, e.message); }\n"),
+            "");
+  EXPECT_EQ(out, "TypeError Storage is closed\n");
+  EXPECT_EQ(err.find("error"), std::string::npos) << err;
+  const auto problems = objstore_test::fsck_file(path("c.db"), {.all_reachable = true, .copies_equal = true});
+  EXPECT_TRUE(problems.empty()) << objstore_test::describe(problems);
+  clear();
+  ASSERT_EQ(run(opener("c.db") +
+                "const r = s.root;\n"
+                "print(r.list.length, r.list.every((o, i) => o.i === i && o.pad === String(i % 10).repeat(2000)),\n"
+                "      r.byKey.length, r.byKey.get(19) === r.list[19], r.back.i, r.back.pad === '9'.repeat(2000));\n"
+                "s.close();\n"),
+            "");
+  EXPECT_EQ(out, "20 true 20 true 399 true\n");
+  EXPECT_EQ(err, "");
+  // A storage open for reading gives nothing back and writes nothing.
+  const std::vector<uint8_t> bytes = objstore_test::read_file(path("c.db"));
+  clear();
+  ASSERT_EQ(run(opener("c.db", "false") + "try { s.compact(); } catch (e) { print(e.code, e.message); } s.close();"),
+            "");
+  EXPECT_EQ(out, "3 Database opened for reading only\n");
+  EXPECT_EQ(objstore_test::read_file(path("c.db")), bytes);
 }
 
 TEST_F(StorageModule, IteratorsStopSafelyAfterChangesAndClose) {
@@ -183,11 +250,7 @@ TEST_F(StorageModule, RegisterClassWantsAConstructor) {
 
 TEST_F(StorageModule, CommitOnAFullDiskRaisesAndKeepsTheLastCommit) {
   auto disk = std::make_shared<objstore_test::fault_disk>();
-  JSValue st = js_storage_open_file(ctx, new objstore_test::fault_file(disk), true);
-  ASSERT_FALSE(JS_IsException(st));
-  JSValue global = JS_GetGlobalObject(ctx);
-  JS_SetPropertyStr(ctx, global, "s", st);
-  JS_FreeValue(ctx, global);
+  bind_storage("s", disk);
   ASSERT_EQ(run("s.root = {v: 1}; s.commit();"), "");
   disk->fail_write_at = disk->writes;  // ENOSPC from here on
   ASSERT_EQ(run("s.root.v = 2;\n"
@@ -198,13 +261,95 @@ TEST_F(StorageModule, CommitOnAFullDiskRaisesAndKeepsTheLastCommit) {
   EXPECT_NE(err.find("Storage error: 3 - "), std::string::npos);
   objstore_test::image left = disk->durable;
   auto again = std::make_shared<objstore_test::fault_disk>(left);
-  JSValue reopened = js_storage_open_file(ctx, new objstore_test::fault_file(again), true);
-  global = JS_GetGlobalObject(ctx);
-  JS_SetPropertyStr(ctx, global, "s2", reopened);
-  JS_FreeValue(ctx, global);
+  bind_storage("s2", again);
   clear();
   ASSERT_EQ(run("print(s2.root.v); s2.close();"), "");
   EXPECT_EQ(out, "1\n");
+}
+
+TEST_F(StorageModule, AFileSizeLimitFailsOneCommitAndLosesNothingCommitted) {
+  // A script commits one indexed object per transaction into a file the
+  // process may not grow past a limit (a full disk, as the system tells
+  // it: EFBIG, SIGXFSZ ignored). The commit that reaches the limit raises;
+  // later ones on the full disk too. Then the session ends (closed, left to
+  // the collector) or the space comes back within it. The next open finds
+  // every committed entry and value, the file passes fsck, and twenty more
+  // transactions go through.
+  struct row {
+    const char* what;
+    rlim_t limit;
+    const char* end;  // the rest of the session, under the limit
+    bool spaceReturns;
+  };
+  const row rows[] = {
+      {"closed", 320 << 10, "try { s.close(); } catch (e) { print('close', e.code); }\n", false},
+      {"left to the collector", 384 << 10, "globalThis.s = undefined; gc();\n", false},
+      {"space comes back", 448 << 10, "", true},
+  };
+  struct sigaction ignore = {}, saved = {};
+  ignore.sa_handler = SIG_IGN;
+  rlimit limit = {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlim_t soft = limit.rlim_cur;
+  int n = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string file = "full" + std::to_string(n++) + ".db";
+    restart();
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
+    limit.rlim_cur = r.limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::string failure = run(opener(file) +
+                              "s.root = {idx: s.createIndex('integer')}; s.commit();\n"
+                              "globalThis.item = i => ({i, pad: String(i % 10).repeat(3000)});\n"
+                              "let ok = 0, failed;\n"
+                              "for (let i = 0; i < 2000 && !failed; i++) {\n"
+                              "  s.root.idx.set(i, item(i));\n"
+                              "  try { s.commit(); ok++; } catch (e) { failed = e; }\n"
+                              "}\n"
+                              "print(ok, failed.code, failed.message);\n"
+                              "for (let j = 0; j < 2; j++) {\n"
+                              "  s.root.idx.set(5000 + j, item(j));\n"
+                              "  try { s.commit(); print('committed on a full disk'); } catch (e) { print(e.code); }\n"
+                              "}\n" +
+                              r.end);
+    const std::string said = out;
+    if (!r.spaceReturns) restart();  // the session's end, under the limit
+    limit.rlim_cur = soft;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    ASSERT_EQ(sigaction(SIGXFSZ, &saved, nullptr), 0);
+    ASSERT_EQ(failure, "");
+    const int committed = std::atoi(said.c_str());
+    ASSERT_GT(committed, 10) << said;
+    EXPECT_EQ(said.substr(said.find(' ')),
+              " 3 Failed to write page\n3\n3\n" + std::string(r.end[0] == 't' ? "close 3\n" : ""));
+    int expected = committed;
+    if (r.spaceReturns) {
+      // The session goes on: what it could not commit is committed now.
+      ASSERT_EQ(run("s.commit(); s.root.idx.set(6000, item(6000)); s.commit(); s.close();"), "");
+      expected += 4;  // the one that failed, the two on the full disk, one more
+    }
+    EXPECT_TRUE(objstore_test::fsck_file(path(file)).empty())
+        << objstore_test::describe(objstore_test::fsck_file(path(file)));
+    restart();
+    ASSERT_EQ(run(opener(file) +
+                  "const idx = s.root.idx;\n"
+                  "let whole = 0;\n"
+                  "for (const o of idx) whole += o.pad === String(o.i % 10).repeat(3000);\n"
+                  "print(idx.length, whole, idx.get(0).i, idx.get(" +
+                  std::to_string(committed - 1) +
+                  ").i);\n"
+                  "for (let i = 0; i < 20; i++) { idx.set(10000 + i, {i}); s.commit(); }\n"
+                  "s.close();\n"),
+              "");
+    EXPECT_EQ(out,
+              std::to_string(expected) + " " + std::to_string(expected) + " 0 " + std::to_string(committed - 1) + "\n");
+    const auto problems = objstore_test::fsck_file(path(file), {.all_reachable = true, .copies_equal = true});
+    EXPECT_TRUE(problems.empty()) << objstore_test::describe(problems);
+    clear();
+    ASSERT_EQ(run(opener(file) + "print(s.root.idx.length); s.close();"), "");
+    EXPECT_EQ(out, std::to_string(expected + 20) + "\n");
+  }
 }
 
 TEST_F(StorageModule, AnUntrustedContextCannotOpenFiles) {

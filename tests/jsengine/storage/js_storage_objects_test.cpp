@@ -197,15 +197,8 @@ TEST_F(StorageObjects, NotesCommittedOneAtATimeKeepTheFileNearItsLiveSize) {
   const int notes = 1000;
   auto grownDisk = std::make_shared<objstore_test::fault_disk>(),
        freshDisk = std::make_shared<objstore_test::fault_disk>();
-  auto bind = [this](const char* name, const std::shared_ptr<objstore_test::fault_disk>& disk) {
-    JSValue s = js_storage_open_file(ctx, new objstore_test::fault_file(disk), true);
-    ASSERT_FALSE(JS_IsException(s));
-    JSValue global = JS_GetGlobalObject(ctx);
-    JS_SetPropertyStr(ctx, global, name, s);
-    JS_FreeValue(ctx, global);
-  };
-  bind("s", grownDisk);
-  bind("f", freshDisk);
+  bind_storage("s", grownDisk);
+  bind_storage("f", freshDisk);
   ASSERT_EQ(run("globalThis.N = " + std::to_string(notes) + ";\n" +
                 "globalThis.note = i => ({text: 'n'.repeat(200), i});\n"
                 "s.root = {notes: []};\n"
@@ -223,12 +216,77 @@ TEST_F(StorageObjects, NotesCommittedOneAtATimeKeepTheFileNearItsLiveSize) {
 
   restart();
   auto again = std::make_shared<objstore_test::fault_disk>(grownDisk->durable);
-  bind("s", again);
+  bind_storage("s", again);
   ASSERT_EQ(run("const n = s.root.notes;\n"
                 "print(n.length, n.every((o, i) => o.i === i && o.text === 'n'.repeat(200)));\n"
                 "s.close();\n"),
             "");
   EXPECT_EQ(out, std::to_string(notes) + " true\n");
+}
+
+TEST_F(StorageObjects, AnObjectReplacedTenThousandTimesKeepsTheFileWithinTwiceItsLiveSize) {
+  // Each commit hangs a new object of 2,000 characters on the root in place
+  // of the last one. What nothing reaches any more is freed within the
+  // session and its space serves the commits after, so the file (whose
+  // length only grows while the storage is open) never passes twice the
+  // size of the same data written once; the close leaves no garbage for the
+  // next open.
+  const int times = 10000;
+  auto grownDisk = std::make_shared<objstore_test::fault_disk>(),
+       freshDisk = std::make_shared<objstore_test::fault_disk>();
+  grownDisk->keep_log = freshDisk->keep_log = false;
+  bind_storage("s", grownDisk);
+  bind_storage("f", freshDisk);
+  ASSERT_EQ(run("globalThis.item = i => ({i, text: String(i % 10).repeat(2000)});\n"
+                "s.root = {name: 'replaced', item: item(-1)};\n"
+                "s.commit();\n"
+                "for (let i = 0; i < " +
+                std::to_string(times) +
+                "; i++) { s.root.item = item(i); s.commit(); }\n"
+                "f.root = {name: 'replaced', item: item(" +
+                std::to_string(times - 1) +
+                ")};\n"
+                "f.close();\n"),
+            "");
+  const uint64_t grown = grownDisk->current.length(), fresh = freshDisk->durable.length();
+  EXPECT_LE(grown, 2 * fresh) << "after " << times << " commits " << grown << " bytes, written at once " << fresh;
+  ASSERT_EQ(run("s.close();"), "");
+  const auto problems = objstore_test::fsck(grownDisk->durable, {.all_reachable = true, .copies_equal = true});
+  EXPECT_TRUE(problems.empty()) << objstore_test::describe(problems);
+  EXPECT_EQ(err.find("error"), std::string::npos) << err;
+
+  restart();
+  auto again = std::make_shared<objstore_test::fault_disk>(grownDisk->durable);
+  bind_storage("s", again);
+  ASSERT_EQ(run("print(s.root.item.i, s.root.item.text === String(" + std::to_string((times - 1) % 10) +
+                ").repeat(2000)); s.close();"),
+            "");
+  EXPECT_EQ(out, std::to_string(times - 1) + " true\n");
+  EXPECT_EQ(err, "") << "nothing left for the next open to free";
+}
+
+TEST_F(StorageObjects, AnObjectOnlyTheScriptHoldsOutlivesTheCollectionsAndCanBeLinkedAgain) {
+  // A collection runs as the storage writes; an object the root no longer
+  // reaches but a script variable holds is kept with what it reaches, so
+  // that linking it in again stores a reference to a whole record.
+  auto disk = std::make_shared<objstore_test::fault_disk>();
+  bind_storage("s", disk);
+  ASSERT_EQ(run("s.root = {kept: {name: 'kept', child: {deep: 'x'.repeat(500)}}}; s.commit();\n"
+                "globalThis.held = s.root.kept;\n"
+                "s.root.kept = null; s.commit();\n"
+                "for (let i = 0; i < 300; i++) { s.root.filler = {text: 'f'.repeat(3000), i}; s.commit(); }\n"
+                "s.root.back = held; s.commit();\n"
+                "globalThis.held = undefined;\n"
+                "s.close();\n"),
+            "");
+  EXPECT_EQ(err.find("error"), std::string::npos) << err;
+  restart();
+  auto again = std::make_shared<objstore_test::fault_disk>(disk->durable);
+  bind_storage("s", again);
+  ASSERT_EQ(run("print(s.root.back.name, s.root.back.child.deep.length, s.root.filler.i); s.close();"), "");
+  EXPECT_EQ(out, "kept 500 299\n");
+  EXPECT_EQ(err, "");
+  EXPECT_LT(disk->durable.length(), 300u * 3000 / 4) << "the fillers' space was used again";
 }
 
 TEST_F(StorageObjects, RegisteredClassesComeBackWithTheirPrototype) {
@@ -287,13 +345,7 @@ TEST_F(StorageObjects, AWriteTheDatabaseRefusesKeepsTheObject) {
   // A small pool over a disk that refuses writes: writing records evicts
   // changed pages, and their writes fail.
   auto disk = std::make_shared<objstore_test::fault_disk>();
-  {
-    JSValue s = js_storage_open_file(ctx, new objstore_test::fault_file(disk), true, 16 * 4096);
-    ASSERT_FALSE(JS_IsException(s));
-    JSValue global = JS_GetGlobalObject(ctx);
-    JS_SetPropertyStr(ctx, global, "s", s);
-    JS_FreeValue(ctx, global);
-  }
+  bind_storage("s", disk, 16 * 4096);
   ASSERT_EQ(run("s.root = {before: 1}; s.commit();"), "");
   disk->fail_write_at = disk->writes;
   ASSERT_EQ(run("globalThis.kids = [];\n"
@@ -310,10 +362,7 @@ TEST_F(StorageObjects, AWriteTheDatabaseRefusesKeepsTheObject) {
   EXPECT_EQ(out.substr(0, out.find(' ')), "Failed");
   // The file keeps its last committed state.
   auto again = std::make_shared<objstore_test::fault_disk>(disk->durable);
-  JSValue s = js_storage_open_file(ctx, new objstore_test::fault_file(again), true);
-  JSValue global = JS_GetGlobalObject(ctx);
-  JS_SetPropertyStr(ctx, global, "s2", s);
-  JS_FreeValue(ctx, global);
+  bind_storage("s2", again);
   EXPECT_EQ(text("JSON.stringify(s2.root)"), "{\"before\":1}");
   ASSERT_EQ(run("s2.close();"), "");
 }

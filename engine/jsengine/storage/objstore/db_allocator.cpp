@@ -319,34 +319,71 @@ offs_t dbStore::extend(uint32_t n, uint32_t S, uint32_t holes, uint64_t firstFre
   return pos;
 }
 
-offs_t dbStore::allocate(uint32_t size, oid_t oid) {
+int64_t dbStore::collectionThreshold() const {
+  if (collectThreshold != 0 || !autoCollect) return collectThreshold;
+  const int64_t share = int64_t(liveBytes / 4);
+  return share > dbLeastAutoCollect ? share : dbLeastAutoCollect;
+}
+
+offs_t dbStore::allocate(uint32_t size, oid_t oid, offs_t below) {
   markFileDirty();
   const uint64_t rounded = dbRoundToQuantum(size ? size : 1);
   if (rounded > UINT32_MAX - dbPageSize) raiseError(dbOutOfMemory, "Out of memory");
   const uint32_t S = uint32_t(rounded), n = S / dbAllocationQuantum;
-  allocatedSinceCollection += S;
+  // A move to lower space is no growth: it counts for no collection.
+  const int64_t threshold = below ? 0 : collectionThreshold();
+  if (!below) allocatedSinceCollection += S;
   // A collection never runs in the middle of an operation, where a handle
   // may be half written; it runs when the outermost operation ends.
-  if (collectThreshold != 0 && allocatedSinceCollection > collectThreshold && !collectionDone) {
-    collectionWanted = true;
-  }
+  if (threshold != 0 && allocatedSinceCollection > threshold && !collectionDone) collectionWanted = true;
   const bool pageSearch = S % dbPageSize == 0;
   const cursor c = pageSearch ? pageCursor : recordCursor;
-  const uint32_t end = workingRoot().bitmapPageEnd;
+  uint32_t end = workingRoot().bitmapPageEnd;
+  if (below) {
+    // No bitmap page past the one of the limit's last quantum.
+    const uint32_t limitEnd = (below - 1) / dbBitmapPageCoverage + dbFirstBitmapHandle + 1;
+    if (limitEnd < end) end = limitEnd;
+  }
   uint32_t startPage = c.page, startOffset = pageSearch ? roundUp16(c.offset) : c.offset;
   if (startPage < dbFirstBitmapHandle || startPage >= end) {
     startPage = dbFirstBitmapHandle;
     startOffset = 0;
   }
+  auto fits = [&](const scanResult& r) { return !below || uint64_t(r.pos) + S <= below; };
   scanResult r;
-  if (scan(startPage, startOffset, end, n, S, pageSearch, r)) return place(r, S, oid, pageSearch);
+  if (scan(startPage, startOffset, end, n, S, pageSearch, r) && fits(r)) return place(r, S, oid, pageSearch);
   const uint32_t endHoles = r.holes;
-  if (collectThreshold != 0 && !collectionDone) collectionWanted = true;
+  if (threshold != 0 && !collectionDone) collectionWanted = true;
   // Wrap around: from the first page through the cursor's page.
   if (startPage != dbFirstBitmapHandle || startOffset != 0) {
-    if (scan(dbFirstBitmapHandle, 0, startPage + 1, n, S, pageSearch, r)) return place(r, S, oid, pageSearch);
+    const uint32_t wrapEnd = startPage + 1 < end ? startPage + 1 : end;
+    if (scan(dbFirstBitmapHandle, 0, wrapEnd, n, S, pageSearch, r) && fits(r)) return place(r, S, oid, pageSearch);
   }
+  if (below) return 0;
   return extend(n, S, endHoles, r.firstFree, oid, pageSearch);
+}
+
+uint64_t dbStore::usedBytes() {
+  uint64_t quanta = 0;
+  for (uint32_t p = dbFirstBitmapHandle; p < workingRoot().bitmapPageEnd; ++p) {
+    dbPageRef pg(pool, pageForRead(p));
+    for (uint32_t i = 0; i < dbPageSize; i += 8) quanta += uint64_t(__builtin_popcountll(tool::get_le64(pg.get() + i)));
+  }
+  return quanta * dbAllocationQuantum;
+}
+
+uint64_t dbStore::usedEnd() {
+  for (uint32_t p = workingRoot().bitmapPageEnd; p-- > dbFirstBitmapHandle;) {
+    dbPageRef pg(pool, pageForRead(p));
+    for (uint32_t i = dbPageSize; i-- > 0;) {
+      const uint8_t v = pg.get()[i];
+      if (!v) continue;
+      const uint64_t quantum =
+          uint64_t(p - dbFirstBitmapHandle) * dbQuantaPerBitmapPage + 8 * uint64_t(i) + 8 - tables.highFree[v];
+      return quantum * dbAllocationQuantum;
+    }
+  }
+  return 0;
 }
 
 void dbStore::release(offs_t pos, uint32_t size) {

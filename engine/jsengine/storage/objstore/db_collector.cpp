@@ -1,8 +1,9 @@
 // The collector of dbStore: frees the records that no root reaches.
 //
-// Marking starts at the committed root object and, inside a transaction
-// with changes, at the working root too, and follows the references of both
-// states: the committed version of every handle, and its working version
+// Marking starts at the committed root object, at the handles the
+// application holds (setHeldHandles: objects it may still link in again)
+// and, inside a transaction with changes, at the working root too, and
+// follows the references of both states: the committed version of every handle, and its working version
 // where the transaction changed it (a record linked into the graph in the
 // open transaction must not be freed for being unreachable in the committed
 // one). The references of a record are the handles in its packed values
@@ -123,6 +124,9 @@ uint32_t dbStore::runCollector() {
   collector c(*this);
   c.mark(committedRoot().rootOid);
   if (modified) c.mark(workingRoot().rootOid);
+  if (heldHandles)
+    heldHandles(
+        heldArg, [](void* sink, oid_t h) { static_cast<collector*>(sink)->mark(h); }, &c);
   while (c.pending.size() > 0) {
     const oid_t oid = c.pending.remove(c.pending.size() - 1);
     const offs_t committed = oid < H ? getCommittedPos(oid) : 0;
@@ -155,5 +159,8 @@ uint32_t dbStore::runCollector() {
     }
   }
   allocatedSinceCollection = 0;
+  // What is live shows once the commit has released what this freed.
+  measureLiveAtCommit = true;
+  committedSinceCollection = false;
   return freed;
 }

@@ -22,6 +22,18 @@ inline constexpr const char* fileInUseMessage = "Database file is in use by anot
 // The text of a commit refused over damage (db_store.h, reportDamage).
 inline constexpr const char* damagedCommitRefused = "Damaged records found: commit refused";
 
+// The text of a commit refused because a failed read, write or flush cut an
+// operation of the transaction short (code 3; db_store.h).
+inline constexpr const char* unfinishedCommitRefused =
+    "A failure of the file left the transaction unfinished: commit refused";
+
+// The text of a change refused by a store opened for reading (code 3).
+inline constexpr const char* readOnlyMessage = "Database opened for reading only";
+
+// The text of every write refused while the header on the disk is in doubt
+// after a failed header write (code 3; db_store.h).
+inline constexpr const char* writesRefusedMessage = "Database header could not be written: nothing more is written";
+
 // Receives every error a store reports; the message is one of the store's
 // fixed texts and lives for the whole program.
 typedef void (*dbErrorHandler)(int code, const char* message);

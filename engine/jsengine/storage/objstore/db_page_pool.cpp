@@ -29,6 +29,8 @@ bool dbPagePool::open(dbFile* f, uint64_t fileSize) {
   hdr[0].next = hdr[0].prev = 0;
   nDirty = 0;
   nRecycled = 0;
+  recycledPagesLost = false;
+  writesRefused = false;
   flushing = false;
   file = f;
   size = fileSize;
@@ -121,14 +123,7 @@ uint8_t* dbPagePool::find(offs_t addr, uint32_t state) {
   } else {
     i = hdr[0].prev;
     if (!TOOL_ASSERT(((void)"unfixed page availabe", i != 0))) raise(dbFileError, "Page pool is exhausted");
-    dbPageHeader& victim = hdr[i];
-    if (victim.state & dbPageHeader::psDirty) {
-      if (file->write(victim.address, pageOf(i), dbPageSize) != 0) raise(dbFileError, "Failed to write page");
-      if (!flushing) removeDirty(i);
-      ++nRecycled;
-      victim.state &= ~uint32_t(dbPageHeader::psDirty);
-      if (uint64_t(victim.address) + dbPageSize > size) size = uint64_t(victim.address) + dbPageSize;
-    }
+    if (hdr[i].state & dbPageHeader::psDirty) i = recycleDirty(i);
     unchain(i);
     unlink(i);
   }
@@ -161,9 +156,44 @@ uint8_t* dbPagePool::find(offs_t addr, uint32_t state) {
   return page;
 }
 
+uint32_t dbPagePool::recycleDirty(uint32_t i) {
+  dbPageHeader& victim = hdr[i];
+  if (!writesRefused && file->write(victim.address, pageOf(i), dbPageSize) == 0) {
+    if (!flushing) removeDirty(i);
+    ++nRecycled;
+    victim.state &= ~uint32_t(dbPageHeader::psDirty);
+    if (uint64_t(victim.address) + dbPageSize > size) size = uint64_t(victim.address) + dbPageSize;
+    return i;
+  }
+  // The page stays dirty in the pool, its bytes in memory, for the flush to
+  // write again: an operation is not cut short for want of a write while a
+  // clean page can make room instead.
+  for (uint32_t j = hdr[i].prev; j != 0; j = hdr[j].prev) {
+    if (!(hdr[j].state & dbPageHeader::psDirty)) return j;
+  }
+  raise(dbFileError, writesRefused ? writesRefusedMessage : "Failed to write page");
+}
+
+void dbPagePool::truncate(uint64_t newSize) {
+  for (uint32_t i = hdr[0].next; i != 0;) {
+    const uint32_t next = hdr[i].next;
+    if (hdr[i].address >= newSize && !(hdr[i].state & dbPageHeader::psDirty)) {
+      unchain(i);
+      unlink(i);
+      hdr[i].next = freeHeaders;
+      freeHeaders = i;
+    }
+    i = next;
+  }
+  if (newSize < size) size = newSize;
+}
+
 uint8_t* dbPagePool::get(offs_t addr) { return find(addr, 0); }
 
-uint8_t* dbPagePool::getForUpdate(offs_t addr) { return find(addr, dbPageHeader::psDirty); }
+uint8_t* dbPagePool::getForUpdate(offs_t addr) {
+  ++updates;
+  return find(addr, dbPageHeader::psDirty);
+}
 
 void dbPagePool::release(const uint8_t* page) {
   const uint32_t i = uint32_t((page - buffer) / dbPageSize) + 1;
@@ -199,29 +229,20 @@ void dbPagePool::copy(offs_t dst, offs_t src, size_t n) {
   }
 }
 
-void dbPagePool::flush(offs_t extraAddress, const uint8_t* extraPage, const char* extraFailure) {
-  if (nDirty > 0 || extraPage) {
+void dbPagePool::flush() {
+  if (writesRefused) raise(dbFileError, writesRefusedMessage);
+  if (nDirty > 0) {
     flushing = true;
     std::sort(dirtyPages, dirtyPages + nDirty,
               [this](uint32_t a, uint32_t b) { return hdr[a].address < hdr[b].address; });
-    // Runs of pages at consecutive addresses, the extra page in its place.
-    const uint32_t total = nDirty + (extraPage ? 1 : 0);
+    // Runs of pages at consecutive addresses.
     tool::array<uint8_t*> pages;
     tool::array<dbFile::pageRun> runs;
-    pages.size(int(total));
-    uint32_t k = 0;
-    bool extraDone = !extraPage;
+    pages.size(int(nDirty));
     offs_t runEnd = 0;
-    for (uint32_t n = 0; n < total; ++n) {
-      offs_t addr;
-      if (!extraDone && (k == nDirty || extraAddress < hdr[dirtyPages[k]].address)) {
-        addr = extraAddress;
-        pages[int(n)] = const_cast<uint8_t*>(extraPage);
-        extraDone = true;
-      } else {
-        addr = hdr[dirtyPages[k]].address;
-        pages[int(n)] = pageOf(dirtyPages[k++]);
-      }
+    for (uint32_t n = 0; n < nDirty; ++n) {
+      const offs_t addr = hdr[dirtyPages[n]].address;
+      pages[int(n)] = pageOf(dirtyPages[n]);
       if (runs.size() > 0 && addr == runEnd && runs.last().count < 64) {
         runs.last().count += 1;
       } else {
@@ -231,26 +252,28 @@ void dbPagePool::flush(offs_t extraAddress, const uint8_t* extraPage, const char
     }
     for (int r = 0; r < runs.size();) {
       const int n = tool::min(runs.size() - r, 64);
-      int failed = 0;
-      if (file->writeRuns(&runs[r], n, &failed) != 0) {
+      if (file->writeRuns(&runs[r], n) != 0) {
         // Nothing is known to be written: every page stays dirty.
         flushing = false;
-        const dbFile::pageRun& bad = runs[r + failed];
-        const bool extraFailed =
-            extraPage && extraAddress >= bad.pos && extraAddress < bad.pos + offs_t(bad.count) * dbPageSize;
-        raise(dbFileError, extraFailed && extraFailure ? extraFailure : "Failed to write page");
+        raise(dbFileError, "Failed to write page");
       }
       r += n;
     }
-    for (uint32_t j = 0; j < nDirty; ++j) {
-      dbPageHeader& ph = hdr[dirtyPages[j]];
-      ph.state &= ~uint32_t(dbPageHeader::psDirty);
-      if (uint64_t(ph.address) + dbPageSize > size) size = uint64_t(ph.address) + dbPageSize;
-    }
     flushing = false;
-    nDirty = 0;
   }
-  if (file->flush() != 0) raise(dbFileError, "Failed to flush pages pool");
+  if (file->flush() != 0) {
+    // What the system could not make durable may be lost even where the
+    // pages read back as written: the pages stay dirty, to be written
+    // again, and the pages recycled since the last flush are gone for good.
+    if (nRecycled > 0) recycledPagesLost = true;
+    raise(dbFileError, "Failed to flush pages pool");
+  }
+  for (uint32_t j = 0; j < nDirty; ++j) {
+    dbPageHeader& ph = hdr[dirtyPages[j]];
+    ph.state &= ~uint32_t(dbPageHeader::psDirty);
+    if (uint64_t(ph.address) + dbPageSize > size) size = uint64_t(ph.address) + dbPageSize;
+  }
+  nDirty = 0;
   nRecycled = 0;
 }
 

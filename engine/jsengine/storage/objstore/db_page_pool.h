@@ -6,7 +6,12 @@
 // ago first). A changed page enters the dirty list once; it is written when
 // it is recycled, and all dirty pages are written by flush (sorted by
 // address, gathered into runs of consecutive pages and handed to the file
-// together), which then flushes the file. Pages at or beyond the pool's
+// together), which then flushes the file. A page stays dirty until a flush
+// has both written it and made the file durable: a failed write or a failed
+// flush leaves every page dirty, to be written again by the next flush. A
+// dirty page whose write fails when it is recycled stays in the pool, and a
+// clean page is recycled in its place; only when every unpinned page is
+// dirty does the failure reach the caller. Pages at or beyond the pool's
 // file size are not read but start as zeros; writing one raises the file size
 // past it. Whole records are pinned through dbGetTie (reading) and dbPutTie
 // (changing): a record inside one page is used in place, one that crosses a
@@ -14,7 +19,9 @@
 //
 // Failures of the file raise code 3 through the store ("Failed to read page",
 // "Failed to write page", "Failed to flush pages pool"); a short read gives a
-// page of zeros. Getting a page while every page is pinned is a broken
+// page of zeros. Between refuseWrites and allowWrites the pool writes
+// nothing (recycling takes clean pages only, flush raises
+// writesRefusedMessage). Getting a page while every page is pinned is a broken
 // invariant: it is reported and raises code 3 "Page pool is exhausted". The
 // pool is single-threaded: the store's lock covers every call.
 #pragma once
@@ -57,6 +64,9 @@ class dbPagePool {
   // A pinned page for reading / for changing (the page becomes dirty).
   uint8_t* get(offs_t addr);
   uint8_t* getForUpdate(offs_t addr);
+  // How many times getForUpdate has been called (whether or not it
+  // succeeded): whether an operation has begun to change pages.
+  uint64_t updateCount() const { return updates; }
   // Removes one pin of the page that starts at `page`.
   void release(const uint8_t* page);
   // Writes bytes at any position, page by page.
@@ -64,26 +74,37 @@ class dbPagePool {
   // Copies size bytes (rounded up to whole 4-byte words) between positions,
   // one page on each side at a time.
   void copy(offs_t dst, offs_t src, size_t size);
-  // Writes every dirty page, then flushes the file. Pages at consecutive
-  // addresses go out as one run, and all runs are handed to the file
-  // together. An extra page (the store's header page) may come along, to be
-  // written at its address before the file is flushed; when its run fails,
-  // extraFailure is the error's text.
-  void flush(offs_t extraAddress = 0, const uint8_t* extraPage = nullptr, const char* extraFailure = nullptr);
+  // Writes every dirty page, then flushes the file; the pages are clean
+  // once both succeeded. Pages at consecutive addresses go out as one run,
+  // and all runs are handed to the file together.
+  void flush();
+  // From now on nothing is written to the file, until allowWrites.
+  void refuseWrites() { writesRefused = true; }
+  void allowWrites() { writesRefused = false; }
 
   uint64_t fileSize() const { return size; }
+  // The file was cut at newSize: the clean unpinned pages past it leave
+  // the pool, and pages from there on start as zeros again.
+  void truncate(uint64_t newSize);
   uint32_t dirtyCount() const { return nDirty; }
   // The position of dirty page j (j below dirtyCount(); in no order).
   offs_t dirtyAddress(uint32_t j) const { return hdr[dirtyPages[j]].address; }
   // Dirty pages written to the file to recycle their memory since the last
-  // completed flush (or open): what a commit cannot list, since they left
-  // the pool before it.
+  // completed flush (or open).
   uint32_t recycledWrites() const { return nRecycled; }
+  // A flush of the file failed while recycled pages waited for it: what
+  // they held may not be in the file, and the pool has no copy. Cleared by
+  // forgetRecycledLoss, once what they held is no longer needed.
+  bool recycledLost() const { return recycledPagesLost; }
+  void forgetRecycledLoss() { recycledPagesLost = false; }
   // How many pages are pinned now (for checks of callers' balance).
   uint32_t pinnedCount() const;
 
  private:
   uint8_t* find(offs_t addr, uint32_t state);
+  // Frees the memory of the dirty page i, the page released longest ago:
+  // writes it, or else answers a clean page to recycle instead.
+  uint32_t recycleDirty(uint32_t i);
   void unlink(uint32_t i);
   void linkAtHead(uint32_t i);
   void addDirty(uint32_t i);
@@ -103,6 +124,9 @@ class dbPagePool {
   uint32_t* dirtyPages = nullptr;
   uint32_t nDirty = 0;
   uint32_t nRecycled = 0;
+  uint64_t updates = 0;
+  bool recycledPagesLost = false;
+  bool writesRefused = false;
   bool flushing = false;
   uint64_t size = 0;
 };

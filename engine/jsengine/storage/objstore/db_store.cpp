@@ -52,6 +52,7 @@ dbStore::~dbStore() {
 }
 
 void dbStore::reportError(int code, const char* message) {
+  if (code == dbFileError) ++fileErrors;
   if (errorHandler) {
     errorHandler(code, message);
   } else {
@@ -84,11 +85,14 @@ void dbStore::criticalSection::done() {
   if (store.lockDepth != 1 || !store.collectionWanted) return;
   store.collectionWanted = false;
   if (!store.opened || store.collectionDone) return;
+  const uint64_t updates = store.pool.updateCount(), errors = store.fileErrors;
   try {
     store.runCollector();
   } catch (const dbException&) {
-    // Reported; the operation itself has completed.
+    // Reported; the operation itself has completed, the collection may not
+    // have.
     store.collectionDone = true;
+    if (store.fileErrors != errors && store.pool.updateCount() != updates) store.unfinished = true;
   }
 }
 
@@ -104,6 +108,8 @@ void dbStore::resetAllocator() {
   reservations.clear();
   collectThreshold = 0;
   allocatedSinceCollection = 0;
+  autoCollect = measureLiveAtCommit = committedSinceCollection = false;
+  liveBytes = 0;
   collectionDone = false;
   collectionWanted = false;
 }
@@ -112,6 +118,7 @@ void dbStore::resetState() {
   ++epoch;
   opened = false;
   modified = false;
+  unfinished = headerInDoubt = indexCopyInDoubt = false;
   // Bits are only ever set below the handle count of the last session (the
   // map starts zeroed): clearing that part spares touching half a MiB.
   if (dirtyIndexMap) clearDirtyIndexMap(0, usedHandles);
@@ -148,6 +155,19 @@ void dbStore::writeHeader(const char* failure) {
   std::memset(headerPage, 0, dbPageSize);
   header.write(headerPage);
   if (file->write(0, headerPage, dbPageSize) != 0) raiseError(dbFileError, failure);
+}
+
+void dbStore::writeDirtyWord(uint32_t word, const char* failure) {
+  const uint32_t was = header.dirty;
+  header.dirty = word;
+  std::memset(headerPage, 0, dbPageSize);
+  header.write(headerPage);
+  if (file->write(0, headerPage, dbPageSize) == 0) return;
+  // The header as it was goes back: a write that failed part way may have
+  // left a torn one.
+  header.dirty = was;
+  if (!writeHeaderDurably()) headerFailed();
+  raiseError(dbFileError, failure);
 }
 
 // --- opening ---------------------------------------------------------------
@@ -339,17 +359,17 @@ bool dbStore::openFile() {
       }
       if (status == dbFile::eof) return failOpen("Failed to read object index");
       if (!pool.open(file, committedRoot().fileSize)) return failOpen("Failed to allocate page pool");
-      if (header.dirty && !writable) return failOpen("Can not open dirty file in read only mode");
       if (header.commitPages > 0) {
         const listCheck pages = checkCommitPages();
         if (pages == dbListBad) return failOpen("Header of database file is corrupted");
         if (pages == dbListBroken) {
           // The last commit did not reach the disk whole: the state before
-          // it, the header's other root, is the committed one. The header
-          // says so on the disk at once (its other root left as it was), so
-          // that no later crash takes the broken commit's pages for whole.
+          // it, the header's other root, is the committed one, for a
+          // reading open as for a writing one. A writing open says so on
+          // the disk at once (its other root left as it was), so that no
+          // later crash takes the broken commit's pages for whole; a reading
+          // one writes nothing and decides the same again next time.
           const dbRootRecord& before = header.root[curr ^ 1];
-          if (!writable) return failOpen("Can not open dirty file in read only mode");
           if (!headerIsValid(header, curr ^ 1) || before.indexCapacity != before.shadowIndexCapacity) {
             return failOpen("Header of database file is corrupted");
           }
@@ -357,8 +377,10 @@ bool dbStore::openFile() {
           header.rootIndex = curr;
           header.commitPages = 0;
           header.dirty = 1;
-          writeHeader("Failed to write header to the file");
-          if (file->flush() != 0) return failOpen("Failed to write header to the file");
+          if (writable) {
+            writeHeader("Failed to write header to the file");
+            if (file->flush() != 0) return failOpen("Failed to write header to the file");
+          }
           pool.close();
           if (!pool.open(file, committedRoot().fileSize)) return failOpen("Failed to allocate page pool");
         }
@@ -368,13 +390,17 @@ bool dbStore::openFile() {
       // index copies exchanged; after a crash the working index copy may
       // hold an unfinished transaction and is overwritten with the
       // committed one. The header itself stays dirty until a clean close.
+      // A reading open of a dirty file reads through the committed copy
+      // itself and so writes nothing.
       dbRootRecord& w = workingRoot();
       w = k;
-      w.indexPos = k.shadowIndexPos;
-      w.indexCapacity = k.shadowIndexCapacity;
-      w.shadowIndexPos = k.indexPos;
-      w.shadowIndexCapacity = k.indexCapacity;
-      if (header.dirty) {
+      if (writable || !header.dirty) {
+        w.indexPos = k.shadowIndexPos;
+        w.indexCapacity = k.shadowIndexCapacity;
+        w.shadowIndexPos = k.indexPos;
+        w.shadowIndexCapacity = k.indexCapacity;
+      }
+      if (header.dirty && writable) {
         const uint64_t bytes = (4 * uint64_t(k.handlesUsed) + dbPageSize - 1) & ~uint64_t(dbPageSize - 1);
         pool.copy(w.indexPos, k.indexPos, size_t(bytes));
       }
@@ -570,31 +596,52 @@ bool dbStore::loadDescriptors() {
 void dbStore::close() {
   criticalSection cs(*this);
   if (!checkOpened()) return;
-  bool refused = false;
   closeRefused = false;
-  if (modified && damaged && !repairing) {
-    // not written over what was found damaged: the file keeps its last
-    // commit, and the caller hears of the refusal after the close
-    rollback();
-    refused = true;
-  } else if (modified) {
-    commit();
+  const char* refused = nullptr;
+  if (writable && rewriteHeader()) {
+    if (modified && unfinished) {
+      // not written: the file keeps its last commit
+      rollback();
+      refused = unfinishedCommitRefused;
+    } else if (modified && damaged && !repairing) {
+      // not written over what was found damaged: the file keeps its last
+      // commit, and the caller hears of the refusal after the close
+      rollback();
+      refused = damagedCommitRefused;
+    } else if (modified) {
+      commit();
+    }
+    if (!refused) compactIfMostlyFree();
+  }
+  if (writable && !rewriteHeader()) {
+    // Whichever header the disk holds names a whole state; nothing is
+    // written over it.
+    clearDescriptors();
+    opened = false;
+    ++epoch;
+    pool.close();
+    closeFile();
+    closeRefused = true;
+    reportError(dbFileError, writesRefusedMessage);
+    return;
+  }
+  if (writable && header.dirty == 1) {
+    // The working index copy is written whole before the header says the
+    // file is clean: a clean open takes the two copies for equal.
+    pool.flush();
+    header.commitPages = 0;
+    writeDirtyWord(0, "Failed to write header to the disk");
+    // Either word is sound on the disk once the copies are equal.
+    if (file->flush() != 0) raiseError(dbFileError, "Failed to write header to the disk");
   }
   clearDescriptors();
   opened = false;
   ++epoch;
-  if (header.dirty == 1) {
-    writeHeader("Failed to write header to the disk");
-    pool.flush();
-    header.dirty = 0;
-    header.commitPages = 0;
-    writeHeader("Failed to write header to the disk");
-  }
   pool.close();
   closeFile();
   if (refused) {
     closeRefused = true;
-    reportError(dbBadObject, damagedCommitRefused);
+    reportError(refused == damagedCommitRefused ? dbBadObject : dbFileError, refused);
   }
 }
 
@@ -628,15 +675,17 @@ void dbStore::storePos(oid_t oid, offs_t entry) {
 }
 
 void dbStore::markFileDirty() {
+  if (!writable) raiseError(dbFileError, readOnlyMessage);
   modified = true;
   if (header.dirty != 0) return;
+  if (!rewriteHeader()) raiseError(dbFileError, writesRefusedMessage);
   // The dirty word must be on disk before anything of the transaction is:
   // an open after a crash recovers only a file marked dirty.
-  header.dirty = 1;
+  writeDirtyWord(1, "Failed to write header to the file");
   try {
-    writeHeader("Failed to write header to the file");
     pool.flush();
   } catch (const dbException&) {
+    // Either word on the disk is sound; the next change writes it again.
     header.dirty = 0;
     throw;
   }
@@ -907,4 +956,31 @@ uint32_t dbStore::collectGarbage() {
 void dbStore::setCollectThreshold(int64_t bytes) {
   criticalSection cs(*this);
   collectThreshold = bytes;
+}
+
+uint32_t dbStore::collectAtClose() {
+  criticalSection cs(*this);
+  if (!checkOpened() || !autoCollect || damaged || !committedSinceCollection) return 0;
+  uint32_t freed = 0;
+  try {
+    if (!collectionDone) freed = runCollector();
+    if (modified) commit();
+  } catch (const dbException&) {
+    // Reported; the last commit stands.
+    if (modified) rollback();
+    return 0;
+  }
+  return freed;
+}
+
+void dbStore::setAutoCollect(bool on) {
+  criticalSection cs(*this);
+  autoCollect = on;
+  if (on && opened) liveBytes = usedBytes();
+}
+
+void dbStore::setHeldHandles(heldHandlesFn fn, void* arg) {
+  criticalSection cs(*this);
+  heldHandles = fn;
+  heldArg = arg;
 }

@@ -12,20 +12,27 @@
 // index. Nothing the committed state uses is written before commit: a record
 // or page that changes moves to new space (marked dbUncommittedFlag in the
 // working index), and so does every bitmap page that changes. Commit writes
-// all changed pages and switches rootIndex with one header write, flushing
-// once when the header can list the pages (and open checks them, going back
-// to the state before when they did not all reach the disk), else flushing
-// the pages before the switch (db_commit.cpp); rollback copies the committed
-// index over the working one. The header's dirty word is 1 from the first
-// change after opening until a clean close; opening a dirty file brings the
-// working state back to the committed one. Files of the first format (no
-// format word) open as they stand and get the current header at their first
-// change; a newer format is refused ("Database file has a newer format").
+// and flushes all changed pages, then switches rootIndex with one header
+// write and flush (db_commit.cpp); a commit that fails leaves the last
+// committed state whole, on the disk and in memory, and its transaction
+// open. Rollback copies the committed index over the working one. The
+// header's dirty word is 1 from the first change after opening until a
+// clean close; opening a dirty file brings the working state back to the
+// committed one (a read-only open reads the committed state and writes
+// nothing). Files written before may list the pages of their last commit
+// in the header; an open that finds those pages other than written goes
+// back to the header's other root, the same way whether it reads or
+// writes. Files of the first format (no format word) open as they stand
+// and get the current header at their first change; a newer format is
+// refused ("Database file has a newer format").
 //
 // Space is handed out by a first-fit scan over the bitmap (one bit per
-// 32-byte quantum, one bitmap page per MiB), and the collector frees records
-// that the root object no longer reaches. Both live in their own files
-// (db_allocator.cpp, db_collector.cpp), as do commit and rollback
+// 32-byte quantum, one bitmap page per MiB), the collector frees records
+// that neither the root object nor a handle the application holds reaches
+// (by itself as the store allocates, with setAutoCollect), and compaction
+// moves what lies near the end of the file into free space before it and
+// cuts the file. They live in their own files (db_allocator.cpp,
+// db_collector.cpp, db_compactor.cpp), as do commit and rollback
 // (db_commit.cpp) and the index-tree pages (db_tree_pages.cpp).
 //
 // Errors are reported through the error handler (db_error.h): code 1 when
@@ -33,15 +40,23 @@
 // bad descriptor, handle or record, 5 when the file cannot grow. Codes 3, 4
 // (for handles and records) and 5 are then thrown as dbException; a thrown
 // operation leaves the transaction part way, and the file keeps its last
-// committed state. Everything a file holds is checked before it is used: a
-// damaged or hostile file gives a failed open or code 4, never a read
-// outside the file.
+// committed state. A failure of the file (code 3) that cuts short an
+// operation that had begun to change the transaction leaves it unfinished:
+// commit then raises code 3 unfinishedCommitRefused, close rolls it back
+// (reporting the same) and a rollback ends it. A header write that failed,
+// and whose undoing failed too, leaves the header on the disk in doubt (it
+// may name either state, or be torn): the store writes nothing until it has
+// written and flushed its header again, which commit, close and the first
+// change try first (code 3, writesRefusedMessage, while that fails).
+// Everything a file holds is checked before it is used: a damaged or
+// hostile file gives a failed open or code 4, never a read outside the file.
 //
 // Every public operation but getRootObject takes the store's lock, a
 // recursive mutex, for its whole run.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <mutex>
 
 #include "engine/jsengine/storage/objstore/db_error.h"
@@ -120,15 +135,43 @@ class dbStore {
   oid_t getRootObject() const;
   void setRootObject(oid_t oid);
   // Frees the records that neither the committed nor the working state
-  // reaches from its root; effective with the next commit. Does nothing when
-  // a collection already ran in the open transaction. Answers the records
-  // (indexes included) it freed.
+  // reaches from its root, nor a handle the application holds; effective
+  // with the next commit. Does nothing when a collection already ran in the
+  // open transaction. Answers the records (indexes included) it freed.
   uint32_t collectGarbage();
-  // Bytes allocated after which a collection runs by itself (0: never).
+  // Bytes allocated after which a collection runs by itself (0: never, or
+  // as setAutoCollect says).
   void setCollectThreshold(int64_t bytes);
+  // With no threshold set, a collection runs by itself once the bytes
+  // allocated since the last one pass a quarter of the bytes in use after
+  // it (at least dbLeastAutoCollect), and before the file grows: garbage
+  // stays a fraction of the live size. Meant with setHeldHandles.
+  void setAutoCollect(bool on);
+  // The handles the application holds, which every collection keeps with
+  // what they reach: fn(arg, hold, sink) calls hold(sink, handle) for each.
+  typedef void (*heldHandlesFn)(void* arg, void (*hold)(void* sink, oid_t handle), void* sink);
+  void setHeldHandles(heldHandlesFn fn, void* arg);
+  // With automatic collections, the last one, for an application about to
+  // close that holds nothing any more: when a commit came after the last
+  // collection, a collection and its commit (a failure rolls it back,
+  // reported). Answers the records freed.
+  uint32_t collectAtClose();
+  // Commits what is pending, then moves what lies past the space in use
+  // into free space before it and cuts the file to the new used size
+  // (db_compactor.cpp); answers that size. Each step is a commit: a failure
+  // raises (code 3) and leaves the last commit.
+  uint64_t compact();
+  // Bytes in use (bitmap bits set) in the working state, and the end of
+  // the last quantum in use.
+  uint64_t usedBytes();
+  uint64_t usedEnd();
 
   bool isOpened() const { return opened; }
   bool isModified() const { return modified; }
+  // A failure of the file left the transaction unfinished (see above).
+  bool isUnfinished() const { return unfinished; }
+  // The header on the disk is in doubt; nothing is written (see above).
+  bool refusesWrites() const { return headerInDoubt; }
   const dbFileHeader& getHeader() const { return header; }
   uint32_t getUsedHandles() const { return usedHandles; }
   uint32_t getCommittedHandles() const { return committedHandles; }
@@ -166,21 +209,26 @@ class dbStore {
 
   // The lock of one operation. done() at the end of an operation that may
   // have asked for an automatic collection runs it when the operation is
-  // the outermost one.
+  // the outermost one. An outermost operation that a failure of the file
+  // unwinds after it changed pages leaves the transaction unfinished, unless
+  // it put the transaction back itself and said so with settle().
   class criticalSection {
    public:
-    explicit criticalSection(dbStore& s) : store(s) {
+    explicit criticalSection(dbStore& s) : store(s), unwinding(std::uncaught_exceptions()) {
       store.mutex.lock();
-      ++store.lockDepth;
+      if (store.lockDepth++ == 0) store.settleOperation();
     }
     ~criticalSection() {
+      if (store.lockDepth == 1 && std::uncaught_exceptions() > unwinding) store.operationCutShort();
       --store.lockDepth;
       store.mutex.unlock();
     }
     void done();
+    void settle() { store.settleOperation(); }
 
    private:
     dbStore& store;
+    int unwinding;
   };
 
   // --- Internal operations of the core, the collector and the index trees;
@@ -209,8 +257,10 @@ class dbStore {
   void clearDirtyIndexMap(uint32_t fromWord, uint32_t handles);
   dbPagePool& getPool() { return pool; }
 
-  // Allocator (db_allocator.cpp).
-  offs_t allocate(uint32_t size, oid_t oid = 0);
+  // Allocator (db_allocator.cpp). With `below` set, only a run that ends at
+  // or before it is taken, and 0 answered when there is none (the file
+  // does not grow); oid, when given, is the object moved there.
+  offs_t allocate(uint32_t size, oid_t oid = 0, offs_t below = 0);
   void release(offs_t pos, uint32_t size);
   void deferRelease(offs_t pos, uint32_t size);
   void extendUsedSize(uint64_t end);
@@ -269,10 +319,31 @@ class dbStore {
   dbClassDescriptor* addDescriptor(oid_t oid, const uint8_t* record, uint32_t size);
   void dropDescriptorsAfter(oid_t oid);
   void writeHeader(const char* failure);
-  // Writes the changed pages and the switching header in one flush, the
-  // pages listed in it; false, having written nothing, when the commit
-  // cannot be listed (db_commit.cpp).
-  bool commitInOneFlush(uint32_t w);
+  // Writes the header and flushes the file; false when either failed.
+  bool writeHeaderDurably();
+  // Writes the header with the dirty word `word` (no flush). A failed write
+  // puts the header as it was back, flushed (the header is in doubt when
+  // that fails too), and raises code 3 with the failure's text.
+  void writeDirtyWord(uint32_t word, const char* failure);
+  // After a header write failed: the header is in doubt, nothing else is
+  // written. rewriteHeader writes it again when it is in doubt; false
+  // while that fails.
+  void headerFailed();
+  bool rewriteHeader();
+  // db_commit.cpp: the changes a commit makes to the working state before
+  // it writes, and their undoing when it could not write.
+  struct commitChanges;
+  void prepareCommit(commitChanges& changes);
+  void takeBackCommit(const commitChanges& changes);
+  // The outermost operation starts, or has put the transaction back after a
+  // failure: what it changes from here on is counted.
+  void settleOperation() {
+    operationUpdates = pool.updateCount();
+    operationFileErrors = fileErrors;
+  }
+  void operationCutShort() {
+    if (fileErrors != operationFileErrors && pool.updateCount() != operationUpdates) unfinished = true;
+  }
   // Adds the page at pos to a commit checksum, through the bitmap of root r;
   // false when that bitmap page is not a page of the file.
   bool commitPageHash(const dbRootRecord& r, offs_t pos, uint64_t& hash);
@@ -296,6 +367,14 @@ class dbStore {
 
   // db_collector.cpp; answers the records freed.
   uint32_t runCollector();
+  // The threshold now in force (0: none).
+  int64_t collectionThreshold() const;
+
+  // db_compactor.cpp: the moves, the cut, and the compaction close makes.
+  // Moves what lies past target down; false when nothing moved.
+  bool moveDown(uint64_t target);
+  bool cutEnd();
+  void compactIfMostlyFree();
 
   // Configuration.
   bool writable;
@@ -312,6 +391,15 @@ class dbStore {
   bool damaged = false;
   bool repairing = false;
   bool closeRefused = false;
+  bool unfinished = false;
+  bool headerInDoubt = false;
+  // The working index copy may differ from the committed one anywhere: a
+  // commit's copy of it was cut short.
+  bool indexCopyInDoubt = false;
+  // Failures of the file reported (code 3), and the counts of the running
+  // outermost operation when it began.
+  uint64_t fileErrors = 0;
+  uint64_t operationUpdates = 0, operationFileErrors = 0;
   uint32_t curr = 0;
   uint32_t usedHandles = 0;
   uint32_t committedHandles = 0;
@@ -331,6 +419,16 @@ class dbStore {
   tool::array<reservation> reservations;
   int64_t collectThreshold = 0;
   int64_t allocatedSinceCollection = 0;
+  bool autoCollect = false;
+  // Bytes in use after the last collection's frees (usedBytes), and whether
+  // the next commit is to measure them.
+  uint64_t liveBytes = 0;
+  bool measureLiveAtCommit = false;
+  // A commit came after the last collection: there may be garbage it saw
+  // still reachable.
+  bool committedSinceCollection = false;
+  heldHandlesFn heldHandles = nullptr;
+  void* heldArg = nullptr;
   bool collectionDone = false;
   bool collectionWanted = false;
 
@@ -340,6 +438,13 @@ class dbStore {
   std::recursive_mutex mutex;
   int lockDepth = 0;
 };
+
+// The least threshold of an automatic collection, and the least free space
+// a close compacts.
+constexpr int64_t dbLeastAutoCollect = 32 << 10;
+constexpr uint64_t dbLeastCompaction = 64 << 10;
+// The most passes (commits) a compaction moves objects in.
+constexpr int dbCompactionPasses = 4;
 
 // Size in words of the dirty index page map: one bit per index page of a
 // 32-bit handle space.

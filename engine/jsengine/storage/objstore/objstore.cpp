@@ -167,6 +167,26 @@ uint32_t objstore_collect_garbage(dbStore* store) {
 
 void objstore_set_collect_threshold(dbStore* store, int64_t bytes) { store->setCollectThreshold(bytes); }
 
+void objstore_set_auto_collect(dbStore* store, objstore_held_handles* held, void* arg) {
+  guarded([&] {
+    store->setHeldHandles(held, arg);
+    store->setAutoCollect(true);
+  });
+}
+
+uint32_t objstore_collect_at_close(dbStore* store) {
+  return guarded<uint32_t>(0, [&] { return store->collectAtClose(); });
+}
+
+bool objstore_compact_store(dbStore* store, uint64_t* size) {
+  return guarded(false, [&] {
+    if (!store->checkOpened()) return false;
+    const uint64_t after = store->compact();
+    if (size) *size = after;
+    return true;
+  });
+}
+
 oid_t objstore_root_handle(dbStore* store) { return store->getRootObject(); }
 
 void objstore_set_root_handle(dbStore* store, oid_t handle) {

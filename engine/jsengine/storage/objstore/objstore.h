@@ -69,10 +69,25 @@ bool objstore_close_store(dbStore* store);
 // False when the commit failed (the file keeps its last committed state).
 bool objstore_commit_store(dbStore* store);
 void objstore_rollback_store(dbStore* store);
-// Frees the records that the committed root does not reach, effective with
-// the next commit; once per transaction. Answers the records freed.
+// Frees the records that the committed root does not reach (nor a handle
+// the application holds, below), effective with the next commit; once per
+// transaction. Answers the records freed.
 uint32_t objstore_collect_garbage(dbStore* store);
 void objstore_set_collect_threshold(dbStore* store, int64_t bytes);
+// Collections that run by themselves as the store allocates, keeping the
+// garbage a fraction of the live size (dbStore::setAutoCollect); every
+// collection keeps the handles `held` names: held(arg, hold, sink) calls
+// hold(sink, handle) for each handle the application holds.
+typedef void objstore_held_handles(void* arg, void (*hold)(void* sink, oid_t handle), void* sink);
+void objstore_set_auto_collect(dbStore* store, objstore_held_handles* held, void* arg);
+// With automatic collections, the last one before a close, once the
+// application holds nothing: committed at once. Answers the records freed.
+uint32_t objstore_collect_at_close(dbStore* store);
+// Commits what is pending, moves what lies past the space in use into the
+// free space before it and cuts the file to the new used size, each step a
+// commit of its own; false when that failed (the file keeps its last
+// commit). The file's new used size in *size, when given.
+bool objstore_compact_store(dbStore* store, uint64_t* size = nullptr);
 oid_t objstore_root_handle(dbStore* store);
 void objstore_set_root_handle(dbStore* store, oid_t handle);
 // What a handle's record holds: objstore_index_ref_type for an index,

@@ -1,15 +1,52 @@
 // Commit and rollback of dbStore.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/jsengine/storage/objstore/db_checksum.h"
 #include "engine/jsengine/storage/objstore/db_store.h"
 #include "tests/support/objstore_fixture.h"
 
 namespace {
 
 using namespace objstore_test;
+
+// The header an engine that committed in one flush wrote for the commit
+// that `after` holds: the same header, listing the pages of `writes` (but
+// the header and pages past the used part of the file) with their checksum
+// through the new state's bitmap.
+std::vector<uint8_t> listedHeader(const image& after, const std::vector<write_event>& writes) {
+  std::vector<uint8_t> page(4096);
+  after.read(0, page.data(), page.size());
+  dbFileHeader h;
+  h.read(page.data());
+  const dbRootRecord& r = h.root[h.rootIndex];
+  std::vector<offs_t> listed;
+  for (const write_event& w : writes) {
+    if (w.pos != 0 && w.pos < r.fileSize) listed.push_back(offs_t(w.pos));
+  }
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+  EXPECT_LE(listed.size(), size_t(dbMaxCommitPages));
+  uint64_t hash = dbChecksumSeed;
+  h.commitPages = uint32_t(listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    const offs_t pos = listed[i];
+    h.commitPage[i] = pos;
+    const uint32_t bitmap = after.le32(r.indexPos + 4 * (dbFirstBitmapHandle + pos / dbBitmapPageCoverage));
+    uint8_t used[16], bytes[4096];
+    after.read((bitmap & ~4095u) + (pos % dbBitmapPageCoverage) / dbAllocationQuantum / 8, used, sizeof used);
+    after.read(pos, bytes, sizeof bytes);
+    hash = dbPageChecksum(hash, pos, bytes, used);
+  }
+  h.commitChecksum = dbChecksumFinish(hash);
+  std::fill(page.begin(), page.end(), 0);
+  h.write(page.data());
+  return page;
+}
 
 struct CommitTest : memory_store_test {
   oid_t object(const std::string& text) {
@@ -36,22 +73,23 @@ TEST_F(CommitTest, NothingToCommitWritesNothing) {
   EXPECT_EQ(disk->log.size(), events);
 }
 
-TEST_F(CommitTest, ASmallCommitFlushesOnceALargeOneTwice) {
-  // Header writes and flushes of the second transaction of a session (the
-  // first one also flushes the dirty word), counted on the file, and what a
-  // reopen of the durable image reads back.
+TEST_F(CommitTest, EveryCommitFlushesItsPagesBeforeTheHeaderThatSwitchesToThem) {
+  // The events of the second transaction of a session (the first one also
+  // flushes the dirty word), as the file sees them: the pages, a flush, then
+  // the header alone and a flush; and what a reopen of the durable image
+  // reads back. However few or many pages, and whether the pool wrote some
+  // of them before the commit.
   struct row {
     const char* what;
     uint32_t poolPages;
     int records;        // new records of recordSize bytes, besides the change below
     size_t recordSize;  // bytes of text each
-    std::pair<int, int> expected;
   };
   const row rows[] = {
-      {"records changed and freed", 64, 0, 0, {1, 1}},
-      {"a few new records", 64, 5, 300, {1, 1}},
-      {"more pages than the header lists", 512, 150, 4000, {2, 2}},
-      {"a pool that wrote pages before the commit", 8, 20, 4000, {2, 2}},
+      {"records changed and freed", 64, 0, 0},
+      {"a few new records", 64, 5, 300},
+      {"more pages than a header could list", 512, 150, 4000},
+      {"a pool that wrote pages before the commit", 8, 20, 4000},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -68,7 +106,12 @@ TEST_F(CommitTest, ASmallCommitFlushesOnceALargeOneTwice) {
     std::vector<oid_t> added;
     for (int i = 0; i < r.records; ++i) added.push_back(object(std::string(r.recordSize, char('a' + i % 26))));
     store->commit();
-    EXPECT_EQ(headerWritesAndFlushes(from), r.expected);
+    EXPECT_EQ(headerWritesAndFlushes(from), std::make_pair(1, 2));
+    ASSERT_TRUE(disk->log.back().flush);
+    const event& switched = disk->log[disk->log.size() - 2];
+    EXPECT_TRUE(!switched.flush && switched.write.pos == 0) << "the header is the last write";
+    EXPECT_TRUE(disk->log[disk->log.size() - 3].flush) << "after the pages are durable";
+    EXPECT_EQ(disk->durable.le32(104), 0u) << "no page list";
     // Both index copies agree afterwards.
     for (oid_t h = 0; h < store->getUsedHandles(); ++h) ASSERT_EQ(store->getPos(h), store->getCommittedPos(h)) << h;
     store.reset();  // no close: the durable image is what a crash leaves
@@ -89,11 +132,14 @@ TEST_F(CommitTest, ASmallCommitFlushesOnceALargeOneTwice) {
   ASSERT_TRUE(store->open(new fault_file(disk), 0));
 }
 
-TEST_F(CommitTest, ACommitMissingAnyOfItsPagesOpensAtTheStateBeforeIt) {
-  // State A: a root that links 40 notes. State B: some notes rewritten,
-  // one freed, new ones linked, committed with one flush. A crash that left
-  // B's header on the disk but not one of B's pages (each in turn) must open
-  // at A, whole, and go on from there.
+TEST_F(CommitTest, AListedCommitMissingAnyOfItsPagesOpensAtTheStateBeforeIt) {
+  // Files written before could commit with one flush, the header listing
+  // the pages that commit wrote. State A: a root that links 40 notes. State
+  // B: some notes rewritten, one freed, new ones linked, committed; its
+  // header is then made the one such an engine wrote (pages listed). A
+  // crash that left B's header on the disk but not one of B's pages (each
+  // in turn) must open at A, whole, and go on from there; a reading open
+  // decides the same and writes nothing.
   auto rootOf = [](const std::vector<oid_t>& notes) {
     record_builder root("root");
     for (size_t i = 0; i < notes.size(); ++i) root.ref("n" + std::to_string(i), notes[i]);
@@ -117,11 +163,19 @@ TEST_F(CommitTest, ACommitMissingAnyOfItsPagesOpensAtTheStateBeforeIt) {
   rootOf(notesB).store(*store, root);
   const size_t from = disk->log.size();
   store->commit();
-  ASSERT_EQ(headerWritesAndFlushes(from), std::make_pair(1, 1));
+  ASSERT_EQ(headerWritesAndFlushes(from), std::make_pair(1, 2));
   store.reset();
 
+  // What such an engine left before its one flush: the pages and a header
+  // listing them.
   crash_replayer replay(disk->log);
-  const crash_point& cp = replay.at(disk->log.size() - 1);  // before the commit's flush
+  crash_point cp = replay.at(from);
+  std::vector<write_event> writes;
+  for (size_t i = from; i < disk->log.size(); ++i) {
+    if (!disk->log[i].flush && disk->log[i].write.pos != 0) writes.push_back(disk->log[i].write);
+  }
+  writes.push_back({0, listedHeader(disk->durable, writes)});
+  for (const write_event& w : writes) cp.pending.push_back(&w);
   int missing = 0;
   for (size_t left = 0; left <= cp.pending.size(); ++left) {
     const bool whole = left == cp.pending.size();
@@ -137,6 +191,14 @@ TEST_F(CommitTest, ACommitMissingAnyOfItsPagesOpensAtTheStateBeforeIt) {
     missing += atA;
     SCOPED_TRACE(whole ? std::string("every write") : "without the write at " + std::to_string(cp.pending[left]->pos));
     errors().clear();
+    {
+      auto reading = std::make_shared<fault_disk>(img);
+      dbStore r(0, record_error, 64, 524288, 100);
+      ASSERT_TRUE(r.open(new fault_file(reading), 0)) << error_text();
+      EXPECT_EQ(load_body(r, root), atA ? rootA : rootOf(notesB).body());
+      r.close();
+      EXPECT_TRUE(reading->log.empty()) << "a reading open wrote";
+    }
     auto again = std::make_shared<fault_disk>(img);
     dbStore s(1, record_error, 64, 524288, 100);
     ASSERT_TRUE(s.open(new fault_file(again), 0)) << error_text();

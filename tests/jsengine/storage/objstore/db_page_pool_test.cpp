@@ -137,6 +137,44 @@ TEST(DbPagePool, ADirtyVictimIsWrittenBeforeItsBufferIsReused) {
   EXPECT_EQ(f.pool.dirtyCount(), 0u);
 }
 
+TEST(DbPagePool, ADirtyVictimThatCannotBeWrittenStaysAndACleanPageMakesRoom) {
+  // A full disk while the pool recycles: the changed page keeps its bytes
+  // in the pool (the operation that needed room goes on), a clean page is
+  // recycled instead, and the flush writes the page once there is room.
+  pool_fixture f(3);
+  uint8_t* d = f.pool.getForUpdate(0);
+  d[0] = 0xAB;
+  f.pool.release(d);
+  for (offs_t addr : {1 * 4096, 2 * 4096}) f.pool.release(f.pool.get(addr));
+  f.disk->fail_write_at = f.disk->writes;
+  uint8_t* q = f.pool.get(3 * 4096);
+  EXPECT_EQ(q[0], 4);
+  f.pool.release(q);
+  EXPECT_EQ(f.pool.dirtyCount(), 1u);
+  uint8_t* again = f.pool.get(0);
+  EXPECT_EQ(again[0], 0xAB) << "the page came back from the pool, not the file";
+  f.pool.release(again);
+  // Every unpinned page dirty and none can be written: the caller hears it.
+  for (offs_t addr : {1 * 4096, 3 * 4096}) f.pool.release(f.pool.getForUpdate(addr));
+  try {
+    f.pool.get(4 * 4096);
+    ADD_FAILURE() << "room was found";
+  } catch (const dbException& e) {
+    EXPECT_STREQ(e.getMsg(), "Failed to write page");
+  }
+  EXPECT_EQ(f.pool.pinnedCount(), 0u);
+  f.disk->fail_write_at = UINT64_MAX;
+  f.pool.flush();
+  EXPECT_EQ(f.disk->durable.le32(0) & 0xFF, 0xABu);
+  // A pool that refuses writes recycles clean pages only and flushes nothing.
+  f.pool.release(f.pool.getForUpdate(0));
+  f.pool.refuseWrites();
+  const uint64_t writes = f.disk->writes;
+  f.pool.release(f.pool.get(5 * 4096));
+  EXPECT_THROW(f.pool.flush(), dbException);
+  EXPECT_EQ(f.disk->writes, writes);
+}
+
 TEST(DbPagePool, RecordTiesAcrossPages) {
   pool_fixture f(4);
   // A 5000-byte record from 100 bytes before the end of page 0 spans three
@@ -207,8 +245,14 @@ TEST(DbPagePool, FailuresAreRaisedAndLeaveNoHalfReadPage) {
   } catch (const dbException& e) {
     EXPECT_STREQ(e.getMsg(), "Failed to flush pages pool");
   }
-  EXPECT_EQ(f.pool.dirtyCount(), 0u);
+  // Written but not made durable: the system may have dropped it, so it is
+  // written again by the next flush.
+  EXPECT_EQ(f.pool.dirtyCount(), 1u);
   f.disk->fail_flush_at = UINT64_MAX;
+  const uint64_t writes = f.disk->writes;
+  f.pool.flush();
+  EXPECT_EQ(f.disk->writes, writes + 1);
+  EXPECT_EQ(f.pool.dirtyCount(), 0u);
 
   // A failing read gives its buffer back: the page is read afresh later.
   f.disk->fail_read_at = f.disk->reads;

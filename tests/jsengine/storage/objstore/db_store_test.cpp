@@ -137,7 +137,6 @@ TEST_F(StoreTest, OpeningRefusesWhatIsNoDatabaseAndLeavesItUntouched) {
   rows.push_back({"dirty word 7", damaged(4, 7), true, "Header of database file is corrupted"});
   rows.push_back(
       {"a long run of zeros", std::vector<uint8_t>(3 * 4096, 0), true, "Header of database file is corrupted"});
-  rows.push_back({"dirty, read-only", damaged(4, 1), false, "Can not open dirty file in read only mode"});
   rows.push_back(
       {"a field changed under the checksum", damaged(4, 1, false), true, "Header of database file is corrupted"});
   rows.push_back({"a damaged checksum", damaged(96, 12345, false), true, "Header of database file is corrupted"});
@@ -429,11 +428,19 @@ TEST_F(StoreTest, AnAbandonedStoreIsRecoveredToItsLastCommit) {
     s->setRootObject(lost);
     // Destroyed without commit or close: the process went away.
   }
-  EXPECT_EQ(le32(read_file(path), 4), 1u);
-  auto ro = make_store(false);
-  EXPECT_FALSE(ro->open(path.c_str(), dbFile::no_buffering));
-  EXPECT_EQ(error_text(), "2 Can not open dirty file in read only mode");
-  errors().clear();
+  const std::vector<uint8_t> left = read_file(path);
+  EXPECT_EQ(le32(left, 4), 1u);
+  // A reading open shows the last commit and leaves the file as it was.
+  {
+    auto ro = make_store(false);
+    ASSERT_TRUE(ro->open(path.c_str(), dbFile::no_buffering)) << error_text();
+    EXPECT_EQ(ro->getRootObject(), kept);
+    EXPECT_EQ(load_body(*ro, kept), record_builder("r").text("t", "committed").body());
+    EXPECT_EQ(ro->getUsedHandles(), lost);
+    ro->close();
+    EXPECT_TRUE(errors().empty()) << error_text();
+    EXPECT_EQ(read_file(path), left);
+  }
   auto s = make_store();
   ASSERT_TRUE(s->open(path.c_str(), dbFile::no_buffering)) << error_text();
   EXPECT_EQ(s->getRootObject(), kept);
