@@ -331,7 +331,9 @@ void websocket_connection::read_frames() {
         fail_with(CLOSE_INVALID_DATA, tool::string("invalid utf-8 sequence"));
         break;
       }
-      message.clear();
+      // what a message took is let go of once it is delivered: an idle
+      // connection keeps no block the size of its largest message
+      message = tool::array<unsigned char>();
       on_text_message(text);
     } else {
       tool::array<unsigned char> bytes;
@@ -339,7 +341,10 @@ void websocket_connection::read_frames() {
       on_binary_message(bytes);
     }
   }
-  if (at) input.remove(0, int(at));
+  if (at >= uint32_t(input.size()))
+    input = tool::array<unsigned char>();  // nothing left over: no block kept between reads
+  else if (at)
+    input.remove(0, int(at));
 }
 
 bool websocket_connection::send(tool::slice<unsigned char> payload, int opcode) {

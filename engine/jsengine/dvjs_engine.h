@@ -301,6 +301,12 @@ void JS_ClearRuntime(JSRuntime* rt);
 void* JS_GetRuntimeOpaque(JSRuntime* rt);
 void JS_SetRuntimeOpaque(JSRuntime* rt, void* opaque);
 void JS_SetInterruptHandler(JSRuntime* rt, JSInterruptHandler* cb, void* opaque);
+/* The runs of script the host has begun: calls, evaluations and jobs
+   entered while no script frame runs (JS_Call, JS_CallConstructor,
+   JS_Eval, JS_EvalFunction, JS_ExecutePendingJob). A call made from inside
+   a running script (a native function calling back) is part of that run.
+   The interrupt handler tells one run from the next by it. */
+uint64_t JS_GetHostRunCount(JSRuntime* rt);
 void JS_SetHostPromiseRejectionTracker(JSRuntime* rt, JSHostPromiseRejectionTracker* cb, void* opaque);
 void JS_SetModuleLoaderFunc(JSRuntime* rt, JSModuleNormalizeFunc* module_normalize, JSModuleLoaderFunc* module_loader,
                             void* opaque);

@@ -189,22 +189,24 @@ bool dispatch::drain() {
   // The first pass also takes in the async handle's signal (the handle is
   // referenced for it only), so a thread that waits on the loop's
   // descriptor is not woken again by a post already served.
-  int alive;
   if (_async_open) {
     uv_ref(reinterpret_cast<uv_handle_t*>(&_async));
     uv_run(&_loop, UV_RUN_NOWAIT);
     uv_unref(reinterpret_cast<uv_handle_t*>(&_async));
-    alive = uv_loop_alive(&_loop);
   } else {
-    alive = uv_run(&_loop, UV_RUN_NOWAIT);
+    uv_run(&_loop, UV_RUN_NOWAIT);
   }
-  // the passes stop early once a peer that never stops sending has had
-  // its share of the thread: the rest waits for the next drain
+  // Further passes only for what is due at once (callbacks a pass left
+  // pending, handles closing, timers due): a loop that merely lives - an
+  // open socket waiting for its peer - is left to wake the owner through
+  // its descriptor. The passes also stop once a peer that never stops
+  // sending has had its share of the thread: the rest waits for the next
+  // drain.
   const auto passes_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(drain_passes_ms);
-  for (int pass = 1; pass < max_loop_passes && alive && std::chrono::steady_clock::now() < passes_end; ++pass)
-    alive = uv_run(&_loop, UV_RUN_NOWAIT);
+  for (int pass = 1; pass < max_loop_passes && loop_work_due() && std::chrono::steady_clock::now() < passes_end; ++pass)
+    uv_run(&_loop, UV_RUN_NOWAIT);
   purge();
-  const bool loop_alive = uv_loop_alive(&_loop) != 0;
+  const bool loop_due = loop_work_due();
   bool queued;
   {
     mutex_guard g(&_queue_lock);
@@ -214,7 +216,7 @@ bool dispatch::drain() {
     // on the loop's descriptor does not sleep on queued work.
     if (queued && _async_open) uv_async_send(&_async);
   }
-  return loop_alive || queued;
+  return loop_due || queued;
 }
 
 void dispatch::drain_and_wake() {
@@ -222,9 +224,36 @@ void dispatch::drain_and_wake() {
 }
 
 bool dispatch::has_pending() {
-  if (uv_loop_alive(&_loop)) return true;
+  if (loop_work_due()) return true;
   mutex_guard g(&_queue_lock);
   return _queue.size() > 0;
+}
+
+bool dispatch::loop_work_due() { return uv_loop_alive(&_loop) && uv_backend_timeout(&_loop) == 0; }
+
+int dispatch::wait_limit_ms() {
+  if (!uv_loop_alive(&_loop)) return -1;
+  return uv_backend_timeout(&_loop);
+}
+
+unsigned char* dispatch::take_read_space(size_t& size) {
+  if (_read_space_taken) return nullptr;
+  if (_read_space.size() == 0) _read_space.size(int(read_space_size));
+  _read_space_taken = true;
+  size = size_t(_read_space.size());
+  return _read_space.head();
+}
+
+void dispatch::queue_task(std::function<void()> fn) {
+  if (fn) _tasks.push_back(std::move(fn));
+}
+
+bool dispatch::run_task() {
+  if (_tasks.empty()) return false;
+  const std::function<void()> fn = std::move(_tasks.front());
+  _tasks.pop_front();
+  fn();
+  return true;
 }
 
 void dispatch::purge() {
@@ -266,6 +295,9 @@ void dispatch::shutdown() {
   }
   uv_stop(&_loop);
   drain();
+  // Tasks no loop will run any more let go of what they hold (the
+  // entities they were to deliver for among it).
+  _tasks.clear();
   // The loop is closed in every case (an open loop keeps its descriptors);
   // handles still closing get a pass of the loop between attempts.
   for (int attempt = 0; attempt < loop_close_attempts; ++attempt) {
@@ -356,25 +388,43 @@ struct connection_callbacks {
 
   static void on_alloc(uv_handle_t* h, size_t suggested, uv_buf_t* buf) {
     pipe_connection* conn = of(h->data);
+    size_t n = 0;
+    if (unsigned char* shared = conn->owner->take_read_space(n)) {
+      conn->_shared_read = true;
+      *buf = uv_buf_init(reinterpret_cast<char*>(shared), unsigned(n));
+      return;
+    }
     if (conn->data_to_read.size() != 0) TOOL_REPORT("data_to_read.size() == 0");
     conn->data_to_read.size(int(tool::min<size_t>(suggested, 0x7FFFFFFF)));
     *buf = uv_buf_init(reinterpret_cast<char*>(conn->data_to_read.head()), unsigned(conn->data_to_read.size()));
   }
 
+  // The read's space goes back (the dispatcher's) or away (its own).
+  static void end_read(pipe_connection* conn, dispatch* d, bool shared) {
+    if (shared)
+      d->give_back_read_space();
+    else
+      conn->data_to_read = array<unsigned char>();
+  }
+
   static void on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
     pipe_connection* conn = of(stream->data);
+    dispatch* d = conn->owner;
+    const bool shared = conn->_shared_read;
+    conn->_shared_read = false;
     if (nread < 0) {
-      conn->data_to_read.clear();
+      end_read(conn, d, shared);
       if (nread == UV_EOF)
         conn->close();
       else
         conn->report_error(int(nread));
       return;
     }
-    if (buf->base != reinterpret_cast<char*>(conn->data_to_read.head()))
+    if (!shared && buf->base != reinterpret_cast<char*>(conn->data_to_read.head()))
       TOOL_REPORT("buf->base == (char*)conn->data_to_read.cbegin()");
-    conn->on_data(slice<unsigned char>(conn->data_to_read.head(), uint32_t(nread)));
-    conn->data_to_read.clear();
+    const slice<unsigned char> bytes(reinterpret_cast<unsigned char*>(buf->base), uint32_t(nread));
+    if (nread > 0) conn->on_data(bytes);
+    end_read(conn, d, shared);
   }
 
   static void on_tls_read(tls_stream* s, ssize_t nread, const uv_buf_t* buf) {
@@ -394,7 +444,7 @@ struct connection_callbacks {
       return;
     }
     conn->on_sent();
-    conn->data_to_write.clear();
+    conn->data_to_write = array<unsigned char>();  // no block the size of the largest write stays
     if (conn->_state == pipe_connection::CLOSING || conn->_state == pipe_connection::CLOSED) {
       conn->write_queue.clear();  // dropped with the connection
       return;
@@ -429,11 +479,27 @@ pipe_connection::~pipe_connection() { TOOL_ASSERT(_state == CLOSED || _state == 
 
 void pipe_connection::set_state(int32_t st) {
   _state = st;
-  if (st != CONNECTED) return;
+  if (st != CONNECTED || _reading_paused) return;
   const int r = transport == TLS
                     ? tls_stream_read(&_handle.tls, connection_callbacks::on_tls_read)
                     : uv_read_start(stream_ptr(), connection_callbacks::on_alloc, connection_callbacks::on_read);
   if (r < 0) report_error(r);
+}
+
+void pipe_connection::pause_reading() {
+  if (_reading_paused) return;
+  _reading_paused = true;
+  if (_state != CONNECTED) return;
+  if (transport == TLS)
+    tls_stream_read_stop(&_handle.tls);
+  else
+    uv_read_stop(stream_ptr());
+}
+
+void pipe_connection::resume_reading() {
+  if (!_reading_paused) return;
+  _reading_paused = false;
+  if (_state == CONNECTED) set_state(CONNECTED);
 }
 
 void pipe_connection::report_error(int code) {
@@ -675,7 +741,7 @@ void package_connection::on_data(slice<unsigned char> data) {
   }
   if (at == 0) return;
   if (at >= uint32_t(input.size()))
-    input.clear();
+    input = array<unsigned char>();  // nothing left over: no block kept between reads
   else
     input.remove(0, int(at));
 }
@@ -688,7 +754,7 @@ bool package_connection::send_package(slice<unsigned char> payload) {
   output.push(payload.start, n);
   const int accepted = write(output);
   if (uint64_t(accepted) == uint64_t(n) + 4) {
-    output.clear();
+    output = array<unsigned char>();  // the write took its copy
     sent = true;
   } else {
     output.remove(0, accepted);

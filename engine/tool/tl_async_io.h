@@ -4,10 +4,21 @@
 //
 // The dispatcher has no thread of its own. The thread that owns it (the UI
 // thread) calls drain() from its idle step: queued functions run, then the
-// loop makes up to 16 non-blocking passes, then finished entities are
-// deleted. Every libuv callback therefore runs on the owning thread, inside
-// a drain. Other threads hand work over with post(), which wakes the owner
-// (the loop's async handle and the host's wake-up hook).
+// loop makes non-blocking passes while it has work due at once (at most 16),
+// then finished entities are deleted. Every libuv callback therefore runs on
+// the owning thread, inside a drain. Other threads hand work over with
+// post(), which wakes the owner (the loop's async handle and the host's
+// wake-up hook). Between drains the owner sleeps on the loop's descriptor
+// (uv_backend_fd) for at most wait_limit_ms(): an open connection with
+// nothing to read costs no wake-up.
+//
+// What a source brings for scripts (a message, a chunk) is a task: the
+// source queues it (queue_task) and the owner's loop runs them one at a
+// time (run_task), a slice of them per turn, taking its input and painting
+// between slices, so a burst from a peer is delivered piece by piece and
+// never holds the thread at once. Connections read into one space of the
+// dispatcher's (take_read_space) and keep no block of their own between
+// reads: an idle connection costs its records alone.
 //
 // Entities are reference-counted objects linked into their dispatcher's
 // ring, newest first. An entity is deleted exactly once: by the purge when
@@ -19,6 +30,7 @@
 #include <uv.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 #include "engine/tool/tl_array.h"
@@ -115,15 +127,41 @@ class dispatch : public resource {
   // after fn has run there. Any thread. A wait on the owning thread itself
   // (which could never end) runs fn at once instead.
   void post(std::function<void()> fn, bool wait = false);
-  // Runs the queued functions, then up to 16 non-blocking loop passes (no
-  // further one after 8 ms: a peer that never stops sending leaves the
-  // thread its turn), then
-  // the purge. True while work is pending. Owning thread only.
+  // Runs the queued functions, then non-blocking loop passes while the
+  // loop has work due at once (at most 16, and no further one after 8 ms:
+  // a peer that never stops sending leaves the thread its turn), then the
+  // purge. True while work is due at once (functions queued, callbacks the
+  // loop would run without waiting); an open connection that waits for
+  // its peer is not such work. Runs no task. Owning thread only.
   bool drain();
   // The drain, and a wake-up when it left work pending.
   void drain_and_wake();
-  // The loop is alive or functions are queued. Runs nothing.
+  // Functions are queued or the loop has work due at once. Runs nothing.
   bool has_pending();
+  // How long the owner may sleep on the loop's descriptor before the loop
+  // has work of its own (its earliest timer) in milliseconds: -1 for as
+  // long as it likes (no timer, or nothing alive), 0 when work is due.
+  // Owning thread only.
+  int wait_limit_ms();
+
+  // The space a connection reads into (pipe_connection): one for the
+  // thread, since a read's bytes are handed on before the next read
+  // begins, rather than a block kept by each connection. Null while taken
+  // (a read made while another's bytes are being handed on brings its
+  // own); `size` gets its length. Owning thread only.
+  unsigned char* take_read_space(size_t& size);
+  void give_back_read_space() { _read_space_taken = false; }
+  static constexpr size_t read_space_size = 64 * 1024;
+
+  // --- tasks ---
+  // Queues a task for the owning thread's loop, behind those queued
+  // before (first in, first out). Owning thread only.
+  void queue_task(std::function<void()> fn);
+  // Runs the oldest task; false when none waits. A task that throws is
+  // gone all the same; those behind it stay. Owning thread only.
+  bool run_task();
+  // The tasks waiting.
+  int queued_tasks() const { return int(_tasks.size()); }
 
   // Each entity of the ring, newest first.
   template <class F> void for_each(F&& fn) {
@@ -160,11 +198,17 @@ class dispatch : public resource {
 
  private:
   static void on_async(uv_async_t*) {}
+  // The loop is alive and a pass would run something without waiting.
+  bool loop_work_due();
 
   uv_loop_t _loop;
   mutex _queue_lock;
   root_entity* _root_entity;
   array<handle<func_block>> _queue;
+  // The tasks, oldest first; the owning thread's alone, so unlocked.
+  std::deque<std::function<void()>> _tasks;
+  array<unsigned char> _read_space;
+  bool _read_space_taken = false;
   // Wakes a thread that waits on the loop; kept unreferenced, so it never
   // keeps the loop alive. Signalled and closed under the queue lock.
   uv_async_t _async;
@@ -238,6 +282,14 @@ class pipe_connection : public entity {
   // The bytes that may wait behind the write in flight.
   size_t write_queue_limit = size_t(64) << 20;
 
+  // Stops taking bytes from the peer (what it sends waits in the kernel's
+  // buffers, and then at the peer): a receiver whose deliveries pile up
+  // holds the sender back. Nothing on a connection that does not read.
+  void pause_reading();
+  // Takes bytes again after a pause; a start error ends the connection.
+  void resume_reading();
+  bool reading_paused() const { return _reading_paused; }
+
   // The socket path of the named pipe `name`: $XDG_RUNTIME_DIR, "/dravin-"
   // and the name. Without a runtime folder the folder is this user's
   // private one under /tmp (private_folder), so that no other user can
@@ -299,7 +351,11 @@ class pipe_connection : public entity {
   } _request;
   uv_write_t _write_request;
   array<unsigned char> data_to_write;
+  // The bytes of a read that could not use the dispatcher's read space;
+  // let go of once handed on.
   array<unsigned char> data_to_read;
+  // The read in progress uses the dispatcher's read space.
+  bool _shared_read = false;
   // The writes waiting behind the one in flight, first in first out: taking
   // the first costs O(1) (amortised), whatever waits behind it.
   class pending_writes {
@@ -337,6 +393,8 @@ class pipe_connection : public entity {
   } write_queue;
   // A name resolution has started and its callback has not come yet.
   bool _resolve_pending = false;
+  // Reading is paused (pause_reading); CONNECTED does not start it.
+  bool _reading_paused = false;
 };
 
 // A connection that frames messages: a 4-byte big-endian payload length N,

@@ -115,6 +115,7 @@ struct tls_session {
   bool reopening = false;   // the TCP handle is closing to try the next address
   bool reading = false;     // the TCP handle is reading
   bool in_process = false;  // process() is on the stack
+  bool paused = false;      // the reader paused: nothing is decrypted or read
 
   // Received ciphertext the pair had no room for, from backlog_at on; the
   // TCP handle stops reading while it holds any.
@@ -476,7 +477,7 @@ void process(tls_stream* s) {
       fail_handshake(s, r);
       break;
     }
-    if (!ss->read_cb) break;  // decrypted once a reader is installed
+    if (!ss->read_cb || ss->paused) break;  // decrypted once a reader is installed and takes it
     const int n = mbed().mbedtls_ssl_read(&ss->ssl, ss->plain, sizeof ss->plain);
     flush(s);
     if (n > 0) {
@@ -498,7 +499,8 @@ void process(tls_stream* s) {
     break;
   }
   ss->in_process = false;
-  if (!ss->closing && !ss->failed && !ss->read_ended && !ss->tcp_eof && !has_backlog(ss) && !ss->reading) {
+  if (!ss->closing && !ss->failed && !ss->read_ended && !ss->tcp_eof && !has_backlog(ss) && !ss->reading &&
+      !(ss->paused && ss->state == tls_stream_state::established)) {
     const int r = start_reading(s);
     if (r < 0) {
       if (ss->state == tls_stream_state::established)
@@ -700,6 +702,7 @@ int tls_stream_read(tls_stream* s, tls_read_cb cb) {
   tls_session* ss = s->session;
   if (!ss || ss->closing) return UV_EBADF;
   ss->read_cb = cb;
+  ss->paused = false;
   if (!ss->set_up) {
     // An accepted stream: the server side of the handshake.
     int r = engine_setup(ss, true, s->settings);
@@ -712,6 +715,14 @@ int tls_stream_read(tls_stream* s, tls_read_cb cb) {
     }
   }
   process(s);
+  return 0;
+}
+
+int tls_stream_read_stop(tls_stream* s) {
+  tls_session* ss = s->session;
+  if (!ss || ss->closing) return UV_EBADF;
+  ss->paused = true;
+  if (ss->state == tls_stream_state::established) stop_reading(s);
   return 0;
 }
 

@@ -102,6 +102,10 @@ int tls_stream_connect(uv_connect_t* req, tls_stream* s, const char* host, int p
 // accepted one) this starts the server side: UV_EINVAL when the settings
 // hold no certificate and key that load.
 int tls_stream_read(tls_stream* s, tls_read_cb cb);
+// Pauses reading: once the handshake is through nothing more is decrypted
+// or taken from the socket until tls_stream_read installs the callback
+// again (the handshake itself goes on). 0, or UV_EBADF on a closing stream.
+int tls_stream_read_stop(tls_stream* s);
 
 // Encrypts buf's bytes and writes them; the callback receives req and the
 // write's status (an empty buffer makes an empty write, whose callback runs

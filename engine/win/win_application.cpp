@@ -160,8 +160,14 @@ void application::post_quit(int code) {
 }
 
 void application::idle_step() {
-  dvjs::idle_step();
+  idle_work_left = dvjs::idle_step();
   atspi::step();
+}
+
+int application::idle_wait_ms() {
+  if (idle_work_left) return 0;
+  tool::async::dispatch* d = tool::async::dispatch::current();
+  return d ? d->wait_limit_ms() : -1;
 }
 
 bool application::enable_virtual_desktops() {
@@ -219,6 +225,7 @@ int application::run_loop(bool (*running)(void* data), void* data, bool* quit_se
   platform::loop_steps steps;
   steps.pre_translate = [](MSG* m, void*) { return pre_translate_message(m); };
   steps.idle = [](void* self) { static_cast<application*>(self)->idle_step(); };
+  steps.wait_ms = [](void* self) { return static_cast<application*>(self)->idle_wait_ms(); };
   steps.data = this;
   steps.running = running;
   steps.running_data = data;

@@ -122,10 +122,19 @@ class application : public html::application {
   // Posts the quit message with the code to the running loop's queue (the
   // calling thread's when no loop runs or the loop is its own).
   virtual void post_quit(int code);
-  // One idle step: the thread's asynchronous completions, then the pending
-  // script jobs.
+  // One idle step: the thread's asynchronous completions, the pending
+  // script jobs, one task of the dispatcher (dvjs::idle_step), the
+  // accessibility bus.
   void idle_step();
+  // How long the loop may sleep after the idle step: 0 when it left work
+  // (a task, jobs, callbacks due), else until the dispatcher's earliest
+  // timer (-1: none); descriptors, messages and window timers wake it.
+  int idle_wait_ms();
 
+ private:
+  bool idle_work_left = false;
+
+ public:
  private:
   // run() and run_nested(): the loop steps, with the dispatcher's wake-up
   // and descriptor set up by the outermost loop of the thread.

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
@@ -356,8 +357,15 @@ bool window::run_event_loop(int mode, bool& ok) {
       // (a pipe's read, say), which then runs as the loop's idle step runs
       // it: a script waiting here for what a read brings gets it.
       if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLEVENTS);
-        dvjs::idle_step();
+        // Work an idle step leaves (the next of a burst's tasks) runs
+        // without a wait; otherwise the wait lasts until something comes or
+        // the dispatcher's next timer is due.
+        if (!dvjs::idle_step()) {
+          tool::async::dispatch* d = tool::async::dispatch::current();
+          const int limit = d ? d->wait_limit_ms() : -1;
+          MsgWaitForMultipleObjects(0, nullptr, FALSE, limit < 0 ? INFINITE : DWORD(limit), QS_ALLEVENTS);
+          dvjs::idle_step();
+        }
         atspi::step();
         if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) return true;
       }

@@ -286,6 +286,10 @@ void window::animation_timer_proc(HWND h, UINT, uintptr_t, DWORD) {
     return;
   }
   html::current_view_guard current(w);
+  // The tick answers the frame asked for; a frame the step asks for again
+  // (or a running animation) keeps the timer, and with neither it stops:
+  // a window that animates nothing is not woken.
+  w->animation_frame_pending = false;
   w->on_animation_timer();
   if (!w->has_animations() && !w->animation_frame_pending) {
     w->anim_timer_id = 0;

@@ -2,14 +2,24 @@
 //
 // `idle_step` is what the thread does whenever its message queue is empty:
 // first the functions that asynchronous I/O queued for this thread (the
-// thread's dispatcher drains: queued functions in order, up to 16 loop
-// passes, the purge), then at most `idle_job_batch` pending script jobs of
+// thread's dispatcher drains: queued functions in order, the loop passes
+// due, the purge), then at most `idle_job_batch` pending script jobs of
 // the thread's runtime (`run_pending_jobs`), oldest first across every
-// window and document of the thread. A failing job is reported once and
-// counts toward the batch; a reporter that throws ends the step, leaving
-// the remaining jobs for the next one. Functions the jobs queue on the
-// dispatcher run in the next step. Keeps nothing between calls; UI thread
-// only.
+// window and document of the thread; then, unless the batch ran full, the
+// oldest task of the dispatcher (a WebSocket message, say) and at most
+// `idle_job_batch` of the jobs it made, and so on with the next task for
+// `idle_task_slice_ms` (a frame's time; while a burst goes on, as long as
+// the rest of the loop's turn took since the last step, at most
+// `idle_task_slice_max_ms`) or until a press or a close request waits.
+// So a task runs after the jobs (microtasks) of the one before, each is a
+// run of its own for the watchdog, and the thread takes its input and
+// paints at least once a slice, however many tasks a burst brought. A
+// failing job is reported once and counts toward the batch; a reporter
+// that throws ends the step, leaving the remaining jobs for the next one.
+// Functions the jobs queue on the dispatcher run in the next step. True
+// when work is left that is due at once (a task, a full batch of jobs, I/O
+// callbacks): the loop then looks at its queue and comes back without
+// sleeping. Keeps only whether it left tasks and when; UI thread only.
 //
 // `exec_script_file` runs a script in a context with no window and no
 // document (a `bootstrap_context` made with the loader), closes it and
@@ -23,8 +33,10 @@
 namespace dvjs {
 
 constexpr int idle_job_batch = 10;
+constexpr int idle_task_slice_ms = 16;
+constexpr int idle_task_slice_max_ms = 50;
 
-void idle_step();
+bool idle_step();
 
 int exec_script_file(tool::slice<char> location, bootstrap_context::script_loader loader);
 

@@ -2,11 +2,18 @@
 // which stops a script that keeps the UI thread away from its queue while
 // the user waits on it.
 //
-// The rule. A script is stopped when the thread has not looked at its
-// queue for longer than the limit (html::options().script_time_limit_ms,
-// engine option DV_OPTION_SCRIPT_TIME_LIMIT, default 5 s; 0 turns the
-// watchdog off) and input (a key or a mouse button pressed in one of its
-// windows) or a close request waits in that queue. The engine then throws
+// The rule. A script is stopped when it has run for longer than the limit
+// (html::options().script_time_limit_ms, engine option
+// DV_OPTION_SCRIPT_TIME_LIMIT, default 5 s; 0 turns the watchdog off)
+// without the thread looking at its queue, and input (a key or a mouse
+// button pressed in one of its windows) or a close request waits in that
+// queue. One script's run is judged, never the queue's: the time counted
+// is the shorter of the time since the thread last looked at its queue and
+// the time since the running script began (one entry of the host's into
+// the engine, JS_GetHostRunCount: a handler, a job, an evaluation). Many
+// short handlers run back to back keep the queue waiting without any of
+// them being stopped; each turn of the loop delivers few enough of them
+// (tool::async::dispatch's tasks). The engine then throws
 // its uncatchable InternalError "interrupted": no script catches it, and
 // the native caller of the script reports it to the document's error
 // output as any script failure. A close request also ends the window: its
@@ -46,11 +53,18 @@ class script_watchdog {
     uintptr_t close_request = 0;
   };
 
-  // One poll of a running script: true when it is to stop. `unlooked` is
-  // the time since the thread last looked at its queue, `limit` the limit
+  // One poll of a running script: true when it is to stop. `running` is
+  // the time counted against the script (the shorter of the time since the
+  // thread last looked at its queue and run_time()), `limit` the limit
   // (0: never), `peek` asks what waits in the queue. The window of a close
   // request that stops the script is handed out in `closing` (else 0).
-  bool poll(int64_t unlooked, uint32_t limit, const std::function<waiting()>& peek, uintptr_t& closing);
+  bool poll(int64_t running, uint32_t limit, const std::function<waiting()>& peek, uintptr_t& closing);
+
+  // How long the running script has run at `now` (milliseconds of any
+  // steady clock), given the engine's count of runs begun: a count that
+  // changed since the last poll is a new run, which starts now (the first
+  // poll of a run comes within a few thousand of its steps).
+  int64_t run_time(uint64_t runs, int64_t now);
 
   // The engine's interrupt handler over the runtime's watchdog (the
   // opaque word): the option's limit, the thread's queue, and the view of
@@ -63,6 +77,11 @@ class script_watchdog {
   // queue (-1: none since the loop turned).
   int64_t stop_mark = 0;
   int64_t last_peek = -1;
+  // The count of runs at the last poll (none seen yet: the first poll
+  // starts a run), and when the running one began.
+  uint64_t last_runs = 0;
+  bool runs_seen = false;
+  int64_t run_start = 0;
 };
 
 }  // namespace dvjs

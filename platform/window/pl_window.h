@@ -705,9 +705,12 @@ bool program_ending();
 // the message-filter hooks (a consumed one is dropped), to the
 // pre-translation step (when it answers true the message is not
 // translated), then dispatches; with an empty queue runs the idle step once
-// and waits at most 16 ms, and with a queue that never empties it runs the
-// idle step after a message once loop_idle_every_ms have passed since the
-// last. Returns the WM_QUIT exit code.
+// and waits for a message, an X event, a descriptor or a timer for as long
+// as `wait_ms` answers then (-1: until one comes; 0: not at all, the idle
+// step has work left; without `wait_ms` at most 16 ms, since nothing tells
+// the loop when the idle step has work). With a queue that never empties it
+// runs the idle step after a message once loop_idle_every_ms have passed
+// since the last. Returns the WM_QUIT exit code.
 //
 // A nested loop (a modal dialog's) is the same loop with `running`: asked
 // before each message is taken, it ends the loop when it answers false
@@ -718,11 +721,22 @@ constexpr int64_t loop_idle_every_ms = 100;
 struct loop_steps {
   bool (*pre_translate)(MSG* msg, void* data) = nullptr;
   void (*idle)(void* data) = nullptr;
+  int (*wait_ms)(void* data) = nullptr;
   void* data = nullptr;
   bool (*running)(void* data) = nullptr;
   void* running_data = nullptr;
 };
 int run_message_loop(const loop_steps& steps, bool* quit_seen = nullptr);
+
+// What the calling thread's loop has done since the thread began: the
+// idle steps run_message_loop ran and the waits MsgWaitForMultipleObjects
+// made on the thread's descriptors (each look, however short). A loop with
+// nothing to do adds to neither: tests read them to see that it sleeps.
+struct loop_counters {
+  uint64_t idle_steps = 0;
+  uint64_t waits = 0;
+};
+loop_counters loop_counts();
 
 // What the input method reports, turned into the messages above and
 // posted to the window (its callbacks call these; so do tests, since no

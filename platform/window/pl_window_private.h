@@ -172,6 +172,9 @@ struct thread_queue {
   // When the thread last looked at its queue (now_ms): at the queue's
   // making, then at every PeekMessageW and MsgWaitForMultipleObjects.
   int64_t looked_at = 0;
+  // What the thread's loop did (platform::loop_counts).
+  uint64_t idle_steps = 0;
+  uint64_t waits = 0;
   // The key and button state as of the input message the thread took last
   // (what GetKeyState answers), and as of the last input read from X: X
   // events are read in batches, so a release can be read before the

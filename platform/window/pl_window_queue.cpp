@@ -377,6 +377,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD ms, DWOR
     std::lock_guard<std::mutex> g(reg().lock);
     for (int fd : reg().wait_fds) fds.push_back({fd, POLLIN, 0});
   }
+  ++q.waits;
   int r = poll(fds.data(), fds.size(), int(std::min<int64_t>(wait, INT32_MAX)));
   uint64_t drained;
   while (read(q.wake_fd, &drained, sizeof drained) > 0) {
@@ -555,16 +556,28 @@ int run_message_loop(const loop_steps& steps, bool* quit_seen) {
       // due) still gives the idle step its turn: what asynchronous I/O
       // delivered and the jobs of scripts wait at most loop_idle_every_ms.
       if (steps.idle && now_ms() - last_idle >= loop_idle_every_ms) {
+        ++window_private::my_queue().idle_steps;
         steps.idle(steps.data);
         last_idle = now_ms();
       }
       continue;
     }
-    if (steps.idle) steps.idle(steps.data);
+    if (steps.idle) {
+      ++window_private::my_queue().idle_steps;
+      steps.idle(steps.data);
+    }
     last_idle = now_ms();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 16, QS_ALLEVENTS | QS_TOUCH | QS_POINTER);
+    const int wait = steps.wait_ms ? steps.wait_ms(steps.data) : 16;
+    if (wait == 0) continue;  // the idle step has work left: the queue is looked at, then its next turn
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, wait < 0 ? INFINITE : DWORD(wait),
+                              QS_ALLEVENTS | QS_TOUCH | QS_POINTER);
   }
   return int(msg.wParam);
+}
+
+loop_counters loop_counts() {
+  const window_private::thread_queue& q = window_private::my_queue();
+  return loop_counters{q.idle_steps, q.waits};
 }
 
 }  // namespace platform

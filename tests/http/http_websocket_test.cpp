@@ -14,6 +14,7 @@
 
 #include "engine/http/http_connection.h"
 #include "engine/http/http_websocket.h"
+#include "tests/support/heap_in_use.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/run_until.h"
 
@@ -128,6 +129,83 @@ struct WebSocket : testing::Test {
   }
   void settle() { dravin_test::run_for(d, 50); }
 };
+
+// A listening peer that keeps every connection it accepts.
+struct many_peer : raw_peer {
+  explicit many_peer(dispatch* d) : raw_peer(d) {}
+  std::vector<tool::handle<raw_peer>> all;
+  void on_incoming() override {
+    tool::handle<raw_peer> c(new raw_peer(owner));
+    if (accept(c)) all.push_back(c);
+  }
+};
+
+// Connections keep no read, message or write blocks between reads: a
+// hundred open connections that have each had a 30 KB message take little
+// more of the heap than their records; closed and let go, they leave the
+// dispatcher's ring and the heap is back where it was.
+TEST_F(WebSocket, IdleConnectionsKeepNoBuffers) {
+  constexpr int count = 100;
+  const std::string big(30000, 'x');
+  tool::handle<many_peer> peer = new many_peer(d);
+  ASSERT_TRUE(peer->listen_tcp("127.0.0.1", 0, false));
+  ASSERT_TRUE(run_until(d, [&] { return peer->state() == pipe_connection::LISTENING; }));
+  const auto entities = [&] {
+    int n = 0;
+    d->for_each([&](tool::async::entity*) { ++n; });
+    return n;
+  };
+  settle();
+  const int entities_before = entities();
+  const size_t heap_before = dravin_test::heap_in_use();
+  {
+    std::vector<tool::handle<client>> clients;
+    for (int i = 0; i < count; ++i) {
+      clients.push_back(new client(d));
+      ASSERT_TRUE(clients.back()->open(tool::string(("ws://127.0.0.1:" + std::to_string(peer->port())).c_str())));
+    }
+    ASSERT_TRUE(run_until(d, [&] {
+      if (int(peer->all.size()) < count) return false;
+      for (auto& a : peer->all)
+        if (a->received.find("\r\n\r\n") == std::string::npos) return false;
+      return true;
+    }));
+    for (auto& a : peer->all) {
+      const std::string key = header_value(a->received, "Sec-WebSocket-Key");
+      a->send(
+          answer(std::string(
+              http::websocket_connection::accept_key(tool::slice<char>(key.data(), uint32_t(key.size()))).c_str())) +
+          frame(1, big));
+      a->received.clear();
+    }
+    ASSERT_TRUE(run_until(d, [&] {
+      for (auto& c : clients)
+        if (!c->has("text:" + big)) return false;
+      return true;
+    }));
+    for (auto& c : clients) {
+      c->events.clear();
+      c->events.shrink_to_fit();
+    }
+    settle();
+    const size_t open_growth = dravin_test::heap_in_use() - heap_before;
+    EXPECT_LT(open_growth / (2 * count), size_t(8192)) << "bytes held by each open end: " << open_growth / (2 * count);
+    for (auto& c : clients) c->close();
+    for (auto& a : peer->all) a->close();
+    ASSERT_TRUE(run_until(d, [&] {
+      for (auto& c : clients)
+        if (c->state() != pipe_connection::CLOSED) return false;
+      return true;
+    }));
+    peer->all.clear();
+  }
+  settle();
+  EXPECT_EQ(entities(), entities_before) << "every connection left the ring";
+  const size_t after = dravin_test::heap_in_use();
+  EXPECT_LT(after > heap_before ? after - heap_before : 0, size_t(256 * 1024)) << "the heap is back";
+  peer->close();
+  settle();
+}
 
 // The handshake request: origin-form target, Host with the port, a random
 // 16-byte key; RFC 6455's sample key gives the sample accept value.
@@ -368,7 +446,8 @@ TEST_F(WebSocket, ProtocolFaults) {
     open_session();
     if (r.max_message) ws->max_message = r.max_message;
     server->accepted->send(r.frames);
-    ASSERT_TRUE(run_until(d, [&] { return ws->has("close"); }));
+    // the close frame reaches the peer in a turn of its own
+    ASSERT_TRUE(run_until(d, [&] { return ws->has("close") && server->accepted->received.size() >= 8; }));
     EXPECT_TRUE(ws->has(r.error)) << ws->events[1];
     const std::string& got = server->accepted->received;
     ASSERT_GE(got.size(), 8u);
@@ -382,7 +461,7 @@ TEST_F(WebSocket, ProtocolFaults) {
 TEST_F(WebSocket, CloseIsAnswered) {
   open_session();
   server->accepted->send(frame(8, std::string("\x03\xe8", 2)));
-  ASSERT_TRUE(run_until(d, [&] { return ws->has("close"); }));
+  ASSERT_TRUE(run_until(d, [&] { return ws->has("close") && server->accepted->received.size() >= 8; }));
   const std::string& got = server->accepted->received;
   ASSERT_GE(got.size(), 8u);
   EXPECT_EQ(uint8_t(got[0]), 0x88);

@@ -33,6 +33,7 @@ void sys_host::pump() {
   while (JS_ExecutePendingJob(JS_GetRuntime(context), &c) > 0) {
   }
   tool::async::dispatch::current()->drain();
+  tool::async::dispatch::current()->run_task();
 }
 
 std::string sys_host::run(const std::string& body, int limit_ms) {

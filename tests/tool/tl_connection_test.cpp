@@ -720,6 +720,46 @@ TEST_F(connections, tls_server_and_client_of_our_own) {
   ASSERT_TRUE(run_until(d, [&] { return server->closed(); }));
 }
 
+// A paused reader takes nothing more from its peer, over TCP and TLS: the
+// peer's large write stays unfinished (the kernel's buffers fill and hold
+// it back) until reading resumes, and then every byte arrives in order.
+TEST_F(connections, a_paused_reader_holds_its_peer_back) {
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "TLS" : "TCP");
+    if (tls && !pki().ready) continue;  // no openssl to make a test CA
+    handle<probe> server(new probe(d));
+    if (tls) {
+      server->tls_options.cert_file = pki().cert.c_str();
+      server->tls_options.key_file = pki().key.c_str();
+    }
+    ASSERT_TRUE(server->listen_tcp("127.0.0.1", 0, tls));
+    ASSERT_TRUE(run_until(d, [&] { return server->state() == pipe_connection::LISTENING; }));
+    handle<probe> client(new probe(d));
+    if (tls) client->tls_options.ca_file = pki().ca.c_str();
+    ASSERT_TRUE(client->connect_tcp(tls ? "localhost" : "127.0.0.1", server->port(), tls));
+    ASSERT_TRUE(run_until(d, [&] { return client->state() == pipe_connection::CONNECTED && server->clients.size(); }));
+    client->pause_reading();
+    EXPECT_TRUE(client->reading_paused());
+    std::string big(16 << 20, 'x');
+    for (size_t i = 0; i < big.size(); i += 4096) big[i] = char('a' + (i / 4096) % 23);
+    handle<probe> peer = server->clients[0];
+    peer->echo = false;
+    EXPECT_EQ(peer->write(bytes(big)), int(big.size()));
+    dravin_test::run_for(d, 300);
+    EXPECT_EQ(client->received.size(), 0u) << "nothing is taken while paused";
+    EXPECT_EQ(peer->sent, 0) << "the peer's write waits";
+    client->resume_reading();
+    EXPECT_FALSE(client->reading_paused());
+    ASSERT_TRUE(run_until(
+        d, [&] { return client->received.size() == big.size(); }, 60000));
+    EXPECT_TRUE(client->received == big);
+    EXPECT_TRUE(run_until(d, [&] { return peer->sent == 1; }));
+    client->close();
+    server->close();
+    ASSERT_TRUE(run_until(d, [&] { return client->closed() && server->closed() && peer->closed(); }));
+  }
+}
+
 TEST_F(connections, tls_server_answers_openssl_client) {
   REQUIRE_PKI();
   handle<probe> server(new probe(d));

@@ -1,7 +1,9 @@
 // Scripts that never return, in a window of the no-display process: the
 // runtime's watchdog stops one that runs past the limit while input or a
-// close request waits in the window's queue, and a close request that had
-// to stop a script closes the window whatever the document answers.
+// close request waits in the window's queue (scripts that each stay within
+// it are left alone, however many run back to back), and a close request
+// that had to stop a script closes the window whatever the document
+// answers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,6 +59,19 @@ TEST_F(ScriptWatchdog, InputWaitsTheScriptIsStopped) {
     drain();
     EXPECT_NE(host->handle(), nullptr) << press;
   }
+}
+
+// One script's run is judged, not the queue's: scripts that each stay
+// within the limit run to their end one after the other while a key
+// waits, though together they keep the queue waiting far past it; a
+// single one that runs past it is still stopped.
+TEST_F(ScriptWatchdog, ScriptsWithinTheLimitRunOnOneAfterTheOther) {
+  drain();
+  PostMessageW(host->handle(), WM_KEYDOWN, 'A', 0);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(run("{ const t = Date.now(); while (Date.now() - t < 60) {} } 'done'"), "done") << "script " << i;
+  EXPECT_EQ(run("while (true) {}"), stopped);
+  drain();
 }
 
 // A close request waits: the script is stopped and the window closes,

@@ -1,7 +1,8 @@
 // The watchdog's rule, poll by poll: a script past the limit is stopped
 // only while something waits in the queue, the count starts afresh after
 // a stop and when the loop looks at its queue, and the queue is looked at
-// no more than every peek interval.
+// no more than every peek interval; and the time of a run, counted from
+// the poll where the engine's count of runs changed.
 #include "engine/xdomjs/xwatchdog.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,27 @@ TEST(ScriptWatchdog, StopsOnlyPastTheLimitWithSomethingWaiting) {
       {{{1500, ""}, {5, ""}, {1006, "i"}}, "p- - ps ", "the peek interval restarts with the loop too"},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.rows), c.expected) << c.why;
+}
+
+// The run a poll belongs to: a count of runs that changed since the last
+// poll begins a new run at that poll; the same count goes on timing the
+// run it began.
+TEST(ScriptWatchdog, ARunIsTimedFromItsFirstPoll) {
+  const struct {
+    uint64_t runs;
+    int64_t now;
+    int64_t expected;
+    const char* why;
+  } rows[] = {
+      {7, 1000, 0, "the first poll begins a run"},
+      {7, 1400, 400, "the same run goes on"},
+      {7, 2600, 1600, "and on"},
+      {8, 2610, 0, "another script: timed afresh"},
+      {8, 2700, 90, "that one goes on"},
+      {12, 2705, 0, "several short ones came and went: the poll's run begins"},
+  };
+  script_watchdog w;
+  for (const auto& r : rows) EXPECT_EQ(w.run_time(r.runs, r.now), r.expected) << r.why;
 }
 
 TEST(ScriptWatchdog, ALimitOfZeroNeverStops) { EXPECT_EQ(run({{100000, "i"}, {200000, "c"}}, 0), "- - "); }

@@ -247,6 +247,9 @@ int headless_view::pump() {
     if (t()) idle_tasks.push(std::move(t));
   }
   run_pending_async_work();
+  // a turn of the loop delivers one task of the dispatcher (a socket's
+  // message, say)
+  if (async_dispatch && async_dispatch->run_task()) ++ran;
   return ran;
 }
 

@@ -11,7 +11,8 @@
 //   once the clock has reached it.
 // - Work: functors posted to the view (also from other threads) and idle
 //   tasks run only when the owner calls pump(); pump() also runs the due
-//   timers and the asynchronous dispatcher's pending work.
+//   timers, the asynchronous dispatcher's pending work and one of its
+//   tasks, as a turn of the UI thread's loop does.
 // - Loading: a synchronous loader that answers every request at once from
 //   a fixture folder (a relative URL, or a file: URL inside the folder);
 //   anything outside it fails with status 404. Answered requests go through
@@ -157,8 +158,8 @@ class headless_view : public view {
 
   // --- work -------------------------------------------------------------------------------
   // Runs posted functors, a posted idle message, due timers (each once per
-  // call, in due order), idle tasks and the dispatcher's pending work;
-  // answers how many pieces of work ran.
+  // call, in due order), idle tasks, the dispatcher's pending work and one
+  // of its tasks; answers how many pieces of work ran.
   int pump();
   // A task for the next pump(); it stays queued while it answers true.
   void add_idle_task(std::function<bool()> task);

@@ -237,6 +237,8 @@ void JS_SetInterruptHandler(JSRuntime* rt, JSInterruptHandler* cb, void* opaque)
   rt->interrupt_opaque = opaque;
 }
 
+uint64_t JS_GetHostRunCount(JSRuntime* rt) { return rt->host_runs; }
+
 void JS_SetHostPromiseRejectionTracker(JSRuntime* rt, JSHostPromiseRejectionTracker* cb, void* opaque) {
   rt->host_promise_rejection_tracker = cb;
   rt->host_promise_rejection_tracker_opaque = opaque;

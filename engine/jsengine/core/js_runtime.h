@@ -77,6 +77,8 @@ struct JSRuntime {
 
   JSInterruptHandler* interrupt_handler;
   void* interrupt_opaque;
+  // The script runs the host has begun (an entry with no frame running).
+  uint64_t host_runs;
   JSHostPromiseRejectionTracker* host_promise_rejection_tracker;
   void* host_promise_rejection_tracker_opaque;
 
@@ -369,8 +371,11 @@ static inline void js_release_chunk_block(JSRuntime* rt, void* ptr) {
 // Runs f with what the runtime takes charged to the context's budget (the
 // entry points of calls, evaluations and jobs; the loop's own calls keep
 // the account their entry set). Nothing is set when the account charged
-// now is the context's already (none, for contexts without a budget).
+// now is the context's already (none, for contexts without a budget). An
+// entry with no frame running begins a run of the host's, which it counts
+// (JS_GetHostRunCount).
 template <class F> inline auto js_charged_to(JSContext* ctx, F&& f) {
+  if (!ctx->rt->current_stack_frame) ++ctx->rt->host_runs;
   JSMemoryAccount** slot = &ctx->rt->malloc_state.account;
   if (*slot == ctx->account) [[likely]]
     return f();

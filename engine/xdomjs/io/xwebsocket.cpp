@@ -38,16 +38,6 @@ bool websocket::get_interface(tool::slice<char> name, void** out) {
   return http::websocket_connection::get_interface(name, out);
 }
 
-int websocket::ready_state() const {
-  switch (_state) {
-    case RESOLVING:
-    case CONNECTING: return 0;
-    case CONNECTED: return 1;
-    case CLOSING: return 2;
-    default: return 3;
-  }
-}
-
 void websocket::send_message(tool::array<unsigned char> payload, int opcode) {
   const bool on_the_way = _state == RESOLVING || _state == CONNECTING || (_state == CONNECTED && !handshake_done);
   if (on_the_way && !close_sent) {
@@ -61,6 +51,8 @@ void websocket::send_message(tool::array<unsigned char> payload, int opcode) {
 void websocket::close_by_script(int code, const tool::string& reason) {
   held.clear();
   held_opcodes.clear();
+  // no message queued from here on is raised
+  if (script_state < 2) script_state = 2;
   if (_state == INITIAL || _state == CLOSING || _state == CLOSED || close_sent) return;
   const bool valid = valid_close(code, reason);
   if (!send_close(uint16_t(valid ? code : int(CLOSE_NORMAL)), valid ? reason.chars() : tool::slice<char>())) close();
@@ -68,34 +60,64 @@ void websocket::close_by_script(int code, const tool::string& reason) {
 
 void websocket::forget_object() { script_object.detach(); }
 
+void websocket::deliver(size_t bytes, std::function<void(websocket*)> step) {
+  ++undelivered;
+  undelivered_bytes += bytes;
+  if (undelivered >= max_undelivered || undelivered_bytes >= max_undelivered_bytes) pause_reading();
+  const tool::handle<websocket> keep(this);
+  owner->queue_task([keep, bytes, step = std::move(step)] {
+    websocket* ws = keep.ptr();
+    --ws->undelivered;
+    ws->undelivered_bytes -= bytes;
+    step(ws);
+    if (ws->reading_paused() && ws->undelivered <= max_undelivered / 2 &&
+        ws->undelivered_bytes <= max_undelivered_bytes / 2)
+      ws->resume_reading();
+  });
+}
+
 void websocket::on_open() {
   for (int i = 0; i < held.size(); ++i) send(held[i], held_opcodes[i]);
   held.clear();
   held_opcodes.clear();
-  raise(u"open", tool::value());
+  deliver(0, [](websocket* ws) {
+    if (ws->script_state != 0) return;  // closed by the script meanwhile
+    ws->script_state = 1;
+    ws->raise(u"open", tool::value());
+  });
 }
 
-void websocket::on_text_message(tool::slice<char16_t> text) { raise(u"message", tool::value(tool::ustring(text))); }
+void websocket::on_text_message(tool::slice<char16_t> text) {
+  const tool::value message_text{tool::ustring(text)};
+  deliver(size_t(text.length) * sizeof(char16_t), [message_text](websocket* ws) {
+    if (ws->script_state == 1) ws->raise(u"message", message_text);
+  });
+}
 
 void websocket::on_binary_message(tool::slice<unsigned char> bytes) {
-  raise(u"message", tool::value::make_bytes(bytes));
+  const tool::value message_bytes = tool::value::make_bytes(bytes);
+  deliver(bytes.length, [message_bytes](websocket* ws) {
+    if (ws->script_state == 1) ws->raise(u"message", message_bytes);
+  });
 }
 
 void websocket::on_close() {
   held.clear();
   held_opcodes.clear();
-  raise(u"close", tool::value());
-  script_object.clear();
-  context = hcontext();
+  deliver(0, [](websocket* ws) {
+    // closing while its close event runs, closed after it
+    ws->script_state = 2;
+    ws->raise(u"close", tool::value());
+    ws->script_state = 3;
+    ws->script_object.clear();
+    ws->context = hcontext();
+  });
 }
 
 void websocket::on_error_message(tool::slice<char> text) {
-  if (constructing) {
-    deferred_errors.push(tool::string(text));
-    return;
-  }
-  raise(u"error", tool::value(tool::from_utf8(
-                      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(text.start), text.length))));
+  const tool::value error_text(
+      tool::from_utf8(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(text.start), text.length)));
+  deliver(0, [error_text](websocket* ws) { ws->raise(u"error", error_text); });
 }
 
 void websocket::raise(const char16_t* name, const tool::value& data) {
@@ -159,19 +181,9 @@ JSValue websocket_ctor(JSContext* ctx, JSValueConst new_target, int argc, JSValu
   websocket* ws = new websocket(d, ctx, o);
   ws->add_ref();  // the script object's
   JS_SetOpaque(o, ws);
-  const tool::handle<websocket> keep(ws);
-  ws->constructing = true;
+  // what the connection meets from here on is raised in tasks, after the
+  // script that called the constructor has set its handlers
   ws->open(text);
-  ws->constructing = false;
-  if (ws->deferred_errors.size()) {
-    // Raised once the script that called the constructor has set its
-    // handlers.
-    d->post([keep] {
-      tool::array<tool::string> errors;
-      errors.swap(keep->deferred_errors);
-      for (const tool::string& t : errors) keep->on_error_message(t.chars());
-    });
-  }
   return o.detach();
 }
 

@@ -7,10 +7,23 @@
 // working when no script refers to it. Messages sent before "open" are
 // held and go out, in order, once the handshake has completed. "close"
 // sends a close frame (the script's code and reason when they are valid,
-// else 1000) before the connection ends. A failure met while the
-// constructor runs is raised after it has returned, so that handlers set
-// right after "new" hear it. Runs on the UI thread only.
+// else 1000) before the connection ends. Runs on the UI thread only.
+//
+// Every event is a task of the dispatcher (tool::async::dispatch::
+// queue_task), raised in the order the connection met it: a burst of
+// messages reaches the script one message per turn of the thread's loop,
+// with input and paints between, never as one long run. So a failure met
+// while the constructor runs is raised after it has returned, and handlers
+// set right after "new" hear it. "readyState" follows the events raised:
+// 1 from "open", 2 from the script's "close" and while the "close" event
+// runs, 3 after it; messages still queued when the script closes are
+// dropped. Deliveries
+// waiting past max_undelivered (or max_undelivered_bytes) pause reading
+// until half of them have run: a peer that sends faster than the handlers
+// take is held back by the connection, not kept in memory.
 #pragma once
+
+#include <functional>
 
 #include "engine/html/events/html_event_target.h"
 #include "engine/http/http_websocket.h"
@@ -27,8 +40,9 @@ class websocket : public http::websocket_connection, public html::event_target {
   bool get_expando(html::script_context*, html::script_value&) override { return false; }
   bool get_interface(tool::slice<char> name, void** out) override;
 
-  // "readyState": 0 connecting, 1 open, 2 closing, 3 closed.
-  int ready_state() const;
+  // "readyState": 0 connecting, 1 open, 2 closing, 3 closed, as the events
+  // raised so far tell it.
+  int ready_state() const { return script_state; }
   // "bufferedAmount": the bytes of the write in progress.
   uint32_t bytes_being_written() const { return uint32_t(data_to_write.size()); }
   // Sends one text or binary message, or holds it until "open".
@@ -47,14 +61,24 @@ class websocket : public http::websocket_connection, public html::event_target {
   // Raises the event on the script object: "on" + name, with the data.
   void raise(const char16_t* name, const tool::value& data);
 
+  static constexpr int max_undelivered = 256;
+  static constexpr size_t max_undelivered_bytes = size_t(4) << 20;
+
   hvalue script_object;
   hcontext context;
   // Messages sent before "open", with their opcodes.
   tool::array<tool::array<unsigned char>> held;
   tool::array<int> held_opcodes;
-  // Failures met while the constructor ran, raised after it returned.
-  bool constructing = false;
-  tool::array<tool::string> deferred_errors;
+  // What "readyState" answers.
+  int script_state = 0;
+  // Events queued and not raised yet, and the bytes of their data.
+  int undelivered = 0;
+  size_t undelivered_bytes = 0;
+
+ private:
+  // Queues the event's task: `step` runs in it, then the reading paused
+  // for deliveries piling up resumes once they are down to half.
+  void deliver(size_t bytes, std::function<void(websocket*)> step);
 };
 
 // Registers "WebSocket" on the context's global object.
