@@ -11,6 +11,7 @@
 #include "engine/html/behaviors/html_windowed_element.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_slice.h"
+#include "engine/win/win_close_turns.h"
 #include "engine/win/win_desktop_notifications.h"
 #include "engine/win/win_globals.h"
 #include "engine/win/win_monitors.h"
@@ -123,6 +124,7 @@ application::~application() {
 }
 
 void application::before_finalize() {
+  finish_closes();
   tool::mutex_guard g(&gool::application_lock);
   if (the_instance == this) the_instance = nullptr;
   html::application::before_finalize();

@@ -18,8 +18,8 @@
 #include "engine/html/events/html_events.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/win/win_application.h"
+#include "engine/win/win_close_turns.h"
 #include "engine/win/win_globals.h"
-#include "engine/win/win_heap_return.h"
 #include "engine/win/win_window_controls.h"
 #include "engine/xdomjs/xjs_runtime.h"
 #include "platform/cursor/pl_cursor.h"
@@ -102,7 +102,7 @@ window::~window() { TOOL_ASSERT(get_hwnd() == 0); }
 
 void window::finalize() {
   dvjs::xview::finalize();
-  give_back_window_memory();
+  owe_sweep();
 }
 
 void window::on_attach(uintptr_t h) {
@@ -166,6 +166,17 @@ bool window::destroy_window() {
   stop_flag = true;  // a script element that closed its window is the last to run
   DestroyWindow(h);
   return true;
+}
+
+void window::wait_for_close_turn() {
+  HWND h = handle();
+  if (!h) return;
+  close_waits = true;
+  if (idle_timer_id) KillTimer(h, IDLE_TIMER_ID);
+  idle_timer_id = 0;
+  if (anim_timer_id) KillTimer(h, ANIMATION_TIMER_ID);
+  anim_timer_id = 0;
+  ShowWindow(h, SW_HIDE);
 }
 
 void window::apply_window_params() {

@@ -205,8 +205,8 @@ class window : public dvjs::xview, public html::drop_target<window> {
   explicit window(const window_params& p);
   ~window() override;
   // Once the window's object is destroyed, with the view, documents and
-  // script objects it held, the process gives back what they freed
-  // (give_back_window_memory).
+  // script objects it held, the process owes the sweep that gives back
+  // what they freed (owe_sweep, win_close_turns.h).
   void finalize() override;
 
   // --- the window procedure ------------------------------------------------------------------
@@ -246,6 +246,12 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // reparents and sends input to.
   bool query_native_handle(uint32_t* cell) override;
   bool destroy_window() override;
+  // The window's accepted close waits for a later turn of the thread's
+  // loop (win_close_turns.h): it is hidden and its idle and animation
+  // timers stop; the window procedure then runs no timer and no second close
+  // request until the window is destroyed.
+  void wait_for_close_turn();
+  bool close_waits = false;
   // Drops the document and per-document state of a closing window: the
   // windows of its child views are destroyed first (all of them for the
   // main window, else those that are not independent), then the drop
