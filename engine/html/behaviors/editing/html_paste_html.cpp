@@ -171,8 +171,12 @@ bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned
   fragment->run_scripts = false;
   fragment->bind_script_classes = false;
   fragment->trust_level = trust::untrusted;
+  fragment->reads_includes = false;
   v->set_element_html(fragment, tool::from_utf8(markup).chars(), replace_content, url);
-  make_paste_inert(fragment);
+  // References resolve against the document the markup goes into.
+  const element* into = ctx.root() ? ctx.root() : history.owner();
+  const document* into_doc = into ? into->get_document() : nullptr;
+  make_paste_inert(fragment, into_doc ? into_doc->get_base_url().src : tool::string());
   element* target = position.valid() ? position.node->nearest_element() : history.owner();
   if (item && target) {
     event_behavior evt(target, target, EVENT_PASTE_HTML, 0);

@@ -8,11 +8,12 @@
 // splitting the paragraph or list at the insertion point as needed.
 //
 // Pasted markup is untrusted: its fragment document runs no scripts, binds
-// no script classes and is made inert before anything moves
-// (html_paste_inert.h: no scripts, sheets, frames, objects, handlers or
-// style that attaches code), so a paste never brings code, documents or
-// sheets of its own into the editor's document. Nothing of the markup is
-// written anywhere.
+// no script classes, reads no includes and is made inert before anything
+// moves (html_paste_inert.h: no scripts, sheets, frames, objects, handlers,
+// style that attaches code, nor resources other than network and data:
+// URLs, read against the editor document's base), so a paste never brings
+// code, documents, sheets or local files of its own into the editor's
+// document. Nothing of the markup is written anywhere.
 //
 // With a clipboard item, "pastehtml" (143) goes to the target element
 // first, its data the item's "url"; a handler that takes it ends the
