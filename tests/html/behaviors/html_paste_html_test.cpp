@@ -131,13 +131,13 @@ TEST_F(PasteHtml, APasteReadsNoLocalFile) {
       {"pictures of local files, paths and the application's own",
        "<img src=\"file:///etc/passwd\"><img src=\"../outside/secret.png\"><img src=\"/etc/hosts\">"
        "<img src=\"home://x.png\"><img src=\"THIS://app/x.png\"><img src=\"res:x.png\"><img src=\" file:///x\">"
-       "<img src=\"fi&#9;le:///x\">",
-       "<p id=\"a\">ab<img/><img/><img/><img/><img/><img/><img/><img/>cd</p>"},
-      {"pictures over the network and in data: stay",
-       "<img src=\"http://127.0.0.1:9/p.png\"><img src=\"HTTPS://127.0.0.1:9/p.png\"><img "
-       "src=\"data:image/png;base64,AA\">",
+       "<img src=\"fi&#9;le:///x\"><img src=\"fi&#1;le:///x\">",
+       "<p id=\"a\">ab<img/><img/><img/><img/><img/><img/><img/><img/><img/>cd</p>"},
+      {"pictures over the network and in data: stay, line breaks of base64 and all",
+       "<img src=\"http://127.0.0.1:9/p.png\"><img src=\"HTTPS://127.0.0.1:9/p.png\">"
+       "<img src=\"data:image/png;base64,AA&#10;AA\">",
        "<p id=\"a\">ab<img src=\"http://127.0.0.1:9/p.png\"/><img src=\"HTTPS://127.0.0.1:9/p.png\"/>"
-       "<img src=\"data:image/png;base64,AA\"/>cd</p>"},
+       "<img src=\"data:image/png;base64,AA\nAA\"/>cd</p>"},
       {"candidate lists, posters and the sources of a picture element",
        "<img srcset=\"http://127.0.0.1:9/a.png 1x, file:///b.png 2x\"><img srcset=\"http://127.0.0.1:9/a.png 1x\">"
        "<video poster=\"/etc/x.png\" src=\"v.mp4\"></video><picture><source srcset=\"x.png\"></picture>",

@@ -94,12 +94,23 @@ bool names_resource(const element* e, const tool::string& name) {
 }
 
 // Whether every URL of the attribute may stay: a candidate list ("srcset")
-// is URLs each followed by a descriptor, separated by commas.
+// is URLs each followed by a descriptor, separated by commas. Tabs and line
+// breaks, which readers of URLs skip (a base64 text holds line feeds), are
+// skipped here too, so that they hide no scheme; any other control
+// character drops the attribute.
 bool resource_attribute_stays(const tool::string& name, const tool::ustring& value, const tool::string& base) {
-  for (char16_t c : value.chars())
+  const bool candidates = same_name(name.chars(), "srcset");
+  tool::array<char16_t> text;
+  for (char16_t c : value.chars()) {
+    if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f') {
+      if (candidates) text.push(u' ');
+      continue;
+    }
     if (c < 0x20) return false;
-  if (!same_name(name.chars(), "srcset")) return pasted_resource_allowed(tool::to_utf8(value).chars(), base.chars());
-  tool::slice<char16_t> rest = value.chars();
+    text.push(c);
+  }
+  tool::slice<char16_t> rest(text.head(), uint32_t(text.size()));
+  if (!candidates) return pasted_resource_allowed(tool::to_utf8(rest).chars(), base.chars());
   while (rest.length) {
     tool::slice<char16_t> candidate = tool::trim(rest.chop(u','));
     if (!candidate.length) continue;

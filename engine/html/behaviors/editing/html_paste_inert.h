@@ -24,7 +24,8 @@
 //     "content-style", "href" and "xlink:href" of anything but a link) goes
 //     unless each of its URLs, read against the base the editor's document
 //     reads it against, is a network ("http", "https") or "data:" URL
-//     (pasted_resource_allowed); so does one holding a control character.
+//     (pasted_resource_allowed), tabs and line breaks skipped as URL
+//     readers skip them; so does one holding another control character.
 //     A paste never reads a local file, a path beside the page, the
 //     application's archive or its resources, in a trusted page either.
 //
