@@ -154,6 +154,30 @@ TEST_F(PastedContent, LinksAndFormsLoadNothing) {
   EXPECT_EQ(sent(), "");
 }
 
+// After a paste the caret stands where it may, at the end of what came in:
+// blocks pasted between blocks at the top of the editor have no caret
+// place behind them, so it goes to the end of their last text, and an
+// inline element's end takes it too. Typing and the next paste go on
+// there without a click.
+TEST_F(PastedContent, TheCaretStaysWhereItMayStand) {
+  show(page_of("<richtext id=c style='width: 300px; height: 200px'><p>text</p></richtext>"));
+  element* rt = el("#c");
+  ASSERT_TRUE(rt);
+  click_at(rt);
+  auto value = [&] {
+    tool::value out;
+    rt->get_value_through_view(v, out, 0);
+    return std::string(tool::to_utf8(out.to_string()).c_str());
+  };
+  ASSERT_TRUE(paste("<p>one</p><p>two</p>"));
+  type("xy");
+  EXPECT_EQ(value(), "<p>text</p><p>one</p><p>twoxy</p>");
+  ASSERT_TRUE(paste("<p>three</p>"));
+  ASSERT_TRUE(paste("<i>four</i>"));
+  type("z");
+  EXPECT_EQ(value(), "<p>text</p><p>one</p><p>twoxy</p><p>three<i>fourz</i></p>");
+}
+
 // A picture on the clipboard goes in as an IMG with a data: source when
 // nobody takes "pasteimage": a PNG as the bytes offered, a bitmap written
 // as PNG. One that declares more pixels than max_paste_pixels is refused

@@ -98,6 +98,26 @@ void insert_split(view* v, editing_ctx& ctx, action& act, bookmark& pos, element
   pos = nodes.back()->this_position(true);
 }
 
+// The caret behind what came in: the position itself when the caret may
+// stand there, else the end of the last text that came in, else the side
+// of the last element that came in that the caret steps over as a whole.
+// Behind a pasted paragraph, form or picture at the top of the editor there
+// is no caret place of its own, and a caret left there was lost, so that
+// typing and the next paste did nothing. What came in is not laid out yet:
+// the end of a text takes the caret whatever its layout.
+void to_caret_position(view* v, editing_ctx& ctx, bookmark& position, node* last) {
+  if (!position.valid() || ctx.is_caret_position(v, position) || !last) return;
+  std::vector<node*> all;
+  walk(last, all);
+  for (auto n = all.rbegin(); n != all.rend(); ++n) {
+    const bookmark end = ops::end_of(*n);
+    if ((*n)->is_text() || ((*n)->is_element() && ctx.is_caret_position(v, end))) {
+      position = end;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 bool find_fragment_range(view* v, document* d, bookmark& start, bookmark& end) {
@@ -292,6 +312,7 @@ bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned
     }
   }
   v->update(false);
+  to_caret_position(v, ctx, position, nodes.back());
   ctx.set_selection(v, position, bookmark());
   return true;
 }

@@ -40,7 +40,9 @@ class undo_stack;
 
 // True when something was inserted or a handler took the paste; the
 // position (may be invalid: the selection decides) ends behind what was
-// inserted.
+// inserted, where the caret may stand (the last such place inside the last
+// node inserted when there is none behind it), and the selection collapses
+// there.
 bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned char> markup, bookmark& position,
                  const clipboard::html_item* item);
 // The caret steps from `a` forward to `b` (negative when `b` comes first);
