@@ -181,7 +181,7 @@ bool move_caret_steps(view* v, editing_ctx& ctx, bookmark& position, int n) {
 }
 
 bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned char> markup, bookmark& position,
-                 const clipboard::html_item* item) {
+                 const clipboard::html_item* item, bookmark* caret_out) {
   history.cancel_composition(v);
   editing_ctx& ctx = history.context();
   if (!v) return false;
@@ -203,7 +203,10 @@ bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned
     evt.data = tool::value::make_map();
     if (item->url.length())
       evt.data.set_item(tool::value(tool::ustring(u"url")), tool::value(tool::ustring(item->url)));
-    if (v->send_event(evt)) return true;
+    if (v->send_event(evt)) {
+      if (caret_out) *caret_out = position;
+      return true;
+    }
   }
   bookmark fs, fe;
   if (!find_fragment_range(v, fragment, fs, fe)) return false;
@@ -241,6 +244,7 @@ bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned
     }
     v->update(false);
     ctx.set_selection(v, position, bookmark());
+    if (caret_out) *caret_out = position;
     return true;
   }
   // What to insert.
@@ -312,8 +316,10 @@ bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned
     }
   }
   v->update(false);
-  to_caret_position(v, ctx, position, nodes.back());
-  ctx.set_selection(v, position, bookmark());
+  bookmark caret_at = position;
+  to_caret_position(v, ctx, caret_at, nodes.back());
+  ctx.set_selection(v, caret_at, bookmark());
+  if (caret_out) *caret_out = caret_at;
   return true;
 }
 

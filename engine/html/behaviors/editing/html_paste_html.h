@@ -40,11 +40,11 @@ class undo_stack;
 
 // True when something was inserted or a handler took the paste; the
 // position (may be invalid: the selection decides) ends behind what was
-// inserted, where the caret may stand (the last such place inside the last
-// node inserted when there is none behind it), and the selection collapses
-// there.
+// inserted. The selection collapses where the caret may stand there (else
+// at the end of the last text inserted, else at the side of the last
+// element inserted that the caret steps over whole), also told in `caret_out`.
 bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned char> markup, bookmark& position,
-                 const clipboard::html_item* item);
+                 const clipboard::html_item* item, bookmark* caret_out = nullptr);
 // The caret steps from `a` forward to `b` (negative when `b` comes first);
 // the count so far when a step fails.
 int caret_step_distance(view* v, editing_ctx& ctx, bookmark a, bookmark b);

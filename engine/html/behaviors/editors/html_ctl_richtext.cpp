@@ -724,9 +724,12 @@ bool richtext_ctl::insert_image(view& v, const clipboard::image_item& img, const
   tool::mem_stream_o<char> out(b64);
   tool::base64_encode(tool::slice<unsigned char>(png.head(), png.size()), out);
   // One line: the encoder's line feeds would stand in the attribute.
-  tool::string url("data:image/png;base64,");
+  tool::array<char> line;
+  line.reserve(b64.size());
   for (char c : b64)
-    if (c != '\n') url += c;
+    if (c != '\n') line.push(c);
+  tool::string url("data:image/png;base64,");
+  url += tool::string(line.head(), line.size());
   element* target = at.valid() ? at.node->nearest_element() : element_.ptr();
   if (target) {
     event_behavior evt(target, target, EVENT_PASTE_IMAGE, 0);
@@ -747,13 +750,13 @@ bool richtext_ctl::insert_text_at_caret(view& v, tool::slice<char16_t> text, con
 
 bool richtext_ctl::insert_html(view& v, tool::slice<uint8_t> markup, const bookmark& at,
                                const clipboard::html_item* source) {
-  bookmark position = at;
+  bookmark position = at, caret_at;
   const bool done = transact(v, tool::make_slice(u"insert html"), [&](action& act) {
     return behavior::insert_html(&v, history, act, tool::slice<unsigned char>(markup.start, markup.length), position,
-                                 source);
+                                 source, &caret_at);
   });
-  // The caret goes behind what came in.
-  if (done && position.valid() && position.is_inside(root())) select(&v, position, bookmark());
+  // The caret goes behind what came in, where it may stand.
+  if (done && caret_at.valid() && caret_at.is_inside(root())) select(&v, caret_at, bookmark());
   return done;
 }
 
