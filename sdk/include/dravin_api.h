@@ -188,10 +188,10 @@ enum dv_app_command {
 
 /* Answers of DV_APP_LOOP_STEP. */
 enum dv_app_loop_step {
-  DV_APP_LOOP_GOES_ON = 0,  /* nothing ended: watch the descriptor again */
-  DV_APP_LOOP_QUIT = 1,     /* the quit message was taken (DV_APP_QUIT, the main window's end): the loop is over */
-  DV_APP_LOOP_REFUSED = -1  /* called on another thread than the loop's (the first caller's), or while another
-                               thread runs DV_APP_RUN; nothing done */
+  DV_APP_LOOP_GOES_ON = 0, /* nothing ended: watch the descriptor again */
+  DV_APP_LOOP_QUIT = 1,    /* the quit message was taken (DV_APP_QUIT, the main window's end): the loop is over */
+  DV_APP_LOOP_REFUSED = -1 /* called on another thread than the loop's (the first caller's), or while another
+                              thread runs DV_APP_RUN; nothing done */
 };
 
 /* Window commands (api_window_command). A command answers its own result (a state for
@@ -551,7 +551,9 @@ typedef struct dv_api_table {
   int32_t (*api_set_home_url)(DV_HWINDOW w, const dv_wchar* url);
   void* reserved_28;
   void* reserved_29;
-  /* The new window's handle; null when it could not be made. */
+  /* The new window's handle; null when it could not be made. The parent is an engine window, or for a child
+     window (DV_WINDOW_CHILD) also another program's X window, its id cast to the handle: the window is made
+     inside it (docs/EMBEDDING.md), and null answers a parent that names neither. */
   /* clang-format off */
   DV_HWINDOW (*api_create_window)(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate,
                                   void* delegate_param, DV_HWINDOW parent);

@@ -152,9 +152,8 @@ class EmbedGtk : public ::testing::Test {
   // xdotool's steps at a point of the engine's window.
   void click_engine(int x, int y) {
     const auto [ox, oy] = origin_of(engine);
-    ASSERT_EQ(dravin_test::run("xdotool mousemove " + std::to_string(ox + x) + " " + std::to_string(oy + y) +
-                               " click 1"),
-              0);
+    ASSERT_EQ(
+        dravin_test::run("xdotool mousemove " + std::to_string(ox + x) + " " + std::to_string(oy + y) + " click 1"), 0);
   }
   void keys(const std::string& what) { ASSERT_EQ(dravin_test::run("xdotool " + what), 0); }
   // The host ends at the GTK window's close, with 0 and nothing a

@@ -191,11 +191,11 @@ TEST_F(X11Embed, AChildLivesInsideAnotherProgramsWindowAndFollowsItsSize) {
 // the layer's own X windows named that way is an ordinary parent.
 TEST_F(X11Embed, AParentThatIsNoWindowMakesNone) {
   EXPECT_EQ(platform::foreign_window(0), nullptr);
-  EXPECT_EQ(CreateWindowExW(0, u"EmbedTest", u"c", WS_CHILD, 0, 0, 10, 10, platform::foreign_window(0x3FFFFFF),
-                            nullptr, nullptr, nullptr),
+  EXPECT_EQ(CreateWindowExW(0, u"EmbedTest", u"c", WS_CHILD, 0, 0, 10, 10, platform::foreign_window(0x3FFFFFF), nullptr,
+                            nullptr, nullptr),
             nullptr);
-  HWND top = CreateWindowExW(0, u"EmbedTest", u"t", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                             nullptr);
+  HWND top =
+      CreateWindowExW(0, u"EmbedTest", u"t", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(top, nullptr);
   HWND inner = CreateWindowExW(0, u"EmbedTest", u"c", WS_CHILD, 0, 0, 10, 10,
                                platform::foreign_window(platform::x_window(top)), nullptr, nullptr, nullptr);
