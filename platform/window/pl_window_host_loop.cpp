@@ -120,6 +120,7 @@ int loop_descriptor() {
 
 int loop_wait_ms(const loop_steps& steps) {
   thread_queue& q = my_queue();
+  add_x_connection(q);  // a window made since the last step
   const int64_t wait = wait_of(q, steps);
   return wait < 0 ? -1 : int(std::min<int64_t>(wait, INT32_MAX));
 }
