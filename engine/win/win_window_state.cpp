@@ -386,8 +386,6 @@ bool window::close_window(bool forced) {
   if (!h) return false;
   if (!is_child && !(uintptr_t(GetWindowLongPtrW(h, GWL_STYLE)) & WS_CHILD))
     PostMessageW(h, WM_CLOSE, forced ? 0 : reinterpret_cast<WPARAM>(h), 0);
-  else
-    tell_host_of_child_close();
   return true;
 }
 
