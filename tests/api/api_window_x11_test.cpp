@@ -384,8 +384,7 @@ TEST_F(ApiWindowsOnX11, AChildWindowsCloseIsReportedToItsHost) {
   const dv_rect frame{0, 0, 200, 100};
   DV_HWINDOW w = api->api_create_window(DV_WINDOW_CHILD, &frame, nullptr, nullptr, top);
   ASSERT_NE(w, nullptr);
-  static const char page[] =
-      "<html><body><script>globalThis.answer = Window.this.close();</script></body></html>";
+  static const char page[] = "<html><body><script>globalThis.answer = Window.this.close();</script></body></html>";
   std::vector<uint32_t> codes;
   api->api_set_callback(w, note_codes, &codes);
   ASSERT_EQ(api->api_load_html(w, reinterpret_cast<const uint8_t*>(page), sizeof page - 1, nullptr), 1);
