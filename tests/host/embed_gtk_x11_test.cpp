@@ -156,6 +156,16 @@ class EmbedGtk : public ::testing::Test {
         dravin_test::run("xdotool mousemove " + std::to_string(ox + x) + " " + std::to_string(oy + y) + " click 1"), 0);
   }
   void keys(const std::string& what) { ASSERT_EQ(dravin_test::run("xdotool " + what), 0); }
+  // The host prints the line after what an earlier wait found (a line
+  // said again counts anew); false when it does not in time.
+  bool wait_for_next(const std::string& line) {
+    const bool found = wait_until([&] {
+      host.pump();
+      return host.output.find(line, read_up_to) != std::string::npos;
+    });
+    if (found) read_up_to = host.output.find(line, read_up_to) + line.size();
+    return found;
+  }
   // The host ends at the GTK window's close, with 0 and nothing a
   // sanitizer would say.
   void close_host() {
@@ -172,6 +182,7 @@ class EmbedGtk : public ::testing::Test {
   static inline dravin_test::xvfb_server* server = nullptr;
   Display* own = nullptr;
   dravin_test::child host;
+  size_t read_up_to = 0;  // what wait_for_next has found so far
   Window top = 0, engine = 0;
 };
 
@@ -198,35 +209,38 @@ TEST_F(EmbedGtk, TheEngineShowsInsideTheHostsWindowAndFollowsItsSize) {
   close_host();
 }
 
-// A click in the engine's input gives it the keys (the socket sends them
-// on); Tab past the page's last stop hands them to the GTK entry after the
-// socket, and Shift+Tab back from there gives the engine its last stop.
+// A click in the engine's input takes the keys from the GTK entry that
+// had them (the socket then sends them on); Tab past the page's last stop
+// hands them back to the entry after the socket, and Shift+Tab back from
+// there gives the engine its last stop.
 TEST_F(EmbedGtk, TheKeysGoInByAClickAndOutByTab) {
+  const auto [w, h] = size_of(top);
+  const auto [ox, oy] = origin_of(top);
+  ASSERT_EQ(dravin_test::run("xdotool mousemove " + std::to_string(ox + w / 2) + " " + std::to_string(oy + h - 10) +
+                             " click 1"),
+            0);
+  ASSERT_TRUE(wait_for_next("entry: the keys are the entry's\n")) << host.output;
   click_engine(input_x, input_y);
-  ASSERT_TRUE(host.wait_for("engine: the keys are the input's\n")) << host.output;
+  ASSERT_TRUE(wait_for_next("engine: the keys are the input's\n")) << host.output;
   keys("type --delay 30 abc");
-  EXPECT_TRUE(host.wait_for("engine: abc\n")) << host.output;
+  EXPECT_TRUE(wait_for_next("engine: abc\n")) << host.output;
   EXPECT_EQ(host.output.find("entry: a"), std::string::npos) << host.output;
 
   // The input, then the button, then out.
   keys("key Tab");
-  ASSERT_TRUE(host.wait_for("engine: the keys are the button's\n")) << host.output;
+  ASSERT_TRUE(wait_for_next("engine: the keys are the button's\n")) << host.output;
   keys("key Tab");
-  ASSERT_TRUE(host.wait_for("entry: the keys are the entry's\n")) << host.output;
+  ASSERT_TRUE(wait_for_next("entry: the keys are the entry's\n")) << host.output;
   keys("type --delay 30 xyz");
-  EXPECT_TRUE(host.wait_for("entry: xyz\n")) << host.output;
+  EXPECT_TRUE(wait_for_next("entry: xyz\n")) << host.output;
   EXPECT_EQ(host.output.find("engine: abcx"), std::string::npos) << host.output;
 
   // Back in from the entry: the engine's last stop, the button, whose
   // click the page answers with its close request.
-  const size_t before = host.output.size();
   keys("key shift+Tab");
-  ASSERT_TRUE(wait_until([&] {
-    host.pump();
-    return host.output.find("engine: the keys are the button's\n", before) != std::string::npos;
-  })) << host.output;
+  ASSERT_TRUE(wait_for_next("engine: the keys are the button's\n")) << host.output;
   keys("key space");
-  EXPECT_TRUE(host.wait_for("close requested\n")) << host.output;
+  EXPECT_TRUE(wait_for_next("close requested\n")) << host.output;
   close_host();
 }
 
@@ -235,15 +249,15 @@ TEST_F(EmbedGtk, TheKeysGoInByAClickAndOutByTab) {
 // entry still takes typing) until the desktop closes it.
 TEST_F(EmbedGtk, APagesCloseIsReportedToTheHostWhoseWindowStays) {
   click_engine(button_x, button_y);
-  ASSERT_TRUE(host.wait_for("close requested\n")) << host.output;
+  ASSERT_TRUE(wait_for_next("close requested\n")) << host.output;
   EXPECT_TRUE(wait_until([&] { return embedded_window(top) == 0; })) << "the engine's window is still there";
   EXPECT_TRUE(viewable(top));
   EXPECT_EQ(waitpid(host.pid, nullptr, WNOHANG), 0) << host.output;
   // Only the entry is left to take the keys.
   keys("key Tab");
-  ASSERT_TRUE(host.wait_for("entry: the keys are the entry's\n")) << host.output;
+  ASSERT_TRUE(wait_for_next("entry: the keys are the entry's\n")) << host.output;
   keys("type --delay 30 ok");
-  EXPECT_TRUE(host.wait_for("entry: ok\n")) << host.output;
+  EXPECT_TRUE(wait_for_next("entry: ok\n")) << host.output;
   close_host();
 }
 
