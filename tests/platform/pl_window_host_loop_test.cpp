@@ -111,33 +111,33 @@ TEST_F(HostLoop, WorkFromAnotherThreadWakesTheDescriptor) {
 // A window timer: the wait the step leaves is the timer's, and the
 // descriptor wakes when it falls due (the timer inside it), not before.
 TEST_F(HostLoop, ATimerFallenDueWakesTheDescriptor) {
-  ASSERT_NE(SetTimer(h, 5, 200, nullptr), 0u);
+  ASSERT_NE(SetTimer(h, 5, 1000, nullptr), 0u);
   idle_state s;
   const auto start = steady::now();
   platform::loop_step(steps_of(s), nullptr);
   const int wait = platform::loop_wait_ms(steps_of(s));
   EXPECT_GT(wait, 0);
-  EXPECT_LE(wait, 200);
-  EXPECT_FALSE(readable(fd, 50));
+  EXPECT_LE(wait, 1000);
+  EXPECT_FALSE(readable(fd, 100));
   ASSERT_TRUE(readable(fd, 10000));
-  EXPECT_GE(steady::now() - start, std::chrono::milliseconds(190));
+  EXPECT_GE(steady::now() - start, std::chrono::milliseconds(990));
   platform::loop_step(steps_of(s), nullptr);
   EXPECT_EQ(seen, std::vector<UINT>{WM_TIMER});
   KillTimer(h, 5);
 }
 
 // What the idle step leaves (its wait 0) is work now: the descriptor says
-// so at once; its wait of 300 ms is the longest the program may sleep.
+// so at once; its wait of a second is the longest the program may sleep.
 TEST_F(HostLoop, TheIdleStepsWaitIsTheDescriptors) {
   idle_state s;
   s.wait = 0;
   platform::loop_step(steps_of(s), nullptr);
   EXPECT_EQ(platform::loop_wait_ms(steps_of(s)), 0);
   EXPECT_TRUE(readable(fd, 0));
-  s.wait = 300;
+  s.wait = 1000;
   platform::loop_step(steps_of(s), nullptr);
-  EXPECT_EQ(platform::loop_wait_ms(steps_of(s)), 300);
-  EXPECT_FALSE(readable(fd, 50));
+  EXPECT_EQ(platform::loop_wait_ms(steps_of(s)), 1000);
+  EXPECT_FALSE(readable(fd, 100));
   EXPECT_TRUE(readable(fd, 10000));
 }
 
