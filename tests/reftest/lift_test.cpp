@@ -72,11 +72,15 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
        "@media screen { p { color: green;} }  a { background: url(\"b.png\") }"},
       {"sheet-recovery", "s.css", "p { color; color: green; {x} } @foo bar; q { color: rgb(0, 128, 0",
        "p { color: green;}  q { color: rgb(0, 128, 0)}"},
+      // a block ends at its own closer: "]" inside "( )" closes nothing
+      {"sheet-recovery", "s.css", "p { a: [ ( ] ) } q { } ]; color: green }", "p { color: green }"},
       {"sheet-recovery", "s.css", "# { a: b } @import \"x.css\"; p { } @import \"y.css\";",
        " @import \"x.css\"; p { } "},
       {"refused-value-resets", "s.css",
        "p { border-left-width: -1px; color: rainbow; color: #0f0; background: \"red\"; padding: 1px -2px }",
        "p { color: #0f0;}"},
+      {"refused-value-resets", "s.css", "p { border-top-width: -0px; margin: -1em; line-height: 0 }",
+       "p { border-top-width: -0px; margin: -1em; line-height: 0 }"},
       {"style-raw-text", "t.htm", "<style>span &gt; span { content: \"&amp;\" }</style><p>&gt;</p>",
        "<style>span > span { content: \"&\" }</style><p>&gt;</p>"},
       {"charset-names", "s.css", "@charset \"shift-JIS\"; p{}", "@charset \"shift_jis\"; p{}"},
@@ -96,6 +100,9 @@ TEST(ReftestLift, LeavesWhatItsRuleDoesNotTouch) {
     EXPECT_EQ(lifted({&l}, "s.css", sheet), sheet) << l.rule;
     EXPECT_EQ(lifted({&l}, "p.png", "background: red"), "background: red") << l.rule;
   }
+  // a sheet in UTF-16 is left alone, whatever it holds
+  const std::string wide("p\0{\0 \0}\0", 8);
+  for (const lift& l : lifts()) EXPECT_EQ(lifted({&l}, "s.css", wide), wide) << l.rule;
   EXPECT_EQ(kind_of("a/B.XHT?x=1"), file_kind::page);
   EXPECT_EQ(kind_of("a/b.css#x"), file_kind::sheet);
   EXPECT_EQ(kind_of("a/b.svg"), file_kind::other);

@@ -548,6 +548,9 @@ std::string rewrite_page_styles(const std::string& markup, std::string (*rewrite
 std::string lifted(const std::vector<const lift*>& set, const std::string& path, const std::string& text) {
   const file_kind kind = kind_of(path);
   if (kind == file_kind::other || set.empty()) return text;
+  // A file in an encoding that is no superset of ASCII (UTF-16) is read by
+  // its bytes' pairs: the lifts, which read ASCII, leave it as it is.
+  if (text.find('\0') != std::string::npos) return text;
   std::string out = text;
   std::string first;
   for (const lift& each : lifts()) {

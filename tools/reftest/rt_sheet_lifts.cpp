@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -62,26 +63,40 @@ class walker {
  private:
   std::string raw(size_t k) const { return s.substr(t[k].start, t[k].end - t[k].start); }
   std::string text(size_t k, place where, size_t first) const { return h.text ? h.text(t, k, where, first) : raw(k); }
-  bool open(size_t k) const { return t[k].is('{') || t[k].is('(') || t[k].is('['); }
-  bool close(size_t k) const { return t[k].is('}') || t[k].is(')') || t[k].is(']'); }
 
-  // Past the block that opens at k, its brackets counted.
+  // The closer of the block that token k opens, or 0.
+  char closer_of(size_t k) const {
+    if (t[k].kind == kind::function || t[k].is('(')) return ')';
+    if (t[k].is('[')) return ']';
+    if (t[k].is('{')) return '}';
+    return 0;
+  }
+  // The blocks open at k: their closers, the innermost last. A closer
+  // that is not the innermost block's is a character like any other there.
+  void track(size_t k, std::string& open_blocks) const {
+    if (const char c = closer_of(k)) {
+      open_blocks += c;
+    } else if (!open_blocks.empty() && t[k].is(open_blocks.back())) {
+      open_blocks.pop_back();
+    }
+  }
+
+  // Past the block that opens at k, its blocks matched.
   size_t past_block(size_t k) const {
-    int depth = 0;
+    std::string open_blocks;
     for (; k < t.size(); ++k) {
-      if (open(k)) ++depth;
-      if (close(k) && --depth <= 0) return k + 1;
+      track(k, open_blocks);
+      if (open_blocks.empty()) return k + 1;
     }
     return t.size();
   }
 
-  // The end of a prelude from k: the "{" or ";" outside brackets, or the end.
+  // The end of a prelude from k: the "{" or ";" outside blocks, or the end.
   size_t prelude_end(size_t k, bool semicolon_ends) const {
-    int depth = 0;
+    std::string open_blocks;
     for (; k < t.size(); ++k) {
-      if (depth == 0 && (t[k].is('{') || (semicolon_ends && t[k].is(';')) || t[k].is('}'))) return k;
-      if (t[k].is('(') || t[k].is('[')) ++depth;
-      if ((t[k].is(')') || t[k].is(']')) && depth > 0) --depth;
+      if (open_blocks.empty() && (t[k].is('{') || (semicolon_ends && t[k].is(';')) || t[k].is('}'))) return k;
+      track(k, open_blocks);
     }
     return t.size();
   }
@@ -181,11 +196,10 @@ class walker {
   void declarations(size_t& k, bool in_block) {
     while (k < t.size() && !(in_block && t[k].is('}'))) {
       size_t end = k;
-      int depth = 0;
+      std::string open_blocks;
       for (; end < t.size(); ++end) {
-        if (depth == 0 && (t[end].is(';') || (in_block && t[end].is('}')))) break;
-        if (open(end)) ++depth;
-        if (close(end) && depth > 0) --depth;
+        if (open_blocks.empty() && (t[end].is(';') || (in_block && t[end].is('}')))) break;
+        track(end, open_blocks);
       }
       bool empty = true;
       for (size_t j = k; j < end; ++j) empty = empty && blank(t[j]);
@@ -604,15 +618,18 @@ bool zero(const css_token& t) {
   return true;
 }
 
+// The number a numeric token holds ("-0px" holds 0, which no sign makes negative).
+double number_of(const css_token& t) { return std::strtod(t.value.c_str(), nullptr); }
+
 bool length(const css_token& t, bool non_negative) {
   if (zero(t)) return true;
   if (t.kind != kind::dimension) return false;
-  if (non_negative && !t.value.empty() && t.value[0] == '-') return false;
+  if (non_negative && number_of(t) < 0) return false;
   return one_of(t.unit, {"em", "ex", "px", "cm", "mm", "in", "pt", "pc", "rem", "ch", "vw", "vh", "vmin", "vmax", "q"});
 }
 
 bool percentage(const css_token& t, bool non_negative) {
-  return t.kind == kind::percentage && !(non_negative && !t.value.empty() && t.value[0] == '-');
+  return t.kind == kind::percentage && !(non_negative && number_of(t) < 0);
 }
 
 bool border_width(const css_token& t) {
