@@ -66,7 +66,8 @@ struct built_host {
 // against the installed tree at `root`: with the compiler and
 // `pkg-config --cflags --libs dravin` (`flags` before them), or as a CMake
 // project that finds the package, with DRAVIN_STATIC set for the static
-// library.
+// library (`flags` unused: CMake gives the imported library's folder as the
+// run path itself).
 built_host build_host(const std::string& root, const std::string& dir, const std::string& file, link_form form,
                       const std::string& flags = "") {
   const bool cpp = file.size() > 4 && file.compare(file.size() - 4, 4, ".cpp") == 0;
@@ -517,7 +518,10 @@ TEST_F(InstalledSdk, TheSharedLibraryGoesByItsSonameAlsoInAMovedTree) {
                                              "int main(void) {\n"
                                              "  printf(\"table %u\\n\", api_get_table()->version);\n"
                                              "  return 0;\n}\n"));
-    const built_host host = build_host(moved, dir, "host.c", r.form);
+    // The run path names the moved tree's library folder whatever the
+    // package file writes (a run path fixed at the install points at the
+    // tree's first place).
+    const built_host host = build_host(moved, dir, "host.c", r.form, "-Wl,-rpath,'" + moved + "/lib'");
     EXPECT_TRUE(host.built) << r.name << ": " << host.output;
     if (!host.built) continue;
     std::string needed;
