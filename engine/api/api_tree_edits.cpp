@@ -59,10 +59,20 @@ int32_t api_select_elements_w(DV_HELEMENT h, const dv_wchar* selector, dv_elemen
   return run_element_work(h, DV_OK, [text, cb, param](html::view* v, html::element* e) {
     html::selector_context ctx(e, text.chars(), false, false);
     if (ctx.is_empty()) return int32_t(DV_OK);
-    html::each_matching_element walk(v, search_root(e, text.chars()), &ctx, false);
-    html::element* found = nullptr;
-    while (walk(found))
-      if (cb(handle_of(found), param)) break;
+    // The matches are found first and held: the enumerator may change the
+    // tree (delete what it is handed, or its parent). One that has left the
+    // search root by its turn is not handed out.
+    const tool::handle<html::element> root(search_root(e, text.chars()));
+    tool::array<tool::handle<html::element>> matches;
+    {
+      html::each_matching_element walk(v, root, &ctx, false);
+      html::element* found = nullptr;
+      while (walk(found)) matches.push(found);
+    }
+    for (const tool::handle<html::element>& m : matches) {
+      if (!m->is_descendant_of(root, false)) continue;
+      if (cb(handle_of(m), param)) break;
+    }
     return int32_t(DV_OK);
   });
 }

@@ -124,7 +124,7 @@ enum dv_value_string_cvt { DV_CVT_SIMPLE = 0, DV_CVT_JSON_LITERAL = 1, DV_CVT_JS
 typedef void (*dv_byte_receiver)(const uint8_t* bytes, uint32_t count, void* param);
 typedef void (*dv_char_receiver)(const char* chars, uint32_t count, void* param);
 typedef void (*dv_wchar_receiver)(const dv_wchar* chars, uint32_t count, void* param);
-/* Element enumerator of api_select_elements: non-zero continues. */
+/* Element enumerator of api_select_elements: 0 continues, non-zero stops the walk. */
 typedef int32_t (*dv_element_callback)(DV_HELEMENT e, void* param);
 /* Value enumerator of api_value_enum_elements: non-zero continues. */
 typedef int32_t (*dv_value_enumerator)(void* param, const dv_value* key, const dv_value* item);
@@ -600,7 +600,8 @@ typedef struct dv_api_table {
      DV_BAD_PARAMETER (no buffer or capacity), DV_BAD_HANDLE, DV_NO_VIEW (the element is in no document). */
   int32_t (*api_combine_url)(DV_HELEMENT e, dv_wchar* buffer, uint32_t capacity);
   /* Calls cb for each element below e matching the selector, in document order, until it answers non-zero;
-     e itself is never passed. Each leading "<" starts the search one parent up. Narrow texts are UTF-8; a
+     e itself is never passed. The matches are found before the first call, so cb may change the tree: a
+     match that has left the search root by its turn is skipped. Each leading "<" starts the search one parent up. Narrow texts are UTF-8; a
      null selector is empty; one that does not compile matches nothing. Codes: DV_OK, DV_BAD_PARAMETER (no
      cb, checked first), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_select_elements)(DV_HELEMENT e, const char* selector, dv_element_callback cb, void* param);

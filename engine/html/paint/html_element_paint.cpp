@@ -142,10 +142,17 @@ void complete_layout(view* v, element* e) {
   e->set_height(v, size.y);
 }
 
+// A behavior may detach itself, delete its element or take the element out
+// of its view while it draws (a host's drawing procedure calls the table):
+// the element and the behavior being called are held, as event dispatch
+// holds them, and the walk ends once the element has left the view.
 bool behaviors_draw(ctl* first, view* v, element* e, gool::graphics* gx, point at,
                     bool (ctl::*layer)(view*, element*, gool::graphics*, point)) {
-  for (ctl* b = first; b; b = b->next.ptr())
-    if ((b->*layer)(v, e, gx, at)) return true;
+  const tool::handle<element> hold(e);
+  for (tool::handle<ctl> b(first); b; b = b->next) {
+    if (((*b).*layer)(v, e, gx, at)) return true;
+    if (e->get_view() != v) return true;
+  }
   return false;
 }
 

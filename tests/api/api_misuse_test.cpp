@@ -1,0 +1,173 @@
+// A host that misuses the table: handlers that change the tree from inside
+// the engine's calls into them (drawing, events, timers, enumerations).
+// Every one must give the documented answer with no sanitizer report.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sdk/include/dravin_behaviors.h"
+#include "tests/support/api_fixture.h"
+#include "tests/support/recording_graphics.h"
+
+namespace {
+
+using dravin_test::api_page;
+
+// What a misbehaving handler does to its own element from inside a call.
+enum class deed { detach_handler, delete_element, detach_element, replace_content };
+
+struct misuse {
+  const dv_api_table* api = nullptr;
+  deed what = deed::detach_handler;
+  uint32_t group = 0;  // the group whose call does the deed
+  int deeds = 0;
+  int32_t answer = -100;  // what the entry answered inside the call
+  uint32_t handled = 0;   // what the handler answers after its deed
+};
+
+uint32_t misusing_proc(void* tag, DV_HELEMENT e, uint32_t group, void* params);
+
+int32_t do_deed(misuse* m, DV_HELEMENT e) {
+  switch (m->what) {
+    case deed::detach_handler: return m->api->api_detach_event_handler(e, misusing_proc, m);
+    case deed::delete_element: return m->api->api_delete_element(e);
+    case deed::detach_element: return m->api->api_detach_element(e);
+    case deed::replace_content: {
+      static const char html[] = "<b>new</b>";
+      return m->api->api_set_element_html(e, reinterpret_cast<const uint8_t*>(html), sizeof html - 1,
+                                          DV_HTML_REPLACE_ELEMENT);
+    }
+  }
+  return -1;
+}
+
+uint32_t misusing_proc(void* tag, DV_HELEMENT e, uint32_t group, void* params) {
+  auto* m = static_cast<misuse*>(tag);
+  if (group == uint32_t(DV_SUBSCRIPTIONS_REQUEST)) {
+    *static_cast<uint32_t*>(params) = m->group;
+    return 1;
+  }
+  if (group != m->group || m->deeds) return 0;
+  ++m->deeds;
+  m->answer = do_deed(m, e);
+  return m->handled;
+}
+
+// How a test makes the engine call a handler of one group.
+using trigger = void (*)(api_page& p, DV_HELEMENT a);
+
+void send_behavior_event(api_page& p, DV_HELEMENT a) {
+  int32_t handled = 0;
+  p.api->api_send_event(a, DV_EVENT_CUSTOM + 1, a, 0, &handled);
+}
+void fire_timer(api_page& p, DV_HELEMENT a) {
+  p.api->api_set_timer(a, 10, 7);
+  p.v->clock->advance(20);
+  p.v->pump();
+}
+void call_method(api_page& p, DV_HELEMENT a) {
+  uint32_t block[4] = {5, 0, 0, 0};
+  p.api->api_call_behavior_method(a, block);
+}
+void traverse_key(api_page& p, DV_HELEMENT a) {
+  dv_key_params key{DV_KEY_DOWN, a, 65, 0};
+  int32_t handled = 0;
+  p.api->api_traverse_ui_event(DV_UI_EVENT_KEY, &key, &handled);
+}
+void traverse_mouse(api_page& p, DV_HELEMENT a) {
+  dv_mouse_params mouse{};
+  mouse.code = DV_MOUSE_DOWN;
+  mouse.target = a;
+  mouse.button_state = DV_MOUSE_BUTTON_MAIN;
+  int32_t handled = 0;
+  p.api->api_traverse_ui_event(DV_UI_EVENT_MOUSE, &mouse, &handled);
+}
+void change_attribute(api_page& p, DV_HELEMENT a) { p.api->api_set_attribute_by_name(a, "title", u"t"); }
+void paint(api_page& p, DV_HELEMENT) {
+  p.v->graphics = new dravin_test::recording_graphics;
+  p.v->paint(nullptr, true);
+  // and once more with what the first paint left
+  p.v->paint(nullptr, true);
+}
+
+// Each group's handler detaches itself, deletes or detaches its element or
+// replaces it, then answers handled or not; the engine goes on with what
+// is left (a paint held neither the element nor the behavior it called).
+TEST(ApiMisuse, EveryHandlerGroupMayChangeItsOwnElement) {
+  struct group_row {
+    uint32_t group;
+    trigger make;
+    const char* name;
+  } groups[] = {
+      {DV_HANDLE_BEHAVIOR_EVENT, send_behavior_event, "a sent event"},
+      {DV_HANDLE_TIMER, fire_timer, "a timer"},
+      {DV_HANDLE_METHOD_CALL, call_method, "a method call"},
+      {DV_HANDLE_KEY, traverse_key, "a key"},
+      {DV_HANDLE_MOUSE, traverse_mouse, "a mouse press"},
+      {DV_HANDLE_ATTRIBUTE_CHANGE, change_attribute, "an attribute change"},
+      {DV_HANDLE_DRAW, paint, "a paint"},
+  };
+  const deed deeds[] = {deed::detach_handler, deed::delete_element, deed::detach_element, deed::replace_content};
+  for (const group_row& g : groups)
+    for (deed d : deeds)
+      for (uint32_t handled : {0u, 1u}) {
+        misuse m;
+        api_page p("<html><body><div id=o><p id=a style='width:40px;height:10px'>x</p></div></body></html>");
+        m.api = p.api;
+        m.what = d;
+        m.handled = handled;
+        m.group = g.group;
+        const DV_HELEMENT a = p.find("#a");
+        ASSERT_EQ(p.api->api_attach_event_handler(a, misusing_proc, &m), DV_OK);
+        // a second handler on the parent sees what bubbles on
+        misuse parent;
+        parent.api = p.api;
+        parent.group = 0xFFFF0000u;  // subscribes to nothing it acts on
+        p.api->api_attach_event_handler(p.find("#o"), misusing_proc, &parent);
+        g.make(p, a);
+        p.v->run_tasks();
+        EXPECT_EQ(m.deeds, 1) << g.name << " deed " << int(d);
+        EXPECT_EQ(m.answer, DV_OK) << g.name << " deed " << int(d);
+      }
+}
+
+// The enumerator of api_select_elements deletes what it is handed.
+int32_t delete_each(DV_HELEMENT e, void* param) {
+  auto* m = static_cast<misuse*>(param);
+  ++m->deeds;
+  const int32_t r = m->api->api_delete_element(e);
+  if (r != DV_OK) m->answer = r;
+  return 0;
+}
+// ... and the element after it, and its parent.
+int32_t delete_around(DV_HELEMENT e, void* param) {
+  auto* m = static_cast<misuse*>(param);
+  ++m->deeds;
+  DV_HELEMENT parent = 0;
+  m->api->api_get_parent_element(e, &parent);
+  m->api->api_delete_element(parent);
+  return 0;
+}
+
+TEST(ApiMisuse, SelectEnumeratorDeletesWhatItIsHanded) {
+  struct row {
+    dv_element_callback cb;
+    int deeds;
+    const char* why;
+  } rows[] = {
+      {delete_each, 4, "each element found is deleted as it is handed out"},
+      {delete_around, 2, "the enumerator deletes the parent of what it is handed"},
+  };
+  for (const row& r : rows) {
+    api_page p("<html><body><div><p>1</p><p>2</p></div><div><p>3</p><p>4</p></div></body></html>");
+    misuse m;
+    m.api = p.api;
+    m.answer = DV_OK;
+    EXPECT_EQ(p.api->api_select_elements(p.find("body"), "p", r.cb, &m), DV_OK) << r.why;
+    EXPECT_EQ(m.deeds, r.deeds) << r.why;
+    EXPECT_EQ(m.answer, DV_OK) << r.why;
+  }
+}
+
+}  // namespace
