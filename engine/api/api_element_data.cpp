@@ -131,7 +131,7 @@ int32_t api_get_scroll_info(DV_HELEMENT h, dv_point* pos, dv_rect* view, dv_size
     const gool::geom::size_t<int> size = e->content_box();
     const rect shown = e->client_rect(v);
     *pos = dv_point{at.x, at.y};
-    *view = dv_rect{shown.p1.x, shown.p1.y, shown.p2.x + 1, shown.p2.y + 1};
+    *view = dv_rect{shown.p1.x, shown.p1.y, shown.p2.x, shown.p2.y};
     *content = dv_size{size.x, size.y};
     return int32_t(DV_OK);
   });

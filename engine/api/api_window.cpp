@@ -368,7 +368,9 @@ int32_t api_call_function(DV_HWINDOW w, const char* name, uint32_t argc, const d
 
 int32_t api_eval(DV_HWINDOW w, const dv_wchar* script, uint32_t length, dv_value* result) {
   const tool::handle<html::view> v = view_of_window(w);
-  if (!v || !v->doc() || (result && !is_known(result))) return 0;
+  // A count without its text is refused, as every entry that takes a text
+  // refuses it; a null text of length 0 is the empty script.
+  if (!v || !v->doc() || (!script && length) || (result && !is_known(result))) return 0;
   const tool::string text = tool::to_utf8(tool::slice<char16_t>(script, script ? length : 0));
   tool::value* out = result ? &as_value(result) : nullptr;
   return run_on_view<int32_t>(v, 0, [v, text, out]() {

@@ -498,8 +498,9 @@ typedef struct dv_api_table {
   uint32_t (*api_get_min_width)(DV_HWINDOW w);
   uint32_t (*api_get_min_height)(DV_HWINDOW w, uint32_t width);
   /* Call a global function named by an identifier or dotted path, or evaluate script text: 1 when it
-     ran and returned, 0 when the window has no script, the name names no function or the script threw
-     (the result then holds the error's text). */
+     ran and returned, 0 when the window has no script, the name names no function, the script threw
+     (the result then holds the error's text), or a null name or text was given (a null text with length
+     0 is the empty script). */
   int32_t (*api_call_function)(DV_HWINDOW w, const char* name, uint32_t argc, const dv_value* argv, dv_value* result);
   int32_t (*api_eval)(DV_HWINDOW w, const dv_wchar* script, uint32_t length, dv_value* result);
   /* Lays out and paints what is pending, now. */
@@ -580,7 +581,7 @@ typedef struct dv_api_table {
      the element's variable. Codes: DV_OK, DV_BAD_HANDLE, DV_NO_VIEW, DV_BAD_PARAMETER (a var() value that is
      no CSS value), DV_FAILED. */
   int32_t (*api_set_style_attribute)(DV_HELEMENT e, const char* name, const dv_wchar* value);
-  /* flags: enum dv_location_flags; right and bottom are one past the engine's far corner. Codes: DV_OK,
+  /* flags: enum dv_location_flags; right and bottom are exclusive (a 40 by 20 box is 40 by 20). Codes: DV_OK,
      DV_BAD_PARAMETER (no out, checked first), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_get_element_location)(DV_HELEMENT e, dv_rect* out, uint32_t flags);
   /* flags: enum dv_scroll_flags. Codes (this, refresh and hwnd): DV_OK, DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED
@@ -589,7 +590,8 @@ typedef struct dv_api_table {
   /* Restyles, re-measures and redraws e (repaint: its window at once). Codes (this and the capture entries):
      DV_OK, DV_BAD_HANDLE, DV_BAD_WINDOW (e is in no window), DV_FAILED. */
   int32_t (*api_update_element)(DV_HELEMENT e, int32_t repaint);
-  /* area in e's own coordinates; an empty one (right - left <= 1 or bottom - top <= 1) is all of e. */
+  /* area in e's own coordinates, right and bottom exclusive; an empty one (right <= left or bottom <= top) is
+     all of e. */
   int32_t (*api_refresh_element_area)(DV_HELEMENT e, dv_rect area);
   int32_t (*api_set_capture)(DV_HELEMENT e);
   int32_t (*api_release_capture)(DV_HELEMENT e);
@@ -673,7 +675,7 @@ typedef struct dv_api_table {
   int32_t (*api_request_element_data)(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type, DV_HELEMENT initiator);
   int32_t (*api_http_request)(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type, uint32_t method,
                               const dv_http_param* params, uint32_t count);
-  /* The scroll position, the client rectangle (right and bottom one past) and the content size. The entries
+  /* The scroll position, the client rectangle (right and bottom exclusive) and the content size. The entries
      down to api_sort_elements answer DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (a missing pointer), DV_NO_VIEW
      and DV_FAILED; the visibility and enabled entries check their pointer first. */
   int32_t (*api_get_scroll_info)(DV_HELEMENT e, dv_point* pos, dv_rect* view, dv_size* content);

@@ -170,4 +170,35 @@ TEST(ApiMisuse, SelectEnumeratorDeletesWhatItIsHanded) {
   }
 }
 
+// The table's rectangles and script's getBoundingClientRect agree: a
+// border box of 114 by 64 is 114 by 64, right and bottom exclusive.
+TEST(ApiMisuse, LocationAgreesWithScript) {
+  api_page p("<html></html>");
+  p.v->resources["file:///app/box.htm"] =
+      "<html><body style='margin:0'><div id=b style='margin:3px;border:2px solid;padding:5px;width:100px;"
+      "height:50px'></div></body></html>";
+  ASSERT_EQ(p.api->api_load_file(p.w, u"/app/box.htm"), 1);
+  p.d = p.v->doc();
+  p.v->commit_updates(false);
+  dv_rect r{};
+  ASSERT_EQ(p.api->api_get_element_location(p.find("#b"), &r, DV_LOCATION_VIEW | DV_LOCATION_BORDER_BOX), DV_OK);
+  EXPECT_EQ(r.right - r.left, 114);
+  EXPECT_EQ(r.bottom - r.top, 64);
+  dravin_test::value_cell out(p.api);
+  const std::u16string code = u"var q = document.$('#b').getBoundingClientRect(); [q.left, q.top, q.right, q.bottom].join()";
+  ASSERT_EQ(p.api->api_eval(p.w, code.c_str(), uint32_t(code.size()), &out.v), 1);
+  EXPECT_EQ(dravin_test::utf8(out.as_text()), std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                                                std::to_string(r.right) + "," + std::to_string(r.bottom));
+}
+
+// A null text with a count is refused by every entry that takes one.
+TEST(ApiMisuse, NullTextsWithACount) {
+  api_page p("<html><body><p id=a>x</p></body></html>");
+  dravin_test::value_cell out(p.api);
+  EXPECT_EQ(p.api->api_eval(p.w, nullptr, 5, &out.v), 0);
+  EXPECT_EQ(out.type(), uint32_t(DV_T_UNDEFINED)) << "nothing ran, nothing written";
+  EXPECT_EQ(p.api->api_eval_element_script(p.find("#a"), nullptr, 5, &out.v), DV_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_load_html(p.w, nullptr, 5, nullptr), 0);
+}
+
 }  // namespace
