@@ -39,6 +39,27 @@ element_frame frame_of(DV_HELEMENT h, bool need_view) {
   return f;
 }
 
+element_frame::~element_frame() { release_on_view(v, e); }
+
+void release_on_view(html::view* v, tool::handle<html::element>& held) {
+  if (!held || !v || v->is_ui_thread() || !v->get_hwnd()) return;
+  v->exec_on_ui_thread(
+      [held]() mutable {
+        held = nullptr;
+        return true;
+      },
+      false);
+  held = nullptr;
+}
+
+int32_t read_element(DV_HELEMENT h, std::function<int32_t(html::element*)> work) {
+  element_frame f = frame_of(h, false);
+  if (f.code != DV_OK) return f.code;
+  if (!f.v || f.v->is_ui_thread()) return work(f.e);
+  return run_on_view<int32_t>(
+      f.v, DV_FAILED, [e = f.e, fn = std::move(work)]() { return fn(e); }, DV_FAILED);
+}
+
 int32_t run_element_work(DV_HELEMENT h, int32_t initial, std::function<int32_t(html::view*, html::element*)> work) {
   element_frame f = frame_of(h, true);
   if (f.code != DV_OK) return f.code;

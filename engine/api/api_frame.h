@@ -84,8 +84,28 @@ template <class R> R run_on_view(html::view* v, R initial, std::function<R()> wo
   return run_on_view<R>(v, initial, std::move(work), initial);
 }
 
+// Lets go of a hold on the view's thread: at once there, else carried
+// (without waiting) while the view has its window.
+void release_on_view(html::view* v, tool::handle<html::element>& held);
+
 // The element frame: the element of a handle and the view that shows it.
+// A frame that ends on another thread than the view's hands its hold on
+// the element to the view's thread: the element may have left the tree
+// meanwhile (the work deleted it), and its end, with the script objects it
+// lets go of, belongs to the thread of their runtime.
 struct element_frame {
+  element_frame() = default;
+  element_frame(element_frame&&) = default;
+  element_frame(const element_frame&) = delete;
+  element_frame& operator=(const element_frame&) = delete;
+  element_frame& operator=(element_frame&& o) noexcept {
+    release_on_view(v, e);
+    e = std::move(o.e);
+    v = std::move(o.v);
+    code = o.code;
+    return *this;
+  }
+  ~element_frame();
   tool::handle<html::element> e;
   tool::handle<html::view> v;
   // DV_OK, DV_BAD_HANDLE or DV_NO_VIEW.
@@ -94,6 +114,12 @@ struct element_frame {
 // Resolves the handle; with `need_view`, an element in no view gives
 // DV_NO_VIEW.
 element_frame frame_of(DV_HELEMENT h, bool need_view);
+
+// Runs a reading entry's work on the element's thread: at once for an
+// element in no view or a caller on the view's thread, else carried there
+// (DV_FAILED when that thread did not take it). DV_BAD_HANDLE for a handle
+// that names no element.
+int32_t read_element(DV_HELEMENT h, std::function<int32_t(html::element*)> work);
 
 // Runs element work on the element's view: DV_BAD_HANDLE or
 // DV_NO_VIEW without running it, else the work's answer (`initial` when

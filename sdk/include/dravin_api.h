@@ -181,7 +181,9 @@ enum dv_app_command {
    the two failures below. */
 enum dv_window_command_failure {
   DV_WINDOW_BAD_ARGUMENT = -1, /* an unknown command, or a missing cell or record */
-  DV_WINDOW_REFUSED = -2       /* the handle is no engine window, or a cell or record has the wrong size */
+  DV_WINDOW_REFUSED = -2,      /* the handle is no engine window, or a cell or record has the wrong size */
+  DV_WINDOW_NOT_TAKEN = -3     /* from another thread: the window's thread did not take the command (see
+                                  "Threads" above); nothing was done */
 };
 enum dv_window_command {
   DV_WINDOW_SET_STATE = 1, /* arg1: state (0 close), arg2: destroy flag with state 0 */

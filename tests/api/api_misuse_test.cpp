@@ -3,9 +3,13 @@
 // Every one must give the documented answer with no sanitizer report.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/tool/tl_thread_waits.h"
 #include "sdk/include/dravin_behaviors.h"
 #include "tests/support/api_fixture.h"
 #include "tests/support/recording_graphics.h"
@@ -199,6 +203,122 @@ TEST(ApiMisuse, NullTextsWithACount) {
   EXPECT_EQ(out.type(), uint32_t(DV_T_UNDEFINED)) << "nothing ran, nothing written";
   EXPECT_EQ(p.api->api_eval_element_script(p.find("#a"), nullptr, 5, &out.v), DV_BAD_PARAMETER);
   EXPECT_EQ(p.api->api_load_html(p.w, nullptr, 5, nullptr), 0);
+}
+
+// --- calls from another thread ------------------------------------------------------------
+
+// Sets the view's call limit for a test and puts it back.
+struct call_limit {
+  explicit call_limit(uint32_t ms) : was(html::view::call_limit_ms) { html::view::call_limit_ms = ms; }
+  ~call_limit() { html::view::call_limit_ms = was; }
+  uint32_t was;
+};
+
+using clock_type = std::chrono::steady_clock;
+double seconds_since(clock_type::time_point t) {
+  return std::chrono::duration<double>(clock_type::now() - t).count();
+}
+
+// Two threads, each with a window of its own, call each other's window at
+// the same moment: the second wait would close a cycle and is refused at
+// once, so the first is taken as soon as its window's thread goes back to
+// its loop. Neither waits for the limit.
+TEST(ApiMisuse, TwoWindowThreadsCallingEachOtherNeverDeadlock) {
+  const call_limit limit(6000);
+  api_page a("<html><body><p>a</p></body></html>");
+  std::atomic<DV_HWINDOW> bw{nullptr};
+  std::atomic<bool> a_done{false}, b_done{false}, go{false};
+  int32_t from_b = -100;
+  DV_HELEMENT root_of_a = 0;
+  std::thread b([&] {
+    api_page page("<html><body><p>b</p></body></html>");
+    bw = page.w;
+    while (!go) std::this_thread::yield();
+    from_b = page.api->api_get_root_element(a.w, &root_of_a);
+    b_done = true;
+    while (!a_done) {
+      page.v->pump();
+      std::this_thread::yield();
+    }
+  });
+  while (!bw) std::this_thread::yield();
+  const auto started = clock_type::now();
+  go = true;
+  DV_HELEMENT root_of_b = 0;
+  const int32_t from_a = a.api->api_get_root_element(bw, &root_of_b);
+  a_done = true;
+  while (!b_done) {
+    a.v->pump();
+    std::this_thread::yield();
+  }
+  b.join();
+  EXPECT_LT(seconds_since(started), 4.0) << "a wait lasted to the limit: the calls deadlocked";
+  EXPECT_TRUE(from_a == DV_OK || from_b == DV_OK) << from_a << " " << from_b;
+  for (int32_t code : {from_a, from_b}) EXPECT_TRUE(code == DV_OK || code == DV_FAILED) << code;
+  if (from_b == DV_OK) EXPECT_EQ(root_of_a, a.root());
+}
+
+// A window destroyed while another thread waits for its thread to take a
+// call ends the wait at once: the call answers its failure and never runs.
+TEST(ApiMisuse, ADestroyedWindowEndsTheWaitOfACall) {
+  const call_limit limit(20000);
+  api_page p("<html><body><p id=a>x</p></body></html>");
+  const DV_HELEMENT a = p.find("#a");
+  int32_t code = -100;
+  auto* cell = new DV_HELEMENT(0xABCDu);
+  const auto started = clock_type::now();
+  std::thread caller([&] { code = p.api->api_get_root_element(p.w, cell); });
+  // The window's thread does not pump: the call waits, until the window goes.
+  while (tool::thread_wait::waiting_threads() == 0 && seconds_since(started) < 15) std::this_thread::yield();
+  p.v->destroy_window();
+  caller.join();
+  EXPECT_LT(seconds_since(started), 10.0) << "the wait went on to the limit";
+  EXPECT_EQ(code, DV_FAILED);
+  EXPECT_EQ(*cell, 0xABCDu) << "a call not taken writes nothing";
+  delete cell;
+  // New calls on the window's elements are refused at once too.
+  int32_t late = -100;
+  std::thread again([&] { late = p.api->api_set_element_text(a, u"late", 4); });
+  again.join();
+  EXPECT_NE(late, DV_OK);
+}
+
+// The reading entries run on the element's thread, carried there from any
+// other: their receivers are called there, while the caller waits.
+TEST(ApiMisuse, ReadingEntriesFromAnotherThreadRunOnTheWindowsThread) {
+  api_page p("<html><body><p id=a title=t>text</p></body></html>");
+  const DV_HELEMENT a = p.find("#a");
+  const std::thread::id window_thread = std::this_thread::get_id();
+  struct seen {
+    std::thread::id thread;
+    std::u16string text;
+  } got;
+  auto receive = [](const dv_wchar* chars, uint32_t count, void* param) {
+    auto* g = static_cast<seen*>(param);
+    g->thread = std::this_thread::get_id();
+    g->text.assign(chars, count);
+  };
+  std::atomic<bool> done{false};
+  int32_t text_code = -100, count_code = -100, attr_code = -100;
+  uint32_t count = 99;
+  std::thread caller([&] {
+    text_code = p.api->api_get_element_text(a, receive, &got);
+    count_code = p.api->api_get_attribute_count(a, &count);
+    seen attr;
+    attr_code = p.api->api_get_attribute_by_name(a, "title", receive, &attr);
+    done = true;
+  });
+  while (!done) {
+    p.v->pump();
+    std::this_thread::yield();
+  }
+  caller.join();
+  EXPECT_EQ(text_code, DV_OK);
+  EXPECT_EQ(got.text, u"text");
+  EXPECT_EQ(got.thread, window_thread) << "the element was read on the caller's thread";
+  EXPECT_EQ(count_code, DV_OK);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(attr_code, DV_OK);
 }
 
 }  // namespace
