@@ -11,6 +11,7 @@
 
 #include "engine/tool/tl_thread_waits.h"
 #include "sdk/include/dravin_behaviors.h"
+#include "engine/html/resources/html_request.h"
 #include "tests/support/api_fixture.h"
 #include "tests/support/recording_graphics.h"
 
@@ -319,6 +320,37 @@ TEST(ApiMisuse, ReadingEntriesFromAnotherThreadRunOnTheWindowsThread) {
   EXPECT_EQ(count_code, DV_OK);
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(attr_code, DV_OK);
+}
+
+// --- the host's callback ------------------------------------------------------------------
+
+uint32_t keep_for_later(void* record, void* param) {
+  auto* r = static_cast<dv_load_data*>(record);
+  if (r->code != DV_LOAD_DATA) return 0;
+  *static_cast<DV_HREQUEST*>(param) = r->request;
+  return DV_LOAD_DELAYED;
+}
+
+// A window that ends while the host still keeps a request it said it would
+// complete later gives the host's reference back: the request, its URL
+// and its records go with the window.
+TEST(ApiMisuse, AWindowEndingUnderADelayedRequestLetsItGo) {
+  api_page p("<html></html>");
+  DV_HREQUEST kept = nullptr;
+  p.api->api_set_callback(p.w, keep_for_later, &kept);
+  tool::weak_handle<html::request> watch;
+  {
+    tool::handle<html::request> rq(new html::request(tool::string("file:///late.css"), html::REQUEST_STYLE));
+    rq->attach(p.v);
+    EXPECT_EQ(p.v->host_load_data(rq), 0);
+    ASSERT_EQ(kept, static_cast<void*>(rq.ptr()));
+    watch = rq;
+  }
+  EXPECT_TRUE(watch.ptr()) << "the host's reference keeps it";
+  p.v->destroy_window();
+  EXPECT_FALSE(watch.ptr()) << "the request outlived its window";
+  const uint8_t css[] = "p{}";
+  EXPECT_EQ(p.api->api_data_ready(p.w, u"file:///late.css", css, 3, kept), 0) << "the window is gone";
 }
 
 }  // namespace

@@ -44,8 +44,10 @@ void view::on_detach(uintptr_t h) {
     tool::mutex_guard g(&r.lock);
     r.views.remove(h);
   }
-  // Calls other threads wait for would never run now.
+  // Calls other threads wait for would never run now, nor would the host
+  // complete the requests it kept.
   close_waiting_calls();
+  release_host_requests();
   iwindow::on_detach(h);
 }
 
