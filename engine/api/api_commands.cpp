@@ -38,6 +38,10 @@ html::builtin_resource_loader host_loader(dv_resource_loader fn) {
 }  // namespace
 
 int32_t api_app_exec(uint32_t command, uintptr_t arg1, uintptr_t arg2) {
+  // After the end every command fails: there is no loop to run, no
+  // script to start, nothing left to end.
+  if (engine_shut()) return DV_APP_SHUT_DOWN;
+  if (command == DV_APP_SHUTDOWN) return shut_engine();
   switch (command) {
     case DV_APP_QUIT:
       if (mswin::application* a = mswin::app()) a->post_quit(int(intptr_t(arg1)));

@@ -13,6 +13,7 @@
 #include "engine/api/api_frame.h"
 #include "engine/html/view/html_window.h"
 #include "engine/win/win_application.h"
+#include "platform/window/pl_window.h"
 
 namespace dravin::api {
 
@@ -79,6 +80,12 @@ mswin::window_params window_params_from_flags(uint32_t flags, const dv_rect* fra
 
 DV_HWINDOW api_create_window(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate, void* delegate_param,
                              DV_HWINDOW parent) {
+  // A window no one can see is made only when the host asks for one: a
+  // host that waits for its window to be used would wait for ever.
+  if (!(flags & DV_WINDOW_HEADLESS) && platform::window_headless()) return nullptr;
+  // A parent that names no window is the host's mistake, answered here
+  // rather than as a failed creation of the platform's.
+  if (parent && !IsWindow(static_cast<HWND>(parent))) return nullptr;
   // The application object (and with it the back end) is made on first use.
   mswin::application* a = engine_app();
   if (!a) return nullptr;

@@ -7,6 +7,7 @@
 // its data arrives leaves the request without one.
 #include <utility>
 
+#include "engine/html/base/html_host_call.h"
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
 #include "engine/html/dom/html_element_edits.h"
@@ -38,7 +39,11 @@ tool::handle<html::request> new_request(const tool::ustring& url, uint32_t data_
 struct host_order {
   dv_element_comparator cmp;
   void* param;
-  bool before(html::element* a, html::element* b) const { return cmp(handle_of(a), handle_of(b), param) < 0; }
+  // A comparator that throws orders nothing (html::host_call).
+  bool before(html::element* a, html::element* b) const {
+    return html::host_call<int32_t>("a host's element comparator", 0,
+                                    [&] { return cmp(handle_of(a), handle_of(b), param); }) < 0;
+  }
 };
 
 // Sorts [lo, hi) in place: insertion below 10 elements, otherwise a

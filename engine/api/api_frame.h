@@ -31,6 +31,17 @@ class application;
 
 namespace dravin::api {
 
+// --- the engine's end ----------------------------------------------------------------------------
+// Whether the host ended the engine (DV_APP_SHUTDOWN): from then on no
+// handle names anything, no window or element is made, and the entries
+// that need the engine answer their failure.
+bool engine_shut();
+// Ends the engine (application command DV_APP_SHUTDOWN): every window is
+// destroyed on its own thread, the host's uses of handles are given back.
+// 1 when every window closed; 0 when one's thread did not take its close
+// (that window stays).
+int32_t shut_engine();
+
 // --- handles ------------------------------------------------------------------------------------
 // The node a node handle names; null for 0, a stale handle or another kind.
 html::node* node_of(uint32_t h);
@@ -40,7 +51,7 @@ html::element* element_of(uint32_t h);
 using html::handle_of;
 // Objects of the graphics layer (graphics, images, paths) and their
 // handles, with the same rules.
-template <class T> T* object_of(uint32_t h) { return sh::shandle<T>::resolve(h); }
+template <class T> T* object_of(uint32_t h) { return engine_shut() ? nullptr : sh::shandle<T>::resolve(h); }
 template <class T> uint32_t handle_of_object(T* o) { return o ? o->handle() : 0; }
 
 // --- windows ------------------------------------------------------------------------------------

@@ -55,6 +55,7 @@ int32_t run_node_work(html::view* v, std::function<int32_t(html::view*)> work) {
 // A new detached text or comment node with the caller's use of its handle.
 template <class N> int32_t create_node(const dv_wchar* chars, uint32_t length, DV_HNODE* out) {
   if (!chars || !length || !out) return DV_BAD_PARAMETER;
+  if (engine_shut()) return DV_FAILED;
   const tool::handle<html::node> n(new N(tool::slice<char16_t>(chars, length)));
   const DV_HNODE h = handle_of(n);
   if (!h || !sh::use(h)) return DV_FAILED;

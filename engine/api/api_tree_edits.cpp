@@ -14,6 +14,7 @@
 
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
+#include "engine/html/base/html_host_call.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_selector_context.h"
 #include "engine/html/css/html_selector_query.h"
@@ -71,7 +72,8 @@ int32_t api_select_elements_w(DV_HELEMENT h, const dv_wchar* selector, dv_elemen
     }
     for (const tool::handle<html::element>& m : matches) {
       if (!m->is_descendant_of(root, false)) continue;
-      if (cb(handle_of(m), param)) break;
+      // An enumerator that throws stops the walk (html::host_call).
+      if (html::host_call<int32_t>("a host's element enumerator", 1, [&] { return cb(handle_of(m), param); })) break;
     }
     return int32_t(DV_OK);
   });
@@ -132,6 +134,7 @@ int32_t api_set_element_html(DV_HELEMENT h, const uint8_t* html, uint32_t count,
 
 int32_t api_create_element(const char* tag, const dv_wchar* text, DV_HELEMENT* out) {
   if (!tag || !out) return DV_BAD_PARAMETER;
+  if (engine_shut()) return DV_FAILED;
   const html::tag_id t = html::tag::symbol_of(tool::slice<char>(tag, uint32_t(strlen(tag))), true);
   const tool::handle<html::element> e(new html::element(t));
   if (text && text[0]) e->append_child(new html::text(wide_slice(text)), nullptr);

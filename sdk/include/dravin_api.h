@@ -173,8 +173,11 @@ enum dv_app_command {
   DV_APP_RUN = 1,   /* runs the message loop; answers its exit code */
   DV_APP_START = 2, /* arg1: count, arg2: const dv_wchar** texts */
   DV_APP_NOTHING = 3,
-  DV_APP_RUN_SCRIPT = 4 /* arg1: script path or URL, arg2: dv_resource_loader */
+  DV_APP_RUN_SCRIPT = 4, /* arg1: script path or URL, arg2: dv_resource_loader */
+  DV_APP_SHUTDOWN = 5    /* ends the engine: see api_app_exec */
 };
+/* What api_app_exec answers for every command once the engine has ended. */
+enum dv_app_answer { DV_APP_SHUT_DOWN = -1 };
 
 /* Window commands (api_window_command). A command answers its own result (a state for
    DV_WINDOW_GET_STATE, 1 done or 0 not done for the others; 0 also for a placement), or one of
@@ -245,7 +248,11 @@ enum dv_window_flags {
   DV_WINDOW_MAIN = 0x80,
   DV_WINDOW_POPUP = 0x100,
   DV_WINDOW_ENABLE_DEBUG = 0x200,
-  DV_WINDOW_OWNS_VM = 0x400
+  DV_WINDOW_OWNS_VM = 0x400,
+  /* Without a display (no DISPLAY, or no X server there) api_create_window answers null; with this flag
+     it makes a window in memory instead, which lays out, paints into memory and runs scripts but is never
+     seen. With a display the flag changes nothing. */
+  DV_WINDOW_HEADLESS = 0x800
 };
 
 /* --- codes the element entries take ------------------------------------------------------- */
@@ -528,7 +535,8 @@ typedef struct dv_api_table {
   int32_t (*api_set_home_url)(DV_HWINDOW w, const dv_wchar* url);
   void* reserved_28;
   void* reserved_29;
-  /* The new window's handle; null when it could not be made. */
+  /* The new window's handle; null when it could not be made: no display to show it on (unless
+     DV_WINDOW_HEADLESS), a parent handle that names no window, or the engine has ended (DV_APP_SHUTDOWN). */
   /* clang-format off */
   DV_HWINDOW (*api_create_window)(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate,
                                   void* delegate_param, DV_HWINDOW parent);
@@ -856,7 +864,17 @@ typedef struct dv_api_table {
   int32_t (*api_release_global_asset)(vom_asset_t* asset);
   /* By command (enum dv_app_command): DV_APP_QUIT 0 (the running loop ends); DV_APP_RUN the loop's exit
      code; DV_APP_START boolean; DV_APP_RUN_SCRIPT the exit code the script's loop ended with, else 0 (0 too
-     for a name that gives no URL); DV_APP_NOTHING and an unknown command 0. */
+     for a name that gives no URL), 1 when the script threw at its start or named a file that is not there;
+     DV_APP_NOTHING and an unknown command 0.
+     DV_APP_SHUTDOWN ends the engine for the rest of the process: every window is destroyed on its own
+     thread (each hears DV_ENGINE_DESTROYED), its documents, scripts and requests with it, and every use of
+     a handle the host still holds is given back (elements it made or kept end). It answers 1 when every
+     window closed, 0 when a window's thread did not take its close (that window stays). Call it on the thread that runs the loop, after the loop. From then on: every command
+     answers DV_APP_SHUT_DOWN; api_create_window answers null and every window entry answers as for an
+     unknown window (DV_BAD_WINDOW, 0, null, DV_WINDOW_REFUSED); every element, node and graphics handle
+     names nothing (DV_BAD_HANDLE, 0); the entries that make elements or nodes, and those of window 0's
+     variables, global assets and atoms, answer DV_FAILED or 0. The value entries, the archives and the
+     master style sheet work on as before: they hold only the host's own data. */
   int32_t (*api_app_exec)(uint32_t command, uintptr_t arg1, uintptr_t arg2);
   /* See enum dv_window_command: a state, 1 done or 0 not done, or a dv_window_command_failure. */
   int32_t (*api_window_command)(DV_HWINDOW w, uint32_t command, uintptr_t arg1, uintptr_t arg2);
