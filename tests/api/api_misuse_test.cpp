@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_thread_waits.h"
 #include "sdk/include/dravin_behaviors.h"
 #include "engine/html/resources/html_request.h"
 #include "tests/support/api_fixture.h"
 #include "tests/support/recording_graphics.h"
+#include "tests/support/report_recorder.h"
 
 namespace {
 
@@ -351,6 +354,81 @@ TEST(ApiMisuse, AWindowEndingUnderADelayedRequestLetsItGo) {
   EXPECT_FALSE(watch.ptr()) << "the request outlived its window";
   const uint8_t css[] = "p{}";
   EXPECT_EQ(p.api->api_data_ready(p.w, u"file:///late.css", css, 3, kept), 0) << "the window is gone";
+}
+
+// --- exceptions out of the host's code -------------------------------------------------------
+
+uint32_t throwing_proc(void*, DV_HELEMENT, uint32_t group, void* params) {
+  if (group == uint32_t(DV_SUBSCRIPTIONS_REQUEST)) {
+    *static_cast<uint32_t*>(params) = DV_HANDLE_BEHAVIOR_EVENT | DV_HANDLE_METHOD_CALL;
+    return 1;
+  }
+  if (group == DV_HANDLE_BEHAVIOR_EVENT || group == DV_HANDLE_METHOD_CALL) throw std::runtime_error("from the handler");
+  return 0;
+}
+uint32_t throwing_callback(void* record, void*) {
+  if (static_cast<dv_notification*>(record)->code == DV_LOAD_DATA) throw std::runtime_error("from the callback");
+  return 0;
+}
+int32_t throwing_comparator(DV_HELEMENT, DV_HELEMENT, void*) { throw std::logic_error("from the comparator"); }
+int32_t throwing_enumerator(DV_HELEMENT, void*) { throw 7; }
+void throwing_function(void*, uint32_t, const dv_value*, dv_value*) { throw std::runtime_error("from the function"); }
+void collect_errors(void* param, uint32_t, uint32_t severity, const dv_wchar* text, uint32_t length) {
+  if (severity == 2) static_cast<std::u16string*>(param)->append(text, length);
+}
+
+// An exception a C++ host lets out of its procedures never crosses the
+// engine: each call it escapes is a failed call (not handled, the
+// default, undefined), reported on the debug output, and the engine goes on.
+TEST(ApiMisuse, ExceptionsFromTheHostEndAtTheEdge) {
+  api_page p("<html><body><div id=list><p>b</p><p>a</p></div><p id=a>x</p></body></html>");
+  std::u16string errors;
+  void* saved_param = nullptr;
+  const tool::debug_output_func saved = tool::get_debug_output(&saved_param);
+  p.api->api_setup_debug_output(nullptr, &errors, collect_errors);
+  const DV_HELEMENT a = p.find("#a");
+  ASSERT_EQ(p.api->api_attach_event_handler(a, throwing_proc, nullptr), DV_OK);
+  int32_t handled = 9;
+  EXPECT_EQ(p.api->api_send_event(a, DV_EVENT_CUSTOM + 1, a, 0, &handled), DV_OK);
+  EXPECT_EQ(handled, 0) << "a handler that threw handled nothing";
+  uint32_t block[4] = {5, 0, 0, 0};
+  EXPECT_EQ(p.api->api_call_behavior_method(a, block), DV_NOT_HANDLED);
+  EXPECT_NE(errors.find(u"from the handler"), std::u16string::npos);
+
+  p.api->api_set_callback(p.w, throwing_callback, nullptr);
+  {
+    tool::handle<html::request> rq(new html::request(tool::string("file:///late.css"), html::REQUEST_STYLE));
+    rq->attach(p.v);
+    EXPECT_EQ(p.v->host_load_data(rq), 0) << "the callback that threw took no part: the engine loads it";
+    EXPECT_FALSE(rq->delayed);
+  }
+  EXPECT_NE(errors.find(u"from the callback"), std::u16string::npos);
+
+  const DV_HELEMENT list = p.find("#list");
+  EXPECT_EQ(p.api->api_sort_elements(list, 0, 2, throwing_comparator, nullptr), DV_OK);
+  EXPECT_NE(errors.find(u"from the comparator"), std::u16string::npos);
+  EXPECT_EQ(p.api->api_select_elements(list, "p", throwing_enumerator, nullptr), DV_OK);
+  EXPECT_NE(errors.find(u"element enumerator"), std::u16string::npos);
+
+  dravin_test::value_cell fn(p.api), self(p.api), out(p.api);
+  p.api->api_value_native_functor_set(&fn.v, throwing_function, nullptr, nullptr);
+  EXPECT_EQ(p.api->api_value_invoke(&fn.v, &self.v, 0, nullptr, &out.v, nullptr), DV_VALUE_OK);
+  EXPECT_EQ(out.type(), uint32_t(DV_T_UNDEFINED));
+  EXPECT_NE(errors.find(u"from the function"), std::u16string::npos);
+  p.api->api_set_callback(p.w, nullptr, nullptr);
+  tool::set_debug_output(saved_param, saved);
+}
+
+// A parent handle that names no window is refused before any window is
+// made: null, and no check of the engine's reports it.
+TEST(ApiMisuse, AParentThatNamesNoWindow) {
+  dravin_test::report_recorder reports;
+  const dv_api_table* api = api_get_table();
+  const DV_HWINDOW garbage = reinterpret_cast<DV_HWINDOW>(uintptr_t(0x5151));
+  for (uint32_t flags : {uint32_t(DV_WINDOW_CHILD), 0u})
+    EXPECT_EQ(api->api_create_window(flags | DV_WINDOW_HEADLESS, nullptr, nullptr, nullptr, garbage), nullptr)
+        << flags;
+  EXPECT_EQ(reports.size(), 0u);
 }
 
 }  // namespace
