@@ -216,18 +216,21 @@ int32_t api_sort_elements(DV_HELEMENT h, uint32_t first, uint32_t end, dv_elemen
 }
 
 int32_t api_swap_elements(DV_HELEMENT a, DV_HELEMENT b) {
-  const tool::handle<html::element> first(element_of(a));
+  tool::handle<html::element> first(element_of(a));
   if (!first) return DV_BAD_HANDLE;
-  const tool::handle<html::element> second(element_of(b));
+  tool::handle<html::element> second(element_of(b));
   if (!second) return DV_BAD_HANDLE;
   if (first == second) return DV_BAD_PARAMETER;
   const tool::handle<html::view> v(first->get_view());
   if (!v) return DV_NO_VIEW;
-  return run_on_view<int32_t>(v, DV_FAILED, [v, first, second]() {
-    // A refused pair (a table row or cell with something else) is no error.
-    html::swap_with(first, second, v);
-    return int32_t(DV_OK);
-  });
+  return run_then_release(
+      v,
+      [v, first, second]() {
+        // A refused pair (a table row or cell with something else) is no error.
+        html::swap_with(first, second, v);
+        return int32_t(DV_OK);
+      },
+      first, second);
 }
 
 }  // namespace dravin::api

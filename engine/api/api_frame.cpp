@@ -85,7 +85,7 @@ element_frame frame_of(DV_HELEMENT h, bool need_view) {
 
 element_frame::~element_frame() { release_on_view(v, e); }
 
-void release_on_view(html::view* v, tool::handle<html::element>& held) {
+void release_on_view(html::view* v, tool::handle<html::node>& held) {
   if (!held || !v || v->is_ui_thread() || !v->get_hwnd()) return;
   v->exec_on_ui_thread(
       [held]() mutable {
@@ -102,6 +102,21 @@ int32_t read_element(DV_HELEMENT h, std::function<int32_t(html::element*)> work)
   if (!f.v || f.v->is_ui_thread()) return work(f.e);
   return run_on_view<int32_t>(
       f.v, DV_FAILED, [e = f.e, fn = std::move(work)]() { return fn(e); }, DV_FAILED);
+}
+
+int32_t read_node(DV_HNODE h, const void* out, std::function<int32_t(html::node*)> work) {
+  if (!h || !out) return DV_BAD_PARAMETER;
+  tool::handle<html::node> n(node_of(h));
+  if (!n) return DV_BAD_HANDLE;
+  const tool::handle<html::view> v(n->get_view());
+  int32_t code;
+  if (!v || v->is_ui_thread())
+    code = work(n);
+  else
+    code = run_on_view<int32_t>(
+        v, DV_FAILED, [n, fn = std::move(work)]() { return fn(n); }, DV_FAILED);
+  release_on_view(v, n);
+  return code;
 }
 
 int32_t run_element_work(DV_HELEMENT h, int32_t initial, std::function<int32_t(html::view*, html::element*)> work) {

@@ -97,7 +97,21 @@ template <class R> R run_on_view(html::view* v, R initial, std::function<R()> wo
 
 // Lets go of a hold on the view's thread: at once there, else carried
 // (without waiting) while the view has its window.
-void release_on_view(html::view* v, tool::handle<html::element>& held);
+void release_on_view(html::view* v, tool::handle<html::node>& held);
+template <class N> void release_on_view(html::view* v, tool::handle<N>& held) {
+  tool::handle<html::node> node(held.ptr());
+  held = nullptr;
+  release_on_view(v, node);
+}
+
+// Runs a changing entry's work on the view's thread (DV_FAILED when it did
+// not take it), then gives up the entry's own holds on its elements there:
+// the work may have taken them out of the tree for good.
+template <class... H> int32_t run_then_release(html::view* v, std::function<int32_t()> work, H&... holds) {
+  const int32_t code = run_on_view<int32_t>(v, DV_FAILED, std::move(work), DV_FAILED);
+  (release_on_view(v, holds), ...);
+  return code;
+}
 
 // The element frame: the element of a handle and the view that shows it.
 // A frame that ends on another thread than the view's hands its hold on
@@ -131,6 +145,9 @@ element_frame frame_of(DV_HELEMENT h, bool need_view);
 // (DV_FAILED when that thread did not take it). DV_BAD_HANDLE for a handle
 // that names no element.
 int32_t read_element(DV_HELEMENT h, std::function<int32_t(html::element*)> work);
+// The same for a node of any kind; DV_BAD_PARAMETER for handle 0 or a
+// missing `out` (checked first), DV_BAD_HANDLE for one that names nothing.
+int32_t read_node(DV_HNODE h, const void* out, std::function<int32_t(html::node*)> work);
 
 // Runs element work on the element's view: DV_BAD_HANDLE or
 // DV_NO_VIEW without running it, else the work's answer (`initial` when

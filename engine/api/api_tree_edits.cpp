@@ -152,52 +152,61 @@ int32_t api_clone_element(DV_HELEMENT h, DV_HELEMENT* out) {
 }
 
 int32_t api_insert_element(DV_HELEMENT h, DV_HELEMENT parent, uint32_t index) {
-  const tool::handle<html::element> e(element_of(h));
-  const tool::handle<html::element> p(element_of(parent));
+  tool::handle<html::element> e(element_of(h));
+  tool::handle<html::element> p(element_of(parent));
   if (!e || !p) return DV_BAD_HANDLE;
   const tool::handle<html::view> v(p->get_view());
   if (!v) return DV_BAD_HANDLE;
-  return run_on_view<int32_t>(v, DV_FAILED, [v, e, p, index]() {
+  return run_then_release(
+      v,
+      [v, e, p, index]() {
     // Before the element child of that index, so texts before it stay.
     if (index < uint32_t(p->element_count()))
       p->insert_child(p->child_element(int(index))->index(), e, v);
     else
       p->append_child(e, v);
     return int32_t(DV_OK);
-  });
+      },
+      e, p);
 }
 
 int32_t api_detach_element(DV_HELEMENT h) {
-  const tool::handle<html::element> e(element_of(h));
+  tool::handle<html::element> e(element_of(h));
   if (!e) return DV_BAD_HANDLE;
   if (!e->is_connected()) return DV_OK;
-  const tool::handle<html::element> p(e->parent_element());
+  tool::handle<html::element> p(e->parent_element());
   const tool::handle<html::view> v(p->get_view());
   // Without a view it keeps a link to its former document.
   if (!v) {
     e->detach(false, nullptr);
     return DV_OK;
   }
-  return run_on_view<int32_t>(v, DV_FAILED, [v, e, p]() {
-    e->detach(true, v);
-    v->add_to_update(p, html::UPDATE_RELAYOUT);
-    return int32_t(DV_OK);
-  });
+  return run_then_release(
+      v,
+      [v, e, p]() {
+        e->detach(true, v);
+        v->add_to_update(p, html::UPDATE_RELAYOUT);
+        return int32_t(DV_OK);
+      },
+      e, p);
 }
 
 int32_t api_delete_element(DV_HELEMENT h) {
-  const tool::handle<html::element> e(element_of(h));
+  tool::handle<html::element> e(element_of(h));
   if (!e) return DV_BAD_HANDLE;
   const tool::handle<html::view> v(e->get_view());
   if (!v) {
     e->detach(true, nullptr);
     return DV_OK;
   }
-  return run_on_view<int32_t>(v, DV_FAILED, [v, e]() {
-    if (e->is_connected()) v->add_to_update(e->parent_element(), html::UPDATE_RELAYOUT);
-    e->detach(true, v);
-    return int32_t(DV_OK);
-  });
+  return run_then_release(
+      v,
+      [v, e]() {
+        if (e->is_connected()) v->add_to_update(e->parent_element(), html::UPDATE_RELAYOUT);
+        e->detach(true, v);
+        return int32_t(DV_OK);
+      },
+      e);
 }
 
 }  // namespace dravin::api

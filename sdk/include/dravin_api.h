@@ -13,27 +13,60 @@
  *   entry answers DV_BAD_HANDLE for it. Handing one element out twice
  *   gives the same number. api_use_element keeps an element alive.
  *
- * Threads: an entry that changes a document, or runs its scripts, runs that
- * work on the thread of the document's window; called from another thread
- * it waits for it up to the engine's time limit, and when that thread does
- * not take the work in time nothing is done and the entry answers its
- * failure (DV_FAILED, or 0 for the entries that answer 1 for done).
- * Reading entries run on the caller's thread, which must then not race the
- * window's: api_get_child_count, api_get_nth_child, api_get_parent_element,
- * api_get_element_html, api_get_element_text, api_get_attribute_count,
- * api_get_nth_attribute_name, api_get_nth_attribute_value,
- * api_get_attribute_by_name, api_get_element_index, api_get_element_type
- * (and its receiver form), api_get_element_uid, api_combine_url, and the
- * handle, value and window-record entries (api_use_element,
- * api_unuse_element, api_value_*, api_window_command, api_set_callback,
- * api_get_callback_param, api_get_ppi); api_clear_attributes, too.
+ * Threads: a window belongs to the thread that made it (api_create_window)
+ * and runs its loop (DV_APP_RUN on that thread); its documents, elements,
+ * nodes, scripts and callbacks live there. Every entry may be called from
+ * any thread, and each does one of three things:
+ * - carried: the entries that take a window, or an element or node in a
+ *   window, run their work on the window's thread - at once when called
+ *   there (from a callback too), else posted there while the caller waits.
+ *   That is every such entry, the reading ones (api_get_child_count,
+ *   api_get_element_text, api_get_attribute_by_name, ...), api_window_command,
+ *   api_set_callback, api_set_home_url, api_get_ppi, the window options of
+ *   api_set_option and api_unuse_element included; their receivers and
+ *   callbacks are called on the window's thread while the caller waits. A
+ *   caller's hold on an element ends on the element's thread as well.
+ *   A carried call does nothing and answers its failure (DV_FAILED; 0 for
+ *   the boolean entries; DV_WINDOW_NOT_TAKEN for api_window_command;
+ *   DV_NOT_HANDLED for api_eval_element_script; nothing for the void ones)
+ *   when the window's thread did not take it: at once when that thread is
+ *   itself waiting for the caller's (directly, or through other threads'
+ *   carried calls: two threads that call each other's windows never
+ *   deadlock, the second wait is refused), at once when the window is
+ *   destroyed while the call waits, and after 20 seconds (the engine's
+ *   call limit) when that thread stays busy - a handler that does not
+ *   return, a thread blocked in the host's own code, a thread that stopped
+ *   running its loop.
+ * - posted: api_post_event, api_fire_event with post set, and
+ *   api_post_host_notification queue their work for the window's thread and
+ *   return at once.
+ * - refused elsewhere: api_proc and api_proc_nd on an engine window do
+ *   nothing off its thread (0, *handled 0); api_data_ready_current answers
+ *   0 off it (the request on offer is its callback's).
+ * The rest run on the caller's thread: api_use_element and api_node_add_ref
+ *   (a counted use, safe from any thread), the value entries (a value that holds
+ *   a script object carries each operation on it to that object's thread),
+ *   the archives, the master style sheets, the process-wide options and
+ *   debug output, atoms and global assets (of the caller's thread's script
+ *   runtime), api_create_window (the caller's thread becomes the window's),
+ *   api_app_exec (DV_APP_RUN runs the caller's loop; DV_APP_QUIT ends the
+ *   loop that runs, on whatever thread; DV_APP_SHUTDOWN belongs on the
+ *   thread that ran the loop, after it) - and every entry on an element or
+ *   node in no window: such a node has no thread of its own until it is
+ *   inserted into a window's document, and the host must not use one from
+ *   two threads at once.
  *
  * Answers: each entry's comment in the table says what it answers. Entries
  * of int32_t answering "Codes" answer enum dv_dom_result, and the codes
  * listed are all they can answer; entries marked "Boolean" answer 1 for done
  * and 0 for not done (the cases of 0 listed); the value entries answer enum
- * dv_value_result. A DV_FAILED (or 0) of an entry that moves to the window's
- * thread includes the time-out above.
+ * dv_value_result. A DV_FAILED (or 0) of a carried entry includes a call the
+ * window's thread did not take (above). After DV_APP_SHUTDOWN every entry
+ * answers as api_app_exec says. An exception a C++ host lets out of its
+ * element procedure, host callback, comparator, enumerator or native
+ * function ends at the engine's edge: that call answers "not handled" (0,
+ * undefined; an enumerator's walk stops) and one line on the debug output
+ * (severity 2) names it.
  *
  * Texts leave the engine through receivers: receiver(units, count, param)
  * is called at most once, during the entry, and the units are valid only

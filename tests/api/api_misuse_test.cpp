@@ -13,6 +13,7 @@
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_thread_waits.h"
 #include "sdk/include/dravin_behaviors.h"
+#include "engine/html/base/html_script.h"
 #include "engine/html/resources/html_request.h"
 #include "tests/support/api_fixture.h"
 #include "tests/support/recording_graphics.h"
@@ -429,6 +430,54 @@ TEST(ApiMisuse, AParentThatNamesNoWindow) {
     EXPECT_EQ(api->api_create_window(flags | DV_WINDOW_HEADLESS, nullptr, nullptr, nullptr, garbage), nullptr)
         << flags;
   EXPECT_EQ(reports.size(), 0u);
+}
+
+// The thread that released the script word of the test's element, and the
+// hook that was installed before the test's.
+std::thread::id released_on;
+constexpr uint64_t marked_word = (uint64_t(0x7FF1) << 48) | 0x5A5A;
+html::script_value::release_fn hook_before = nullptr;
+void note_release(uint64_t word) {
+  if (word == marked_word) {
+    released_on = std::this_thread::get_id();
+    return;
+  }
+  if (hook_before) hook_before(word);
+}
+
+// Another thread deletes an element of a window (as an element or as a
+// node) while holding no use of it: the caller's own hold was the last,
+// and the element still ends on the window's thread (where the script
+// object it holds is released, here a marked word), never on the caller's.
+TEST(ApiMisuse, AnElementDeletedFromAnotherThreadEndsOnItsWindowsThread) {
+  hook_before = html::script_value::release_hook;
+  html::script_value::release_hook = note_release;
+  enum class how { remove, node_remove };
+  for (how h : {how::remove, how::node_remove}) {
+    api_page p("<html><body><p id=a>x</p></body></html>");
+    const DV_HELEMENT a = p.find("#a");
+    p.element(a)->script_object.set(marked_word);
+    released_on = std::thread::id();
+    std::atomic<bool> done{false};
+    int32_t code = -100;
+    std::thread caller([&] {
+      code = h == how::remove ? p.api->api_delete_element(a) : p.api->api_node_remove(a, 1);
+      done = true;
+    });
+    while (!done || released_on == std::thread::id()) {
+      p.v->pump();
+      std::this_thread::yield();
+      if (done && released_on == std::thread::id()) {
+        // whatever the caller handed back has been run by now
+        p.v->pump();
+        break;
+      }
+    }
+    caller.join();
+    EXPECT_EQ(code, DV_OK) << int(h);
+    EXPECT_EQ(released_on, std::this_thread::get_id()) << "the element ended on the caller's thread: " << int(h);
+  }
+  html::script_value::release_hook = hook_before;
 }
 
 }  // namespace
