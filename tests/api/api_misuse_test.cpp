@@ -480,4 +480,29 @@ TEST(ApiMisuse, AnElementDeletedFromAnotherThreadEndsOnItsWindowsThread) {
   html::script_value::release_hook = hook_before;
 }
 
+// A script's xcall reaches the host's handler (group
+// DV_HANDLE_SCRIPTING_CALL), which detaches itself or deletes its element
+// and declines: the script's walk of the element's handlers goes on with
+// what is left, and the call ends as an unknown name.
+TEST(ApiMisuse, AScriptingCallHandlerChangesItsOwnElement) {
+  for (deed d : {deed::detach_handler, deed::delete_element}) {
+    misuse m;
+    api_page p("<html></html>");
+    const char page[] = "<html><body><p id=a>x</p><script>var got = 0;</script></body></html>";
+    ASSERT_EQ(p.api->api_load_html(p.w, reinterpret_cast<const uint8_t*>(page), sizeof page - 1, nullptr), 1);
+    p.d = p.v->doc();
+    m.api = p.api;
+    m.what = d;
+    m.group = DV_HANDLE_SCRIPTING_CALL;
+    const DV_HELEMENT a = p.find("#a");
+    ASSERT_EQ(p.api->api_attach_event_handler(a, misusing_proc, &m), DV_OK);
+    dravin_test::value_cell out(p.api);
+    const std::u16string code = u"try { document.$('#a').xcall('go'); 'answered' } catch (e) { 'refused' }";
+    EXPECT_EQ(p.api->api_eval(p.w, code.c_str(), uint32_t(code.size()), &out.v), 1);
+    EXPECT_EQ(m.deeds, 1) << int(d);
+    EXPECT_EQ(m.answer, DV_OK) << int(d);
+    EXPECT_EQ(dravin_test::utf8(out.as_text()), "refused") << "the handler declined";
+  }
+}
+
 }  // namespace
