@@ -7,9 +7,9 @@
 // its data arrives leaves the request without one.
 #include <utility>
 
-#include "engine/html/base/html_host_call.h"
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
+#include "engine/html/base/html_host_call.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/tool/tl_ustring.h"

@@ -160,12 +160,12 @@ int32_t api_insert_element(DV_HELEMENT h, DV_HELEMENT parent, uint32_t index) {
   return run_then_release(
       v,
       [v, e, p, index]() {
-    // Before the element child of that index, so texts before it stay.
-    if (index < uint32_t(p->element_count()))
-      p->insert_child(p->child_element(int(index))->index(), e, v);
-    else
-      p->append_child(e, v);
-    return int32_t(DV_OK);
+        // Before the element child of that index, so texts before it stay.
+        if (index < uint32_t(p->element_count()))
+          p->insert_child(p->child_element(int(index))->index(), e, v);
+        else
+          p->append_child(e, v);
+        return int32_t(DV_OK);
       },
       e, p);
 }

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/html/base/html_host_call.h"
 #include "engine/api/api_entries.h"
 #include "engine/api/api_value_record.h"
+#include "engine/html/base/html_host_call.h"
 #include "engine/tool/tl_json.h"
 #include "engine/tool/tl_native_functor.h"
 #include "engine/tool/tl_ustring.h"

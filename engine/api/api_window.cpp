@@ -412,7 +412,8 @@ void api_get_ppi(DV_HWINDOW w, uint32_t* px, uint32_t* py) {
   if (!px || !py) return;
   const tool::handle<html::view> v = view_of_window(w);
   gool::geom::size_t<int> r(96, 96);
-  if (v) run_on_view<int32_t>(v, 0, [v, &r]() {
+  if (v)
+    run_on_view<int32_t>(v, 0, [v, &r]() {
       r = v->get_ppi();
       return int32_t(1);
     });
@@ -442,10 +443,13 @@ int32_t api_set_home_url(DV_HWINDOW w, const dv_wchar* url) {
   const tool::handle<html::view> v = view_of_window(w);
   if (!v) return 0;
   const tool::string text = tool::to_utf8(wide_slice(url));
-  return run_on_view<int32_t>(v, 1, [v, text]() {
-    v->home_url = text;
-    return int32_t(1);
-  }, 0);
+  return run_on_view<int32_t>(
+      v, 1,
+      [v, text]() {
+        v->home_url = text;
+        return int32_t(1);
+      },
+      0);
 }
 
 }  // namespace dravin::api

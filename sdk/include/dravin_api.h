@@ -646,9 +646,9 @@ typedef struct dv_api_table {
   int32_t (*api_combine_url)(DV_HELEMENT e, dv_wchar* buffer, uint32_t capacity);
   /* Calls cb for each element below e matching the selector, in document order, until it answers non-zero;
      e itself is never passed. The matches are found before the first call, so cb may change the tree: a
-     match that has left the search root by its turn is skipped. Each leading "<" starts the search one parent up. Narrow texts are UTF-8; a
-     null selector is empty; one that does not compile matches nothing. Codes: DV_OK, DV_BAD_PARAMETER (no
-     cb, checked first), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
+     match that has left the search root by its turn is skipped. Each leading "<" starts the search one parent up.
+     Narrow texts are UTF-8; a null selector is empty; one that does not compile matches nothing. Codes: DV_OK,
+     DV_BAD_PARAMETER (no cb, checked first), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_select_elements)(DV_HELEMENT e, const char* selector, dv_element_callback cb, void* param);
   int32_t (*api_select_elements_w)(DV_HELEMENT e, const dv_wchar* selector, dv_element_callback cb, void* param);
   /* *out: e or its nearest ancestor below the document element that matches; depth counts the elements
@@ -902,11 +902,11 @@ typedef struct dv_api_table {
      DV_APP_SHUTDOWN ends the engine for the rest of the process: every window is destroyed on its own
      thread (each hears DV_ENGINE_DESTROYED), its documents, scripts and requests with it, and every use of
      a handle the host still holds is given back (elements it made or kept end). It answers 1 when every
-     window closed, 0 when a window's thread did not take its close (that window stays). Call it on the thread that runs the loop, after the loop. From then on: every command
-     answers DV_APP_SHUT_DOWN; api_create_window answers null and every window entry answers as for an
-     unknown window (DV_BAD_WINDOW, 0, null, DV_WINDOW_REFUSED); every element, node and graphics handle
-     names nothing (DV_BAD_HANDLE, 0); the entries that make elements or nodes, and those of window 0's
-     variables, global assets and atoms, answer DV_FAILED or 0. The value entries, the archives and the
+     window closed, 0 when a window's thread did not take its close (that window stays). Call it on the thread that runs
+     the loop, after the loop. From then on: every command answers DV_APP_SHUT_DOWN; api_create_window answers null and
+     every window entry answers as for an unknown window (DV_BAD_WINDOW, 0, null, DV_WINDOW_REFUSED); every element,
+     node and graphics handle names nothing (DV_BAD_HANDLE, 0); the entries that make elements or nodes, and those of
+     window 0's variables, global assets and atoms, answer DV_FAILED or 0. The value entries, the archives and the
      master style sheet work on as before: they hold only the host's own data. */
   int32_t (*api_app_exec)(uint32_t command, uintptr_t arg1, uintptr_t arg2);
   /* See enum dv_window_command: a state, 1 done or 0 not done, or a dv_window_command_failure. */

@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <stdexcept>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/html/base/html_script.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_thread_waits.h"
 #include "sdk/include/dravin_behaviors.h"
-#include "engine/html/base/html_script.h"
-#include "engine/html/resources/html_request.h"
 #include "tests/support/api_fixture.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
@@ -194,10 +194,11 @@ TEST(ApiMisuse, LocationAgreesWithScript) {
   EXPECT_EQ(r.right - r.left, 114);
   EXPECT_EQ(r.bottom - r.top, 64);
   dravin_test::value_cell out(p.api);
-  const std::u16string code = u"var q = document.$('#b').getBoundingClientRect(); [q.left, q.top, q.right, q.bottom].join()";
+  const std::u16string code =
+      u"var q = document.$('#b').getBoundingClientRect(); [q.left, q.top, q.right, q.bottom].join()";
   ASSERT_EQ(p.api->api_eval(p.w, code.c_str(), uint32_t(code.size()), &out.v), 1);
   EXPECT_EQ(dravin_test::utf8(out.as_text()), std::to_string(r.left) + "," + std::to_string(r.top) + "," +
-                                                std::to_string(r.right) + "," + std::to_string(r.bottom));
+                                                  std::to_string(r.right) + "," + std::to_string(r.bottom));
 }
 
 // A null text with a count is refused by every entry that takes one.
@@ -220,9 +221,7 @@ struct call_limit {
 };
 
 using clock_type = std::chrono::steady_clock;
-double seconds_since(clock_type::time_point t) {
-  return std::chrono::duration<double>(clock_type::now() - t).count();
-}
+double seconds_since(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
 
 // Two threads, each with a window of its own, call each other's window at
 // the same moment: the second wait would close a cycle and is refused at
@@ -427,8 +426,7 @@ TEST(ApiMisuse, AParentThatNamesNoWindow) {
   const dv_api_table* api = api_get_table();
   const DV_HWINDOW garbage = reinterpret_cast<DV_HWINDOW>(uintptr_t(0x5151));
   for (uint32_t flags : {uint32_t(DV_WINDOW_CHILD), 0u})
-    EXPECT_EQ(api->api_create_window(flags | DV_WINDOW_HEADLESS, nullptr, nullptr, nullptr, garbage), nullptr)
-        << flags;
+    EXPECT_EQ(api->api_create_window(flags | DV_WINDOW_HEADLESS, nullptr, nullptr, nullptr, garbage), nullptr) << flags;
   EXPECT_EQ(reports.size(), 0u);
 }
 

@@ -38,7 +38,9 @@ class ApiMisuseHost : public ::testing::Test {
     else
       command.insert(command.end(), {"-u", "DISPLAY"});
     command.push_back("DRAVIN_LEAK_REPORT=1");
-    if (source) command.push_back(std::string("LSAN_OPTIONS=suppressions=") + source + "/tests/xgl/lsan.supp:print_suppressions=0");
+    if (source)
+      command.push_back(std::string("LSAN_OPTIONS=suppressions=") + source +
+                        "/tests/xgl/lsan.supp:print_suppressions=0");
     command.push_back(MISUSE_HOST);
     command.insert(command.end(), args.begin(), args.end());
     last = dravin_test::run_program(command);
