@@ -203,8 +203,13 @@ TEST(ApiMisuse, LocationAgreesWithScript) {
 
 // A null text with a count is refused by every entry that takes one.
 TEST(ApiMisuse, NullTextsWithACount) {
-  api_page p("<html><body><p id=a>x</p></body></html>");
+  api_page p("<html></html>");
+  // A document that runs scripts: the empty script answers 1 here.
+  const char page[] = "<html><body><p id=a>x</p><script>var ready = 1;</script></body></html>";
+  ASSERT_EQ(p.api->api_load_html(p.w, reinterpret_cast<const uint8_t*>(page), sizeof page - 1, nullptr), 1);
+  p.d = p.v->doc();
   dravin_test::value_cell out(p.api);
+  EXPECT_EQ(p.api->api_eval(p.w, nullptr, 0, &out.v), 1) << "a null text of length 0 is the empty script";
   EXPECT_EQ(p.api->api_eval(p.w, nullptr, 5, &out.v), 0);
   EXPECT_EQ(out.type(), uint32_t(DV_T_UNDEFINED)) << "nothing ran, nothing written";
   EXPECT_EQ(p.api->api_eval_element_script(p.find("#a"), nullptr, 5, &out.v), DV_BAD_PARAMETER);
