@@ -8,11 +8,17 @@
 // gives the same handle.
 //
 // Work on the view's thread: an entry's work runs at once when the caller
-// is on that thread; otherwise it is posted and the caller waits at most
-// html::view::call_limit_ms. The work and the result it stores live in a
-// record shared by the caller and the queued item; the caller that stops
-// waiting marks the record cancelled, and an item that reaches the view
-// later runs nothing, so it never writes to what the caller let go of.
+// is on that thread; otherwise it is posted and the caller waits until it
+// ran, or until the view's thread did not take it (html::view::
+// run_on_ui_thread: the limit html::view::call_limit_ms, the window's end,
+// or that thread waiting for the caller's). The work and the result it
+// stores live in a record shared by the caller and the queued item; the
+// caller that stops waiting marks the record cancelled, and an item that
+// reaches the view later runs nothing, so it never writes to what the
+// caller let go of. The caller's own holds on elements and nodes end on
+// the view's thread too (element_frame, release_on_view): the work may
+// have taken them out of the tree, and their end belongs where their
+// scripts run.
 #pragma once
 
 #include <atomic>
