@@ -48,6 +48,10 @@ mswin::window_params window_params_from_flags(uint32_t flags, const dv_rect* fra
     }
   p.delegate = reinterpret_cast<mswin::window_delegate>(delegate);
   p.delegate_param = delegate_param;
+  // Any other parent of a child window is another program's X window, named
+  // by its id: the child lives inside it.
+  if (child && parent && !p.parent && !GetWindowThreadProcessId(static_cast<HWND>(parent), nullptr))
+    p.parent_hwnd = platform::foreign_window(uintptr_t(parent));
   if (child) {
     p.type = html::WINDOW_CHILD;
     p.style = WS_CHILD;
@@ -83,9 +87,6 @@ DV_HWINDOW api_create_window(uint32_t flags, const dv_rect* frame, dv_window_del
   // A window no one can see is made only when the host asks for one: a
   // host that waits for its window to be used would wait for ever.
   if (!(flags & DV_WINDOW_HEADLESS) && platform::window_headless()) return nullptr;
-  // A parent that names no window is the host's mistake, answered here
-  // rather than as a failed creation of the platform's.
-  if (parent && !IsWindow(static_cast<HWND>(parent))) return nullptr;
   // The application object (and with it the back end) is made on first use.
   mswin::application* a = engine_app();
   if (!a) return nullptr;
@@ -93,6 +94,10 @@ DV_HWINDOW api_create_window(uint32_t flags, const dv_rect* frame, dv_window_del
   mswin::window_params p;
   try {
     p = window_params_from_flags(flags, frame, delegate, delegate_param, parent);
+    // A parent that names no window (an engine window's, or for a child
+    // another program's X window) is the host's mistake, answered here
+    // rather than as a failed creation of the platform's.
+    if (parent && !IsWindow(p.parent_hwnd)) return nullptr;
     w = a->create_frame_window(p);
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -22,9 +22,11 @@
 // parameters' delegate), whose answer wins when it handled the message.
 // The hook never sees WM_DESTROY or anything after it. WM_CLOSE during
 // creation only marks the close (the creation then stops, and a dialog
-// destroys its half-made window); afterwards it destroys the window unless
-// the engine or the hook handled it, and answers 0. A window marked as the
-// main window ends the loop (quit code 0) when it is destroyed.
+// destroys its half-made window); afterwards, unless the engine or the
+// hook handled it, the window is destroyed now or in a later turn of the
+// loop (close_in_turn, win_close_turns.h), and it answers 0. A window
+// marked as the main window ends the loop (quit code 0) when it is
+// destroyed.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,7 @@
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/win/win_close_turns.h"
 #include "engine/win/win_window.h"
 #include "platform/cursor/pl_cursor.h"
 #include "platform/kernel/pl_kernel.h"
@@ -211,7 +214,7 @@ template <class T> LRESULT frame<T>::window_proc(HWND h, UINT m, WPARAM wp, LPAR
     if (self->creating)
       self->close_requested = true;
     else if (!handled)
-      self->destroy_window();
+      close_in_turn(self);
     return 0;
   }
   if (handled) return r;

@@ -8,8 +8,9 @@
 
 namespace mswin {
 
+void give_back_window_styles() { html::purge_stock_style_pools(); }
+
 void give_back_window_memory() {
-  html::purge_stock_style_pools();
   // The thread's runtime, while it stands (it ends with the main window).
   if (JSRuntime* rt = dvjs::current_rt()) JS_GiveBackFreeMemory(rt);
   malloc_trim(0);

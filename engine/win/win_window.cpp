@@ -18,8 +18,8 @@
 #include "engine/html/events/html_events.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/win/win_application.h"
+#include "engine/win/win_close_turns.h"
 #include "engine/win/win_globals.h"
-#include "engine/win/win_heap_return.h"
 #include "engine/win/win_window_controls.h"
 #include "engine/xdomjs/xjs_runtime.h"
 #include "platform/cursor/pl_cursor.h"
@@ -102,7 +102,7 @@ window::~window() { TOOL_ASSERT(get_hwnd() == 0); }
 
 void window::finalize() {
   dvjs::xview::finalize();
-  give_back_window_memory();
+  owe_sweep();
 }
 
 void window::on_attach(uintptr_t h) {
@@ -139,9 +139,23 @@ bool window::request_now(html::request* rq, bool wait) {
 bool window::request_close(bool unconditional) {
   HWND h = handle();
   if (!doc() || !h) return false;
-  if (uintptr_t(GetWindowLongPtrW(h, GWL_STYLE)) & WS_CHILD) return true;
+  if (uintptr_t(GetWindowLongPtrW(h, GWL_STYLE)) & WS_CHILD) {
+    tell_host_of_child_close();
+    return true;
+  }
   PostMessageW(h, WM_CLOSE, unconditional ? 0 : reinterpret_cast<WPARAM>(h), 0);
   return true;
+}
+
+void window::tell_host_of_child_close() {
+  // Told from the loop, as a top-level window's close message comes: a host
+  // that destroys the window then does not do it under the script that
+  // asked.
+  const tool::handle<window> self(this);
+  post_function([self]() {
+    if (self->handle())
+      if (html::view_callback* cb = self->get_callback()) cb->on_child_close_request();
+  });
 }
 
 bool window::query_native_handle(uint32_t* cell) {
@@ -166,6 +180,17 @@ bool window::destroy_window() {
   stop_flag = true;  // a script element that closed its window is the last to run
   DestroyWindow(h);
   return true;
+}
+
+void window::wait_for_close_turn() {
+  HWND h = handle();
+  if (!h) return;
+  close_waits = true;
+  if (idle_timer_id) KillTimer(h, IDLE_TIMER_ID);
+  idle_timer_id = 0;
+  if (anim_timer_id) KillTimer(h, ANIMATION_TIMER_ID);
+  anim_timer_id = 0;
+  ShowWindow(h, SW_HIDE);
 }
 
 void window::apply_window_params() {

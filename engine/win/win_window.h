@@ -205,8 +205,8 @@ class window : public dvjs::xview, public html::drop_target<window> {
   explicit window(const window_params& p);
   ~window() override;
   // Once the window's object is destroyed, with the view, documents and
-  // script objects it held, the process gives back what they freed
-  // (give_back_window_memory).
+  // script objects it held, the process owes the sweep that gives back
+  // what they freed (owe_sweep, win_close_turns.h).
   void finalize() override;
 
   // --- the window procedure ------------------------------------------------------------------
@@ -237,8 +237,13 @@ class window : public dvjs::xview, public html::drop_target<window> {
   void on_detach(uintptr_t h) override;
   // Asks the window to close (WM_CLOSE; `unconditional` false lets the
   // document refuse). False without a document or handle; a child window
-  // answers true and does nothing.
+  // answers true and stays: its host hears the request
+  // (tell_host_of_child_close).
   virtual bool request_close(bool unconditional);
+  // The host's callback hears that the document asked for the child
+  // window's close (DV_CHILD_CLOSE_REQUEST), from the loop: posted to the
+  // view, told unless the window is gone by then.
+  void tell_host_of_child_close();
   // The engine's close request (window command 1 with state 0): a close
   // the document may refuse.
   bool request_close() override { return request_close(false); }
@@ -246,6 +251,12 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // reparents and sends input to.
   bool query_native_handle(uint32_t* cell) override;
   bool destroy_window() override;
+  // The window's accepted close waits for a later turn of the thread's
+  // loop (win_close_turns.h): it is hidden and its idle and animation
+  // timers stop; the window procedure then runs no timer and no second close
+  // request until the window is destroyed.
+  void wait_for_close_turn();
+  bool close_waits = false;
   // Drops the document and per-document state of a closing window: the
   // windows of its child views are destroyed first (all of them for the
   // main window, else those that are not independent), then the drop
@@ -472,6 +483,10 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool is_point_over_view(html::pointi screen) override { return is_point_over(screen.x, screen.y); }
   // The focus came from another window, or went to a hosted child window.
   bool on_focus_from(HWND from);
+  // Past the last (before the first) tab stop of a window inside an
+  // embedder the keys go back to the embedder (platform::embed_focus_next)
+  // rather than around to the first (last) stop.
+  bool on_focus_wrap(bool forward) override;
   bool focus_hosting_element(HWND to);
 
   // --- scroll bars ------------------------------------------------------------------------------

@@ -140,7 +140,9 @@ void window::evaluate_media() {
 }
 
 void window::set_doc(html::document* d) {
-  evaluate_media();
+  // A window losing its document (closing, or between documents) has
+  // nothing to evaluate the media for; the next document's comes here.
+  if (d) evaluate_media();
   dvjs::xview::set_doc(d);
 }
 

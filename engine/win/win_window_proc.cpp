@@ -10,9 +10,11 @@
 #include "engine/win/win_accessible.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_atspi_bridge.h"
+#include "engine/win/win_close_turns.h"
 #include "engine/win/win_globals.h"
 #include "engine/win/win_uia_providers.h"
 #include "engine/win/win_window.h"
+#include "engine/xdomjs/xclose_batch.h"
 #include "platform/gdi/pl_gdi.h"
 #include "platform/nls/nls.h"
 
@@ -459,6 +461,12 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
     return 0;
   }
   if (m == WM_CLOSE) w->script_wait.close_asked = false;
+  // A window whose accepted close waits for its turn (win_close_turns.h)
+  // runs no timer of its document's and is not asked again.
+  if (w->close_waits && (m == WM_TIMER || m == WM_CLOSE)) {
+    *handled = true;
+    return 0;
+  }
   // Touch manipulation sees every message first and never takes one.
   LRESULT manipulated = 0;
   if (w->manipulation.on_pointer_message(w, m, wp, lp, &manipulated)) return manipulated;
@@ -469,7 +477,14 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       const bool main = w->is_main_window();
       w->closing = 1;
       w->stop_flag = true;
-      w->reset();
+      {
+        // The collection the window's contexts owe waits for the sweep
+        // after the closes queued with this one (win_close_turns.h).
+        dvjs::close_batch batch;
+        batch.defer();
+        w->reset();
+      }
+      owe_sweep();
       // The engine's side of the window ends: window-level handlers are
       // detached and the host's callback hears of the end; the host's
       // message delegate sees nothing after.
@@ -496,6 +511,12 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       return 0;
     case WM_KILLFOCUS:
       w->focus_hosting_element(reinterpret_cast<HWND>(wp));
+      *handled = true;
+      return 0;
+    case WM_EMBED_FOCUS:
+      // The embedder handed the keys over at its first or last stop: so
+      // does the window.
+      w->move_focus(wp == EMBED_FOCUS_LAST ? 3 : 2);
       *handled = true;
       return 0;
     case WM_ENABLE:

@@ -15,7 +15,6 @@
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/markup/html_media.h"
 #include "engine/html/view/html_media_vars.h"
-#include "engine/jsengine/dvjs_collector.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_url.h"
@@ -23,6 +22,7 @@
 #include "engine/xdomjs/document/xdocument.h"
 #include "engine/xdomjs/element/xelement.h"
 #include "engine/xdomjs/uv/sys_module.h"
+#include "engine/xdomjs/xclose_batch.h"
 #include "engine/xdomjs/xglobal.h"
 #include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xmodules.h"
@@ -127,35 +127,10 @@ void context::engine_context_gone(JSRuntime*, JSContext* ctx) {
   c->release();
 }
 
-namespace {
-
-// Contexts closed inside another's close (a window's frames, as its top
-// document lets them go) leave their collection to the outermost close:
-// one collection for the lot, not one per frame over the whole heap.
-thread_local int closes_under_way = 0;
-thread_local tool::array<JSRuntime*> runtimes_to_collect;
-
-struct close_scope {
-  close_scope() { ++closes_under_way; }
-  ~close_scope() {
-    if (--closes_under_way) return;
-    tool::array<JSRuntime*> pending;
-    pending.swap(runtimes_to_collect);
-    for (JSRuntime* rt : pending)
-      if (!JS_IsCollecting(rt)) JS_RunGC(rt);
-  }
-};
-
-void collect_after_close(JSRuntime* rt) {
-  for (JSRuntime* r : runtimes_to_collect)
-    if (r == rt) return;
-  runtimes_to_collect.push(rt);
-}
-
-}  // namespace
-
 void context::close() {
-  close_scope scope;
+  // Frames closing inside this close (their documents go with this one's)
+  // owe their collections to this close: one collection for the lot.
+  close_batch batch;
   html::view* v = get_view();
   if (held_nodes) {
     held_nodes->remove_children(v);
@@ -214,10 +189,11 @@ void context::close() {
   JS_FreeContext(c);
   // What the context's scripts built lies in cycles the collector alone
   // frees; their objects hold native resources (hosts' assets, nodes), which
-  // must not wait for a later collection that may come after their owners
-  // went. Not from inside a collection (a finalizer letting a document go);
-  // the outermost close collects (close_scope).
-  if (!JS_IsCollecting(rt)) collect_after_close(rt);
+  // must not wait for a collection that may come after their owners went:
+  // the close owes one (xclose_batch.h), which the outermost batch or the
+  // host that deferred it runs. Not from inside a collection (a finalizer
+  // letting a document go).
+  owe_collection(rt);
 }
 
 void context::release_from_document() { close(); }

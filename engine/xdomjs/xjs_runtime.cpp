@@ -14,6 +14,7 @@
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/document/xtransaction.h"
+#include "engine/xdomjs/xclose_batch.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xmodules.h"
@@ -123,10 +124,13 @@ void xruntime::release() {
   if (users > 0) {
     --users;
     if (users > 0) {
-      JS_RunGC(rt);
+      // what the view's scripts left in cycles (xclose_batch.h)
+      owe_collection(rt);
       return;
     }
   }
+  // emptying the runtime collects it
+  forgive_collections(rt);
   globals.clear();
   module_url_resolver.clear();
   JS_ClearRuntime(rt);

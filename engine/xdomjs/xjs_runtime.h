@@ -52,8 +52,9 @@ class xruntime {
 
   // A view starts using the runtime.
   void add_user() { ++users; }
-  // A view stops using it: with users left, one full collection; after the
-  // last, the globals, the resolver and the runtime-held values go.
+  // A view stops using it: with users left, it owes one full collection
+  // (xclose_batch.h: at once, or with the other closes of its batch); after
+  // the last, the globals, the resolver and the runtime-held values go.
   void release();
 
   // The string atom of a name through the cache (owned by the cache; the

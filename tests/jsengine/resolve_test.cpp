@@ -452,6 +452,15 @@ TEST_F(script_fixture, resolved_accesses_behave_when_run) {
        "function self() { g(this); return this; } function g() {}\n"
        "print(who.call(1), whoStrict.call(1), whoStrict.call(), bits.call(5), self.call(7) == 7, typeof self.call(7));",
        "object number undefined 101 true object\n"},
+      // a forward jump over field accesses, which come out longer than they went in (their site
+      // numbers): the short form only where the output's distance fits it
+      {"var o = {}; o.a = o; var ok = [];\n"
+       "for (var n = 12; n <= 30; n++) {\n"
+       "  var f = new Function('c', 'o', 'var x = 0; if (c) { x = o' + '.a'.repeat(n) + '; } return x;');\n"
+       "  ok.push(f(1, o) === o && f(0, o) === 0);\n"
+       "}\n"
+       "print(ok.every(Boolean));",
+       "true\n"},
       {"out: for (var i = 0; i < 3; i++) { for (var j = 0; j < 3; j++) { if (j == 1) continue out; if (i == 2) break "
        "out; "
        "print(i, j); } }",

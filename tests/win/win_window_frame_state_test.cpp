@@ -25,6 +25,9 @@ class WindowStates : public ::testing::Test {
     platform::set_headless(true);
     dravin_test::use_recording_application();
   }
+  // A window's handle may be one an earlier suite's window had: the
+  // records start afresh.
+  void SetUp() override { platform::reset_dwm_states(); }
   recording_window* open(DWORD style = WS_OVERLAPPEDWINDOW, int width = 200, int height = 100,
                          bool with_document = true) {
     h = mswin::create_window(0, style, 10, 20, width, height, nullptr, u"test");

@@ -2,15 +2,24 @@
 // text, an image and scripts opened with `new Window` and closed; once it
 // has gone, the process holds the nodes, documents, style records and
 // images it held before (none of the window's), however often the window
-// opened. Runs in the no-display process of the window tests.
+// opened. Windows closed together in one loop of a script: what the
+// collector does for them grows with their number (200 cost about four
+// times what 50 cost, where a collection per close over what the others
+// still hold would cost sixteen), the host's timer fires while they close,
+// and once they have gone nothing of theirs is left. Runs in the
+// no-display process of the window tests.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/gool/gool_image.h"
 #include "engine/html/dom/html_live_nodes.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_view.h"
+#include "engine/jsengine/dvjs_collector.h"
+#include "engine/win/win_close_turns.h"
+#include "engine/xdomjs/xjs_handles.h"
 #include "tests/support/script_window.h"
 
 namespace {
@@ -70,6 +79,69 @@ TEST_F(ClosedWindow, KeepsNothingOfItsDocument) {
   EXPECT_EQ(now(), before) << "after the first close";
   for (int i = 0; i < 3; ++i) open_and_close();
   EXPECT_EQ(now(), before) << "after four closes";
+}
+
+// A small styled window whose script leaves a cycle for the collector.
+const char* const small_page =
+    "`<html><head><style>p { color: blue } .c { padding: 2px }</style></head><body><p>window</p>"
+    "<div class=c><b>ok</b><i>x</i></div>"
+    "<script>globalThis.mine = {list: [1, 2, 3]}; mine.self = mine;</script></body></html>`";
+
+// What closing n windows together took: the collector's collections and
+// the blocks they visited from the close loop until the windows had gone
+// and the sweep after them had run, and the ticks of the host's timer that
+// saw some of them closed and others still there.
+struct together {
+  uint64_t collections = 0, visited = 0;
+  int ticks_under_way = 0;
+  bool gone = false;
+};
+
+class ClosedTogether : public ClosedWindow {
+ protected:
+  void SetUp() override {
+    open_host(
+        "<html><body>host<script>globalThis.seen = []; setInterval(() => seen.push(Window.all.length), 5);"
+        "</script></body></html>");
+  }
+  together close_together(int n) {
+    together t;
+    const std::string count = std::to_string(n);
+    EXPECT_EQ(eval_in(host, "globalThis.ws = []; for (let i = 0; i < " + count + "; ++i) ws.push(new Window({html: " +
+                                small_page + ", width: 200, height: 150})); ws.length"),
+              count);
+    dravin_test::drain_messages(std::chrono::milliseconds(50));
+    eval_in(host, "seen = []; 0");
+    JSRuntime* rt = dvjs::current_rt();
+    uint64_t collections = 0, visited = 0;
+    JS_GetCollectorWork(rt, &collections, &visited);
+    const uint64_t sweeps = mswin::closes_so_far().sweeps;
+    eval_in(host, "for (const w of ws) w.close(); ws = null; 0");
+    for (int i = 0; i < 6000 && !t.gone; ++i) {
+      dravin_test::drain_messages(std::chrono::milliseconds(5));
+      t.gone = eval_in(host, "Window.all.length") == "1" && mswin::closes_so_far().sweeps > sweeps;
+    }
+    uint64_t collections_after = 0, visited_after = 0;
+    JS_GetCollectorWork(rt, &collections_after, &visited_after);
+    t.collections = collections_after - collections;
+    t.visited = visited_after - visited;
+    t.ticks_under_way = std::atoi(eval_in(host, "seen.filter((k) => k > 1 && k < " + count + " + 1).length").c_str());
+    return t;
+  }
+};
+
+TEST_F(ClosedTogether, CostWhatTheyHoldAndLetTheTimersRun) {
+  const held before = now();
+  const together fifty = close_together(50);
+  ASSERT_TRUE(fifty.gone) << "50 windows did not go";
+  EXPECT_EQ(now(), before) << "after 50 windows closed together";
+  const together many = close_together(200);
+  ASSERT_TRUE(many.gone) << "200 windows did not go";
+  EXPECT_EQ(now(), before) << "after 200 windows closed together";
+  EXPECT_LT(many.visited, 8 * fifty.visited)
+      << "blocks the collector visited: " << fifty.visited << " in " << fifty.collections << " collections for 50, "
+      << many.visited << " in " << many.collections << " for 200";
+  EXPECT_GE(many.ticks_under_way, 1) << "the host's timer while 200 windows closed";
 }
 
 }  // namespace

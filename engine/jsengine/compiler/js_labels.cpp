@@ -227,6 +227,11 @@ JumpSlot* new_jump_slot(JSFunctionDef* s) {
   return &s->jump_slots[s->jump_count++];
 }
 
+// The longest output that `input` bytes of input can become: a field
+// access grows from 5 bytes to 7 with its site number, and nothing else
+// the pass writes is longer than what it came from.
+int forward_output_bound(int input) { return input + (2 * input + 4) / 5; }
+
 // Writes a jump to the label in its shortest form; p is the jump's position
 // in the input (for the distance estimate of a forward jump).
 void write_jump(LabelState* st, int op, int label, int p) {
@@ -245,8 +250,13 @@ void write_jump(LabelState* st, int op, int label, int p) {
   jp->label = label;
   bool short_form = op == OP_if_false || op == OP_if_true || op == OP_goto;
   if (ls->addr == -1) {
-    // forward: the distance in the input bounds the distance in the output
-    int diff = ls->pos2 - p - 1;
+    // forward: the output's distance is not known yet, only bounded by the
+    // input's. Most instructions come out no longer than they went in, but
+    // a field access takes its site number (5 bytes in, 7 out), so the
+    // output may be up to 7/5 of the input: the short forms are taken only
+    // when that bound fits, and shrink_jumps shrinks the others once every
+    // address is known.
+    int diff = forward_output_bound(ls->pos2 - p - 1);
     if (diff < 128 && short_form) {
       jp->size = 1;
       jp->op = op + (OP_if_false8 - OP_if_false);

@@ -487,11 +487,14 @@ static constexpr auto gc_scan_incref_child2 = [](JSRuntime*, JSGCObjectHeader* p
 void gc_decref(JSRuntime* rt) {
   init_list_head(&rt->tmp_obj_list);
   list_head* el;
+  uint64_t visited = 0;
   list_for_each(el, &rt->gc_obj_list) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
     js_assert(p->mark == 0);
     mark_children(rt, p, gc_decref_child);
+    ++visited;
   }
+  rt->gc_blocks_visited += visited;
 }
 
 // One pass in list order: a block held from outside, or brought back, is
@@ -560,6 +563,7 @@ static void gc_free_cycles(JSRuntime* rt) {
 }
 
 void JS_RunGC(JSRuntime* rt) {
+  ++rt->gc_collections;
   js_shape_release_kept(rt);
   gc_decref(rt);
   gc_scan(rt);
@@ -1367,6 +1371,11 @@ static_assert(sizeof(js_std_class_def) / sizeof(js_std_class_def[0]) == JS_CLASS
               "one row per built-in class 1 to 47");
 
 JS_BOOL JS_IsCollecting(JSRuntime* rt) { return rt->gc_phase != JS_GC_PHASE_NONE; }
+
+void JS_GetCollectorWork(JSRuntime* rt, uint64_t* collections, uint64_t* blocks_visited) {
+  if (collections) *collections = rt->gc_collections;
+  if (blocks_visited) *blocks_visited = rt->gc_blocks_visited;
+}
 
 void JS_GiveBackFreeMemory(JSRuntime* rt) {
   if (rt->gc_phase == JS_GC_PHASE_NONE) js_give_back_free_pages(rt);

@@ -62,6 +62,10 @@ struct JSRuntime {
   list_head tmp_obj_list;
   uint8_t gc_phase;  // JSGCPhaseEnum
   size_t malloc_gc_threshold;
+  // the collector's work so far: collections run and live or garbage
+  // blocks their first walk visited (JS_GetCollectorWork)
+  uint64_t gc_collections;
+  uint64_t gc_blocks_visited;
 
   list_head string_list;  // every live string block, atoms included
 
