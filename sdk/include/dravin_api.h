@@ -595,7 +595,8 @@ typedef struct dv_api_table {
   void* reserved_28;
   void* reserved_29;
   /* The new window's handle; null when it could not be made: no display to show it on (unless
-     DV_WINDOW_HEADLESS), a parent handle that names no window, or the engine has ended (DV_APP_SHUTDOWN). The
+     DV_WINDOW_HEADLESS), a parent handle that names no window, a delegate that answered its creation message
+     (0x0001) with -1, or the engine has ended (DV_APP_SHUTDOWN). The
      parent is an engine window, or for a child window (DV_WINDOW_CHILD) also another program's X window, its
      id cast to the handle: the window is made inside it (docs/EMBEDDING.md). */
   /* clang-format off */

@@ -232,8 +232,18 @@ bool element::is_drawable(view* v) const {
   return !s.opacity.is_defined() || s.opacity.val() > 0;
 }
 
+namespace {
+
+// Whether a drawing handler ended the window while the element was being
+// drawn (or its siblings waited their turn): a window that has gone, or a
+// document that has left every view, has nothing left to show.
+bool left_every_view(view* v, const element* e) { return v && (v->paint_abandoned || !e->get_view()); }
+
+}  // namespace
+
 void element::draw(view* v, gool::graphics* gx, point at, draw_flag flag) {
   if (!gx) return;
+  if (left_every_view(v, this)) return;
   if (v && v->exclude_from_paint(gx, this)) return;
   if (v && v->is_popup_owner_root(gx, this)) return;
   const tool::handle<style> used(get_style(v));
@@ -296,14 +306,16 @@ void element::paint_layers(view* v, gool::graphics* gx, point at, draw_flag flag
   const int rendering_was = gx->image_interpolation();
   if (rendering_set) gx->set_image_interpolation(s.image_rendering.val());
 
+  const bool layered = style_code(s.layer) == int(kw::layer::force);
   paint_background_phase(v, gx, at, flag);
-  if (style_code(s.layer) == int(kw::layer::force)) {
+  if (left_every_view(v, this)) {
+  } else if (layered) {
     layer_cache::draw(v, this, gx, at, flag, true);
-    paint_over_content(v, gx, at);
+    if (!left_every_view(v, this)) paint_over_content(v, gx, at);
   } else {
     paint_content_phase(v, gx, at, flag);
   }
-  paint_foreground_phase(v, gx, at, flag);
+  if (!left_every_view(v, this)) paint_foreground_phase(v, gx, at, flag);
 
   if (rendering_set) gx->set_image_interpolation(rendering_was);
 }
@@ -320,7 +332,7 @@ void element::paint_background_phase(view* v, gool::graphics* gx, point at, draw
 
 void element::paint_content_phase(view* v, gool::graphics* gx, point at, draw_flag flag) {
   draw_content_stage(v, gx, at, flag, true);
-  paint_over_content(v, gx, at);
+  if (!left_every_view(v, this)) paint_over_content(v, gx, at);
 }
 
 void element::drop_cached_drawing() {

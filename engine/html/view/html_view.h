@@ -555,6 +555,9 @@ class view : public iwindow,
   // The element a paint in progress started at (its popup window's element
   // while that window paints); null between paints.
   element* paint_root = nullptr;
+  // Set when the view loses its window while a paint is in progress (a
+  // drawing handler closed it): what is left of that paint draws nothing.
+  bool paint_abandoned = false;
   // Set by an editing behavior while it renders only the selected text:
   // unselected glyphs are then not drawn.
   int32_t selection_only = 0;

@@ -48,6 +48,7 @@ void view::on_detach(uintptr_t h) {
   // complete the requests it kept.
   close_waiting_calls();
   release_host_requests();
+  if (paint_root) paint_abandoned = true;
   iwindow::on_detach(h);
 }
 
