@@ -189,7 +189,7 @@ template <class T> LRESULT frame<T>::window_proc(HWND h, UINT m, WPARAM wp, LPAR
     // The host's hook hears the creation too.
     if (w->delegate) {
       int32_t hook_handled = 0;
-      const LRESULT hr = LRESULT(w->delegate(h, m, wp, lp, w->delegate_param, &hook_handled));
+      const LRESULT hr = call_window_delegate(w->delegate, h, m, wp, lp, w->delegate_param, &hook_handled);
       if (hook_handled) {
         if (hr == -1) w->creation_refused = true;
         return hr;
@@ -212,7 +212,7 @@ template <class T> LRESULT frame<T>::window_proc(HWND h, UINT m, WPARAM wp, LPAR
   LRESULT r = window::process_message(h, m, wp, lp, &handled);
   if (self && self->delegate && self->handle()) {
     int32_t hook_handled = 0;
-    const LRESULT hr = LRESULT(self->delegate(h, m, wp, lp, self->delegate_param, &hook_handled));
+    const LRESULT hr = call_window_delegate(self->delegate, h, m, wp, lp, self->delegate_param, &hook_handled);
     if (hook_handled) {
       handled = true;
       r = hr;

@@ -63,10 +63,11 @@
  * dv_value_result. A DV_FAILED (or 0) of a carried entry includes a call the
  * window's thread did not take (above). After DV_APP_SHUTDOWN every entry
  * answers as api_app_exec says. An exception a C++ host lets out of its
- * element procedure, host callback, comparator, enumerator or native
- * function ends at the engine's edge: that call answers "not handled" (0,
- * undefined; an enumerator's walk stops) and one line on the debug output
- * (severity 2) names it.
+ * element procedure, host callback, window delegate, comparator, enumerator
+ * or native function ends at the engine's edge: that call answers "not
+ * handled" (0, undefined; an enumerator's walk stops; the delegate's
+ * message goes to the engine) and one line on the debug output (severity
+ * 2) names it.
  *
  * Texts leave the engine through receivers: receiver(units, count, param)
  * is called at most once, during the entry, and the units are valid only

@@ -31,6 +31,10 @@ int32_t throwing_enumerator(DV_HELEMENT, void* param) {
   throw 7;
 }
 void throwing_function(void*, uint32_t, const dv_value*, dv_value*) { throw std::runtime_error("from the function"); }
+intptr_t throwing_delegate(DV_HWINDOW, uint32_t, uintptr_t, intptr_t, void*, int32_t* handled) {
+  *handled = 1;
+  throw std::runtime_error("from the delegate");
+}
 
 void collect_errors(void* param, uint32_t, uint32_t severity, const dv_wchar* text, uint32_t length) {
   if (severity != 2) return;
@@ -108,14 +112,18 @@ extern "C" int api_misuse_throwing(const dv_api_table* table, api_misuse_answer 
   answer("native_undefined", eval_text(w, u"String(nativeThrow(1, 2))") == "undefined");
   answer("after", eval_text(w, u"String(ready + 1)") == "2");
 
+  // Every message of this window goes to a delegate that throws (its
+  // creation message included): each is the engine's to handle.
+  const DV_HWINDOW hooked = api->api_create_window(DV_WINDOW_HEADLESS, &frame, throwing_delegate, nullptr, nullptr);
+  answer("delegate_window", hooked != nullptr);
+  answer("delegate_load", api->api_load_html(hooked, reinterpret_cast<const uint8_t*>(page), sizeof page - 1, nullptr));
+
   const struct {
     const char* name;
     const char* text;
-  } reports[] = {{"reported_handler", "from the handler"},
-                 {"reported_callback", "from the callback"},
-                 {"reported_comparator", "from the comparator"},
-                 {"reported_enumerator", "element enumerator"},
-                 {"reported_function", "from the function"}};
+  } reports[] = {{"reported_handler", "from the handler"},       {"reported_callback", "from the callback"},
+                 {"reported_comparator", "from the comparator"}, {"reported_enumerator", "element enumerator"},
+                 {"reported_function", "from the function"},     {"reported_delegate", "from the delegate"}};
   for (const auto& r : reports) answer(r.name, errors.find(r.text) != std::string::npos);
   answer("shutdown", api->api_app_exec(DV_APP_SHUTDOWN, 0, 0));
   api->api_setup_debug_output(nullptr, nullptr, nullptr);

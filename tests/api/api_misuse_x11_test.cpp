@@ -271,9 +271,11 @@ TEST_F(ApiMisuseHost, LeakReportsOnlyWhenAskedFor) {
   EXPECT_NE(last.err.find("Object leaks"), std::string::npos) << "the report asked for: " << last.err;
 }
 
-// Exceptions out of a C++ host's procedures end at the engine's edge: each
-// call is a failed one (not handled, undefined, the walk stopped) and the
-// host's debug output names it; the engine goes on.
+// Exceptions out of a C++ host's procedures (element procedure, host
+// callback, comparator, enumerator, native function, window delegate) end
+// at the engine's edge: each call is a failed one (not handled, undefined,
+// the walk stopped) and the host's debug output names it; the engine goes
+// on.
 TEST_F(ApiMisuseHost, ExceptionsEndAtTheEdge) {
   auto a = run({"throw"});
   EXPECT_EQ(last.err, "");
@@ -293,6 +295,9 @@ TEST_F(ApiMisuseHost, ExceptionsEndAtTheEdge) {
                      {"reported_comparator", 1},
                      {"reported_enumerator", 1},
                      {"reported_function", 1},
+                     {"delegate_window", 1},
+                     {"delegate_load", 1},
+                     {"reported_delegate", 1},
                      {"shutdown", 1}});
 }
 
