@@ -24,7 +24,7 @@ namespace {
 using dravin_test::api_page;
 
 // What a misbehaving handler does to its own element from inside a call.
-enum class deed { detach_handler, delete_element, detach_element, replace_content };
+enum class deed { detach_handler, delete_element, detach_element, replace_content, reload_document, close_window };
 
 struct misuse {
   const dv_api_table* api = nullptr;
@@ -46,6 +46,19 @@ int32_t do_deed(misuse* m, DV_HELEMENT e) {
       static const char html[] = "<b>new</b>";
       return m->api->api_set_element_html(e, reinterpret_cast<const uint8_t*>(html), sizeof html - 1,
                                           DV_HTML_REPLACE_ELEMENT);
+    }
+    case deed::reload_document: {
+      static const char page[] = "<html><body><p id=a>another</p></body></html>";
+      DV_HWINDOW w = nullptr;
+      m->api->api_get_element_hwnd(e, &w, 1);
+      return m->api->api_load_html(w, reinterpret_cast<const uint8_t*>(page), sizeof page - 1, nullptr) == 1
+                 ? int32_t(DV_OK)
+                 : int32_t(DV_FAILED);
+    }
+    case deed::close_window: {
+      DV_HWINDOW w = nullptr;
+      m->api->api_get_element_hwnd(e, &w, 1);
+      return m->api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1) == 1 ? int32_t(DV_OK) : int32_t(DV_FAILED);
     }
   }
   return -1;
@@ -100,9 +113,10 @@ void paint(api_page& p, DV_HELEMENT) {
   p.v->paint(nullptr, true);
 }
 
-// Each group's handler detaches itself, deletes or detaches its element or
-// replaces it, then answers handled or not; the engine goes on with what
-// is left (a paint held neither the element nor the behavior it called).
+// Each group's handler detaches itself, deletes or detaches its element,
+// replaces it, loads another document in place of its own or closes the
+// window, then answers handled or not; the engine goes on with what is
+// left (a paint held neither the element nor the behavior it called).
 TEST(ApiMisuse, EveryHandlerGroupMayChangeItsOwnElement) {
   struct group_row {
     uint32_t group;
@@ -117,7 +131,8 @@ TEST(ApiMisuse, EveryHandlerGroupMayChangeItsOwnElement) {
       {DV_HANDLE_ATTRIBUTE_CHANGE, change_attribute, "an attribute change"},
       {DV_HANDLE_DRAW, paint, "a paint"},
   };
-  const deed deeds[] = {deed::detach_handler, deed::delete_element, deed::detach_element, deed::replace_content};
+  const deed deeds[] = {deed::detach_handler,  deed::delete_element,  deed::detach_element,
+                        deed::replace_content, deed::reload_document, deed::close_window};
   for (const group_row& g : groups)
     for (deed d : deeds)
       for (uint32_t handled : {0u, 1u}) {
