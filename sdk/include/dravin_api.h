@@ -42,7 +42,8 @@
  *   return at once.
  * - refused elsewhere: api_proc and api_proc_nd on an engine window do
  *   nothing off its thread (0, *handled 0); api_data_ready_current answers
- *   0 off it (the request on offer is its callback's).
+ *   0 off it (the request on offer is its callback's); DV_APP_LOOP_* answer
+ *   -1 (DV_APP_LOOP_REFUSED) off the thread of the host's loop.
  * The rest run on the caller's thread: api_use_element and api_node_add_ref
  *   (a counted use, safe from any thread), the value entries (a value that holds
  *   a script object carries each operation on it to that object's thread),
