@@ -114,6 +114,12 @@ static dv_wchar* widen(const char* text, dv_wchar* out, size_t capacity) {
   return out;
 }
 
+/* Ends the engine as a host does before it exits; the exit status. */
+static int end_engine(void) {
+  answer("shutdown", api->api_app_exec(DV_APP_SHUTDOWN, 0, 0));
+  return 0;
+}
+
 /* --- no display ------------------------------------------------------------------------------ */
 
 static int no_display(void) {
@@ -122,8 +128,7 @@ static int no_display(void) {
   answer("plain", w != NULL);
   h = open_window(DV_WINDOW_MAIN | DV_WINDOW_HEADLESS);
   answer("headless", h != NULL);
-  answer("shutdown", api->api_app_exec(DV_APP_SHUTDOWN, 0, 0));
-  return 0;
+  return end_engine();
 }
 
 /* --- after the end --------------------------------------------------------------------------- */
@@ -247,8 +252,7 @@ static int worker_closes(void) {
   pthread_join(t, NULL);
   answer("worker", worker_answer);
   answer("loop", code);
-  answer("shutdown", api->api_app_exec(DV_APP_SHUTDOWN, 0, 0));
-  return 0;
+  return end_engine();
 }
 
 static volatile int worker_ready = 0;
@@ -276,8 +280,7 @@ static int close_a_workers_window(void) {
   answer("close", api->api_window_command(shared_window, DV_WINDOW_SET_STATE, 0, 1));
   pthread_join(t, NULL);
   answer("worker_loop", worker_loop);
-  answer("shutdown", api->api_app_exec(DV_APP_SHUTDOWN, 0, 0));
-  return 0;
+  return end_engine();
 }
 
 /* --- a worker calling while the loop runs scripts -------------------------------------------- */
@@ -415,8 +418,7 @@ static int worker_calls(void) {
   answer("state", seen.state);
   answer("close", seen.close);
   answer("loop", code);
-  answer("shutdown", api->api_app_exec(DV_APP_SHUTDOWN, 0, 0));
-  return 0;
+  return end_engine();
 }
 
 /* --- a cycle of carried calls ---------------------------------------------------------------- */
@@ -469,8 +471,7 @@ static int call_cycle(void) {
   answer("close", api->api_window_command(shared_window, DV_WINDOW_SET_STATE, 0, 1));
   pthread_join(worker_thread, NULL);
   answer("worker_loop", worker_loop);
-  answer("shutdown", api->api_app_exec(DV_APP_SHUTDOWN, 0, 0));
-  return 0;
+  return end_engine();
 }
 
 /* --- handlers that change what calls them ---------------------------------------------------- */
@@ -589,8 +590,7 @@ static int changing_callbacks(int close_while_loading) {
   answer("reload", deeds.reload);
   answer("close", deeds.close);
   answer("loop", code);
-  answer("shutdown", api->api_app_exec(DV_APP_SHUTDOWN, 0, 0));
-  return 0;
+  return end_engine();
 }
 
 static long close_in_draw_answer = -100;
@@ -611,8 +611,7 @@ static int closing_draw(void) {
   code = api->api_app_exec(DV_APP_RUN, 0, 0);
   answer("close", close_in_draw_answer);
   answer("loop", code);
-  answer("shutdown", api->api_app_exec(DV_APP_SHUTDOWN, 0, 0));
-  return 0;
+  return end_engine();
 }
 
 /* --- requests kept for later ----------------------------------------------------------------- */
@@ -667,8 +666,7 @@ static int delayed_requests(void) {
   answer("loop", code);
   late_completion = api->api_data_ready(shared_window, url, css, sizeof css - 1, kept_later);
   answer("late", late_completion);
-  answer("shutdown", api->api_app_exec(DV_APP_SHUTDOWN, 0, 0));
-  return 0;
+  return end_engine();
 }
 
 /* --- creations the host refuses -------------------------------------------------------------- */
@@ -688,8 +686,7 @@ static int refused_creations(void) {
   answer("refused", api->api_create_window(DV_WINDOW_MAIN, &frame, refuse_creation, NULL, NULL) != NULL);
   answer("no_parent", api->api_create_window(DV_WINDOW_CHILD, &frame, NULL, NULL, nowhere) != NULL);
   answer("after", open_window(DV_WINDOW_MAIN) != NULL);
-  answer("shutdown", api->api_app_exec(DV_APP_SHUTDOWN, 0, 0));
-  return 0;
+  return end_engine();
 }
 
 /* --- the end not asked for ------------------------------------------------------------------- */
@@ -716,8 +713,7 @@ static int start_scripts(const char* dir) {
     snprintf(path, sizeof path, "%s/%s", dir, names[k]);
     answer(keys[k], api->api_app_exec(DV_APP_RUN_SCRIPT, (uintptr_t)widen(path, wide, 4096), 0));
   }
-  answer("shutdown", api->api_app_exec(DV_APP_SHUTDOWN, 0, 0));
-  return 0;
+  return end_engine();
 }
 
 int main(int argc, char** argv) {

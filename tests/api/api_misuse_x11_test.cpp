@@ -63,9 +63,11 @@ class ApiMisuseHost : public ::testing::Test {
     const char* name;
     long value;
   };
-  // Every answer of the table is the one given (and the run exited 0).
+  // Every answer of the table is the one given, the run exited 0 and its
+  // standard error stayed empty (no sanitizer report, no check reported).
   void expect_answers(const std::map<std::string, long>& got, std::initializer_list<expected> rows) {
     EXPECT_EQ(last.status, 0) << last.err;
+    EXPECT_EQ(last.err, "");
     for (const expected& r : rows) {
       const auto at = got.find(r.name);
       ASSERT_TRUE(at != got.end()) << r.name << " was not answered\n" << last.out << last.err;
@@ -163,7 +165,6 @@ TEST_F(ApiMisuseHost, TheMainThreadClosesAWindowAWorkerRuns) {
 // window's thread alone refuse, and the worker's close ends the loop.
 TEST_F(ApiMisuseHost, AWorkerCallsEveryKindOfEntryWhileTheLoopRuns) {
   auto a = run({"worker-calls"});
-  EXPECT_EQ(last.err, "");
   const long rounds = a["rounds"];
   ASSERT_GT(rounds, 0) << last.out << last.err;
   expect_answers(a, {{"eval", rounds},
@@ -196,7 +197,6 @@ TEST_F(ApiMisuseHost, AWorkerCallsEveryKindOfEntryWhileTheLoopRuns) {
 // one is answered.
 TEST_F(ApiMisuseHost, ACallBackIntoAWaitingThreadIsRefusedAtOnce) {
   auto a = run({"cycle"});
-  EXPECT_EQ(last.err, "");
   expect_answers(a, {{"method", DV_OK},
                      {"inner", DV_FAILED},
                      {"inner_on_worker", 1},
@@ -215,7 +215,7 @@ TEST_F(ApiMisuseHost, ACallBackIntoAWaitingThreadIsRefusedAtOnce) {
 TEST_F(ApiMisuseHost, CallbacksDetachDeleteReloadAndClose) {
   for (const char* how : {"callbacks", "close-in-load"}) {
     auto a = run({how});
-    EXPECT_EQ(last.err, "") << how;
+    SCOPED_TRACE(how);
     const bool in_load = std::string(how) == "close-in-load";
     expect_answers(a, {{"detach_self", DV_OK},
                        {"d1_draws_after", 0},
@@ -234,7 +234,6 @@ TEST_F(ApiMisuseHost, CallbacksDetachDeleteReloadAndClose) {
 // nothing (no style of the gone document is looked up).
 TEST_F(ApiMisuseHost, ADrawingHandlerClosesItsWindow) {
   auto a = run({"close-in-draw"});
-  EXPECT_EQ(last.err, "");
   expect_answers(a, {{"close", 1}, {"loop", 0}, {"shutdown", 1}});
 }
 
@@ -244,7 +243,6 @@ TEST_F(ApiMisuseHost, ADrawingHandlerClosesItsWindow) {
 // answers 0.
 TEST_F(ApiMisuseHost, DelayedRequestsCompletedElsewhereOrOutlivedByTheirWindow) {
   auto a = run({"delayed"});
-  EXPECT_EQ(last.err, "");
   expect_answers(
       a,
       {{"kept_now", 1}, {"kept_later", 1}, {"completed", 1}, {"close", 1}, {"loop", 0}, {"late", 0}, {"shutdown", 1}});
@@ -278,7 +276,6 @@ TEST_F(ApiMisuseHost, LeakReportsOnlyWhenAskedFor) {
 // on.
 TEST_F(ApiMisuseHost, ExceptionsEndAtTheEdge) {
   auto a = run({"throw"});
-  EXPECT_EQ(last.err, "");
   expect_answers(a, {{"load", 1},
                      {"send_event", DV_OK},
                      {"send_handled", 0},
