@@ -932,15 +932,16 @@ typedef struct dv_api_table {
      DV_APP_LOOP_DESCRIPTOR the descriptor, -1 on another thread than the loop's or when none can be made;
      DV_APP_LOOP_TIMEOUT the milliseconds (-1 also on another thread); DV_APP_LOOP_STEP enum dv_app_loop_step;
      DV_APP_NOTHING and an unknown command 0.
-     DV_APP_SHUTDOWN ends the engine for the rest of the process: every window is destroyed on its own
-     thread (each hears DV_ENGINE_DESTROYED), its documents, scripts and requests with it, and every use of
-     a handle the host still holds is given back (elements it made or kept end). It answers 1 when every
-     window closed, 0 when a window's thread did not take its close (that window stays). Call it on the thread that runs
-     the loop, after the loop. From then on: every command answers DV_APP_SHUT_DOWN; api_create_window answers null and
-     every window entry answers as for an unknown window (DV_BAD_WINDOW, 0, null, DV_WINDOW_REFUSED); every element,
-     node and graphics handle names nothing (DV_BAD_HANDLE, 0); the entries that make elements or nodes, and those of
-     window 0's variables, global assets and atoms, answer DV_FAILED or 0. The value entries, the archives and the
-     master style sheet work on as before: they hold only the host's own data. */
+     DV_APP_SHUTDOWN ends the engine for the rest of the process: every window is destroyed on its own thread (each
+     hears DV_ENGINE_DESTROYED), its documents, scripts and requests with it, and every use of a handle the host
+     still holds is given back (elements it made or kept end). It answers 1 when every window closed, 0 when a
+     window's thread did not take its close (that window stays). Call it on the thread that runs the loop, after the
+     loop; called from a handler or another thread while the loop runs, it ends the windows the same way (the main
+     window's end ends the loop). From then on: every command answers DV_APP_SHUT_DOWN; api_create_window answers
+     null and every window entry answers as for an unknown window (DV_BAD_WINDOW, 0, null, DV_WINDOW_REFUSED); every
+     element, node and graphics handle names nothing (DV_BAD_HANDLE, 0); the entries that make elements or nodes, and
+     those of window 0's variables, global assets and atoms, answer DV_FAILED or 0. The value entries, the archives
+     and the master style sheet work on as before: they hold only the host's own data. */
   int32_t (*api_app_exec)(uint32_t command, uintptr_t arg1, uintptr_t arg2);
   /* See enum dv_window_command: a state, 1 done or 0 not done, or a dv_window_command_failure. */
   int32_t (*api_window_command)(DV_HWINDOW w, uint32_t command, uintptr_t arg1, uintptr_t arg2);

@@ -8,6 +8,8 @@
  *   nodisplay         windows with and without DV_WINDOW_HEADLESS (no DISPLAY)
  *   shutdown          DV_APP_SHUTDOWN, then calls of every kind after it, from
  *                     the main thread and from another
+ *   shutdown-inside   DV_APP_SHUTDOWN from a timer's handler while the loop runs
+ *   shutdown-elsewhere  DV_APP_SHUTDOWN from a second thread while the loop runs
  *   worker-close      a second thread destroys the main window while the loop runs
  *   close-worker      the main thread destroys a window a second thread runs
  *   worker-calls      a second thread calls entries of every kind on the main
@@ -229,9 +231,59 @@ static int after_shutdown(void) {
   return 0;
 }
 
-/* --- closing across threads ------------------------------------------------------------------ */
+/* --- the end asked for at the wrong place ---------------------------------------------------- */
+
+static volatile long inner_shutdown = -100, inner_after = -100;
+
+/* A timer's handler ends the engine from inside the loop it runs in. */
+static uint32_t shut_down_on_timer(void* tag, DV_HELEMENT e, uint32_t group, void* params) {
+  (void)tag;
+  if (group == (uint32_t)DV_SUBSCRIPTIONS_REQUEST) {
+    *(uint32_t*)params = DV_HANDLE_TIMER;
+    return 1;
+  }
+  if (group != DV_HANDLE_TIMER || inner_shutdown != -100) return 0;
+  inner_shutdown = api->api_app_exec(DV_APP_SHUTDOWN, 0, 0);
+  inner_after = api->api_set_element_text(e, (const dv_wchar*)u"late", 4);
+  return 1;
+}
 
 static DV_HWINDOW shared_window;
+
+static void* shut_down_elsewhere(void* arg) {
+  (void)arg;
+  wait_shown(shared_window);
+  inner_shutdown = api->api_app_exec(DV_APP_SHUTDOWN, 0, 0);
+  inner_after = api->api_window_command(shared_window, DV_WINDOW_GET_STATE, 0, 0);
+  return NULL;
+}
+
+/* DV_APP_SHUTDOWN inside a handler on the loop's thread, or from another
+   thread while the loop runs: the windows end all the same and the loop
+   with the main one. */
+static int shutdown_while_running(int from_worker) {
+  pthread_t t;
+  int code;
+  shared_window = open_window(DV_WINDOW_MAIN);
+  if (!from_worker) {
+    DV_HELEMENT a = 0;
+    api->api_get_root_element(shared_window, &a);
+    api->api_get_nth_child(a, 1, &a); /* the body */
+    api->api_attach_event_handler(a, shut_down_on_timer, NULL);
+    api->api_set_timer(a, 20, 1);
+  }
+  api->api_window_command(shared_window, DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0);
+  if (from_worker) pthread_create(&t, NULL, shut_down_elsewhere, NULL);
+  code = api->api_app_exec(DV_APP_RUN, 0, 0);
+  if (from_worker) pthread_join(t, NULL);
+  answer("inner", inner_shutdown);
+  answer("inner_after", inner_after);
+  answer("loop", code);
+  answer("again", api->api_app_exec(DV_APP_SHUTDOWN, 0, 0));
+  return 0;
+}
+
+/* --- closing across threads ------------------------------------------------------------------ */
 static volatile int worker_answer = -100;
 
 static void* close_from_worker(void* arg) {
@@ -721,6 +773,8 @@ int main(int argc, char** argv) {
   api = api_get_table();
   if (!strcmp(how, "nodisplay")) return no_display();
   if (!strcmp(how, "shutdown")) return after_shutdown();
+  if (!strcmp(how, "shutdown-inside")) return shutdown_while_running(0);
+  if (!strcmp(how, "shutdown-elsewhere")) return shutdown_while_running(1);
   if (!strcmp(how, "worker-close")) return worker_closes();
   if (!strcmp(how, "close-worker")) return close_a_workers_window();
   if (!strcmp(how, "worker-calls")) return worker_calls();

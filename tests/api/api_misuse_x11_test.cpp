@@ -140,6 +140,17 @@ TEST_F(ApiMisuseHost, CallsAfterTheShutdownAnswerTheirFailure) {
     }
 }
 
+// The engine's end asked for while the loop runs, from a timer's handler
+// on the loop's thread or from another thread: every window ends on its
+// thread all the same, the main one's end ends the loop, and what the
+// caller does next is refused.
+TEST_F(ApiMisuseHost, TheShutdownAskedForWhileTheLoopRuns) {
+  expect_answers(run({"shutdown-inside"}),
+                 {{"inner", 1}, {"inner_after", DV_BAD_HANDLE}, {"loop", 0}, {"again", DV_APP_SHUT_DOWN}});
+  expect_answers(run({"shutdown-elsewhere"}),
+                 {{"inner", 1}, {"inner_after", DV_WINDOW_REFUSED}, {"loop", 0}, {"again", DV_APP_SHUT_DOWN}});
+}
+
 TEST_F(ApiMisuseHost, AWorkerClosesTheWindowTheMainThreadRuns) {
   auto a = run({"worker-close"});
   EXPECT_EQ(last.status, 0) << last.err;
