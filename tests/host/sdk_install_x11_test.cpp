@@ -169,7 +169,8 @@ class InstalledSdk : public ::testing::Test {
     prefix = work + "/prefix";
     std::string out;
     install_status = dravin_test::run(
-        "'" CMAKE_COMMAND_PATH "' --install '" DRAVIN_BUILD_DIR "' --prefix '" + prefix + "' 2>&1", &out);
+        "'" CMAKE_COMMAND_PATH "' --install '" DRAVIN_BUILD_DIR "' --component sdk --prefix '" + prefix + "' 2>&1",
+        &out);
     install_output = out;
   }
   static void TearDownTestSuite() {
@@ -278,9 +279,12 @@ class InstalledSdk : public ::testing::Test {
   // leaves out what is not the engine's.
   static void use_private_display() {
     setenv("DISPLAY", server->display().c_str(), 1);
-    // fontconfig keeps a block of its configuration parse (not the engine's to free).
-    // Nor a list of the suppressions used, which would end its output.
-    setenv("LSAN_OPTIONS", ("suppressions=" + source_dir() + "/tests/xgl/lsan.supp:print_suppressions=0").c_str(), 1);
+    // fontconfig keeps a block of its configuration parse (not the engine's
+    // to free): the sanitized SDK's own suppression file, as the guide
+    // says. Nor a list of the suppressions used, which would end its output.
+    std::string suppressions = prefix + "/share/dravin/lsan.supp";
+    if (!fs::is_regular_file(suppressions)) suppressions = source_dir() + "/tests/xgl/lsan.supp";
+    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions + ":print_suppressions=0").c_str(), 1);
   }
 
   static inline dravin_test::xvfb_server* server = nullptr;
@@ -292,6 +296,14 @@ TEST_F(InstalledSdk, TheTreeHoldsTheLibrariesHeadersAndPackageFiles) {
   for (const char* file : {"lib/libdravin.so", "lib/libdravin.a", "lib/pkgconfig/dravin.pc",
                            "lib/cmake/dravin/dravinConfig.cmake", "lib/cmake/dravin/dravinConfigVersion.cmake"})
     EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
+#if defined(__SANITIZE_ADDRESS__)
+  // A sanitized SDK brings the suppressions its hosts need, and names them.
+  EXPECT_TRUE(fs::is_regular_file(prefix + "/share/dravin/lsan.supp"));
+  std::string named;
+  dravin_test::run("PKG_CONFIG_PATH='" + prefix + "/lib/pkgconfig' pkg-config --variable=lsan_suppressions dravin",
+                   &named);
+  EXPECT_EQ(named, fs::absolute(prefix).string() + "/share/dravin/lsan.supp\n");
+#endif
   // Every header of the SDK.
   for (const auto& entry : fs::directory_iterator(source_dir() + "/sdk/include"))
     if (entry.path().extension() == ".h")
@@ -311,9 +323,20 @@ TEST_F(InstalledSdk, TheDocumentedHostBuildsWithPkgConfigAndRuns) {
   const std::string dir = work + "/pc";
   fs::create_directories(dir);
   ASSERT_TRUE(dravin_test::write_text_file(dir + "/host.c", code));
-  const built_host host = build_host(prefix, dir, "host.c", link_form::pkg_config);
-  ASSERT_TRUE(host.built) << host.output;
-  run_and_click(host.program);
+  std::string out;
+  // PKG_CONFIG_PATH relative to the build's folder: the host still runs
+  // from any other folder (its run path is absolute).
+  const std::string relative = fs::relative(prefix + "/lib/pkgconfig", dir).string();
+  const int built = dravin_test::run("cd '" + dir + "' && export PKG_CONFIG_PATH='" + relative +
+                                         "' && cc host.c $(pkg-config --cflags --libs dravin) -o host 2>&1",
+                                     &out);
+  ASSERT_EQ(built, 0) << out;
+  std::string dynamic;
+  dravin_test::run("readelf -d '" + dir + "/host'", &dynamic);
+  EXPECT_NE(dynamic.find("[" + fs::absolute(prefix).string() + "/lib]"), std::string::npos)
+      << "the run path names the installed library's folder:\n"
+      << dynamic;
+  run_and_click(dir + "/host");
 }
 
 TEST_F(InstalledSdk, TheCMakePackageLinksTheStaticLibrary) {
