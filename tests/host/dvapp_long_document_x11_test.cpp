@@ -49,12 +49,14 @@ std::string long_page() {
           "document.on('keydown', (evt) => {\n"
           "  if (evt.code === 'F2') {\n"
           "    const w = Window.this.box('width', 'client');\n"
+          "    const r4000 = document.$('#row4000').getBoundingClientRect();\n"
           "    Window.this.caption = 'report ' + (++reports) + ': top=' + rowAt(3) + ' bottom=' +\n"
           "        rowAt(Window.this.box('height', 'client') - 3) + ' hash=' + location.hash + ' scrolls=' +\n"
-          "        scrolls + ' w=' + w;\n"
+          "        scrolls + ' w=' + w + ' y=' + Math.round(r4000.top) + ' h=' + Math.round(r4000.height);\n"
           "    return true;\n"
           "  }\n"
           "  if (evt.code === 'F3') { location.hash = '#row4000'; return true; }\n"
+          "  if (evt.code === 'F4') { document.$('#row4000').scrollIntoView(true); return true; }\n"
           "  if (evt.code === 'Home' || evt.code === 'End') scrolls = 0;\n"
           "  return false;\n"
           "});\n"
@@ -174,14 +176,16 @@ TEST_F(DvappLongDocument, ALinkAndTheHashBothScrollToTheRowAndSetTheHash) {
 
 // With row 4000 at the top, widening the window from 400 to 1200 px and
 // narrowing it back keeps row 4000 at the top, although every row above it
-// changed its height (and most of them waited out of the layout).
+// changed its height (and most of them waited out of the layout); what a
+// script reads of the row's box agrees, and the row itself wraps anew.
 TEST_F(DvappLongDocument, ANewWidthKeepsTheTopRowInSight) {
   const auto app = open(long_page(), "long");
   ASSERT_TRUE(app);
   // the window takes the keys once clicked
   ASSERT_EQ(app->click(200, 150).status, 0);
-  keys({"F3"});
+  keys({"F4"});
   ASSERT_EQ(field(top_is(*app, "row4000"), "top"), "row4000");
+  std::vector<int> heights;
   for (const int width : {1200, 400}) {
     XResizeWindow(app->own, app->win, unsigned(width), 300);
     XSync(app->own, False);
@@ -191,7 +195,12 @@ TEST_F(DvappLongDocument, ANewWidthKeepsTheTopRowInSight) {
     look(*app, width, 300, "dvapp_long_document_" + std::to_string(width) + ".png");
     EXPECT_EQ(field(r, "w"), std::to_string(width)) << r;
     EXPECT_EQ(field(r, "top"), "row4000") << "at " << width << " px: " << r;
+    // what a script reads of the row is where it shows: at the top
+    EXPECT_EQ(field(r, "y"), "0") << "at " << width << " px: " << r;
+    heights.push_back(std::stoi("0" + field(r, "h")));
   }
+  ASSERT_EQ(heights.size(), 2u);
+  EXPECT_LT(heights[0], heights[1]) << "the row wraps onto one line at 1200 px and two at 400 px";
 }
 
 // End, Ctrl+Home, Ctrl+End and Home reach the end they name within the
