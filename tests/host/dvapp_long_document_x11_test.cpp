@@ -88,21 +88,14 @@ class DvappLongDocument : public ::testing::Test {
   // does not come.
   std::unique_ptr<dravin_test::dvapp_session> open(const std::string& page, const std::string& title) {
     std::ofstream(dir + "/index.htm") << page;
-    auto app = std::make_unique<dravin_test::dvapp_session>(server.display(), DVAPP_PATH, dir + "/index.htm");
-    if (!app->shown()) {
-      ADD_FAILURE() << "no window";
-      return nullptr;
-    }
-    if (!wait_until([&] { return app->caption() == title; }, std::chrono::seconds(30))) {
-      ADD_FAILURE() << "the caption is " << app->caption();
-      return nullptr;
-    }
+    std::string fault;
+    auto app = dravin_test::dvapp_session::titled(server.display(), DVAPP_PATH, dir + "/index.htm", title,
+                                                  std::chrono::seconds(30), fault);
+    if (!app) ADD_FAILURE() << fault;
     return app;
   }
   void keys(const std::vector<std::string>& names) {
-    std::vector<std::string> args{dravin_test::find_program("xdotool"), "key", "--delay", "60"};
-    args.insert(args.end(), names.begin(), names.end());
-    const dravin_test::program_run r = dravin_test::run_program(args);
+    const dravin_test::program_run r = dravin_test::press_keys(names);
     ASSERT_EQ(r.status, 0) << r.err;
   }
   // F2, then the report the page writes into the caption (each one

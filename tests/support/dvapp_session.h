@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,14 @@ inline std::string png_dir() {
   const char* d = std::getenv("DRAVIN_TEST_PNG_DIR");
   if (!d) d = std::getenv("TMPDIR");
   return d ? d : "/tmp";
+}
+
+// Keys typed by xdotool (its key names, 60 ms apart) into the window that
+// has the focus.
+inline program_run press_keys(const std::vector<std::string>& names) {
+  std::vector<std::string> args{find_program("xdotool"), "key", "--delay", "60"};
+  args.insert(args.end(), names.begin(), names.end());
+  return run_program(args);
 }
 
 class dvapp_session {
@@ -92,6 +101,21 @@ class dvapp_session {
     Window child = 0;
     if (ok) XTranslateCoordinates(own, win, DefaultRootWindow(own), 0, 0, &ox, &oy, &child);
     return ok;
+  }
+  // The program on the page, its window shown and its caption reading
+  // `title` within the limit; null, with what went wrong in `fault`, when
+  // either does not come.
+  static std::unique_ptr<dvapp_session> titled(const std::string& display, const std::string& program,
+                                               const std::string& page, const std::string& title,
+                                               std::chrono::seconds limit, std::string& fault) {
+    auto app = std::make_unique<dvapp_session>(display, program, page);
+    if (!app->shown())
+      fault = "no window";
+    else if (!wait_until([&] { return app->caption() == title; }, limit))
+      fault = "the caption is " + app->caption();
+    else
+      return app;
+    return nullptr;
   }
   std::string caption() {
     char* name = nullptr;
