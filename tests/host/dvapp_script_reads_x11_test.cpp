@@ -1,9 +1,9 @@
 // What a page's script reads back and what dvapp says about it, in dvapp on
 // a private X server: an element's style properties as an author's code
-// compares and stores them, a timer a frame arms through a function of its
-// parent, and what the storage says of the records a close freed (the
-// engine's debug output, on dvapp's standard error only with --debug). The
-// pages write what they found into the caption, which the test reads.
+// compares and stores them, and what the storage says of the records a
+// close freed (the engine's debug output, on dvapp's standard error only
+// with --debug). The pages write what they found into the caption, which
+// the test reads.
 // GoogleTest comes before the X headers, whose macros would otherwise
 // rename its declarations.
 #include <gtest/gtest.h>
