@@ -2,7 +2,8 @@
 // a private X server: 5,000 rows in the body (laid out as they come into
 // sight), a link to a row, a script that sets `location.hash`, the window
 // widened and narrowed by the test's own X connection, Home and End typed
-// by xdotool, and a table copied to the clipboard (read back by xclip).
+// by xdotool, a table copied to the clipboard (read back by xclip), and a
+// link inside a frame.
 // The page writes what the reader sees into the caption when F2 is
 // pressed: the row at the top and at the bottom of the window (what
 // elementFromPoint finds there), `location.hash`, the scroll events since
@@ -165,6 +166,28 @@ TEST_F(DvappLongDocument, ALinkAndTheHashBothScrollToTheRowAndSetTheHash) {
   keys({"F3"});
   r = settled(*app);
   EXPECT_EQ(field(r, "top"), field(away, "top")) << r;
+}
+
+// Inside a frame a link to "#b" brings b to the top of the frame and the
+// frame's `location.hash` reads "#b", as in a window's own document.
+TEST_F(DvappLongDocument, ALinkInsideAFrameSetsTheFramesHash) {
+  std::ofstream(dir + "/inner.htm")
+      << "<html><head><style>body { margin: 0; font: 14px 'DejaVu Sans'; }</style><script>\n"
+         "function idAt(y) { const e = document.elementFromPoint(5, y); return e && e.id ? e.id : 'none'; }\n"
+         "setInterval(() => { Window.this.caption = 'frame: hash=' + location.hash + ' top=' + idAt(3); }, 50);\n"
+         "</script></head><body><a href='#b' id=link>to b</a><div id=gap style='height:2000px'></div>"
+         "<div id=b style='height:400px'>b</div></body></html>\n";
+  const auto app = open(
+      "<html window-width=400 window-height=300><head><title>framed</title>"
+      "<style>body { margin: 0; } frame { width: 400px; height: 300px; }</style></head>"
+      "<body><frame src=inner.htm></frame></body></html>",
+      "framed");
+  ASSERT_TRUE(app);
+  ASSERT_TRUE(wait_until([&] { return app->caption() == "frame: hash= top=link"; }, std::chrono::seconds(10)))
+      << app->caption();
+  ASSERT_EQ(app->click(20, 8).status, 0);
+  wait_until([&] { return app->caption() == "frame: hash=#b top=b"; }, std::chrono::seconds(10));
+  EXPECT_EQ(app->caption(), "frame: hash=#b top=b");
 }
 
 // With row 4000 at the top, widening the window from 400 to 1200 px and

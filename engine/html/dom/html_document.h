@@ -291,6 +291,10 @@ class document : public block_vertical {
   // element, an empty name or "top" (in any case) scrolls the document to
   // its top, and another name scrolls nothing. True when it scrolled.
   bool go_to_fragment(html::view* v, tool::slice<char16_t> name);
+  // Makes the name the document's fragment (`fragment`, counted by
+  // `fragment_changes`) without scrolling: for a frame, which scrolls its
+  // document to an anchor itself.
+  void set_fragment(tool::slice<char16_t> name);
   // Hands the URL (a file URL as a path) to the desktop's opener; false,
   // after a diagnostic, for a document that is not trusted.
   bool open_with_system(html::view* v, const tool::string& url);
@@ -372,7 +376,7 @@ class document : public block_vertical {
   doc_style_bag styles{1};
   tool::url url;
   tool::url base_url;
-  // The fragment the document was last navigated to (go_to_fragment), and
+  // The fragment the document was last navigated to (set_fragment), and
   // how many such navigations there were: none leaves the URL's own anchor
   // in force.
   tool::ustring fragment;

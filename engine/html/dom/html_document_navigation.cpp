@@ -124,9 +124,13 @@ element* document::fragment_target(html::view* v, tool::slice<char16_t> name) {
   return find_first(v, this, sel.chars(), false, false);
 }
 
-bool document::go_to_fragment(html::view* v, tool::slice<char16_t> name) {
+void document::set_fragment(tool::slice<char16_t> name) {
   fragment = tool::ustring(name);
   ++fragment_changes;
+}
+
+bool document::go_to_fragment(html::view* v, tool::slice<char16_t> name) {
+  set_fragment(name);
   if (!v) return false;
   if (element* e = fragment_target(v, name)) {
     v->request_scroll_into_view(e, true, 0);
