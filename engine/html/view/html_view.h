@@ -617,7 +617,10 @@ class view : public iwindow,
   // element has already does nothing at all. Mode SCROLL_MODE_BY_MANNER takes
   // the vertical scroll manner's "animation"; SCROLL_MODE_ANIMATED (while
   // `animated_scrolling`) retargets or starts the element's scroll
-  // animator on both axes and refreshes nothing itself. Otherwise at once:
+  // animator on both axes and refreshes nothing itself (a target farther
+  // than one client extent on an axis is first approached at once to one
+  // extent short of it, so that the animation covers one page at most
+  // whatever the distance). Otherwise at once:
   // a running smooth scroll of the element stops, a stale layout is laid
   // out, the position is set (`flag` for the horizontal setter), the
   // element refreshed, and a "scroll" notification (source 2) carrying the
@@ -625,6 +628,10 @@ class view : public iwindow,
   // horizontal first; the hover is checked and the element's window
   // updated. With `close_popups` the element's popups close first.
   virtual bool set_scroll_pos(gool::geom::point_t<int> pos, element* e, int mode, bool close_popups, bool flag);
+  // The immediate part of set_scroll_pos: the position set, the element
+  // refreshed and told of each axis that moved, the hover checked and the
+  // window updated; a running scroll animation is left alone.
+  void move_scroll_pos(gool::geom::point_t<int> pos, element* e, bool flag);
   // Brings the area (view coordinates) into the container's visible part
   // (scroll_view_rect) on each axis that scrolls: above or left of it
   // aligns its start (an "rtl" container its right edge first), below or
