@@ -1155,8 +1155,9 @@ restart:
           JS_VALUE_GET_OBJ(call_argv[-1])->class_id == JS_CLASS_BYTECODE_FUNCTION) [[likely]] {
         ret_val = interp_run(sf->ctx, call_argv[-1], call_argv[-2], JS_UNDEFINED, interp_count_and_flags(call_argc, 0),
                              call_argv);
-      } else if (call_argc == 1 && opcode == OP_call_method &&
-                 string_unit_call(sf->ctx, call_argv[-1], call_argv[-2], call_argv[0], &ret_val)) {
+      } else if (call_argc == 1 && string_unit_call(sf->ctx, call_argv[-1], call_argv[-2], call_argv[0], &ret_val)) {
+        // the frame's end releases the receiver and the callee
+        if (opcode == OP_tail_call_method) goto done;
         // the index is an integer: only the receiver and the callee hold references
         JS_FreeValueRT(rt, call_argv[-2]);
         JS_FreeValueRT(rt, call_argv[-1]);
