@@ -114,9 +114,10 @@ const std::string one_connection = connecting + " open:1 bytes:1.2.3";
 
 // The user's session: the greeting sent before the handshake reaches the
 // server, a burst of a thousand lines all comes, in order (past the 256
-// waiting events at which the socket stops reading), the server's own
-// close is followed by a new connection, and "/quit" closes with its code
-// and reason and reconnects no more.
+// waiting events at which the socket stops reading: a socket that does not
+// read again once they have run never hears the server's "bye"), the
+// server's own close is followed by a new connection, and "/quit" closes
+// with its code and reason and reconnects no more.
 TEST_F(DvappWebSocketGuide, TheChatTalksReconnectsAndQuits) {
   dravin_test::ws_burst_server peer;
   ASSERT_GT(peer.port(), 0);

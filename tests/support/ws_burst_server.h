@@ -111,8 +111,8 @@ class ws_burst_server {
           if (leaving) return true;
           std::lock_guard<std::mutex> g(lock_);
           received_.push_back("close " +
-                              (text.size() >= 2 ? std::to_string(uint8_t(text[0]) << 8 | uint8_t(text[1])) : "") +
-                              " " + (text.size() > 2 ? text.substr(2) : ""));
+                              (text.size() >= 2 ? std::to_string(uint8_t(text[0]) << 8 | uint8_t(text[1])) : "") + " " +
+                              (text.size() > 2 ? text.substr(2) : ""));
           write_all(c, frame(0x88, text.substr(0, 2)));
           return false;
         }
