@@ -9,7 +9,10 @@
 //
 // Clients keep what they read and follow these events, so an event is
 // sent for what changed and nothing else; an object nobody read costs no
-// comparison. The records hold their nodes weakly.
+// comparison and has no events of its own. A list of children replaced
+// wholesale in one step is told as one change of its object (removed from
+// its parent and added again), not child by child. The records hold their
+// nodes weakly.
 #include <cstring>
 #include <memory>
 
@@ -195,6 +198,15 @@ void emit_states(const object& o, uint64_t was, uint64_t now) {
     if (changed & (uint64_t(1) << i)) emit(o, EVENT_OBJECT, "StateChanged", state_names[i], (now >> i) & 1 ? 1 : 0, 0);
 }
 
+// The most changes of one object's children told one by one in a step. A
+// list replaced wholesale in one step (a script rebuilding a table's body,
+// filling a page's body) is told as one change of the object itself: a
+// reader handles each children-changed event in turn, some milliseconds
+// each, and thousands of them leave it a minute behind the keys; told that
+// the object went and came back, it drops what it held of the old children
+// and reads the new ones as it needs them.
+constexpr int most_told_changes = 8;
+
 void emit_children(const object& o, const tool::array<node_ref>& was, const tool::array<object>& now) {
   tool::array<const void*> told, present;
   told.reserve(was.size());
@@ -202,6 +214,17 @@ void emit_children(const object& o, const tool::array<node_ref>& was, const tool
   for (const node_ref& w : was) told.push(w.get());
   for (const object& c : now) present.push(c.node());
   const child_changes changes = diff_children(told, present);
+  if (changes.removed.size() + changes.added.size() > most_told_changes) {
+    // Replaced wholesale in one step: told as one change of the object,
+    // removed from its parent and added again at its place.
+    const object parent = parent_of(o);
+    const int at = parent ? index_in_parent(o) : -1;
+    if (at >= 0) {
+      emit(parent, EVENT_OBJECT, "ChildrenChanged", "remove", at, 0, &write_ref_value, &o);
+      emit(parent, EVENT_OBJECT, "ChildrenChanged", "add", at, 0, &write_ref_value, &o);
+      return;
+    }
+  }
   // The child is told by the path it had, gone or not: a reader drops what
   // it held of that path.
   for (int i : changes.removed) {

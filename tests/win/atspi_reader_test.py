@@ -1,0 +1,199 @@
+#!/usr/bin/python3
+"""What a screen reader hears of dvapp on the journeys a keyboard user takes:
+large rebuilds that must not leave the reader behind the keys, messages in
+status lines, alerts and live regions, the names and states of menus and
+forms, message boxes, and the places of rows a long document has not laid
+out yet. A reader's client (pyatspi) listens as Orca does, asking each
+event's objects for their role, states and name, on the private Xvfb and
+buses of atspi_bridge_test.py.
+
+Usage: atspi_reader_test.py --dvapp PATH --source ROOT [unittest arguments]
+Exits 77 (skipped) when Xvfb, dbus-daemon, xdotool or pyatspi is missing.
+"""
+import argparse
+import os
+import shutil
+import sys
+import time
+import unittest
+import warnings
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import atspi_bridge_test as base  # noqa: E402
+
+warnings.filterwarnings('ignore', category=DeprecationWarning)
+
+pyatspi = None
+
+
+class ReaderClient:
+    """Listens to the kinds of events given as a reader does: each event's
+    source and child are asked their states, role and name when it comes,
+    so that a flood of events costs the client what it costs a reader."""
+
+    def __init__(self, *kinds):
+        self.seen = []
+        self.kinds = kinds
+        pyatspi.Registry.registerEventListener(self.on_event, *kinds)
+
+    def on_event(self, event):
+        try:
+            source = event.source
+            states = set(source.getState().getStates())
+            item = (event.type, source.getRoleName(), source.name, event.detail1, event.any_data, states,
+                    time.time())
+            child = event.any_data
+            if isinstance(child, pyatspi.Accessible):
+                item = item + ((child.getRoleName(), child.name, set(child.getState().getStates())),)
+            self.seen.append(item)
+        except Exception:
+            pass
+
+    def of(self, kind):
+        return [e for e in self.seen if e[0].startswith(kind)]
+
+    def focused(self):
+        return [(e[1], e[2]) for e in self.seen if e[0] == 'object:state-changed:focused' and e[3] == 1]
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self.on_event, *self.kinds)
+
+
+def wait_for_caption(caption, seconds=60):
+    """Waits for a window of the caption without handling the client's
+    events meanwhile (they wait for the reader as they wait for Orca)."""
+    end = time.time() + seconds
+    while time.time() < end:
+        if base.x_window(caption):
+            return True
+        time.sleep(0.05)
+    return False
+
+
+class PageCase(unittest.TestCase):
+    """dvapp on a page of the test's own, its window found by its title."""
+    FOLDER = MARKUP = TITLE = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = base.DESKTOP.run_page(cls.FOLDER, cls.MARKUP)
+        cls.app = base.application(cls.proc)
+        cls.frame = base.wait_for(lambda: next((w for w in cls.app if w.name.startswith(cls.TITLE)), None))
+        assert cls.frame is not None, 'no window named by its title'
+
+    @classmethod
+    def tearDownClass(cls):
+        reports = base.DESKTOP.stop(cls.proc)
+        assert not reports, reports
+
+    def focus(self, role, name):
+        """Gives the keys to the object and waits until the focus is told."""
+        target = base.wait_for(lambda: base.find(self.frame, role, name))
+        self.assertIsNotNone(target, (role, name))
+        client = ReaderClient('object:state-changed:focused')
+        self.addCleanup(client.close)
+        self.assertTrue(target.queryComponent().grabFocus())
+        self.assertTrue(base.wait_for(lambda: (role, name) in client.focused()), client.seen)
+        return target
+
+
+# A table of 2,000 rows whose body a button's script builds again; the
+# window's caption counts the builds once each is done.
+REBUILD_PAGE = """<html><head><title>rebuild 1</title></head><body>
+<button id="go">Rebuild</button> <button id="next">Next</button> <button id="one">Add</button>
+<table><thead><tr><th>#</th><th>name</th><th>city</th><th>amount</th></tr></thead><tbody id="rows"></tbody></table>
+<script>
+const body = document.$("#rows");
+let builds = 0;
+function fill() {
+  ++builds;
+  let html = "";
+  for (let i = 1; i <= 2000; ++i)
+    html += "<tr><td>" + i + "</td><td>build " + builds + " row " + i + "</td><td>c" + (i % 7) + "</td><td>" + i * 3 +
+            "</td></tr>";
+  body.innerHTML = html;
+  setTimeout(() => { Window.this.caption = "rebuild " + builds; }, 0);
+}
+fill();
+document.$("#go").on("click", fill);
+document.$("#one").on("click", () => {
+  body.insertAdjacentHTML("beforeend", "<tr><td>2001</td><td>added</td><td>c</td><td>0</td></tr>");
+  Window.this.caption = "rebuild " + builds + " + 1";
+});
+</script></body></html>
+"""
+
+
+class LargeRebuild(PageCase):
+    """A script that replaces a table's 2,000 rows: the reader hears the
+    next key at once and finds the new rows where they are."""
+    FOLDER, MARKUP, TITLE = 'rebuild', REBUILD_PAGE, 'rebuild 1'
+
+    def test_the_next_tab_is_heard_at_once_after_a_rebuild(self):
+        table = base.find(self.frame, 'table')
+        self.assertEqual(table.queryTable().getAccessibleAt(0, 1).name, 'build 1 row 1')
+        self.focus('push button', 'Rebuild')
+        client = ReaderClient('object:children-changed', 'object:state-changed:focused')
+        self.addCleanup(client.close)
+        base.xdotool('key', 'space')
+        # The user hears of the rebuild and presses the next key once the
+        # window shows it done (its caption, read from the X server): what
+        # the bridge sent meanwhile waits in the reader's queue.
+        self.assertTrue(wait_for_caption('rebuild 2'))
+        pressed = time.time()
+        base.xdotool('key', 'Tab')
+        heard = base.wait_for(lambda: [e for e in client.seen if e[0] == 'object:state-changed:focused' and e[3] == 1
+                                       and e[2] == 'Next'], seconds=60)
+        self.assertTrue(heard, client.focused())
+        # A reader that handles each child's coming and going in turn was a
+        # minute behind the key.
+        self.assertLess(heard[0][6] - pressed, 3.0, len(client.of('object:children-changed')))
+        # The table went and came back in one change; its new rows are read.
+        changes = client.of('object:children-changed')
+        self.assertLess(len(changes), 20, [c[:3] for c in changes[:30]])
+        self.assertEqual(table.queryTable().getAccessibleAt(0, 1).name, 'build 2 row 1')
+        self.assertEqual(table.queryTable().getAccessibleAt(1999, 1).name, 'build 2 row 2000')
+        self.assertEqual(table.childCount, 8004)
+
+        # A row added alone is told cell by cell, at the cells' places.
+        del client.seen[:]
+        self.focus('push button', 'Add')
+        base.xdotool('key', 'space')
+        self.assertTrue(base.wait_for(lambda: self.frame.name == 'rebuild 2 + 1'), self.frame.name)
+        added = base.wait_for(lambda: len(client.of('object:children-changed:add')) >= 4 and
+                              client.of('object:children-changed:add'))
+        self.assertEqual([(e[1], e[3], e[7][0], e[7][1]) for e in added],
+                         [('table', 8004 + i, 'table cell', name) for i, name in
+                          enumerate(['2001', 'added', 'c', '0'])])
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--dvapp', required=True)
+    parser.add_argument('--source', required=True)
+    args, rest = parser.parse_known_args()
+    import importlib.util
+    missing = [tool for tool in ('Xvfb', 'dbus-daemon', 'xdotool') if not shutil.which(tool)]
+    if importlib.util.find_spec('pyatspi') is None:
+        missing.append('pyatspi')
+    if not os.path.exists('/usr/libexec/at-spi-bus-launcher'):
+        missing.append('at-spi2-core')
+    if missing:
+        print('[  SKIPPED ] missing: ' + ', '.join(missing))
+        return base.SKIP
+    global pyatspi
+    base.ARGS = argparse.Namespace(dvapp=args.dvapp, source=args.source, idle_probe=False)
+    base.DESKTOP = base.Desktop()
+    import pyatspi as client
+    from gi.repository import GLib
+    pyatspi = base.pyatspi = client
+    base.GLib = GLib
+    try:
+        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2, warnings=False).result
+    finally:
+        base.DESKTOP.close()
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
