@@ -207,6 +207,10 @@ void emit_states(const object& o, uint64_t was, uint64_t now) {
 // and reads the new ones as it needs them.
 constexpr int most_told_changes = 8;
 
+// A live region has something new to say: shown again, as a notification
+// tells it has come (a reader speaks a notification that shows).
+void announce(const object& region) { emit(region, EVENT_OBJECT, "StateChanged", "showing", 1, 0); }
+
 void emit_children(const object& o, const tool::array<node_ref>& was, const tool::array<object>& now) {
   tool::array<const void*> told, present;
   told.reserve(was.size());
@@ -231,7 +235,16 @@ void emit_children(const object& o, const tool::array<node_ref>& was, const tool
     const int32_t uid = was[i].uid;
     emit(o, EVENT_OBJECT, "ChildrenChanged", "remove", i, 0, &write_uid_value, &uid);
   }
-  for (int i : changes.added) emit(o, EVENT_OBJECT, "ChildrenChanged", "add", i, 0, &write_ref_value, &now[i]);
+  for (int i : changes.added) {
+    emit(o, EVENT_OBJECT, "ChildrenChanged", "add", i, 0, &write_ref_value, &now[i]);
+    // A live region that comes with something to say (an alert a script
+    // adds) says it as it comes; what it says later is told as a change.
+    const object& added = now[i];
+    if (added.k == kind::element && *live_politeness(added.el)) {
+      note_live_read(added);
+      if (text_of(added).length()) announce(added);
+    }
+  }
 }
 
 void keep_children(watch& w, const tool::array<object>& now) {
@@ -491,8 +504,12 @@ void note_value_read(const object& o, double value) {
 }
 
 void note_live_read(const object& o) {
-  for (const events_state::live_text& l : ev().lives)
-    if (l.node.get() == o.node()) return;
+  for (events_state::live_text& l : ev().lives)
+    if (l.node.get() == o.node()) {
+      l.text = text_of(o);
+      l.due = false;
+      return;
+    }
   ev().lives.push(events_state::live_text{node_ref(o.node()), text_of(o), false});
 }
 
@@ -590,7 +607,10 @@ void flush_events() {
     l.due = false;
     html::view_lock g(o.v);
     const tool::ustring now = text_of(o);
-    if (now != l.text) emit_text_change(o, l.text, now);
+    if (now != l.text) {
+      emit_text_change(o, l.text, now);
+      if (now.length()) announce(o);
+    }
     l.text = now;
   }
   // The focus moves without a focus change of the document's too: a

@@ -254,7 +254,25 @@ uint32_t role_by_tag(html::view* v, html::element* e) {
   }
 }
 
+uint32_t element_role_by_markup(html::view* v, html::element* e);
+
+// A live region that is no widget of its own (a status line, an alert, a
+// block whose "aria-live" asks its changes told) reads as a notification:
+// what it says is shown to the reader as the desktop's notifications are,
+// and spoken wherever the focus is. Readers that follow live regions as
+// browsers show them find the region's live attributes as well.
 uint32_t element_role(html::view* v, html::element* e) {
+  const uint32_t r = element_role_by_markup(v, e);
+  switch (r) {
+    case ROLE_STATIC:
+    case ROLE_PANEL:
+    case ROLE_PARAGRAPH:
+    case ROLE_STATUS_BAR: return *live_politeness(e) ? ROLE_NOTIFICATION : r;
+    default: return r;
+  }
+}
+
+uint32_t element_role_by_markup(html::view* v, html::element* e) {
   if (e->is_document()) return ROLE_DOCUMENT_FRAME;
   // A date's or time's field steps as a spin button does.
   if (field_owner(v, e)) return ROLE_SPIN_BUTTON;
@@ -316,6 +334,7 @@ bool named_by_content(uint32_t r) {
     case ROLE_LABEL:
     case ROLE_STATIC:
     case ROLE_CAPTION:
+    case ROLE_NOTIFICATION:
     case ROLE_TOOL_TIP: return true;
     default: return false;
   }

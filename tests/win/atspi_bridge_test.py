@@ -1172,7 +1172,7 @@ class LiveRegions(PageCase):
         attributes = lambda o: dict(a.split(':', 1) for a in o.getAttributes())
         regions = [c for c in self.frame[0][0] if c is not None and 'live' in attributes(c)]
         self.assertEqual([(c.getRoleName(), attributes(c)['live']) for c in regions],
-                         [('static', 'polite'), ('panel', 'assertive'), ('status bar', 'polite')])
+                         [('notification', 'polite'), ('notification', 'assertive'), ('notification', 'polite')])
         self.assertEqual(attributes(regions[1]).get('container-atomic'), 'true')
         self.assertEqual(attributes(regions[0]).get('container-live'), 'polite')
         progress = find(self.frame, 'progress bar').queryValue()

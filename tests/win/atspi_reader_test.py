@@ -167,6 +167,60 @@ class LargeRebuild(PageCase):
                           enumerate(['2001', 'added', 'c', '0'])])
 
 
+# Four messages a script writes while the focus stays on a button: into a
+# status line, an alert, a polite live block, and an alert it adds.
+MESSAGES_PAGE = """<html><head><title>messages</title></head><body>
+<button id="go">Delete</button> <button>Other</button>
+<div role="status" id="status">Ready</div>
+<div role="alert" id="alert"></div>
+<div aria-live="polite" id="polite"></div>
+<div id="holder"></div>
+<script>
+document.$("#go").on("click", () => {
+  document.$("#status").innerText = "3 entries";
+  setTimeout(() => { document.$("#alert").innerText = "Disk almost full"; }, 100);
+  setTimeout(() => { document.$("#polite").innerText = "Copied 2 files"; }, 200);
+  setTimeout(() => {
+    const box = document.createElement("div");
+    box.setAttribute("role", "alert");
+    box.innerText = "delete failed: directory not empty";
+    document.$("#holder").append(box);
+  }, 300);
+});
+</script></body></html>
+"""
+
+
+class Messages(PageCase):
+    """Status lines, alerts and live regions are heard wherever the focus
+    is: each message shows as a notification (a reader speaks one as it
+    shows) with the live attributes browsers give."""
+    FOLDER, MARKUP, TITLE = 'messages', MESSAGES_PAGE, 'messages'
+
+    def test_every_message_is_announced(self):
+        attributes = lambda o: dict(a.split(':', 1) for a in o.getAttributes())
+        status = base.find(self.frame, 'notification', 'Ready')
+        self.assertIsNotNone(status, [(c.getRoleName(), c.name) for c in self.frame[0][0]])
+        self.assertEqual((attributes(status)['live'], attributes(status)['xml-roles']), ('polite', 'status'))
+        self.focus('push button', 'Delete')
+        client = ReaderClient('object:state-changed:showing', 'object:text-changed:insert')
+        self.addCleanup(client.close)
+        base.xdotool('key', 'space')
+        messages = ['3 entries', 'Disk almost full', 'Copied 2 files', 'delete failed: directory not empty']
+        # What a reader speaks of a notification that shows: its role and
+        # name (Orca's default presentation).
+        heard = lambda: [e[2] for e in client.of('object:state-changed:showing') if e[3] == 1 and
+                         e[1] == 'notification' and pyatspi.STATE_SHOWING in e[5]]
+        self.assertTrue(base.wait_for(lambda: len(heard()) >= 4), (heard(), client.seen))
+        self.assertEqual(heard(), messages)
+        # The text told as it changed, for readers that follow the text.
+        inserted = [e[4] for e in client.of('object:text-changed:insert')]
+        for m in messages[:3]:
+            self.assertIn(m, inserted)
+        added = base.find(self.frame, 'notification', messages[3])
+        self.assertEqual((attributes(added)['live'], attributes(added)['container-live']), ('assertive', 'assertive'))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--dvapp', required=True)
