@@ -225,6 +225,17 @@ void write_desktop_ref(platform::dbus::writer& w);
 
 // --- objects (win_atspi_objects.cpp) -----------------------------------------------------------------
 uint32_t role_of(const object& o);
+// A menu's item: plain, a check item or a radio item (each selected while
+// it is current, each chosen as the keys choose it).
+inline bool is_menu_item_role(uint32_t r) {
+  return r == ROLE_MENU_ITEM || r == ROLE_CHECK_MENU_ITEM || r == ROLE_RADIO_MENU_ITEM;
+}
+// The key binding of an element's first action, as the desktop's toolkits
+// give it ("<mnemonic>;<path>;<accelerator>", the accelerator in their
+// notation: "<Control>n"): from its "accesskey", else from the KBD it
+// shows (a menu's item "New entry" with "Ctrl+N" beside it). Empty
+// without one.
+std::string key_binding_of(const object& o);
 const char* role_name(uint32_t r);
 tool::ustring name_of(const object& o);
 tool::ustring description_of(const object& o);

@@ -441,7 +441,7 @@ html::node* focus_now() {
 }
 
 void tell_selected(const object& item, bool on) {
-  if (role_of(item) != ROLE_MENU_ITEM && role_of(item) != ROLE_MENU) return;
+  if (!is_menu_item_role(role_of(item)) && role_of(item) != ROLE_MENU) return;
   watch* w = watch_of(item.node(), false);
   // Told already when a client read the item's states (the comparison
   // of this step).
@@ -760,7 +760,7 @@ void lose_focus() {
   html::view_lock g(was.v);
   emit(was, EVENT_OBJECT, "StateChanged", "focused", 0, 0);
   if (watch* w = watch_of(was.node(), false)) w->states &= ~bit(ST_FOCUSED);
-  if (was.k == kind::element && (role_of(was) == ROLE_MENU_ITEM || role_of(was) == ROLE_MENU))
+  if (was.k == kind::element && (is_menu_item_role(role_of(was)) || role_of(was) == ROLE_MENU))
     if (!(uint64_t(was.el->get_state()) & html::STATE_CURRENT)) tell_selected(was, false);
 }
 

@@ -224,6 +224,17 @@ uint32_t option_role(html::view* v, html::element* e) {
   return ROLE_LIST_ITEM;
 }
 
+// A menu's item: a check or radio item by its "role", else a check item
+// while it is checked (the engine's items show a check mark for
+// `:checked`: "checked" on the item, or its command's answer), else a
+// plain item.
+uint32_t menu_item_role(html::element* e) {
+  const uint32_t by_role = role_by_attribute(attr(e, "role"));
+  if (by_role == ROLE_CHECK_MENU_ITEM || by_role == ROLE_RADIO_MENU_ITEM) return by_role;
+  if (has_attr(e, "checked") || (uint64_t(e->get_state()) & html::STATE_CHECKED)) return ROLE_CHECK_MENU_ITEM;
+  return ROLE_MENU_ITEM;
+}
+
 uint32_t role_by_tag(html::view* v, html::element* e) {
   html::element* parent = e->parent_element();
   const int t = e->tag.val();
@@ -235,7 +246,9 @@ uint32_t role_by_tag(html::view* v, html::element* e) {
     case html::tag::T_MENU: return ROLE_MENU;
     case html::tag::T_DD:
     case html::tag::T_DT: return ROLE_LIST_ITEM;
-    case html::tag::T_LI: return parent && parent->tag.val() == html::tag::T_MENU ? ROLE_MENU_ITEM : ROLE_LIST_ITEM;
+    case html::tag::T_LI: return parent && parent->tag.val() == html::tag::T_MENU ? menu_item_role(e) : ROLE_LIST_ITEM;
+    // A rule between a menu's groups (or anywhere) divides, it holds nothing.
+    case html::tag::T_HR: return ROLE_SEPARATOR;
     case html::tag::T_IMG: return ROLE_IMAGE;
     case html::tag::T_TABLE: return ROLE_TABLE;
     case html::tag::T_TR: return ROLE_TABLE_ROW;
@@ -290,8 +303,10 @@ uint32_t element_role_by_markup(html::view* v, html::element* e) {
   // A menu's item that opens a sub-menu is a menu itself, as the
   // desktop's menus show it.
   if (e->tag.val() == html::tag::T_LI && parent &&
-      (parent->get_control_type_for(v) == html::CTL_MENU || parent->get_control_type_for(v) == html::CTL_MENU_BAR))
-    return html::behavior::has_submenu(*v, e) ? ROLE_MENU : ROLE_MENU_ITEM;
+      (parent->get_control_type_for(v) == html::CTL_MENU || parent->get_control_type_for(v) == html::CTL_MENU_BAR)) {
+    if (html::behavior::has_submenu(*v, e)) return ROLE_MENU;
+    return menu_item_role(e);
+  }
   if (const uint32_t r = role_by_attribute(attr(e, "role"))) {
     if (r == ROLE_LIST_ITEM) return option_role(v, e);
     // A button that stays pressed or not is a toggle button.
@@ -360,7 +375,9 @@ bool holds_value(uint32_t r) {
 
 // The text an element shows as its own: its subtree's, without the menus
 // and popups it holds (a menu bar's item is named "File", not by its menu).
-void append_shown_text(const html::element* e, tool::ustring& out) {
+// A menu's item shows its shortcut in a KBD beside its caption: the
+// shortcut is its key binding (key_binding_of), not a part of its name.
+void append_shown_text(const html::element* e, tool::ustring& out, bool without_keys) {
   for (const tool::handle<html::node>& n : e->children) {
     if (n->is_text()) {
       out += n->get_text();
@@ -368,15 +385,18 @@ void append_shown_text(const html::element* e, tool::ustring& out) {
       const html::element* c = static_cast<const html::element*>(n.ptr());
       const int t = c->tag.val();
       if (t == html::tag::T_MENU || t == html::tag::T_POPUP || (uint64_t(c->get_state()) & html::STATE_POPUP)) continue;
-      append_shown_text(c, out);
+      if (without_keys && t == html::tag::T_KBD) continue;
+      // Elements side by side read as separate words, as they show.
+      out += char16_t(u' ');
+      append_shown_text(c, out, without_keys);
       out += char16_t(u' ');
     }
   }
 }
 
-tool::ustring shown_text(const html::element* e) {
+tool::ustring shown_text(const html::element* e, bool without_keys = false) {
   tool::ustring out;
-  append_shown_text(e, out);
+  append_shown_text(e, out, without_keys);
   return clean_text(out);
 }
 
@@ -541,7 +561,9 @@ tool::ustring label_text(html::element* label, const html::element* named) {
       if (n->is_text()) {
         out += n->get_text();
       } else if (n->is_element() && n.ptr() != named) {
+        out += char16_t(u' ');
         self(self, static_cast<const html::element*>(n.ptr()));
+        out += char16_t(u' ');
       }
     }
   };
@@ -889,7 +911,11 @@ tool::ustring content_name(const object& o, uint32_t r, bool menu_opener) {
   if (html::element* caption = r == ROLE_TREE_ITEM ? node_caption(o.v, e) : nullptr) return shown_text(caption);
   tool::ustring content;
   if (o.v && e->get_accessible_name(o.v, content)) content = clean_text(content);
-  if (!content.length() || r == ROLE_MENU_ITEM || menu_opener) content = shown_text(e);
+  if (!content.length() || is_menu_item_role(r) || menu_opener) content = shown_text(e, is_menu_item_role(r));
+  // What a button shows is its name, its elements read as the words they
+  // show ("Save Quantity").
+  if (r == ROLE_PUSH_BUTTON || r == ROLE_TOGGLE_BUTTON || r == ROLE_LINK || r == ROLE_NOTIFICATION)
+    if (tool::ustring shown = shown_text(e); shown.length()) content = shown;
   if (!content.length() && r == ROLE_PUSH_BUTTON) content = attr(e, "value");
   // A check box or radio without a label: the text that follows it, else
   // a label just before it.
@@ -989,6 +1015,13 @@ uint64_t element_states(const object& o) {
     case ROLE_PUSH_BUTTON:
       if (b & (html::STATE_PRESSED | html::STATE_ACTIVE)) s |= bit(ST_PRESSED);
       if (t == html::CTL_POPUP_MENU) s |= bit(ST_HAS_POPUP);
+      break;
+    case ROLE_CHECK_MENU_ITEM:
+    case ROLE_RADIO_MENU_ITEM:
+      // Checked as its mark shows; selected while current, as any item.
+      s |= bit(ST_SELECTABLE) | bit(ST_CHECKABLE);
+      if (b & html::STATE_CHECKED) s |= bit(ST_CHECKED);
+      if (b & html::STATE_CURRENT) s |= bit(ST_SELECTED);
       break;
     case ROLE_LIST_ITEM:
     case ROLE_TREE_ITEM:
@@ -1094,7 +1127,7 @@ uint64_t aria_states(const html::element* e, uint32_t r, uint64_t s) {
       has_attr(e, "aria-checked")) {
     const tool::ustring checked = attr(e, "aria-checked");
     s |= bit(ST_CHECKABLE);
-    if (checked == u"true") s |= bit(ST_CHECKED);
+    s = checked == u"true" ? s | bit(ST_CHECKED) : s & ~bit(ST_CHECKED);
     if (checked == u"mixed") s |= bit(ST_INDETERMINATE);
   }
   if (has_attr(e, "aria-expanded")) {

@@ -221,6 +221,53 @@ class Messages(PageCase):
         self.assertEqual((attributes(added)['live'], attributes(added)['container-live']), ('assertive', 'assertive'))
 
 
+# A menu bar as a ledger has it: a command with its shortcut, a rule,
+# a check item the engine marks and items a page marks with WAI-ARIA; and
+# a button whose caption is two elements.
+MENUS_PAGE = """<html><head><title>menus</title>
+<style>ul.bar { behavior: menu-bar; flow: horizontal; } li > kbd { float: right; margin-left: 2em; }
+button span { display: inline-block; margin-right: 4px; }</style></head><body>
+<ul class="bar">
+  <li>File<menu class="popup">
+    <li accesskey="^KeyN">New entry<kbd>Ctrl+N</kbd></li>
+    <li>Export<kbd>Ctrl+Shift+E</kbd></li>
+    <hr>
+    <li checked>Show grid</li>
+    <li>Wrap</li>
+    <li role="menuitemradio" aria-checked="true">By date</li>
+    <li role="menuitemradio" aria-checked="false">By amount</li>
+    <li role="menuitemcheckbox" aria-checked="true">Totals</li>
+  </menu></li>
+</ul>
+<button id="save"><span>Save</span><span>Quantity</span></button>
+</body></html>
+"""
+
+
+class Menus(PageCase):
+    """Menus read as the desktop's: an item named by its caption with its
+    shortcut as its key binding, check and radio items with their state,
+    separators; elements side by side named as separate words."""
+    FOLDER, MARKUP, TITLE = 'menus', MENUS_PAGE, 'menus'
+
+    def test_items_names_states_and_separators(self):
+        menu = base.wait_for(lambda: base.find(self.frame, 'menu', 'File'))
+        items = [(c.getRoleName(), c.name) for c in menu]
+        self.assertEqual(items, [('menu item', 'New entry'), ('menu item', 'Export'), ('separator', ''),
+                                 ('check menu item', 'Show grid'), ('menu item', 'Wrap'),
+                                 ('radio menu item', 'By date'), ('radio menu item', 'By amount'),
+                                 ('check menu item', 'Totals')])
+        checked = [pyatspi.STATE_CHECKED in c.getState().getStates() for c in menu]
+        self.assertEqual(checked, [False, False, False, True, False, True, False, True])
+        self.assertIn(pyatspi.STATE_CHECKABLE, menu[6].getState().getStates())
+        # The shortcut is the first action's key binding, in the notation
+        # readers turn into "Ctrl+N".
+        self.assertEqual(menu[0].queryAction().getKeyBinding(0), ';;<Control>n')
+        self.assertEqual(menu[1].queryAction().getKeyBinding(0), ';;<Control><Shift>e')
+        self.assertEqual(menu[4].queryAction().getKeyBinding(0), '')
+        self.assertEqual(base.find(self.frame, 'push button').name, 'Save Quantity')
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--dvapp', required=True)
