@@ -12,6 +12,7 @@
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_walkers.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
@@ -235,6 +236,63 @@ uint32_t menu_item_role(html::element* e) {
   return ROLE_MENU_ITEM;
 }
 
+// A label around its control names the control: it is no object a reader
+// speaks of its own (it holds the control as a panel would).
+bool wraps_control(html::view* v, html::element* label) {
+  if (has_attr(label, "for")) return false;
+  html::each_element walk(label);
+  for (html::element* x = nullptr; walk(x);)
+    if (x != label && x->get_control_type_for(v) > html::CTL_NO_TYPE && x->get_control_type_for(v) != html::CTL_LABEL)
+      return true;
+  return false;
+}
+
+// A table used to lay out a form: no "role", caption or header cell, and a
+// control among its cells. A reader would announce a data table on every
+// Tab through it; it reads as the panels it lays out. The verdict of the
+// last table asked is kept while the tree stays the same (each of its
+// cells asks it).
+bool is_layout_table(html::view* v, html::element* table) {
+  struct verdict {
+    tool::weak_handle<html::element> table;
+    uint64_t generation = 0;
+    bool layout = false;
+  };
+  static verdict* last = new verdict();
+  if (last->table.ptr() == table && last->generation == tree_generation()) return last->layout;
+  bool layout = false;
+  if (!has_attr(table, "role")) {
+    // Layout tables are small: a large one without a control near its
+    // start is read as the data it holds.
+    int budget = 2000;
+    html::each_element walk(table);
+    for (html::element* x = nullptr; walk(x) && budget-- > 0;) {
+      const int t = x->tag.val();
+      if (t == html::tag::T_CAPTION || t == html::tag::T_TH || t == html::tag::T_THEAD) {
+        layout = false;
+        break;
+      }
+      const int c = x->get_control_type_for(v);
+      if (c > html::CTL_NO_TYPE && c != html::CTL_LABEL && c != html::CTL_HYPERLINK && x != table) {
+        // What a control holds (a date's calendar) is the control's own.
+        layout = true;
+        walk.skip = true;
+      }
+    }
+  }
+  last->table = table;
+  last->generation = tree_generation();
+  last->layout = layout;
+  return layout;
+}
+
+// The table a row or cell stands in (null for any other element).
+html::element* table_around(html::element* e) {
+  for (html::element* a = e->parent_element(); a; a = a->parent_element())
+    if (a->tag.val() == html::tag::T_TABLE) return a;
+  return nullptr;
+}
+
 uint32_t role_by_tag(html::view* v, html::element* e) {
   html::element* parent = e->parent_element();
   const int t = e->tag.val();
@@ -250,13 +308,17 @@ uint32_t role_by_tag(html::view* v, html::element* e) {
     // A rule between a menu's groups (or anywhere) divides, it holds nothing.
     case html::tag::T_HR: return ROLE_SEPARATOR;
     case html::tag::T_IMG: return ROLE_IMAGE;
-    case html::tag::T_TABLE: return ROLE_TABLE;
-    case html::tag::T_TR: return ROLE_TABLE_ROW;
-    case html::tag::T_TD: return ROLE_TABLE_CELL;
+    case html::tag::T_TABLE: return is_layout_table(v, e) ? ROLE_PANEL : ROLE_TABLE;
+    case html::tag::T_TR:
+    case html::tag::T_TD: {
+      html::element* table = table_around(e);
+      if (table && is_layout_table(v, table)) return ROLE_PANEL;
+      return t == html::tag::T_TR ? ROLE_TABLE_ROW : ROLE_TABLE_CELL;
+    }
     case html::tag::T_TH: return ROLE_TABLE_COLUMN_HEADER;
     case html::tag::T_CAPTION: return ROLE_CAPTION;
     case html::tag::T_P: return ROLE_PARAGRAPH;
-    case html::tag::T_LABEL: return ROLE_LABEL;
+    case html::tag::T_LABEL: return wraps_control(v, e) ? ROLE_PANEL : ROLE_LABEL;
     case html::tag::T_FIELDSET: return ROLE_GROUPING;
     case html::tag::T_LEGEND: return ROLE_LABEL;
     case html::tag::T_IFRAME: return ROLE_INTERNAL_FRAME;
@@ -297,6 +359,7 @@ uint32_t element_role_by_markup(html::view* v, html::element* e) {
   if (is_virtual_list(e)) return ROLE_TABLE;
   if (e->parent_element() && is_virtual_list(e->parent_element())) return ROLE_TABLE_CELL;
   if (e->get_control_type_for(v) == html::CTL_TERMINAL && is_terminal_element(e)) return ROLE_TERMINAL;
+  if (e->get_control_type_for(v) == html::CTL_LABEL && wraps_control(v, e)) return ROLE_PANEL;
   if (const uint32_t r = role_by_control_type(e->get_control_type_for(v))) return r;
   if (has_attr(e, "href")) return ROLE_LINK;
   html::element* parent = e->parent_element();
@@ -866,7 +929,13 @@ tool::ustring name_of(const object& o) {
   const tool::ustring aria = attr(e, "aria-label");
   if (aria.length()) return clean_text(aria);
   // A date's or time's field is named by what it holds ("day", "hour").
-  if (field_owner(o.v, e)) return attr(e, "class");
+  // A date's or time's field is named by its date's name and its part
+  // ("Birthday month"): a reader on the field hears what it belongs to.
+  if (html::element* owner = field_owner(o.v, e)) {
+    const tool::ustring date = name_of(object_of(owner));
+    const tool::ustring part = attr(e, "class");
+    return date.length() ? date + tool::ustring(u" ") + part : part;
+  }
   // A drop-down is named by the choice it shows, as the desktop's own
   // combo boxes are; its label stays its labelled-by relation.
   if (r == ROLE_COMBO_BOX && o.v) {

@@ -268,6 +268,54 @@ class Menus(PageCase):
         self.assertEqual(base.find(self.frame, 'push button').name, 'Save Quantity')
 
 
+# A form laid out in a table without headers: a date, a check box inside
+# its label, and radios in a fieldset.
+FORMS_PAGE = """<html><head><title>forms</title></head><body>
+<table><tr><td><label for="b">Birthday</label></td><td><input type="date" id="b" value="2000-05-16"></td></tr>
+<tr><td colspan="2"><label><input type="checkbox" id="n"> news</label></td></tr>
+<tr><td colspan="2"><fieldset><legend>Plan</legend>
+<input type="radio" name="plan" id="free" checked><label for="free">Free</label>
+<input type="radio" name="plan" id="pro"><label for="pro">Pro</label>
+<input type="radio" name="plan" id="team"><label for="team">Team</label>
+</fieldset></td></tr></table>
+</body></html>
+"""
+
+
+class Forms(PageCase):
+    """Forms read as a sighted user reads them and answer the keys the
+    guide gives them."""
+    FOLDER, MARKUP, TITLE = 'forms', FORMS_PAGE, 'forms'
+
+    def test_names_groups_and_layout(self):
+        date = base.find(self.frame, 'date editor')
+        self.assertEqual(date.name, 'Birthday')
+        self.assertEqual([c.name for c in date], ['Birthday month', 'Birthday day', 'Birthday year'])
+        news = base.find(self.frame, 'check box', 'news')
+        self.assertEqual(news.parent.getRoleName(), 'panel')
+        self.assertEqual(news.parent.name, '')
+        self.assertIsNone(base.find(self.frame, 'label', 'news'))
+        plan = base.find(self.frame, 'grouping', 'Plan')
+        self.assertIsNotNone(plan)
+        self.assertEqual([c.name for c in plan if c.getRoleName() == 'radio button'], ['Free', 'Pro', 'Team'])
+        # A table that lays out a form is no data table.
+        self.assertIsNone(base.find(self.frame, 'table'))
+        self.assertIsNone(base.find(self.frame, 'table cell'))
+
+    def test_arrows_move_and_check_within_a_radio_group(self):
+        self.focus('radio button', 'Free')
+        client = ReaderClient('object:state-changed:focused')
+        self.addCleanup(client.close)
+        checked = lambda name: pyatspi.STATE_CHECKED in base.find(self.frame, 'radio button', name).getState().getStates()
+        for key, name in [('Down', 'Pro'), ('Down', 'Team'), ('Down', 'Free'), ('Up', 'Team'), ('Left', 'Pro'),
+                          ('Right', 'Team')]:
+            base.xdotool('key', key)
+            self.assertTrue(base.wait_for(lambda: client.focused()[-1:] == [('radio button', name)]),
+                            (key, client.focused()))
+            self.assertTrue(base.wait_for(lambda: checked(name)), (key, name))
+            self.assertEqual([n for n in ('Free', 'Pro', 'Team') if checked(n)], [name])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--dvapp', required=True)
