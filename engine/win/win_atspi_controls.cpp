@@ -6,10 +6,10 @@
 // selected); a tree node expands as Right and Left expand it; a drop-down
 // opens and closes as Alt+Down and Enter do; a slider's or a number's
 // value is stored and announced as the keys store and announce it.
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <cctype>
 #include <string>
 
 #include "engine/gool/gool_names.h"
@@ -332,7 +332,8 @@ bool set_value(const object& o, double x) {
 // --- selections --------------------------------------------------------------------------------------
 
 bool is_selectable_role(uint32_t r) {
-  return r == ROLE_LIST_ITEM || r == ROLE_TREE_ITEM || is_menu_item_role(r) || r == ROLE_TABLE_ROW || r == ROLE_PAGE_TAB;
+  return r == ROLE_LIST_ITEM || r == ROLE_TREE_ITEM || is_menu_item_role(r) || r == ROLE_TABLE_ROW ||
+         r == ROLE_PAGE_TAB;
 }
 
 // The selectable children: a drop-down's are its list's.

@@ -236,14 +236,17 @@ uint32_t menu_item_role(html::element* e) {
   return ROLE_MENU_ITEM;
 }
 
-// A label around its control names the control: it is no object a reader
-// speaks of its own (it holds the control as a panel would).
+// A label around its check box or radio is the text that names the box:
+// it is no object a reader speaks of its own (it holds the box as a panel
+// would), so the box's name is heard once. A label around a field stays
+// the field's label.
 bool wraps_control(html::view* v, html::element* label) {
   if (has_attr(label, "for")) return false;
   html::each_element walk(label);
-  for (html::element* x = nullptr; walk(x);)
-    if (x != label && x->get_control_type_for(v) > html::CTL_NO_TYPE && x->get_control_type_for(v) != html::CTL_LABEL)
-      return true;
+  for (html::element* x = nullptr; walk(x);) {
+    const int t = x->get_control_type_for(v);
+    if (x != label && (t == html::CTL_CHECK || t == html::CTL_RADIO)) return true;
+  }
   return false;
 }
 

@@ -735,8 +735,9 @@ class ControlsPage(PageCase):
         self.assertEqual(born.queryAction().getName(0), 'open')
         fields = [(c.getRoleName(), c.name, c.queryText().getText(0, -1), c.queryValue().currentValue,
                    c.queryValue().minimumValue, c.queryValue().maximumValue) for c in born]
-        self.assertEqual(fields, [('spin button', 'day', '16', 16, 1, 31), ('spin button', 'month', '05', 5, 1, 12),
-                                  ('spin button', 'year', '2000', 2000, 0, 9999)])
+        self.assertEqual(fields, [('spin button', 'Born day', '16', 16, 1, 31),
+                                  ('spin button', 'Born month', '05', 5, 1, 12),
+                                  ('spin button', 'Born year', '2000', 2000, 0, 9999)])
         self.assertEqual(born[1].parent.name, 'Born')
         events = Events('object:state-changed:focused', 'object:property-change:accessible-value',
                         'object:text-changed')
@@ -744,10 +745,10 @@ class ControlsPage(PageCase):
             self.focus('text', 'Needed')
             xdotool('key', 'Tab')
             # The keys edit the day: it takes the focus, and Up tells its value.
-            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('spin button', 'day')]), events.seen)
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('spin button', 'Born day')]), events.seen)
             xdotool('key', 'Up')
             self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:property-change:accessible-value'
-                                              and e[2] == 'day']), events.seen)
+                                              and e[2] == 'Born day']), events.seen)
             self.assertEqual(wait_for(lambda: born.queryText().getText(0, -1) == '17/05/2000' and 'ok'), 'ok')
             self.assertEqual(born[0].queryValue().currentValue, 17)
             xdotool('key', 'Right')
@@ -909,7 +910,7 @@ class ReadingPage(PageCase):
                 ('page tab', 'Map', {S.STATE_SELECTED, S.STATE_SELECTABLE, S.STATE_FOCUSABLE}, set()),
                 ('page tab', 'List', {S.STATE_SELECTABLE}, {S.STATE_SELECTED}),
                 ('scroll pane', 'Map view', set(), set()),
-                ('status bar', None, set(), set()),
+                ('notification', '3 files', set(), set()),
                 ('toggle button', 'Wi-Fi', {S.STATE_CHECKED}, set()),
                 ('toggle button', 'Bold', {S.STATE_PRESSED, S.STATE_CHECKED}, {S.STATE_ENABLED, S.STATE_SENSITIVE}),
                 ('tree item', 'Node', {S.STATE_EXPANDABLE, S.STATE_COLLAPSED, S.STATE_HAS_POPUP}, {S.STATE_EXPANDED}),
@@ -921,7 +922,7 @@ class ReadingPage(PageCase):
             states = set(o.getState().getStates())
             self.assertTrue(present <= states, (role, name, present - states))
             self.assertFalse(absent & states, (role, name, absent & states))
-        self.assertEqual(find(self.frame, 'status bar').queryText().getText(0, -1), '3 files')
+        self.assertEqual(find(self.frame, 'notification', '3 files').queryText().getText(0, -1), '3 files')
         # A popup that shows is a dialog by its name, not an unnamed menu.
         self.assertTrue(find(self.frame, 'push button', 'More').queryAction().doAction(0))
         details = wait_for(lambda: [o for o in [find(self.frame, 'dialog', 'Details')]

@@ -316,6 +316,52 @@ class Forms(PageCase):
             self.assertEqual([n for n in ('Free', 'Pro', 'Team') if checked(n)], [name])
 
 
+# An owner that opens a message box of one button, under a menu bar.
+BOXES_PAGE = """<html><head><title>boxes</title>
+<style>ul.bar { behavior: menu-bar; flow: horizontal; }</style></head><body>
+<ul class="bar"><li>File<menu class="popup"><li>Quit</li></menu></li></ul>
+<label for="who">Who</label> <input type="text" id="who">
+<button id="tell">Tell</button>
+<script>
+document.$("#tell").on("click", () => {
+  const answer = Window.this.modal(<information>Saved to disk.</information>);
+  Window.this.caption = "boxes: " + answer;
+});
+</script></body></html>
+"""
+
+
+class Boxes(PageCase):
+    """A message box of one button is read as the desktop's: its text no Tab stop, Escape closes it, and its
+    owner has no focused object while it runs."""
+    FOLDER, MARKUP, TITLE = 'boxes', BOXES_PAGE, 'boxes'
+
+    def test_a_message_box_of_one_button(self):
+        self.focus('push button', 'Tell')
+        client = ReaderClient('object:state-changed:focused', 'window:activate')
+        self.addCleanup(client.close)
+        base.xdotool('key', 'space')
+        box = base.wait_for(lambda: next((w for w in self.app if w.getRoleName() == 'alert'), None))
+        self.assertIsNotNone(box)
+        self.assertTrue(base.wait_for(lambda: client.focused()[-1:] == [('push button', 'OK')]), client.seen)
+        self.assertIsNotNone(base.find(box, 'static', 'Saved to disk.'))
+        base.xdotool('key', 'Tab')
+        time.sleep(0.5)
+        self.assertTrue(base.wait_for(lambda: client.focused()[-1:] == [('push button', 'OK')]), client.seen)
+        focused = []
+
+        def walk(o, depth=0):
+            for c in o:
+                if c is not None and depth < 30:
+                    if pyatspi.STATE_FOCUSED in c.getState().getStates():
+                        focused.append((c.getRoleName(), c.name))
+                    walk(c, depth + 1)
+        walk(self.frame)
+        self.assertEqual(focused, [])
+        base.xdotool('key', 'Escape')
+        self.assertTrue(base.wait_for(lambda: self.frame.name == 'boxes: ok'), self.frame.name)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--dvapp', required=True)

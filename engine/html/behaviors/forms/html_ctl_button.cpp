@@ -529,8 +529,7 @@ tool::array<tool::handle<element>> radio::group_of(view& v, element* e) {
 
 bool radio::on_key(view& v, element* e, event_key& evt) {
   const int key = int(evt.key_code);
-  const bool arrow =
-      key == KEY_ARROW_DOWN || key == KEY_ARROW_RIGHT || key == KEY_ARROW_UP || key == KEY_ARROW_LEFT;
+  const bool arrow = key == KEY_ARROW_DOWN || key == KEY_ARROW_RIGHT || key == KEY_ARROW_UP || key == KEY_ARROW_LEFT;
   if (evt.target.ptr() != e || evt.cmd() != KEY_DOWN || !arrow || !evt.no_modifiers())
     return abutton::on_key(v, e, evt);
   const tool::array<tool::handle<element>> group = group_of(v, e);
