@@ -752,7 +752,7 @@ class ControlsPage(PageCase):
             self.assertEqual(wait_for(lambda: born.queryText().getText(0, -1) == '17/05/2000' and 'ok'), 'ok')
             self.assertEqual(born[0].queryValue().currentValue, 17)
             xdotool('key', 'Right')
-            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('spin button', 'month')]), events.seen)
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('spin button', 'Born month')]), events.seen)
             self.assertEqual(born.queryText().caretOffset, 3)
         finally:
             events.close()
@@ -1983,6 +1983,18 @@ class NetworkDocument(unittest.TestCase):
         self.assertTrue(wait_for(lambda: find(self.frame, 'push button', 'Pressed')))
 
 
+def missing_tools():
+    """What the suite needs and the machine lacks: the X server, the buses,
+    xdotool, the client library and at-spi2-core."""
+    import importlib.util
+    missing = [tool for tool in ('Xvfb', 'dbus-daemon', 'xdotool') if not shutil.which(tool)]
+    if importlib.util.find_spec('pyatspi') is None:
+        missing.append('pyatspi')
+    if not os.path.exists('/usr/libexec/at-spi-bus-launcher'):
+        missing.append('at-spi2-core')
+    return missing
+
+
 def main():
     global ARGS, DESKTOP
     parser = argparse.ArgumentParser()
@@ -1991,12 +2003,7 @@ def main():
     parser.add_argument('--idle-probe', action='store_true')
     ARGS, rest = parser.parse_known_args()
     global pyatspi, GLib
-    import importlib.util
-    missing = [tool for tool in ('Xvfb', 'dbus-daemon', 'xdotool') if not shutil.which(tool)]
-    if importlib.util.find_spec('pyatspi') is None:
-        missing.append('pyatspi')
-    if not os.path.exists('/usr/libexec/at-spi-bus-launcher'):
-        missing.append('at-spi2-core')
+    missing = missing_tools()
     if missing:
         print('[  SKIPPED ] missing: ' + ', '.join(missing))
         return SKIP

@@ -12,7 +12,6 @@ Exits 77 (skipped) when Xvfb, dbus-daemon, xdotool or pyatspi is missing.
 """
 import argparse
 import os
-import shutil
 import sys
 import time
 import unittest
@@ -26,15 +25,10 @@ warnings.filterwarnings('ignore', category=DeprecationWarning)
 pyatspi = None
 
 
-class ReaderClient:
+class ReaderClient(base.Events):
     """Listens to the kinds of events given as a reader does: each event's
     source and child are asked their states, role and name when it comes,
     so that a flood of events costs the client what it costs a reader."""
-
-    def __init__(self, *kinds):
-        self.seen = []
-        self.kinds = kinds
-        pyatspi.Registry.registerEventListener(self.on_event, *kinds)
 
     def on_event(self, event):
         try:
@@ -51,12 +45,6 @@ class ReaderClient:
 
     def of(self, kind):
         return [e for e in self.seen if e[0].startswith(kind)]
-
-    def focused(self):
-        return [(e[1], e[2]) for e in self.seen if e[0] == 'object:state-changed:focused' and e[3] == 1]
-
-    def close(self):
-        pyatspi.Registry.deregisterEventListener(self.on_event, *self.kinds)
 
 
 def wait_for_caption(caption, seconds=60):
@@ -367,12 +355,7 @@ def main():
     parser.add_argument('--dvapp', required=True)
     parser.add_argument('--source', required=True)
     args, rest = parser.parse_known_args()
-    import importlib.util
-    missing = [tool for tool in ('Xvfb', 'dbus-daemon', 'xdotool') if not shutil.which(tool)]
-    if importlib.util.find_spec('pyatspi') is None:
-        missing.append('pyatspi')
-    if not os.path.exists('/usr/libexec/at-spi-bus-launcher'):
-        missing.append('at-spi2-core')
+    missing = base.missing_tools()
     if missing:
         print('[  SKIPPED ] missing: ' + ', '.join(missing))
         return base.SKIP
