@@ -245,6 +245,12 @@ tool::array<object> children_of(const object& o);
 int index_in_parent(const object& o);
 // Screen rectangle; empty when not shown.
 gool::geom::rect_t<int> extents_of(const object& o);
+// A row of a long list that waits out of the layout (html_block_deferred.h)
+// has no box yet: it is laid out, with every row before it, as script
+// geometry lays it out, so that a magnifier or a reader's review finds it
+// where it will show (its extents, its characters' and its lines). A
+// no-op for anything laid out.
+void lay_out_waiting(const object& o);
 // The element at a screen point inside the object (the object itself when
 // no deeper one is there), null outside it.
 object object_at(const object& o, gool::geom::point_t<int> screen);

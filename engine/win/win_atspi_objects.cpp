@@ -14,6 +14,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_walkers.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_accessible.h"
@@ -1321,16 +1322,22 @@ int index_in_parent(const object& o) {
   return -1;
 }
 
+void lay_out_waiting(const object& o) {
+  if (o.v && html::deferral::waits(o.el)) o.el->ensure_valid_layout(o.v);
+}
+
 gool::geom::rect_t<int> extents_of(const object& o) {
   switch (o.k) {
     case kind::window: return window_rect(o.win);
     case kind::element: {
+      lay_out_waiting(o);
       if (!o.el->is_displayed(o.v)) return gool::geom::rect_t<int>();
       gool::geom::rect_t<int> r = o.el->box_pos_in(o.v, html::SPACE_VIEW);
       r += o.v->get_client_position();
       return r;
     }
     case kind::text: {
+      lay_out_waiting(o);
       if (!o.el->is_visible_to(o.v, nullptr)) return gool::geom::rect_t<int>();
       gool::geom::rect_t<int> r = o.tx->content_box(o.v);
       r += o.v->get_client_position();

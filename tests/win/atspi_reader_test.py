@@ -350,6 +350,58 @@ class Boxes(PageCase):
         self.assertTrue(base.wait_for(lambda: self.frame.name == 'boxes: ok'), self.frame.name)
 
 
+# A body of 5,000 rows: the layout makes the rows in sight and near them,
+# the rest wait (html_block_deferred.h). A button's script tells the
+# places script geometry gives two rows, in the caption.
+LONG_PAGE = ("""<html><head><title>long</title>
+<style>body { margin: 0; } p { margin: 0; height: 20px; padding: 0 8px; } button { height: 24px; }</style></head>
+<body><button id="measure">Measure</button>%s
+<script>
+document.$("#measure").on("click", () => {
+  const at = (id) => { const r = document.$("#" + id).getBoundingClientRect();
+                       return [r.left, r.top, r.width, r.height].map(Math.round).join(","); };
+  Window.this.caption = "long " + at("r100") + " " + at("r5000");
+});
+</script></body></html>
+""" % ''.join('<p id="r%d">row %d</p>' % (i, i) for i in range(1, 5001)))
+
+
+class LongDocument(PageCase):
+    """Rows a long document has not laid out yet are where the layout
+    will put them: a magnifier, "where am I" and a reader's review find
+    them where script geometry finds them."""
+    FOLDER, MARKUP, TITLE = 'long', LONG_PAGE, 'long'
+
+    def test_rows_not_laid_out_yet_have_their_places(self):
+        button = base.wait_for(lambda: base.find(self.frame, 'push button', 'Measure'))
+        body = button.parent
+        self.assertEqual(body.childCount, 5001)
+        origin = self.frame[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        # The rows before the one asked are laid out as it is asked: a
+        # Debug build with the sanitizers takes longer than the client's
+        # 0.8 s for thousands of them.
+        pyatspi.setTimeout(20000, 15000)
+        self.addCleanup(pyatspi.setTimeout, 800, 15000)
+        places = {}
+        # The review reads the characters of a far row where they are.
+        char = body[3000].queryText().getCharacterExtents(0, pyatspi.DESKTOP_COORDS)
+        for n in (100, 5000):
+            row = body[n]
+            self.assertEqual(row.name if row.name else row.queryText().getText(0, -1), 'row %d' % n)
+            e = row.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            places[n] = (e.x - origin.x, e.y - origin.y, e.width, e.height)
+        # Each row is 20 pixels under the one before it, under the button.
+        self.assertEqual(places[5000][1] - places[100][1], 4900 * 20, places)
+        self.assertGreater(places[5000][2], 0, places)
+        self.assertTrue(button.queryAction().doAction(0))
+        told = base.wait_for(lambda: self.frame.name.startswith('long ') and self.frame.name)
+        self.assertTrue(told, self.frame.name)
+        script = [tuple(int(v) for v in part.split(',')) for part in told.split()[1:]]
+        self.assertEqual([places[100], places[5000]], script)
+        self.assertEqual(char[1] - origin.y, places[100][1] + 2900 * 20, char)
+        self.assertEqual(char[0] - origin.x, 8, char)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--dvapp', required=True)
