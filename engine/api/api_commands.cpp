@@ -1,7 +1,8 @@
 // The application commands (api_app_exec) and the window commands
 // (api_window_command). Both act on the calling thread: window commands
 // belong on the window's thread, and application command 1 runs the
-// message loop of the thread that made the windows.
+// message loop of the thread that made the windows (commands 5 to 7 give a
+// host that keeps its own loop the same loop's descriptor, wait and step).
 #include <functional>
 
 #include "engine/api/api_entries.h"
@@ -65,6 +66,23 @@ int32_t api_app_exec(uint32_t command, uintptr_t arg1, uintptr_t arg2) {
       return dvjs::exec_script_file(url.chars(), [](tool::array<unsigned char>& out, tool::slice<char> name) {
         if (html::builtin_resource_hook) out = html::builtin_resource_hook(tool::string(name));
       });
+    }
+    case DV_APP_LOOP_DESCRIPTOR: {
+      mswin::application* a = engine_app();
+      return a ? a->host_loop_descriptor() : -1;
+    }
+    case DV_APP_LOOP_TIMEOUT: {
+      mswin::application* a = engine_app();
+      return a ? a->host_loop_wait_ms() : -1;
+    }
+    case DV_APP_LOOP_STEP: {
+      mswin::application* a = engine_app();
+      int code = 0;
+      const mswin::host_step step = a ? a->host_loop_step(&code) : mswin::host_step::refused;
+      if (step == mswin::host_step::quit && arg1) *reinterpret_cast<int32_t*>(arg1) = code;
+      return step == mswin::host_step::quit      ? DV_APP_LOOP_QUIT
+             : step == mswin::host_step::goes_on ? DV_APP_LOOP_GOES_ON
+                                                 : DV_APP_LOOP_REFUSED;
     }
     default: return 0;
   }

@@ -47,6 +47,10 @@ mswin::window_params window_params_from_flags(uint32_t flags, const dv_rect* fra
     }
   p.delegate = reinterpret_cast<mswin::window_delegate>(delegate);
   p.delegate_param = delegate_param;
+  // Any other parent of a child window is another program's X window, named
+  // by its id: the child lives inside it.
+  if (child && parent && !p.parent && !GetWindowThreadProcessId(static_cast<HWND>(parent), nullptr))
+    p.parent_hwnd = platform::foreign_window(uintptr_t(parent));
   if (child) {
     p.type = html::WINDOW_CHILD;
     p.style = WS_CHILD;

@@ -22,7 +22,9 @@
 // is not empty gives position and size; an empty one (or none) leaves them
 // undefined, so the window type's defaults hold. A parent that is an
 // engine window becomes the parent view and is named by its own native
-// handle; any other parent handle is passed on as it is.
+// handle; the parent of a child window that is no window of the engine's
+// is another program's X window, named by its id (platform::
+// foreign_window); any other parent handle is passed on as it is.
 #pragma once
 
 #include <cstdint>

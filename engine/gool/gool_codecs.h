@@ -16,6 +16,11 @@ namespace gool {
 // picture has an alpha channel or a transparent colour.
 tool::handle<bitmap> decode_png(tool::slice<uint8_t> data, pixel_budget& budget);
 
+// The size a PNG stream declares (its IHDR chunk, which must come first),
+// read without decoding anything; false when the bytes are no PNG or the
+// size is 0 in either direction. Constant cost.
+bool png_size(tool::slice<uint8_t> data, uint32_t& width, uint32_t& height);
+
 // A JPEG stream. With `alpha` the bitmap carries the alpha flag (all 255).
 // With options that name a drawn size smaller than the picture, the
 // library scales it by eighths while it decodes, to the smallest size that

@@ -287,6 +287,16 @@ tool::handle<image> decode_animation(tool::slice<uint8_t> data, const apng_parts
 
 }  // namespace
 
+bool png_size(tool::slice<uint8_t> data, uint32_t& width, uint32_t& height) {
+  // The signature, then the IHDR chunk: its length (13), its type, then
+  // the width and the height.
+  if (data.length < 8 + 8 + 13 || std::memcmp(data.start, png_signature, 8) != 0) return false;
+  if (tool::get_be32(data.start + 8) != 13 || tool::get_be32(data.start + 12) != chunk_type("IHDR")) return false;
+  width = tool::get_be32(data.start + 16);
+  height = tool::get_be32(data.start + 20);
+  return width > 0 && height > 0;
+}
+
 tool::handle<bitmap> decode_png(tool::slice<uint8_t> data, pixel_budget& budget) {
   if (data.length <= 8 || png_sig_cmp(data.start, 0, 8) != 0) return nullptr;
   return decode_stream(data, budget);

@@ -125,6 +125,7 @@ application::~application() {
 
 void application::before_finalize() {
   finish_closes();
+  detach_host_loop();
   tool::mutex_guard g(&gool::application_lock);
   if (the_instance == this) the_instance = nullptr;
   html::application::before_finalize();
@@ -223,7 +224,7 @@ bool application::run_nested(bool (*running)(void* data), void* data) {
   return !quit;
 }
 
-int application::run_loop(bool (*running)(void* data), void* data, bool* quit_seen) {
+platform::loop_steps application::loop_steps_of(bool (*running)(void* data), void* data) {
   platform::loop_steps steps;
   steps.pre_translate = [](MSG* m, void*) { return pre_translate_message(m); };
   steps.idle = [](void* self) { static_cast<application*>(self)->idle_step(); };
@@ -231,6 +232,11 @@ int application::run_loop(bool (*running)(void* data), void* data, bool* quit_se
   steps.data = this;
   steps.running = running;
   steps.running_data = data;
+  return steps;
+}
+
+int application::run_loop(bool (*running)(void* data), void* data, bool* quit_seen) {
+  const platform::loop_steps steps = loop_steps_of(running, data);
   // A loop inside the thread's running loop finds the wake-up in place.
   if (loop_thread.load() == platform::current_thread_id()) return platform::run_message_loop(steps, quit_seen);
   // The dispatcher's loop wakes the wait when one of its descriptors or its
@@ -246,6 +252,46 @@ int application::run_loop(bool (*running)(void* data), void* data, bool* quit_se
   loop_thread = previous_thread;
   if (fd >= 0) platform::remove_wait_fd(fd);
   return code;
+}
+
+// --- the host's own loop ------------------------------------------------------------------------
+
+bool application::attach_host_loop() {
+  const DWORD me = platform::current_thread_id();
+  if (host_loop_thread) return host_loop_thread == me;
+  // Another thread runs the loop already: its windows are not this
+  // thread's to step.
+  if (const DWORD running = loop_thread.load(); running && running != me) return false;
+  tool::async::dispatch* d = tool::async::dispatch::current();
+  host_loop_fd = d ? uv_backend_fd(d->loop()) : -1;
+  if (host_loop_fd >= 0) platform::add_wait_fd(host_loop_fd);
+  loop_thread = me;
+  tool::async::dispatch::set_notify_host(&wake_loop_thread);
+  host_loop_thread = me;
+  return true;
+}
+
+void application::detach_host_loop() {
+  if (!host_loop_thread) return;
+  if (host_loop_fd >= 0) platform::remove_wait_fd(host_loop_fd);
+  if (loop_thread.load() == host_loop_thread) {
+    tool::async::dispatch::set_notify_host(nullptr);
+    loop_thread = 0;
+  }
+  host_loop_thread = 0;
+  host_loop_fd = -1;
+}
+
+int application::host_loop_descriptor() { return attach_host_loop() ? platform::loop_descriptor() : -1; }
+
+int application::host_loop_wait_ms() {
+  if (!attach_host_loop()) return -1;
+  return platform::loop_wait_ms(loop_steps_of(nullptr, nullptr));
+}
+
+host_step application::host_loop_step(int* exit_code) {
+  if (!attach_host_loop()) return host_step::refused;
+  return platform::loop_step(loop_steps_of(nullptr, nullptr), exit_code) ? host_step::quit : host_step::goes_on;
 }
 
 }  // namespace mswin

@@ -35,6 +35,9 @@ namespace mswin {
 struct window_params;
 class window;
 
+// What a step of the host's own loop did (application::host_loop_step).
+enum class host_step { goes_on, quit, refused };
+
 class application : public html::application {
   TOOL_CLASS_ID("application", html::application)
 
@@ -131,11 +134,28 @@ class application : public html::application {
   // timer (-1: none); descriptors, messages and window timers wake it.
   int idle_wait_ms();
 
+  // --- the host's own loop -----------------------------------------------------------------
+  // For a host that keeps its own loop (a toolkit's, a game's) in place of
+  // run(): the descriptor it watches, the time it may sleep and the step
+  // that does what is ready (platform::loop_descriptor, loop_wait_ms,
+  // loop_step, with this loop's steps). The first call makes the calling
+  // thread the loop's, as run() does for its length: the dispatcher's
+  // descriptor joins the set and its wake-up reaches the thread, until the
+  // application's end. A call from another thread than the loop's (or
+  // while another thread runs the loop) is refused: -1, -1 and refused.
+  int host_loop_descriptor();
+  int host_loop_wait_ms();
+  host_step host_loop_step(int* exit_code);
+
  private:
   bool idle_work_left = false;
+  DWORD host_loop_thread = 0;
+  int host_loop_fd = -1;  // the dispatcher's descriptor in the set
 
- public:
- private:
+  bool attach_host_loop();
+  void detach_host_loop();
+  // The loop's steps: pre-translation, the idle step and its wait.
+  platform::loop_steps loop_steps_of(bool (*running)(void* data), void* data);
   // run() and run_nested(): the loop steps, with the dispatcher's wake-up
   // and descriptor set up by the outermost loop of the thread.
   int run_loop(bool (*running)(void* data), void* data, bool* quit_seen);

@@ -1,6 +1,8 @@
 #include "engine/win/win_drop_data.h"
 
+#include "engine/gool/gool_codecs.h"
 #include "engine/gool/gool_image.h"
+#include "engine/html/behaviors/editing/html_paste_bound.h"
 #include "engine/tool/tl_html_escape.h"
 #include "engine/tool/tl_ustring.h"
 
@@ -170,12 +172,15 @@ bool read_drop_payload(html::clipboard::data& d, tool::slice<char> type, bytes_t
     return true;
   }
   if (type == tool::make_slice("image/png")) {
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.length < 8) return false;
-    for (int i = 0; i < 8; ++i)
-      if (bytes.start[i] != signature[i]) return false;
-    tool::handle<gool::image> img = gool::image::load(bytes, tool::string(), nullptr);
-    if (!img) return false;
+    // Measured before it decodes: one larger than a paste takes stays its
+    // bytes, for the editor to refuse by the size they declare.
+    uint32_t width = 0, height = 0;
+    if (!gool::png_size(bytes, width, height)) return false;
+    tool::handle<gool::image> img;
+    if (uint64_t(width) * height <= html::behavior::max_paste_pixels) {
+      img = gool::image::load(bytes, tool::string(), nullptr);
+      if (!img) return false;
+    }
     d.add(new html::clipboard::image_item(img, tool::array<uint8_t>(bytes)));
     return true;
   }

@@ -7,7 +7,9 @@
 // (max_drop_bytes), text must be well-formed UTF-8 or UTF-16 as its type
 // says, a list of files is read entry by entry within the bytes received
 // (no entry is cut, none may hold a NUL once decoded, at most
-// max_drop_files), and an image must decode. Anything else is refused whole
+// max_drop_files), and an image must be a PNG that declares its size and,
+// within what one paste takes (html_paste_bound.h), decodes; a larger one
+// is kept as its bytes alone, not decoded. Anything else is refused whole
 // and the set stays as it was.
 //
 // Types read, most wanted first (drop_types): "text/html", then the text

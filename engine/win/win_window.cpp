@@ -139,9 +139,23 @@ bool window::request_now(html::request* rq, bool wait) {
 bool window::request_close(bool unconditional) {
   HWND h = handle();
   if (!doc() || !h) return false;
-  if (uintptr_t(GetWindowLongPtrW(h, GWL_STYLE)) & WS_CHILD) return true;
+  if (uintptr_t(GetWindowLongPtrW(h, GWL_STYLE)) & WS_CHILD) {
+    tell_host_of_child_close();
+    return true;
+  }
   PostMessageW(h, WM_CLOSE, unconditional ? 0 : reinterpret_cast<WPARAM>(h), 0);
   return true;
+}
+
+void window::tell_host_of_child_close() {
+  // Told from the loop, as a top-level window's close message comes: a host
+  // that destroys the window then does not do it under the script that
+  // asked.
+  const tool::handle<window> self(this);
+  post_function([self]() {
+    if (self->handle())
+      if (html::view_callback* cb = self->get_callback()) cb->on_child_close_request();
+  });
 }
 
 bool window::query_native_handle(uint32_t* cell) {

@@ -237,8 +237,13 @@ class window : public dvjs::xview, public html::drop_target<window> {
   void on_detach(uintptr_t h) override;
   // Asks the window to close (WM_CLOSE; `unconditional` false lets the
   // document refuse). False without a document or handle; a child window
-  // answers true and does nothing.
+  // answers true and stays: its host hears the request
+  // (tell_host_of_child_close).
   virtual bool request_close(bool unconditional);
+  // The host's callback hears that the document asked for the child
+  // window's close (DV_CHILD_CLOSE_REQUEST), from the loop: posted to the
+  // view, told unless the window is gone by then.
+  void tell_host_of_child_close();
   // The engine's close request (window command 1 with state 0): a close
   // the document may refuse.
   bool request_close() override { return request_close(false); }
@@ -478,6 +483,10 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool is_point_over_view(html::pointi screen) override { return is_point_over(screen.x, screen.y); }
   // The focus came from another window, or went to a hosted child window.
   bool on_focus_from(HWND from);
+  // Past the last (before the first) tab stop of a window inside an
+  // embedder the keys go back to the embedder (platform::embed_focus_next)
+  // rather than around to the first (last) stop.
+  bool on_focus_wrap(bool forward) override;
   bool focus_hosting_element(HWND to);
 
   // --- scroll bars ------------------------------------------------------------------------------

@@ -195,6 +195,8 @@ bool window::on_focus_from(HWND from) {
   return set_initial_focus(true);
 }
 
+bool window::on_focus_wrap(bool forward) { return handle() && platform::embed_focus_next(handle(), forward); }
+
 bool window::focus_hosting_element(HWND to) {
   for (HWND h = to; h; h = GetParent(h)) {
     if (h == handle()) {

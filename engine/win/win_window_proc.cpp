@@ -513,6 +513,12 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       w->focus_hosting_element(reinterpret_cast<HWND>(wp));
       *handled = true;
       return 0;
+    case WM_EMBED_FOCUS:
+      // The embedder handed the keys over at its first or last stop: so
+      // does the window.
+      w->move_focus(wp == EMBED_FOCUS_LAST ? 3 : 2);
+      *handled = true;
+      return 0;
     case WM_ENABLE:
       w->input_disabled = wp ? 0 : 1;
       if (wp && w->remembered_focus) w->set_focus(w->remembered_focus, 0, false);

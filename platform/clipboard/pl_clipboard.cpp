@@ -121,6 +121,7 @@ UINT registered(const char16_t* name) { return RegisterClipboardFormatW(name); }
 UINT html_format() { return registered(u"HTML Format"); }
 UINT url_format() { return registered(u"UniformResourceLocatorW"); }
 UINT json_format() { return registered(u"application/json"); }
+UINT png_format() { return registered(u"PNG"); }
 
 platform::clipboard_hooks hooks;
 
@@ -206,6 +207,7 @@ std::vector<Atom> targets_of_format(const x_atoms& at, UINT format) {
   if (format == CF_HDROP) return {at.uri_list};
   if (format == CF_DIB) return {at.png};
   if (format == json_format()) return {at.json};
+  if (format == png_format()) return {at.png};
   return {};
 }
 
@@ -232,7 +234,7 @@ bool render(const x_atoms& at, UINT format, Atom target, const std::vector<uint8
     return true;
   }
   if (format == CF_DIB) return hooks.dib_to_png && hooks.dib_to_png(block.data(), block.size(), out);
-  if (format == json_format()) {
+  if (format == json_format() || format == png_format()) {
     out = block;
     return true;
   }
@@ -466,6 +468,7 @@ std::vector<UINT> formats_of_targets(const x_atoms& at, const std::vector<Atom>&
   if (has(t, at.uri_list)) out.push_back(CF_HDROP);
   if (has(t, at.moz_url)) out.push_back(url_format());
   if ((has(t, at.png) && hooks.png_to_dib) || has(t, at.bmp)) out.push_back(CF_DIB);
+  if (has(t, at.png)) out.push_back(png_format());
   if (has(t, at.json)) out.push_back(json_format());
   return out;
 }
@@ -527,8 +530,8 @@ HANDLE read_foreign(x_side& x, const std::vector<Atom>& targets, UINT format) {
       return block_of(bytes.data() + 14, bytes.size() - 14);
     return nullptr;
   }
-  if (format == json_format()) {
-    if (!convert(x, x.at.json, bytes)) return nullptr;
+  if (format == json_format() || format == png_format()) {
+    if (!convert(x, format == png_format() ? x.at.png : x.at.json, bytes)) return nullptr;
     return block_of(bytes.data(), bytes.size());
   }
   return nullptr;

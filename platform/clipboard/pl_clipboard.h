@@ -30,6 +30,7 @@
 //   CF_HDROP (15)        text/uri-list of file: URIs (escaped); only file: URIs come in
 //   "UniformResourceLocatorW"  read from text/x-moz-url (its first line)
 //   CF_DIB (8)           image/png through the engine's hooks; image/bmp read too
+//   "PNG"                image/png, the bytes as they are (read without decoding them)
 //   "application/json"   application/json, the bytes as they are
 //   CF_BITMAP (2)        this process only
 // A block that another program cannot be given (a conversion without its

@@ -47,6 +47,12 @@ POINT screen_origin(window_rec* w) {
   POINT p{0, 0};
   rec_ref held;
   while (w) {
+    if (embedded_root(w)) {
+      const POINT o = embedded_screen_origin(display_for_windows(), w);
+      p.x += o.x;
+      p.y += o.y;
+      break;
+    }
     p.x += w->rect.left;
     p.y += w->rect.top;
     if (!(w->style & WS_CHILD)) break;
@@ -78,10 +84,10 @@ void create_x_window(Display* d, window_rec* w) {
   Window parent_x = DefaultRootWindow(d);
   rec_ref parent = (w->style & WS_CHILD) ? find(w->parent) : nullptr;
   if (parent && parent->xwin) parent_x = parent->xwin;
+  if (embedded_root(w)) parent_x = w->foreign_parent;
   XSetWindowAttributes a{};
   a.background_pixmap = None;  // the engine paints every pixel; no server-side clearing
-  a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                 KeyPressMask | KeyReleaseMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+  a.event_mask = window_event_mask;
   unsigned long mask = CWBackPixmap | CWEventMask;
   if (w->style & WS_POPUP) {
     // Popups (menus, tooltips, drop-downs) are placed by the engine itself.
@@ -107,6 +113,7 @@ void create_x_window(Display* d, window_rec* w) {
   w->xwin = XCreateWindow(d, parent_x, w->rect.left, x_top_of(w), unsigned(width), unsigned(height), 0, depth,
                           InputOutput, visual, mask, &a);
   w->wants_xic = !(w->style & WS_POPUP);
+  embed_x_window_made(d, w);
   if (!(w->style & WS_CHILD)) {
     Atom protocols[] = {reg().wm_delete};
     XSetWMProtocols(d, w->xwin, protocols, 1);
@@ -167,6 +174,7 @@ void free_window(HWND h, window_rec* w) {
   if (w->surface) cairo_surface_destroy(w->surface);
   if (d) {
     if (w->xic) XDestroyIC(w->xic);
+    embed_window_gone(d, w);
     if (!w->x_gone) XDestroyWindow(d, w->xwin);
     if (w->colormap) XFreeColormap(d, w->colormap);
     if (w->x_gone) {
@@ -254,10 +262,21 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
       if (platform::equal_ascii_nocase(c->name, class_name)) cls = c.get();
   }
   if (!cls) return nullptr;
-  if ((style & WS_CHILD) && !find(parent)) return nullptr;
+  // A child's parent is a window of this layer, or another program's X
+  // window (its foreign handle); one of this layer's own X windows named
+  // that way is that window.
+  bool foreign_parent = false;
+  if ((style & WS_CHILD) && !find(parent)) {
+    if (!platform::is_foreign_window(parent)) return nullptr;
+    if (HWND own = platform::detail::hwnd_of_x_window(foreign_xid(parent)))
+      parent = own;
+    else
+      foreign_parent = true;
+  }
   thread_queue& q = my_queue();
   auto held = std::make_shared<window_rec>();
   window_rec* w = held.get();
+  if (foreign_parent && !adopt_foreign_parent(w, parent, x, y, width, height)) return nullptr;
   w->cls = cls;
   w->proc = cls->cls.lpfnWndProc;
   w->style = style;
@@ -506,6 +525,7 @@ BOOL ShowWindow(HWND h, int cmd) {
       w->style &= ~WS_VISIBLE;
     call_proc(h, w, WM_SHOWWINDOW, show, 0);
     if (Display* d = display_for_windows(); d && w->xwin && !w->x_gone) {
+      embed_shown(d, w);
       if (show)
         XMapWindow(d, w->xwin);
       else
@@ -576,7 +596,8 @@ HWND WindowFromPoint(POINT pt) {
   HWND top = nullptr;
   uint64_t best = 0;
   for (auto& [h, w] : all) {
-    if ((w->style & WS_CHILD) || !w->visible || w->destroying || !contains(w, pt)) continue;
+    if (((w->style & WS_CHILD) && !embedded_root(w.get())) || !w->visible || w->destroying || !contains(w, pt))
+      continue;
     if (!top || w->serial > best) {
       top = h;
       best = w->serial;
@@ -746,7 +767,10 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
     XFlush(d);
   }
   bool sized = cx != width_of(w->rect) || cy != height_of(w->rect);
-  if (placed) configure(h, w, x, y, cx, cy);
+  if (placed) {
+    configure(h, w, x, y, cx, cy);
+    embed_placed(w);
+  }
   if (sized) InvalidateRect(h, nullptr, TRUE);
   if (!(flags & SWP_NOZORDER)) restack(w.get(), after);
   if (flags & SWP_SHOWWINDOW) ShowWindow(h, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);

@@ -129,6 +129,11 @@ constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOV
                WM_PRINTCLIENT = 0x0318, WM_THEMECHANGED = 0x031A, WM_DWMCOMPOSITIONCHANGED = 0x031E,
                WM_DWMCOLORIZATIONCOLORCHANGED = 0x0320, WM_WTSSESSION_CHANGE = 0x02B1, WM_DPICHANGED = 0x02E0,
                WM_GETDPISCALEDSIZE = 0x02E4;
+// The layer's own message to a window inside an embedder (platform::
+// foreign_window): the embedder gave it the keys at its first or last stop
+// (wParam), after WM_SETFOCUS.
+constexpr UINT WM_EMBED_FOCUS = 0x03F0;
+constexpr WPARAM EMBED_FOCUS_FIRST = 1, EMBED_FOCUS_LAST = 2;
 // WM_PRINTCLIENT's flag: draw the client area.
 constexpr LPARAM PRF_CLIENT = 0x00000004;
 // WM_ACTIVATE words, WM_SIZING edges and the sizing-border hit codes.
@@ -641,6 +646,34 @@ bool window_headless();
 LRESULT frame_border_hit(HWND window, LPARAM point);
 // The X window id of a window (0 without a display).
 unsigned long x_window(HWND window);
+
+// Another program's X window as a handle (the kind FindWindowW answers;
+// null for 0). CreateWindowExW takes it as the parent of a child window
+// (WS_CHILD): the window is made inside that X window (pl_window_embed.cpp),
+// and fails when no such X window exists (or without a display). Such a
+// window is the top of its chain here, as a top-level window is (it is
+// activated, takes the keys, places its popups by its screen origin), and
+// it is a client of the desktop's embedding protocol (XEmbed): it carries
+// _XEMBED_INFO, its XEMBED_MAPPED flag set while it is shown.
+//  - Without an embedder that speaks the protocol it keeps its distances
+//    to the parent's right and bottom edges while the parent is sized (a
+//    rectangle of CW_USEDEFAULT fills the parent), and takes the X focus
+//    itself.
+//  - An embedder that takes it (XEMBED_EMBEDDED_NOTIFY: a toolkit's
+//    socket) sizes and maps it and holds the X focus, sending the keys on
+//    while it has given them: XEMBED_FOCUS_IN gives the window the focus
+//    (WM_SETFOCUS; then, for the protocol's first or last stop, the
+//    WM_EMBED_FOCUS message below), XEMBED_FOCUS_OUT takes it back
+//    (WM_KILLFOCUS), XEMBED_WINDOW_ACTIVATE and _DEACTIVATE activate it
+//    (WM_ACTIVATE). SetFocus of a window inside it asks the embedder
+//    (XEMBED_REQUEST_FOCUS) instead of taking the X focus, and
+//    SetForegroundWindow leaves its activation to the embedder.
+HWND foreign_window(unsigned long x_window);
+// Hands the keys on to the embedder of the window's chain, past its last
+// stop (forward: XEMBED_FOCUS_NEXT) or before its first (XEMBED_FOCUS_PREV);
+// the embedder then takes them back. False when no embedder took the
+// window's chain (nothing is sent).
+bool embed_focus_next(HWND window, bool forward);
 // What the X server said of a key message the thread took (the last one
 // taken, matched by its message, lParam and time): its key symbol and the
 // symbol's name ("Tab", "a", "KP_Enter"), key code, modifier state and the
@@ -727,6 +760,32 @@ struct loop_steps {
   void* running_data = nullptr;
 };
 int run_message_loop(const loop_steps& steps, bool* quit_seen = nullptr);
+
+// The same loop for a program that keeps its own (a toolkit's, a game's)
+// and gives the thread its turns (pl_window_host_loop.cpp). All three are
+// for the thread that owns the windows.
+// loop_descriptor: a descriptor the program watches for reading, readable
+// whenever the thread has something to do: an X event, a message posted or
+// sent from another thread, an added descriptor readable (add_wait_fd),
+// or the next work of the thread's own fallen due (a timer inside the set
+// that each step arms: a window timer, a paint, what the idle step left).
+// Made on the first call, the same on every later one, closed with the
+// thread's queue; -1 when it cannot be made.
+int loop_descriptor();
+// How long the program may sleep before the next step without the
+// descriptor waking it: -1 as long as it likes, 0 not at all. A program
+// watching the descriptor needs no time-out; one that cannot watch it
+// (a game's frame loop) steps at least this often.
+int loop_wait_ms(const loop_steps& steps);
+// Does what is ready and returns, never waiting: the messages as
+// run_message_loop takes them, for at most loop_idle_every_ms (a queue that
+// never runs dry gives the program its turn), then the idle step once, and
+// arms the descriptor's timer for the next work. True when it took the quit
+// message (its code to `exit_code` when given; the idle step is not run
+// then); false otherwise. `running` is not asked. A modal dialog opened
+// during the step runs its own nested loop to its end before the step
+// returns.
+bool loop_step(const loop_steps& steps, int* exit_code);
 
 // What the calling thread's loop has done since the thread began: the
 // idle steps run_message_loop ran and the waits MsgWaitForMultipleObjects

@@ -88,8 +88,7 @@ void deactivate_for_desktop(thread_queue& q) {
 // The desktop gave the focus to a window of the thread while none was
 // active: its top-level window becomes the active one.
 void activate_from_desktop(thread_queue& q, HWND h) {
-  rec_ref w = find(h);
-  while (w && (w->style & WS_CHILD)) w = find(h = w->parent);
+  rec_ref w = top_of(h);
   if (!w || !w->visible) return;
   q.active = h;
   q.focus_elsewhere = false;
@@ -109,8 +108,7 @@ bool takes_input(HWND h) {
 // owners) that can be active (no bare pop-up such as a menu or a tooltip),
 // the active one first, else the last made.
 void bring_forward_owned(thread_queue& q, HWND h) {
-  rec_ref top = find(h);
-  while (top && (top->style & WS_CHILD)) top = find(h = top->parent);
+  rec_ref top = top_of(h);
   if (!top) return;
   const auto owned_by_top = [&](HWND c) {
     rec_ref w = find(c);
@@ -349,6 +347,7 @@ void handle_x_event(thread_queue& q, XEvent& e) {
   if (desktop_change_event(e)) return;
   if (platform::detail::drag_drop_event(e)) return;
   if (hot_key_event(e)) return;
+  if (embed_event(q, e)) return;
   if (e.type == MappingNotify) {
     // The keyboard's map changed (a layout switch, a tool remapping a
     // spare key to type a character): key symbols are looked up afresh.
@@ -368,6 +367,13 @@ void handle_x_event(thread_queue& q, XEvent& e) {
     }
     case ConfigureNotify: {
       int x = e.xconfigure.x, y = e.xconfigure.y;
+      // An embedder's own notice of the size it gave (its socket refuses
+      // the window's own requests) names a place on the screen: only the
+      // size is taken.
+      if (embedded_root(w) && e.xconfigure.send_event) {
+        x = w->rect.left;
+        y = w->rect.top;
+      }
       if (w->style & WS_CHILD) y -= x_top_of(w) - w->rect.top;  // the parent's strip above its client area
       if (!(w->style & WS_CHILD) && !e.xconfigure.send_event) {
         // a real event names the position in the parent; top-level windows

@@ -350,12 +350,15 @@ std::string theme_variant(HWND window) {
 
 namespace {
 
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+namespace platform::window_private {
+
 HWND foreign_handle(::Window xid) { return reinterpret_cast<HWND>((uintptr_t(xid) << 1) | 1u); }
 ::Window foreign_xid(HWND h) { return ::Window(uintptr_t(h) >> 1); }
 
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
-// Whether the X window exists, asked without letting an error through.
 bool x_window_exists(Display* d, ::Window xid) {
   XSync(d, False);
   auto previous = XSetErrorHandler(ignore_x_errors);
@@ -365,6 +368,10 @@ bool x_window_exists(Display* d, ::Window xid) {
   XSetErrorHandler(previous);
   return ok;
 }
+
+}  // namespace platform::window_private
+
+namespace {
 
 bool class_matches(Display* d, ::Window xid, const std::string& cls, const std::string* title) {
   XClassHint hint{};

@@ -54,7 +54,11 @@ HWND SetFocus(HWND h) {
     ensure_input_context(h, n);
     if (n->xic && !n->ime_detached) XSetICFocus(n->xic);
     call_proc(h, n, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
-    if (Display* d = display_for_windows(); d && n->xwin && n->visible) {
+    // Inside a window an embedder took, the embedder keeps the X focus and
+    // is asked for the keys.
+    HWND top_h = h;
+    rec_ref top = top_of(top_h);
+    if (Display* d = display_for_windows(); d && n->xwin && n->visible && !embed_asks_focus(d, top)) {
       XSetInputFocus(d, n->xwin, RevertToParent, CurrentTime);
       XFlush(d);
     }
@@ -75,11 +79,10 @@ HWND SetActiveWindow(HWND h) {
 BOOL SetForegroundWindow(HWND h) {
   rec_ref w = find(h);
   if (!w || !w->visible) return FALSE;
-  while (w && (w->style & WS_CHILD)) {  // the top-level window of a child
-    h = w->parent;
-    w = find(h);
-  }
+  w = top_of(h);  // the top-level window of a child
   if (!w) return FALSE;
+  // An embedder activates what it took (XEMBED_WINDOW_ACTIVATE).
+  if (embedded_root(w) && w->embedder) return TRUE;
   thread_queue& q = my_queue();
   q.focus_elsewhere = false;
   if (q.active != h) {

@@ -107,7 +107,25 @@ struct window_rec {
   // menu bar's): client coordinates start below it.
   int top_inset = 0;
   std::vector<HWND> children;
+  // A child window inside another program's X window (its parent handle
+  // is then that window's foreign handle): the parent's X window and its
+  // size as last told, and the window's distances to the parent's right
+  // and bottom edges, which it keeps while the parent is sized.
+  Window foreign_parent = 0;
+  SIZE parent_size{};
+  SIZE far_margins{};
+  // The embedder that took the window by the XEmbed protocol (the window
+  // its XEMBED_EMBEDDED_NOTIFY names; 0: none): it sizes and maps the
+  // window and hands it the keys; whether it has given them and not taken
+  // them back.
+  Window embedder = 0;
+  bool embed_focused = false;
 };
+
+// The X events every window of the layer selects.
+constexpr long window_event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
+                                   PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
+                                   EnterWindowMask | LeaveWindowMask;
 
 // The client area's height: the window's less the strip above it.
 inline int client_height(const window_rec* w) { return std::max(0, height_of(w->rect) - w->top_inset); }
@@ -143,6 +161,15 @@ struct sent_rec {
 struct thread_queue {
   DWORD id = 0;
   int wake_fd = -1;
+  // The descriptor a program that runs its own loop watches
+  // (platform::loop_descriptor: an epoll set of the wake-up, the X
+  // connection, the added descriptors and the timer below), -1 until it
+  // asks; the timer that the set reports when the next work falls due;
+  // whether the X connection is in the set yet (the thread reads X events
+  // only from its first window on). Closed with the queue.
+  int host_set = -1;
+  int host_timer = -1;
+  bool host_set_has_x = false;
   std::mutex lock;
   std::condition_variable sent_done;
   std::deque<MSG> posted;
@@ -284,8 +311,13 @@ rec_ref find(HWND h);
 // The X connection the windows use; null when headless (no display, or
 // platform::set_headless).
 Display* display_for_windows();
-// Another program's window (FindWindowW's handles): whether it exists, and
-// the one message it takes (WM_SYSCOMMAND SC_CLOSE).
+// Another program's window (FindWindowW's handles): the handle of its X
+// window and back, whether an X window exists (asked without letting an
+// error through), whether the window exists, and the one message it takes
+// (WM_SYSCOMMAND SC_CLOSE).
+HWND foreign_handle(Window xid);
+Window foreign_xid(HWND h);
+bool x_window_exists(Display* d, Window xid);
 bool foreign_window_exists(HWND h);
 BOOL post_to_foreign_window(HWND h, UINT m, WPARAM wp);
 // The window's origin on the screen (the sum of its ancestors' origins).
@@ -295,6 +327,42 @@ POINT screen_origin(window_rec* w);
 int x_top_of(window_rec* w);
 // The window's procedure, else the default one.
 LRESULT call_proc(HWND h, window_rec* w, UINT m, WPARAM wp, LPARAM lp);
+
+// --- windows inside another program's (pl_window_embed.cpp) -----------------------------------
+// Whether the window is a child of another program's window: the top of
+// its chain of windows in this layer, as a top-level window is.
+inline bool embedded_root(const window_rec* w) { return (w->style & WS_CHILD) && w->foreign_parent; }
+// The top of the window's chain: its top-level window, or the child of
+// another program's window it is inside (itself, for either); `h` becomes
+// its handle. Null for an unknown window.
+rec_ref top_of(HWND& h);
+// A child window being made inside another program's X window: false when
+// the handle names no X window that exists (then no window is made);
+// else the parent's X window and size go to the record, and an empty
+// rectangle (CW_USEDEFAULT) becomes the parent's whole area.
+bool adopt_foreign_parent(window_rec* w, HWND parent, int& x, int& y, int& width, int& height);
+// Its X window was made: the protocol's property (_XEMBED_INFO, not yet
+// mapped) and the parent's size changes, selected.
+void embed_x_window_made(Display* d, window_rec* w);
+// Shown or hidden: the protocol's flag follows (the embedder maps it).
+void embed_shown(Display* d, window_rec* w);
+// The program placed or sized the window: its distances to the parent's
+// far edges are taken again.
+void embed_placed(window_rec* w);
+// Its screen origin, asked of the server (the parent's place is another
+// program's).
+POINT embedded_screen_origin(Display* d, window_rec* w);
+// The window goes: the parent's events are let go when no other window
+// is inside it.
+void embed_window_gone(Display* d, window_rec* w);
+// SetFocus of a window inside one an embedder took: the keys are asked of
+// it (XEMBED_REQUEST_FOCUS) rather than taken; true when the window is
+// such, whatever the answer.
+bool embed_asks_focus(Display* d, window_rec* top);
+// Another program's parent window was sized (its ConfigureNotify): the
+// windows inside it follow; an XEmbed message to one of the layer's
+// windows. True when the event was either.
+bool embed_event(thread_queue& q, XEvent& e);
 
 // --- queue and loop (pl_window_queue.cpp) -----------------------------------------------------
 // The calling thread's queue, made on first use (it goes with the thread).
@@ -306,6 +374,28 @@ void wake(thread_queue& q);
 BOOL post_to(DWORD thread, HWND h, UINT m, WPARAM wp, LPARAM lp);
 // Applies the timer edits other threads made for this thread's windows.
 void apply_timer_edits(thread_queue& q);
+// The earliest due time of the thread's timers (now_ms; INT64_MAX: none).
+int64_t next_timer_due(thread_queue& q);
+// How long the thread may sleep before it has work (limit ms at most, -1
+// none): 0 while a message is posted or sent, X events wait (what Xlib
+// held back is sent first), a window waits for its paint or a timer is
+// due; else until the next timer, within the limit.
+int64_t queue_wait_ms(thread_queue& q, int64_t limit);
+// Empties the queue's wake-up descriptor.
+void drain_wake(thread_queue& q);
+// One turn of a loop: a message taken and handled as the loop handles it
+// (the message-filter hooks, the pre-translation, translation, dispatch),
+// the quit message taken (`msg` holds it), or nothing to take.
+enum class loop_turn { dispatched, quit, empty };
+loop_turn take_turn(const loop_steps& steps, MSG& msg);
+// The loop's idle step, counted (platform::loop_counts).
+void run_idle_step(const loop_steps& steps);
+// The added descriptor joins (leaves) the set of every thread that has one
+// (platform::loop_descriptor). Under the registry's lock.
+void host_sets_add(int fd);
+void host_sets_remove(int fd);
+// Closes the thread's set and its timer (the queue's end).
+void close_host_set(thread_queue& q);
 
 // --- X event translation (pl_window_events.cpp) -----------------------------------------------
 // Reads every X event waiting and hands each to the windows; only the

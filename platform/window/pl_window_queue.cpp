@@ -31,6 +31,7 @@ struct queue_holder {
       std::lock_guard<std::mutex> g(reg().lock);
       reg().queues.erase(q->id);
     }
+    close_host_set(*q);
     close(q->wake_fd);
     delete q;
   }
@@ -166,12 +167,6 @@ bool take_paint(thread_queue& q, MSG* out, HWND window, UINT first, UINT last) {
   return false;
 }
 
-int64_t next_timer_due(thread_queue& q) {
-  int64_t due = INT64_MAX;
-  for (auto& t : q.timers) due = std::min(due, t.due);
-  return due;
-}
-
 bool has_paint(thread_queue& q) {
   std::lock_guard<std::mutex> g(reg().lock);
   for (auto& [h, w] : reg().windows)
@@ -180,6 +175,50 @@ bool has_paint(thread_queue& q) {
 }
 
 }  // namespace
+
+int64_t next_timer_due(thread_queue& q) {
+  int64_t due = INT64_MAX;
+  for (auto& t : q.timers) due = std::min(due, t.due);
+  return due;
+}
+
+int64_t queue_wait_ms(thread_queue& q, int64_t limit) {
+  {
+    std::lock_guard<std::mutex> g(q.lock);
+    if (!q.posted.empty() || !q.sent.empty() || q.quit) return 0;
+  }
+  // XPending also sends what Xlib holds back, which the server must have
+  // before the thread sleeps, and reads what came meanwhile.
+  if (Display* d = display_for_windows(); d && reg().x_owner == q.id && XPending(d)) return 0;
+  if (has_paint(q)) return 0;
+  apply_timer_edits(q);
+  const int64_t now = now_ms(), due = next_timer_due(q);
+  if (due <= now) return 0;
+  if (due != INT64_MAX) limit = limit < 0 ? due - now : std::min(limit, due - now);
+  return limit;
+}
+
+void drain_wake(thread_queue& q) {
+  uint64_t drained;
+  while (read(q.wake_fd, &drained, sizeof drained) > 0) {
+  }
+}
+
+loop_turn take_turn(const loop_steps& steps, MSG& msg) {
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return loop_turn::empty;
+  if (msg.message == WM_QUIT) return loop_turn::quit;
+  if (!CallMsgFilterW(&msg, 0)) {
+    if (!steps.pre_translate || !steps.pre_translate(&msg, steps.data)) TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return loop_turn::dispatched;
+}
+
+void run_idle_step(const loop_steps& steps) {
+  if (!steps.idle) return;
+  ++my_queue().idle_steps;
+  steps.idle(steps.data);
+}
 
 }  // namespace platform::window_private
 
@@ -356,32 +395,19 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD ms, DWOR
   if (count != 0) return DWORD(-1);
   thread_queue& q = my_queue();
   q.looked_at = now_ms();
+  const int64_t wait = queue_wait_ms(q, ms == INFINITE ? -1 : int64_t(ms));
+  if (wait == 0) return WAIT_OBJECT_0;
   Display* d = display_for_windows();
-  bool owns_x = d && reg().x_owner == q.id;
-  {
-    std::lock_guard<std::mutex> g(q.lock);
-    if (!q.posted.empty() || !q.sent.empty() || q.quit) return WAIT_OBJECT_0;
-  }
-  if (owns_x && XPending(d)) return WAIT_OBJECT_0;
-  if (has_paint(q)) return WAIT_OBJECT_0;
-  apply_timer_edits(q);
-  int64_t now = now_ms();
-  int64_t due = next_timer_due(q);
-  if (due <= now) return WAIT_OBJECT_0;
-  int64_t wait = ms == INFINITE ? -1 : int64_t(ms);
-  if (due != INT64_MAX) wait = wait < 0 ? due - now : std::min(wait, due - now);
   std::vector<pollfd> fds;
   fds.push_back({q.wake_fd, POLLIN, 0});
-  if (owns_x) fds.push_back({ConnectionNumber(d), POLLIN, 0});
+  if (d && reg().x_owner == q.id) fds.push_back({ConnectionNumber(d), POLLIN, 0});
   {
     std::lock_guard<std::mutex> g(reg().lock);
     for (int fd : reg().wait_fds) fds.push_back({fd, POLLIN, 0});
   }
   ++q.waits;
   int r = poll(fds.data(), fds.size(), int(std::min<int64_t>(wait, INT32_MAX)));
-  uint64_t drained;
-  while (read(q.wake_fd, &drained, sizeof drained) > 0) {
-  }
+  drain_wake(q);
   if (r > 0) return WAIT_OBJECT_0;
   // a timer that fell due while waiting is input too
   return next_timer_due(q) <= now_ms() ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
@@ -523,12 +549,14 @@ DWORD current_thread_id() { return my_queue().id; }
 void add_wait_fd(int fd) {
   std::lock_guard<std::mutex> g(reg().lock);
   reg().wait_fds.push_back(fd);
+  host_sets_add(fd);
 }
 
 void remove_wait_fd(int fd) {
   std::lock_guard<std::mutex> g(reg().lock);
   auto& v = reg().wait_fds;
   v.erase(std::remove(v.begin(), v.end(), fd), v.end());
+  host_sets_remove(fd);
 }
 
 void wake_thread(DWORD thread) {
@@ -542,30 +570,23 @@ int run_message_loop(const loop_steps& steps, bool* quit_seen) {
   int64_t last_idle = now_ms();
   for (;;) {
     if (steps.running && !steps.running(steps.running_data)) return 0;
-    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        if (quit_seen) *quit_seen = true;
-        if (steps.running) PostQuitMessage(int(msg.wParam));
-        break;
-      }
-      if (!CallMsgFilterW(&msg, 0)) {
-        if (!steps.pre_translate || !steps.pre_translate(&msg, steps.data)) TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
+    const window_private::loop_turn turn = window_private::take_turn(steps, msg);
+    if (turn == window_private::loop_turn::quit) {
+      if (quit_seen) *quit_seen = true;
+      if (steps.running) PostQuitMessage(int(msg.wParam));
+      break;
+    }
+    if (turn == window_private::loop_turn::dispatched) {
       // A queue that never runs dry (a window whose timers are always
       // due) still gives the idle step its turn: what asynchronous I/O
       // delivered and the jobs of scripts wait at most loop_idle_every_ms.
       if (steps.idle && now_ms() - last_idle >= loop_idle_every_ms) {
-        ++window_private::my_queue().idle_steps;
-        steps.idle(steps.data);
+        window_private::run_idle_step(steps);
         last_idle = now_ms();
       }
       continue;
     }
-    if (steps.idle) {
-      ++window_private::my_queue().idle_steps;
-      steps.idle(steps.data);
-    }
+    window_private::run_idle_step(steps);
     last_idle = now_ms();
     const int wait = steps.wait_ms ? steps.wait_ms(steps.data) : 16;
     if (wait == 0) continue;  // the idle step has work left: the queue is looked at, then its next turn

@@ -173,7 +173,25 @@ enum dv_app_command {
   DV_APP_RUN = 1,   /* runs the message loop; answers its exit code */
   DV_APP_START = 2, /* arg1: count, arg2: const dv_wchar** texts */
   DV_APP_NOTHING = 3,
-  DV_APP_RUN_SCRIPT = 4 /* arg1: script path or URL, arg2: dv_resource_loader */
+  DV_APP_RUN_SCRIPT = 4, /* arg1: script path or URL, arg2: dv_resource_loader */
+  /* A host that keeps its own loop (a toolkit's, a game's) runs the engine's
+     through these three, on the thread that makes the windows, in place of
+     DV_APP_RUN (docs/EMBEDDING.md shows a GLib host). */
+  DV_APP_LOOP_DESCRIPTOR = 5, /* the descriptor to watch for reading: readable whenever the engine has work (its
+                                 X events, work from other threads, its I/O, its next timer); the same on every
+                                 call, the engine's to close */
+  DV_APP_LOOP_TIMEOUT = 6,    /* the milliseconds the host may sleep before the next step without the descriptor
+                                 waking it: -1 as long as it likes, 0 step now */
+  DV_APP_LOOP_STEP = 7        /* does what is ready and returns without waiting; arg1: int32_t* for the exit code
+                                 of a quit (or null); answers enum dv_app_loop_step */
+};
+
+/* Answers of DV_APP_LOOP_STEP. */
+enum dv_app_loop_step {
+  DV_APP_LOOP_GOES_ON = 0, /* nothing ended: watch the descriptor again */
+  DV_APP_LOOP_QUIT = 1,    /* the quit message was taken (DV_APP_QUIT, the main window's end): the loop is over */
+  DV_APP_LOOP_REFUSED = -1 /* called on another thread than the loop's (the first caller's), or while another
+                              thread runs DV_APP_RUN; nothing done */
 };
 
 /* Window commands (api_window_command). A command answers its own result (a state for
@@ -377,6 +395,14 @@ enum dv_key_event {
   DV_KEY_COMPOSITION_START = 5
 };
 
+/* Focus events (group DV_HANDLE_FOCUS, dv_focus_params). */
+enum dv_focus_event {
+  DV_FOCUS_OUT = 0, /* "focusout": the focus left the element or an element inside it */
+  DV_FOCUS_IN = 1,  /* "focusin": the focus came to the element or an element inside it */
+  DV_FOCUS_GOT = 2, /* "focus": the element itself got the focus */
+  DV_FOCUS_LOST = 3 /* "blur" */
+};
+
 /* Modifier keys of the alt_state words of mouse and key records. */
 enum dv_key_state {
   DV_KEY_STATE_CONTROL = 0x1,
@@ -525,7 +551,9 @@ typedef struct dv_api_table {
   int32_t (*api_set_home_url)(DV_HWINDOW w, const dv_wchar* url);
   void* reserved_28;
   void* reserved_29;
-  /* The new window's handle; null when it could not be made. */
+  /* The new window's handle; null when it could not be made. The parent is an engine window, or for a child
+     window (DV_WINDOW_CHILD) also another program's X window, its id cast to the handle: the window is made
+     inside it (docs/EMBEDDING.md), and null answers a parent that names neither. */
   /* clang-format off */
   DV_HWINDOW (*api_create_window)(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate,
                                   void* delegate_param, DV_HWINDOW parent);
@@ -851,7 +879,9 @@ typedef struct dv_api_table {
   int32_t (*api_release_global_asset)(vom_asset_t* asset);
   /* By command (enum dv_app_command): DV_APP_QUIT 0 (the running loop ends); DV_APP_RUN the loop's exit
      code; DV_APP_START boolean; DV_APP_RUN_SCRIPT the exit code the script's loop ended with, else 0 (0 too
-     for a name that gives no URL); DV_APP_NOTHING and an unknown command 0. */
+     for a name that gives no URL); DV_APP_LOOP_DESCRIPTOR the descriptor, -1 on another thread than the
+     loop's or when none can be made; DV_APP_LOOP_TIMEOUT the milliseconds (-1 also on another thread);
+     DV_APP_LOOP_STEP enum dv_app_loop_step; DV_APP_NOTHING and an unknown command 0. */
   int32_t (*api_app_exec)(uint32_t command, uintptr_t arg1, uintptr_t arg2);
   /* See enum dv_window_command: a state, 1 done or 0 not done, or a dv_window_command_failure. */
   int32_t (*api_window_command)(DV_HWINDOW w, uint32_t command, uintptr_t arg1, uintptr_t arg2);

@@ -36,7 +36,12 @@ enum dv_notification_code {
   DV_GRAPHICS_CRITICAL_FAILURE = 7, /* dv_notification */
   DV_KEYBOARD_REQUEST = 8,          /* dv_keyboard_request */
   DV_INVALIDATE_RECT = 9,           /* dv_invalidate_rect */
-  DV_VALUE_AND_TEXT = 10            /* dv_value_and_text */
+  DV_VALUE_AND_TEXT = 10,           /* dv_value_and_text */
+  /* dv_notification: the document of a child window (DV_WINDOW_CHILD) asked for its window's close
+     (Window.this.close()): a child window is not closed that way, it stays, and the
+     host decides (DV_WINDOW_SET_STATE with state 0 and the destroy flag ends it). Comes after the request, from
+     the window's loop; the answer is dropped. */
+  DV_CHILD_CLOSE_REQUEST = 11
 };
 
 /* Answers of the host to DV_LOAD_DATA. */

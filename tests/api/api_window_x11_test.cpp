@@ -5,6 +5,7 @@
 // of a document that arrives after its window was shown.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <algorithm>
 #include <chrono>
@@ -311,6 +312,95 @@ TEST_F(ApiWindowsOnX11, AQuitFromAnotherThreadEndsTheLoop) {
   });
   EXPECT_EQ(api->api_app_exec(DV_APP_RUN, 0, 0), 7);
   worker.join();
+}
+
+// A host that keeps its own loop steps the engine's: the descriptor alone
+// tells it when a page's timers are due, each step runs what is ready, a
+// quit from a worker ends the loop with its code, and the loop is the
+// first caller's thread's: another thread is refused.
+TEST_F(ApiWindowsOnX11, AHostsOwnLoopStepsTheEngine) {
+  const int fd = api->api_app_exec(DV_APP_LOOP_DESCRIPTOR, 0, 0);
+  ASSERT_GT(fd, 2);
+  EXPECT_EQ(api->api_app_exec(DV_APP_LOOP_DESCRIPTOR, 0, 0), fd);
+  int32_t other_fd = 0, other_timeout = 0, other_step = 0;
+  std::thread other([&] {
+    other_fd = api->api_app_exec(DV_APP_LOOP_DESCRIPTOR, 0, 0);
+    other_timeout = api->api_app_exec(DV_APP_LOOP_TIMEOUT, 0, 0);
+    other_step = api->api_app_exec(DV_APP_LOOP_STEP, 0, 0);
+  });
+  other.join();
+  EXPECT_EQ(other_fd, -1);
+  EXPECT_EQ(other_timeout, -1);
+  EXPECT_EQ(other_step, DV_APP_LOOP_REFUSED);
+
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  static const char page[] =
+      "<html><body><script>globalThis.ticks = 0; setInterval(() => ++globalThis.ticks, 30);</script></body></html>";
+  ASSERT_EQ(api->api_load_html(w, reinterpret_cast<const uint8_t*>(page), sizeof page - 1, nullptr), 1);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0);
+  const auto ticks = [&] {
+    dv_value v;
+    api->api_value_init(&v);
+    int32_t n = -1;
+    if (api->api_eval(w, u"globalThis.ticks", 16, &v)) api->api_value_int_data(&v, &n);
+    api->api_value_clear(&v);
+    return n;
+  };
+  // The host sleeps on the descriptor alone, as long as nothing wakes it.
+  const auto step_until = [&](auto done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int32_t answer = DV_APP_LOOP_GOES_ON, code = -1;
+    while (answer == DV_APP_LOOP_GOES_ON && !done(answer) && std::chrono::steady_clock::now() < end) {
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 1000);
+      answer = api->api_app_exec(DV_APP_LOOP_STEP, uintptr_t(&code), 0);
+    }
+    return std::make_pair(answer, code);
+  };
+  step_until([&](int32_t) { return ticks() >= 3; });
+  EXPECT_GE(ticks(), 3) << "the page's timer did not come through the descriptor";
+
+  std::thread worker([this] { api->api_app_exec(DV_APP_QUIT, 5, 0); });
+  worker.join();
+  const auto [answer, code] = step_until([](int32_t) { return false; });
+  EXPECT_EQ(answer, DV_APP_LOOP_QUIT);
+  EXPECT_EQ(code, 5);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
+// Notes the notifications a host callback hears.
+uint32_t note_codes(void* record, void* param) {
+  static_cast<std::vector<uint32_t>*>(param)->push_back(*static_cast<uint32_t*>(record));
+  return 0;
+}
+
+// A child window's page that asks to close its window leaves it open (the
+// script's close answers true): its host hears the request, after the
+// script that made it.
+TEST_F(ApiWindowsOnX11, AChildWindowsCloseIsReportedToItsHost) {
+  DV_HWINDOW top = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  const dv_rect frame{0, 0, 200, 100};
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_CHILD, &frame, nullptr, nullptr, top);
+  ASSERT_NE(w, nullptr);
+  static const char page[] = "<html><body><script>globalThis.answer = Window.this.close();</script></body></html>";
+  std::vector<uint32_t> codes;
+  api->api_set_callback(w, note_codes, &codes);
+  ASSERT_EQ(api->api_load_html(w, reinterpret_cast<const uint8_t*>(page), sizeof page - 1, nullptr), 1);
+  const auto requests = [&] { return std::count(codes.begin(), codes.end(), uint32_t(DV_CHILD_CLOSE_REQUEST)); };
+  EXPECT_EQ(requests(), 0) << "told under the script that asked";
+  EXPECT_TRUE(dravin_test::pump_until([&] { return requests() == 1; }, std::chrono::seconds(10)));
+  dv_value v;
+  api->api_value_init(&v);
+  ASSERT_TRUE(api->api_eval(w, u"globalThis.answer", 17, &v));
+  int32_t answer = 0;
+  EXPECT_EQ(api->api_value_int_data(&v, &answer), uint32_t(DV_VALUE_OK));
+  EXPECT_EQ(answer, 1);
+  api->api_value_clear(&v);
+  EXPECT_TRUE(IsWindow(static_cast<HWND>(w)));
+
+  api->api_window_command(top, DV_WINDOW_SET_STATE, 0, 1);
 }
 
 // Counts a handler's attachments and detachments.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/gool/gool_animated_image.h"
+#include "engine/gool/gool_codecs.h"
 #include "engine/gool/gool_image.h"
 #include "engine/gool/gool_image_reader.h"
 #include "tests/support/image_compare.h"
@@ -410,6 +411,37 @@ TEST(PngReader, HostileHeadersAreRefusedCheaply) {
   std::vector<frame_spec> frames(50, frame_spec{3000, 3000, 0, 0, 1, 10, 0, 0, 0x11223344});
   EXPECT_FALSE(load(apng(3000, 3000, frames)));
   gool::decode_limits() = saved;
+}
+
+// The size a stream declares, read from its header alone: what a paste
+// measures before anything decodes.
+TEST(PngReader, TheDeclaredSizeWithoutDecoding) {
+  auto size_of = [](const std::vector<uint8_t>& png) {
+    uint32_t w = 0, h = 0;
+    const bool ok = gool::png_size(tool::slice<uint8_t>(png.data(), uint32_t(png.size())), w, h);
+    return ok ? std::to_string(w) + "x" + std::to_string(h) : std::string("none");
+  };
+  std::vector<uint8_t> huge(signature, signature + 8);
+  chunk(huge, "IHDR", ihdr_body(11000, 11000));  // no pixel data at all
+  std::vector<uint8_t> no_signature = huge;
+  no_signature[1] = 'Q';
+  std::vector<uint8_t> other_first(signature, signature + 8);
+  chunk(other_first, "gAMA", {0, 0, 0, 1});
+  chunk(other_first, "IHDR", ihdr_body(2, 2));
+  std::vector<uint8_t> empty(signature, signature + 8);
+  chunk(empty, "IHDR", ihdr_body(0, 5));
+  const struct {
+    const char* what;
+    std::vector<uint8_t> png;
+    const char* size;
+  } rows[] = {
+      {"a header alone", huge, "11000x11000"},
+      {"a header cut short", std::vector<uint8_t>(huge.begin(), huge.begin() + 20), "none"},
+      {"no signature", no_signature, "none"},
+      {"another chunk first", other_first, "none"},
+      {"no pixels", empty, "none"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(size_of(r.png), r.size) << r.what;
 }
 
 // A chunk whose length field says more than the data hold.

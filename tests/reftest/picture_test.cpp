@@ -7,19 +7,11 @@
 
 #include "tools/reftest/rt_picture.h"
 
+#include "tests/reftest/test_pictures.h"
+
 using namespace reftest;
 
-namespace {
-
-picture filled(int w, int h, uint32_t argb) {
-  picture p;
-  p.width = w;
-  p.height = h;
-  p.pixels.assign(size_t(w) * size_t(h), argb);
-  return p;
-}
-
-}  // namespace
+using reftest_test::filled;
 
 TEST(ReftestPicture, CountsPixelsOffByMoreThanEightLevels) {
   struct row {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,10 +29,16 @@ struct run_output {
   }
 };
 
+// The peer paints the planted pair alike as well.
+const char* const alike_masks = "# the fixture's peer\npages/alike.htm same-boxes 1024x768 0 -\n";
+
 const char* const fixture_expectations =
     "# The fixture suite's expected failures.\n"
     "fault colours  Boxes painted in another colour than their reference's.\n"
-    "dialect same-boxes  Pages that are meant to differ and do not.\n";
+    "fault fuzzy  Pictures that their test's allowance does not cover.\n"
+    "dialect same-boxes  Pages that are meant to differ and do not.\n"
+    "dialect root-font-size  The root's font size.\n"
+    "dialect drawn-red  The planted box is red.\n";
 
 class ReftestRunner : public ::testing::Test {
  protected:
@@ -39,26 +46,39 @@ class ReftestRunner : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("reftest_runner_" + std::to_string(getpid()));
     fs::create_directories(dir_);
     expectations_ = (dir_ / "expectations.txt").string();
+    masks_ = (dir_ / "peer_masks.txt").string();
+    std::ofstream(masks_) << alike_masks;
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   void expect(const std::string& lines) { std::ofstream(expectations_) << fixture_expectations << lines; }
 
+  // The peer's failing pixels of pages/wrong.htm under drawn-red: a
+  // rectangle of the picture, the area near it two pixels wider all round.
+  void peer_masks(int x, int y, int w, int h) {
+    const int top = std::max(0, y - 2), left = std::max(0, x - 2);
+    std::ofstream(masks_) << alike_masks << "pages/wrong.htm drawn-red 1024x768 " << w * h << " " << top << "+"
+                          << (y + h + 2 - top) << ":" << left << "-" << (x + w + 2) << "\n";
+  }
+
   run_output run(const std::string& extra, const std::string& env = std::string()) {
     const std::string cmd = env +
                             " " REFTEST_RUN_PATH " --suite " REFTEST_FIXTURE_DIR
                             "/suite --dialect-doc " REFTEST_FIXTURE_DIR "/dialect.md --jobs 2 --expectations " +
-                            expectations_ + " " + extra + " 2>&1";
+                            expectations_ + " --peer-masks " + masks_ + " " + extra + " 2>&1";
     run_output r;
     r.status = dravin_test::program_output(cmd, r.text);
     return r;
   }
 
   fs::path dir_;
-  std::string expectations_;
+  std::string expectations_, masks_;
 };
 
-const char* const both_listed = "pages/alike.htm  same-boxes\npages/wrong.htm  colours\n";
+const char* const both_listed =
+    "pages/alike.htm  same-boxes\npages/wrong.htm  colours\nlifts/root-em.htm  root-font-size\n"
+    "fuzzy/too-tight.htm  fuzzy\nfuzzy/other-reference.htm  fuzzy\nfuzzy/exact.htm  fuzzy\n"
+    "fuzzy/must-differ.htm  fuzzy\n";
 
 }  // namespace
 
@@ -71,8 +91,88 @@ TEST_F(ReftestRunner, HoldsTheSuiteToItsExpectations) {
   EXPECT_TRUE(r.has_line("  .                                       1 of    1 pass (expected 1)")) << r.text;
   EXPECT_TRUE(r.has_line("  pages                                   3 of    5 pass (expected 3)")) << r.text;
   EXPECT_TRUE(r.has_line("  scripts                                 2 of    2 pass (expected 2)")) << r.text;
-  EXPECT_TRUE(r.has_line("reftests: 6 of 8 pass (75.0%)")) << r.text;
+  EXPECT_TRUE(r.has_line("reftests: 7 of 14 pass (50.0%)")) << r.text;
   EXPECT_EQ(r.text.find("NOW "), std::string::npos) << r.text;
+}
+
+// A test matches a reference when no pixel differs by more than eight
+// levels, unless it declares a fuzzy allowance, which then judges: four
+// red pixels in a navy box fail without one, pass within "0-255;0-4", fail
+// within "0-3" pixels or an allowance for another reference, and a test
+// that asks for a least difference fails when its picture is the same.
+TEST_F(ReftestRunner, JudgesPixelForPixelUnlessTheTestAllowsMore) {
+  expect(both_listed);
+  const run_output r = run("fuzzy/");
+  EXPECT_EQ(r.status, 0) << r.text;
+  EXPECT_TRUE(r.has_line("  fuzzy                                   1 of    5 pass (expected 1)")) << r.text;
+  expect("fuzzy/within.htm  fuzzy\n");
+  const run_output listed = run("fuzzy/");
+  EXPECT_EQ(listed.status, 1) << listed.text;
+  for (const char* line :
+       {"NOW PASSES fuzzy/within.htm  (listed under fuzzy)", "NOW FAILS fuzzy/too-tight.htm  4 pixels differ",
+        "NOW FAILS fuzzy/other-reference.htm  4 pixels differ", "NOW FAILS fuzzy/exact.htm  4 pixels differ",
+        "NOW FAILS fuzzy/must-differ.htm  0 pixels differ"})
+    EXPECT_TRUE(listed.has_line(line)) << line << "\n" << listed.text;
+}
+
+// A test listed under a rule is painted again with the rule lifted: under
+// its true rule it passes; a fault moved under a lifted rule still fails
+// and fails the run, as does a fault that the test no longer needs once its
+// rule is lifted.
+TEST_F(ReftestRunner, ProvesEveryListedRuleByItsLift) {
+  struct row {
+    const char* listed;
+    const char* line;  // a line the run prints, or "" for a clean run
+    int status;
+  } rows[] = {
+      {"lifts/root-em.htm  root-font-size\npages/wrong.htm  colours\n", "", 0},
+      {"lifts/root-em.htm  root-font-size\npages/wrong.htm  root-font-size\n",
+       "FAILS LIFTED pages/wrong.htm  (listed under root-font-size)  9600 pixels differ with root-font-size lifted", 1},
+      {"lifts/root-em.htm  colours root-font-size\npages/wrong.htm  colours\n",
+       "PASSES LIFTED lifts/root-em.htm  (listed under colours root-font-size)  passes with root-font-size lifted", 1},
+  };
+  for (const row& r : rows) {
+    expect(r.listed);
+    const run_output out = run("lifts/ pages/wrong");
+    EXPECT_EQ(out.status, r.status) << r.listed << out.text;
+    if (*r.line) {
+      EXPECT_TRUE(out.has_line(r.line)) << r.line << "\n" << out.text;
+    } else {
+      EXPECT_EQ(out.text.find("LIFTED"), std::string::npos) << out.text;
+    }
+  }
+}
+
+// A rule without a lift is proved by the peer's stored pictures: the
+// engine's failing pixels must lie where the peer's do.
+TEST_F(ReftestRunner, ProvesARuleWithoutALiftByThePeersPictures) {
+  expect("pages/wrong.htm  drawn-red\n");
+  peer_masks(0, 0, 120, 80);  // the box the engine paints red
+  const run_output where = run("pages/wrong");
+  EXPECT_EQ(where.status, 0) << where.text;
+  peer_masks(400, 300, 120, 80);  // the peer fails elsewhere
+  const run_output elsewhere = run("pages/wrong");
+  EXPECT_EQ(elsewhere.status, 1) << elsewhere.text;
+  EXPECT_TRUE(
+      elsewhere.has_line("UNLIKE PEER pages/wrong.htm  (listed under drawn-red)  the peer fails: 0 of the "
+                         "engine's 9600 failing pixels lie near the peer's 9600 (share 0.00)"))
+      << elsewhere.text;
+  std::ofstream(masks_) << alike_masks;
+  const run_output none = run("pages/wrong");
+  EXPECT_EQ(none.status, 1) << none.text;
+  EXPECT_TRUE(
+      none.has_line("NO PEER pages/wrong.htm  (listed under drawn-red)  no peer picture under drawn-red is stored"))
+      << none.text;
+}
+
+// With a rule lifted in every page, a test listed only under it is to pass.
+TEST_F(ReftestRunner, RunsTheSuiteWithRulesLifted) {
+  expect(both_listed);
+  const run_output r = run("--lift root-font-size lifts/");
+  EXPECT_EQ(r.status, 0) << r.text;
+  EXPECT_TRUE(r.has_line("  lifts                                   1 of    1 pass (expected 1)")) << r.text;
+  const run_output unknown = run("--lift no-such-rule");
+  EXPECT_EQ(unknown.status, 2) << unknown.text;
 }
 
 // A page's script changes what is painted three times: as the page is
@@ -114,7 +214,7 @@ TEST_F(ReftestRunner, NamesEveryChangeAgainstTheExpectations) {
     const char* text;
     const char* error;
   } bad[] = {
-      {"pages/wrong.htm  tables\n", "4: the group tables is not declared"},
+      {"pages/wrong.htm  tables\n", "7: the group tables is not declared"},
       {"dialect no-such-rule  x\npages/wrong.htm no-such-rule\n",
        "the dialect rule no-such-rule is not in the dialect table"},
   };
@@ -130,7 +230,7 @@ TEST_F(ReftestRunner, LeavesThePicturesOfFailuresAndRewritesTheFile) {
   expect("pages/alike.htm  same-boxes\n");
   const fs::path pictures = dir_ / "pictures";
   const std::string rewritten = (dir_ / "rewritten.txt").string();
-  const run_output r = run("--pictures " + pictures.string() + " --write-expectations " + rewritten);
+  const run_output r = run("--pictures " + pictures.string() + " --write-expectations " + rewritten + " pages/");
   EXPECT_EQ(r.status, 1) << r.text;
   for (const char* name : {"test.png", "reference.png", "difference.png"}) {
     EXPECT_TRUE(fs::exists(pictures / "pages/wrong.htm" / name)) << name;
@@ -156,9 +256,17 @@ TEST_F(ReftestRunner, ReplacesWorkersThatRunOutOfTime) {
 
 TEST_F(ReftestRunner, IsSkippedWithoutTheArchive) {
   run_output r;
-  r.status =
-      dravin_test::program_output("DRAVIN_SHARED_DIR=" + dir_.string() + " " REFTEST_RUN_PATH " --jobs 1 2>&1", r.text);
+  r.status = dravin_test::program_output(
+      "CI= DRAVIN_SHARED_DIR=" + dir_.string() + " " REFTEST_RUN_PATH " --jobs 1 2>&1", r.text);
   EXPECT_EQ(r.status, 77) << r.text;
   EXPECT_TRUE(r.has_line("reftests: skipped: the suite archive " + dir_.string() + "/css21/css21-dev.tar.xz is absent"))
       << r.text;
+  // CI has the shared data: there a missing archive fails the run
+  run_output ci;
+  ci.status = dravin_test::program_output(
+      "CI=true DRAVIN_SHARED_DIR=" + dir_.string() + " " REFTEST_RUN_PATH " --jobs 1 2>&1", ci.text);
+  EXPECT_EQ(ci.status, 1) << ci.text;
+  EXPECT_TRUE(ci.has_line("reftests: failed: the suite archive " + dir_.string() +
+                          "/css21/css21-dev.tar.xz is absent, and CI=true needs it"))
+      << ci.text;
 }

@@ -54,8 +54,14 @@ TEST(ReftestSuite, ReadsExpectationsAndRefusesWhatCannotStand) {
   EXPECT_FALSE(e.groups[0].dialect);
   EXPECT_TRUE(e.groups[1].dialect);
   EXPECT_EQ(e.groups[1].description, "The engine has no counters.");
-  EXPECT_EQ(e.failing.at("a/one.htm"), "floats");
-  EXPECT_EQ(e.failing.at("b/two.htm"), "no-counters");
+  EXPECT_EQ(e.failing.at("a/one.htm"), (std::vector<std::string>{"floats"}));
+  EXPECT_EQ(e.failing.at("b/two.htm"), (std::vector<std::string>{"no-counters"}));
+  // a test listed under every rule it needs
+  expectations several;
+  ASSERT_TRUE(parse_expectations(std::string(two_groups) + "a/one.htm  floats no-counters\n", &several, &error))
+      << error;
+  EXPECT_EQ(several.failing.at("a/one.htm"), (std::vector<std::string>{"floats", "no-counters"}));
+  EXPECT_EQ(several.groups_text("a/one.htm"), "floats no-counters");
 
   struct row {
     const char* text;
@@ -64,7 +70,8 @@ TEST(ReftestSuite, ReadsExpectationsAndRefusesWhatCannotStand) {
       {"a/one.htm  tables\n", "4: the group tables is not declared"},
       {"a/one.htm  floats\na/one.htm  floats\n", "5: a/one.htm is listed twice"},
       {"a/one.htm\n", "4: a failing test is listed as"},
-      {"a/one.htm floats extra\n", "4: a failing test is listed as"},
+      {"a/one.htm floats extra\n", "4: the group extra is not declared"},
+      {"a/one.htm floats no-counters floats\n", "4: a/one.htm names floats twice"},
       {"fault floats  again\n", "4: the group floats is declared twice"},
       {"fault Tables  capitals\n", "4: a group needs a name"},
       {"dialect no-page\n", "4: a group needs a name"},
@@ -99,6 +106,15 @@ TEST(ReftestSuite, ComparesARunWithTheExpectations) {
       made("a/fails.htm", verdict::fail),           made("a/times-out.htm", verdict::timeout),
       made("a/asserts.htm", verdict::asserted),     made("a/unreadable.htm", verdict::unreadable),
   };
+  // a listed failure whose proof does not hold: its rule is not its cause
+  outcome wrong_rule = made("a/listed-fails.htm", verdict::fail);
+  for (proof p : {proof::fails, proof::fault_gone, proof::peer_differs, proof::no_peer}) {
+    wrong_rule.proved = p;
+    EXPECT_EQ(compare(e, {wrong_rule}, false).unproven, (std::vector<std::string>{"a/listed-fails.htm"}))
+        << proof_name(p);
+  }
+  wrong_rule.proved = proof::holds;
+  EXPECT_TRUE(compare(e, {wrong_rule}, false).clean());
   const comparison whole = compare(e, run, true);
   EXPECT_EQ(whole.newly_passing, (std::vector<std::string>{"a/listed-passes.htm"}));
   EXPECT_EQ(whole.newly_failing, (std::vector<std::string>{"a/fails.htm"}));
@@ -115,10 +131,11 @@ TEST(ReftestSuite, ComparesARunWithTheExpectations) {
 TEST(ReftestSuite, RewritesTheFileForTheRun) {
   expectations e;
   std::string error;
-  ASSERT_TRUE(parse_expectations(std::string(two_groups) + "a/old.htm floats\na/gone.htm no-counters\n", &e, &error));
+  ASSERT_TRUE(parse_expectations(std::string(two_groups) + "a/old.htm floats no-counters\na/gone.htm no-counters\n", &e,
+                                 &error));
   const std::string text = rewrite_expectations(
       e, {made("b/new.htm", verdict::fail), made("a/old.htm", verdict::crash), made("a/gone.htm", verdict::pass)});
-  EXPECT_EQ(text, std::string(two_groups) + "\na/old.htm  floats\nb/new.htm  unexplained\n");
+  EXPECT_EQ(text, std::string(two_groups) + "\na/old.htm  floats no-counters\nb/new.htm  unexplained\n");
   // the new failure needs a group before the file is read again
   expectations again;
   EXPECT_FALSE(parse_expectations(text, &again, &error));

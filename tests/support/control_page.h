@@ -30,6 +30,7 @@
 #include "engine/html/behaviors/forms/html_ctl_slider.h"
 #include "engine/html/behaviors/frames/html_ctl_frame.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/behaviors/html_ctl_hyperlink.h"
 #include "engine/html/behaviors/html_ctl_terminal.h"
 #include "engine/html/behaviors/lists/html_ctl_lists.h"
 #include "engine/html/behaviors/lists/html_ctl_menu.h"
@@ -175,6 +176,7 @@ class ControlPage : public ::testing::Test {
     html::names_and_styles_init(true);
     html::behavior::init_button_behaviors();
     html::behavior::init_frame_behaviors();
+    html::behavior::init_hyperlink_behavior();
     html::behavior::init_htmlarea_behavior();
     html::behavior::init_text_inputs();
     html::behavior::init_select_behaviors();

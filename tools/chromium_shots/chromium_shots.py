@@ -5,7 +5,9 @@ and a device scale of 1: the references of the pixel comparisons of
 painting (tests/xgl/data/paint_pages: backgrounds, gradients, rounded
 corners) and of borders (tests/html/data/border_pages). The documentation
 pages of the layout corpus are shot at 1024 x 768 into a folder of their
-own (tests/html/data/layout/shots, the pages "*_doc_*.htm").
+own (tests/html/data/layout/shots, the pages "*_doc_*.htm"), and so are the
+classic documents in the default styles (tests/html/data/classic, with its
+fonts.conf as FONTCONFIG_FILE: the DejaVu faces alone).
 
 Chromium is an independent peer here: the painting tests paint the same
 pages off screen and compare their pixels with these.
@@ -38,13 +40,16 @@ LEVELS, SHARE = 8, 0.01
 
 def shoot(chromium, page, out, width=WIDTH, height=HEIGHT):
     with tempfile.TemporaryDirectory() as tmp:
-        subprocess.run(
-            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-             "--force-device-scale-factor=1", "--default-background-color=ffffffff",
-             "--force-color-profile=srgb",
-             "--window-size=%d,%d" % (width, height), "--user-data-dir=" + os.path.join(tmp, "profile"),
-             "--screenshot=" + out, "file://" + os.path.abspath(page)],
-            capture_output=True, timeout=120, check=True)
+        args = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--hide-scrollbars", "--force-device-scale-factor=1", "--default-background-color=ffffffff",
+                "--force-color-profile=srgb",
+                "--window-size=%d,%d" % (width, height), "--user-data-dir=" + os.path.join(tmp, "profile"),
+                "--screenshot=" + out]
+        # the sandbox needs a user of its own: only root runs without it
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")
+        subprocess.run(args + ["file://" + os.path.abspath(page)], capture_output=True, timeout=120, check=True)
 
 
 def read_png_rgb(path):

@@ -1,38 +1,35 @@
 #!/usr/bin/env python3
-"""Tells whether a reftest fails by a rule of the engine's dialect: headless
-Chromium paints the test and its first match reference with one style rule
-put before the page's own (by default `html{font-size:10pt}`, the root font
-size of the master style sheet), and the engine's failing pixels are set
-against the peer's.
+"""Tells whether a reftest fails by a rule of the engine's dialect that no
+lift undoes: headless Chromium paints the test and its first match
+reference with the rule given to it as a page edit (EDITS below: the page
+made to mean in CSS what it means in the engine's dialect), and the pixels
+where the peer's two pictures differ are set against the engine's.
 
 A test the peer passes under the rule fails in the engine for a reason of
 the engine's own. A test the peer fails under the rule fails by that rule
-when the engine's failing pixels (its test against its reference, from
-reftest_run --pictures) lie where the peer's do: the script prints the
-share of them that lie within 2 pixels of a pixel the peer fails. Only a
-page whose picture differs where the rule moves it is explained by the
-rule; a share well below 1 leaves a difference of the engine's own.
+when the engine's failing pixels lie where the peer's do: at least 0.9 of
+them within 2 pixels of a pixel the peer fails (rt_peer.h).
 
-The rule goes first in the page's head, so the page's own rules for the
-same element win over it as they win over the master style sheet.
+Two uses:
 
-The engine itself can be asked the same: --copy-suite OUT writes a copy of
-the suite whose every page has the rule first (say `html{font-size:16px}`,
-the size the suite's pages assume), for `reftest_run --suite OUT`; a test
-that fails in the suite and passes in the copy fails by the rule. With
---tile the copy also writes `repeat` into every `background` shorthand that
-names no repeat, in pages and sheets (the dialect resets the repeat to
-no-repeat there, CSS to repeat); with the rule `*{background-repeat:repeat}`
-it lifts `background-drawn-once`.
+  peer_under_rule.py --suite DIR --store FILE [--only RULE] [--runner PATH] [--jobs N]
+      paints every test that tools/reftest/expectations.txt lists under
+      rules without a lift (the runner's --lifts names those with one) and
+      writes the peer's failing pixels of each, one line a test, to FILE
+      (tools/reftest/peer_masks.txt, which the runner's proofs read: CI
+      needs no Chromium). Run it again when the list or an edit changes;
+      --only RULE paints again only the tests listed under RULE.
 
-Usage:
-  peer_under_rule.py --suite DIR --pictures DIR [--rule CSS] [--jobs N] TEST... | --list FILE
-  peer_under_rule.py --suite DIR --copy-suite OUT --rule CSS [--tile]
-    DIR of --suite: the unpacked suite (its tests.tsv and ahem/fonts.conf);
-    DIR of --pictures: a reftest_run --pictures folder holding the tests.
-Prints a line a test: its path, "peer-fails" or "peer-passes" under the
-rule, the peer's and the engine's failing pixel counts and the share.
-Exits 77 when no Chromium is installed.
+  peer_under_rule.py --suite DIR --pictures DIR --rule RULE [--jobs N] TEST... | --list FILE
+      prints a line a test: its path, "peer-fails" or "peer-passes" under
+      the rule, the peer's and the engine's failing pixel counts and the
+      share; DIR of --pictures is a reftest_run --pictures folder. --rule
+      names a rule of EDITS, or is CSS put first in the page
+      (`html{font-size:10pt}`); `html{}` changes nothing.
+
+DIR of --suite is the unpacked suite (its tests.tsv and ahem/fonts.conf);
+a relative path is taken from the current folder. Exits 77 when no
+Chromium is installed.
 """
 import argparse
 import concurrent.futures
@@ -43,21 +40,295 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "chromium_shots"))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "block_boxes"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "chromium_shots"))
+sys.path.insert(0, os.path.join(HERE, "..", "block_boxes"))
 from chromium_boxes import find_chromium  # noqa: E402
 from chromium_shots import read_png_rgb  # noqa: E402
 
 # The suite's judge (tools/reftest/rt_picture.h): a pixel differs when a
-# channel is off by more than 8 levels; a picture matches when at most
-# 0.05% of its pixels differ.
-LEVELS, SHARE = 8, 0.0005
+# channel is off by more than 8 levels; a picture matches when none does.
+LEVELS = 8
 WIDTH, HEIGHT = 1024, 768
-NEAR = 2
+NEAR, SHARE = 2, 0.9
+PAGES = (".htm", ".html", ".xht", ".xhtml")
 
 
-def with_rule(text, rule):
-    style = "<style>" + rule + "</style>"
+# ---- page edits ---------------------------------------------------------------------------------
+
+DECLARATION = re.compile(r"([A-Za-z-]+)(\s*:\s*)([^;{}\"]*)")
+
+
+def declarations(css, edit):
+    """The sheet with each `name: value` through edit(name, value), which
+    answers the new text of the declaration or None to keep it."""
+    def one(m):
+        out = edit(m.group(1).lower(), m.group(3))
+        return m.group(0) if out is None else out
+    return DECLARATION.sub(one, css)
+
+
+def blocks(css, edit):
+    """The sheet with each `{...}` block's text through edit(block)."""
+    return re.sub(r"\{([^{}]*)\}", lambda m: "{" + edit(m.group(1)) + "}", css)
+
+
+def drop_display(name, value):
+    if name == "display" and value.strip().lower() in ("table-column", "table-column-group", "table-caption",
+                                                       "run-in", "compact", "marker"):
+        return "x-dropped: 0"
+    return None
+
+
+def drop_valign_lengths(name, value):
+    v = value.strip().lower().replace("!important", "").strip()
+    if name == "vertical-align" and re.match(r"^[-+]?(\d|\.\d)", v):
+        return "x-dropped: 0"
+    return None
+
+
+PERCENT = re.compile(r"[-+]?(\d+\.?\d*|\.\d+)%")
+
+
+def zero_vertical_edge_percents(name, value):
+    if name in ("margin-top", "margin-bottom", "padding-top", "padding-bottom"):
+        return name + ": " + PERCENT.sub("0", value)
+    if name in ("margin", "padding"):
+        items = value.split()
+        if 1 <= len(items) <= 4:
+            tops = [0, 2] if len(items) >= 3 else [0]
+            if len(items) == 1:
+                items = [items[0], items[0]]
+            if len(items) == 2:
+                items = [items[0], items[1], items[0]]
+            for i in tops + ([2] if 2 < len(items) else []):
+                items[i] = PERCENT.sub("0", items[i])
+            return name + ": " + " ".join(items)
+    return None
+
+
+def half_em_ex(name, value):
+    if not re.search(r"\d\s*ex\b", value, re.I):
+        return None
+    return name + ": " + re.sub(r"([-+]?(?:\d+\.?\d*|\.\d+))ex\b", r"calc(\1 * 0.5em)", value, flags=re.I)
+
+
+def rounded_z_index(name, value):
+    if name != "z-index":
+        return None
+    v = value.strip().lower()
+    if v == "auto":
+        return "z-index: 0"
+    m = re.match(r"^([-+]?(\d+\.\d*|\.\d+))", v)
+    return "z-index: %d" % round(float(m.group(1))) if m else None
+
+
+def number_line_heights(name, value):
+    m = re.match(r"^\s*([-+]?(\d+\.?\d*|\.\d+))%\s*$", value)
+    if name == "line-height" and m:
+        return "line-height: %g" % (float(m.group(1)) / 100)
+    return None
+
+
+def inherit_colour_only(name, value):
+    v = value.strip().lower()
+    if name == "background" and v == "inherit":
+        return "background: none; background-color: inherit"
+    if name.startswith("background-") and name != "background-color" and v == "inherit":
+        return name + ": initial" if name != "background-repeat" else "background-repeat: no-repeat"
+    return None
+
+
+def integer_weights(name, value):
+    m = re.match(r"^\s*(\d+)\s*$", value)
+    if name == "font-weight" and m:
+        return "font-weight: %s" % ("bold" if int(m.group(1)) >= 600 else "normal")
+    return None
+
+
+def family_texts(name, value):
+    if name != "font-family":
+        return None
+    items = [i.strip() for i in value.split(",")]
+    quoted = [i if i.startswith(("'", '"')) else '"%s"' % i.replace('"', "") for i in items if i]
+    return "font-family: " + ", ".join(quoted)
+
+
+def frames_as_blocks(text, kind):
+    """An iframe becomes an element of its own name that is a block with no
+    size of its own; the sheets' iframe selectors name it."""
+    if kind == "page":
+        text = re.sub(r"<(/?)iframe\b([^>]*)>", lambda m: "<%sx-frame%s>" % (
+            m.group(1), re.sub(r"\s(width|height)\s*=\s*(\"[^\"]*\"|'[^']*'|\S+)", "", m.group(2), flags=re.I)),
+            text, flags=re.I)
+    return re.sub(r"\biframe\b", "x-frame", text, flags=re.I) if kind == "sheet" else \
+        re.sub(r"(<style[^>]*>)(.*?)(</style>)", lambda m: m.group(1) + re.sub(r"\biframe\b", "x-frame",
+               m.group(2), flags=re.I) + m.group(3), text, flags=re.I | re.S)
+
+
+def with_language(text, kind):
+    if kind != "page" or re.search(r"<html\b[^>]*\blang\s*=", text, re.I):
+        return text
+    return re.sub(r"<html\b", '<html lang="en-us"', text, count=1, flags=re.I)
+
+
+# The script a rule needs: run once the page is laid out, before the
+# picture (Chromium takes its screenshot after the load event).
+FLOAT_ROWS = """for (const e of document.querySelectorAll('*')) { const s = getComputedStyle(e);
+  if (s.float !== 'none') e.style.marginBottom = (parseFloat(s.marginBottom) + 1) + 'px'; }"""
+ROOT_FILLS = """const r = document.documentElement, b = document.body, rs = getComputedStyle(r);
+r.style.setProperty('margin', '0', 'important'); r.style.setProperty('position', 'static', 'important');
+r.style.setProperty('box-sizing', 'content-box', 'important');
+r.style.setProperty('width', innerWidth + 'px', 'important'); r.style.setProperty('height', innerHeight + 'px', 'important');
+r.style.setProperty('max-width', 'none', 'important'); r.style.setProperty('max-height', 'none', 'important');
+if (b) { const bs = getComputedStyle(b); const used = parseFloat(bs.marginTop) + parseFloat(bs.marginBottom)
+  + parseFloat(bs.borderTopWidth) + parseFloat(bs.borderBottomWidth) + parseFloat(bs.paddingTop) + parseFloat(bs.paddingBottom);
+  b.style.setProperty('height', Math.max(0, innerHeight - used) + 'px', 'important');
+  b.style.setProperty('box-sizing', 'content-box', 'important'); }"""
+# a relatively positioned box's percentage offsets move it by nothing (the
+# computed style map keeps a percentage as one)
+RELATIVE_PERCENTS = """for (const e of document.querySelectorAll('*')) {
+  if (getComputedStyle(e).position !== 'relative') continue;
+  const m = e.computedStyleMap();
+  for (const side of ['left', 'right', 'top', 'bottom']) {
+    const v = m.get(side);
+    if (v && v.unit === 'percent') e.style.setProperty(side, '0px', 'important');
+  } }"""
+CLIPS_STACK = """for (const e of document.querySelectorAll('*')) { const s = getComputedStyle(e);
+  if (s.overflowX !== 'visible' || s.overflowY !== 'visible') { e.style.clipPath = 'inset(0)'; e.style.isolation = 'isolate';
+    if (s.position === 'static') { e.style.position = 'relative'; e.style.zIndex = '0'; } } }"""
+RELATIVE_ROOTS = """for (const e of document.querySelectorAll('*')) { const s = getComputedStyle(e);
+  if (s.position === 'relative' && s.display === 'block') e.style.display = 'flow-root';
+  if (s.position === 'relative' && s.display === 'inline') e.style.display = 'inline-block'; }"""
+FLOATS_ON_TOP = """for (const e of document.querySelectorAll('*')) { const s = getComputedStyle(e);
+  if (s.float !== 'none' && s.position === 'static') e.style.position = 'relative'; }"""
+WHOLE_BLOCKS = """for (const e of document.querySelectorAll('body *')) { const s = getComputedStyle(e);
+  if (s.display === 'block' && s.float === 'none' && s.position === 'static') e.style.position = 'relative'; }"""
+ONE_KIND_GROUPS = """for (const e of document.querySelectorAll('*')) { const s = getComputedStyle(e);
+  const t = e.tagName.toLowerCase();
+  if ((s.display === 'table-header-group' && t !== 'thead') || (s.display === 'table-footer-group' && t !== 'tfoot'))
+    e.style.display = 'table-row-group'; }"""
+ROWS_JOIN = """for (const t of document.querySelectorAll('table')) { let last = null;
+  for (const c of Array.from(t.children)) { const n = c.tagName.toLowerCase();
+    if (n === 'tbody' || n === 'thead' || n === 'tfoot') last = c; else if (n === 'tr' && last) last.appendChild(c); } }"""
+WHOLE_PIXELS = """const boxes = [];
+for (const e of document.querySelectorAll('body *')) { const s = getComputedStyle(e);
+  if (['inline-block', 'table-cell', 'inline-table'].includes(s.display) || (s.float !== 'none' && e.style.width === ''))
+    boxes.push([e, e.getBoundingClientRect().width]); }
+for (const [e, w] of boxes) if (w !== Math.ceil(w)) { e.style.boxSizing = 'border-box'; e.style.width = Math.ceil(w) + 'px'; }"""
+
+
+SVG_ROOTS = """for (const s of document.querySelectorAll('svg')) {
+  if (s.parentElement && s.parentElement.closest('svg')) continue;
+  for (const [side, open] of [['width', 300], ['height', 150]]) {
+    const a = s.getAttribute(side);
+    if (a !== null && a.trim() !== '' && parseFloat(a) > 0)
+      s.style.setProperty(side, /%\\s*$/.test(a) ? a.trim() : parseFloat(a) + 'px', 'important');
+    else if (Math.round(s.getBoundingClientRect()[side]) === open) s.style.setProperty(side, '100px', 'important');
+  } }"""
+
+
+def viewbox_sizes(text, kind):
+    """An SVG file's root takes its viewBox's sides as its width and height
+    (a percentage side without one taken against the view, an open side
+    100)."""
+    if kind != "svg":
+        return text
+    m = re.search(r"<svg\b[^>]*>", text, re.I)
+    if not m:
+        return text
+    tag = m.group(0)
+    def attr(name):
+        a = re.search(r"\s%s\s*=\s*(\"([^\"]*)\"|'([^']*)')" % name, tag)
+        return (a.group(2) if a.group(2) is not None else a.group(3)) if a else None
+    box = attr("viewBox")
+    if box and len(box.replace(",", " ").split()) == 4:
+        w, h = box.replace(",", " ").split()[2:]
+    else:
+        def side(v, view):
+            if v is None or not v.strip():
+                return "100"
+            v = v.strip()
+            return str(float(v[:-1]) * view / 100) if v.endswith("%") else v
+        w, h = side(attr("width"), WIDTH), side(attr("height"), HEIGHT)
+    new = re.sub(r"\s(width|height)\s*=\s*(\"[^\"]*\"|'[^']*')", "", tag)
+    new = new[:4] + ' width="%s" height="%s"' % (w, h) + new[4:]
+    return text[:m.start()] + new + text[m.end():]
+
+
+SECTION_CLIPS = """for (const e of document.querySelectorAll('*')) { const s = getComputedStyle(e);
+  if (['table-row-group', 'table-header-group', 'table-footer-group'].includes(s.display) &&
+      (s.overflowX !== 'visible' || s.overflowY !== 'visible')) e.style.clipPath = 'inset(0)'; }"""
+BLOCK_ALIGN = """for (const e of document.querySelectorAll('body *')) { const s = getComputedStyle(e);
+  const at = {top: 'flex-start', middle: 'center', bottom: 'flex-end'}[s.verticalAlign];
+  if (s.display === 'block' && at) { e.style.display = 'flex'; e.style.flexDirection = 'column';
+    e.style.justifyContent = at; } }"""
+
+
+def text_edges_as_line(name, value):
+    v = value.strip().lower()
+    if name == "vertical-align" and v in ("text-top", "text-bottom"):
+        return "vertical-align: " + v[5:]
+    return None
+
+
+def percent_tables_share(text, kind):
+    if kind != "page":
+        return text
+    return re.sub(r"(<table\b[^>]*\swidth\s*=\s*[\"']?)\d+(\.\d+)?%", r"\g<1>100%", text, flags=re.I)
+
+
+class Edit:
+    def __init__(self, first="", script="", declaration=None, block=None, text=None):
+        self.first, self.script = first, script
+        self.declaration, self.block, self.text = declaration, block, text
+
+
+EDITS = {
+    "display-keywords": Edit(declaration=drop_display),
+    "vertical-align-keywords": Edit(declaration=drop_valign_lengths),
+    "relative-percent": Edit(script=RELATIVE_PERCENTS),
+    "vertical-edge-percent": Edit(declaration=zero_vertical_edge_percents),
+    "ex-half-em": Edit(declaration=half_em_ex),
+    "z-index-converted": Edit(declaration=rounded_z_index),
+    "line-height-share-inherited": Edit(declaration=number_line_heights),
+    "background-inherit-colour": Edit(declaration=inherit_colour_only),
+    "font-weight-integer": Edit(declaration=integer_weights),
+    "family-items-as-text": Edit(declaration=family_texts),
+    "float-bottom-row": Edit(script=FLOAT_ROWS),
+    "root-fills-view": Edit(script=ROOT_FILLS),
+    "root-containing-block": Edit(first="html{position:relative;transform:translateX(0)}"),
+    "frame-box": Edit(first="x-frame{display:block}", text=frames_as_blocks),
+    "overflow-stacks": Edit(script=CLIPS_STACK),
+    "relative-formatting-root": Edit(script=RELATIVE_ROOTS),
+    "floats-in-foreground": Edit(script=FLOATS_ON_TOP),
+    "children-painted-whole": Edit(script=WHOLE_BLOCKS),
+    "row-groups-one-kind": Edit(script=ONE_KIND_GROUPS),
+    "rows-join-section": Edit(script=ROWS_JOIN),
+    "control-border-box": Edit(first="input,select,textarea,button{box-sizing:border-box}"),
+    "default-family-sans": Edit(first="html{font-family:system-ui,sans-serif}"),
+    "view-language": Edit(text=with_language),
+    "whole-pixel-widths": Edit(script=WHOLE_PIXELS),
+    "svg-root-size": Edit(script=SVG_ROOTS),
+    "section-overflow": Edit(script=SECTION_CLIPS),
+    "block-vertical-align": Edit(script=BLOCK_ALIGN),
+    "valign-line-box": Edit(declaration=text_edges_as_line),
+    "table-percent-share": Edit(text=percent_tables_share),
+    "svg-natural-viewbox": Edit(text=viewbox_sizes),
+}
+
+
+def styles_of_page(text, edit):
+    """The page's style elements and style attributes through edit(css)."""
+    text = re.sub(r"(<style[^>]*>)(.*?)(</style>)", lambda m: m.group(1) + edit(m.group(2)) + m.group(3), text,
+                  flags=re.I | re.S)
+    return re.sub(r"(\sstyle\s*=\s*\")([^\"]*)(\")", lambda m: m.group(1) + edit(m.group(2)) + m.group(3), text,
+                  flags=re.I)
+
+
+def with_first(text, css):
+    style = "<style>" + css + "</style>"
     for tag in (r"<head\b[^>]*>", r"<html\b[^>]*>"):
         m = re.search(tag, text, re.I)
         if m:
@@ -65,30 +336,78 @@ def with_rule(text, rule):
     return style + text
 
 
-def shoot(chromium, suite, page, rule, out, fonts):
-    # The copy stands beside the page so that its relative resources load.
-    folder = os.path.join(suite, os.path.dirname(page))
-    with open(os.path.join(suite, page), encoding="utf-8", errors="surrogateescape") as f:
-        text = f.read()
-    fd, copy = tempfile.mkstemp(prefix=".peer-", suffix=os.path.splitext(page)[1], dir=folder)
-    try:
-        with os.fdopen(fd, "w", encoding="utf-8", errors="surrogateescape") as f:
-            f.write(with_rule(text, rule))
-        with tempfile.TemporaryDirectory() as tmp:
-            subprocess.run(
-                [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                 "--force-device-scale-factor=1", "--force-color-profile=srgb",
-                 "--window-size=%d,%d" % (WIDTH, HEIGHT), "--user-data-dir=" + os.path.join(tmp, "profile"),
-                 "--screenshot=" + out, "file://" + copy],
-                capture_output=True, timeout=120, check=True, env=dict(os.environ, FONTCONFIG_FILE=fonts))
-    finally:
-        os.remove(copy)
+def with_script(text, script):
+    code = "<script>addEventListener('load', () => { %s\n});</script>" % script
+    m = list(re.finditer(r"</body\s*>", text, re.I))
+    at = m[-1].start() if m else len(text)
+    return text[:at] + code + text[at:]
+
+
+def edited(text, kind, edits):
+    """The file's text (kind "page" or "sheet") under the edits."""
+    for e in edits:
+        css = lambda c, e=e: blocks(c, e.block) if e.block else c  # noqa: E731
+        sheet = (lambda c, e=e: declarations(css(c), e.declaration)) if e.declaration else css
+        if kind == "sheet":
+            text = sheet(text)
+        elif kind == "page":
+            text = styles_of_page(text, sheet)
+        if e.text:
+            text = e.text(text, kind)
+    if kind == "page":
+        first = "".join(e.first for e in edits)
+        if first:
+            text = with_first(text, first)
+        script = "\n".join(e.script for e in edits if e.script)
+        if script:
+            text = with_script(text, script)
+    return text
+
+
+def copy_suite(suite, out, edits):
+    """A copy of the suite whose pages and sheets are edited; other files
+    are linked."""
+    for folder, _, files in os.walk(suite):
+        to = os.path.join(out, os.path.relpath(folder, suite))
+        os.makedirs(to, exist_ok=True)
+        for name in files:
+            source, target = os.path.join(folder, name), os.path.join(to, name)
+            low = name.lower()
+            kind = "page" if low.endswith(PAGES) else "sheet" if low.endswith(".css") else \
+                "svg" if low.endswith(".svg") else None
+            if kind:
+                with open(source, encoding="utf-8", errors="surrogateescape") as f:
+                    text = f.read()
+                with open(target, "w", encoding="utf-8", errors="surrogateescape") as f:
+                    f.write(edited(text, kind, edits))
+            else:
+                os.symlink(os.path.abspath(source), target)
+
+
+# ---- the peer's pictures ------------------------------------------------------------------------
+
+def shoot(chromium, page, out, fonts):
+    with tempfile.TemporaryDirectory() as profile:
+        args = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--hide-scrollbars", "--force-device-scale-factor=1", "--force-color-profile=srgb",
+                "--window-size=%d,%d" % (WIDTH, HEIGHT), "--user-data-dir=" + profile, "--screenshot=" + out]
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")
+        subprocess.run(args + ["file://" + os.path.abspath(page)], capture_output=True, timeout=120, check=True,
+                       env=dict(os.environ, FONTCONFIG_FILE=os.path.abspath(fonts)))
 
 
 def differing(a, b):
-    """The set of (x, y) where pictures a and b differ."""
-    return {(x, y) for y, (ra, rb) in enumerate(zip(a, b)) for x, (pa, pb) in enumerate(zip(ra, rb))
-            if max(abs(pa[i] - pb[i]) for i in range(3)) > LEVELS}
+    """The set of (x, y) where pictures a and b differ; rows that are alike
+    are passed over whole."""
+    out = set()
+    for y, (ra, rb) in enumerate(zip(a, b)):
+        if ra == rb:
+            continue
+        out.update((x, y) for x, (pa, pb) in enumerate(zip(ra, rb))
+                   if pa != pb and max(abs(pa[i] - pb[i]) for i in range(3)) > LEVELS)
+    return out
 
 
 def near(points, x, y):
@@ -96,92 +415,163 @@ def near(points, x, y):
 
 
 def first_references(suite):
+    """Each test's first match reference, or its first mismatch reference
+    when it has none (the peer then fails it when its pictures are alike)."""
     refs = {}
     with open(os.path.join(suite, "tests.tsv"), encoding="utf-8") as f:
         for line in f:
             cells = line.rstrip("\n").split("\t")
-            if cells[0] != "test" and len(cells) > 1 and cells[1]:
-                refs[cells[0]] = cells[1].split(",")[0]
+            if cells[0] == "test" or len(cells) < 2:
+                continue
+            if cells[1].strip():
+                refs[cells[0]] = cells[1].split()[0]
+            elif len(cells) > 2 and cells[2].strip():
+                refs[cells[0]] = cells[2].split()[0]
     return refs
 
 
-def judge(chromium, suite, pictures, rule, refs, test):
+def peer_pixels(chromium, suite, test, ref):
+    """The pixels where the peer's pictures of the test and its reference
+    in the (edited) suite differ."""
     fonts = os.path.join(suite, "ahem", "fonts.conf")
     with tempfile.TemporaryDirectory() as tmp:
         peer_test, peer_ref = os.path.join(tmp, "test.png"), os.path.join(tmp, "reference.png")
-        shoot(chromium, suite, test, rule, peer_test, fonts)
-        shoot(chromium, suite, refs[test], rule, peer_ref, fonts)
-        peer = differing(read_png_rgb(peer_test), read_png_rgb(peer_ref))
+        shoot(chromium, os.path.join(suite, test), peer_test, fonts)
+        shoot(chromium, os.path.join(suite, ref), peer_ref, fonts)
+        return differing(read_png_rgb(peer_test), read_png_rgb(peer_ref))
+
+
+def mask_line(test, rules, points):
+    """A line of peer_masks.txt (rt_peer.h): the count of the peer's
+    differing pixels and the runs of the area within NEAR pixels of them,
+    in reading order."""
+    rows = {}
+    for x, y in points:
+        rows.setdefault(y, []).append(x)
+    along = {}  # y -> merged [start, end) spans, widened by NEAR along the row
+    for y, xs in rows.items():
+        spans = []
+        for x in sorted(xs):
+            a, b = max(0, x - NEAR), min(WIDTH, x + NEAR + 1)
+            if spans and a <= spans[-1][1]:
+                spans[-1][1] = max(spans[-1][1], b)
+            else:
+                spans.append([a, b])
+        along[y] = spans
+    groups, last = [], None  # [y, n, spans]
+    for y in range(HEIGHT):
+        spans = []
+        for dy in range(-NEAR, NEAR + 1):
+            spans += along.get(y + dy, [])
+        merged = []
+        for a, b in sorted(spans):
+            if merged and a <= merged[-1][1]:
+                merged[-1][1] = max(merged[-1][1], b)
+            else:
+                merged.append([a, b])
+        if last is not None and last[2] == merged and last[0] + last[1] == y:
+            last[1] += 1
+        else:
+            last = [y, 1, merged]
+            groups.append(last)
+    area = ";".join("%d+%d:%s" % (y, n, ",".join("%d-%d" % (a, b) for a, b in spans))
+                    for y, n, spans in groups if spans)
+    return "%s %s %dx%d %d %s" % (test, ",".join(rules), WIDTH, HEIGHT, len(points), area or "-")
+
+
+def rule_edits(rules):
+    return [EDITS[r] if r in EDITS else Edit(first=r) for r in rules]
+
+
+def store_one(chromium, copy, rules, refs, test):
+    """The mask line of one test in the edited copy."""
+    if any(r not in EDITS for r in rules) or test not in refs:
+        return mask_line(test, rules, set())
+    return mask_line(test, rules, peer_pixels(chromium, copy, test, refs[test]))
+
+
+def store(args, chromium):
+    lifted = set(subprocess.run([args.runner, "--lifts"], capture_output=True, text=True, check=True).stdout.split())
+    kinds, listed = {}, {}
+    with open(args.expectations, encoding="utf-8") as f:
+        for line in f:
+            words = line.split()
+            if not words or line.startswith("#"):
+                continue
+            if words[0] in ("fault", "dialect") and len(words) > 1:
+                kinds[words[1]] = words[0]
+            elif len(words) >= 2:
+                listed[words[0]] = words[1:]
+    jobs = {}  # rules -> tests
+    for test, groups in sorted(listed.items()):
+        if any(kinds.get(g) != "dialect" for g in groups):
+            continue  # a fault's test needs no peer
+        rules = tuple(sorted(g for g in groups if g not in lifted))
+        if rules:
+            jobs.setdefault(rules, []).append(test)
+    kept = []
+    if args.only:
+        # the other tests keep the lines they have
+        with open(args.store, encoding="utf-8") as f:
+            kept = [l.rstrip("\n") for l in f if l.strip() and not l.startswith("#") and
+                    args.only not in l.split()[1].split(",")]
+        jobs = {rules: tests for rules, tests in jobs.items() if args.only in rules}
+    missing = sorted({r for rules in jobs for r in rules if r not in EDITS})
+    if missing:
+        print("no page edit for the rules %s: their tests are stored as the peer passing" % ", ".join(missing),
+              file=sys.stderr)
+    refs = first_references(args.suite)
+    lines = list(kept)
+    for rules, tests in sorted(jobs.items()):
+        with tempfile.TemporaryDirectory() as tmp:
+            copy = os.path.join(tmp, "suite")
+            copy_suite(args.suite, copy, rule_edits([r for r in rules if r in EDITS]))
+            with concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs) as pool:
+                for line in pool.map(functools.partial(store_one, chromium, copy, rules, refs), tests):
+                    lines.append(line)
+                    print(line.split()[0], line.split()[1], "%s pixels" % line.split()[3], flush=True)
+    with open(args.store, "w", encoding="utf-8") as f:
+        f.write("# The peer's failing pixels of the tests listed under rules without a lift (rt_peer.h),\n"
+                "# written by tools/reftest/peer_under_rule.py --store.\n")
+        for line in sorted(lines):
+            f.write(line + "\n")
+    return 0
+
+
+def judge(chromium, copy, pictures, refs, test):
+    peer = peer_pixels(chromium, copy, test, refs[test])
     ours = differing(read_png_rgb(os.path.join(pictures, test, "test.png")),
                      read_png_rgb(os.path.join(pictures, test, "reference.png")))
     inside = sum(1 for x, y in ours if near(peer, x, y))
-    verdict = "peer-fails" if len(peer) > SHARE * WIDTH * HEIGHT else "peer-passes"
+    verdict = "peer-fails" if peer else "peer-passes"
     return "%s\t%s\tpeer=%d\tengine=%d\tshare=%.2f" % (test, verdict, len(peer), len(ours),
                                                        inside / len(ours) if ours else 0.0)
-
-
-REPEAT = re.compile(r"\b(no-repeat|repeat-x|repeat-y|repeat|space|round|inherit)\b", re.I)
-SHORTHAND = re.compile(r"(background\s*:)((?:url\([^)]*\)|[^;}\"<])*)", re.I)
-
-
-def tiled(text):
-    """The text with `repeat` after each background shorthand's value that
-    names no repeat (before its !important)."""
-    def one(m):
-        value = m.group(2)
-        if REPEAT.search(value):
-            return m.group(0)
-        body, tail = value.rstrip(), value[len(value.rstrip()):]
-        bang = ""
-        if body.lower().endswith("!important"):
-            body, bang = body[:-len("!important")].rstrip(), " !important"
-        return m.group(1) + body + " repeat" + bang + tail
-    return SHORTHAND.sub(one, text)
-
-
-def copy_suite(suite, out, rule, tile=False):
-    """A copy of the suite whose pages all have the rule first (and, with
-    tile, whose background shorthands all name a repeat); other files are
-    linked."""
-    for folder, _, files in os.walk(suite):
-        to = os.path.join(out, os.path.relpath(folder, suite))
-        os.makedirs(to, exist_ok=True)
-        for name in files:
-            source, target = os.path.join(folder, name), os.path.join(to, name)
-            if os.path.lexists(target):
-                os.remove(target)
-            kind = os.path.splitext(name)[1].lower()
-            if kind in (".htm", ".html", ".xht", ".xhtml") or (tile and kind == ".css"):
-                with open(source, encoding="utf-8", errors="surrogateescape") as f:
-                    text = f.read()
-                if tile:
-                    text = tiled(text)
-                with open(target, "w", encoding="utf-8", errors="surrogateescape") as f:
-                    f.write(text if kind == ".css" else with_rule(text, rule))
-            else:
-                os.symlink(os.path.abspath(source), target)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--suite", required=True)
     ap.add_argument("--pictures")
-    ap.add_argument("--copy-suite")
+    ap.add_argument("--store")
+    ap.add_argument("--only", help="with --store: paint again only the tests of this rule")
+    ap.add_argument("--expectations", default=os.path.join(HERE, "expectations.txt"))
+    ap.add_argument("--runner", default=os.path.join(ROOT, "build", "ci", "tools", "reftest", "reftest_run"))
     ap.add_argument("--rule", default="html{font-size:10pt}")
-    ap.add_argument("--tile", action="store_true")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--list")
     ap.add_argument("tests", nargs="*")
     args = ap.parse_args()
-    if args.copy_suite:
-        copy_suite(args.suite, args.copy_suite, args.rule, args.tile)
-        return 0
-    if not args.pictures:
-        ap.error("--pictures is needed to judge tests")
+    # a relative suite is the current folder's: the fonts file the peer is
+    # given must name the font's folder wherever the peer runs
+    args.suite = os.path.abspath(args.suite)
     chromium = find_chromium()
     if not chromium:
         print("no chromium installed", file=sys.stderr)
         return 77
+    if args.store:
+        return store(args, chromium)
+    if not args.pictures:
+        ap.error("--pictures or --store is needed")
     tests = list(args.tests)
     if args.list:
         with open(args.list, encoding="utf-8") as f:
@@ -190,10 +580,13 @@ def main():
     missing = [t for t in tests if t not in refs or not os.path.isdir(os.path.join(args.pictures, t))]
     for t in missing:
         print("%s: not in the suite's table or without pictures" % t, file=sys.stderr)
-    with concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs) as pool:
-        for line in pool.map(functools.partial(judge, chromium, args.suite, args.pictures, args.rule, refs),
-                             [t for t in tests if t not in missing]):
-            print(line, flush=True)
+    with tempfile.TemporaryDirectory() as tmp:
+        copy = os.path.join(tmp, "suite")
+        copy_suite(args.suite, copy, rule_edits([args.rule]))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            for line in pool.map(lambda t: judge(chromium, copy, args.pictures, refs, t),
+                                 [t for t in tests if t not in missing]):
+                print(line, flush=True)
     return 1 if missing else 0
 
 

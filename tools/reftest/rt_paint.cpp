@@ -27,7 +27,9 @@ namespace {
 // the events an element's behaviors decline (the document's "load" among
 // them) reach its script handlers.
 struct page_view : html::headless_view {
-  explicit page_view(html::sizei size) : html::headless_view(size) {}
+  // A window's media: a page on a screen ("screen", "desktop" and the
+  // engine's own variables), as a window evaluates them before it loads.
+  explicit page_view(html::sizei size) : html::headless_view(size) { evaluate_media(); }
   bool shows_scrollbars() override { return false; }
 
   html::update_queue* get_update_queue() override { return &queue; }
@@ -74,7 +76,21 @@ struct page_view : html::headless_view {
     pump();
   }
 
+  // A file read from the folder, through the rewrite when there is one.
+  bool serve(html::request* rq) override {
+    if (!html::headless_view::serve(rq) || !rewrite) return rq->status == 200;
+    const std::string url(rq->url.c_str());
+    const std::string text(reinterpret_cast<const char*>(rq->data.head()), size_t(rq->data.size()));
+    const std::string out = rewrite(url, text);
+    if (out != text) {
+      rq->data.clear();
+      rq->data.push(reinterpret_cast<const unsigned char*>(out.data()), int(out.size()));
+    }
+    return true;
+  }
+
   html::update_queue queue;
+  file_rewrite rewrite;
 };
 
 }  // namespace
@@ -86,8 +102,10 @@ void start_engine() {
 }
 
 bool paint_page(const std::string& root, const std::string& page, picture* out, std::string* error, int width,
-                int height, const std::function<void(html::headless_view*, html::document*)>& laid_out) {
+                int height, const std::function<void(html::headless_view*, html::document*)>& laid_out,
+                const file_rewrite& rewrite) {
   tool::handle<page_view> v = new page_view(html::sizei(width, height));
+  v->rewrite = rewrite;
   v->set_app(xgl::app_instance());
   v->fixture_folder = tool::ustring(tool::string(root.c_str()));
   if (!v->load_file(tool::string(page.c_str())) || !v->doc()) {

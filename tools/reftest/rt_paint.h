@@ -35,10 +35,16 @@ constexpr uint64_t settle_ms = 1000, settle_step_ms = 5;
 // The engine's names and styles, and the back end's application object.
 void start_engine();
 
+// The text of a file the view reads (the page, its sheets, its scripts),
+// given the file's address, as the view is to see it instead.
+using file_rewrite = std::function<std::string(const std::string& url, const std::string& text)>;
+
 // False with *error set when the page cannot be read. `laid_out`, when
-// given, sees the view and its document once laid out, before painting.
+// given, sees the view and its document once laid out, before painting;
+// `rewrite`, when given, changes every file the view reads.
 bool paint_page(const std::string& root, const std::string& page, picture* out, std::string* error,
                 int width = page_width, int height = page_height,
-                const std::function<void(html::headless_view*, html::document*)>& laid_out = nullptr);
+                const std::function<void(html::headless_view*, html::document*)>& laid_out = nullptr,
+                const file_rewrite& rewrite = nullptr);
 
 }  // namespace reftest

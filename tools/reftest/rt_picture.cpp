@@ -8,15 +8,11 @@
 
 namespace reftest {
 
-namespace {
-
-bool differs(uint32_t p, uint32_t q, int levels) {
+bool pixels_differ(uint32_t p, uint32_t q, int levels) {
   for (int shift : {16, 8, 0})
     if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > levels) return true;
   return false;
 }
-
-}  // namespace
 
 picture from_surface(cairo_surface_t* s) {
   picture p;
@@ -32,11 +28,27 @@ picture from_surface(cairo_surface_t* s) {
 }
 
 long differing_pixels(const picture& a, const picture& b, int levels) {
-  if (a.width != b.width || a.height != b.height) return long(std::max(a.pixels.size(), b.pixels.size()));
-  long n = 0;
-  for (size_t i = 0; i < a.pixels.size(); ++i)
-    if (differs(a.pixels[i], b.pixels[i], levels)) ++n;
-  return n;
+  return compare_pictures(a, b, levels).differing;
+}
+
+picture_difference compare_pictures(const picture& a, const picture& b, int levels) {
+  picture_difference d;
+  if (a.width != b.width || a.height != b.height) {
+    d.differing = d.touched = long(std::max(a.pixels.size(), b.pixels.size()));
+    d.largest = 255;
+    return d;
+  }
+  for (size_t i = 0; i < a.pixels.size(); ++i) {
+    const uint32_t p = a.pixels[i], q = b.pixels[i];
+    if (p == q) continue;
+    int most = 0;
+    for (int shift : {16, 8, 0}) most = std::max(most, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+    if (most == 0) continue;  // alpha only
+    ++d.touched;
+    if (most > levels) ++d.differing;
+    d.largest = std::max(d.largest, most);
+  }
+  return d;
 }
 
 picture difference(const picture& a, const picture& b, int levels) {
@@ -47,7 +59,7 @@ picture difference(const picture& a, const picture& b, int levels) {
   const bool same_size = a.width == b.width && a.height == b.height;
   for (size_t i = 0; i < a.pixels.size(); ++i) {
     const uint32_t p = a.pixels[i];
-    if (!same_size || differs(p, b.pixels[i], levels)) {
+    if (!same_size || pixels_differ(p, b.pixels[i], levels)) {
       d.pixels[i] = 0xFFFF0000u;
       continue;
     }

@@ -13,8 +13,9 @@
 // the tests whose paths start with one of them ("backgrounds/"); such a run
 // does not hold the expectations of the others against it.
 //
-// A picture differs from a reference when more than 0.05% of its pixels do
-// (a pixel differs when a channel is off by more than 8 levels). The pages
+// A picture matches a reference when no pixel differs (a pixel differs
+// when a channel is off by more than 8 levels), unless the test declares a
+// fuzzy allowance (rt_fuzzy.h), which then judges. The pages
 // are painted at 1024 x 768 with FONTCONFIG_FILE set to the suite's
 // ahem/fonts.conf. Each worker process (one per job) paints the tests of
 // the runs of consecutive tests it is given, keeping the last references it
@@ -37,6 +38,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -47,7 +49,10 @@
 #include <vector>
 
 #include "engine/tool/tl_assert.h"
+#include "tools/reftest/rt_fuzzy.h"
+#include "tools/reftest/rt_lift.h"
 #include "tools/reftest/rt_paint.h"
+#include "tools/reftest/rt_peer.h"
 #include "tools/reftest/rt_suite.h"
 #include "tools/suite_archive/suite_archive.h"
 
@@ -56,9 +61,6 @@ using namespace reftest;
 
 namespace {
 
-// Pixels of a picture that may differ from a reference it matches: 0.05%
-// of a page.
-constexpr long allowed_pixels = long(page_width) * page_height * 5 / 10000;
 // Tests a worker is given at once, and references it keeps painted.
 constexpr size_t run_length = 8;
 constexpr size_t kept_references = 8;
@@ -101,21 +103,45 @@ int usage() {
 struct judge_context {
   std::string root;
   std::string pictures;  // empty: none written
+  const expectations* expected = nullptr;
+  std::vector<const lift*> run_lifts;  // lifted in every page of the run
+  const std::map<std::string, peer_mask>* peers = nullptr;
 };
 
-// Painted references, the most recent first.
+// "a,b" for the rules a and b.
+std::string set_key_of(const std::vector<std::string>& rules) {
+  std::string key;
+  for (const std::string& r : rules) key += (key.empty() ? "" : ",") + r;
+  return key;
+}
+
+// The set's rules, "a+b" ("" for none): the key of what it paints.
+std::string set_key(const std::vector<const lift*>& set) {
+  std::string key;
+  for (const lift* l : set) key += (key.empty() ? "" : "+") + std::string(l->rule);
+  return key;
+}
+
+bool paint_lifted(const judge_context& ctx, const std::string& page, const std::vector<const lift*>& set, picture* out,
+                  std::string* error) {
+  if (set.empty()) return paint_page(ctx.root, page, out, error);
+  return paint_page(ctx.root, page, out, error, page_width, page_height, nullptr,
+                    [&set](const std::string& url, const std::string& text) { return lifted(set, url, text); });
+}
+
+// Painted references, the most recent first, by path and set of lifts.
 class reference_cache {
  public:
-  const picture* find(const std::string& path) {
+  const picture* find(const std::string& key) {
     for (auto it = kept.begin(); it != kept.end(); ++it)
-      if (it->first == path) {
+      if (it->first == key) {
         kept.splice(kept.begin(), kept, it);
         return &kept.front().second;
       }
     return nullptr;
   }
-  const picture* add(const std::string& path, picture p) {
-    kept.emplace_front(path, std::move(p));
+  const picture* add(const std::string& key, picture p) {
+    kept.emplace_front(key, std::move(p));
     if (kept.size() > kept_references) kept.pop_back();
     return &kept.front().second;
   }
@@ -125,11 +151,12 @@ class reference_cache {
 };
 
 const picture* reference(const judge_context& ctx, reference_cache& cache, const std::string& path,
-                         std::string* error) {
-  if (const picture* p = cache.find(path)) return p;
+                         const std::vector<const lift*>& set, std::string* error) {
+  const std::string key = path + "|" + set_key(set);
+  if (const picture* p = cache.find(key)) return p;
   picture p;
-  if (!paint_page(ctx.root, path, &p, error)) return nullptr;
-  return cache.add(path, std::move(p));
+  if (!paint_lifted(ctx, path, set, &p, error)) return nullptr;
+  return cache.add(key, std::move(p));
 }
 
 void leave_pictures(const judge_context& ctx, const std::string& test, const picture& painted, const picture* ref) {
@@ -143,28 +170,39 @@ void leave_pictures(const judge_context& ctx, const std::string& test, const pic
   }
 }
 
-outcome judge(const judge_context& ctx, reference_cache& cache, const reftest_case& c) {
+// The test judged with the set's rules lifted in it and its references;
+// `painted` keeps its picture when given.
+outcome judge(const judge_context& ctx, reference_cache& cache, const reftest_case& c,
+              const std::vector<const lift*>& set, picture* kept = nullptr) {
   outcome o;
   o.path = c.path;
-  picture painted;
-  if (!paint_page(ctx.root, c.path, &painted, &o.note)) {
+  std::string markup;
+  std::vector<fuzzy_allowance> fuzzy;
+  if (!read_file(ctx.root + "/" + c.path, &markup) || !fuzzy_allowances(markup, c.path, &fuzzy, &o.note)) {
+    if (o.note.empty()) o.note = "cannot read " + c.path;
+    o.result = verdict::unreadable;
+    return o;
+  }
+  picture own;
+  picture& painted = kept ? *kept : own;
+  if (!paint_lifted(ctx, c.path, set, &painted, &o.note)) {
     o.result = verdict::unreadable;
     return o;
   }
   std::string shown;  // the reference the failure is shown against
   bool matched = c.match.empty();
   for (const std::string& m : c.match) {
-    const picture* ref = reference(ctx, cache, m, &o.note);
+    const picture* ref = reference(ctx, cache, m, set, &o.note);
     if (!ref) {
       o.result = verdict::unreadable;
       return o;
     }
-    const long d = differing_pixels(painted, *ref);
-    if (o.differing < 0 || d < o.differing) {
-      o.differing = d;
+    const picture_difference d = compare_pictures(painted, *ref);
+    if (o.differing < 0 || d.differing < o.differing) {
+      o.differing = d.differing;
       shown = m;
     }
-    if (d <= allowed_pixels) {
+    if (same_picture(allowance_for(fuzzy, m), d)) {
       matched = true;
       break;
     }
@@ -172,12 +210,12 @@ outcome judge(const judge_context& ctx, reference_cache& cache, const reftest_ca
   bool distinct = true;
   if (matched)
     for (const std::string& m : c.mismatch) {
-      const picture* ref = reference(ctx, cache, m, &o.note);
+      const picture* ref = reference(ctx, cache, m, set, &o.note);
       if (!ref) {
         o.result = verdict::unreadable;
         return o;
       }
-      if (differing_pixels(painted, *ref) <= allowed_pixels) {
+      if (same_picture(allowance_for(fuzzy, m), compare_pictures(painted, *ref))) {
         distinct = false;
         shown = m;
         o.note = "equals the mismatch reference " + m;
@@ -185,11 +223,98 @@ outcome judge(const judge_context& ctx, reference_cache& cache, const reftest_ca
       }
     }
   o.result = matched && distinct ? verdict::pass : verdict::fail;
-  if (o.result == verdict::fail && !ctx.pictures.empty()) {
+  if (o.result == verdict::fail && !ctx.pictures.empty() && set == ctx.run_lifts) {
     std::string ignored;
-    leave_pictures(ctx, c.path, painted, shown.empty() ? nullptr : reference(ctx, cache, shown, &ignored));
+    leave_pictures(ctx, c.path, painted, shown.empty() ? nullptr : reference(ctx, cache, shown, set, &ignored));
   }
   return o;
+}
+
+// The proof of a failing test listed under dialect rules (rt_suite.h):
+// with its lifted rules undone it passes (or, listed under a fault too,
+// still fails); under a rule without a lift its failing pixels, with every
+// lift applied, lie where the peer's do.
+void prove(const judge_context& ctx, reference_cache& cache, const reftest_case& c, outcome& o) {
+  const auto listed = ctx.expected->failing.find(c.path);
+  if (o.result != verdict::fail || listed == ctx.expected->failing.end()) return;
+  std::vector<const lift*> set = ctx.run_lifts;
+  std::vector<std::string> peered;
+  bool fault = false;
+  for (const std::string& g : listed->second) {
+    const reason_group* group = ctx.expected->group(g);
+    if (!group || !group->dialect) {
+      fault = true;
+    } else if (const lift* l = lift_for(g)) {
+      if (std::find(set.begin(), set.end(), l) == set.end()) set.push_back(l);
+    } else {
+      peered.push_back(g);
+    }
+  }
+  // the set in the table's order, as lifted() applies it
+  std::vector<const lift*> ordered;
+  for (const lift& l : lifts())
+    if (std::find(set.begin(), set.end(), &l) != set.end()) ordered.push_back(&l);
+  const bool new_lifts = ordered.size() > ctx.run_lifts.size();
+  if (fault) {
+    // listed under a fault: its rules lifted, it still fails by the fault
+    if (!new_lifts) return;
+    const outcome under = judge(ctx, cache, c, ordered);
+    o.proved = under.result == verdict::pass ? proof::fault_gone : proof::holds;
+    o.proof_note = under.result == verdict::pass ? "passes with " + set_key(ordered) + " lifted" : std::string();
+    return;
+  }
+  if (!peered.empty()) {
+    // the peer paints CSS: its pictures are set against the engine's with
+    // every rule a lift undoes undone, so that only the peer's rule parts them
+    ordered.clear();
+    for (const lift& l : lifts()) ordered.push_back(&l);
+  }
+  picture painted;
+  const outcome under = judge(ctx, cache, c, ordered, &painted);
+  if (peered.empty()) {
+    o.proved = under.result == verdict::pass ? proof::holds : proof::fails;
+    if (under.result != verdict::pass)
+      o.proof_note = std::to_string(under.differing) + " pixels differ with " + set_key(ordered) + " lifted" +
+                     (under.note.empty() ? "" : ": " + under.note);
+    return;
+  }
+  if (under.result == verdict::pass) {
+    o.proved = proof::peer_differs;
+    o.proof_note = "passes with every lift: the rules of lifts are its causes, not " + set_key_of(peered);
+    return;
+  }
+  const auto record = ctx.peers->find(c.path);
+  std::vector<std::string> wanted = peered, stored;
+  if (record != ctx.peers->end()) stored = record->second.rules;
+  std::sort(wanted.begin(), wanted.end());
+  std::sort(stored.begin(), stored.end());
+  if (record == ctx.peers->end() || stored != wanted || (c.match.empty() && c.mismatch.empty())) {
+    o.proved = proof::no_peer;
+    o.proof_note = "no peer picture under " + set_key_of(peered) + " is stored";
+    return;
+  }
+  if (c.match.empty()) {
+    // a test meant to differ from its references: the peer under the rule
+    // paints it alike too
+    const long peer = record->second.count;
+    o.proved = peer == 0 ? proof::holds : proof::peer_differs;
+    if (peer) o.proof_note = "the peer's test differs from its reference in " + std::to_string(peer) + " pixels";
+    return;
+  }
+  std::string error;
+  const picture* ref = reference(ctx, cache, c.match.front(), ordered, &error);
+  if (!ref) {
+    o.proved = proof::no_peer;
+    o.proof_note = error;
+    return;
+  }
+  const peer_judgement j = judge_by_peer(record->second, painted, *ref);
+  o.proved = j.explained() ? proof::holds : proof::peer_differs;
+  char note[200];
+  snprintf(note, sizeof note, "%s: %ld of the engine's %ld failing pixels lie near the peer's %ld (share %.2f)",
+           j.peer_fails ? "the peer fails" : "the peer passes", j.near_pixels, j.engine_pixels, record->second.count,
+           j.share());
+  o.proof_note = note;
 }
 
 // The engine checks that failed while the worker's current test was painted
@@ -202,28 +327,32 @@ void note_check(const char* expr, const char* file_stem, unsigned line) {
   failed_check += (failed_check.empty() ? "" : "; ") + check;
 }
 
-// Reads test numbers, one a line, and answers "NUMBER VERDICT PIXELS NOTE"
-// for each; stops at the end of its input.
+// Reads test numbers, one a line, and answers "NUMBER VERDICT PIXELS PROOF
+// NOTE<tab>PROOF NOTE" for each; stops at the end of its input.
 [[noreturn]] void worker_main(const judge_context& ctx, const std::vector<reftest_case>& tests, int in_fd, int out_fd) {
   tool::set_assert_hook(note_check);
   start_engine();
   reference_cache cache;
   FILE* in = fdopen(in_fd, "r");
   char line[64];
+  auto one_line = [](std::string s) {
+    for (char& ch : s)
+      if (ch == '\n' || ch == '\t') ch = ' ';
+    return s;
+  };
   while (in && fgets(line, sizeof line, in)) {
     const size_t n = size_t(strtoul(line, nullptr, 10));
     if (n >= tests.size()) break;
     failed_check.clear();
-    outcome o = judge(ctx, cache, tests[n]);
+    outcome o = judge(ctx, cache, tests[n], ctx.run_lifts);
+    if (failed_check.empty()) prove(ctx, cache, tests[n], o);
     if (!failed_check.empty() && o.result != verdict::unreadable) {
       o.result = verdict::asserted;
       o.note = "an engine check failed: " + failed_check;
+      o.proved = proof::none;
     }
-    std::string note = o.note;
-    for (char& ch : note)
-      if (ch == '\n') ch = ' ';
     if (!write_all(out_fd, std::to_string(n) + " " + verdict_name(o.result) + " " + std::to_string(o.differing) + " " +
-                               note + "\n"))
+                               proof_name(o.proved) + " " + one_line(o.note) + "\t" + one_line(o.proof_note) + "\n"))
       break;
   }
   _exit(0);
@@ -288,16 +417,21 @@ verdict verdict_of(const std::string& name) {
   return verdict::crash;
 }
 
+proof proof_of(const std::string& name) {
+  for (proof p : {proof::none, proof::holds, proof::fails, proof::fault_gone, proof::peer_differs, proof::no_peer})
+    if (name == proof_name(p)) return p;
+  return proof::none;
+}
+
 struct run_options {
-  std::string suite, list, expectations, dialect_doc, pictures, write_expectations;
-  std::vector<std::string> prefixes;
+  std::string suite, list, expectations, dialect_doc, pictures, write_expectations, peer_masks;
+  std::vector<std::string> prefixes, lifted_rules;
   int jobs = 1;
   double timeout = 60;
 };
 
 // Runs every test on `jobs` workers; results in the order of `tests`.
-std::vector<outcome> run_all(const run_options& opt, const std::vector<reftest_case>& tests) {
-  judge_context ctx{opt.suite, opt.pictures};
+std::vector<outcome> run_all(const run_options& opt, const judge_context& ctx, const std::vector<reftest_case>& tests) {
   std::vector<outcome> results(tests.size());
   std::vector<bool> done(tests.size(), false);
   std::deque<std::vector<size_t>> queue;
@@ -308,7 +442,8 @@ std::vector<outcome> run_all(const run_options& opt, const std::vector<reftest_c
   }
   std::vector<worker> workers(size_t(std::max(1, std::min<int>(opt.jobs, int(queue.size())))));
   size_t left = tests.size();
-  auto settle = [&](size_t n, verdict v, long pixels, const std::string& note) {
+  auto settle = [&](size_t n, verdict v, long pixels, const std::string& note, proof p = proof::none,
+                    const std::string& proof_note = std::string()) {
     if (done[n]) return;
     done[n] = true;
     --left;
@@ -316,6 +451,8 @@ std::vector<outcome> run_all(const run_options& opt, const std::vector<reftest_c
     results[n].result = v;
     results[n].differing = pixels;
     results[n].note = note;
+    results[n].proved = p;
+    results[n].proof_note = proof_note;
   };
   // a worker that stopped: its current test crashed (or timed out), the rest
   // of its run goes back to the queue
@@ -384,13 +521,16 @@ std::vector<outcome> run_all(const run_options& opt, const std::vector<reftest_c
           w.pending.erase(0, nl + 1);
           std::istringstream in(line);
           size_t number = 0;
-          std::string name;
+          std::string name, proved;
           long pixels = -1;
-          in >> number >> name >> pixels;
+          in >> number >> name >> pixels >> proved;
           std::string note;
           std::getline(in, note);
           if (!note.empty() && note[0] == ' ') note.erase(0, 1);
-          if (number < tests.size()) settle(number, verdict_of(name), pixels, note);
+          const size_t tab = note.find('\t');
+          const std::string proof_note = tab == std::string::npos ? std::string() : note.substr(tab + 1);
+          if (tab != std::string::npos) note.erase(tab);
+          if (number < tests.size()) settle(number, verdict_of(name), pixels, note, proof_of(proved), proof_note);
           if (!w.given.empty() && w.given.front() == number) w.given.pop_front();
           w.started = now_seconds();
         }
@@ -426,16 +566,45 @@ void print_folders(const std::vector<outcome>& results, const expectations& e) {
 void print_changes(const char* what, const std::vector<std::string>& paths, const expectations& e,
                    const std::map<std::string, const outcome*>& by_path) {
   for (const std::string& p : paths) {
-    const auto f = e.failing.find(p);
     const auto o = by_path.find(p);
     printf("%s %s", what, p.c_str());
-    if (f != e.failing.end()) printf("  (listed under %s)", f->second.c_str());
+    if (e.failing.count(p)) printf("  (listed under %s)", e.groups_text(p).c_str());
     if (o != by_path.end()) {
       if (o->second->differing >= 0) printf("  %ld pixels differ", o->second->differing);
       if (!o->second->note.empty()) printf("  %s", o->second->note.c_str());
     }
     printf("\n");
   }
+}
+
+// A listed test whose proof does not bear its rules out.
+void print_unproven(const std::vector<std::string>& paths, const expectations& e,
+                    const std::map<std::string, const outcome*>& by_path) {
+  for (const std::string& p : paths) {
+    const outcome& o = *by_path.at(p);
+    const char* mark = o.proved == proof::fails        ? "FAILS LIFTED"
+                       : o.proved == proof::fault_gone ? "PASSES LIFTED"
+                       : o.proved == proof::no_peer    ? "NO PEER"
+                                                       : "UNLIKE PEER";
+    printf("%s %s  (listed under %s)  %s\n", mark, p.c_str(), e.groups_text(p).c_str(), o.proof_note.c_str());
+  }
+}
+
+// The expectations of a run whose every page has the set's rules lifted: a
+// test listed only under them is to pass, and they leave the others' lists.
+expectations with_lifted(const expectations& e, const std::vector<const lift*>& set) {
+  expectations out = e;
+  for (auto it = out.failing.begin(); it != out.failing.end();) {
+    std::vector<std::string>& groups = it->second;
+    groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                [&](const std::string& g) {
+                                  const lift* l = lift_for(g);
+                                  return l && std::find(set.begin(), set.end(), l) != set.end();
+                                }),
+                 groups.end());
+    it = groups.empty() ? out.failing.erase(it) : std::next(it);
+  }
+  return out;
 }
 
 }  // namespace
@@ -445,6 +614,7 @@ int main(int argc, char** argv) {
   opt.jobs = int(sysconf(_SC_NPROCESSORS_ONLN));
   if (opt.jobs < 1) opt.jobs = 1;
   opt.expectations = REFTEST_SOURCE_DIR "/expectations.txt";
+  opt.peer_masks = REFTEST_SOURCE_DIR "/peer_masks.txt";
   opt.dialect_doc = REFTEST_REPO_DIR "/docs/CSS.md";
 #if REFTEST_SLOW_BUILD
   opt.timeout = 600;
@@ -458,14 +628,30 @@ int main(int argc, char** argv) {
     };
     std::string number;
     if (a == "--suite" || a == "--list" || a == "--expectations" || a == "--dialect-doc" || a == "--pictures" ||
-        a == "--write-expectations") {
+        a == "--write-expectations" || a == "--peer-masks") {
       std::string* to = a == "--suite"          ? &opt.suite
                         : a == "--list"         ? &opt.list
                         : a == "--expectations" ? &opt.expectations
                         : a == "--dialect-doc"  ? &opt.dialect_doc
                         : a == "--pictures"     ? &opt.pictures
+                        : a == "--peer-masks"   ? &opt.peer_masks
                                                 : &opt.write_expectations;
       if (!value(to)) return usage();
+    } else if (a == "--lifts") {
+      // the rules a lift undoes, for the peer tool (peer_under_rule.py)
+      for (const lift& l : lifts()) printf("%s\n", l.rule);
+      return 0;
+    } else if (a == "--lift") {
+      std::string rule;
+      if (!value(&rule)) return usage();
+      if (rule == "all") {
+        for (const lift& l : lifts()) opt.lifted_rules.push_back(l.rule);
+      } else if (!lift_for(rule)) {
+        fprintf(stderr, "reftest_run: no lift undoes the rule %s\n", rule.c_str());
+        return 2;
+      } else {
+        opt.lifted_rules.push_back(rule);
+      }
     } else if (a == "--jobs" || a == "--timeout") {
       if (!value(&number) || atof(number.c_str()) <= 0) return usage();
       if (a == "--jobs")
@@ -483,6 +669,12 @@ int main(int argc, char** argv) {
     const std::string archive = suite_archive::shared_path(REFTEST_REPO_DIR, "css21/css21-dev.tar.xz");
     const suite_archive::unpacked u = suite_archive::unpack(archive, REFTEST_BUILD_DIR "/suite", "css21", "tests.tsv");
     if (u.absent) {
+      // CI has the shared data: a run there without them is a failure
+      const char* ci = getenv("CI");
+      if (ci && std::string(ci) == "true") {
+        printf("reftests: failed: %s, and CI=true needs it\n", u.message.c_str());
+        return 1;
+      }
       printf("reftests: skipped: %s\n", u.message.c_str());
       return 77;
     }
@@ -543,12 +735,27 @@ int main(int argc, char** argv) {
       return 2;
     }
 
+  std::map<std::string, peer_mask> peers;
+  if (fs::exists(opt.peer_masks) && (!read_file(opt.peer_masks, &text) || !parse_peer_masks(text, &peers, &error))) {
+    fprintf(stderr, "reftest_run: %s: %s\n", opt.peer_masks.c_str(), error.empty() ? "cannot read" : error.c_str());
+    return 2;
+  }
+  judge_context ctx;
+  ctx.root = opt.suite;
+  ctx.pictures = opt.pictures;
+  ctx.peers = &peers;
+  for (const lift& l : lifts())
+    if (std::find(opt.lifted_rules.begin(), opt.lifted_rules.end(), l.rule) != opt.lifted_rules.end())
+      ctx.run_lifts.push_back(&l);
+  if (!ctx.run_lifts.empty()) e = with_lifted(e, ctx.run_lifts);
+  ctx.expected = &e;
+
   const std::string fonts = opt.suite + "/ahem/fonts.conf";
   if (fs::exists(fonts)) setenv("FONTCONFIG_FILE", fonts.c_str(), 1);
   signal(SIGPIPE, SIG_IGN);
 
   const double started = now_seconds();
-  const std::vector<outcome> results = run_all(opt, tests);
+  const std::vector<outcome> results = run_all(opt, ctx, tests);
   const double took = now_seconds() - started;
 
   print_folders(results, e);
@@ -564,6 +771,7 @@ int main(int argc, char** argv) {
     printf("%s %s  %s\n", mark.c_str(), p.c_str(), o.note.c_str());
   }
   for (const std::string& p : c.stale) printf("NOT RUN %s  (listed, but not in the list of tests)\n", p.c_str());
+  print_unproven(c.unproven, e, by_path);
   int passed = 0;
   for (const outcome& o : results) passed += o.result == verdict::pass;
   if (!opt.write_expectations.empty()) {
@@ -574,8 +782,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  printf("reftests: %d of %zu pass (%.1f%%) in %.0f s; %zu now pass, %zu now fail, %zu broke, %zu listed but not run\n",
-         passed, results.size(), results.empty() ? 100.0 : 100.0 * passed / double(results.size()), took,
-         c.newly_passing.size(), c.newly_failing.size(), c.broken.size(), c.stale.size());
+  printf(
+      "reftests: %d of %zu pass (%.1f%%) in %.0f s; %zu now pass, %zu now fail, %zu broke, %zu listed but not run, "
+      "%zu listed under a rule they do not bear out\n",
+      passed, results.size(), results.empty() ? 100.0 : 100.0 * passed / double(results.size()), took,
+      c.newly_passing.size(), c.newly_failing.size(), c.broken.size(), c.stale.size(), c.unproven.size());
   return c.clean() ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "tools/reftest/rt_suite.h"
 
+#include "tools/reftest/rt_text.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -7,28 +9,11 @@ namespace reftest {
 
 namespace {
 
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = s.find(sep, start);
-    out.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return out;
-    start = end + 1;
-  }
-}
-
 std::vector<std::string> words(const std::string& s) {
   std::vector<std::string> out;
   std::istringstream in(s);
   for (std::string w; in >> w;) out.push_back(w);
   return out;
-}
-
-std::string trimmed(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return std::string();
-  return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -92,6 +77,14 @@ const reason_group* expectations::group(const std::string& name) const {
   return nullptr;
 }
 
+std::string expectations::groups_text(const std::string& test) const {
+  const auto it = failing.find(test);
+  std::string out;
+  if (it != failing.end())
+    for (const std::string& g : it->second) out += (out.empty() ? "" : " ") + g;
+  return out;
+}
+
 bool parse_expectations(const std::string& text, expectations* out, std::string* error) {
   const std::vector<std::string> lines = lines_of(text);
   bool in_header = true;
@@ -121,15 +114,21 @@ bool parse_expectations(const std::string& text, expectations* out, std::string*
       out->groups.push_back(g);
       continue;
     }
-    if (w.size() != 2) {
-      *error = std::to_string(number) + ": a failing test is listed as \"PATH GROUP\"";
+    if (w.size() < 2) {
+      *error = std::to_string(number) + ": a failing test is listed as \"PATH GROUP...\"";
       return false;
     }
-    if (!out->failing.emplace(w[0], w[1]).second) {
+    const std::vector<std::string> names(w.begin() + 1, w.end());
+    for (size_t i = 0; i < names.size(); ++i)
+      if (std::find(names.begin(), names.begin() + long(i), names[i]) != names.begin() + long(i)) {
+        *error = std::to_string(number) + ": " + w[0] + " names " + names[i] + " twice";
+        return false;
+      }
+    if (!out->failing.emplace(w[0], names).second) {
       *error = std::to_string(number) + ": " + w[0] + " is listed twice";
       return false;
     }
-    uses.emplace_back(w[1], number);
+    for (const std::string& g : names) uses.emplace_back(g, number);
   }
   for (const auto& u : uses)
     if (!out->group(u.first)) {
@@ -159,6 +158,18 @@ std::set<std::string> dialect_rules(const std::string& doc_text) {
   return out;
 }
 
+const char* proof_name(proof p) {
+  switch (p) {
+    case proof::none: return "none";
+    case proof::holds: return "holds";
+    case proof::fails: return "fails";
+    case proof::fault_gone: return "fault-gone";
+    case proof::peer_differs: return "peer-differs";
+    case proof::no_peer: return "no-peer";
+  }
+  return "?";
+}
+
 const char* verdict_name(verdict v) {
   switch (v) {
     case verdict::pass: return "pass";
@@ -183,6 +194,8 @@ comparison compare(const expectations& e, const std::vector<outcome>& results, b
       c.broken.push_back(o.path);
     } else if (!listed) {
       c.newly_failing.push_back(o.path);
+    } else if (o.proved != proof::none && o.proved != proof::holds) {
+      c.unproven.push_back(o.path);
     }
   }
   if (whole)
@@ -199,8 +212,8 @@ std::string rewrite_expectations(const expectations& e, const std::vector<outcom
   std::vector<std::pair<std::string, std::string>> failing;
   for (const outcome& o : results)
     if (o.result != verdict::pass) {
-      const auto it = e.failing.find(o.path);
-      failing.emplace_back(o.path, it != e.failing.end() ? it->second : std::string("unexplained"));
+      const std::string groups = e.groups_text(o.path);
+      failing.emplace_back(o.path, groups.empty() ? std::string("unexplained") : groups);
     }
   std::sort(failing.begin(), failing.end());
   if (!failing.empty()) out << "\n";

@@ -9,8 +9,14 @@
 // - The expectations file: '#' lines (kept as the header on a rewrite),
 //   group lines ("fault NAME  what is being mended" or "dialect NAME  the
 //   rule of the engine's dialect"), and one line per failing test, "PATH
-//   GROUP". A test is listed once, under a declared group; a dialect group
+//   GROUP..." under every group whose cause it needs to fail. A test is
+//   listed once, each group once, under declared groups; a dialect group
 //   must be named in the dialect table of the style docs (dialect_rules).
+// - A test listed under dialect rules is proved as well (proof): painted
+//   again with those rules lifted (rt_lift.h) it passes, or, for a rule no
+//   lift undoes, it fails where the peer's picture under the rule does
+//   (rt_peer.h); a test listed under a fault too still fails with its rules
+//   lifted. A test whose proof does not hold is listed under a wrong rule.
 // - A test passes when it matches one of its match references (or has
 //   none) and differs from every mismatch reference; a crash, a time-out,
 //   an engine check that failed (tl_assert.h) while a page of the test was
@@ -42,13 +48,16 @@ struct reason_group {
 struct expectations {
   std::vector<std::string> header;  // the leading comment lines
   std::vector<reason_group> groups;
-  std::map<std::string, std::string> failing;  // test -> group
+  std::map<std::string, std::vector<std::string>> failing;  // test -> its groups
 
   const reason_group* group(const std::string& name) const;
+  // "a b" for a test listed under a and b, "" for one not listed.
+  std::string groups_text(const std::string& test) const;
 };
 
 // False with *error ("LINE: what") on a malformed line, an undeclared or
-// doubly declared group, or a test listed twice.
+// doubly declared group, a test listed twice or a group named twice on a
+// test's line.
 bool parse_expectations(const std::string& text, expectations* out, std::string* error);
 
 // The rule names of the dialect table in the style docs: the first cells,
@@ -59,11 +68,25 @@ enum class verdict { pass, fail, crash, timeout, asserted, unreadable };
 // "pass", "fail", "crash", "timeout", "asserted", "unreadable"
 const char* verdict_name(verdict v);
 
+// What the proof of a listed test found.
+enum class proof {
+  none,          // nothing to prove: not listed, passed, broke, or listed under faults only
+  holds,         // it passes with its rules lifted (or fails where the peer's picture does)
+  fails,         // listed under dialect rules only, it still fails with them lifted
+  fault_gone,    // listed under a fault too, it passes with its rules lifted
+  peer_differs,  // its failing pixels lie away from the peer's under the rule (or the peer passes)
+  no_peer,       // no peer picture under the rule is stored for it
+};
+// "none", "holds", "fails", "fault-gone", "peer-differs", "no-peer"
+const char* proof_name(proof p);
+
 struct outcome {
   std::string path;
   verdict result = verdict::fail;
   long differing = -1;  // pixels off from the closest match reference (-1: none painted)
   std::string note;     // what could not be read, or what stopped the page
+  proof proved = proof::none;
+  std::string proof_note;  // what the proof measured
 };
 
 // What a run says against the expectations; `whole` when the run covered
@@ -73,13 +96,16 @@ struct comparison {
   std::vector<std::string> newly_failing;  // failed, but not listed
   std::vector<std::string> broken;         // crashed, timed out, asserted or unreadable
   std::vector<std::string> stale;          // listed, but in no run
-  bool clean() const { return newly_passing.empty() && newly_failing.empty() && broken.empty() && stale.empty(); }
+  std::vector<std::string> unproven;       // listed under a rule that its proof does not bear out
+  bool clean() const {
+    return newly_passing.empty() && newly_failing.empty() && broken.empty() && stale.empty() && unproven.empty();
+  }
 };
 
 comparison compare(const expectations& e, const std::vector<outcome>& results, bool whole);
 
 // The expectations file for the run: the header and groups kept, every
-// failing test listed under its old group, a new one under "unexplained"
+// failing test listed under its old groups, a new one under "unexplained"
 // (which no file may declare, so a person gives it its group).
 std::string rewrite_expectations(const expectations& e, const std::vector<outcome>& results);
 

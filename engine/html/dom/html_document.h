@@ -424,6 +424,10 @@ class document : public block_vertical {
   bool run_scripts = true;
   // Whether the script classes and aspects its styles name are bound.
   bool bind_script_classes = true;
+  // Whether its parser reads what an INCLUDE names (off for the fragment of
+  // a paste, which loads no document); an include not read stays an
+  // element.
+  bool reads_includes = true;
   tool::int_v scripts_done;
   tool::handle<tool::resource> script_host;
   tool::handle<html::request> request;

@@ -96,7 +96,9 @@ class file_item : public item {
 };
 
 // An image, with the PNG bytes it was read from or is offered as, when
-// known.
+// known. The image is null where only the bytes were read: an editor's
+// paste reads a picture's bytes without decoding them, and a dropped one
+// too large to be pasted is not decoded (html_paste_bound.h).
 class image_item : public item {
  public:
   image_item(gool::image* i, const tool::array<uint8_t>& png_bytes) : item(FORMAT_IMAGE), image(i), png(png_bytes) {}

@@ -123,13 +123,13 @@ void place(UINT format, const void* bytes, size_t length) {
     if (!SetClipboardData(format, h)) GlobalFree(h);
 }
 
-enum registered_name { NAME_HTML, NAME_URL, NAME_GROUP_DESCRIPTOR, NAME_CONTENTS, NAME_JSON };
+enum registered_name { NAME_HTML, NAME_URL, NAME_GROUP_DESCRIPTOR, NAME_CONTENTS, NAME_JSON, NAME_PNG };
 
 // The id of a registered name, asked once for the process.
 uint16_t registered(registered_name n) {
-  static const char16_t* const names[] = {u"HTML Format", u"UniformResourceLocatorW", u"FileGroupDescriptorW",
-                                          u"FileContents", u"application/json"};
-  static unsigned ids[5] = {};
+  static const char16_t* const names[] = {u"HTML Format",  u"UniformResourceLocatorW", u"FileGroupDescriptorW",
+                                          u"FileContents", u"application/json",        u"PNG"};
+  static unsigned ids[6] = {};
   if (!ids[n]) ids[n] = RegisterClipboardFormatW(names[n]);
   return uint16_t(ids[n]);
 }
@@ -141,6 +141,7 @@ uint16_t url_format_id() { return registered(NAME_URL); }
 uint16_t file_group_descriptor_format_id() { return registered(NAME_GROUP_DESCRIPTOR); }
 uint16_t file_contents_format_id() { return registered(NAME_CONTENTS); }
 uint16_t json_format_id() { return registered(NAME_JSON); }
+uint16_t png_format_id() { return registered(NAME_PNG); }
 
 void enum_formats(const std::function<bool(item_format)>& f) {
   html_format_id();
@@ -152,7 +153,7 @@ void enum_formats(const std::function<bool(item_format)>& f) {
     bool every_time = false;
     if (format == CF_TEXT || format == CF_UNICODETEXT)
       kind = FORMAT_TEXT;
-    else if (format == CF_BITMAP || format == CF_DIB)
+    else if (format == CF_BITMAP || format == CF_DIB || format == png_format_id())
       kind = FORMAT_IMAGE;
     else if (format == CF_HDROP)
       kind = FORMAT_FILES;
@@ -365,6 +366,31 @@ bool get_image(tool::handle<gool::image>& out) {
     if (out) return true;
   }
   return false;
+}
+
+bool get_png(tool::array<uint8_t>& out) {
+  install();
+  if (IsClipboardFormatAvailable(png_format_id())) {
+    if (!open()) return false;
+    bool read = false;
+    {
+      locked_block b(png_format_id());
+      if (b.bytes && b.size && b.size <= UINT32_MAX) {
+        out.clear();
+        out.push(b.bytes, uint32_t(b.size));
+        read = true;
+      }
+    }
+    CloseClipboard();
+    if (read) return true;
+  }
+  tool::handle<gool::image> img;
+  if (!get_image(img)) return false;
+  tool::array<uint8_t> png;
+  gool::png_writer w(png);
+  if (!w.write(img, 0)) return false;
+  out = png;
+  return true;
 }
 
 void set_image(gool::image* img) {

@@ -45,10 +45,11 @@ uint16_t url_format_id();                    // "UniformResourceLocatorW"
 uint16_t file_group_descriptor_format_id();  // "FileGroupDescriptorW"
 uint16_t file_contents_format_id();          // "FileContents"
 uint16_t json_format_id();                   // "application/json"
+uint16_t png_format_id();                    // "PNG"
 
 // Calls f with the kind of each format on the clipboard, in the clipboard's
-// order: CF_TEXT and CF_UNICODETEXT as FORMAT_TEXT, CF_BITMAP and CF_DIB as
-// FORMAT_IMAGE, CF_HDROP as FORMAT_FILES (each of these again only while f
+// order: CF_TEXT and CF_UNICODETEXT as FORMAT_TEXT, CF_BITMAP, CF_DIB and
+// "PNG" as FORMAT_IMAGE, CF_HDROP as FORMAT_FILES (each of these again only while f
 // has not answered true for the kind), "HTML Format" as FORMAT_HTML and
 // "UniformResourceLocatorW" as FORMAT_LINK (every time). Other formats are
 // skipped. Nothing is called when the clipboard is empty or does not open.
@@ -91,6 +92,10 @@ bool get_text_as_html(tool::array<uint8_t>& out);
 
 // Images (CF_DIB).
 bool get_image(tool::handle<gool::image>& out);
+// A picture as PNG bytes: those another program offers ("PNG"), as they
+// are and without decoding them, else the CF_DIB picture written as PNG;
+// false without a picture.
+bool get_png(tool::array<uint8_t>& out);
 // Open: places the image as CF_DIB; nothing when it has no pixels to give.
 void set_image(gool::image* img);
 // Opens, set_image, closes.

@@ -299,10 +299,19 @@ int block::layout_width(view* v, int width) {
       // block starts it at its right edge: the margin box's left edge
       // stands there, and placing the box (place_positioned) takes its
       // width to the left of it.
-      int margin = 0, weight = 0;
-      if (prev) collect_bottom_margin(v, prev, margin, weight);
+      // Margins that adjoin through empty boxes before it count once: a run
+      // that passes out through the top leaves the pen where it is, an open
+      // run puts it where the run's set of margins ends.
+      int64_t at = y;
+      if (run.open && !leading) {
+        at = run.base_y + run.value();
+      } else if (!leading) {
+        int margin = 0, weight = 0;
+        if (prev) collect_bottom_margin(v, prev, margin, weight);
+        at = y + margin;
+      }
       const int start_x = style_code(used_style_of(v, this).direction) == 1 ? x0 + cw : 0;
-      c->set_pos(gool::geom::point_t<int>(start_x + cl.outer_left(), fine::whole(y + margin) + cl.outer_top()));
+      c->set_pos(gool::geom::point_t<int>(start_x + cl.outer_left(), fine::whole(at) + cl.outer_top()));
       continue;
     }
     if (kw::visibility(cv.visibility) == kw::visibility::collapse) {

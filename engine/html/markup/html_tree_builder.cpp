@@ -547,7 +547,7 @@ bool tree_builder::meta_stays(const attribute_bag& attrs) {
 void tree_builder::include(const attribute_bag& attrs, bool empty) {
   const tool::string base = narrow(stream->url);
   const tool::string url = resolve_url(narrow(attrs.get(ATTR_SRC)).chars(), base.chars());
-  if (url.length() && view) {
+  if (url.length() && view && doc->reads_includes) {
     // Neither the document nor the text that includes (an included file
     // includes in its turn) reads a local file or the application's archive
     // unless the engine trusts it.

@@ -282,15 +282,23 @@ bool pump::open_archive_document(request* rq) {
 
 namespace {
 
-// Reads a whole regular file; 0, or the errno of the failure.
+// Reads a whole regular file; 0, or the errno of the failure. The open
+// does not wait: a FIFO would hold the thread until a writer came, and a
+// device or a FIFO has no end to read up to, so whatever is not a regular
+// file is refused once opened (EISDIR for a folder, EINVAL otherwise). A
+// regular file reads the same without waiting or with it.
 int read_file(const tool::string& path, tool::array<unsigned char>& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  if (fstat(fd, &st) != 0) {
+    const int e = errno;
     ::close(fd);
     return e ? e : EINVAL;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   }
   out.clear();
   unsigned char buf[65536];

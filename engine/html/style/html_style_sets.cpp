@@ -67,9 +67,13 @@ int style_bag::apply_rules(element* e, node* scope, applied_style_list& list, bo
 
 namespace {
 // The set an element's computed record names: its own set, or its base set
-// when the bag has no set of the first name.
-tool::string set_name_of(const style_bag* bag, const element* e) {
-  const style* s = e ? e->c_style.ptr() : nullptr;
+// when the bag has no set of the first name. The record is resolved first:
+// a block inside an inline element takes its style from the block it is
+// laid out in, before anything asks for the inline's, and an ancestor not
+// yet resolved would end the run of its set there, so that the block
+// matched the set's ":root" rules as if it were the set's owner.
+tool::string set_name_of(const style_bag* bag, element* e, view* v) {
+  const style* s = e ? e->used_style(v) : nullptr;
   if (!s) return tool::string();
   if (s->style_set.length() && (!bag || bag->find_set(s->style_set) || !s->style_set_base.length()))
     return s->style_set;
@@ -92,7 +96,7 @@ bool style_bag::apply_named_sets(element* e, view* v, applied_style_list& list, 
     // The set's root: the topmost of the unbroken run of ancestors that
     // name the same set.
     element* root = start;
-    for (element* a = root->parent_element(); a && name.length() && set_name_of(this, a) == name;
+    for (element* a = root->parent_element(); a && name.length() && set_name_of(this, a, v) == name;
          a = a->parent_element())
       root = a;
     if (name.length()) {
@@ -105,7 +109,7 @@ bool style_bag::apply_named_sets(element* e, view* v, applied_style_list& list, 
     if (!next) break;
     if (isolates(root)) outer = true;
     start = next;
-    name = set_name_of(this, start);
+    name = set_name_of(this, start, v);
   }
   return applied;
 }

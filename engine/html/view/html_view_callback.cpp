@@ -138,6 +138,12 @@ void view_callback::on_value_and_text(uint32_t value, const tool::string& text) 
   call(&r);
 }
 
+void view_callback::on_child_close_request() {
+  if (!proc) return;
+  dv_notification r{DV_CHILD_CLOSE_REQUEST, window_handle()};
+  call(&r);
+}
+
 int view_callback::on_graphics_failure() {
   if (!proc) return 0;
   dv_notification r{DV_GRAPHICS_CRITICAL_FAILURE, window_handle()};

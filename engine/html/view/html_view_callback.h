@@ -62,6 +62,9 @@ class view_callback : public tool::resource {
   virtual void on_value_and_text(uint32_t value, const tool::string& text);
   // Code 7: the host's answer.
   virtual int on_graphics_failure();
+  // Code 11: a child window's document asked to close it; the answer is
+  // dropped.
+  virtual void on_child_close_request();
 
   // Whether the request is being offered to the host right now (the
   // engine's API finds it while the host answers code 1).

@@ -91,6 +91,9 @@ JSValue window_close(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
   xview* w = window_from_js_or_null(ctx, this_val);
   if (!w) return JS_FALSE;
   const int kind = w->view_kind();
+  // A child window inside a host's window is its host's to close: the
+  // window stays, and the host hears the request.
+  if (kind == 0 && w->is_child_type() && w->doc()) return w->request_close() ? JS_TRUE : JS_FALSE;
   if (kind != 1 && kind != 2) return JS_FALSE;
   w->close_value = argc > 0 ? from_js<tool::value>(ctx, argv[0]) : tool::value();
   if (!w->doc()) {

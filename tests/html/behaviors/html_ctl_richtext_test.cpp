@@ -500,15 +500,27 @@ TEST(ContentStyle, WhichSheetsAreReadAtOnce) {
     EXPECT_EQ(html::behavior::content_style_read_at_once(tool::make_slice(r.url)), r.at_once) << r.url;
 }
 
-// Pasted images: "pasteimage" first, else an IMG with a data: source; a
-// drop behind the selection lands the same number of caret steps on.
+// Pasted images: "pasteimage" first, else an IMG with a data: source (bytes
+// that are no PNG bring nothing); a drop behind the selection lands the
+// same number of caret steps on.
 TEST_F(RichText, ImagesAndDropsBehindTheSelection) {
   load("<p>ab\xC2\x86</p>");
   tool::array<uint8_t> png;
-  for (int b : {0x89, 0x50, 0x4E, 0x47}) png.push(uint8_t(b));
+  for (int b :
+       {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+        0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00,
+        0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff,
+        0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82})
+    png.push(uint8_t(b));
+  tool::array<uint8_t> no_png;
+  for (int b : {0x89, 0x50, 0x4E, 0x47}) no_png.push(uint8_t(b));
+  EXPECT_FALSE(rt->insert_image(*v, html::clipboard::image_item(nullptr, no_png), bookmark()));
+  EXPECT_EQ(rt->undo_count(), 0);
   html::clipboard::image_item img(nullptr, png);
   ASSERT_TRUE(rt->insert_image(*v, img, bookmark()));
-  EXPECT_EQ(body(), "<p>ab<img src=\"data:image/png;base64,iVBORw==\"/></p>");
+  EXPECT_EQ(body(),
+            "<p>ab<img src=\"data:image/png;base64,"
+            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==\"/></p>");
   EXPECT_EQ(rt->undo_count(), 1);
 
   load(

@@ -116,6 +116,64 @@ TEST_F(PasteHtml, APasteCarriesNoCode) {
     }
 }
 
+// A paste reads no local file, in a trusted editor's document as in an
+// untrusted one: an attribute that names what an element loads stays only
+// when each of its URLs, read against the editor document's URL (here a
+// local file), is a network or "data:" URL, and so does a style
+// declaration whose value names one; links keep their targets (the editor
+// follows none); includes are not read at all.
+TEST_F(PasteHtml, APasteReadsNoLocalFile) {
+  struct row {
+    const char* what;
+    const char* pasted;
+    const char* after;
+  } rows[] = {
+      {"pictures of local files, paths and the application's own",
+       "<img src=\"file:///etc/passwd\"><img src=\"../outside/secret.png\"><img src=\"/etc/hosts\">"
+       "<img src=\"home://x.png\"><img src=\"THIS://app/x.png\"><img src=\"res:x.png\"><img src=\" file:///x\">"
+       "<img src=\"fi&#9;le:///x\"><img src=\"fi&#1;le:///x\">",
+       "<p id=\"a\">ab<img/><img/><img/><img/><img/><img/><img/><img/><img/>cd</p>"},
+      {"pictures over the network and in data: stay, line breaks of base64 and all",
+       "<img src=\"http://127.0.0.1:9/p.png\"><img src=\"HTTPS://127.0.0.1:9/p.png\">"
+       "<img src=\"data:image/png;base64,AA&#10;AA\">",
+       "<p id=\"a\">ab<img src=\"http://127.0.0.1:9/p.png\"/><img src=\"HTTPS://127.0.0.1:9/p.png\"/>"
+       "<img src=\"data:image/png;base64,AA\nAA\"/>cd</p>"},
+      {"candidate lists, posters and the sources of a picture element",
+       "<img srcset=\"http://127.0.0.1:9/a.png 1x, file:///b.png 2x\"><img srcset=\"http://127.0.0.1:9/a.png 1x\">"
+       "<video poster=\"/etc/x.png\" src=\"v.mp4\"></video><picture><source srcset=\"x.png\"></picture>",
+       "<p id=\"a\">ab<img/><img srcset=\"http://127.0.0.1:9/a.png "
+       "1x\"/></p><video></video><picture><source/></picture>"
+       "<p>cd</p>"},
+      {"a source on any element, SVG references and backgrounds",
+       "<i src=\"file:///etc/passwd\">k</i><svg><image href=\"/etc/x.png\"></image><use href=\"#g\"></use></svg>"
+       "<b background=\"x.png\">b</b>",
+       "<p id=\"a\">ab<i>k</i><svg><image></image><use href=\"#g\"></use></svg><b>b</b>cd</p>"},
+      {"links keep their targets", "<a href=\"file:///etc/passwd\">l</a>",
+       "<p id=\"a\">ab<a href=\"file:///etc/passwd\">l</a>cd</p>"},
+      {"style declarations that name a local resource",
+       "<i style=\"background-image: url(file:///etc/x.png); color: red\">k</i>"
+       "<i style=\"list-style-image: url('../x.png')\">l</i><i style=\"b\\61ckground-image: url(/x.png)\">m</i>"
+       "<i style=\"background-image: url(http://127.0.0.1:9/ok.png)\">n</i>",
+       "<p id=\"a\">ab<i style=\"color: rgb(255,0,0);\">k</i><i>l</i><i>m</i>"
+       "<i style=\"background-image: url(http://127.0.0.1:9/ok.png)\">n</i>cd</p>"},
+      {"an include is not read", "<include src=\"http://127.0.0.1:9/i.htm\">fallback</include><i>k</i>",
+       "<p id=\"a\">ab<i>k</i>cd</p>"},
+  };
+  for (const trust host : {trust::trusted, trust::untrusted})
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(r.what) + (host == trust::trusted ? ", trusted" : ", untrusted"));
+      load("<div id=r><p id=a>abcd</p></div>");
+      doc->trust_level = host;
+      v->loads.clear();
+      ctx.set_selection(v, bookmark(text_in("a"), 2, false), bookmark());
+      ASSERT_TRUE(paste(r.pasted));
+      EXPECT_EQ(content(), r.after);
+      lay_out();
+      for (const std::string& url : v->loads) EXPECT_EQ(url.find("127.0.0.1:9/i.htm"), std::string::npos) << url;
+      for (const std::string& url : v->loads) EXPECT_EQ(url.rfind("file:", 0), std::string::npos) << url;
+    }
+}
+
 TEST_F(PasteHtml, BlocksTakeThePlaceOfAnEmptyParagraph) {
   load("<div id=r><p>x</p><p id=a>y</p></div>");
   ops::text_remove_chars(v, text_in("a"), 0, 1);

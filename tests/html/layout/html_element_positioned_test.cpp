@@ -189,6 +189,49 @@ TEST(PositionedRelayout, TheStaticPlaceFollowsAChangedMarginBefore) {
   v->set_doc(nullptr);
 }
 
+// Margins that adjoin through empty boxes before an out-of-flow box count
+// once for its static place, as for the next block: the box stands where the
+// block after it does, also once a margin of the empty boxes changes after
+// the first layout. The empty boxes' margins (2, -4, 14, -4, 2) make one
+// gap of 14 - 4 = 10; after the change (2, -4, 30, -4, 2) one of 26.
+TEST(PositionedRelayout, MarginsThroughEmptyBoxesCountOnceForTheStaticPlace) {
+  struct row {
+    const char* before;  // what stands before the empty boxes in the container
+    int want, want_changed;
+    const char* why;
+  } rows[] = {
+      {"", 10, 26, "the gap passes out through the container's top with the block after"},
+      {"<div style='height:20px; margin-bottom:6px'></div>", 30, 46, "a block before them: its margin joins the set"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    tool::handle<queue_view> v = new queue_view;
+    tool::handle<html::document> doc = dravin_test::parse(
+        (std::string("<html><head><style>.c3{margin:0 0 14px} .c3.far{margin-bottom:30px}</style></head>"
+                     "<body style='margin:0'><div id=cb style='position:relative'>") +
+         r.before +
+         "<div style='margin:2px'><div style='margin:-4px 20px'><div id=empty class=c3></div></div></div>"
+         "<div id=box style='position:absolute; width:50px; height:10px'></div>"
+         "<div id=after style='height:20px'></div></div></body></html>")
+            .c_str(),
+        v);
+    v->set_doc(doc);
+    v->paint(nullptr, true);
+    auto top = [&](const char* id) {
+      return doc->find_by_id(tool::ustring(tool::string(id)))->box_pos_in(v, html::SPACE_VIEW).p1.y;
+    };
+    EXPECT_EQ(top("after"), r.want);
+    EXPECT_EQ(top("box"), r.want);
+    html::set_attr(doc->find_by_id(tool::ustring(u"empty")), html::symbol_v(html::ATTR_CLASS), tool::ustring(u"c3 far"),
+                   v);
+    v->paint(nullptr, true);
+    EXPECT_EQ(top("after"), r.want_changed);
+    EXPECT_EQ(top("box"), r.want_changed);
+    v->q.clear();
+    v->set_doc(nullptr);
+  }
+}
+
 // An out-of-flow box that stands among a line's content has its static
 // place at its margin edge: its border box stands its left (and top) margin
 // inside that place, and its content its margin, border and padding inside

@@ -1,12 +1,18 @@
 // The view's loading slot: built-in resources, data URLs, local files and
 // zip documents, "home:" files, the refusals of documents from the network,
 // unknown schemes, and remote URLs with no client to take them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_pump.h"
@@ -143,6 +149,51 @@ TEST_F(Pump, FilesAndZipDocuments) {
   loaded item = load(view, base + "/app.zip/main.htm");
   EXPECT_TRUE(item.rq->succeeded);
   EXPECT_EQ(text_of(item.rq->data), "main");
+}
+
+// What is not a regular file is refused without waiting: a FIFO no
+// program writes to held the window's thread in its open until one came.
+// A guard opens the FIFO's other end after 20 s, so that a load that
+// waits ends, and fails the test, instead of hanging it.
+TEST_F(Pump, NoWaitForWhatIsNoRegularFile) {
+  temp_dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string fifo = dir.path + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct row {
+    std::string url;
+    int status;
+  } rows[] = {
+      {"file://" + fifo, EINVAL},
+      {fifo, EINVAL},
+      {"file://" + dir.path, EISDIR},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.url);
+    std::mutex m;
+    std::condition_variable cv;
+    bool returned = false, guard_opened = false;
+    std::thread guard([&] {
+      std::unique_lock<std::mutex> lock(m);
+      if (cv.wait_for(lock, std::chrono::seconds(20), [&] { return returned; })) return;
+      guard_opened = true;
+      lock.unlock();
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+    });
+    loaded l = load(view, r.url);
+    {
+      std::lock_guard<std::mutex> lock(m);
+      returned = true;
+    }
+    cv.notify_all();
+    guard.join();
+    EXPECT_FALSE(guard_opened) << "the load waited for a writer";
+    EXPECT_TRUE(l.finished);
+    EXPECT_TRUE(l.delivered);
+    EXPECT_FALSE(l.rq->succeeded);
+    EXPECT_EQ(l.rq->status, r.status);
+  }
 }
 
 // "home:" files stay inside the executable's folder, and documents the

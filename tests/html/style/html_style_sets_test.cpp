@@ -11,6 +11,7 @@
 #include "engine/html/style/html_style_pool.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/queue_view.h"
 #include "tests/support/test_view.h"
 
 namespace {
@@ -189,3 +190,27 @@ TEST(StylePool, RebuildKeepsWhatIsStillHeld) {
 }
 
 }  // namespace
+
+// A set's ":root" rules style the element the set is given to, not a block
+// of its content that stands inside an inline element (an element of a
+// name the engine does not know is inline). Such a block is laid out in the
+// set's element and inherits from there; a restyle after the first layout
+// resolves it before the inline around it, which has no box of its own, and
+// the set still encloses it.
+TEST(StyleSetRoots, ABlockInsideAnInlineIsNoRootOfTheSet) {
+  dravin_test::laid_out_page page(
+      "<html><head><style>@set s { :root { behavior: set-root; } } div.s { style-set: s; }</style></head>"
+      "<body><div class=s id=owner><foo><p id=in1>x</p></foo><b><i><foo><p id=in3>y</p></foo></i></b></div>"
+      "</body></html>",
+      html::sizei(800, 600));
+  html::element* owner = page.find("#owner");
+  ASSERT_TRUE(owner);
+  page.v->restyle_now(owner);
+  page.v->paint(nullptr, true);
+  EXPECT_EQ(std::string(owner->get_style(page.v)->behavior.c_str()), "set-root");
+  for (const char* id : {"#in1", "#in3"}) {
+    html::element* p = page.find(id);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(std::string(p->get_style(page.v)->behavior.c_str()), "") << id;
+  }
+}

@@ -98,6 +98,26 @@ void insert_split(view* v, editing_ctx& ctx, action& act, bookmark& pos, element
   pos = nodes.back()->this_position(true);
 }
 
+// The caret behind what came in: the position itself when the caret may
+// stand there, else the end of the last text that came in, else the side
+// of the last element that came in that the caret steps over as a whole.
+// Behind a pasted paragraph, form or picture at the top of the editor there
+// is no caret place of its own, and a caret left there was lost, so that
+// typing and the next paste did nothing. What came in is not laid out yet:
+// the end of a text takes the caret whatever its layout.
+void to_caret_position(view* v, editing_ctx& ctx, bookmark& position, node* last) {
+  if (!position.valid() || ctx.is_caret_position(v, position) || !last) return;
+  std::vector<node*> all;
+  walk(last, all);
+  for (auto n = all.rbegin(); n != all.rend(); ++n) {
+    const bookmark end = ops::end_of(*n);
+    if ((*n)->is_text() || ((*n)->is_element() && ctx.is_caret_position(v, end))) {
+      position = end;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 bool find_fragment_range(view* v, document* d, bookmark& start, bookmark& end) {
@@ -161,7 +181,7 @@ bool move_caret_steps(view* v, editing_ctx& ctx, bookmark& position, int n) {
 }
 
 bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned char> markup, bookmark& position,
-                 const clipboard::html_item* item) {
+                 const clipboard::html_item* item, bookmark* caret_out) {
   history.cancel_composition(v);
   editing_ctx& ctx = history.context();
   if (!v) return false;
@@ -171,15 +191,22 @@ bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned
   fragment->run_scripts = false;
   fragment->bind_script_classes = false;
   fragment->trust_level = trust::untrusted;
+  fragment->reads_includes = false;
   v->set_element_html(fragment, tool::from_utf8(markup).chars(), replace_content, url);
-  make_paste_inert(fragment);
+  // References resolve against the document the markup goes into.
+  const element* into = ctx.root() ? ctx.root() : history.owner();
+  const document* into_doc = into ? into->get_document() : nullptr;
+  make_paste_inert(fragment, into_doc ? into_doc->get_base_url().src : tool::string());
   element* target = position.valid() ? position.node->nearest_element() : history.owner();
   if (item && target) {
     event_behavior evt(target, target, EVENT_PASTE_HTML, 0);
     evt.data = tool::value::make_map();
     if (item->url.length())
       evt.data.set_item(tool::value(tool::ustring(u"url")), tool::value(tool::ustring(item->url)));
-    if (v->send_event(evt)) return true;
+    if (v->send_event(evt)) {
+      if (caret_out) *caret_out = position;
+      return true;
+    }
   }
   bookmark fs, fe;
   if (!find_fragment_range(v, fragment, fs, fe)) return false;
@@ -217,6 +244,7 @@ bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned
     }
     v->update(false);
     ctx.set_selection(v, position, bookmark());
+    if (caret_out) *caret_out = position;
     return true;
   }
   // What to insert.
@@ -288,7 +316,10 @@ bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned
     }
   }
   v->update(false);
-  ctx.set_selection(v, position, bookmark());
+  bookmark caret_at = position;
+  to_caret_position(v, ctx, caret_at, nodes.back());
+  ctx.set_selection(v, caret_at, bookmark());
+  if (caret_out) *caret_out = caret_at;
   return true;
 }
 

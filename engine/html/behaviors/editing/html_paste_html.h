@@ -8,11 +8,12 @@
 // splitting the paragraph or list at the insertion point as needed.
 //
 // Pasted markup is untrusted: its fragment document runs no scripts, binds
-// no script classes and is made inert before anything moves
-// (html_paste_inert.h: no scripts, sheets, frames, objects, handlers or
-// style that attaches code), so a paste never brings code, documents or
-// sheets of its own into the editor's document. Nothing of the markup is
-// written anywhere.
+// no script classes, reads no includes and is made inert before anything
+// moves (html_paste_inert.h: no scripts, sheets, frames, objects, handlers,
+// style that attaches code, nor resources other than network and data:
+// URLs, read against the editor document's base), so a paste never brings
+// code, documents, sheets or local files of its own into the editor's
+// document. Nothing of the markup is written anywhere.
 //
 // With a clipboard item, "pastehtml" (143) goes to the target element
 // first, its data the item's "url"; a handler that takes it ends the
@@ -39,9 +40,11 @@ class undo_stack;
 
 // True when something was inserted or a handler took the paste; the
 // position (may be invalid: the selection decides) ends behind what was
-// inserted.
+// inserted. The selection collapses where the caret may stand there (else
+// at the end of the last text inserted, else at the side of the last
+// element inserted that the caret steps over whole), also told in `caret_out`.
 bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned char> markup, bookmark& position,
-                 const clipboard::html_item* item);
+                 const clipboard::html_item* item, bookmark* caret_out = nullptr);
 // The caret steps from `a` forward to `b` (negative when `b` comes first);
 // the count so far when a step fails.
 int caret_step_distance(view* v, editing_ctx& ctx, bookmark a, bookmark b);

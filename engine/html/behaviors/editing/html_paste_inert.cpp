@@ -4,10 +4,12 @@
 
 #include "engine/gool/gool_names.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_css_values.h"
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/resources/html_url.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html {
@@ -59,14 +61,15 @@ void unwrap(element* e) {
   e->detach(true, nullptr);
 }
 
-bool is_handler_attribute(const tool::string& name) {
-  return name.length() > 2 && (name[0] == 'o' || name[0] == 'O') && (name[1] == 'n' || name[1] == 'N');
-}
-
-constexpr int code_properties[] = {CSS_BEHAVIOR,  CSS_PROTOTYPE,      CSS_ASPECT,
-                                   CSS_STYLE_SET, CSS_STYLE_SET_BASE, CSS_CONTEXT_MENU};
-
 char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+bool same_name(tool::slice<char> name, const char* word) {
+  const size_t n = std::char_traits<char>::length(word);
+  if (name.length != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (lower(char16_t(uint8_t(name.start[i]))) != char16_t(word[i])) return false;
+  return true;
+}
 
 bool contains_nocase(tool::slice<char16_t> text, const char* word) {
   const size_t n = std::char_traits<char>::length(word);
@@ -78,14 +81,108 @@ bool contains_nocase(tool::slice<char16_t> text, const char* word) {
   return false;
 }
 
-// Whether the declarations may name a property that attaches code: an
-// escape may spell any name, so a backslash is parsed too.
-bool may_attach_code(tool::slice<char16_t> text) {
+// The attributes that name a resource an element loads: pictures and their
+// candidates, posters, an object's data, a background, a frame's or an
+// editor's content style, and a reference of an SVG element ("href" of a
+// link is a link's, not a load).
+bool names_resource(const element* e, const tool::string& name) {
+  static const char* const names[] = {"src",    "srcset", "poster",        "data",      "background",
+                                      "lowsrc", "dynsrc", "content-style", "xlink:href"};
+  for (const char* n : names)
+    if (same_name(name.chars(), n)) return true;
+  return e->tag.val() != tag::T_A && same_name(name.chars(), "href");
+}
+
+// Whether every URL of the attribute may stay: a candidate list ("srcset")
+// is URLs each followed by a descriptor, separated by commas. Tabs and line
+// breaks, which readers of URLs skip (a base64 text holds line feeds), are
+// skipped here too, so that they hide no scheme; any other control
+// character drops the attribute.
+bool resource_attribute_stays(const tool::string& name, const tool::ustring& value, const tool::string& base) {
+  const bool candidates = same_name(name.chars(), "srcset");
+  tool::array<char16_t> text;
+  for (char16_t c : value.chars()) {
+    if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f') {
+      if (candidates) text.push(u' ');
+      continue;
+    }
+    if (c < 0x20) return false;
+    text.push(c);
+  }
+  tool::slice<char16_t> rest(text.head(), uint32_t(text.size()));
+  if (!candidates) return pasted_resource_allowed(tool::to_utf8(rest).chars(), base.chars());
+  while (rest.length) {
+    tool::slice<char16_t> candidate = tool::trim(rest.chop(u','));
+    if (!candidate.length) continue;
+    const tool::slice<char16_t> url = candidate.chop(u' ');
+    if (!pasted_resource_allowed(tool::to_utf8(url).chars(), base.chars())) return false;
+  }
+  return true;
+}
+
+bool is_handler_attribute(const tool::string& name) {
+  return name.length() > 2 && (name[0] == 'o' || name[0] == 'O') && (name[1] == 'n' || name[1] == 'N');
+}
+
+constexpr int code_properties[] = {CSS_BEHAVIOR,  CSS_PROTOTYPE,      CSS_ASPECT,
+                                   CSS_STYLE_SET, CSS_STYLE_SET_BASE, CSS_CONTEXT_MENU};
+
+// Whether the declarations may name a property that attaches code or a
+// resource: an escape may spell any name, so a backslash is parsed too.
+bool may_need_parsing(tool::slice<char16_t> text) {
   for (char16_t c : text)
     if (c == u'\\') return true;
-  for (const char* name : {"behavior", "prototype", "aspect", "style-set", "context-menu"})
+  for (const char* name : {"behavior", "prototype", "aspect", "style-set", "context-menu", "url"})
     if (contains_nocase(text, name)) return true;
   return false;
+}
+
+// The text of a "url(...)" written as a string or a function's argument,
+// without its quotes; false when the text is none.
+bool url_call_text(tool::slice<char16_t> text, tool::ustring& inner) {
+  text = tool::trim(text);
+  if (text.length < 5 || !contains_nocase(text(0, 4), "url(") || text[text.length - 1] != u')') return false;
+  tool::slice<char16_t> in = tool::trim(text(4, int(text.length) - 1));
+  if (in.length >= 2 && (in[0] == u'"' || in[0] == u'\'') && in[in.length - 1] == in[0]) in = in(1, int(in.length) - 1);
+  inner = tool::ustring(in);
+  return true;
+}
+
+// Whether a declaration's value names a resource a paste may not load:
+// URL values (resolved against the base as they were read), "url()"
+// calls and strings (resolved here), anywhere inside lists and functions.
+bool names_refused_resource(const tool::value& v, const tool::string& base, int depth = 0) {
+  if (depth > 32) return true;
+  if (is_url_value(v)) return !pasted_resource_allowed(tool::to_utf8(v.get_string()).chars(), base.chars());
+  if (v.is_string()) {
+    tool::ustring inner;
+    return url_call_text(v.get_string().chars(), inner) &&
+           !pasted_resource_allowed(tool::to_utf8(inner).chars(), base.chars());
+  }
+  if (v.is_array()) {
+    for (const tool::value& item : v.get_array()->elements)
+      if (names_refused_resource(item, base, depth + 1)) return true;
+    return false;
+  }
+  if (v.is_function() || v.is_map()) {
+    const tool::function_value* f = v.is_function() ? v.get_function() : v.get_map();
+    if (!f) return false;
+    const bool url_call = f->name.length() == 3 && contains_nocase(f->name.chars(), "url");
+    for (int i = 0; i < f->params.size(); ++i) {
+      const tool::value& item = f->params.value(i);
+      if (url_call && item.is_string() &&
+          !pasted_resource_allowed(tool::to_utf8(item.get_string()).chars(), base.chars()))
+        return true;
+      if (names_refused_resource(item, base, depth + 1)) return true;
+    }
+  }
+  return false;
+}
+
+// A declaration that stays: it attaches no code and loads nothing a paste
+// may not load.
+bool declaration_stays(const prop_entry& p, const tool::string& base) {
+  return !pasted_style_attaches_code(p.id) && !names_refused_resource(p.value, base);
 }
 
 void append_declaration(tool::ustring& out, const prop_entry& e, bool important) {
@@ -93,22 +190,23 @@ void append_declaration(tool::ustring& out, const prop_entry& e, bool important)
         (important ? tool::make_slice(u" !important;") : tool::make_slice(u";"));
 }
 
-// The "style" attribute without the declarations that attach code; left
-// as it is when it has none.
-void make_style_inert(document* d, element* e) {
+// The "style" attribute without the declarations that attach code or name
+// a refused resource; left as it is when it has none. URLs are read
+// against the base, as the editor's document will read them.
+void make_style_inert(document* d, element* e, const tool::string& base) {
   const tool::ustring* text = e->attributes.value_of(symbol_v(ATTR_STYLE));
-  if (!text || !may_attach_code(text->chars())) return;
+  if (!text || !may_need_parsing(text->chars())) return;
   style_prop_list list;
-  parse_inline_style(d, &list, text->chars());
+  style_parser(tool::string(), text->chars(), d, base, 1).parse_declarations(&list);
   bool found = false;
   for (const tool::array<prop_entry>* entries : {&list.normal, &list.important})
-    for (const prop_entry& p : *entries) found = found || pasted_style_attaches_code(p.id);
+    for (const prop_entry& p : *entries) found = found || !declaration_stays(p, base);
   if (!found) return;
   tool::ustring kept;
   for (const prop_entry& p : list.normal)
-    if (!pasted_style_attaches_code(p.id)) append_declaration(kept, p, false);
+    if (declaration_stays(p, base)) append_declaration(kept, p, false);
   for (const prop_entry& p : list.important)
-    if (!pasted_style_attaches_code(p.id)) append_declaration(kept, p, true);
+    if (declaration_stays(p, base)) append_declaration(kept, p, true);
   if (kept.length())
     e->attributes.set(symbol_v(ATTR_STYLE), kept);
   else
@@ -116,6 +214,14 @@ void make_style_inert(document* d, element* e) {
 }
 
 }  // namespace
+
+bool pasted_resource_allowed(tool::slice<char> reference, tool::slice<char> base) {
+  const tool::slice<char> ref = tool::trim(reference);
+  if (!ref.length) return true;
+  if (ref[0] == '#') return true;
+  const tool::string scheme = url_scheme(html::combine_url(base, ref).chars());
+  return scheme == "http" || scheme == "https" || scheme == "data";
+}
 
 bool pasted_style_attaches_code(int property_id) {
   for (int id : code_properties)
@@ -130,7 +236,7 @@ bool pasted_style_attaches_code(int property_id) {
   return false;
 }
 
-void make_paste_inert(element* root) {
+void make_paste_inert(element* root, const tool::string& base) {
   document* d = root->is_document() ? static_cast<document*>(root) : root->get_document();
   // Every element is visited before anything is dropped: a dropped element
   // takes its subtree along, held here until the walk is over.
@@ -157,9 +263,11 @@ void make_paste_inert(element* root) {
       int sym = 0;
       tool::ustring value;
       e->attributes.pair_at(i, sym, value);
-      if (is_handler_attribute(gool::symbol_name(gool::symbol(sym)))) e->attributes.remove(symbol_v(sym));
+      const tool::string name = gool::symbol_name(gool::symbol(sym));
+      if (is_handler_attribute(name) || (names_resource(e, name) && !resource_attribute_stays(name, value, base)))
+        e->attributes.remove(symbol_v(sym));
     }
-    make_style_inert(d, e);
+    make_style_inert(d, e, base);
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "engine/gool/gool_codecs.h"
 #include "engine/gool/gool_graphics.h"
+#include "engine/gool/gool_image_writer.h"
 #include "engine/html/behaviors/editing/html_breaks.h"
 #include "engine/html/behaviors/editing/html_delete_chars.h"
 #include "engine/html/behaviors/editing/html_edit_events.h"
@@ -675,13 +677,19 @@ bool richtext_ctl::can_paste(view& v) {
 }
 
 bool richtext_ctl::paste(view& v) {
-  tool::handle<clipboard::data> d = clipboard::get_data(-1);
-  if (!d) return false;
+  // A picture is read as the bytes offered, never decoded here: its size
+  // is measured against the paste bound before anything decodes it.
+  tool::handle<clipboard::data> d = clipboard::get_data(-1 & ~int(clipboard::FORMAT_IMAGE));
+  if (!d) d = new clipboard::data;
+  tool::array<uint8_t> png;
+  if (!d->get(clipboard::FORMAT_HTML) && (clipboard::available_formats() & clipboard::FORMAT_IMAGE) &&
+      clipboard::get_png(png))
+    d->add(new clipboard::image_item(nullptr, png));
   return insert_clipboard_data(v, d, bookmark());
 }
 
 bool richtext_ctl::paste_text(view& v) {
-  tool::handle<clipboard::data> d = clipboard::get_data(-1);
+  tool::handle<clipboard::data> d = clipboard::get_data(clipboard::FORMAT_TEXT);
   auto* t = d ? d->get_as<clipboard::text_item>(clipboard::FORMAT_TEXT) : nullptr;
   if (!t) return false;
   tool::handle<clipboard::data> only = new clipboard::data;
@@ -700,20 +708,35 @@ bool richtext_ctl::insert_clipboard_data(view& v, clipboard::data* d, const book
 }
 
 bool richtext_ctl::insert_image(view& v, const clipboard::image_item& img, const bookmark& at) {
+  // The bytes offered, else the picture written as PNG; measured by the
+  // size they declare before anything decodes them (html_paste_bound.h).
+  tool::array<uint8_t> png = img.png;
+  if (!png.size() && img.image) {
+    gool::png_writer writer(png);
+    writer.write(img.image, 0);
+  }
+  uint32_t width = 0, height = 0;
+  if (!gool::png_size(tool::slice<uint8_t>(png.head(), png.size()), width, height)) return false;
+  if (!picture_fits(v, element_, uint64_t(width) * height)) return false;
   // The picture goes in as an "img" of a markup fragment, its bytes in a
   // data: URL, so that it needs nothing outside the document.
   tool::array<char> b64;
   tool::mem_stream_o<char> out(b64);
-  tool::base64_encode(tool::slice<unsigned char>(img.png.head(), img.png.size()), out);
+  tool::base64_encode(tool::slice<unsigned char>(png.head(), png.size()), out);
+  // One line: the encoder's line feeds would stand in the attribute.
+  tool::array<char> line;
+  line.reserve(b64.size());
+  for (char c : b64)
+    if (c != '\n') line.push(c);
   tool::string url("data:image/png;base64,");
-  url += tool::string(b64.head(), b64.size());
+  url += tool::string(line.head(), line.size());
   element* target = at.valid() ? at.node->nearest_element() : element_.ptr();
   if (target) {
     event_behavior evt(target, target, EVENT_PASTE_IMAGE, 0);
     evt.data = tool::value(tool::ustring(url));
     if (v.send_event(evt)) return true;
   }
-  if (!element_ || !img.png.size()) return false;
+  if (!element_) return false;
   tool::string markup("\xEF\xBB\xBF<html><body><!--StartFragment--><img src='");
   markup += url.chars();
   markup += tool::make_slice("' /><!--EndFragment--></body></html>");
@@ -727,13 +750,13 @@ bool richtext_ctl::insert_text_at_caret(view& v, tool::slice<char16_t> text, con
 
 bool richtext_ctl::insert_html(view& v, tool::slice<uint8_t> markup, const bookmark& at,
                                const clipboard::html_item* source) {
-  bookmark position = at;
+  bookmark position = at, caret_at;
   const bool done = transact(v, tool::make_slice(u"insert html"), [&](action& act) {
     return behavior::insert_html(&v, history, act, tool::slice<unsigned char>(markup.start, markup.length), position,
-                                 source);
+                                 source, &caret_at);
   });
-  // The caret goes behind what came in.
-  if (done && position.valid() && position.is_inside(root())) select(&v, position, bookmark());
+  // The caret goes behind what came in, where it may stand.
+  if (done && caret_at.valid() && caret_at.is_inside(root())) select(&v, caret_at, bookmark());
   return done;
 }
 
@@ -1051,6 +1074,12 @@ bool richtext_ctl::on_focus(view& v, element* e, event_focus& evt) {
 
 bool richtext_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   if (!element_) return false;
+  // A link or a form of the content loads no document (the header): the
+  // request is taken before it reaches anything that would act on it.
+  if (evt.is_sinking() && !evt.is_handled() &&
+      (evt.event_code() == EVENT_NAVIGATE || evt.event_code() == EVENT_FORM_SUBMIT) && evt.target &&
+      evt.target->is_inside(e, false))
+    return true;
   // The whole word: only a bubbling event that nobody handled yet.
   const uint32_t code = evt.code_word;
   if (code == EVENT_INPUT_LANG_CHANGE) {

@@ -9,6 +9,12 @@
 // its styles come from the engine's sheets and the element's
 // "content-style" sheet (html_content_style.h: local, archived and data:
 // sheets before the document is laid out, network ones when they arrive).
+// What the content holds is edited, not followed: a link in it navigates
+// nowhere and a form in it submits nothing ("navigate" and "submit" aimed
+// inside the element are taken on their way down, before the link's
+// document or the form acts), whatever brought them - a load, a paste, a
+// drop, a script's markup - and whether or not the editor is read-only.
+// A click on a link is still the page's to hear.
 // In loaded markup U+0086 and U+0087 are selection marks, not content: the
 // caret goes to the first, the anchor to the second.
 //

@@ -476,8 +476,8 @@ void text_analysis::split_collapsing(node* d, tool::slice<char16_t> t, tool::sli
       // line they stand in, so a space after it collapses with the one
       // before it (or before the out-of-flow boxes just before it), and
       // one after it at the paragraph's start goes.
-      const bool after_space =
-          !p.size() || p.last() == u' ' || (p.last() == 0 && p.size() == space_seen_at && space_before_empty);
+      const bool after_space = !p.size() || ends_with_collapsed_space(p) ||
+                               (p.last() == 0 && p.size() == space_seen_at && space_before_empty);
       p.push(c0);
       ++i;
       space_seen_at = uint32_t(p.size());
@@ -485,7 +485,8 @@ void text_analysis::split_collapsing(node* d, tool::slice<char16_t> t, tool::sli
     } else if (is_empty_inline_piece(t, d)) {
       // An empty inline element's character stands between spaces without
       // parting them: a space after it collapses with one before it.
-      const bool after_space = !p.size() || p.last() == u' ' || (p.size() == space_seen_at && space_before_empty);
+      const bool after_space =
+          !p.size() || ends_with_collapsed_space(p) || (p.size() == space_seen_at && space_before_empty);
       p.push(c0);
       ++i;
       space_seen_at = uint32_t(p.size());
@@ -494,8 +495,12 @@ void text_analysis::split_collapsing(node* d, tool::slice<char16_t> t, tool::sli
       // One space stands for the sequence (none at the paragraph's start,
       // nor after the space a sequence of the piece before became, nor
       // after an empty inline element standing after either); its source
-      // is the sequence's last space.
-      if (p.size() && p.last() != u' ' && !(p.size() == space_seen_at && space_before_empty)) p.push(u' ');
+      // is the sequence's last space. A preserved space before it keeps
+      // it: only a collapsible space takes the ones after it.
+      if (p.size() && !ends_with_collapsed_space(p) && !(p.size() == space_seen_at && space_before_empty)) {
+        p.push(u' ');
+        collapsed_space_end = uint32_t(p.size());
+      }
       while (i < t.length && is_collapsible_space(t[i]) && same_mark(mark_at(marks, i), m)) source = i++;
     } else if (tool::is_space(c0)) {
       while (i < t.length && tool::is_space(t[i]) && !is_collapsible_space(t[i]) && same_mark(mark_at(marks, i), m))
@@ -531,6 +536,7 @@ void text_analysis::collect_paragraph(view* v, element* c, tool::slice<tool::han
   bool line_has_content = false;
   space_seen_at = 0;
   space_before_empty = false;
+  collapsed_space_end = 0;
   collect_pieces(v, c, content, [&](tool::slice<char16_t> t, tool::slice<text_mark> marks, node* n) {
     if (is_empty_inline_piece(t, n)) {
       element* e = static_cast<element*>(n);

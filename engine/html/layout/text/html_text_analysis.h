@@ -176,6 +176,13 @@ class text_analysis : public tool::resource {
   // before it.
   uint32_t space_seen_at = 0;
   bool space_before_empty = false;
+  // Where the paragraph stood after the last space that a collapsible
+  // sequence became: only such a space takes the collapsible spaces after
+  // it; a preserved space (of text whose white space is pre) keeps them.
+  uint32_t collapsed_space_end = 0;
+  bool ends_with_collapsed_space(const tool::array<char16_t>& p) const {
+    return p.size() && p.last() == u' ' && uint32_t(p.size()) == collapsed_space_end;
+  }
   // The node of the piece handed out last in the paragraph: what stands
   // before blank text that opens an inline element.
   node* last_out = nullptr;

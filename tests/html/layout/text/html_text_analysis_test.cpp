@@ -163,7 +163,8 @@ TEST(TextAnalysis, InlineContentUsesItsOwnStyle) {
 // Each text keeps or collapses its white space as its own element's
 // white-space says, whatever the paragraph's: spaces and line feeds of a
 // collapsing span inside a pre paragraph become single spaces, and a pre
-// span keeps its spaces inside a collapsing paragraph.
+// span keeps its spaces inside a collapsing paragraph, and the collapsible
+// space after them.
 TEST(TextAnalysis, EachTextSplitsByItsElementsWhiteSpace) {
   enum : int { NORMAL = 0, NOWRAP = 1, PRE = 2 };
   struct row {
@@ -177,6 +178,9 @@ TEST(TextAnalysis, EachTextSplitsByItsElementsWhiteSpace) {
       {PRE, NORMAL, u"a", u"\n  b", u"\nc", "a b<A>c = a@0| b@2|<A>@0|c@1"},
       {NORMAL, PRE, u"a ", u"  b", u" c", "a   b c = a @0|  b@0| c@0"},
       {NORMAL, PRE, u"a", u"b\nc", nullptr, "ab<A>c = a@0|b<A>@0|c@2"},
+      // a collapsible space after a preserved one stays: only a collapsible space takes the ones after it
+      {NORMAL, PRE, u"a", u" ", u" b", "a  b = a@0| @0| b@0"},
+      {NORMAL, PRE, u"a ", u" ", u"  b", "a   b = a @0| @0| b@1"},
       {NORMAL, NOWRAP, u"a ", u" b  c", nullptr, "a b c = a @0|b@1| c@3"},
   };
   for (const row& r : rows) {

@@ -1,0 +1,122 @@
+// The lifts: each rewrite of a page or a sheet that undoes one rule of the
+// engine's dialect, what it writes and what it leaves alone, and the table
+// of lifts against the dialect table of the style docs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tools/reftest/rt_lift.h"
+#include "tools/reftest/rt_suite.h"
+
+using namespace reftest;
+
+namespace {
+
+std::string lifted_by(const char* rule, const std::string& path, const std::string& text) {
+  const lift* l = lift_for(rule);
+  EXPECT_NE(l, nullptr) << rule;
+  return l ? lifted({l}, path, text) : text;
+}
+
+}  // namespace
+
+TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
+  struct row {
+    const char* rule;
+    const char* path;
+    const char* in;
+    const char* out;
+  } rows[] = {
+      // the first rule goes first in the head, before the page's own
+      {"root-font-size", "t.htm", "<html><head><style>p{}</style></head></html>",
+       "<html><head><style>html{font-size:16px}</style><style>p{}</style></head></html>"},
+      {"root-font-size", "t.htm", "<p>no head", "<style>html{font-size:16px}</style><p>no head"},
+      {"root-font-size", "s.css", "p{}", "p{}"},  // a sheet has no first rule
+      {"background-drawn-once", "s.css", "a{background: url(x.png) red !important} b{background:none repeat-x}",
+       "a{background: url(x.png) red repeat !important} b{background:none repeat-x}"},
+      {"background-drawn-once", "t.htm", "<div style=\"background: green\">background: text</div>",
+       "<style>*{background-repeat:repeat}</style><div style=\"background: green repeat\">background: text</div>"},
+      // a handler attribute becomes a listener; the body's load is the document's
+      {"handler-attributes", "t.htm", "<body onload=\"go(&quot;x&quot;)\"><p onclick=f()>a</p></body>",
+       "<body><p data-lifted-handler=\"1\">a</p><script>\n"
+       "document.addEventListener(\"load\", function(event) {\ngo(\"x\")\n});\n"
+       "document.querySelector('[data-lifted-handler=\"1\"]').addEventListener(\"click\", function(event) {\nf()\n});\n"
+       "</script></body>"},
+      {"no-implied-body", "t.htm", "\xEF\xBB\xBF<!DOCTYPE html><title>t</title><style>p{}</style>\n<p>x</p></html>",
+       "\xEF\xBB\xBF<!DOCTYPE html><title>t</title><style>p{}</style>\n<body><p>x</p></body></html>"},
+      {"no-implied-body", "t.htm", "<html><head></head>text</html>", "<html><head></head><body>text</body></html>"},
+      {"no-implied-body", "t.htm", "<html><body>x</body></html>", "<html><body>x</body></html>"},
+      {"prefixed-names", "t.htm",
+       "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\"><svg:rect/></svg:svg><p xml:lang=\"fr\"><x:y/></p>",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg><p lang=\"fr\"><x:y/></p>"},
+      {"border-shorthand-partial", "s.css", "td { border: solid; } p { border-top: 1px red } q { border: inherit }",
+       "td { border: solid medium; border-color: currentcolor; } p { border-top: 1px red none } q { border: inherit }"},
+      {"border-style-first", "s.css", "p { border-style: solid none dotted }",
+       "p { border-top-style: solid; border-right-style: none; border-bottom-style: dotted; border-left-style: none }"},
+      {"medium-border-2", "s.css", "p { border: medium solid; outline-width: thick; border-left-width: thin }",
+       "p { border: 3px solid; outline-width: 5px; border-left-width: 1px }"},
+      {"auto-margin-12pt", "s.css",
+       "p { margin: auto 5px } q { margin-top: auto } a { position: absolute; margin: auto }",
+       "p { margin: 0 5px 0 } q { margin-top: 0 } a { position: absolute; margin: auto }"},
+      {"important-one-token", "s.css", "p { color: red ! /**/ important } q { content: \"! important\" }",
+       "p { color: red !important } q { content: \"! important\" }"},
+      {"pseudo-class-case", "s.css", "p:FiRSt-cHIlD, a:LINK { color: Red }", "p:first-child, a:link { color: Red }"},
+      {"empty-id-selector", "s.css", "# { color: red } #a { color: green }", " #a { color: green }"},
+      // a hex escape's white space is its own; an id that begins with a digit stays escaped
+      {"css-escapes", "s.css", ".\\63 lass, #\\31 23 { c\\olor: gr\\65 en } p:after { content: \"\\41 B\\n\" }",
+       ".class, #\\00003123 { color: green } p:after { content: \"ABn\" }"},
+      {"css-tokens", "s.css",
+       "@MEDIA ScReEn { p { COLOR: green; height: 9a6px; width: 50.1.1% } } .6x { color: red } "
+       "a { background: UrL( b.png ) }",
+       "@media screen { p { color: green;} }  a { background: url(\"b.png\") }"},
+      {"sheet-recovery", "s.css", "p { color; color: green; {x} } @foo bar; q { color: rgb(0, 128, 0",
+       "p { color: green;}  q { color: rgb(0, 128, 0)}"},
+      // a block ends at its own closer: "]" inside "( )" closes nothing
+      {"sheet-recovery", "s.css", "p { a: [ ( ] ) } q { } ]; color: green }", "p { color: green }"},
+      {"sheet-recovery", "s.css", "# { a: b } @import \"x.css\"; p { } @import \"y.css\";",
+       " @import \"x.css\"; p { } "},
+      {"refused-value-resets", "s.css",
+       "p { border-left-width: -1px; color: rainbow; color: #0f0; background: \"red\"; padding: 1px -2px }",
+       "p { color: #0f0;}"},
+      {"refused-value-resets", "s.css", "p { border-top-width: -0px; margin: -1em; line-height: 0 }",
+       "p { border-top-width: -0px; margin: -1em; line-height: 0 }"},
+      {"style-raw-text", "t.htm", "<style>span &gt; span { content: \"&amp;\" }</style><p>&gt;</p>",
+       "<style>span > span { content: \"&\" }</style><p>&gt;</p>"},
+      {"charset-names", "s.css", "@charset \"shift-JIS\"; p{}", "@charset \"shift_jis\"; p{}"},
+      {"charset-names", "t.htm", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=SJIS\">",
+       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\">"},
+  };
+  for (const row& r : rows) EXPECT_EQ(lifted_by(r.rule, r.path, r.in), r.out) << r.rule << ": " << r.in;
+}
+
+// A rule's lift leaves a file without anything of its rule as it was (but
+// for its first rule), and a file that is neither a page nor a sheet alone.
+TEST(ReftestLift, LeavesWhatItsRuleDoesNotTouch) {
+  const std::string sheet =
+      "p { color: green; border: 1px solid red; margin: 0 auto; background: url(a.png) no-repeat }\n"
+      "@media screen { q:hover { padding: 2px } }\n";
+  for (const lift& l : lifts()) {
+    EXPECT_EQ(lifted({&l}, "s.css", sheet), sheet) << l.rule;
+    EXPECT_EQ(lifted({&l}, "p.png", "background: red"), "background: red") << l.rule;
+  }
+  // a sheet in UTF-16 is left alone, whatever it holds
+  const std::string wide("p\0{\0 \0}\0", 8);
+  for (const lift& l : lifts()) EXPECT_EQ(lifted({&l}, "s.css", wide), wide) << l.rule;
+  EXPECT_EQ(kind_of("a/B.XHT?x=1"), file_kind::page);
+  EXPECT_EQ(kind_of("a/b.css#x"), file_kind::sheet);
+  EXPECT_EQ(kind_of("a/b.svg"), file_kind::other);
+  // the lifts of a set run in the table's order, their first rules joined
+  EXPECT_EQ(lifted({lift_for("medium-border-2"), lift_for("root-font-size")}, "t.htm", "<head></head>"),
+            "<head><style>html{font-size:16px}*{border-width:3px;outline-width:3px}table,td,th{border-width:0}hr{"
+            "border-width:1px}</style></head>");
+}
+
+TEST(ReftestLift, UndoesOnlyRulesTheDialectTableNames) {
+  std::ifstream in(REFTEST_DIALECT_DOC);
+  std::stringstream doc;
+  doc << in.rdbuf();
+  const std::set<std::string> rules = dialect_rules(doc.str());
+  ASSERT_FALSE(rules.empty());
+  for (const lift& l : lifts()) EXPECT_TRUE(rules.count(l.rule)) << l.rule << " is not in the dialect table";
+}

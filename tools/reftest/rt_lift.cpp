@@ -1,0 +1,567 @@
+#include "tools/reftest/rt_lift.h"
+
+#include "tools/reftest/rt_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/reftest/rt_markup.h"
+#include "tools/reftest/rt_sheet.h"
+#include "tools/reftest/rt_sheet_lifts.h"
+
+namespace reftest {
+
+namespace {
+
+bool space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+bool ident_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& i : items) out += (out.empty() ? "" : " ") + i;
+  return out;
+}
+
+// Replacements of [start, end) ranges of a text, applied from the last.
+struct edits {
+  struct edit {
+    size_t start, end;
+    std::string with;
+  };
+  std::vector<edit> list;
+  void add(size_t start, size_t end, std::string with) { list.push_back(edit{start, end, std::move(with)}); }
+  std::string apply(std::string text) {
+    std::stable_sort(list.begin(), list.end(), [](const edit& a, const edit& b) { return a.start > b.start; });
+    for (const edit& e : list) text.replace(e.start, e.end - e.start, e.with);
+    return text;
+  }
+};
+
+// The character references a handler's code may hold, decoded.
+std::string decoded(const std::string& s) {
+  static const struct {
+    const char* name;
+    const char* text;
+  } named[] = {{"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}};
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '&') {
+      out += s[i];
+      continue;
+    }
+    const size_t semi = s.find(';', i);
+    if (semi == std::string::npos || semi - i > 10) {
+      out += s[i];
+      continue;
+    }
+    const std::string ref = s.substr(i + 1, semi - i - 1);
+    bool done = false;
+    if (ref.size() > 1 && ref[0] == '#') {
+      const long code = ref[1] == 'x' || ref[1] == 'X' ? std::strtol(ref.c_str() + 2, nullptr, 16)
+                                                       : std::strtol(ref.c_str() + 1, nullptr, 10);
+      if (code > 0 && code < 0x80) {
+        out += char(code);
+        done = true;
+      }
+    }
+    for (const auto& n : named)
+      if (ref == n.name) {
+        out += n.text;
+        done = true;
+      }
+    if (done)
+      i = semi;
+    else
+      out += s[i];
+  }
+  return out;
+}
+
+// ---- background-drawn-once ------------------------------------------------------------------
+
+// True when the value names a repeat (or inherits the whole shorthand).
+bool names_repeat(const std::string& value) {
+  static const char* const words[] = {"no-repeat", "repeat-x", "repeat-y", "repeat", "space", "round", "inherit"};
+  const std::string v = lower_case(value);
+  for (const char* w : words)
+    for (size_t at = v.find(w); at != std::string::npos; at = v.find(w, at + 1)) {
+      const size_t end = at + std::strlen(w);
+      if ((at == 0 || !ident_char(v[at - 1])) && (end >= v.size() || !ident_char(v[end]))) return true;
+    }
+  return false;
+}
+
+// `repeat` after the value of every background shorthand that names none
+// (before its !important).
+std::string tiled(const std::string& css, bool) {
+  const std::string low = lower_case(css);
+  edits e;
+  for (size_t at = low.find("background"); at != std::string::npos; at = low.find("background", at + 1)) {
+    if (at > 0 && ident_char(low[at - 1])) continue;
+    size_t i = at + 10;
+    while (i < low.size() && space(low[i])) ++i;
+    if (i >= low.size() || low[i] != ':') continue;
+    const size_t value_start = ++i;
+    while (i < low.size() && low[i] != ';' && low[i] != '}' && low[i] != '"' && low[i] != '<') {
+      if (low.compare(i, 4, "url(") == 0) {
+        const size_t close = low.find(')', i);
+        i = close == std::string::npos ? low.size() : close + 1;
+      } else {
+        ++i;
+      }
+    }
+    const std::string value = css.substr(value_start, i - value_start);
+    if (names_repeat(value)) continue;
+    size_t end = i;
+    while (end > value_start && space(css[end - 1])) --end;
+    const std::string body = lower_case(css.substr(value_start, end - value_start));
+    if (ends_with(body, "!important")) {
+      end -= 10;
+      while (end > value_start && space(css[end - 1])) --end;
+    }
+    if (end == value_start) continue;
+    e.add(end, end, " repeat");
+  }
+  return e.apply(css);
+}
+
+// ---- root-font-size -----------------------------------------------------------------------
+
+// The root's own em and percentage font sizes, which derive from the initial
+// size, in pixels of a 16-pixel one.
+std::string root_sizes_in_pixels(const std::string& css, bool list) {
+  return rewrite_declarations(
+      css, list, [](const css_declaration& d, const std::vector<css_declaration>&) -> std::optional<std::string> {
+        const std::string sel = lower_case(d.selector);
+        if ((sel != "html" && sel != ":root") || (d.name != "font-size" && d.name != "font")) return std::nullopt;
+        std::vector<std::string> items = value_items(d.value);
+        bool changed = false;
+        for (std::string& item : items) {
+          // the size, and in the shorthand the size before its "/line-height"
+          const size_t slash = item.find('/');
+          const std::string size = item.substr(0, slash);
+          const std::string low = lower_case(size);
+          double factor = 0;
+          size_t unit = 0;
+          if (ends_with(low, "em") && !ends_with(low, "rem")) {
+            factor = 16;
+            unit = 2;
+          } else if (ends_with(low, "%")) {
+            factor = 0.16;
+            unit = 1;
+          }
+          if (!factor) continue;
+          char* end = nullptr;
+          const std::string number = size.substr(0, size.size() - unit);
+          const double v = std::strtod(number.c_str(), &end);
+          if (number.empty() || end != number.c_str() + number.size()) continue;
+          char px[32];
+          std::snprintf(px, sizeof px, "%gpx", v * factor);
+          item = px + (slash == std::string::npos ? std::string() : item.substr(slash));
+          changed = true;
+        }
+        if (!changed) return std::nullopt;
+        return declaration_text(d.name, joined(items), d.important);
+      });
+}
+
+// ---- handler-attributes ---------------------------------------------------------------------
+
+// The events of a body (or frameset) attribute that are the window's, which
+// the document hears in the engine.
+bool window_event(const std::string& event) {
+  static const char* const names[] = {"load",    "unload",   "beforeunload", "resize",   "scroll",  "hashchange",
+                                      "message", "pageshow", "pagehide",     "popstate", "storage", "error",
+                                      "focus",   "blur",     "online",       "offline"};
+  for (const char* n : names)
+    if (event == n) return true;
+  return false;
+}
+
+// Every on... attribute becomes a listener that a script at the end of the
+// page's body adds: the body's window events to the document, any other to
+// the element (marked by an attribute of the lift's own to be found by).
+std::string handlers_as_listeners(const std::string& markup) {
+  edits e;
+  std::string script;
+  size_t body_end = std::string::npos;
+  int marked = 0;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.closing) {
+      if (t.name == "body" && body_end == std::string::npos) body_end = t.start;
+      return true;
+    }
+    std::string target;
+    for (const markup_attribute& a : t.attributes) {
+      if (a.name.size() < 3 || a.name.compare(0, 2, "on") != 0) continue;
+      const std::string event = a.name.substr(2);
+      size_t from = a.start;
+      while (from > t.name_end && space(markup[from - 1])) --from;
+      e.add(from, a.end, std::string());
+      if (target.empty()) {
+        if ((t.name == "body" || t.name == "frameset") && window_event(event)) {
+          target = "document";
+        } else {
+          const std::string mark = std::to_string(++marked);
+          e.add(t.name_end, t.name_end, " data-lifted-handler=\"" + mark + "\"");
+          target = "document.querySelector('[data-lifted-handler=\"" + mark + "\"]')";
+        }
+      }
+      script += target + ".addEventListener(\"" + event + "\", function(event) {\n" + decoded(a.value) + "\n});\n";
+    }
+    return true;
+  });
+  if (script.empty()) return markup;
+  const size_t at = body_end == std::string::npos ? markup.size() : body_end;
+  e.add(at, at, "<script>\n" + script + "</script>");
+  return e.apply(markup);
+}
+
+// ---- no-implied-body ------------------------------------------------------------------------
+
+// True when [from, to) holds text other than white space, comments,
+// doctypes and processing instructions.
+bool holds_text(const std::string& s, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    if (space(s[i])) continue;
+    if (s.compare(i, 3, "\xEF\xBB\xBF") == 0) {  // a byte order mark
+      i += 2;
+      continue;
+    }
+    if (s.compare(i, 4, "<!--") == 0) {
+      const size_t close = s.find("-->", i + 4);
+      i = close == std::string::npos ? to : close + 2;
+      continue;
+    }
+    if (s[i] == '<' && i + 1 < to && (s[i + 1] == '!' || s[i + 1] == '?')) {
+      const size_t close = s.find('>', i);
+      i = close == std::string::npos ? to : close;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+// A page without a body element gets one where HTML implies it: before
+// the first tag that does not belong to the head, or the first text outside
+// the head's elements.
+std::string implied_body(const std::string& markup) {
+  static const char* const head_names[] = {"html", "head", "title", "meta", "link", "style", "script", "base"};
+  bool has_body = false;
+  size_t first = std::string::npos;
+  size_t last = 0;      // past the last tag of the head
+  bool inside = false;  // within a title, style or script, whose text belongs to the head
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.name == "body" || t.name == "frameset") {
+      has_body = true;
+      return false;
+    }
+    if (!inside && holds_text(markup, last, t.start)) {
+      first = last;
+      while (space(markup[first])) ++first;
+      return false;
+    }
+    bool head = false;
+    for (const char* n : head_names) head = head || t.name == n;
+    if (!head) {
+      first = t.start;
+      return false;
+    }
+    inside = !t.closing && (t.name == "title" || t.name == "style" || t.name == "script");
+    last = t.end;
+    return true;
+  });
+  if (has_body) return markup;
+  if (first == std::string::npos) {
+    if (!holds_text(markup, last, markup.size())) return markup;
+    first = last;
+  }
+  std::string out = markup;
+  const size_t html_end = lower_case(out).rfind("</html");
+  if (html_end != std::string::npos && html_end > first) out.insert(html_end, "</body>");
+  out.insert(first, "<body>");
+  return out;
+}
+
+// ---- style-raw-text -----------------------------------------------------------------------
+
+// The character references of a style element's text decoded, as an XHTML
+// reading of the page decodes them.
+std::string decoded_styles(const std::string& markup) {
+  edits e;
+  size_t style_start = std::string::npos;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.name != "style") return true;
+    if (!t.closing) {
+      style_start = t.end;
+    } else if (style_start != std::string::npos) {
+      const std::string css = markup.substr(style_start, t.start - style_start);
+      const std::string out = decoded(css);
+      if (out != css) e.add(style_start, t.start, out);
+      style_start = std::string::npos;
+    }
+    return true;
+  });
+  return e.apply(markup);
+}
+
+// ---- prefixed-names -------------------------------------------------------------------------
+
+// The elements of a prefix bound to the SVG namespace lose their prefix
+// (the binding becomes the default namespace's), and xml:lang is lang.
+std::string unprefixed(const std::string& markup) {
+  std::vector<std::string> prefixes;
+  each_tag(markup, [&](const markup_tag& t) {
+    for (const markup_attribute& a : t.attributes)
+      if (a.name.compare(0, 6, "xmlns:") == 0 && a.value == "http://www.w3.org/2000/svg")
+        prefixes.push_back(a.name.substr(6));
+    return true;
+  });
+  edits e;
+  each_tag(markup, [&](const markup_tag& t) {
+    const size_t colon = t.name.find(':');
+    const size_t name_start = t.start + (t.closing ? 2 : 1);
+    if (colon != std::string::npos &&
+        std::find(prefixes.begin(), prefixes.end(), t.name.substr(0, colon)) != prefixes.end())
+      e.add(name_start, name_start + colon + 1, std::string());
+    for (const markup_attribute& a : t.attributes) {
+      if (a.name.compare(0, 6, "xmlns:") == 0 &&
+          std::find(prefixes.begin(), prefixes.end(), a.name.substr(6)) != prefixes.end())
+        e.add(a.start, a.start + a.name.size(), "xmlns");
+      if (a.name == "xml:lang" && !t.attribute("lang")) e.add(a.start, a.start + a.name.size(), "lang");
+    }
+    return true;
+  });
+  return e.apply(markup);
+}
+
+// ---- the border rules ---------------------------------------------------------------------
+
+bool border_shorthand(const std::string& name) {
+  return name == "border" || name == "border-top" || name == "border-right" || name == "border-bottom" ||
+         name == "border-left";
+}
+
+bool width_item(const std::string& item) {
+  const std::string v = lower_case(item);
+  if (v == "thin" || v == "medium" || v == "thick") return true;
+  return !v.empty() &&
+         (std::isdigit(static_cast<unsigned char>(v[0])) || v[0] == '.' || v[0] == '+' ||
+          (v[0] == '-' && v.size() > 1 && (std::isdigit(static_cast<unsigned char>(v[1])) || v[1] == '.')));
+}
+
+bool style_item(const std::string& item) {
+  static const char* const styles[] = {"none",   "hidden", "dotted", "dashed", "solid",
+                                       "double", "groove", "ridge",  "inset",  "outset"};
+  const std::string v = lower_case(item);
+  for (const char* st : styles)
+    if (v == st) return true;
+  return false;
+}
+
+// A border shorthand names its width, style and colour: the parts it
+// leaves out are written with their initial values.
+std::string complete_borders(const std::string& css, bool list) {
+  return rewrite_declarations(
+      css, list, [](const css_declaration& d, const std::vector<css_declaration>&) -> std::optional<std::string> {
+        if (!border_shorthand(d.name)) return std::nullopt;
+        std::vector<std::string> items = value_items(d.value);
+        if (items.empty() || (items.size() == 1 && lower_case(items[0]) == "inherit")) return std::nullopt;
+        bool width = false, style = false, colour = false;
+        for (const std::string& i : items) {
+          if (width_item(i))
+            width = true;
+          else if (style_item(i))
+            style = true;
+          else
+            colour = true;
+        }
+        if (width && style && colour) return std::nullopt;
+        if (!width) items.push_back("medium");
+        if (!style) items.push_back("none");
+        std::string out = declaration_text(d.name, joined(items), d.important);
+        // the colour as a declaration of its own: the engine's shorthand takes no currentcolor
+        if (!colour) out += "; " + declaration_text(d.name + "-color", "currentcolor", d.important);
+        return out;
+      });
+}
+
+// The width keywords as the peer draws them, 1, 3 and 5 pixels.
+std::string peer_widths(const std::string& css, bool list) {
+  return rewrite_declarations(
+      css, list, [](const css_declaration& d, const std::vector<css_declaration>&) -> std::optional<std::string> {
+        const bool widths = border_shorthand(d.name) || d.name == "border-width" || d.name == "outline" ||
+                            d.name == "outline-width" ||
+                            (d.name.compare(0, 7, "border-") == 0 && d.name.size() > 13 &&
+                             d.name.compare(d.name.size() - 6, 6, "-width") == 0);
+        if (!widths) return std::nullopt;
+        std::vector<std::string> items = value_items(d.value);
+        bool changed = false;
+        for (std::string& i : items) {
+          const std::string v = lower_case(i);
+          const char* px = v == "thin" ? "1px" : v == "medium" ? "3px" : v == "thick" ? "5px" : nullptr;
+          if (px) {
+            i = px;
+            changed = true;
+          }
+        }
+        if (!changed) return std::nullopt;
+        return declaration_text(d.name, joined(items), d.important);
+      });
+}
+
+// border-style with two to four values gives each side its own.
+std::string styles_by_side(const std::string& css, bool list) {
+  return rewrite_declarations(
+      css, list, [](const css_declaration& d, const std::vector<css_declaration>&) -> std::optional<std::string> {
+        if (d.name != "border-style") return std::nullopt;
+        const std::vector<std::string> v = value_items(d.value);
+        if (v.size() < 2 || v.size() > 4) return std::nullopt;
+        const std::string top = v[0], right = v[1], bottom = v.size() > 2 ? v[2] : v[0],
+                          left = v.size() > 3 ? v[3] : v[1];
+        return declaration_text("border-top-style", top, d.important) + "; " +
+               declaration_text("border-right-style", right, d.important) + "; " +
+               declaration_text("border-bottom-style", bottom, d.important) + "; " +
+               declaration_text("border-left-style", left, d.important);
+      });
+}
+
+// ---- auto-margin-12pt ------------------------------------------------------------------------
+
+// An auto top or bottom margin of a box in the flow is 0 (a block that is
+// placed absolutely keeps its auto margins, which centre it there).
+std::string zero_auto_margins(const std::string& css, bool list) {
+  return rewrite_declarations(
+      css, list, [](const css_declaration& d, const std::vector<css_declaration>& block) -> std::optional<std::string> {
+        for (const css_declaration& other : block)
+          if (other.name == "position") {
+            const std::string p = lower_case(other.value);
+            if (p == "absolute" || p == "fixed") return std::nullopt;
+          }
+        const auto is_auto = [](const std::string& v) { return lower_case(v) == "auto"; };
+        if ((d.name == "margin-top" || d.name == "margin-bottom") && is_auto(d.value))
+          return declaration_text(d.name, "0", d.important);
+        if (d.name != "margin") return std::nullopt;
+        std::vector<std::string> v = value_items(d.value);
+        if (v.empty() || v.size() > 4) return std::nullopt;
+        if (v.size() == 1) v.push_back(v[0]);  // the sides keep the one value
+        if (v.size() == 2) v.push_back(v[0]);  // the bottom is the top
+        bool changed = false;
+        for (size_t i : {size_t(0), size_t(2)})
+          if (is_auto(v[i])) {
+            v[i] = "0";
+            changed = true;
+          }
+        if (!changed) return std::nullopt;
+        return declaration_text(d.name, joined(v), d.important);
+      });
+}
+
+}  // namespace
+
+file_kind kind_of(const std::string& path) {
+  std::string p = lower_case(path);
+  const size_t cut = p.find_first_of("?#");
+  if (cut != std::string::npos) p.erase(cut);
+  for (const char* page : {".htm", ".html", ".xht", ".xhtml"})
+    if (ends_with(p, page)) return file_kind::page;
+  return ends_with(p, ".css") ? file_kind::sheet : file_kind::other;
+}
+
+const std::vector<lift>& lifts() {
+  static const std::vector<lift> table = {
+      {"root-font-size", "html{font-size:16px}", root_sizes_in_pixels, nullptr},
+      {"background-drawn-once", "*{background-repeat:repeat}", tiled, nullptr},
+      {"handler-attributes", "", nullptr, handlers_as_listeners},
+      {"no-implied-body", "", nullptr, implied_body},
+      {"prefixed-names", "", nullptr, unprefixed},
+      {"border-shorthand-partial", "", complete_borders, nullptr},
+      {"border-style-first", "", styles_by_side, nullptr},
+      // the tables' and rules' own widths stay (the engine's cells draw no border of their own)
+      {"medium-border-2", "*{border-width:3px;outline-width:3px}table,td,th{border-width:0}hr{border-width:1px}",
+       peer_widths, nullptr},
+      {"background-border-box", "*{background-clip:padding-box}", nullptr, nullptr},
+      {"auto-margin-12pt", "", zero_auto_margins, nullptr},
+      {"sheet-recovery", "", recovered_as_css_does, nullptr},
+      {"css-tokens", "", tokens_as_css_reads, nullptr},
+      {"css-escapes", "", escapes_as_engine_reads, nullptr},
+      {"important-one-token", "", important_joined, nullptr},
+      {"pseudo-class-case", "", pseudo_classes_lowered, nullptr},
+      {"empty-id-selector", "", empty_ids_dropped, nullptr},
+      {"refused-value-resets", "", usable_values_only, nullptr},
+      {"charset-names", "", charsets_named_as_table, page_charsets_named_as_table},
+      {"style-raw-text", "", nullptr, decoded_styles},
+  };
+  return table;
+}
+
+const lift* lift_for(const std::string& rule) {
+  for (const lift& l : lifts())
+    if (rule == l.rule) return &l;
+  return nullptr;
+}
+
+std::string with_first_rule(const std::string& markup, const std::string& css) {
+  const std::string style = "<style>" + css + "</style>";
+  size_t head = std::string::npos, root = std::string::npos;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.closing) return true;
+    if (t.name == "head") head = t.end;
+    if (t.name == "html" && root == std::string::npos) root = t.end;
+    return head == std::string::npos;
+  });
+  const size_t at = head != std::string::npos ? head : root != std::string::npos ? root : 0;
+  return markup.substr(0, at) + style + markup.substr(at);
+}
+
+std::string rewrite_page_styles(const std::string& markup, std::string (*rewrite)(const std::string&, bool list)) {
+  edits e;
+  size_t style_start = std::string::npos;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.name == "style") {
+      if (!t.closing) {
+        style_start = t.end;
+      } else if (style_start != std::string::npos) {
+        const std::string css = markup.substr(style_start, t.start - style_start);
+        const std::string out = rewrite(css, false);
+        if (out != css) e.add(style_start, t.start, out);
+        style_start = std::string::npos;
+      }
+    }
+    if (t.closing) return true;
+    if (const markup_attribute* a = t.attribute("style")) {
+      const std::string out = rewrite(a->value, true);
+      if (out != a->value) e.add(a->start, a->end, "style=\"" + out + "\"");
+    }
+    return true;
+  });
+  return e.apply(markup);
+}
+
+std::string lifted(const std::vector<const lift*>& set, const std::string& path, const std::string& text) {
+  const file_kind kind = kind_of(path);
+  if (kind == file_kind::other || set.empty()) return text;
+  // A file in an encoding that is no superset of ASCII (UTF-16) is read by
+  // its bytes' pairs: the lifts, which read ASCII, leave it as it is.
+  if (text.find('\0') != std::string::npos) return text;
+  std::string out = text;
+  std::string first;
+  for (const lift& each : lifts()) {
+    const lift* l = &each;
+    if (std::find(set.begin(), set.end(), l) == set.end()) continue;
+    if (l->sheet) out = kind == file_kind::sheet ? l->sheet(out, false) : rewrite_page_styles(out, l->sheet);
+    if (kind == file_kind::page && l->page) out = l->page(out);
+    first += l->first_rule;
+  }
+  if (kind == file_kind::page && !first.empty()) out = with_first_rule(out, first);
+  return out;
+}
+
+}  // namespace reftest
