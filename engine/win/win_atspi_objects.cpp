@@ -323,7 +323,7 @@ uint32_t role_by_tag(html::view* v, html::element* e) {
     case html::tag::T_CAPTION: return ROLE_CAPTION;
     case html::tag::T_P: return ROLE_PARAGRAPH;
     case html::tag::T_LABEL: return wraps_control(v, e) ? ROLE_PANEL : ROLE_LABEL;
-    case html::tag::T_FIELDSET: return ROLE_GROUPING;
+    case html::tag::T_FIELDSET: return ROLE_PANEL;
     case html::tag::T_LEGEND: return ROLE_LABEL;
     case html::tag::T_IFRAME: return ROLE_INTERNAL_FRAME;
     case html::tag::T_POPUP: return ROLE_DIALOG;
@@ -670,8 +670,11 @@ void write_relation(writer& w, relation type, const tool::array<object>& targets
 void write_relations(writer& w, const object& o) {
   w.open('a', "(ua(so))");
   if (o.k == kind::element) {
-    write_relation(w, RELATION_LABELLED_BY, labels_of(o));
     const uint32_t r = role_of(o);
+    // A radio's label is its name alone, as the desktop's radios have it:
+    // a reader takes a radio's labelled-by for its group's caption (which
+    // is its panel's, a fieldset's legend), and would say the name twice.
+    if (r != ROLE_RADIO_BUTTON) write_relation(w, RELATION_LABELLED_BY, labels_of(o));
     if (r == ROLE_LABEL)
       if (object target = labelled_by_label(o)) {
         tool::array<object> one;

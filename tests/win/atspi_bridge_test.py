@@ -700,7 +700,7 @@ class ControlsPage(PageCase):
                 ('push button', 'Send', []),
                 ('label', 'Plain label', []),
                 # a fieldset is named by its legend
-                ('grouping', 'Colours', ['Colours']),
+                ('panel', 'Colours', ['Colours']),
                 # a drop-down by its choice, labelled by its label
                 ('combo box', 'Germany', ['Country'])]:
             o = find(self.frame, role, name)
@@ -708,7 +708,7 @@ class ControlsPage(PageCase):
             self.assertEqual(labels_of(o), labels, (role, name))
         legend = find(self.frame, 'label', 'Colours')
         self.assertEqual([(t.getRoleName(), t.name) for t in related(legend, pyatspi.RELATION_LABEL_FOR)],
-                         [('grouping', 'Colours')])
+                         [('panel', 'Colours')])
         # Each radio is a member of its group, and of that group only.
         red, green, other = (find(self.frame, 'radio button', n) for n in ('Red', 'Green', 'Other'))
         for radio in (red, green):

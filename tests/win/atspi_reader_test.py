@@ -58,6 +58,18 @@ def wait_for_caption(caption, seconds=60):
     return False
 
 
+def focused_objects(root, depth=0):
+    """The (role, name) of each object under the root whose state is
+    focused."""
+    found = []
+    for c in root:
+        if c is not None and depth < 30:
+            if pyatspi.STATE_FOCUSED in c.getState().getStates():
+                found.append((c.getRoleName(), c.name))
+            found += focused_objects(c, depth + 1)
+    return found
+
+
 class PageCase(unittest.TestCase):
     """dvapp on a page of the test's own, its window found by its title."""
     FOLDER = MARKUP = TITLE = None
@@ -283,8 +295,12 @@ class Forms(PageCase):
         self.assertEqual(news.parent.getRoleName(), 'panel')
         self.assertEqual(news.parent.name, '')
         self.assertIsNone(base.find(self.frame, 'label', 'news'))
-        plan = base.find(self.frame, 'grouping', 'Plan')
+        # A fieldset is a panel labelled by its legend, as the desktop's
+        # frames are: the reader names a radio's group by it.
+        plan = base.find(self.frame, 'panel', 'Plan')
         self.assertIsNotNone(plan)
+        self.assertEqual([(t.getRoleName(), t.name) for t in base.related(plan, pyatspi.RELATION_LABELLED_BY)],
+                         [('label', 'Plan')])
         self.assertEqual([c.name for c in plan if c.getRoleName() == 'radio button'], ['Free', 'Pro', 'Team'])
         # A table that lays out a form is no data table.
         self.assertIsNone(base.find(self.frame, 'table'))
@@ -302,6 +318,45 @@ class Forms(PageCase):
                             (key, client.focused()))
             self.assertTrue(base.wait_for(lambda: checked(name)), (key, name))
             self.assertEqual([n for n in ('Free', 'Pro', 'Team') if checked(n)], [name])
+
+
+@unittest.skipUnless(base.orca_installed(), 'Orca is not installed: what it speaks of the form is not heard')
+class FormsSpoken(PageCase):
+    """What Orca speaks of the form: a radio's group by its fieldset's
+    legend and the radio's name once, a date's field by its date."""
+    FOLDER, MARKUP, TITLE = 'forms-spoken', FORMS_PAGE, 'forms'
+
+    @classmethod
+    def setUpClass(cls):
+        base.start_orca(cls, 'orca-forms')
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.orca.terminate()
+        cls.orca.wait(10)
+        super().tearDownClass()
+
+    said = classmethod(base.speech_of)
+
+    def speak(self, key, expect):
+        start = len(self.said())
+        base.xdotool('key', key)
+        heard = base.wait_for(lambda: expect in self.said()[start:] and self.said()[start:])
+        self.assertTrue(heard, (key, expect, self.said()[start:]))
+        time.sleep(0.5)  # what follows the expected words
+        return ' '.join(self.said()[start:].split())
+
+    def test_groups_and_dates_are_spoken_as_the_keys_reach_them(self):
+        base.xdotool('windowfocus', '--sync', base.x_window('forms'))
+        self.focus('check box', 'news')
+        words = self.speak('Tab', expect='radio button')
+        self.assertIn('Plan panel. Free.', words)
+        self.assertEqual(words.count('Free'), 1, words)
+        self.assertIn('Pro', self.speak('Down', expect='Pro'))
+        self.speak('shift+Tab', expect='news')
+        # Back into the date, its first field, named by its date.
+        self.assertIn('Birthday month 05 spin button', self.speak('shift+Tab', expect='spin button'))
 
 
 # An owner that opens a message box of one button, under a menu bar.
@@ -336,18 +391,41 @@ class Boxes(PageCase):
         base.xdotool('key', 'Tab')
         time.sleep(0.5)
         self.assertTrue(base.wait_for(lambda: client.focused()[-1:] == [('push button', 'OK')]), client.seen)
-        focused = []
-
-        def walk(o, depth=0):
-            for c in o:
-                if c is not None and depth < 30:
-                    if pyatspi.STATE_FOCUSED in c.getState().getStates():
-                        focused.append((c.getRoleName(), c.name))
-                    walk(c, depth + 1)
-        walk(self.frame)
-        self.assertEqual(focused, [])
+        self.assertEqual(focused_objects(self.frame), [])
         base.xdotool('key', 'Escape')
         self.assertTrue(base.wait_for(lambda: self.frame.name == 'boxes: ok'), self.frame.name)
+
+
+# A window under a menu bar with a tree whose keys are on no item yet.
+WINDOWS_PAGE = """<html><head><title>windows</title>
+<style>ul.bar { behavior: menu-bar; flow: horizontal; }</style></head><body>
+<ul class="bar"><li>File<menu class="popup"><li>Quit</li></menu></li></ul>
+<label for="who">Who</label> <input type="text" id="who">
+<label for="food">Food</label>
+<select type="tree" id="food">
+<option expanded><caption>Fruit</caption><option>Apple</option><option>Lemon</option></option>
+<option><caption>Vegetables</caption><option>Leek</option></option>
+</select>
+<button>After</button>
+</body></html>
+"""
+
+
+class Windows(PageCase):
+    """A window's first focus is its first control, not the menu bar above
+    it; Tab into a tree names the item its keys are on."""
+    FOLDER, MARKUP, TITLE = 'windows', WINDOWS_PAGE, 'windows'
+
+    def test_first_focus_and_the_current_item_of_a_tree(self):
+        base.xdotool('windowfocus', '--sync', base.x_window('windows'))
+        focused = base.wait_for(lambda: focused_objects(self.frame))
+        self.assertEqual(focused, [('text', 'Who')])
+        client = ReaderClient('object:state-changed:focused')
+        self.addCleanup(client.close)
+        for key, told in [('Tab', ('tree item', 'Fruit')), ('Down', ('tree item', 'Apple')),
+                          ('Tab', ('push button', 'After')), ('shift+Tab', ('tree item', 'Apple'))]:
+            base.xdotool('key', key)
+            self.assertTrue(base.wait_for(lambda: client.focused()[-1:] == [told]), (key, client.focused()))
 
 
 # A body of 5,000 rows: the layout makes the rows in sight and near them,
