@@ -399,8 +399,8 @@ html::element* open_submenu_item(html::view* v, html::element* item) {
 
 // The object a reader follows as the focus: the current item of an open
 // menu, else in the active window what its focused element presents as
-// current (a list's option, a tree's node, a date's field), else that
-// element itself; null while no window of the application is active.
+// current (a list's option, a tree's node, a date's field, a menu bar's
+// item), else that element itself; null while no window of the application is active.
 html::node* focus_now() {
   events_state& s = ev();
   if (html::node* n = s.menu_item.get()) {
@@ -425,6 +425,13 @@ html::node* focus_now() {
     if (html::element* field = current_field(w, e)) return field;
     if (e->tag.val() == html::tag::T_CAPTION)
       if (html::element* field = current_field(w, e->parent_element())) return field;
+    // A menu bar is never the focus, as the desktop's are not: F10 and
+    // Alt put the keys on its current item, which a reader names (until
+    // the bar makes one current, what had the focus keeps it).
+    if (const object bar = object_of(e); bar && role_of(bar) == ROLE_MENU_BAR) {
+      if (html::element* item = html::behavior::get_current_menu_item(*bar.v, e)) return item;
+      if (html::node* was = s.focused.get()) return was;
+    }
     html::element* shown = e->get_accessible_focus(w);
     // A virtual list presents the record the reader is on.
     if ((!shown || shown == e) && is_virtual_list(e)) shown = current_record(w, e);

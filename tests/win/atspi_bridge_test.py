@@ -1768,7 +1768,7 @@ class OrcaSpeech(unittest.TestCase):
         self.assertTrue(wait_for(lambda: heard in self.said()[start:]), self.said()[start:])
 
     def test_menus_are_heard_as_the_keys_open_them(self):
-        self.another_window(DESKTOP.run('editor'), 'menu bar')
+        self.another_window(DESKTOP.run('editor'), 'Document text')
         # The bar's item, then each item the arrows make current, and the
         # next menu's first item as Right opens it.
         self.speak('F10', expect='File menu')

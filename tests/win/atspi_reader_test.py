@@ -2,8 +2,8 @@
 """What a screen reader hears of dvapp on the journeys a keyboard user takes:
 large rebuilds that must not leave the reader behind the keys, messages in
 status lines, alerts and live regions, the names and states of menus and
-forms, message boxes, and the places of rows a long document has not laid
-out yet. A reader's client (pyatspi) listens as Orca does, asking each
+forms, message boxes and windows, the places of rows a long document has
+not laid out yet, and the samples walked by the keys alone. A reader's client (pyatspi) listens as Orca does, asking each
 event's objects for their role, states and name, on the private Xvfb and
 buses of atspi_bridge_test.py.
 
@@ -67,6 +67,17 @@ def focused_objects(root, depth=0):
             if pyatspi.STATE_FOCUSED in c.getState().getStates():
                 found.append((c.getRoleName(), c.name))
             found += focused_objects(c, depth + 1)
+    return found
+
+
+def find_all(root, role, depth=0):
+    """Every object of the role under the root, in document order."""
+    found = []
+    for c in root:
+        if c is not None and depth < 60:
+            if c.getRoleName() == role:
+                found.append(c)
+            found += find_all(c, role, depth + 1)
     return found
 
 
@@ -478,6 +489,101 @@ class LongDocument(PageCase):
         self.assertEqual([places[100], places[5000]], script)
         self.assertEqual(char[1] - origin.y, places[100][1] + 2900 * 20, char)
         self.assertEqual(char[0] - origin.x, 8, char)
+
+
+# The samples walked by the keys alone, each step a key (or text typed)
+# and what a reader must hear then: the object that has the focus, the
+# caption the sample sets (what it did), or a check box's state.
+SAMPLE_WALKS = {
+    'files': [('focus', 'push button', 'read'), ('key', 'space'), ('caption', 'files: read readme.txt'),
+              ('key', 'Tab'), ('focus', 'push button', 'write'), ('key', 'Return'),
+              ('caption', 'files: wrote log.txt, 1 lines'), ('key', 'Tab'), ('focus', 'push button', 'list'),
+              ('key', 'space'), ('caption', 'files: 4 entries')],
+    'notes': [('focus', 'text', 'New note'), ('type', 'first'), ('key', 'Return'), ('caption', 'notes: 1'),
+              ('type', 'second'), ('key', 'Tab'), ('focus', 'push button', 'add'), ('key', 'space'),
+              ('caption', 'notes: 2'), ('focus', 'text', 'New note'), ('key', 'Tab'), ('key', 'Tab'),
+              ('focus', 'push button', 'first'), ('key', 'space'),
+              ('caption', 'notes: 1'), ('focus', 'push button', 'second'), ('key', 'Return'),
+              ('caption', 'notes: 0'), ('focus', 'text', 'New note')],
+    'jsx-app': [('focus', 'text', 'New item'), ('type', 'keys'), ('key', 'Return'), ('caption', 'to-do: 2 left of 3'),
+                ('key', 'Tab'), ('focus', 'push button', 'add'), ('key', 'Tab'),
+                ('focus', 'check box', 'write the samples'), ('checked', 'write the samples', True), ('key', 'Tab'),
+                ('focus', 'check box', 'run them'), ('key', 'space'), ('caption', 'to-do: 1 left of 3'),
+                ('checked', 'run them', True), ('key', 'shift+Tab'), ('key', 'space'),
+                ('caption', 'to-do: 2 left of 3'), ('checked', 'write the samples', False)],
+    'table-viewer': [('key', 'Tab'), ('focus', 'table column header', '#'), ('key', 'Tab'), ('focus', 'table column header', 'amount'),
+                     ('key', 'Return'), ('caption', 'table: amount up'), ('key', 'Tab'),
+                     ('focus', 'table column header', 'name'), ('key', 'space'), ('caption', 'table: name up'),
+                     ('key', 'Down'), ('caption', 'table: name up first=')],
+    'editor': [('focus', 'text', 'Document'), ('key', 'F10'), ('focus', 'menu', 'File'), ('key', 'Escape')],
+    'terminal': [('focus', 'terminal', 'Program output')],
+    'form': [('key', 'Tab'), ('focus', 'text', 'User name'), ('key', 'Tab'), ('focus', 'password text', 'Password')],
+}
+
+
+class SamplesByKeyboard(unittest.TestCase):
+    """Every sample that takes input is used by the keys alone, and what
+    has the focus has a name a reader says."""
+
+    def walk(self, sample):
+        proc = base.DESKTOP.run(sample)
+        self.addCleanup(lambda: self.assertEqual(base.DESKTOP.stop(proc), []))
+        client = ReaderClient('object:state-changed:focused')
+        self.addCleanup(client.close)
+        frame = base.application(proc)[0]
+        found = lambda: base.subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(proc.pid)],
+                                            capture_output=True, text=True).stdout.split()
+        window = base.wait_for(found)
+        self.assertTrue(window)
+        base.xdotool('windowfocus', '--sync', window[0])
+        for step in SAMPLE_WALKS[sample]:
+            kind, rest = step[0], step[1:]
+            if kind == 'key':
+                base.xdotool('key', rest[0])
+            elif kind == 'type':
+                base.xdotool('type', '--delay', '40', rest[0])
+            elif kind == 'focus':
+                self.assertTrue(base.wait_for(lambda: client.focused()[-1:] == [rest] or
+                                              (not client.focused() and focused_objects(frame) == [rest])),
+                                (sample, step, client.focused()[-3:], focused_objects(frame)))
+            elif kind == 'caption':
+                self.assertTrue(base.wait_for(lambda: frame.name.startswith(rest[0])), (sample, step, frame.name))
+            else:
+                box = base.find(frame, 'check box', rest[0])
+                self.assertTrue(base.wait_for(lambda: (pyatspi.STATE_CHECKED in box.getState().getStates()) ==
+                                              rest[1]), (sample, step))
+        # Every object the keys reached had a name.
+        self.assertEqual([f for f in client.focused() if not f[1]], [], (sample, client.focused()))
+
+    def test_files(self):
+        self.walk('files')
+
+    def test_notes(self):
+        self.walk('notes')
+
+    def test_to_do(self):
+        self.walk('jsx-app')
+
+    def test_table_viewer(self):
+        self.walk('table-viewer')
+
+    def test_editor(self):
+        self.walk('editor')
+
+    def test_terminal(self):
+        self.walk('terminal')
+
+    def test_form(self):
+        self.walk('form')
+
+    def test_showcase_pictures_are_named(self):
+        proc = base.DESKTOP.run('showcase')
+        self.addCleanup(lambda: self.assertEqual(base.DESKTOP.stop(proc), []))
+        frame = base.application(proc)[0]
+        pictures = base.wait_for(lambda: len(find_all(frame, 'image')) == 4 and find_all(frame, 'image'))
+        self.assertTrue(pictures)
+        self.assertEqual([p.name for p in pictures],
+                         ['A badge (PNG)', 'A sunset (JPEG)', 'Tiles (WebP)', 'A triangle (GIF)'])
 
 
 def main():
