@@ -242,6 +242,14 @@ tool::ustring description_of(const object& o);
 uint64_t states_of(const object& o);
 object parent_of(const object& o);
 tool::array<object> children_of(const object& o);
+// The same list, shared, not copied: a client asking a list of 10,000
+// options its child count, a child or a child's place pays for the list
+// once after each change of a tree, not once per question. It stays as it
+// is; the next change of a tree makes a new one.
+struct children_list : public tool::resource_x<children_list> {
+  tool::array<object> list;
+};
+tool::handle<children_list> shared_children_of(const object& o);
 int index_in_parent(const object& o);
 // Screen rectangle; empty when not shown.
 gool::geom::rect_t<int> extents_of(const object& o);

@@ -84,8 +84,13 @@ struct watch {
   tool::ustring name;
   bool has_children = false;
   tool::handle<told_children> children;
-  // Already in the marked list of the next step.
+  // The tree's generation the children were told at: a client that reads
+  // them again before anything changed was told the same list.
+  uint64_t children_generation = 0;
+  // Already in the marked list of the next step; its children are
+  // compared too (a choice that moved leaves every list as it was).
   bool marked = false;
+  bool children_due = false;
 };
 
 struct text_watch {
@@ -169,12 +174,37 @@ watch* watch_of(html::node* n, bool create) {
   return w;
 }
 
-void mark(html::node* n) {
+void mark(html::node* n, bool children = true) {
   if (!n) return;
   watch* w = ev().watches->get(n->uid, false);
-  if (!w || w->marked) return;
+  if (!w) return;
+  w->children_due = w->children_due || children;
+  if (w->marked) return;
   w->marked = true;
   ev().marked.push(n->uid);
+}
+
+// A list whose options are chosen: a list box, a drop-down, a tree.
+bool is_list_of_choices(window* win, html::element* e) {
+  if (!e) return false;
+  const int t = e->get_control_type_for(win);
+  return t == html::CTL_SELECT || t == html::CTL_SELECT_MULTIPLE || t == html::CTL_DROPDOWN_SELECT ||
+         t == html::CTL_TREE_VIEW;
+}
+
+// Whether a list's part may have changed as its list's choice moved: it
+// is chosen, current or focused now (or its node's caption is), or was
+// told selected, checked or focused.
+bool may_have_changed_choice(html::node* n) {
+  if (!n || !n->is_element()) return false;
+  constexpr uint64_t chosen = html::STATE_CHECKED | html::STATE_SELECTED | html::STATE_CURRENT | html::STATE_FOCUS;
+  html::element* e = static_cast<html::element*>(n);
+  if (uint64_t(e->get_state()) & chosen) return true;
+  if (html::element* caption = e->first_element_child(); caption && caption->tag.val() == html::tag::T_CAPTION)
+    if (uint64_t(caption->get_state()) & chosen) return true;
+  const watch* w = ev().watches->get(n->uid, false);
+  constexpr uint64_t told = bit(ST_SELECTED) | bit(ST_CHECKED) | bit(ST_FOCUSED);
+  return w && w->has_states && (w->states & told);
 }
 
 void write_string_value(writer& w, const void* data) {
@@ -253,9 +283,10 @@ void keep_children(watch& w, const tool::array<object>& now) {
   for (const object& c : now) told->list.push(node_ref(c.node()));
   w.children = told;
   w.has_children = true;
+  w.children_generation = tree_generation();
 }
 
-void compare(watch& w) {
+void compare(watch& w, bool children) {
   html::node* n = w.node.get();
   const object o = object_of(n);
   if (!o) return;
@@ -270,7 +301,7 @@ void compare(watch& w) {
     if (now != w.name) emit(o, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, &write_string_value, &now);
     w.name = now;
   }
-  if (w.has_children) {
+  if (w.has_children && children) {
     const tool::array<object> now = children_of(o);
     emit_children(o, w.children->list, now);
     keep_children(w, now);
@@ -483,7 +514,8 @@ void note_children_read(const object& o, const tool::array<object>& children) {
     return;
   }
   if (o.k != kind::element) return;
-  if (watch* w = watch_of(o.node(), true)) keep_children(*w, children);
+  if (watch* w = watch_of(o.node(), true))
+    if (!w->has_children || w->children_generation != tree_generation()) keep_children(*w, children);
 }
 
 void note_read(const object& o, const tool::ustring& name, uint64_t states, const tool::array<object>& children) {
@@ -572,8 +604,9 @@ void flush_events() {
   for (int32_t uid : marked) {
     watch* w = s.watches->get(uid, false);
     if (!w) continue;
-    w->marked = false;
-    if (w->node.get()) compare(*w);
+    const bool children = w->children_due;
+    w->marked = w->children_due = false;
+    if (w->node.get()) compare(*w, children);
   }
   for (const node_ref& n : s.selections)
     if (object o = object_of(n.get())) emit(o, EVENT_OBJECT, "SelectionChanged", "", 0, 0);
@@ -675,13 +708,25 @@ void note_event(window* win, html::event_behavior& evt) {
   // field alone, no name being made of what a field holds, and its
   // neighbours may be a whole document's body of them.
   const bool edits_itself = (code == html::EVENT_EDIT_CHANGED || code == html::EVENT_CHANGE) && is_editable_text(o);
-  mark(target);
+  // A choice that moved in a list (its current option, its chosen ones)
+  // changes the states of the options it left and reached alone: of a
+  // list's 10,000 options, those two are compared, not all. Any other
+  // control (a date, whose day may follow its month) compares all.
+  const bool moves_choice = (code == html::EVENT_SELECTION_CHANGED || code == html::EVENT_OPTION_CHANGE ||
+                             code == html::EVENT_CURRENT_STATE_CHANGE || code == html::EVENT_CHANGE ||
+                             code == html::EVENT_VALUE_CHANGED || code == html::EVENT_DROPDOWN_LIST_INPUT) &&
+                            (is_list_of_choices(win, target) || (target->tag.val() == html::tag::T_OPTION &&
+                                                                 is_list_of_choices(win, target->parent_element())));
+  const auto mark_part = [&](html::node* n) {
+    if (!moves_choice || may_have_changed_choice(n)) mark(n, !moves_choice);
+  };
+  mark(target, !moves_choice);
   if (html::element* p = target->parent_element()) {
-    mark(p);
+    mark(p, !moves_choice);
     if (!edits_itself)
-      for (html::element* c = p->first_element_child(); c; c = c->next_element_sibling()) mark(c);
+      for (html::element* c = p->first_element_child(); c; c = c->next_element_sibling()) mark_part(c);
   }
-  for (const tool::handle<html::node>& c : target->children) mark(c.ptr());
+  for (const tool::handle<html::node>& c : target->children) mark_part(c.ptr());
   if (target->get_control_type_for(win) == html::CTL_RADIO)
     for (const watch& w : s.watches->values())
       if (html::node* n = w.node.get())

@@ -1253,17 +1253,17 @@ struct children_memo {
   static constexpr int capacity = 64;
   struct entry {
     node_ref parent;
-    tool::array<object> children;
+    tool::handle<children_list> children;
   };
   tool::array<entry> entries;
   int next = 0;
 
-  const tool::array<object>* find(html::node* n) {
+  tool::handle<children_list> find(html::node* n) {
     for (const entry& e : entries)
-      if (e.parent.get() == n) return &e.children;
+      if (e.parent.get() == n) return e.children;
     return nullptr;
   }
-  void keep(html::node* n, const tool::array<object>& children) {
+  void keep(html::node* n, const tool::handle<children_list>& children) {
     entry e;
     e.parent = node_ref(n);
     e.children = children;
@@ -1295,33 +1295,36 @@ void note_tree_changed() {
   m.next = 0;
 }
 
-tool::array<object> children_of(const object& o) {
-  tool::array<object> out;
+tool::handle<children_list> shared_children_of(const object& o) {
+  if (o.k == kind::element)
+    if (tool::handle<children_list> known = memo().find(o.el)) return known;
+  tool::handle<children_list> out(new children_list());
   switch (o.k) {
     case kind::application:
-      for (const tool::handle<mswin::window>& w : top_windows()) out.push(window_object(w));
+      for (const tool::handle<mswin::window>& w : top_windows()) out->list.push(window_object(w));
       break;
     case kind::window:
       if (html::element* d = o.win->doc())
-        if (object c = object_of(d)) out.push(c);
+        if (object c = object_of(d)) out->list.push(c);
       break;
-    case kind::element: {
-      if (const tool::array<object>* known = memo().find(o.el)) return *known;
-      out = element_children(o);
+    case kind::element:
+      out->list = element_children(o);
       memo().keep(o.el, out);
-      return out;
-    }
+      break;
     default: break;
   }
   return out;
 }
 
+tool::array<object> children_of(const object& o) { return shared_children_of(o)->list; }
+
 int index_in_parent(const object& o) {
   const object p = parent_of(o);
   if (!p) return -1;
-  const tool::array<object> siblings = children_of(p);
-  for (int i = 0; i < siblings.size(); ++i)
-    if (siblings[i] == o) return i;
+  const tool::handle<children_list> siblings = shared_children_of(p);
+  html::node* n = o.node();
+  for (int i = 0; i < siblings->list.size(); ++i)
+    if (siblings->list[i].node() == n) return i;
   return -1;
 }
 
@@ -1458,17 +1461,17 @@ bool answer_accessible(const object& o, const char* member, const message_ref& c
   if (!strcmp(member, "GetChildAtIndex")) {
     int32_t index = 0;
     if (!in.i(index)) return true;
-    const tool::array<object> c = children_of(o);
+    const tool::handle<children_list> c = shared_children_of(o);
     reply = message_ref::reply_to(call);
     writer w(reply);
-    write_ref(w, index >= 0 && index < c.size() ? c[index] : object());
+    write_ref(w, index >= 0 && index < c->list.size() ? c->list[index] : object());
     return true;
   }
   if (!strcmp(member, "GetChildren")) {
     reply = message_ref::reply_to(call);
     writer w(reply);
     w.open('a', "(so)");
-    for (const object& c : children_of(o)) write_ref(w, c);
+    for (const object& c : shared_children_of(o)->list) write_ref(w, c);
     w.close();
     return true;
   }
@@ -1603,9 +1606,9 @@ bool property_of(const object& o, const char* iface, const char* name, writer& w
         write_ref(w, parent_of(o));
       w.close();
     } else if (!strcmp(name, "ChildCount")) {
-      const tool::array<object> c = children_of(o);
-      note_children_read(o, c);
-      w.open('v', "i").i(c.size()).close();
+      const tool::handle<children_list> c = shared_children_of(o);
+      note_children_read(o, c->list);
+      w.open('v', "i").i(c->list.size()).close();
     } else if (!strcmp(name, "Locale")) {
       const char* lang = getenv("LANG");
       w.open('v', "s").s(lang && *lang ? lang : "C").close();
