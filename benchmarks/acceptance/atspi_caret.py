@@ -17,13 +17,14 @@ Usage: atspi_caret.py DVAPP [ROUNDS] [ELEMENTS]   (a Release dvapp measures
 the engine; needs Xvfb, dbus-daemon, xdotool, pyatspi, python3-gi and GTK 3)
 """
 import os
-import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 import warnings
+
+import atspi_desktop  # noqa: E402
 
 warnings.filterwarnings('ignore', category=DeprecationWarning)
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -48,23 +49,8 @@ def main():
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 40
     rows_count = (int(sys.argv[3]) if len(sys.argv) > 3 else 0) // ELEMENTS_PER_ROW
     work = tempfile.mkdtemp(prefix='dravin-atspi-caret-')
-    procs = []
+    procs = atspi_desktop.start(work)
     try:
-        ready, told = os.pipe()
-        procs.append(subprocess.Popen(['Xvfb', '-displayfd', str(told), '-screen', '0', '1024x768x24', '-nolisten',
-                                       'tcp'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(told,)))
-        os.close(told)
-        with os.fdopen(ready) as f:
-            os.environ['DISPLAY'] = ':' + f.readline().strip()
-        runtime = os.path.join(work, 'run')
-        os.mkdir(runtime, 0o700)
-        os.environ['XDG_RUNTIME_DIR'] = runtime
-        bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--nopidfile', '--print-address=1'],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        procs.append(bus)
-        os.environ['DBUS_SESSION_BUS_ADDRESS'] = bus.stdout.readline().strip()
-        os.environ.pop('AT_SPI_BUS_ADDRESS', None)
-        os.environ.pop('NO_AT_BRIDGE', None)
         with open(os.path.join(work, 'index.htm'), 'w') as f:
             f.write(page(rows_count))
         import pyatspi
@@ -171,15 +157,7 @@ def main():
                                                 theirs * 1000, mine / theirs))
         return 0
     finally:
-        for p in reversed(procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-        shutil.rmtree(work, ignore_errors=True)
-
+        atspi_desktop.stop(procs, work)
 
 if __name__ == '__main__':
     sys.exit(main())

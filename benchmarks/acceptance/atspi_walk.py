@@ -29,13 +29,14 @@ rounded to the rows of five elements the page is made of)
 """
 import ctypes
 import os
-import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 import warnings
+
+import atspi_desktop  # noqa: E402
 
 warnings.filterwarnings('ignore', category=DeprecationWarning)
 ELEMENTS_PER_ROW = 5
@@ -61,25 +62,7 @@ def main():
     try:
         with open(os.path.join(work, 'index.htm'), 'w') as f:
             f.write(page(rows_count))
-        # The server picks a free display and writes its number once it
-        # listens; the accessibility bus's launcher puts its socket in a
-        # runtime folder of this run's own (the shared default would hand
-        # another run's clients this bus, or this run's clients theirs).
-        ready, told = os.pipe()
-        procs.append(subprocess.Popen(['Xvfb', '-displayfd', str(told), '-screen', '0', '1024x768x24', '-nolisten',
-                                       'tcp'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(told,)))
-        os.close(told)
-        with os.fdopen(ready) as f:
-            display = ':' + f.readline().strip()
-        runtime = os.path.join(work, 'run')
-        os.mkdir(runtime, 0o700)
-        os.environ['XDG_RUNTIME_DIR'] = runtime
-        bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--nopidfile', '--print-address=1'],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        procs.append(bus)
-        os.environ['DBUS_SESSION_BUS_ADDRESS'] = bus.stdout.readline().strip()
-        os.environ['DISPLAY'] = display
-        os.environ.pop('AT_SPI_BUS_ADDRESS', None)
+        procs += atspi_desktop.start(work)
         env = dict(os.environ, ASAN_OPTIONS='detect_leaks=0')
         app_proc = subprocess.Popen([dvapp, os.path.join(work, 'index.htm')], env=env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
@@ -214,15 +197,7 @@ def main():
         print('atspi_walk: idle afterwards: dvapp busy %.0f%% of a core' % (idle * 100))
         return 0
     finally:
-        for p in reversed(procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-        shutil.rmtree(work, ignore_errors=True)
-
+        atspi_desktop.stop(procs, work)
 
 if __name__ == '__main__':
     sys.exit(main())

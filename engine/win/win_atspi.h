@@ -225,15 +225,40 @@ void write_desktop_ref(platform::dbus::writer& w);
 
 // --- objects (win_atspi_objects.cpp) -----------------------------------------------------------------
 uint32_t role_of(const object& o);
+// A menu's item: plain, a check item or a radio item (each selected while
+// it is current, each chosen as the keys choose it).
+inline bool is_menu_item_role(uint32_t r) {
+  return r == ROLE_MENU_ITEM || r == ROLE_CHECK_MENU_ITEM || r == ROLE_RADIO_MENU_ITEM;
+}
+// The key binding of an element's first action, as the desktop's toolkits
+// give it ("<mnemonic>;<path>;<accelerator>", the accelerator in their
+// notation: "<Control>n"): from its "accesskey", else from the KBD it
+// shows (a menu's item "New entry" with "Ctrl+N" beside it). Empty
+// without one.
+std::string key_binding_of(const object& o);
 const char* role_name(uint32_t r);
 tool::ustring name_of(const object& o);
 tool::ustring description_of(const object& o);
 uint64_t states_of(const object& o);
 object parent_of(const object& o);
 tool::array<object> children_of(const object& o);
+// The same list, shared, not copied: a client asking a list of 10,000
+// options its child count, a child or a child's place pays for the list
+// once after each change of a tree, not once per question. It stays as it
+// is; the next change of a tree makes a new one.
+struct children_list : public tool::resource_x<children_list> {
+  tool::array<object> list;
+};
+tool::handle<children_list> shared_children_of(const object& o);
 int index_in_parent(const object& o);
 // Screen rectangle; empty when not shown.
 gool::geom::rect_t<int> extents_of(const object& o);
+// A row of a long list that waits out of the layout (html_block_deferred.h)
+// has no box yet: it is laid out, with every row before it, as script
+// geometry lays it out, so that a magnifier or a reader's review finds it
+// where it will show (its extents, its characters' and its lines). A
+// no-op for anything laid out.
+void lay_out_waiting(const object& o);
 // The element at a screen point inside the object (the object itself when
 // no deeper one is there), null outside it.
 object object_at(const object& o, gool::geom::point_t<int> screen);

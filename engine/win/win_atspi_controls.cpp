@@ -6,9 +6,11 @@
 // selected); a tree node expands as Right and Left expand it; a drop-down
 // opens and closes as Alt+Down and Enter do; a slider's or a number's
 // value is stored and announced as the keys store and announce it.
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/gool/gool_names.h"
 #include "engine/html/base/html_names.h"
@@ -91,7 +93,7 @@ html::element* list_of(const object& o, html::behavior::select_ctl*& sel) {
 bool is_list_option(const object& o) {
   if (o.k != kind::element) return false;
   const uint32_t r = role_of(o);
-  if (r != ROLE_LIST_ITEM && r != ROLE_TREE_ITEM && r != ROLE_MENU_ITEM) return false;
+  if (r != ROLE_LIST_ITEM && r != ROLE_TREE_ITEM && !is_menu_item_role(r)) return false;
   html::behavior::select_ctl* sel = nullptr;
   return list_of(o, sel) != nullptr;
 }
@@ -122,6 +124,8 @@ tool::array<act> actions_of(const object& o) {
     case ROLE_RADIO_BUTTON:
     case ROLE_LINK:
     case ROLE_MENU_ITEM:
+    case ROLE_CHECK_MENU_ITEM:
+    case ROLE_RADIO_MENU_ITEM:
     case ROLE_PAGE_TAB:
     case ROLE_LIST_ITEM: out.push(act::click); break;
     case ROLE_TREE_ITEM:
@@ -328,7 +332,8 @@ bool set_value(const object& o, double x) {
 // --- selections --------------------------------------------------------------------------------------
 
 bool is_selectable_role(uint32_t r) {
-  return r == ROLE_LIST_ITEM || r == ROLE_TREE_ITEM || r == ROLE_MENU_ITEM || r == ROLE_TABLE_ROW || r == ROLE_PAGE_TAB;
+  return r == ROLE_LIST_ITEM || r == ROLE_TREE_ITEM || is_menu_item_role(r) || r == ROLE_TABLE_ROW ||
+         r == ROLE_PAGE_TAB;
 }
 
 // The selectable children: a drop-down's are its list's.
@@ -346,7 +351,7 @@ bool is_selected(const object& item) {
   if (item.k != kind::element) return false;
   const uint64_t b = uint64_t(item.el->get_state());
   const uint32_t r = role_of(item);
-  if ((r == ROLE_MENU_ITEM && !is_list_option(item)) || r == ROLE_MENU) return (b & html::STATE_CURRENT) != 0;
+  if ((is_menu_item_role(r) && !is_list_option(item)) || r == ROLE_MENU) return (b & html::STATE_CURRENT) != 0;
   return (states_of(item) & bit(ST_SELECTED)) != 0;
 }
 
@@ -776,6 +781,81 @@ bool property_of_table_cell(const object& o, const char* name, writer& w) {
   return true;
 }
 
+namespace {
+
+// One key of a combination in the desktop toolkits' notation: a letter
+// in lower case, a digit, else the key's name ("F5", "Delete").
+std::string toolkit_key(tool::slice<char16_t> name) {
+  const std::string s = utf8(tool::ustring(name)).c_str();
+  if (s.size() == 4 && !s.compare(0, 3, "Key")) return std::string(1, char(tolower(s[3])));
+  if (s.size() == 6 && !s.compare(0, 5, "Digit")) return s.substr(5);
+  if (s.size() == 1) return std::string(1, char(tolower(s[0])));
+  return s;
+}
+
+// An "accesskey" notation ("^KeyN": Ctrl+N, "_" Shift, "!" without Alt,
+// a bare key Alt with it) as an accelerator ("<Control>n").
+std::string accelerator_of_access_key(tool::slice<char16_t> notation) {
+  std::string mods;
+  bool alt = true;
+  uint32_t i = 0;
+  for (; i < notation.length; ++i) {
+    if (notation[i] == u'^') {
+      mods += "<Control>";
+      alt = false;
+    } else if (notation[i] == u'_') {
+      mods += "<Shift>";
+    } else if (notation[i] == u'!') {
+      alt = false;
+    } else {
+      break;
+    }
+  }
+  if (i >= notation.length) return std::string();
+  return (alt ? "<Alt>" : "") + mods + toolkit_key(notation(int(i), int(notation.length)));
+}
+
+// A shortcut as a menu shows it ("Ctrl+Shift+N", "Alt+F4", "F2") as an
+// accelerator; empty for text that is none.
+std::string accelerator_of_label(const tool::ustring& label) {
+  struct modifier {
+    const char* shown;
+    const char* toolkit;
+  };
+  static const modifier modifiers[] = {{"Ctrl", "<Control>"}, {"Control", "<Control>"}, {"Shift", "<Shift>"},
+                                       {"Alt", "<Alt>"},      {"Super", "<Super>"},     {"Meta", "<Meta>"}};
+  const std::string text = utf8(clean_text(label)).c_str();
+  std::string out;
+  size_t at = 0;
+  for (;;) {
+    const size_t plus = text.find('+', at);
+    if (plus == std::string::npos || plus == text.size() - 1) break;
+    const std::string part = text.substr(at, plus - at);
+    const modifier* found = nullptr;
+    for (const modifier& m : modifiers)
+      if (part == m.shown) found = &m;
+    if (!found) return std::string();
+    out += found->toolkit;
+    at = plus + 1;
+  }
+  const std::string key = text.substr(at);
+  if (key.empty() || key.find(' ') != std::string::npos) return std::string();
+  return out + (key.size() == 1 ? std::string(1, char(tolower(key[0]))) : key);
+}
+
+}  // namespace
+
+std::string key_binding_of(const object& o) {
+  if (o.k != kind::element) return std::string();
+  std::string accelerator;
+  const tool::ustring access = o.el->attributes.get(name_symbol("accesskey"));
+  if (access.length()) accelerator = accelerator_of_access_key(access.chars());
+  if (accelerator.empty())
+    for (html::element* c = o.el->first_element_child(); c && accelerator.empty(); c = c->next_element_sibling())
+      if (c->tag.val() == html::tag::T_KBD) accelerator = accelerator_of_label(c->get_text());
+  return accelerator.empty() ? std::string() : ";;" + accelerator;
+}
+
 double current_value(const object& o) { return has_value(o) ? range_of(o).now : 0; }
 
 bool answer_action(const object& o, const char* member, const message_ref& call, message_ref& reply) {
@@ -785,7 +865,10 @@ bool answer_action(const object& o, const char* member, const message_ref& call,
     reply = message_ref::reply_to(call);
     writer w(reply);
     w.open('a', "(sss)");
-    for (act a : acts) w.open('r').s(act_name(a)).s(act_description(a)).s("").close();
+    // The key binding goes with the first action, as readers ask it.
+    const std::string keys = key_binding_of(o);
+    for (int k = 0; k < acts.size(); ++k)
+      w.open('r').s(act_name(acts[k])).s(act_description(acts[k])).s(k ? "" : keys.c_str()).close();
     w.close();
     return true;
   }
@@ -799,7 +882,7 @@ bool answer_action(const object& o, const char* member, const message_ref& call,
   else if (!strcmp(member, "GetDescription"))
     w.s(act_description(a));
   else if (!strcmp(member, "GetKeyBinding"))
-    w.s("");
+    w.s(i == 0 && a != act::none ? key_binding_of(o).c_str() : "");
   else if (!strcmp(member, "DoAction"))
     w.b(a != act::none && ask_action(o, a));
   else

@@ -9,7 +9,10 @@
 //
 // Clients keep what they read and follow these events, so an event is
 // sent for what changed and nothing else; an object nobody read costs no
-// comparison. The records hold their nodes weakly.
+// comparison and has no events of its own. A list of children replaced
+// wholesale in one step is told as one change of its object (removed from
+// its parent and added again), not child by child. The records hold their
+// nodes weakly.
 #include <cstring>
 #include <memory>
 
@@ -81,8 +84,13 @@ struct watch {
   tool::ustring name;
   bool has_children = false;
   tool::handle<told_children> children;
-  // Already in the marked list of the next step.
+  // The tree's generation the children were told at: a client that reads
+  // them again before anything changed was told the same list.
+  uint64_t children_generation = 0;
+  // Already in the marked list of the next step; its children are
+  // compared too (a choice that moved leaves every list as it was).
   bool marked = false;
+  bool children_due = false;
 };
 
 struct text_watch {
@@ -166,12 +174,37 @@ watch* watch_of(html::node* n, bool create) {
   return w;
 }
 
-void mark(html::node* n) {
+void mark(html::node* n, bool children = true) {
   if (!n) return;
   watch* w = ev().watches->get(n->uid, false);
-  if (!w || w->marked) return;
+  if (!w) return;
+  w->children_due = w->children_due || children;
+  if (w->marked) return;
   w->marked = true;
   ev().marked.push(n->uid);
+}
+
+// A list whose options are chosen: a list box, a drop-down, a tree.
+bool is_list_of_choices(window* win, html::element* e) {
+  if (!e) return false;
+  const int t = e->get_control_type_for(win);
+  return t == html::CTL_SELECT || t == html::CTL_SELECT_MULTIPLE || t == html::CTL_DROPDOWN_SELECT ||
+         t == html::CTL_TREE_VIEW;
+}
+
+// Whether a list's part may have changed as its list's choice moved: it
+// is chosen, current or focused now (or its node's caption is), or was
+// told selected, checked or focused.
+bool may_have_changed_choice(html::node* n) {
+  if (!n || !n->is_element()) return false;
+  constexpr uint64_t chosen = html::STATE_CHECKED | html::STATE_SELECTED | html::STATE_CURRENT | html::STATE_FOCUS;
+  html::element* e = static_cast<html::element*>(n);
+  if (uint64_t(e->get_state()) & chosen) return true;
+  if (html::element* caption = e->first_element_child(); caption && caption->tag.val() == html::tag::T_CAPTION)
+    if (uint64_t(caption->get_state()) & chosen) return true;
+  const watch* w = ev().watches->get(n->uid, false);
+  constexpr uint64_t told = bit(ST_SELECTED) | bit(ST_CHECKED) | bit(ST_FOCUSED);
+  return w && w->has_states && (w->states & told);
 }
 
 void write_string_value(writer& w, const void* data) {
@@ -195,6 +228,19 @@ void emit_states(const object& o, uint64_t was, uint64_t now) {
     if (changed & (uint64_t(1) << i)) emit(o, EVENT_OBJECT, "StateChanged", state_names[i], (now >> i) & 1 ? 1 : 0, 0);
 }
 
+// The most changes of one object's children told one by one in a step. A
+// list replaced wholesale in one step (a script rebuilding a table's body,
+// filling a page's body) is told as one change of the object itself: a
+// reader handles each children-changed event in turn, some milliseconds
+// each, and thousands of them leave it a minute behind the keys; told that
+// the object went and came back, it drops what it held of the old children
+// and reads the new ones as it needs them.
+constexpr int most_told_changes = 8;
+
+// A live region has something new to say: shown again, as a notification
+// tells it has come (a reader speaks a notification that shows).
+void announce(const object& region) { emit(region, EVENT_OBJECT, "StateChanged", "showing", 1, 0); }
+
 void emit_children(const object& o, const tool::array<node_ref>& was, const tool::array<object>& now) {
   tool::array<const void*> told, present;
   told.reserve(was.size());
@@ -202,13 +248,33 @@ void emit_children(const object& o, const tool::array<node_ref>& was, const tool
   for (const node_ref& w : was) told.push(w.get());
   for (const object& c : now) present.push(c.node());
   const child_changes changes = diff_children(told, present);
+  if (changes.removed.size() + changes.added.size() > most_told_changes) {
+    // Replaced wholesale in one step: told as one change of the object,
+    // removed from its parent and added again at its place.
+    const object parent = parent_of(o);
+    const int at = parent ? index_in_parent(o) : -1;
+    if (at >= 0) {
+      emit(parent, EVENT_OBJECT, "ChildrenChanged", "remove", at, 0, &write_ref_value, &o);
+      emit(parent, EVENT_OBJECT, "ChildrenChanged", "add", at, 0, &write_ref_value, &o);
+      return;
+    }
+  }
   // The child is told by the path it had, gone or not: a reader drops what
   // it held of that path.
   for (int i : changes.removed) {
     const int32_t uid = was[i].uid;
     emit(o, EVENT_OBJECT, "ChildrenChanged", "remove", i, 0, &write_uid_value, &uid);
   }
-  for (int i : changes.added) emit(o, EVENT_OBJECT, "ChildrenChanged", "add", i, 0, &write_ref_value, &now[i]);
+  for (int i : changes.added) {
+    emit(o, EVENT_OBJECT, "ChildrenChanged", "add", i, 0, &write_ref_value, &now[i]);
+    // A live region that comes with something to say (an alert a script
+    // adds) says it as it comes; what it says later is told as a change.
+    const object& added = now[i];
+    if (added.k == kind::element && *live_politeness(added.el)) {
+      note_live_read(added);
+      if (text_of(added).length()) announce(added);
+    }
+  }
 }
 
 void keep_children(watch& w, const tool::array<object>& now) {
@@ -217,9 +283,10 @@ void keep_children(watch& w, const tool::array<object>& now) {
   for (const object& c : now) told->list.push(node_ref(c.node()));
   w.children = told;
   w.has_children = true;
+  w.children_generation = tree_generation();
 }
 
-void compare(watch& w) {
+void compare(watch& w, bool children) {
   html::node* n = w.node.get();
   const object o = object_of(n);
   if (!o) return;
@@ -234,7 +301,7 @@ void compare(watch& w) {
     if (now != w.name) emit(o, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, &write_string_value, &now);
     w.name = now;
   }
-  if (w.has_children) {
+  if (w.has_children && children) {
     const tool::array<object> now = children_of(o);
     emit_children(o, w.children->list, now);
     keep_children(w, now);
@@ -363,8 +430,8 @@ html::element* open_submenu_item(html::view* v, html::element* item) {
 
 // The object a reader follows as the focus: the current item of an open
 // menu, else in the active window what its focused element presents as
-// current (a list's option, a tree's node, a date's field), else that
-// element itself; null while no window of the application is active.
+// current (a list's option, a tree's node, a date's field, a menu bar's
+// item), else that element itself; null while no window of the application is active.
 html::node* focus_now() {
   events_state& s = ev();
   if (html::node* n = s.menu_item.get()) {
@@ -389,6 +456,13 @@ html::node* focus_now() {
     if (html::element* field = current_field(w, e)) return field;
     if (e->tag.val() == html::tag::T_CAPTION)
       if (html::element* field = current_field(w, e->parent_element())) return field;
+    // A menu bar is never the focus, as the desktop's are not: F10 and
+    // Alt put the keys on its current item, which a reader names (until
+    // the bar makes one current, what had the focus keeps it).
+    if (const object bar = object_of(e); bar && role_of(bar) == ROLE_MENU_BAR) {
+      if (html::element* item = html::behavior::get_current_menu_item(*bar.v, e)) return item;
+      if (html::node* was = s.focused.get()) return was;
+    }
     html::element* shown = e->get_accessible_focus(w);
     // A virtual list presents the record the reader is on.
     if ((!shown || shown == e) && is_virtual_list(e)) shown = current_record(w, e);
@@ -405,7 +479,7 @@ html::node* focus_now() {
 }
 
 void tell_selected(const object& item, bool on) {
-  if (role_of(item) != ROLE_MENU_ITEM && role_of(item) != ROLE_MENU) return;
+  if (!is_menu_item_role(role_of(item)) && role_of(item) != ROLE_MENU) return;
   watch* w = watch_of(item.node(), false);
   // Told already when a client read the item's states (the comparison
   // of this step).
@@ -440,7 +514,8 @@ void note_children_read(const object& o, const tool::array<object>& children) {
     return;
   }
   if (o.k != kind::element) return;
-  if (watch* w = watch_of(o.node(), true)) keep_children(*w, children);
+  if (watch* w = watch_of(o.node(), true))
+    if (!w->has_children || w->children_generation != tree_generation()) keep_children(*w, children);
 }
 
 void note_read(const object& o, const tool::ustring& name, uint64_t states, const tool::array<object>& children) {
@@ -468,8 +543,12 @@ void note_value_read(const object& o, double value) {
 }
 
 void note_live_read(const object& o) {
-  for (const events_state::live_text& l : ev().lives)
-    if (l.node.get() == o.node()) return;
+  for (events_state::live_text& l : ev().lives)
+    if (l.node.get() == o.node()) {
+      l.text = text_of(o);
+      l.due = false;
+      return;
+    }
   ev().lives.push(events_state::live_text{node_ref(o.node()), text_of(o), false});
 }
 
@@ -525,8 +604,9 @@ void flush_events() {
   for (int32_t uid : marked) {
     watch* w = s.watches->get(uid, false);
     if (!w) continue;
-    w->marked = false;
-    if (w->node.get()) compare(*w);
+    const bool children = w->children_due;
+    w->marked = w->children_due = false;
+    if (w->node.get()) compare(*w, children);
   }
   for (const node_ref& n : s.selections)
     if (object o = object_of(n.get())) emit(o, EVENT_OBJECT, "SelectionChanged", "", 0, 0);
@@ -567,7 +647,10 @@ void flush_events() {
     l.due = false;
     html::view_lock g(o.v);
     const tool::ustring now = text_of(o);
-    if (now != l.text) emit_text_change(o, l.text, now);
+    if (now != l.text) {
+      emit_text_change(o, l.text, now);
+      if (now.length()) announce(o);
+    }
     l.text = now;
   }
   // The focus moves without a focus change of the document's too: a
@@ -625,13 +708,25 @@ void note_event(window* win, html::event_behavior& evt) {
   // field alone, no name being made of what a field holds, and its
   // neighbours may be a whole document's body of them.
   const bool edits_itself = (code == html::EVENT_EDIT_CHANGED || code == html::EVENT_CHANGE) && is_editable_text(o);
-  mark(target);
+  // A choice that moved in a list (its current option, its chosen ones)
+  // changes the states of the options it left and reached alone: of a
+  // list's 10,000 options, those two are compared, not all. Any other
+  // control (a date, whose day may follow its month) compares all.
+  const bool moves_choice = (code == html::EVENT_SELECTION_CHANGED || code == html::EVENT_OPTION_CHANGE ||
+                             code == html::EVENT_CURRENT_STATE_CHANGE || code == html::EVENT_CHANGE ||
+                             code == html::EVENT_VALUE_CHANGED || code == html::EVENT_DROPDOWN_LIST_INPUT) &&
+                            (is_list_of_choices(win, target) || (target->tag.val() == html::tag::T_OPTION &&
+                                                                 is_list_of_choices(win, target->parent_element())));
+  const auto mark_part = [&](html::node* n) {
+    if (!moves_choice || may_have_changed_choice(n)) mark(n, !moves_choice);
+  };
+  mark(target, !moves_choice);
   if (html::element* p = target->parent_element()) {
-    mark(p);
+    mark(p, !moves_choice);
     if (!edits_itself)
-      for (html::element* c = p->first_element_child(); c; c = c->next_element_sibling()) mark(c);
+      for (html::element* c = p->first_element_child(); c; c = c->next_element_sibling()) mark_part(c);
   }
-  for (const tool::handle<html::node>& c : target->children) mark(c.ptr());
+  for (const tool::handle<html::node>& c : target->children) mark_part(c.ptr());
   if (target->get_control_type_for(win) == html::CTL_RADIO)
     for (const watch& w : s.watches->values())
       if (html::node* n = w.node.get())
@@ -717,7 +812,7 @@ void lose_focus() {
   html::view_lock g(was.v);
   emit(was, EVENT_OBJECT, "StateChanged", "focused", 0, 0);
   if (watch* w = watch_of(was.node(), false)) w->states &= ~bit(ST_FOCUSED);
-  if (was.k == kind::element && (role_of(was) == ROLE_MENU_ITEM || role_of(was) == ROLE_MENU))
+  if (was.k == kind::element && (is_menu_item_role(role_of(was)) || role_of(was) == ROLE_MENU))
     if (!(uint64_t(was.el->get_state()) & html::STATE_CURRENT)) tell_selected(was, false);
 }
 

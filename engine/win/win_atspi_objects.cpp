@@ -12,7 +12,9 @@
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_walkers.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_accessible.h"
@@ -224,6 +226,77 @@ uint32_t option_role(html::view* v, html::element* e) {
   return ROLE_LIST_ITEM;
 }
 
+// A menu's item: a check or radio item by its "role", else a check item
+// while it is checked (the engine's items show a check mark for
+// `:checked`: "checked" on the item, or its command's answer), else a
+// plain item.
+uint32_t menu_item_role(html::element* e) {
+  const uint32_t by_role = role_by_attribute(attr(e, "role"));
+  if (by_role == ROLE_CHECK_MENU_ITEM || by_role == ROLE_RADIO_MENU_ITEM) return by_role;
+  if (has_attr(e, "checked") || (uint64_t(e->get_state()) & html::STATE_CHECKED)) return ROLE_CHECK_MENU_ITEM;
+  return ROLE_MENU_ITEM;
+}
+
+// A label around its check box or radio is the text that names the box:
+// it is no object a reader speaks of its own (it holds the box as a panel
+// would), so the box's name is heard once. A label around a field stays
+// the field's label.
+bool wraps_control(html::view* v, html::element* label) {
+  if (has_attr(label, "for")) return false;
+  html::each_element walk(label);
+  for (html::element* x = nullptr; walk(x);) {
+    const int t = x->get_control_type_for(v);
+    if (x != label && (t == html::CTL_CHECK || t == html::CTL_RADIO)) return true;
+  }
+  return false;
+}
+
+// A table used to lay out a form: no "role", caption or header cell, and a
+// control among its cells. A reader would announce a data table on every
+// Tab through it; it reads as the panels it lays out. The verdict of the
+// last table asked is kept while the tree stays the same (each of its
+// cells asks it).
+bool is_layout_table(html::view* v, html::element* table) {
+  struct verdict {
+    tool::weak_handle<html::element> table;
+    uint64_t generation = 0;
+    bool layout = false;
+  };
+  static verdict* last = new verdict();
+  if (last->table.ptr() == table && last->generation == tree_generation()) return last->layout;
+  bool layout = false;
+  if (!has_attr(table, "role")) {
+    // Layout tables are small: a large one without a control near its
+    // start is read as the data it holds.
+    int budget = 2000;
+    html::each_element walk(table);
+    for (html::element* x = nullptr; walk(x) && budget-- > 0;) {
+      const int t = x->tag.val();
+      if (t == html::tag::T_CAPTION || t == html::tag::T_TH || t == html::tag::T_THEAD) {
+        layout = false;
+        break;
+      }
+      const int c = x->get_control_type_for(v);
+      if (c > html::CTL_NO_TYPE && c != html::CTL_LABEL && c != html::CTL_HYPERLINK && x != table) {
+        // What a control holds (a date's calendar) is the control's own.
+        layout = true;
+        walk.skip = true;
+      }
+    }
+  }
+  last->table = table;
+  last->generation = tree_generation();
+  last->layout = layout;
+  return layout;
+}
+
+// The table a row or cell stands in (null for any other element).
+html::element* table_around(html::element* e) {
+  for (html::element* a = e->parent_element(); a; a = a->parent_element())
+    if (a->tag.val() == html::tag::T_TABLE) return a;
+  return nullptr;
+}
+
 uint32_t role_by_tag(html::view* v, html::element* e) {
   html::element* parent = e->parent_element();
   const int t = e->tag.val();
@@ -235,16 +308,22 @@ uint32_t role_by_tag(html::view* v, html::element* e) {
     case html::tag::T_MENU: return ROLE_MENU;
     case html::tag::T_DD:
     case html::tag::T_DT: return ROLE_LIST_ITEM;
-    case html::tag::T_LI: return parent && parent->tag.val() == html::tag::T_MENU ? ROLE_MENU_ITEM : ROLE_LIST_ITEM;
+    case html::tag::T_LI: return parent && parent->tag.val() == html::tag::T_MENU ? menu_item_role(e) : ROLE_LIST_ITEM;
+    // A rule between a menu's groups (or anywhere) divides, it holds nothing.
+    case html::tag::T_HR: return ROLE_SEPARATOR;
     case html::tag::T_IMG: return ROLE_IMAGE;
-    case html::tag::T_TABLE: return ROLE_TABLE;
-    case html::tag::T_TR: return ROLE_TABLE_ROW;
-    case html::tag::T_TD: return ROLE_TABLE_CELL;
+    case html::tag::T_TABLE: return is_layout_table(v, e) ? ROLE_PANEL : ROLE_TABLE;
+    case html::tag::T_TR:
+    case html::tag::T_TD: {
+      html::element* table = table_around(e);
+      if (table && is_layout_table(v, table)) return ROLE_PANEL;
+      return t == html::tag::T_TR ? ROLE_TABLE_ROW : ROLE_TABLE_CELL;
+    }
     case html::tag::T_TH: return ROLE_TABLE_COLUMN_HEADER;
     case html::tag::T_CAPTION: return ROLE_CAPTION;
     case html::tag::T_P: return ROLE_PARAGRAPH;
-    case html::tag::T_LABEL: return ROLE_LABEL;
-    case html::tag::T_FIELDSET: return ROLE_GROUPING;
+    case html::tag::T_LABEL: return wraps_control(v, e) ? ROLE_PANEL : ROLE_LABEL;
+    case html::tag::T_FIELDSET: return ROLE_PANEL;
     case html::tag::T_LEGEND: return ROLE_LABEL;
     case html::tag::T_IFRAME: return ROLE_INTERNAL_FRAME;
     case html::tag::T_POPUP: return ROLE_DIALOG;
@@ -254,7 +333,25 @@ uint32_t role_by_tag(html::view* v, html::element* e) {
   }
 }
 
+uint32_t element_role_by_markup(html::view* v, html::element* e);
+
+// A live region that is no widget of its own (a status line, an alert, a
+// block whose "aria-live" asks its changes told) reads as a notification:
+// what it says is shown to the reader as the desktop's notifications are,
+// and spoken wherever the focus is. Readers that follow live regions as
+// browsers show them find the region's live attributes as well.
 uint32_t element_role(html::view* v, html::element* e) {
+  const uint32_t r = element_role_by_markup(v, e);
+  switch (r) {
+    case ROLE_STATIC:
+    case ROLE_PANEL:
+    case ROLE_PARAGRAPH:
+    case ROLE_STATUS_BAR: return *live_politeness(e) ? ROLE_NOTIFICATION : r;
+    default: return r;
+  }
+}
+
+uint32_t element_role_by_markup(html::view* v, html::element* e) {
   if (e->is_document()) return ROLE_DOCUMENT_FRAME;
   // A date's or time's field steps as a spin button does.
   if (field_owner(v, e)) return ROLE_SPIN_BUTTON;
@@ -266,14 +363,17 @@ uint32_t element_role(html::view* v, html::element* e) {
   if (is_virtual_list(e)) return ROLE_TABLE;
   if (e->parent_element() && is_virtual_list(e->parent_element())) return ROLE_TABLE_CELL;
   if (e->get_control_type_for(v) == html::CTL_TERMINAL && is_terminal_element(e)) return ROLE_TERMINAL;
+  if (e->get_control_type_for(v) == html::CTL_LABEL && wraps_control(v, e)) return ROLE_PANEL;
   if (const uint32_t r = role_by_control_type(e->get_control_type_for(v))) return r;
   if (has_attr(e, "href")) return ROLE_LINK;
   html::element* parent = e->parent_element();
   // A menu's item that opens a sub-menu is a menu itself, as the
   // desktop's menus show it.
   if (e->tag.val() == html::tag::T_LI && parent &&
-      (parent->get_control_type_for(v) == html::CTL_MENU || parent->get_control_type_for(v) == html::CTL_MENU_BAR))
-    return html::behavior::has_submenu(*v, e) ? ROLE_MENU : ROLE_MENU_ITEM;
+      (parent->get_control_type_for(v) == html::CTL_MENU || parent->get_control_type_for(v) == html::CTL_MENU_BAR)) {
+    if (html::behavior::has_submenu(*v, e)) return ROLE_MENU;
+    return menu_item_role(e);
+  }
   if (const uint32_t r = role_by_attribute(attr(e, "role"))) {
     if (r == ROLE_LIST_ITEM) return option_role(v, e);
     // A button that stays pressed or not is a toggle button.
@@ -316,6 +416,7 @@ bool named_by_content(uint32_t r) {
     case ROLE_LABEL:
     case ROLE_STATIC:
     case ROLE_CAPTION:
+    case ROLE_NOTIFICATION:
     case ROLE_TOOL_TIP: return true;
     default: return false;
   }
@@ -341,7 +442,9 @@ bool holds_value(uint32_t r) {
 
 // The text an element shows as its own: its subtree's, without the menus
 // and popups it holds (a menu bar's item is named "File", not by its menu).
-void append_shown_text(const html::element* e, tool::ustring& out) {
+// A menu's item shows its shortcut in a KBD beside its caption: the
+// shortcut is its key binding (key_binding_of), not a part of its name.
+void append_shown_text(const html::element* e, tool::ustring& out, bool without_keys) {
   for (const tool::handle<html::node>& n : e->children) {
     if (n->is_text()) {
       out += n->get_text();
@@ -349,15 +452,18 @@ void append_shown_text(const html::element* e, tool::ustring& out) {
       const html::element* c = static_cast<const html::element*>(n.ptr());
       const int t = c->tag.val();
       if (t == html::tag::T_MENU || t == html::tag::T_POPUP || (uint64_t(c->get_state()) & html::STATE_POPUP)) continue;
-      append_shown_text(c, out);
+      if (without_keys && t == html::tag::T_KBD) continue;
+      // Elements side by side read as separate words, as they show.
+      out += char16_t(u' ');
+      append_shown_text(c, out, without_keys);
       out += char16_t(u' ');
     }
   }
 }
 
-tool::ustring shown_text(const html::element* e) {
+tool::ustring shown_text(const html::element* e, bool without_keys = false) {
   tool::ustring out;
-  append_shown_text(e, out);
+  append_shown_text(e, out, without_keys);
   return clean_text(out);
 }
 
@@ -522,7 +628,9 @@ tool::ustring label_text(html::element* label, const html::element* named) {
       if (n->is_text()) {
         out += n->get_text();
       } else if (n->is_element() && n.ptr() != named) {
+        out += char16_t(u' ');
         self(self, static_cast<const html::element*>(n.ptr()));
+        out += char16_t(u' ');
       }
     }
   };
@@ -562,8 +670,11 @@ void write_relation(writer& w, relation type, const tool::array<object>& targets
 void write_relations(writer& w, const object& o) {
   w.open('a', "(ua(so))");
   if (o.k == kind::element) {
-    write_relation(w, RELATION_LABELLED_BY, labels_of(o));
     const uint32_t r = role_of(o);
+    // A radio's label is its name alone, as the desktop's radios have it:
+    // a reader takes a radio's labelled-by for its group's caption (which
+    // is its panel's, a fieldset's legend), and would say the name twice.
+    if (r != ROLE_RADIO_BUTTON) write_relation(w, RELATION_LABELLED_BY, labels_of(o));
     if (r == ROLE_LABEL)
       if (object target = labelled_by_label(o)) {
         tool::array<object> one;
@@ -825,7 +936,13 @@ tool::ustring name_of(const object& o) {
   const tool::ustring aria = attr(e, "aria-label");
   if (aria.length()) return clean_text(aria);
   // A date's or time's field is named by what it holds ("day", "hour").
-  if (field_owner(o.v, e)) return attr(e, "class");
+  // A date's or time's field is named by its date's name and its part
+  // ("Birthday month"): a reader on the field hears what it belongs to.
+  if (html::element* owner = field_owner(o.v, e)) {
+    const tool::ustring date = name_of(object_of(owner));
+    const tool::ustring part = attr(e, "class");
+    return date.length() ? date + tool::ustring(u" ") + part : part;
+  }
   // A drop-down is named by the choice it shows, as the desktop's own
   // combo boxes are; its label stays its labelled-by relation.
   if (r == ROLE_COMBO_BOX && o.v) {
@@ -870,7 +987,11 @@ tool::ustring content_name(const object& o, uint32_t r, bool menu_opener) {
   if (html::element* caption = r == ROLE_TREE_ITEM ? node_caption(o.v, e) : nullptr) return shown_text(caption);
   tool::ustring content;
   if (o.v && e->get_accessible_name(o.v, content)) content = clean_text(content);
-  if (!content.length() || r == ROLE_MENU_ITEM || menu_opener) content = shown_text(e);
+  if (!content.length() || is_menu_item_role(r) || menu_opener) content = shown_text(e, is_menu_item_role(r));
+  // What a button shows is its name, its elements read as the words they
+  // show ("Save Quantity").
+  if (r == ROLE_PUSH_BUTTON || r == ROLE_TOGGLE_BUTTON || r == ROLE_LINK || r == ROLE_NOTIFICATION)
+    if (tool::ustring shown = shown_text(e); shown.length()) content = shown;
   if (!content.length() && r == ROLE_PUSH_BUTTON) content = attr(e, "value");
   // A check box or radio without a label: the text that follows it, else
   // a label just before it.
@@ -970,6 +1091,13 @@ uint64_t element_states(const object& o) {
     case ROLE_PUSH_BUTTON:
       if (b & (html::STATE_PRESSED | html::STATE_ACTIVE)) s |= bit(ST_PRESSED);
       if (t == html::CTL_POPUP_MENU) s |= bit(ST_HAS_POPUP);
+      break;
+    case ROLE_CHECK_MENU_ITEM:
+    case ROLE_RADIO_MENU_ITEM:
+      // Checked as its mark shows; selected while current, as any item.
+      s |= bit(ST_SELECTABLE) | bit(ST_CHECKABLE);
+      if (b & html::STATE_CHECKED) s |= bit(ST_CHECKED);
+      if (b & html::STATE_CURRENT) s |= bit(ST_SELECTED);
       break;
     case ROLE_LIST_ITEM:
     case ROLE_TREE_ITEM:
@@ -1075,7 +1203,7 @@ uint64_t aria_states(const html::element* e, uint32_t r, uint64_t s) {
       has_attr(e, "aria-checked")) {
     const tool::ustring checked = attr(e, "aria-checked");
     s |= bit(ST_CHECKABLE);
-    if (checked == u"true") s |= bit(ST_CHECKED);
+    s = checked == u"true" ? s | bit(ST_CHECKED) : s & ~bit(ST_CHECKED);
     if (checked == u"mixed") s |= bit(ST_INDETERMINATE);
   }
   if (has_attr(e, "aria-expanded")) {
@@ -1125,17 +1253,17 @@ struct children_memo {
   static constexpr int capacity = 64;
   struct entry {
     node_ref parent;
-    tool::array<object> children;
+    tool::handle<children_list> children;
   };
   tool::array<entry> entries;
   int next = 0;
 
-  const tool::array<object>* find(html::node* n) {
+  tool::handle<children_list> find(html::node* n) {
     for (const entry& e : entries)
-      if (e.parent.get() == n) return &e.children;
+      if (e.parent.get() == n) return e.children;
     return nullptr;
   }
-  void keep(html::node* n, const tool::array<object>& children) {
+  void keep(html::node* n, const tool::handle<children_list>& children) {
     entry e;
     e.parent = node_ref(n);
     e.children = children;
@@ -1167,46 +1295,55 @@ void note_tree_changed() {
   m.next = 0;
 }
 
-tool::array<object> children_of(const object& o) {
-  tool::array<object> out;
+tool::handle<children_list> shared_children_of(const object& o) {
+  if (o.k == kind::element)
+    if (tool::handle<children_list> known = memo().find(o.el)) return known;
+  tool::handle<children_list> out(new children_list());
   switch (o.k) {
     case kind::application:
-      for (const tool::handle<mswin::window>& w : top_windows()) out.push(window_object(w));
+      for (const tool::handle<mswin::window>& w : top_windows()) out->list.push(window_object(w));
       break;
     case kind::window:
       if (html::element* d = o.win->doc())
-        if (object c = object_of(d)) out.push(c);
+        if (object c = object_of(d)) out->list.push(c);
       break;
-    case kind::element: {
-      if (const tool::array<object>* known = memo().find(o.el)) return *known;
-      out = element_children(o);
+    case kind::element:
+      out->list = element_children(o);
       memo().keep(o.el, out);
-      return out;
-    }
+      break;
     default: break;
   }
   return out;
 }
 
+tool::array<object> children_of(const object& o) { return shared_children_of(o)->list; }
+
 int index_in_parent(const object& o) {
   const object p = parent_of(o);
   if (!p) return -1;
-  const tool::array<object> siblings = children_of(p);
-  for (int i = 0; i < siblings.size(); ++i)
-    if (siblings[i] == o) return i;
+  const tool::handle<children_list> siblings = shared_children_of(p);
+  html::node* n = o.node();
+  for (int i = 0; i < siblings->list.size(); ++i)
+    if (siblings->list[i].node() == n) return i;
   return -1;
+}
+
+void lay_out_waiting(const object& o) {
+  if (o.v && html::deferral::waits(o.el)) o.el->ensure_valid_layout(o.v);
 }
 
 gool::geom::rect_t<int> extents_of(const object& o) {
   switch (o.k) {
     case kind::window: return window_rect(o.win);
     case kind::element: {
+      lay_out_waiting(o);
       if (!o.el->is_displayed(o.v)) return gool::geom::rect_t<int>();
       gool::geom::rect_t<int> r = o.el->box_pos_in(o.v, html::SPACE_VIEW);
       r += o.v->get_client_position();
       return r;
     }
     case kind::text: {
+      lay_out_waiting(o);
       if (!o.el->is_visible_to(o.v, nullptr)) return gool::geom::rect_t<int>();
       gool::geom::rect_t<int> r = o.tx->content_box(o.v);
       r += o.v->get_client_position();
@@ -1324,17 +1461,17 @@ bool answer_accessible(const object& o, const char* member, const message_ref& c
   if (!strcmp(member, "GetChildAtIndex")) {
     int32_t index = 0;
     if (!in.i(index)) return true;
-    const tool::array<object> c = children_of(o);
+    const tool::handle<children_list> c = shared_children_of(o);
     reply = message_ref::reply_to(call);
     writer w(reply);
-    write_ref(w, index >= 0 && index < c.size() ? c[index] : object());
+    write_ref(w, index >= 0 && index < c->list.size() ? c->list[index] : object());
     return true;
   }
   if (!strcmp(member, "GetChildren")) {
     reply = message_ref::reply_to(call);
     writer w(reply);
     w.open('a', "(so)");
-    for (const object& c : children_of(o)) write_ref(w, c);
+    for (const object& c : shared_children_of(o)->list) write_ref(w, c);
     w.close();
     return true;
   }
@@ -1469,9 +1606,9 @@ bool property_of(const object& o, const char* iface, const char* name, writer& w
         write_ref(w, parent_of(o));
       w.close();
     } else if (!strcmp(name, "ChildCount")) {
-      const tool::array<object> c = children_of(o);
-      note_children_read(o, c);
-      w.open('v', "i").i(c.size()).close();
+      const tool::handle<children_list> c = shared_children_of(o);
+      note_children_read(o, c->list);
+      w.open('v', "i").i(c->list.size()).close();
     } else if (!strcmp(name, "Locale")) {
       const char* lang = getenv("LANG");
       w.open('v', "s").s(lang && *lang ? lang : "C").close();

@@ -597,8 +597,23 @@ bool property_of_text(const object& o, const char*, const char* name, writer& w)
   return false;
 }
 
+namespace {
+
+// The members that answer with the text's geometry or its lines.
+bool reads_geometry(const char* member) {
+  static const char* const members[] = {"GetCharacterExtents", "GetRangeExtents",     "GetOffsetAtPoint",
+                                        "GetTextAtOffset",     "GetTextBeforeOffset", "GetTextAfterOffset",
+                                        "GetStringAtOffset",   "ScrollSubstringTo",   "ScrollSubstringToPoint"};
+  for (const char* m : members)
+    if (!strcmp(member, m)) return true;
+  return false;
+}
+
+}  // namespace
+
 bool answer_text(const object& o, const char* member, const message_ref& call, message_ref& reply) {
   reader in(call);
+  if (reads_geometry(member)) lay_out_waiting(o);
   const text_model m = model_of(o);
   const int n = m.count();
   int32_t a = 0, b = 0, c = 0;

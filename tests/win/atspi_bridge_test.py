@@ -700,7 +700,7 @@ class ControlsPage(PageCase):
                 ('push button', 'Send', []),
                 ('label', 'Plain label', []),
                 # a fieldset is named by its legend
-                ('grouping', 'Colours', ['Colours']),
+                ('panel', 'Colours', ['Colours']),
                 # a drop-down by its choice, labelled by its label
                 ('combo box', 'Germany', ['Country'])]:
             o = find(self.frame, role, name)
@@ -708,7 +708,7 @@ class ControlsPage(PageCase):
             self.assertEqual(labels_of(o), labels, (role, name))
         legend = find(self.frame, 'label', 'Colours')
         self.assertEqual([(t.getRoleName(), t.name) for t in related(legend, pyatspi.RELATION_LABEL_FOR)],
-                         [('grouping', 'Colours')])
+                         [('panel', 'Colours')])
         # Each radio is a member of its group, and of that group only.
         red, green, other = (find(self.frame, 'radio button', n) for n in ('Red', 'Green', 'Other'))
         for radio in (red, green):
@@ -735,8 +735,9 @@ class ControlsPage(PageCase):
         self.assertEqual(born.queryAction().getName(0), 'open')
         fields = [(c.getRoleName(), c.name, c.queryText().getText(0, -1), c.queryValue().currentValue,
                    c.queryValue().minimumValue, c.queryValue().maximumValue) for c in born]
-        self.assertEqual(fields, [('spin button', 'day', '16', 16, 1, 31), ('spin button', 'month', '05', 5, 1, 12),
-                                  ('spin button', 'year', '2000', 2000, 0, 9999)])
+        self.assertEqual(fields, [('spin button', 'Born day', '16', 16, 1, 31),
+                                  ('spin button', 'Born month', '05', 5, 1, 12),
+                                  ('spin button', 'Born year', '2000', 2000, 0, 9999)])
         self.assertEqual(born[1].parent.name, 'Born')
         events = Events('object:state-changed:focused', 'object:property-change:accessible-value',
                         'object:text-changed')
@@ -744,14 +745,14 @@ class ControlsPage(PageCase):
             self.focus('text', 'Needed')
             xdotool('key', 'Tab')
             # The keys edit the day: it takes the focus, and Up tells its value.
-            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('spin button', 'day')]), events.seen)
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('spin button', 'Born day')]), events.seen)
             xdotool('key', 'Up')
             self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:property-change:accessible-value'
-                                              and e[2] == 'day']), events.seen)
+                                              and e[2] == 'Born day']), events.seen)
             self.assertEqual(wait_for(lambda: born.queryText().getText(0, -1) == '17/05/2000' and 'ok'), 'ok')
             self.assertEqual(born[0].queryValue().currentValue, 17)
             xdotool('key', 'Right')
-            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('spin button', 'month')]), events.seen)
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('spin button', 'Born month')]), events.seen)
             self.assertEqual(born.queryText().caretOffset, 3)
         finally:
             events.close()
@@ -909,7 +910,7 @@ class ReadingPage(PageCase):
                 ('page tab', 'Map', {S.STATE_SELECTED, S.STATE_SELECTABLE, S.STATE_FOCUSABLE}, set()),
                 ('page tab', 'List', {S.STATE_SELECTABLE}, {S.STATE_SELECTED}),
                 ('scroll pane', 'Map view', set(), set()),
-                ('status bar', None, set(), set()),
+                ('notification', '3 files', set(), set()),
                 ('toggle button', 'Wi-Fi', {S.STATE_CHECKED}, set()),
                 ('toggle button', 'Bold', {S.STATE_PRESSED, S.STATE_CHECKED}, {S.STATE_ENABLED, S.STATE_SENSITIVE}),
                 ('tree item', 'Node', {S.STATE_EXPANDABLE, S.STATE_COLLAPSED, S.STATE_HAS_POPUP}, {S.STATE_EXPANDED}),
@@ -921,7 +922,7 @@ class ReadingPage(PageCase):
             states = set(o.getState().getStates())
             self.assertTrue(present <= states, (role, name, present - states))
             self.assertFalse(absent & states, (role, name, absent & states))
-        self.assertEqual(find(self.frame, 'status bar').queryText().getText(0, -1), '3 files')
+        self.assertEqual(find(self.frame, 'notification', '3 files').queryText().getText(0, -1), '3 files')
         # A popup that shows is a dialog by its name, not an unnamed menu.
         self.assertTrue(find(self.frame, 'push button', 'More').queryAction().doAction(0))
         details = wait_for(lambda: [o for o in [find(self.frame, 'dialog', 'Details')]
@@ -1172,7 +1173,7 @@ class LiveRegions(PageCase):
         attributes = lambda o: dict(a.split(':', 1) for a in o.getAttributes())
         regions = [c for c in self.frame[0][0] if c is not None and 'live' in attributes(c)]
         self.assertEqual([(c.getRoleName(), attributes(c)['live']) for c in regions],
-                         [('static', 'polite'), ('panel', 'assertive'), ('status bar', 'polite')])
+                         [('notification', 'polite'), ('notification', 'assertive'), ('notification', 'polite')])
         self.assertEqual(attributes(regions[1]).get('container-atomic'), 'true')
         self.assertEqual(attributes(regions[0]).get('container-live'), 'polite')
         progress = find(self.frame, 'progress bar').queryValue()
@@ -1767,7 +1768,7 @@ class OrcaSpeech(unittest.TestCase):
         self.assertTrue(wait_for(lambda: heard in self.said()[start:]), self.said()[start:])
 
     def test_menus_are_heard_as_the_keys_open_them(self):
-        self.another_window(DESKTOP.run('editor'), 'menu bar')
+        self.another_window(DESKTOP.run('editor'), 'Document text')
         # The bar's item, then each item the arrows make current, and the
         # next menu's first item as Right opens it.
         self.speak('F10', expect='File menu')
@@ -1982,6 +1983,18 @@ class NetworkDocument(unittest.TestCase):
         self.assertTrue(wait_for(lambda: find(self.frame, 'push button', 'Pressed')))
 
 
+def missing_tools():
+    """What the suite needs and the machine lacks: the X server, the buses,
+    xdotool, the client library and at-spi2-core."""
+    import importlib.util
+    missing = [tool for tool in ('Xvfb', 'dbus-daemon', 'xdotool') if not shutil.which(tool)]
+    if importlib.util.find_spec('pyatspi') is None:
+        missing.append('pyatspi')
+    if not os.path.exists('/usr/libexec/at-spi-bus-launcher'):
+        missing.append('at-spi2-core')
+    return missing
+
+
 def main():
     global ARGS, DESKTOP
     parser = argparse.ArgumentParser()
@@ -1990,12 +2003,7 @@ def main():
     parser.add_argument('--idle-probe', action='store_true')
     ARGS, rest = parser.parse_known_args()
     global pyatspi, GLib
-    import importlib.util
-    missing = [tool for tool in ('Xvfb', 'dbus-daemon', 'xdotool') if not shutil.which(tool)]
-    if importlib.util.find_spec('pyatspi') is None:
-        missing.append('pyatspi')
-    if not os.path.exists('/usr/libexec/at-spi-bus-launcher'):
-        missing.append('at-spi2-core')
+    missing = missing_tools()
     if missing:
         print('[  SKIPPED ] missing: ' + ', '.join(missing))
         return SKIP

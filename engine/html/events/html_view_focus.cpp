@@ -416,7 +416,11 @@ element* view::find_focus_target(uint32_t direction, element* from, bool& wrappe
   wrapped = false;
   int32_t resume_at = 0;
   tool::array<focus_order_item> order = tab_order_of(this, root, focus_resume.ptr(), &resume_at);
+  // The first and last stops are Tab's too: a window's first focus is its
+  // first control, not the menu bar above it.
   if (direction == 0 || direction == 1) order = tab_stops(order, from, direction == 1);
+  if (direction == 2 || direction == 8 || direction == 3 || direction == 9)
+    order = tab_stops(order, nullptr, direction == 3 || direction == 9);
   if (!order.size()) {
     if (!root) return nullptr;
     order.push(focus_order_item{root, 0, 1});

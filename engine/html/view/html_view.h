@@ -1322,7 +1322,8 @@ class view : public iwindow,
   virtual int top_window_kind();
 
   // --- focus navigation (html_view_focus.cpp) ---------------------------------------------------
-  // Directions: 0 next, 1 previous, 2 and 8 first, 3 and 9 last.
+  // Directions: 0 next, 1 previous, 2 and 8 first, 3 and 9 last, over the
+  // stops of Tab (no menu bar, a group of radios once).
   bool move_focus(uint32_t direction);
   element* find_focus_target(uint32_t direction, element* from, bool& wrapped);
   // The first element of the root's tab order that takes typing; null for

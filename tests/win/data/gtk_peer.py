@@ -2,7 +2,8 @@
 accessibility suite walks with the screen reader (a form, a text area,
 rich text, a tree, a table and a long list), so that the test hears what
 the reader says of the desktop's own toolkit for the same keys.
-Usage: gtk_peer.py CONTROL   (form, text, rich, tree, table or list)"""
+Usage: gtk_peer.py CONTROL [ROWS]   (form, text, rich, tree, table or list;
+ROWS is the list's count of rows, 100,000 by default)"""
 import sys
 
 import gi
@@ -71,9 +72,9 @@ def table(box, rows=200):
     box.add(scroll)
 
 
-def long_list(box):
+def long_list(box, rows=100000):
     store = Gtk.ListStore(str)
-    for i in range(1, 100001):
+    for i in range(1, rows + 1):
         store.append(['Record %d' % i])
     view = Gtk.TreeView(model=store, headers_visible=False)
     view.append_column(Gtk.TreeViewColumn('', Gtk.CellRendererText(), text=0))
@@ -89,7 +90,7 @@ def main():
     box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=6)
     window.add(box)
     {'form': form, 'text': text, 'rich': lambda b: text(b, rich=True), 'tree': tree, 'table': table,
-     'list': long_list}[what](box)
+     'list': lambda b: long_list(b, int(sys.argv[2])) if len(sys.argv) > 2 else long_list(b)}[what](box)
     window.connect('destroy', Gtk.main_quit)
     window.show_all()
     Gtk.main()

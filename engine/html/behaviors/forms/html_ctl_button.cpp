@@ -509,6 +509,43 @@ void radio::check_and_notify(view& v, element* e, element* source, bool by_mouse
   v.post_event(event_behavior(source, e, EVENT_BUTTON_STATE_CHANGED, by_mouse ? BY_MOUSE : BY_KEY), false);
 }
 
+tool::array<tool::handle<element>> radio::group_of(view& v, element* e) {
+  tool::array<tool::handle<element>> out;
+  const tool::ustring name = e->attributes.get(symbol_v(ATTR_NAME));
+  element* scope = name.length() ? group_scope(e) : e->parent_element();
+  if (!scope) return out;
+  const int t = e->tag.val();
+  each_element walk(scope);
+  for (element* x = nullptr; walk(x);) {
+    if (x != e && (!x->is_displayed(&v) || x->get_state().is_disabled())) continue;
+    if (x->get_control_type_for(&v) != CTL_RADIO) continue;
+    if (name.length() ? x->attributes.get(symbol_v(ATTR_NAME)) != name
+                      : x->parent_element() != scope || x->tag.val() != t || x->attributes.exists(symbol_v(ATTR_NAME)))
+      continue;
+    out.push(tool::handle<element>(x));
+  }
+  return out;
+}
+
+bool radio::on_key(view& v, element* e, event_key& evt) {
+  const int key = int(evt.key_code);
+  const bool arrow = key == KEY_ARROW_DOWN || key == KEY_ARROW_RIGHT || key == KEY_ARROW_UP || key == KEY_ARROW_LEFT;
+  if (evt.target.ptr() != e || evt.cmd() != KEY_DOWN || !arrow || !evt.no_modifiers())
+    return abutton::on_key(v, e, evt);
+  const tool::array<tool::handle<element>> group = group_of(v, e);
+  int at = -1;
+  for (int i = 0; i < group.size(); ++i)
+    if (group[i].ptr() == e) at = i;
+  if (at < 0 || group.size() < 2) return true;
+  const bool forward = key == KEY_ARROW_DOWN || key == KEY_ARROW_RIGHT;
+  const tool::handle<element> next = group[(at + (forward ? 1 : group.size() - 1)) % group.size()];
+  v.set_focus_element(next, forward ? FOCUS_BY_KEY_FORWARD : FOCUS_BY_KEY_BACKWARD, true);
+  // Checked as a click checks it: the page hears the change and the click.
+  if (radio* other = static_cast<radio*>(next->find_behavior(get_behavior_name().chars())))
+    other->on_click(v, next, next, false);
+  return true;
+}
+
 bool radio::on_click(view& v, element* e, element* source, bool by_mouse) {
   check_and_notify(v, e, source, by_mouse);
   return abutton::on_click(v, e, source, by_mouse);

@@ -171,6 +171,13 @@ class radio : public abutton {
   }
   bool handles_enter(view& v, element* e) override { return true; }
   bool on_click(view& v, element* e, element* source, bool by_mouse) override;
+  // The arrows move within the group and check the radio they reach (Down
+  // and Right the next, Up and Left the previous, round from the last to
+  // the first), as the group is one stop of Tab; the rest as a button's.
+  bool on_key(view& v, element* e, event_key& evt) override;
+  // The radios of the element's group that a user can reach (displayed,
+  // enabled), in document order, the element among them.
+  static tool::array<tool::handle<element>> group_of(view& v, element* e);
 
   // On: unchecks the rest of the group, then checks the element. Off:
   // unchecks the element alone.

@@ -154,6 +154,22 @@ bool tree_ctl::on_key(view& v, element* e, event_key& evt) {
   return select_ctl::on_key(v, e, evt);
 }
 
+namespace {
+
+// The focus that comes by anything but a click (which makes its own item
+// current) to a list without a current item puts it on one.
+void place_cursor(select_ctl& list, view& v, element* e, event_focus& evt, element* current) {
+  if (evt.cmd() != FOCUS_IN || evt.target.ptr() != e || evt.cause == FOCUS_BY_CLICK || current) return;
+  list.move_current(v, e, OPTION_MOVE_INITIAL, 0, OPTION_BY_KEY);
+}
+
+}  // namespace
+
+bool tree_ctl::on_focus(view& v, element* e, event_focus& evt) {
+  place_cursor(*this, v, e, evt, _current_option.ptr());
+  return select_ctl::on_focus(v, e, evt);
+}
+
 bool tree_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   const uint32_t code = evt.cmd();
   element* icon = evt.icon_element;
@@ -172,6 +188,11 @@ bool tree_ctl::on_option_mouse(view& v, element* list, event_mouse& evt, element
 // --- "tree-view" ----------------------------------------------------------------------------------
 
 tree_view_ctl::tree_view_ctl() { _is_option = &tree_view_ctl::is_tree_view_option; }
+
+bool tree_view_ctl::on_focus(view& v, element* e, event_focus& evt) {
+  place_cursor(*this, v, e, evt, _current_option.ptr());
+  return select_ctl::on_focus(v, e, evt);
+}
 
 bool tree_view_ctl::is_tree_view_option(view& v, element* e) {
   return e && e->tag.val() == tag::T_OPTION && is_visible(v, e);

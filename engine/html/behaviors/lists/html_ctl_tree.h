@@ -41,6 +41,12 @@ class tree_ctl : public select_ctl {
   bool on_key(view& v, element* e, event_key& evt) override;
   bool on_mouse(view& v, element* e, event_mouse& evt) override;
   bool on_option_mouse(view& v, element* list, event_mouse& evt, element* option) override;
+  // The focus comes (by the keys, a script or the window's first focus)
+  // to a tree without a current item: its chosen item (markup's
+  // "selected"), else its first one, becomes current without being chosen,
+  // as the desktop's trees put their cursor on a row, so a reader names
+  // the item the keys are on and Down goes on to the next.
+  bool on_focus(view& v, element* e, event_focus& evt) override;
 
   // The chosen item's value, where a node's caption gives its node's
   // "value" (or "key") when the node has one; a value set chooses the
@@ -66,6 +72,8 @@ class tree_view_ctl : public select_ctl {
   bool on_key(view& v, element* e, event_key& evt) override;
   bool on_mouse(view& v, element* e, event_mouse& evt) override;
   bool on_option_mouse(view& v, element* list, event_mouse& evt, element* option) override;
+  // As tree_ctl's: the focus puts a tree view's cursor on an item.
+  bool on_focus(view& v, element* e, event_focus& evt) override;
 
   // A visible OPTION, node or leaf.
   static bool is_tree_view_option(view& v, element* e);

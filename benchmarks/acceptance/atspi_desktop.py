@@ -1,0 +1,48 @@
+"""The private desktop of the accessibility benchmarks (atspi_walk.py,
+atspi_caret.py, atspi_list.py): an Xvfb and a session bus of their own, on
+which at-spi2-core starts the accessibility bus and its registry when a
+client first asks, and the end of every program a run started.
+
+start(work) starts both and points this process's environment at them
+(DISPLAY, DBUS_SESSION_BUS_ADDRESS, a runtime folder inside `work`); it
+returns the list of processes, to which the run adds its own programs;
+stop(procs, work) ends them, last first, and removes `work`.
+"""
+import os
+import shutil
+import subprocess
+
+
+def start(work):
+    procs = []
+    # The server picks a free display and writes its number once it
+    # listens; the accessibility bus's launcher puts its socket in a
+    # runtime folder of this run's own (the shared default would hand
+    # another run's clients this bus, or this run's clients theirs).
+    ready, told = os.pipe()
+    procs.append(subprocess.Popen(['Xvfb', '-displayfd', str(told), '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(told,)))
+    os.close(told)
+    with os.fdopen(ready) as f:
+        os.environ['DISPLAY'] = ':' + f.readline().strip()
+    runtime = os.path.join(work, 'run')
+    os.mkdir(runtime, 0o700)
+    os.environ['XDG_RUNTIME_DIR'] = runtime
+    bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--nopidfile', '--print-address=1'],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    procs.append(bus)
+    os.environ['DBUS_SESSION_BUS_ADDRESS'] = bus.stdout.readline().strip()
+    os.environ.pop('AT_SPI_BUS_ADDRESS', None)
+    os.environ.pop('NO_AT_BRIDGE', None)
+    return procs
+
+
+def stop(procs, work):
+    for p in reversed(procs):
+        if p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+    shutil.rmtree(work, ignore_errors=True)
