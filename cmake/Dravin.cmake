@@ -213,10 +213,27 @@ function(dravin_use_headers target from)
   endif()
 endfunction()
 
+# dravin_hidden_symbols(<target>)
+#   The target's functions and data are hidden: linked into libdravin.so
+#   they are the library's own, never exported and never bound to a
+#   program's symbol of the same name (the library exports its C entry
+#   point alone, sdk/dravin.map.in), and the compiler may inline and call
+#   them directly as a program's own. Programs that link the archives see
+#   them as before. The static data of inline functions and templates is
+#   weak, not of GCC's process-wide "unique" binding, which no tool can make
+#   local: the static libdravin.a makes every engine symbol local
+#   (sdk/dravin_static.cmake).
+function(dravin_hidden_symbols target)
+  set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                                             VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${target} PRIVATE "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-fno-gnu-unique>")
+endfunction()
+
 # dravin_library(<name> <sources>...)
 #   One static library per engine folder; headers are included by their path
 #   from the source root ("engine/tool/tl_array.h"). In slow builds its C++
-#   sources compile in batches (DRAVIN_UNITY_ENGINE, below).
+#   sources compile in batches (DRAVIN_UNITY_ENGINE, below). Its symbols are
+#   hidden (dravin_hidden_symbols).
 function(dravin_library name)
   set(sources ${ARGN})
   if(DRAVIN_UNITY_ENGINE AND NOT name IN_LIST DRAVIN_UNBATCHED_LIBRARIES)
@@ -224,9 +241,12 @@ function(dravin_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  dravin_hidden_symbols(${name})
   if(DRAVIN_STD_PCH)
     if(NOT TARGET dravin_std_headers)
       dravin_headers_target(dravin_std_headers STATIC_LIBRARY ${DRAVIN_STD_HEADERS})
+      # made with the options of the sources that load it
+      dravin_hidden_symbols(dravin_std_headers)
     endif()
     dravin_use_headers(${name} dravin_std_headers ${sources})
   endif()

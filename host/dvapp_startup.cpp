@@ -54,8 +54,10 @@ int run_dvapp(int argc, char** argv, byte_view attached, byte_view about_image) 
   dvapp* w = found.window;
   if (platform::window_headless()) {
     std::fprintf(stderr, "dvapp: no display to show a window on (is DISPLAY set?)\n");
-    // The window and its document end before the program does.
+    // The engine made no window (or, one made before, ends with its
+    // document now); the host's object goes with its references.
     window_command(w->native_handle(), DV_WINDOW_SET_STATE, 0, 1);
+    w->release_untied();
     return 1;
   }
   // Kept while the loop runs: the engine may end the window meanwhile.

@@ -1,8 +1,9 @@
 // The application commands (api_app_exec) and the window commands
-// (api_window_command). Both act on the calling thread: window commands
-// belong on the window's thread, and application command 1 runs the
-// message loop of the thread that made the windows (commands 5 to 7 give a
-// host that keeps its own loop the same loop's descriptor, wait and step).
+// (api_window_command). Window commands run on the window's thread,
+// carried there from any other; application command 1 runs the message
+// loop of the calling thread (the one that made the windows it serves), and
+// commands 5 to 7 give a host that keeps its own loop the same loop's
+// descriptor, wait and step.
 #include <functional>
 
 #include "engine/api/api_entries.h"
@@ -39,6 +40,10 @@ html::builtin_resource_loader host_loader(dv_resource_loader fn) {
 }  // namespace
 
 int32_t api_app_exec(uint32_t command, uintptr_t arg1, uintptr_t arg2) {
+  // After the end every command fails: there is no loop to run, no
+  // script to start, nothing left to end.
+  if (engine_shut()) return DV_APP_SHUT_DOWN;
+  if (command == DV_APP_SHUTDOWN) return shut_engine();
   switch (command) {
     case DV_APP_QUIT:
       if (mswin::application* a = mswin::app()) a->post_quit(int(intptr_t(arg1)));
@@ -88,9 +93,10 @@ int32_t api_app_exec(uint32_t command, uintptr_t arg1, uintptr_t arg2) {
   }
 }
 
-int32_t api_window_command(DV_HWINDOW w, uint32_t command, uintptr_t arg1, uintptr_t arg2) {
-  const tool::handle<html::view> v = view_of_window(w);
-  if (!v) return DV_WINDOW_REFUSED;
+namespace {
+
+// One window command on the window's thread.
+int32_t window_command_now(html::view* v, uint32_t command, uintptr_t arg1, uintptr_t arg2) {
   switch (command) {
     case DV_WINDOW_SET_STATE: {
       const int state = int(arg1);
@@ -139,6 +145,18 @@ int32_t api_window_command(DV_HWINDOW w, uint32_t command, uintptr_t arg1, uintp
     case DV_WINDOW_HOST_GPU_DEVICE: return v->set_host_gpu_device(reinterpret_cast<void*>(arg1)) ? 1 : 0;
     default: return DV_WINDOW_BAD_ARGUMENT;
   }
+}
+
+}  // namespace
+
+int32_t api_window_command(DV_HWINDOW w, uint32_t command, uintptr_t arg1, uintptr_t arg2) {
+  const tool::handle<html::view> v = view_of_window(w);
+  if (!v) return DV_WINDOW_REFUSED;
+  // The window's own thread runs it, from any caller: the window's
+  // documents and scripts end there when it is destroyed.
+  return run_on_view<int32_t>(
+      v, DV_WINDOW_NOT_TAKEN, [v, command, arg1, arg2]() { return window_command_now(v, command, arg1, arg2); },
+      DV_WINDOW_NOT_TAKEN);
 }
 
 }  // namespace dravin::api

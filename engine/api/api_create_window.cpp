@@ -13,6 +13,7 @@
 #include "engine/api/api_frame.h"
 #include "engine/html/view/html_window.h"
 #include "engine/win/win_application.h"
+#include "platform/window/pl_window.h"
 
 namespace dravin::api {
 
@@ -83,6 +84,9 @@ mswin::window_params window_params_from_flags(uint32_t flags, const dv_rect* fra
 
 DV_HWINDOW api_create_window(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate, void* delegate_param,
                              DV_HWINDOW parent) {
+  // A window no one can see is made only when the host asks for one: a
+  // host that waits for its window to be used would wait for ever.
+  if (!(flags & DV_WINDOW_HEADLESS) && platform::window_headless()) return nullptr;
   // The application object (and with it the back end) is made on first use.
   mswin::application* a = engine_app();
   if (!a) return nullptr;
@@ -90,6 +94,10 @@ DV_HWINDOW api_create_window(uint32_t flags, const dv_rect* frame, dv_window_del
   mswin::window_params p;
   try {
     p = window_params_from_flags(flags, frame, delegate, delegate_param, parent);
+    // A parent that names no window (an engine window's, or for a child
+    // another program's X window) is the host's mistake, answered here
+    // rather than as a failed creation of the platform's.
+    if (parent && !IsWindow(p.parent_hwnd)) return nullptr;
     w = a->create_frame_window(p);
   } catch (const std::bad_alloc&) {
     return nullptr;

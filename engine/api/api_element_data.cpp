@@ -9,6 +9,7 @@
 
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
+#include "engine/html/base/html_host_call.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/tool/tl_ustring.h"
@@ -38,7 +39,11 @@ tool::handle<html::request> new_request(const tool::ustring& url, uint32_t data_
 struct host_order {
   dv_element_comparator cmp;
   void* param;
-  bool before(html::element* a, html::element* b) const { return cmp(handle_of(a), handle_of(b), param) < 0; }
+  // A comparator that throws orders nothing (html::host_call).
+  bool before(html::element* a, html::element* b) const {
+    return html::host_call<int32_t>("a host's element comparator", 0,
+                                    [&] { return cmp(handle_of(a), handle_of(b), param); }) < 0;
+  }
 };
 
 // Sorts [lo, hi) in place: insertion below 10 elements, otherwise a
@@ -131,7 +136,7 @@ int32_t api_get_scroll_info(DV_HELEMENT h, dv_point* pos, dv_rect* view, dv_size
     const gool::geom::size_t<int> size = e->content_box();
     const rect shown = e->client_rect(v);
     *pos = dv_point{at.x, at.y};
-    *view = dv_rect{shown.p1.x, shown.p1.y, shown.p2.x + 1, shown.p2.y + 1};
+    *view = dv_rect{shown.p1.x, shown.p1.y, shown.p2.x, shown.p2.y};
     *content = dv_size{size.x, size.y};
     return int32_t(DV_OK);
   });
@@ -211,18 +216,21 @@ int32_t api_sort_elements(DV_HELEMENT h, uint32_t first, uint32_t end, dv_elemen
 }
 
 int32_t api_swap_elements(DV_HELEMENT a, DV_HELEMENT b) {
-  const tool::handle<html::element> first(element_of(a));
+  tool::handle<html::element> first(element_of(a));
   if (!first) return DV_BAD_HANDLE;
-  const tool::handle<html::element> second(element_of(b));
+  tool::handle<html::element> second(element_of(b));
   if (!second) return DV_BAD_HANDLE;
   if (first == second) return DV_BAD_PARAMETER;
   const tool::handle<html::view> v(first->get_view());
   if (!v) return DV_NO_VIEW;
-  return run_on_view<int32_t>(v, DV_FAILED, [v, first, second]() {
-    // A refused pair (a table row or cell with something else) is no error.
-    html::swap_with(first, second, v);
-    return int32_t(DV_OK);
-  });
+  return run_then_release(
+      v,
+      [v, first, second]() {
+        // A refused pair (a table row or cell with something else) is no error.
+        html::swap_with(first, second, v);
+        return int32_t(DV_OK);
+      },
+      first, second);
 }
 
 }  // namespace dravin::api

@@ -4,9 +4,9 @@
 // the mouse capture, the native window that shows it, popups and its state
 // bits.
 //
-// Rectangles: the engine's far corner is taken as the last pixel inside,
-// so a rectangle goes out as (x1, y1, x2 + 1, y2 + 1) and a host rectangle
-// comes in as (left, top, right - 1, bottom - 1).
+// Rectangles: the engine's far corner is exclusive, as the host's is (and
+// as script's getBoundingClientRect reads it), so rectangles pass as they
+// are: a 40 by 20 box is (x, y, x + 40, y + 20).
 //
 // Popups are shown and states changed on the view's thread like every
 // other change of a document, so a host thread never touches the view's
@@ -71,7 +71,7 @@ point space_offset(html::view* v, html::element* e, uint32_t space) {
   }
 }
 
-dv_rect host_rect(const rect& r) { return dv_rect{r.p1.x, r.p1.y, r.p2.x + 1, r.p2.y + 1}; }
+dv_rect host_rect(const rect& r) { return dv_rect{r.p1.x, r.p1.y, r.p2.x, r.p2.y}; }
 
 // Run-time style edits: the declarations stored into the map (an undefined
 // value removes its property), or the map emptied.
@@ -187,7 +187,7 @@ int32_t api_update_element(DV_HELEMENT h, int32_t repaint) {
 }
 
 int32_t api_refresh_element_area(DV_HELEMENT h, dv_rect area) {
-  const rect r(area.left, area.top, area.right - 1, area.bottom - 1);
+  const rect r(area.left, area.top, area.right, area.bottom);
   return run_element_work(h, DV_OK, [r](html::view* v, html::element* e) {
     // An empty rectangle is the whole element.
     v->refresh_area(e, r.empty() ? rect() : r);

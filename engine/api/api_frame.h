@@ -8,11 +8,17 @@
 // gives the same handle.
 //
 // Work on the view's thread: an entry's work runs at once when the caller
-// is on that thread; otherwise it is posted and the caller waits at most
-// html::view::call_limit_ms. The work and the result it stores live in a
-// record shared by the caller and the queued item; the caller that stops
-// waiting marks the record cancelled, and an item that reaches the view
-// later runs nothing, so it never writes to what the caller let go of.
+// is on that thread; otherwise it is posted and the caller waits until it
+// ran, or until the view's thread did not take it (html::view::
+// run_on_ui_thread: the limit html::view::call_limit_ms, the window's end,
+// or that thread waiting for the caller's). The work and the result it
+// stores live in a record shared by the caller and the queued item; the
+// caller that stops waiting marks the record cancelled, and an item that
+// reaches the view later runs nothing, so it never writes to what the
+// caller let go of. The caller's own holds on elements and nodes end on
+// the view's thread too (element_frame, release_on_view): the work may
+// have taken them out of the tree, and their end belongs where their
+// scripts run.
 #pragma once
 
 #include <atomic>
@@ -31,6 +37,17 @@ class application;
 
 namespace dravin::api {
 
+// --- the engine's end ----------------------------------------------------------------------------
+// Whether the host ended the engine (DV_APP_SHUTDOWN): from then on no
+// handle names anything, no window or element is made, and the entries
+// that need the engine answer their failure.
+bool engine_shut();
+// Ends the engine (application command DV_APP_SHUTDOWN): every window is
+// destroyed on its own thread, the host's uses of handles are given back.
+// 1 when every window closed; 0 when one's thread did not take its close
+// (that window stays).
+int32_t shut_engine();
+
 // --- handles ------------------------------------------------------------------------------------
 // The node a node handle names; null for 0, a stale handle or another kind.
 html::node* node_of(uint32_t h);
@@ -40,7 +57,7 @@ html::element* element_of(uint32_t h);
 using html::handle_of;
 // Objects of the graphics layer (graphics, images, paths) and their
 // handles, with the same rules.
-template <class T> T* object_of(uint32_t h) { return sh::shandle<T>::resolve(h); }
+template <class T> T* object_of(uint32_t h) { return engine_shut() ? nullptr : sh::shandle<T>::resolve(h); }
 template <class T> uint32_t handle_of_object(T* o) { return o ? o->handle() : 0; }
 
 // --- windows ------------------------------------------------------------------------------------
@@ -84,8 +101,42 @@ template <class R> R run_on_view(html::view* v, R initial, std::function<R()> wo
   return run_on_view<R>(v, initial, std::move(work), initial);
 }
 
+// Lets go of a hold on the view's thread: at once there, else carried
+// (without waiting) while the view has its window.
+void release_on_view(html::view* v, tool::handle<html::node>& held);
+template <class N> void release_on_view(html::view* v, tool::handle<N>& held) {
+  tool::handle<html::node> node(held.ptr());
+  held = nullptr;
+  release_on_view(v, node);
+}
+
+// Runs a changing entry's work on the view's thread (DV_FAILED when it did
+// not take it), then gives up the entry's own holds on its elements there:
+// the work may have taken them out of the tree for good.
+template <class... H> int32_t run_then_release(html::view* v, std::function<int32_t()> work, H&... holds) {
+  const int32_t code = run_on_view<int32_t>(v, DV_FAILED, std::move(work), DV_FAILED);
+  (release_on_view(v, holds), ...);
+  return code;
+}
+
 // The element frame: the element of a handle and the view that shows it.
+// A frame that ends on another thread than the view's hands its hold on
+// the element to the view's thread: the element may have left the tree
+// meanwhile (the work deleted it), and its end, with the script objects it
+// lets go of, belongs to the thread of their runtime.
 struct element_frame {
+  element_frame() = default;
+  element_frame(element_frame&&) = default;
+  element_frame(const element_frame&) = delete;
+  element_frame& operator=(const element_frame&) = delete;
+  element_frame& operator=(element_frame&& o) noexcept {
+    release_on_view(v, e);
+    e = std::move(o.e);
+    v = std::move(o.v);
+    code = o.code;
+    return *this;
+  }
+  ~element_frame();
   tool::handle<html::element> e;
   tool::handle<html::view> v;
   // DV_OK, DV_BAD_HANDLE or DV_NO_VIEW.
@@ -94,6 +145,15 @@ struct element_frame {
 // Resolves the handle; with `need_view`, an element in no view gives
 // DV_NO_VIEW.
 element_frame frame_of(DV_HELEMENT h, bool need_view);
+
+// Runs a reading entry's work on the element's thread: at once for an
+// element in no view or a caller on the view's thread, else carried there
+// (DV_FAILED when that thread did not take it). DV_BAD_HANDLE for a handle
+// that names no element.
+int32_t read_element(DV_HELEMENT h, std::function<int32_t(html::element*)> work);
+// The same for a node of any kind; DV_BAD_PARAMETER for handle 0 or a
+// missing `out` (checked first), DV_BAD_HANDLE for one that names nothing.
+int32_t read_node(DV_HNODE h, const void* out, std::function<int32_t(html::node*)> work);
 
 // Runs element work on the element's view: DV_BAD_HANDLE or
 // DV_NO_VIEW without running it, else the work's answer (`initial` when

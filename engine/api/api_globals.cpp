@@ -60,14 +60,14 @@ int32_t unwrap(const dv_value* v, uint32_t* out, bool elements_only) {
 
 int32_t api_set_global_asset(vom_asset_t* asset) {
   uint64_t key = 0;
-  if (!global_key_of(asset, key)) return 0;
+  if (engine_shut() || !global_key_of(asset, key)) return 0;
   dvjs::xruntime::current().globals[key] = tool::value::make_asset(asset);
   return 1;
 }
 
 int32_t api_release_global_asset(vom_asset_t* asset) {
   uint64_t key = 0;
-  if (!global_key_of(asset, key)) return 0;
+  if (engine_shut() || !global_key_of(asset, key)) return 0;
   auto& globals = dvjs::xruntime::current().globals;
   if (globals.get_index(key, false) < 0) return 0;
   // The registry is rebuilt without the entry, keeping the others' order.
@@ -82,6 +82,7 @@ int32_t api_set_variable(DV_HWINDOW w, const char* name, const dv_value* val) {
   if (!name || !*name || !val || !is_known(val)) return DV_BAD_PARAMETER;
   const tool::value copy = as_value(val);
   if (!w) {
+    if (engine_shut()) return DV_FAILED;
     dvjs::xruntime::current().set_global(tool::slice<char>(name, uint32_t(std::strlen(name))), copy);
     return DV_OK;
   }

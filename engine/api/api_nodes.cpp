@@ -25,14 +25,6 @@ namespace dravin::api {
 
 namespace {
 
-// The node of a handle the entry needs, with the entry's codes: 4 for 0 or
-// no out pointer, 2 for a handle that names nothing.
-int32_t resolve_node(DV_HNODE h, const void* out, html::node*& n) {
-  if (!h || !out) return DV_BAD_PARAMETER;
-  n = node_of(h);
-  return n ? DV_OK : DV_BAD_HANDLE;
-}
-
 // The parent whose child list holds the node; null for a node taken out
 // (which keeps only a link to its former document).
 html::element* placed_parent(const html::node* n) { return n->is_connected() ? n->parent_element() : nullptr; }
@@ -45,16 +37,23 @@ int32_t hand_neighbour(html::node* found, DV_HNODE* out) {
 }
 
 // Runs node work on the given view's thread, or at once without a view.
-int32_t run_node_work(html::view* v, std::function<int32_t(html::view*)> work) {
+// The entry's holds on its nodes are taken over and given up on that
+// thread (the work may have removed the nodes: their end belongs there).
+int32_t run_node_work(html::view* v, tool::handle<html::node>& a, tool::handle<html::node>& b,
+                      std::function<int32_t(html::view*)> work) {
   if (!v) return work(nullptr);
   const tool::handle<html::view> held(v);
-  return run_on_view<int32_t>(
+  const int32_t code = run_on_view<int32_t>(
       v, DV_OK, [held, fn = std::move(work)]() { return fn(held); }, DV_FAILED);
+  release_on_view(v, a);
+  release_on_view(v, b);
+  return code;
 }
 
 // A new detached text or comment node with the caller's use of its handle.
 template <class N> int32_t create_node(const dv_wchar* chars, uint32_t length, DV_HNODE* out) {
   if (!chars || !length || !out) return DV_BAD_PARAMETER;
+  if (engine_shut()) return DV_FAILED;
   const tool::handle<html::node> n(new N(tool::slice<char16_t>(chars, length)));
   const DV_HNODE h = handle_of(n);
   if (!h || !sh::use(h)) return DV_FAILED;
@@ -71,10 +70,12 @@ int32_t api_node_add_ref(DV_HNODE h) {
 }
 
 int32_t api_node_release(DV_HNODE h) {
-  if (!node_of(h)) return DV_BAD_HANDLE;
-  // A release without a matching use changes nothing.
-  if (sh::use_count(h) > 0) sh::unuse(h);
-  return DV_OK;
+  // The last use may end the node: on its view's thread.
+  return read_node(h, &h, [h](html::node*) {
+    // A release without a matching use changes nothing.
+    if (sh::use_count(h) > 0) sh::unuse(h);
+    return int32_t(DV_OK);
+  });
 }
 
 int32_t api_node_cast_from_element(DV_HELEMENT e, DV_HNODE* out) {
@@ -84,20 +85,18 @@ int32_t api_node_cast_from_element(DV_HELEMENT e, DV_HNODE* out) {
 }
 
 int32_t api_node_cast_to_element(DV_HNODE h, DV_HELEMENT* out) {
-  html::node* n = nullptr;
-  if (const int32_t code = resolve_node(h, out, n)) return code;
-  if (!n->is_element()) return DV_NOT_HANDLED;
-  *out = h;
-  return DV_OK;
+  return read_node(h, out, [h, out](html::node* n) {
+    if (!n->is_element()) return int32_t(DV_NOT_HANDLED);
+    *out = h;
+    return int32_t(DV_OK);
+  });
 }
 
 namespace {
 
 // The neighbour a step of the tree reaches; -1 when there is none.
 int32_t step_to(DV_HNODE h, DV_HNODE* out, html::node* (html::node::*step)() const) {
-  html::node* n = nullptr;
-  if (const int32_t code = resolve_node(h, out, n)) return code;
-  return hand_neighbour((n->*step)(), out);
+  return read_node(h, out, [out, step](html::node* n) { return hand_neighbour((n->*step)(), out); });
 }
 
 }  // namespace
@@ -108,59 +107,57 @@ int32_t api_node_next_sibling(DV_HNODE h, DV_HNODE* out) { return step_to(h, out
 int32_t api_node_prev_sibling(DV_HNODE h, DV_HNODE* out) { return step_to(h, out, &html::node::prev_sibling); }
 
 int32_t api_node_parent(DV_HNODE h, DV_HELEMENT* out) {
-  html::node* n = nullptr;
-  if (const int32_t code = resolve_node(h, out, n)) return code;
-  return hand_neighbour(placed_parent(n), out);
+  return read_node(h, out, [out](html::node* n) { return hand_neighbour(placed_parent(n), out); });
 }
 
 int32_t api_node_nth_child(DV_HNODE h, uint32_t index, DV_HNODE* out) {
-  html::node* n = nullptr;
-  if (const int32_t code = resolve_node(h, out, n)) return code;
-  if (!n->is_element()) return DV_NOT_HANDLED;
-  html::element* e = static_cast<html::element*>(n);
-  if (index >= uint32_t(e->children.size())) return DV_BAD_PARAMETER;
-  *out = handle_of(e->children[int(index)]);
-  return DV_OK;
+  return read_node(h, out, [index, out](html::node* n) {
+    if (!n->is_element()) return int32_t(DV_NOT_HANDLED);
+    html::element* e = static_cast<html::element*>(n);
+    if (index >= uint32_t(e->children.size())) return int32_t(DV_BAD_PARAMETER);
+    *out = handle_of(e->children[int(index)]);
+    return int32_t(DV_OK);
+  });
 }
 
 int32_t api_node_children_count(DV_HNODE h, uint32_t* count) {
-  html::node* n = nullptr;
-  if (const int32_t code = resolve_node(h, count, n)) return code;
-  *count = n->is_element() ? uint32_t(static_cast<html::element*>(n)->children.size()) : 0;
-  return DV_OK;
+  return read_node(h, count, [count](html::node* n) {
+    *count = n->is_element() ? uint32_t(static_cast<html::element*>(n)->children.size()) : 0;
+    return int32_t(DV_OK);
+  });
 }
 
 int32_t api_node_type(DV_HNODE h, uint32_t* type) {
-  html::node* n = nullptr;
-  if (const int32_t code = resolve_node(h, type, n)) return code;
-  // A comment is a text too: the kinds are asked in this order.
-  if (n->is_element())
-    *type = DV_NODE_ELEMENT;
-  else if (n->is_comment())
-    *type = DV_NODE_COMMENT;
-  else if (n->is_text())
-    *type = DV_NODE_TEXT;
-  else
-    return DV_NOT_HANDLED;
-  return DV_OK;
+  return read_node(h, type, [type](html::node* n) {
+    // A comment is a text too: the kinds are asked in this order.
+    if (n->is_element())
+      *type = DV_NODE_ELEMENT;
+    else if (n->is_comment())
+      *type = DV_NODE_COMMENT;
+    else if (n->is_text())
+      *type = DV_NODE_TEXT;
+    else
+      return int32_t(DV_NOT_HANDLED);
+    return int32_t(DV_OK);
+  });
 }
 
 int32_t api_node_get_text(DV_HNODE h, dv_wchar_receiver rcv, void* param) {
-  html::node* n = nullptr;
-  if (const int32_t code = resolve_node(h, reinterpret_cast<const void*>(rcv), n)) return code;
-  if (!n->is_comment() && !n->is_text()) return DV_NOT_HANDLED;
-  const tool::ustring text = n->get_text();
-  rcv(reinterpret_cast<const dv_wchar*>(text.c_str()), uint32_t(text.length()), param);
-  return DV_OK;
+  return read_node(h, reinterpret_cast<const void*>(rcv), [rcv, param](html::node* n) {
+    if (!n->is_comment() && !n->is_text()) return int32_t(DV_NOT_HANDLED);
+    const tool::ustring text = n->get_text();
+    rcv(reinterpret_cast<const dv_wchar*>(text.c_str()), uint32_t(text.length()), param);
+    return int32_t(DV_OK);
+  });
 }
 
 int32_t api_node_set_text(DV_HNODE h, const dv_wchar* chars, uint32_t length) {
   if (!h) return DV_BAD_PARAMETER;
-  const tool::handle<html::node> n(node_of(h));
+  tool::handle<html::node> n(node_of(h)), none;
   if (!n) return DV_BAD_HANDLE;
   // The characters are copied before the work travels.
   const tool::ustring copy = chars ? tool::ustring(tool::slice<char16_t>(chars, length)) : tool::ustring();
-  return run_node_work(n->get_view(), [n, copy](html::view* v) {
+  return run_node_work(n->get_view(), n, none, [n, copy](html::view* v) {
     if (!n->is_comment() && !n->is_text()) return int32_t(DV_NOT_HANDLED);
     static_cast<html::text*>(n.ptr())->set_text(copy.chars(), v);
     if (v)
@@ -171,14 +168,14 @@ int32_t api_node_set_text(DV_HNODE h, const dv_wchar* chars, uint32_t length) {
 
 int32_t api_node_insert(DV_HNODE target, uint32_t where, DV_HNODE h) {
   if (!target || !h) return DV_BAD_PARAMETER;
-  const tool::handle<html::node> t(node_of(target));
-  const tool::handle<html::node> n(node_of(h));
+  tool::handle<html::node> t(node_of(target));
+  tool::handle<html::node> n(node_of(h));
   if (!t || !n) return DV_BAD_HANDLE;
   // A node taken out keeps a link to its document but has no place.
   if (n->is_connected()) return DV_BAD_HANDLE;
   const bool beside = where == DV_NODE_BEFORE || where == DV_NODE_AFTER;
   html::element* host = beside ? placed_parent(t) : (t->is_element() ? static_cast<html::element*>(t.ptr()) : nullptr);
-  return run_node_work(host ? host->get_view() : nullptr, [t, n, where](html::view* v) {
+  return run_node_work(host ? host->get_view() : nullptr, t, n, [t, n, where](html::view* v) {
     switch (where) {
       case DV_NODE_BEFORE:
       case DV_NODE_AFTER: {
@@ -204,10 +201,10 @@ int32_t api_node_insert(DV_HNODE target, uint32_t where, DV_HNODE h) {
 
 int32_t api_node_remove(DV_HNODE h, int32_t finalize) {
   if (!h) return DV_BAD_PARAMETER;
-  const tool::handle<html::node> n(node_of(h));
+  tool::handle<html::node> n(node_of(h)), none;
   if (!n) return DV_BAD_HANDLE;
   const bool final_removal = finalize != 0;
-  return run_node_work(n->get_view(), [n, final_removal](html::view* v) {
+  return run_node_work(n->get_view(), n, none, [n, final_removal](html::view* v) {
     n->detach(final_removal, v);
     return int32_t(DV_OK);
   });

@@ -18,6 +18,24 @@
 
 namespace dravin::api {
 
+namespace {
+
+// A window's setting, made on the window's thread: 1, or 0 for an unknown
+// window or one whose thread did not take it.
+int32_t window_option(DV_HWINDOW w, std::function<void(html::view*)> set) {
+  const tool::handle<html::view> v = view_of_window(w);
+  if (!v) return 0;
+  return run_on_view<int32_t>(
+      v, 1,
+      [v, set]() {
+        set(v);
+        return int32_t(1);
+      },
+      0);
+}
+
+}  // namespace
+
 int32_t api_set_option(DV_HWINDOW w, uint32_t option, uintptr_t value) {
   const bool on = value != 0;
   switch (option) {
@@ -64,26 +82,15 @@ int32_t api_set_option(DV_HWINDOW w, uint32_t option, uintptr_t value) {
         tool::show_traces(on);
         return 1;
       }
-      const tool::handle<html::view> v = view_of_window(w);
-      if (!v) return 0;
-      v->set_debug_mode(on);
-      return 1;
+      return window_option(w, [on](html::view* v) { v->set_debug_mode(on); });
     }
-    case DV_OPTION_OWNED_WINDOWS: {
-      const tool::handle<html::view> v = view_of_window(w);
-      if (!v) return 0;
-      v->owned_windows_flag = on;
-      return 1;
-    }
+    case DV_OPTION_OWNED_WINDOWS: return window_option(w, [on](html::view* v) { v->owned_windows_flag = on; });
     case DV_OPTION_LOGICAL_PIXELS: {
       if (!w) {
         html::options().logical_pixels_default.store(on);
         return 1;
       }
-      const tool::handle<html::view> v = view_of_window(w);
-      if (!v) return 0;
-      v->logical_pixels = on;
-      return 1;
+      return window_option(w, [on](html::view* v) { v->logical_pixels = on; });
     }
     default: return 0;
   }

@@ -200,7 +200,11 @@ static_assert(sizeof(dv_api_table) == sizeof(void*) * (DV_API_SLOTS + 1), "the v
 
 }  // namespace dravin::api
 
-extern "C" const dv_api_table* api_get_table(void) { return &dravin::api::api_table; }
+// The library's one exported symbol (sdk/dravin.map.in): the engine's
+// objects are hidden, and this definition alone is seen from outside.
+extern "C" __attribute__((visibility("default"))) const dv_api_table* api_get_table(void) {
+  return &dravin::api::api_table;
+}
 
 // Native libraries that scripts load receive the table, and so do behavior
 // libraries.

@@ -14,6 +14,7 @@
 
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
+#include "engine/html/base/html_host_call.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_selector_context.h"
 #include "engine/html/css/html_selector_query.h"
@@ -59,10 +60,21 @@ int32_t api_select_elements_w(DV_HELEMENT h, const dv_wchar* selector, dv_elemen
   return run_element_work(h, DV_OK, [text, cb, param](html::view* v, html::element* e) {
     html::selector_context ctx(e, text.chars(), false, false);
     if (ctx.is_empty()) return int32_t(DV_OK);
-    html::each_matching_element walk(v, search_root(e, text.chars()), &ctx, false);
-    html::element* found = nullptr;
-    while (walk(found))
-      if (cb(handle_of(found), param)) break;
+    // The matches are found first and held: the enumerator may change the
+    // tree (delete what it is handed, or its parent). One that has left the
+    // search root by its turn is not handed out.
+    const tool::handle<html::element> root(search_root(e, text.chars()));
+    tool::array<tool::handle<html::element>> matches;
+    {
+      html::each_matching_element walk(v, root, &ctx, false);
+      html::element* found = nullptr;
+      while (walk(found)) matches.push(found);
+    }
+    for (const tool::handle<html::element>& m : matches) {
+      if (!m->is_descendant_of(root, false)) continue;
+      // An enumerator that throws stops the walk (html::host_call).
+      if (html::host_call<int32_t>("a host's element enumerator", 1, [&] { return cb(handle_of(m), param); })) break;
+    }
     return int32_t(DV_OK);
   });
 }
@@ -122,6 +134,7 @@ int32_t api_set_element_html(DV_HELEMENT h, const uint8_t* html, uint32_t count,
 
 int32_t api_create_element(const char* tag, const dv_wchar* text, DV_HELEMENT* out) {
   if (!tag || !out) return DV_BAD_PARAMETER;
+  if (engine_shut()) return DV_FAILED;
   const html::tag_id t = html::tag::symbol_of(tool::slice<char>(tag, uint32_t(strlen(tag))), true);
   const tool::handle<html::element> e(new html::element(t));
   if (text && text[0]) e->append_child(new html::text(wide_slice(text)), nullptr);
@@ -139,52 +152,61 @@ int32_t api_clone_element(DV_HELEMENT h, DV_HELEMENT* out) {
 }
 
 int32_t api_insert_element(DV_HELEMENT h, DV_HELEMENT parent, uint32_t index) {
-  const tool::handle<html::element> e(element_of(h));
-  const tool::handle<html::element> p(element_of(parent));
+  tool::handle<html::element> e(element_of(h));
+  tool::handle<html::element> p(element_of(parent));
   if (!e || !p) return DV_BAD_HANDLE;
   const tool::handle<html::view> v(p->get_view());
   if (!v) return DV_BAD_HANDLE;
-  return run_on_view<int32_t>(v, DV_FAILED, [v, e, p, index]() {
-    // Before the element child of that index, so texts before it stay.
-    if (index < uint32_t(p->element_count()))
-      p->insert_child(p->child_element(int(index))->index(), e, v);
-    else
-      p->append_child(e, v);
-    return int32_t(DV_OK);
-  });
+  return run_then_release(
+      v,
+      [v, e, p, index]() {
+        // Before the element child of that index, so texts before it stay.
+        if (index < uint32_t(p->element_count()))
+          p->insert_child(p->child_element(int(index))->index(), e, v);
+        else
+          p->append_child(e, v);
+        return int32_t(DV_OK);
+      },
+      e, p);
 }
 
 int32_t api_detach_element(DV_HELEMENT h) {
-  const tool::handle<html::element> e(element_of(h));
+  tool::handle<html::element> e(element_of(h));
   if (!e) return DV_BAD_HANDLE;
   if (!e->is_connected()) return DV_OK;
-  const tool::handle<html::element> p(e->parent_element());
+  tool::handle<html::element> p(e->parent_element());
   const tool::handle<html::view> v(p->get_view());
   // Without a view it keeps a link to its former document.
   if (!v) {
     e->detach(false, nullptr);
     return DV_OK;
   }
-  return run_on_view<int32_t>(v, DV_FAILED, [v, e, p]() {
-    e->detach(true, v);
-    v->add_to_update(p, html::UPDATE_RELAYOUT);
-    return int32_t(DV_OK);
-  });
+  return run_then_release(
+      v,
+      [v, e, p]() {
+        e->detach(true, v);
+        v->add_to_update(p, html::UPDATE_RELAYOUT);
+        return int32_t(DV_OK);
+      },
+      e, p);
 }
 
 int32_t api_delete_element(DV_HELEMENT h) {
-  const tool::handle<html::element> e(element_of(h));
+  tool::handle<html::element> e(element_of(h));
   if (!e) return DV_BAD_HANDLE;
   const tool::handle<html::view> v(e->get_view());
   if (!v) {
     e->detach(true, nullptr);
     return DV_OK;
   }
-  return run_on_view<int32_t>(v, DV_FAILED, [v, e]() {
-    if (e->is_connected()) v->add_to_update(e->parent_element(), html::UPDATE_RELAYOUT);
-    e->detach(true, v);
-    return int32_t(DV_OK);
-  });
+  return run_then_release(
+      v,
+      [v, e]() {
+        if (e->is_connected()) v->add_to_update(e->parent_element(), html::UPDATE_RELAYOUT);
+        e->detach(true, v);
+        return int32_t(DV_OK);
+      },
+      e);
 }
 
 }  // namespace dravin::api

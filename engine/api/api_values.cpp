@@ -11,6 +11,7 @@
 
 #include "engine/api/api_entries.h"
 #include "engine/api/api_value_record.h"
+#include "engine/html/base/html_host_call.h"
 #include "engine/tool/tl_json.h"
 #include "engine/tool/tl_native_functor.h"
 #include "engine/tool/tl_ustring.h"
@@ -33,8 +34,12 @@ class host_functor : public tool::native_functor_holder {
   value call(uint32_t argc, const value* argv) override {
     if (!invoke) return value();
     value result;
-    invoke(tag, argc, reinterpret_cast<const dv_value*>(argv), reinterpret_cast<dv_value*>(&result));
-    return result;
+    // A function that throws gives undefined (html::host_call).
+    const bool ran = html::host_call<bool>("a host's native function", false, [&] {
+      invoke(tag, argc, reinterpret_cast<const dv_value*>(argv), reinterpret_cast<dv_value*>(&result));
+      return true;
+    });
+    return ran ? result : value();
   }
   dv_functor_invoke invoke;
   dv_functor_release release_fn;
@@ -493,12 +498,12 @@ uint32_t api_value_native_functor_set(dv_value* v, dv_functor_invoke invoke, dv_
 int32_t api_value_is_native_functor(const dv_value* v) { return !bad(v) && functor_of(as_value(v)) ? 1 : 0; }
 
 uint64_t api_atom_value(const char* name) {
-  if (!name) return 0;
+  if (!name || engine_shut()) return 0;
   return uint64_t(uint32_t(dvjs::xruntime::current().atom_of(tool::slice<char>(name, uint32_t(std::strlen(name))))));
 }
 
 int32_t api_atom_name_cb(uint64_t atom, dv_char_receiver rcv, void* param) {
-  if (!atom || !rcv) return 0;
+  if (!atom || !rcv || engine_shut()) return 0;
   tool::string name = dvjs::xruntime::current().atom_name(JSAtom(uint32_t(atom)));
   // At most 63 characters of a name reach the receiver.
   const uint32_t n = name.length() < 63 ? uint32_t(name.length()) : 63;

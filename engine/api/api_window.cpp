@@ -118,7 +118,8 @@ uint32_t api_get_version(uint32_t index) { return index < 5 ? version_table[inde
 
 int32_t api_data_ready_current(DV_HWINDOW w, const dv_wchar*, const uint8_t* data, uint32_t count) {
   const tool::handle<html::view> v = view_of_window(w);
-  if (!v || !data || !count) return 0;
+  // The request on offer is the window thread's, during its callback.
+  if (!v || !data || !count || !v->is_ui_thread()) return 0;
   html::view_callback* cb = v->get_callback();
   html::request* rq = cb ? cb->offered_request() : nullptr;
   if (!rq) return 0;
@@ -129,26 +130,27 @@ int32_t api_data_ready_current(DV_HWINDOW w, const dv_wchar*, const uint8_t* dat
 int32_t api_data_ready(DV_HWINDOW w, const dv_wchar* url, const uint8_t* data, uint32_t count, DV_HREQUEST request) {
   const tool::handle<html::view> v = view_of_window(w);
   if (!v) return 0;
-  tool::handle<html::request> rq = live_request(v, request);
-  const tool::slice<unsigned char> bytes(data, data ? count : 0);
-  if (rq) {
-    rq->data = tool::array<unsigned char>(bytes);
-    // The reference the host kept the request with comes back here.
-    if (rq->host_reference) {
-      rq->host_reference = false;
-      rq->release();
-    }
-  } else {
-    if (!data || !count) return 0;
-    const tool::string u = tool::to_utf8(wide_slice(url));
-    rq = new html::request(u, kind_of_name(u.chars()));
-    rq->data = tool::array<unsigned char>(bytes);
-    rq->attach(v);
-  }
-  rq->delayed = false;
+  const tool::array<unsigned char> bytes(tool::slice<unsigned char>(data, data ? count : 0));
+  const tool::string u = tool::to_utf8(wide_slice(url));
+  // The request is the window thread's: found, filled and completed there.
   return run_on_view<int32_t>(
       v, 1,
-      [rq]() {
+      [v, request, bytes, u]() {
+        tool::handle<html::request> rq = live_request(v, request);
+        if (rq) {
+          rq->data = bytes;
+          // The reference the host kept the request with comes back here.
+          if (rq->host_reference) {
+            rq->host_reference = false;
+            rq->release();
+          }
+        } else {
+          if (!bytes.size()) return int32_t(0);
+          rq = new html::request(u, kind_of_name(u.chars()));
+          rq->data = bytes;
+          rq->attach(v);
+        }
+        rq->delayed = false;
         rq->complete(200);
         return int32_t(1);
       },
@@ -164,6 +166,10 @@ intptr_t api_proc(DV_HWINDOW w, uint32_t msg, uintptr_t wparam, intptr_t lparam)
 intptr_t api_proc_nd(DV_HWINDOW w, uint32_t msg, uintptr_t wparam, intptr_t lparam, int32_t* handled) {
   if (!handled) return 0;
   *handled = 0;
+  // An engine window's messages are its own thread's: from another thread
+  // nothing is done.
+  if (const tool::handle<html::view> v = view_of_window(w))
+    if (!v->is_ui_thread()) return 0;
   // The engine's window procedure, for a native window of the host's own
   // class as for the engine's.
   bool took = false;
@@ -238,8 +244,13 @@ int32_t api_load_html(DV_HWINDOW w, const uint8_t* html, uint32_t count, const d
 void api_set_callback(DV_HWINDOW w, dv_host_callback callback, void* param) {
   const tool::handle<html::view> v = view_of_window(w);
   if (!v) return;
-  tool::mutex_guard guard(&v->lock);
-  v->set_callback(new html::window_callback(v, callback, param));
+  // Replaced on the window's thread: never while that thread calls the
+  // callback it replaces.
+  run_on_view<int32_t>(v, 0, [v, callback, param]() {
+    tool::mutex_guard guard(&v->lock);
+    v->set_callback(new html::window_callback(v, callback, param));
+    return int32_t(1);
+  });
 }
 
 void* api_get_callback_param(DV_HWINDOW w) {
@@ -368,7 +379,9 @@ int32_t api_call_function(DV_HWINDOW w, const char* name, uint32_t argc, const d
 
 int32_t api_eval(DV_HWINDOW w, const dv_wchar* script, uint32_t length, dv_value* result) {
   const tool::handle<html::view> v = view_of_window(w);
-  if (!v || !v->doc() || (result && !is_known(result))) return 0;
+  // A count without its text is refused, as every entry that takes a text
+  // refuses it; a null text of length 0 is the empty script.
+  if (!v || !v->doc() || (!script && length) || (result && !is_known(result))) return 0;
   const tool::string text = tool::to_utf8(tool::slice<char16_t>(script, script ? length : 0));
   tool::value* out = result ? &as_value(result) : nullptr;
   return run_on_view<int32_t>(v, 0, [v, text, out]() {
@@ -398,7 +411,12 @@ intptr_t api_window_message(uintptr_t, uintptr_t) { return 0; }
 void api_get_ppi(DV_HWINDOW w, uint32_t* px, uint32_t* py) {
   if (!px || !py) return;
   const tool::handle<html::view> v = view_of_window(w);
-  const gool::geom::size_t<int> r = v ? v->get_ppi() : gool::geom::size_t<int>(96, 96);
+  gool::geom::size_t<int> r(96, 96);
+  if (v)
+    run_on_view<int32_t>(v, 0, [v, &r]() {
+      r = v->get_ppi();
+      return int32_t(1);
+    });
   *px = uint32_t(r.x);
   *py = uint32_t(r.y);
 }
@@ -424,8 +442,14 @@ int32_t api_graphics_caps(uint32_t* caps) {
 int32_t api_set_home_url(DV_HWINDOW w, const dv_wchar* url) {
   const tool::handle<html::view> v = view_of_window(w);
   if (!v) return 0;
-  v->home_url = tool::to_utf8(wide_slice(url));
-  return 1;
+  const tool::string text = tool::to_utf8(wide_slice(url));
+  return run_on_view<int32_t>(
+      v, 1,
+      [v, text]() {
+        v->home_url = text;
+        return int32_t(1);
+      },
+      0);
 }
 
 }  // namespace dravin::api

@@ -40,6 +40,10 @@ bool function_functor::wait(uint32_t ms) {
   const uint64_t deadline = uv_hrtime() + uint64_t(ms) * 1000000u;
   uv_mutex_lock(&lock);
   while (!done.load()) {
+    if (cancelled) {
+      uv_mutex_unlock(&lock);
+      return false;
+    }
     if (started) {
       // Running now: its end is near and its captures are still valid.
       uv_cond_wait(&ended, &lock);
@@ -56,6 +60,22 @@ bool function_functor::wait(uint32_t ms) {
   }
   uv_mutex_unlock(&lock);
   return true;
+}
+
+bool function_functor::cancel() {
+  std::function<bool()> gone;
+  uv_mutex_lock(&lock);
+  const bool now = !started && !done.load();
+  if (now) {
+    cancelled = true;
+    // The captures go now, on the cancelling thread (the queue's owner):
+    // a queue that never runs again must not keep what they hold.
+    gone = std::move(fn);
+    fn = nullptr;
+  }
+  uv_cond_broadcast(&ended);
+  uv_mutex_unlock(&lock);
+  return now;
 }
 
 bool function_functor::is_cancelled() {

@@ -2,7 +2,8 @@
 // (a view's UI thread) to run; tool::function_functor holds a function and
 // lets the thread that queued it wait for its end.
 //
-// A waiter that gives up (its time limit passed) cancels the call, so that
+// A waiter that gives up (its time limit passed), or the owner of the queue
+// the call waits in (a view that ends), cancels the call, so that
 // when the owning thread reaches the queued functor later the function no
 // longer runs: it may refer to what the waiter has released since. A call
 // that has already started when the limit passes is waited for to its end.
@@ -43,6 +44,9 @@ class function_functor : public functor {
   // Waits at most `ms` milliseconds for the call to end; true when it ran.
   // On time-out a call that has not started is cancelled.
   bool wait(uint32_t ms);
+  // Cancels a call that has not started and wakes its waiter (the view it
+  // was queued to has gone); false when it has started or ended already.
+  bool cancel();
   bool is_done() const { return done.load() != 0; }
   bool is_cancelled();
   // The function's answer once done.

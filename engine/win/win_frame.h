@@ -80,6 +80,9 @@ template <class T> class frame : public T {
 
   bool creating = false;
   bool close_requested = false;
+  // The host's delegate answered the creation with -1: the window is not
+  // made, by the host's choice (no fault of the engine's to report).
+  bool creation_refused = false;
   window_delegate delegate = nullptr;
   void* delegate_param = nullptr;
 };
@@ -137,6 +140,7 @@ template <class T> void frame<T>::create(const window_params& p) {
   delegate_param = p.delegate_param;
   creating = true;
   close_requested = false;
+  creation_refused = false;
   HWND owner = nullptr;
   if (p.parent && !p.detached)
     owner = reinterpret_cast<HWND>(p.parent->get_hwnd());
@@ -161,6 +165,7 @@ template <class T> void frame<T>::create(const window_params& p) {
                             GetModuleHandleW(nullptr), static_cast<T*>(this));
   if (!hw) {
     creating = false;
+    if (creation_refused) return;
     report_create_failure(GetLastError());
     TOOL_REPORT("false");
     return;
@@ -184,8 +189,11 @@ template <class T> LRESULT frame<T>::window_proc(HWND h, UINT m, WPARAM wp, LPAR
     // The host's hook hears the creation too.
     if (w->delegate) {
       int32_t hook_handled = 0;
-      const LRESULT hr = LRESULT(w->delegate(h, m, wp, lp, w->delegate_param, &hook_handled));
-      if (hook_handled) return hr;
+      const LRESULT hr = call_window_delegate(w->delegate, h, m, wp, lp, w->delegate_param, &hook_handled);
+      if (hook_handled) {
+        if (hr == -1) w->creation_refused = true;
+        return hr;
+      }
     }
     return 0;
   }
@@ -204,7 +212,7 @@ template <class T> LRESULT frame<T>::window_proc(HWND h, UINT m, WPARAM wp, LPAR
   LRESULT r = window::process_message(h, m, wp, lp, &handled);
   if (self && self->delegate && self->handle()) {
     int32_t hook_handled = 0;
-    const LRESULT hr = LRESULT(self->delegate(h, m, wp, lp, self->delegate_param, &hook_handled));
+    const LRESULT hr = call_window_delegate(self->delegate, h, m, wp, lp, self->delegate_param, &hook_handled);
     if (hook_handled) {
       handled = true;
       r = hr;

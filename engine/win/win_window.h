@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "engine/gool/gool_bitmap.h"
+#include "engine/html/base/html_host_call.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
@@ -167,6 +168,21 @@ int sizing_edge_code(WPARAM edge);
 // the hook's value, out handled: non-zero when the hook handled it) ->
 // the message's result when handled.
 using window_delegate = intptr_t (*)(HWND h, UINT m, WPARAM wp, LPARAM lp, void* param, int32_t* handled);
+
+// Offers the message to the host's hook at the engine's edge: an exception
+// the hook lets out ends there (html::host_call), as a message it did not
+// handle.
+inline LRESULT call_window_delegate(window_delegate hook, HWND h, UINT m, WPARAM wp, LPARAM lp, void* param,
+                                    int32_t* handled) {
+  bool answered = false;
+  const LRESULT r = html::host_call<LRESULT>("a window's message delegate", 0, [&] {
+    const LRESULT answer = LRESULT(hook(h, m, wp, lp, param, handled));
+    answered = true;
+    return answer;
+  });
+  if (!answered) *handled = 0;
+  return r;
+}
 
 // What an engine window is made from.
 struct window_params {

@@ -104,7 +104,7 @@ LRESULT window::window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (tool::handle<window> w = window_from_hwnd(h)) {
     if (w->delegate) {
       int32_t took = 0;
-      const LRESULT r = w->delegate(h, m, wp, lp, w->delegate_param, &took);
+      const LRESULT r = call_window_delegate(w->delegate, h, m, wp, lp, w->delegate_param, &took);
       if (took) return r;
     }
   }

@@ -23,8 +23,8 @@ bootstrap_context::bootstrap_context(script_loader l) : context(nullptr, nullptr
   build_bootstrap_scope(*this, &registrations);
 }
 
-bool bootstrap_context::load_script(tool::slice<char> url) {
-  tool::array<unsigned char> bytes;
+bool bootstrap_context::read_script(tool::slice<char> url, tool::array<unsigned char>& bytes) {
+  bytes.clear();
   if (loader) loader(bytes, url);
   if (!bytes.size()) {
     const tool::url u(url);
@@ -38,7 +38,18 @@ bool bootstrap_context::load_script(tool::slice<char> url) {
             tool::slice<unsigned char>(static_cast<const unsigned char*>(f.data), uint32_t(f.length)));
     }
   }
-  if (!bytes.size()) return false;
+  return bytes.size() > 0;
+}
+
+bool bootstrap_context::load_module_file(tool::slice<char> url, tool::array<unsigned char>& out) {
+  // The modules a start script imports come from where the script came
+  // from: the host's loader, else the files beside it.
+  return read_script(url, out);
+}
+
+bool bootstrap_context::load_script(tool::slice<char> url) {
+  tool::array<unsigned char> bytes;
+  if (!read_script(url, bytes)) return false;
   const uint32_t length = uint32_t(bytes.size());
   bytes.push(0);  // the compiler reads up to a zero
   return run_text(tool::slice<char>(reinterpret_cast<const char*>(bytes.head()), length), url, 1, true);

@@ -53,9 +53,16 @@ class bootstrap_context : public context {
   // as a module under the URL. False when nothing was read, or when the
   // module threw (the exception is reported).
   bool load_script(tool::slice<char> url) override;
+  // The modules the script imports, read as the script is (the loader,
+  // else the local file); false when nothing was read.
+  bool load_module_file(tool::slice<char> url, tool::array<unsigned char>& out) override;
 
   script_loader loader;
   int32_t reserved = 0;
+
+ private:
+  // The bytes of a script or module: the loader's, else the local file's.
+  bool read_script(tool::slice<char> url, tool::array<unsigned char>& bytes);
 };
 
 }  // namespace dvjs

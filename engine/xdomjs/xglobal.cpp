@@ -9,6 +9,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/document/xlocation.h"
 #include "engine/xdomjs/element/xelement.h"
 #include "engine/xdomjs/element/xelement_members.h"
 #include "engine/xdomjs/element/xstyle.h"
@@ -283,7 +284,7 @@ void build_document_scope(context& c, tool::array<const char*>* log) {
   JSContext* ctx = c.xcontext::context;
   hvalue global = begin_scope(ctx, document_order(), log);
   if (html::document* d = c.get_document()) {
-    const tool::handle<xurl> location(new xurl(d->get_url()));
+    const tool::handle<xurl> location(new xlocation(d));
     set_global(ctx, global, "location", url_object(ctx, location));
   }
   set_global(ctx, global, "console", console_object(ctx, console_instance()));

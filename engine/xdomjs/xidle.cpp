@@ -58,8 +58,11 @@ bool idle_step() {
 
 int exec_script_file(tool::slice<char> location, bootstrap_context::script_loader loader) {
   tool::handle<bootstrap_context> c(new bootstrap_context(std::move(loader)));
-  c->load_script(location);
+  const bool ran = c->load_script(location);
   c->close();
+  // A script that could not be read, or that threw before its end, fails
+  // the run (its error was reported) unless its loop ended with a code.
+  if (!ran && application_exit_code() == 0) return 1;
   return application_exit_code();
 }
 

@@ -22,9 +22,11 @@
 // sleeping. Keeps only whether it left tasks and when; UI thread only.
 //
 // `exec_script_file` runs a script in a context with no window and no
-// document (a `bootstrap_context` made with the loader), closes it and
-// answers the application's exit code: the code the message loop ended with
-// when the script ran it, else 0.
+// document (a `bootstrap_context` made with the loader; the modules it
+// imports are read as it is), closes it and answers the application's exit
+// code: the code the message loop ended with when the script ran it, else
+// 0 - or 1 for a script that could not be read or threw uncaught at its
+// start (reported on the debug output) when its loop gave no code.
 #pragma once
 
 #include "engine/tool/tl_slice.h"

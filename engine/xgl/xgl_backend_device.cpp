@@ -115,6 +115,10 @@ bool backend_device::draw_frame(const gool::recti& area, bool host_colors, const
 
 bool backend_device::paint(const draw_fn& draw, const gool::recti& area) {
   if (area.empty()) return false;
+  // The drawing runs the document's handlers, which may end the window and
+  // with it the window's hold on this device: the device lives to the end
+  // of the frame, and a window that has gone is presented nothing.
+  const tool::handle<backend_device> self(this);
   cairo_surface_t* surface = acquire_surface();
   if (!TOOL_ASSERT(surface)) return false;
   const bool host = _context->presents_on_host();
@@ -126,6 +130,7 @@ bool backend_device::paint(const draw_fn& draw, const gool::recti& area) {
         g->unwind();
       }))
     return false;
+  if (!native_window()) return false;
   return present();
 }
 

@@ -62,7 +62,9 @@ class backend_device : public tool::resource {
   bool query_native_info(void* out);
 
   // One presented frame for the rectangle; false for an empty rectangle,
-  // without a surface or a canvas.
+  // without a surface or a canvas, or when the drawing ended the window
+  // (nothing is presented then). The device lives to the end of the frame
+  // even when the drawing lets the window's hold on it go.
   bool paint(const draw_fn& draw, const gool::recti& area);
   bool paint_all(const draw_fn& draw);
   // One frame drawn for an element into the back buffer, not presented.

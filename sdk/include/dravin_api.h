@@ -13,27 +13,62 @@
  *   entry answers DV_BAD_HANDLE for it. Handing one element out twice
  *   gives the same number. api_use_element keeps an element alive.
  *
- * Threads: an entry that changes a document, or runs its scripts, runs that
- * work on the thread of the document's window; called from another thread
- * it waits for it up to the engine's time limit, and when that thread does
- * not take the work in time nothing is done and the entry answers its
- * failure (DV_FAILED, or 0 for the entries that answer 1 for done).
- * Reading entries run on the caller's thread, which must then not race the
- * window's: api_get_child_count, api_get_nth_child, api_get_parent_element,
- * api_get_element_html, api_get_element_text, api_get_attribute_count,
- * api_get_nth_attribute_name, api_get_nth_attribute_value,
- * api_get_attribute_by_name, api_get_element_index, api_get_element_type
- * (and its receiver form), api_get_element_uid, api_combine_url, and the
- * handle, value and window-record entries (api_use_element,
- * api_unuse_element, api_value_*, api_window_command, api_set_callback,
- * api_get_callback_param, api_get_ppi); api_clear_attributes, too.
+ * Threads: a window belongs to the thread that made it (api_create_window)
+ * and runs its loop (DV_APP_RUN on that thread); its documents, elements,
+ * nodes, scripts and callbacks live there. Every entry may be called from
+ * any thread, and each does one of three things:
+ * - carried: the entries that take a window, or an element or node in a
+ *   window, run their work on the window's thread - at once when called
+ *   there (from a callback too), else posted there while the caller waits.
+ *   That is every such entry, the reading ones (api_get_child_count,
+ *   api_get_element_text, api_get_attribute_by_name, ...), api_window_command,
+ *   api_set_callback, api_set_home_url, api_get_ppi, the window options of
+ *   api_set_option and api_unuse_element included; their receivers and
+ *   callbacks are called on the window's thread while the caller waits. A
+ *   caller's hold on an element ends on the element's thread as well.
+ *   A carried call does nothing and answers its failure (DV_FAILED; 0 for
+ *   the boolean entries; DV_WINDOW_NOT_TAKEN for api_window_command;
+ *   DV_NOT_HANDLED for api_eval_element_script; nothing for the void ones)
+ *   when the window's thread did not take it: at once when that thread is
+ *   itself waiting for the caller's (directly, or through other threads'
+ *   carried calls: two threads that call each other's windows never
+ *   deadlock, the second wait is refused), at once when the window is
+ *   destroyed while the call waits, and after 20 seconds (the engine's
+ *   call limit) when that thread stays busy - a handler that does not
+ *   return, a thread blocked in the host's own code, a thread that stopped
+ *   running its loop.
+ * - posted: api_post_event, api_fire_event with post set, and
+ *   api_post_host_notification queue their work for the window's thread and
+ *   return at once.
+ * - refused elsewhere: api_proc and api_proc_nd on an engine window do
+ *   nothing off its thread (0, *handled 0); api_data_ready_current answers
+ *   0 off it (the request on offer is its callback's); DV_APP_LOOP_* answer
+ *   -1 (DV_APP_LOOP_REFUSED) off the thread of the host's loop.
+ * The rest run on the caller's thread: api_use_element and api_node_add_ref
+ *   (a counted use, safe from any thread), the value entries (a value that holds
+ *   a script object carries each operation on it to that object's thread),
+ *   the archives, the master style sheets, the process-wide options and
+ *   debug output, atoms and global assets (of the caller's thread's script
+ *   runtime), api_create_window (the caller's thread becomes the window's),
+ *   api_app_exec (DV_APP_RUN runs the caller's loop; DV_APP_QUIT ends the
+ *   loop that runs, on whatever thread; DV_APP_SHUTDOWN belongs on the
+ *   thread that ran the loop, after it) - and every entry on an element or
+ *   node in no window: such a node has no thread of its own until it is
+ *   inserted into a window's document, and the host must not use one from
+ *   two threads at once.
  *
  * Answers: each entry's comment in the table says what it answers. Entries
  * of int32_t answering "Codes" answer enum dv_dom_result, and the codes
  * listed are all they can answer; entries marked "Boolean" answer 1 for done
  * and 0 for not done (the cases of 0 listed); the value entries answer enum
- * dv_value_result. A DV_FAILED (or 0) of an entry that moves to the window's
- * thread includes the time-out above.
+ * dv_value_result. A DV_FAILED (or 0) of a carried entry includes a call the
+ * window's thread did not take (above). After DV_APP_SHUTDOWN every entry
+ * answers as api_app_exec says. An exception a C++ host lets out of its
+ * element procedure, host callback, window delegate, comparator, enumerator
+ * or native function ends at the engine's edge: that call answers "not
+ * handled" (0, undefined; an enumerator's walk stops; the delegate's
+ * message goes to the engine) and one line on the debug output (severity
+ * 2) names it.
  *
  * Texts leave the engine through receivers: receiver(units, count, param)
  * is called at most once, during the entry, and the units are valid only
@@ -124,7 +159,7 @@ enum dv_value_string_cvt { DV_CVT_SIMPLE = 0, DV_CVT_JSON_LITERAL = 1, DV_CVT_JS
 typedef void (*dv_byte_receiver)(const uint8_t* bytes, uint32_t count, void* param);
 typedef void (*dv_char_receiver)(const char* chars, uint32_t count, void* param);
 typedef void (*dv_wchar_receiver)(const dv_wchar* chars, uint32_t count, void* param);
-/* Element enumerator of api_select_elements: non-zero continues. */
+/* Element enumerator of api_select_elements: 0 continues, non-zero stops the walk. */
 typedef int32_t (*dv_element_callback)(DV_HELEMENT e, void* param);
 /* Value enumerator of api_value_enum_elements: non-zero continues. */
 typedef int32_t (*dv_value_enumerator)(void* param, const dv_value* key, const dv_value* item);
@@ -182,8 +217,9 @@ enum dv_app_command {
                                  call, the engine's to close */
   DV_APP_LOOP_TIMEOUT = 6,    /* the milliseconds the host may sleep before the next step without the descriptor
                                  waking it: -1 as long as it likes, 0 step now */
-  DV_APP_LOOP_STEP = 7        /* does what is ready and returns without waiting; arg1: int32_t* for the exit code
+  DV_APP_LOOP_STEP = 7,       /* does what is ready and returns without waiting; arg1: int32_t* for the exit code
                                  of a quit (or null); answers enum dv_app_loop_step */
+  DV_APP_SHUTDOWN = 8         /* ends the engine: see api_app_exec */
 };
 
 /* Answers of DV_APP_LOOP_STEP. */
@@ -193,13 +229,17 @@ enum dv_app_loop_step {
   DV_APP_LOOP_REFUSED = -1 /* called on another thread than the loop's (the first caller's), or while another
                               thread runs DV_APP_RUN; nothing done */
 };
+/* What api_app_exec answers for every command once the engine has ended. */
+enum dv_app_answer { DV_APP_SHUT_DOWN = -1 };
 
 /* Window commands (api_window_command). A command answers its own result (a state for
    DV_WINDOW_GET_STATE, 1 done or 0 not done for the others; 0 also for a placement), or one of
    the two failures below. */
 enum dv_window_command_failure {
   DV_WINDOW_BAD_ARGUMENT = -1, /* an unknown command, or a missing cell or record */
-  DV_WINDOW_REFUSED = -2       /* the handle is no engine window, or a cell or record has the wrong size */
+  DV_WINDOW_REFUSED = -2,      /* the handle is no engine window, or a cell or record has the wrong size */
+  DV_WINDOW_NOT_TAKEN = -3     /* from another thread: the window's thread did not take the command (see
+                                  "Threads" above); nothing was done */
 };
 enum dv_window_command {
   DV_WINDOW_SET_STATE = 1, /* arg1: state (0 close), arg2: destroy flag with state 0 */
@@ -261,7 +301,11 @@ enum dv_window_flags {
   DV_WINDOW_MAIN = 0x80,
   DV_WINDOW_POPUP = 0x100,
   DV_WINDOW_ENABLE_DEBUG = 0x200,
-  DV_WINDOW_OWNS_VM = 0x400
+  DV_WINDOW_OWNS_VM = 0x400,
+  /* Without a display (no DISPLAY, or no X server there) api_create_window answers null; with this flag
+     it makes a window in memory instead, which lays out, paints into memory and runs scripts but is never
+     seen. With a display the flag changes nothing. */
+  DV_WINDOW_HEADLESS = 0x800
 };
 
 /* --- codes the element entries take ------------------------------------------------------- */
@@ -524,8 +568,9 @@ typedef struct dv_api_table {
   uint32_t (*api_get_min_width)(DV_HWINDOW w);
   uint32_t (*api_get_min_height)(DV_HWINDOW w, uint32_t width);
   /* Call a global function named by an identifier or dotted path, or evaluate script text: 1 when it
-     ran and returned, 0 when the window has no script, the name names no function or the script threw
-     (the result then holds the error's text). */
+     ran and returned, 0 when the window has no script, the name names no function, the script threw
+     (the result then holds the error's text), or a null name or text was given (a null text with length
+     0 is the empty script). */
   int32_t (*api_call_function)(DV_HWINDOW w, const char* name, uint32_t argc, const dv_value* argv, dv_value* result);
   int32_t (*api_eval)(DV_HWINDOW w, const dv_wchar* script, uint32_t length, dv_value* result);
   /* Lays out and paints what is pending, now. */
@@ -551,9 +596,11 @@ typedef struct dv_api_table {
   int32_t (*api_set_home_url)(DV_HWINDOW w, const dv_wchar* url);
   void* reserved_28;
   void* reserved_29;
-  /* The new window's handle; null when it could not be made. The parent is an engine window, or for a child
-     window (DV_WINDOW_CHILD) also another program's X window, its id cast to the handle: the window is made
-     inside it (docs/EMBEDDING.md), and null answers a parent that names neither. */
+  /* The new window's handle; null when it could not be made: no display to show it on (unless
+     DV_WINDOW_HEADLESS), a parent handle that names no window, a delegate that answered its creation message
+     (0x0001) with -1, or the engine has ended (DV_APP_SHUTDOWN). The
+     parent is an engine window, or for a child window (DV_WINDOW_CHILD) also another program's X window, its
+     id cast to the handle: the window is made inside it (docs/EMBEDDING.md). */
   /* clang-format off */
   DV_HWINDOW (*api_create_window)(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate,
                                   void* delegate_param, DV_HWINDOW parent);
@@ -608,7 +655,7 @@ typedef struct dv_api_table {
      the element's variable. Codes: DV_OK, DV_BAD_HANDLE, DV_NO_VIEW, DV_BAD_PARAMETER (a var() value that is
      no CSS value), DV_FAILED. */
   int32_t (*api_set_style_attribute)(DV_HELEMENT e, const char* name, const dv_wchar* value);
-  /* flags: enum dv_location_flags; right and bottom are one past the engine's far corner. Codes: DV_OK,
+  /* flags: enum dv_location_flags; right and bottom are exclusive (a 40 by 20 box is 40 by 20). Codes: DV_OK,
      DV_BAD_PARAMETER (no out, checked first), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_get_element_location)(DV_HELEMENT e, dv_rect* out, uint32_t flags);
   /* flags: enum dv_scroll_flags. Codes (this, refresh and hwnd): DV_OK, DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED
@@ -617,7 +664,8 @@ typedef struct dv_api_table {
   /* Restyles, re-measures and redraws e (repaint: its window at once). Codes (this and the capture entries):
      DV_OK, DV_BAD_HANDLE, DV_BAD_WINDOW (e is in no window), DV_FAILED. */
   int32_t (*api_update_element)(DV_HELEMENT e, int32_t repaint);
-  /* area in e's own coordinates; an empty one (right - left <= 1 or bottom - top <= 1) is all of e. */
+  /* area in e's own coordinates, right and bottom exclusive; an empty one (right <= left or bottom <= top) is
+     all of e. */
   int32_t (*api_refresh_element_area)(DV_HELEMENT e, dv_rect area);
   int32_t (*api_set_capture)(DV_HELEMENT e);
   int32_t (*api_release_capture)(DV_HELEMENT e);
@@ -628,9 +676,10 @@ typedef struct dv_api_table {
      DV_BAD_PARAMETER (no buffer or capacity), DV_BAD_HANDLE, DV_NO_VIEW (the element is in no document). */
   int32_t (*api_combine_url)(DV_HELEMENT e, dv_wchar* buffer, uint32_t capacity);
   /* Calls cb for each element below e matching the selector, in document order, until it answers non-zero;
-     e itself is never passed. Each leading "<" starts the search one parent up. Narrow texts are UTF-8; a
-     null selector is empty; one that does not compile matches nothing. Codes: DV_OK, DV_BAD_PARAMETER (no
-     cb, checked first), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
+     e itself is never passed. The matches are found before the first call, so cb may change the tree: a
+     match that has left the search root by its turn is skipped. Each leading "<" starts the search one parent up.
+     Narrow texts are UTF-8; a null selector is empty; one that does not compile matches nothing. Codes: DV_OK,
+     DV_BAD_PARAMETER (no cb, checked first), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_select_elements)(DV_HELEMENT e, const char* selector, dv_element_callback cb, void* param);
   int32_t (*api_select_elements_w)(DV_HELEMENT e, const dv_wchar* selector, dv_element_callback cb, void* param);
   /* *out: e or its nearest ancestor below the document element that matches; depth counts the elements
@@ -700,7 +749,7 @@ typedef struct dv_api_table {
   int32_t (*api_request_element_data)(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type, DV_HELEMENT initiator);
   int32_t (*api_http_request)(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type, uint32_t method,
                               const dv_http_param* params, uint32_t count);
-  /* The scroll position, the client rectangle (right and bottom one past) and the content size. The entries
+  /* The scroll position, the client rectangle (right and bottom exclusive) and the content size. The entries
      down to api_sort_elements answer DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (a missing pointer), DV_NO_VIEW
      and DV_FAILED; the visibility and enabled entries check their pointer first. */
   int32_t (*api_get_scroll_info)(DV_HELEMENT e, dv_point* pos, dv_rect* view, dv_size* content);
@@ -879,9 +928,20 @@ typedef struct dv_api_table {
   int32_t (*api_release_global_asset)(vom_asset_t* asset);
   /* By command (enum dv_app_command): DV_APP_QUIT 0 (the running loop ends); DV_APP_RUN the loop's exit
      code; DV_APP_START boolean; DV_APP_RUN_SCRIPT the exit code the script's loop ended with, else 0 (0 too
-     for a name that gives no URL); DV_APP_LOOP_DESCRIPTOR the descriptor, -1 on another thread than the
-     loop's or when none can be made; DV_APP_LOOP_TIMEOUT the milliseconds (-1 also on another thread);
-     DV_APP_LOOP_STEP enum dv_app_loop_step; DV_APP_NOTHING and an unknown command 0. */
+     for a name that gives no URL), 1 when the script threw at its start or named a file that is not there;
+     DV_APP_LOOP_DESCRIPTOR the descriptor, -1 on another thread than the loop's or when none can be made;
+     DV_APP_LOOP_TIMEOUT the milliseconds (-1 also on another thread); DV_APP_LOOP_STEP enum dv_app_loop_step;
+     DV_APP_NOTHING and an unknown command 0.
+     DV_APP_SHUTDOWN ends the engine for the rest of the process: every window is destroyed on its own thread (each
+     hears DV_ENGINE_DESTROYED), its documents, scripts and requests with it, and every use of a handle the host
+     still holds is given back (elements it made or kept end). It answers 1 when every window closed, 0 when a
+     window's thread did not take its close (that window stays). Call it on the thread that runs the loop, after the
+     loop; called from a handler or another thread while the loop runs, it ends the windows the same way (the main
+     window's end ends the loop). From then on: every command answers DV_APP_SHUT_DOWN; api_create_window answers
+     null and every window entry answers as for an unknown window (DV_BAD_WINDOW, 0, null, DV_WINDOW_REFUSED); every
+     element, node and graphics handle names nothing (DV_BAD_HANDLE, 0); the entries that make elements or nodes, and
+     those of window 0's variables, global assets and atoms, answer DV_FAILED or 0. The value entries, the archives
+     and the master style sheet work on as before: they hold only the host's own data. */
   int32_t (*api_app_exec)(uint32_t command, uintptr_t arg1, uintptr_t arg2);
   /* See enum dv_window_command: a state, 1 done or 0 not done, or a dv_window_command_failure. */
   int32_t (*api_window_command)(DV_HWINDOW w, uint32_t command, uintptr_t arg1, uintptr_t arg2);

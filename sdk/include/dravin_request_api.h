@@ -11,6 +11,14 @@
  * api_request_add_ref and lets it go with api_request_release after it
  * completed it.
  *
+ * Threads: the entries run on the caller's thread. A request the host
+ * keeps (DV_LOAD_DELAYED) is the host's until it completes it, from any
+ * thread: the completion reaches the window's thread through the
+ * request's own posted delivery. One request must not be used by two
+ * threads at once. A request kept by DV_LOAD_DELAYED alone is let go when
+ * its window ends (dravin_api.h, api_data_ready); one the host reads or
+ * completes through this table it holds with api_request_add_ref, as above.
+ *
  * Answers: enum dv_request_result. A request is pending until
  * api_request_set_succeeded or api_request_set_failed completes it; a
  * second completion does nothing.

@@ -125,8 +125,9 @@ TEST(ApiElementData, ScrollSizesAndVisibility) {
   const gool::geom::rect_t<int> client = p.element(box)->client_rect(p.v);
   EXPECT_EQ(shown.left, client.p1.x);
   EXPECT_EQ(shown.top, client.p1.y);
-  EXPECT_EQ(shown.right, client.p2.x + 1) << "right and bottom one past";
-  EXPECT_EQ(shown.bottom, client.p2.y + 1);
+  EXPECT_EQ(shown.right, client.p2.x) << "right and bottom exclusive, as the engine's";
+  EXPECT_EQ(shown.bottom, client.p2.y);
+  EXPECT_EQ(shown.right - shown.left, 100) << "the box is 100 pixels wide";
   EXPECT_GE(content.cy, 400);
   EXPECT_EQ(p.api->api_get_scroll_info(box, &pos, nullptr, &content), DV_BAD_PARAMETER);
 

@@ -44,18 +44,18 @@ TEST(ApiElementView, LocationTable) {
     int l, t, r, b;
     const char* why;
   } rows[] = {
-      {0x00, dx, dy, dx + 41, dy + 21, "content box, window space: right and bottom one past"},
-      {0x02, 0, 0, 41, 21, "content box in the element's own space"},
-      {0x12, -3, -3, 44, 24, "padding box"},
-      {0x22, -5, -5, 46, 26, "border box"},
-      {0x32, -10, -10, 51, 31, "margin box"},
-      {0x42, 0, 0, 41, 21, "0x40 is the content box"},
-      {0x72, 0, 0, 41, 21, "0x70 too"},
-      {0x05, 0, 0, 41, 21, "a space of 5 or more is the element's own"},
-      {0x0F, 0, 0, 41, 21, "as is 15"},
-      {0x01, dx, dy, dx + 41, dy + 21, "document space"},
-      {0x04, dx, dy, dx + 41, dy + 21, "view space: the document at the view's origin"},
-      {0x21, dx - 5, dy - 5, dx + 46, dy + 26, "border box in the document"},
+      {0x00, dx, dy, dx + 40, dy + 20, "content box, window space: right and bottom exclusive"},
+      {0x02, 0, 0, 40, 20, "content box in the element's own space"},
+      {0x12, -3, -3, 43, 23, "padding box"},
+      {0x22, -5, -5, 45, 25, "border box: 50 by 30"},
+      {0x32, -10, -10, 50, 30, "margin box"},
+      {0x42, 0, 0, 40, 20, "0x40 is the content box"},
+      {0x72, 0, 0, 40, 20, "0x70 too"},
+      {0x05, 0, 0, 40, 20, "a space of 5 or more is the element's own"},
+      {0x0F, 0, 0, 40, 20, "as is 15"},
+      {0x01, dx, dy, dx + 40, dy + 20, "document space"},
+      {0x04, dx, dy, dx + 40, dy + 20, "view space: the document at the view's origin"},
+      {0x21, dx - 5, dy - 5, dx + 45, dy + 25, "border box in the document"},
   };
   for (const row& r : rows) EXPECT_EQ(text(location(p, box, r.flags)), text(dv_rect{r.l, r.t, r.r, r.b})) << r.why;
   // Window space on a page without popups is the document's, less the root's place.
@@ -153,9 +153,9 @@ TEST(ApiElementView, RefreshAreasAndPopups) {
     rect engine;
     const char* why;
   } rows[] = {
-      {{0, 0, 1, 1}, rect(), "(0, 0, 1, 1) is empty in the engine's form: the whole element"},
-      {{0, 0, 2, 2}, rect(0, 0, 1, 1), "a small area at the origin"},
-      {{3, 4, 10, 20}, rect(3, 4, 9, 19), "right and bottom one less"},
+      {{0, 0, 0, 0}, rect(), "an empty area: the whole element"},
+      {{0, 0, 1, 1}, rect(0, 0, 1, 1), "one pixel at the origin"},
+      {{3, 4, 10, 20}, rect(3, 4, 10, 20), "right and bottom exclusive on both sides"},
       {{5, 5, 3, 9}, rect(), "inverted: the whole element"},
   };
   for (const row& r : rows) {

@@ -45,7 +45,10 @@ TEST(ApiFrame, BlockedViewAnswersFailureAndTheLateItemWritesNothing) {
   dravin_test::report_recorder reports;
   std::thread caller([&] { code = p.api->api_get_root_element(p.w, cell); });
   caller.join();
-  EXPECT_TRUE(reports.only("false"));  // the time-out is reported
+  // The time-out is the call's documented failure, not a fault of the
+  // engine: no check reports it (a Release host's standard error stays
+  // quiet).
+  EXPECT_EQ(reports.size(), 0u);
   EXPECT_EQ(*cell, 0xABCDu);
   delete cell;
   EXPECT_EQ(code, DV_FAILED);  // nothing was done: never success

@@ -181,3 +181,28 @@ TEST(ApiGlobals, AReleasedScriptObjectOutlivesNoDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// The native function of the embedding guide: the sum of two numbers.
+void add_numbers(void*, uint32_t argc, const dv_value* argv, dv_value* result) {
+  const dv_api_table* api = api_get_table();
+  int32_t a = 0, b = 0;
+  if (argc < 2 || api->api_value_int_data(&argv[0], &a) || api->api_value_int_data(&argv[1], &b)) return;
+  api->api_value_int_data_set(result, a + b, DV_T_INT, 0);
+}
+
+// A host's native function set as a window's variable is a function to
+// the window's scripts (docs/EMBEDDING.md, "Script calling the host").
+TEST(ApiGlobals, ANativeFunctionAsAVariable) {
+  api_page p("<html></html>");
+  load_script_page(p, "");
+  dv_value fn;
+  p.api->api_value_init(&fn);
+  ASSERT_EQ(p.api->api_value_native_functor_set(&fn, add_numbers, nullptr, nullptr), DV_VALUE_OK);
+  ASSERT_EQ(p.api->api_set_variable(p.w, "nativeAdd", &fn), DV_OK);
+  p.api->api_value_clear(&fn);
+  EXPECT_EQ(eval_text(p, u"String(nativeAdd(2, 3))"), u"5");
+}
+
+}  // namespace

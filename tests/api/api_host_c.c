@@ -40,12 +40,12 @@ static void take_attr(const dv_wchar* chars, uint32_t count, void* param) {
   r->attr[i] = 0;
 }
 
-void c_host_run(const dv_wchar* page, c_host_result* out) {
+void c_host_run(const dv_wchar* page, uint32_t extra_flags, c_host_result* out) {
   const dv_api_table* api = api_get_table();
   DV_HWINDOW w;
   DV_HELEMENT root = 0;
   memset(out, 0, sizeof *out);
-  w = api->api_create_window(DV_WINDOW_MAIN | DV_WINDOW_TITLEBAR, NULL, NULL, NULL, NULL);
+  w = api->api_create_window(DV_WINDOW_MAIN | DV_WINDOW_TITLEBAR | extra_flags, NULL, NULL, NULL, NULL);
   out->window_made = w != NULL;
   if (!w) return;
   out->loaded = api->api_load_file(w, page);

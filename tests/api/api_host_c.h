@@ -25,7 +25,7 @@ typedef struct c_host_result {
  * "window-state" attribute, attaches a window handler, shows the window,
  * reads its state, takes the handler off, destroys the window and runs the
  * message loop, which the main window's end has asked to quit. */
-void c_host_run(const dv_wchar* page, c_host_result* out);
+void c_host_run(const dv_wchar* page, uint32_t extra_flags, c_host_result* out);
 
 /* The outer markup of an element after each step of an edit round trip. */
 #define C_EDIT_STEPS 8

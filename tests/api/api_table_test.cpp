@@ -181,7 +181,8 @@ TEST(ApiHostC, LoadsReadsAttributeAndAttachesHandler) {
   const std::u16string wide(page.begin(), page.end());
 
   c_host_result r;
-  c_host_run(reinterpret_cast<const dv_wchar*>(wide.c_str()), &r);
+  // No display here: the host asks for a window in memory.
+  c_host_run(reinterpret_cast<const dv_wchar*>(wide.c_str()), DV_WINDOW_HEADLESS, &r);
   EXPECT_EQ(r.window_made, 1);
   EXPECT_EQ(r.loaded, 1);
   EXPECT_EQ(r.root_code, DV_OK);

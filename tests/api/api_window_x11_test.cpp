@@ -781,7 +781,7 @@ TEST_F(ApiWindowsOnX11, LocationsInsideAPopup) {
   EXPECT_EQ(api->api_get_element_location(in, &document_space, DV_LOCATION_DOCUMENT), DV_OK);
   EXPECT_EQ(window_space.left, 9) << "from the popup's root";
   EXPECT_EQ(window_space.top, 7);
-  EXPECT_EQ(window_space.right, 9 + 10 + 1);
+  EXPECT_EQ(window_space.right, 9 + 10) << "right exclusive: a box 10 pixels wide";
   EXPECT_NE(document_space.left, window_space.left) << "the document space is not the popup's";
   DV_HWINDOW shown_by = nullptr, by_root = nullptr;
   EXPECT_EQ(api->api_get_element_hwnd(in, &shown_by, 0), DV_OK);
@@ -850,8 +850,8 @@ TEST_F(ApiWindowsOnX11, AnElementsPictureIsWhatTheWindowPaints) {
   uint32_t pw = 0, ph = 0;
   int32_t alpha = 0;
   g->api_gfx_image_get_info(pic, &pw, &ph, &alpha);
-  EXPECT_EQ(int(pw), at.right - 1 - at.left);
-  EXPECT_EQ(int(ph), at.bottom - 1 - at.top);
+  EXPECT_EQ(int(pw), at.right - at.left) << "the picture is the border box, right and bottom exclusive";
+  EXPECT_EQ(int(ph), at.bottom - at.top);
   std::string raw;
   g->api_gfx_image_save(pic, collect_raw, &raw, DV_IMAGE_RAW, 0);
   XImage* screen = dravin_test::window_screen_image(own, xw);

@@ -296,6 +296,27 @@ console.log("run answered " + code);
   EXPECT_EQ(stored_value("app.db"), "kept by the script's end");
 }
 
+// A windowless start script imports a module beside it by a relative
+// name, and one that throws at its start ends the program with status 1
+// and the error on standard error.
+TEST_F(DvappFaults, AStartScriptImportsBesideItAndItsErrorFailsTheProgram) {
+  write("lib.js", "export const twice = (x) => 2 * x;\n");
+  write("main.js", "import { twice } from './lib.js';\nconsole.log('twice ' + twice(21));\n");
+  write("throws.js", "throw new Error('at the start');\n");
+  const struct {
+    const char* script;
+    const char* ending;
+    const char* said;
+  } rows[] = {{"main.js", "exit 0", "twice 42"}, {"throws.js", "exit 1", "at the start"}};
+  for (const auto& r : rows) {
+    dvapp_run app(server->display(), {dir + "/" + r.script}, dir + "/" + r.script + ".err");
+    int status = 0;
+    ASSERT_TRUE(app.ended(seconds(30), status)) << r.script << " did not end";
+    EXPECT_EQ(ending(status), r.ending) << r.script << ": " << app.error_text();
+    EXPECT_NE(app.error_text().find(r.said), std::string::npos) << r.script << ": " << app.error_text();
+  }
+}
+
 // The page opens one child window after another; the test destroys each
 // from its own connection at another moment of its life: while a script
 // of it sets its caption without a pause (so that the program asks more of

@@ -105,22 +105,15 @@ class DvappGuidePages : public ::testing::Test {
   // dvapp on index.htm, shown and titled; null (the test failed) when it
   // does not come.
   std::unique_ptr<dravin_test::dvapp_session> open(const std::string& title) {
-    auto app = std::make_unique<dravin_test::dvapp_session>(server.display(), DVAPP_PATH, dir + "/index.htm");
-    if (!app->shown()) {
-      ADD_FAILURE() << "no window";
-      return nullptr;
-    }
-    if (!wait_until([&] { return app->caption() == title; }, std::chrono::seconds(10))) {
-      ADD_FAILURE() << "the caption is " << app->caption();
-      return nullptr;
-    }
+    std::string fault;
+    auto app = dravin_test::dvapp_session::titled(server.display(), DVAPP_PATH, dir + "/index.htm", title,
+                                                  std::chrono::seconds(10), fault);
+    if (!app) ADD_FAILURE() << fault;
     return app;
   }
   // Keys typed by xdotool into the window that has the focus.
   void keys(const std::vector<std::string>& names) {
-    std::vector<std::string> args{dravin_test::find_program("xdotool"), "key", "--delay", "60"};
-    args.insert(args.end(), names.begin(), names.end());
-    const dravin_test::program_run r = dravin_test::run_program(args);
+    const dravin_test::program_run r = dravin_test::press_keys(names);
     ASSERT_EQ(r.status, 0) << r.err;
   }
   void type(const std::string& text) {

@@ -1,5 +1,6 @@
 // The runtime's allocator: accounting, the memory limit, the wrappers and
-// the growth of the engine's arrays, and the out-of-memory error.
+// the growth of the engine's arrays, the pages returned blocks give back,
+// and the out-of-memory error.
 #include "tests/jsengine/js_test_support.h"
 #include "tests/support/allocation_sweep.h"
 
@@ -9,6 +10,8 @@
 #include "engine/jsengine/dvjs_engine.h"
 
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -114,6 +117,49 @@ TEST_F(Memory, ReallocationOfZeroBytes) {
   void* q = js_malloc(ctx, 16);
   EXPECT_EQ(js_realloc(ctx, q, 0), nullptr);
   EXPECT_FALSE(jstest::exception_pending(ctx));
+}
+
+// Resident pages of the page-aligned range [first, first + bytes); pages
+// no longer mapped count as not resident.
+size_t resident_pages(uintptr_t first, size_t bytes) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> in(bytes / page);
+  if (mincore(reinterpret_cast<void*>(first), bytes, in.data()) != 0) return 0;
+  size_t n = 0;
+  for (unsigned char c : in) n += c & 1;
+  return n;
+}
+
+// A block of the C allocator gives its own pages back to the system as it
+// returns only from JS_LARGE_BLOCK_RETURN bytes on: a smaller one (a
+// compiler's buffer, a mid-sized string) that gave them back would fault
+// them in again at the next block of its size.
+TEST_F(Memory, OnlyLargeBlocksGiveBackTheirPagesAsTheyReturn) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  struct block_case {
+    size_t size;
+    bool kept;  // its interior pages stay resident once it is freed
+  };
+  const block_case cases[] = {{64 * 1024, true}, {112 * 1024, true}, {JS_LARGE_BLOCK_RETURN + 64 * 1024, false}};
+  for (const auto& c : cases) {
+    auto* p = static_cast<char*>(js_malloc_rt(rt, c.size));
+    ASSERT_NE(p, nullptr);
+    ASSERT_FALSE(js_is_chunk_block(p));
+    // a later block keeps the freed one from joining the heap's top
+    void* after = js_malloc_rt(rt, 64 * 1024);
+    memset(p, 0x5a, c.size);
+    // the whole pages inside the block, clear of the allocator's records
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + 2 * page - 1) & ~(page - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(p) + c.size - page) & ~(page - 1);
+    const size_t bytes = last - first;
+    ASSERT_EQ(resident_pages(first, bytes), bytes / page) << c.size;
+    js_free_rt(rt, p);
+    if (c.kept)
+      EXPECT_EQ(resident_pages(first, bytes), bytes / page) << c.size;
+    else
+      EXPECT_EQ(resident_pages(first, bytes), 0u) << c.size;
+    js_free_rt(rt, after);
+  }
 }
 
 TEST_F(Memory, ContextWrappersThrowOutOfMemory) {

@@ -758,6 +758,58 @@ const script_case string_read_cases[] = {
      "3yfunctionz,3yfunctionz,3yfunctionz,2bfunctionb,1pfunctiona,NaNfunctiona,0"},
 };
 
+// Method calls on strings, numbers and booleans read the method where the
+// site's own entry remembers it, and `s.charCodeAt(i)` with the built-in
+// method and an integer index is answered without the call: each row warms
+// its site, changes what the read or the call meets, and calls again.
+const script_case primitive_method_cases[] = {
+    // the built-in charCodeAt replaced by another function, then put back
+    {"var r = []; function cc(s, i) { return s.charCodeAt(i); } for (var k = 0; k < 3; k++) r.push(cc('ab', 1));"
+     "var orig = String.prototype.charCodeAt; String.prototype.charCodeAt = function (i) { return 'own' + i; };"
+     "r.push(cc('ab', 1)); String.prototype.charCodeAt = orig; r.push(cc('ab', 0)); r.join()",
+     "98,98,98,own1,97"},
+    // indices the built-in converts or refuses: past the end, negative,
+    // fractional, a string, missing
+    {"function cc(s, i) { return s.charCodeAt(i); } var r = [];"
+     "for (var k = 0; k < 3; k++) r.push(cc('abc', 2), cc('abc', 3), cc('abc', -1), cc('abc', 1.5), cc('abc', '1'),"
+     " cc('abc')); r.slice(12).join()",
+     "99,NaN,NaN,98,98,97"},
+    // an index whose conversion runs code, called each time
+    {"var n = 0, o = { valueOf() { n++; return 1; } }; function cc(s, i) { return s.charCodeAt(i); }"
+     "var r = []; for (var k = 0; k < 3; k++) r.push(cc('xyz', o)); r.push(n); r.join()",
+     "121,121,121,3"},
+    // the method behind a getter: every call reads it again
+    {"var n = 0, orig = String.prototype.charCodeAt; function cc(s) { return s.charCodeAt(0); } var r = [cc('a')];"
+     "Object.defineProperty(String.prototype, 'charCodeAt', { get() { n++; return orig; }, configurable: true });"
+     "r.push(cc('b'), cc('c')); Object.defineProperty(String.prototype, 'charCodeAt', { value: orig,"
+     " writable: true, configurable: true }); r.push(cc('d'), n); r.join()",
+     "97,98,99,100,2"},
+    // the built-in called on objects and on another primitive kind: their
+    // own conversions, not a string's units
+    {"var f = String.prototype.charCodeAt; var o = { c: f, toString() { return 'pq'; } };"
+     "Number.prototype.c = f; function cc(x) { return x.c(1); } var r = [];"
+     "for (var k = 0; k < 3; k++) r.push(cc(o), cc(45)); delete Number.prototype.c; r.join()",
+     "113,53,113,53,113,53"},
+    // a string's own property shadowing the method: a String object
+    {"function cc(s) { return s.charCodeAt(0); } var so = new String('m'); var r = [cc('m'), cc(so)];"
+     "so.charCodeAt = function () { return 'own'; }; r.push(cc(so), cc('m')); r.join()",
+     "109,109,own,109"},
+    // methods of numbers and booleans replaced after the site warmed
+    {"function ts(x) { return x.toString(); } var r = []; for (var k = 0; k < 3; k++) r.push(ts(7), ts(true));"
+     "Number.prototype.toString = function () { return 'n'; }; Boolean.prototype.toString = function () {"
+     " return 'b'; }; r.push(ts(7), ts(1.5), ts(false)); r.join()",
+     "7,true,7,true,7,true,n,n,b"},
+};
+
+TEST_F(PropCache, MethodCallsOnPrimitivesFollowTheirPrototypes) {
+  for (auto& c : primitive_method_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
+  // a charCodeAt of another realm answers as this one's
+  EXPECT_EQ(run_beside_other_realm("String.prototype.charCodeAt",
+                                   "String.prototype.cc = otherRd; function cc(s) { return s.cc(1); }"
+                                   "print(cc('ab'), cc('ab'), cc('a'));"),
+            "98 98 NaN\n");
+}
+
 TEST_F(PropCache, StringReadsFollowStringPrototype) {
   for (auto& c : string_read_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
   // the read site's own entry holds the lookup, under String.prototype's

@@ -2,8 +2,9 @@
 // driven from the test's own Xlib connection: the window's caption (where
 // test pages log), clicks and pointer moves through xdotool at window
 // coordinates, the window's pixels, and screenshots written as PNGs to look
-// at ($DRAVIN_TEST_PNG_DIR or $TMPDIR). The program ends with the session
-// (SIGTERM, then SIGKILL after 5 s).
+// at ($DRAVIN_TEST_PNG_DIR or $TMPDIR); the program's standard error may go
+// to a file the test reads. The program ends with the session (SIGTERM,
+// then SIGKILL after 5 s).
 // GoogleTest comes before the X headers in the tests, whose macros would
 // otherwise rename its declarations.
 #pragma once
@@ -11,12 +12,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,19 +47,33 @@ inline std::string png_dir() {
   return d ? d : "/tmp";
 }
 
+// Keys typed by xdotool (its key names, 60 ms apart) into the window that
+// has the focus.
+inline program_run press_keys(const std::vector<std::string>& names) {
+  std::vector<std::string> args{find_program("xdotool"), "key", "--delay", "60"};
+  args.insert(args.end(), names.begin(), names.end());
+  return run_program(args);
+}
+
 class dvapp_session {
  public:
   // Starts the program on the page, on the display; the options (such as
-  // "dravin-gfx=d2d") come before the page.
+  // "dravin-gfx=d2d") come before the page. With `stderr_path` the
+  // program's standard error is written to that file (made anew).
   dvapp_session(const std::string& display, std::string program, std::string page,
-                std::vector<std::string> options = {}) {
+                std::vector<std::string> options = {}, const std::string& stderr_path = std::string()) {
     setenv("DISPLAY", display.c_str(), 1);
     own = XOpenDisplay(display.c_str());
     std::vector<char*> argv{program.data()};
     for (std::string& o : options) argv.push_back(o.data());
     argv.push_back(page.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (!stderr_path.empty())
+      posix_spawn_file_actions_addopen(&files, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&files);
   }
   ~dvapp_session() {
     if (pid > 0) {
@@ -84,6 +101,21 @@ class dvapp_session {
     Window child = 0;
     if (ok) XTranslateCoordinates(own, win, DefaultRootWindow(own), 0, 0, &ox, &oy, &child);
     return ok;
+  }
+  // The program on the page, its window shown and its caption reading
+  // `title` within the limit; null, with what went wrong in `fault`, when
+  // either does not come.
+  static std::unique_ptr<dvapp_session> titled(const std::string& display, const std::string& program,
+                                               const std::string& page, const std::string& title,
+                                               std::chrono::seconds limit, std::string& fault) {
+    auto app = std::make_unique<dvapp_session>(display, program, page);
+    if (!app->shown())
+      fault = "no window";
+    else if (!wait_until([&] { return app->caption() == title; }, limit))
+      fault = "the caption is " + app->caption();
+    else
+      return app;
+    return nullptr;
   }
   std::string caption() {
     char* name = nullptr;

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "engine/jsengine/storage/js_storage.h"
+#include "engine/tool/tl_debug_output.h"
+#include "engine/tool/tl_ustring.h"
 #include "tools/dvjs_run/dvjs_run_lib.h"
 
 namespace storage_test {
@@ -44,6 +46,14 @@ std::string run_module(JSContext* ctx, const std::string& module_text) {
 }
 
 void storage_script_test::open_context() {
+  // the engine's traces to `traces`, its warnings and errors where they go
+  tool::set_debug_output(
+      &traces, [](void* to, uint32_t subsystem, uint32_t severity, const char16_t* text, uint32_t length) {
+        if (subsystem == tool::DEBUG_ENGINE && severity == tool::DEBUG_INFO)
+          *static_cast<std::string*>(to) += tool::to_utf8(tool::slice<char16_t>(text, length)).c_str();
+        else
+          tool::default_debug_output(nullptr, subsystem, severity, text, length);
+      });
   JS_SetDebugOutput([](void* opaque, const char* piece) { *static_cast<std::string*>(opaque) += piece; }, &leaks);
   rt = JS_NewRuntime();
   ctx = JS_NewContext(rt);
@@ -56,6 +66,7 @@ void storage_script_test::close_context() {
   ctx = nullptr;
   rt = nullptr;
   JS_SetDebugOutput(nullptr, nullptr);
+  tool::set_debug_output(nullptr, &tool::default_debug_output);
   EXPECT_EQ(leaks, "") << "the engine reported leaks";
   leaks.clear();
 }

@@ -1,7 +1,8 @@
 // Test support for the script storage: a runtime and a context prepared as
 // the script runner prepares them (print, gc), with the module "@storage",
-// a temporary folder, and the standard error stream captured around each
-// script, where the storage prints its database errors.
+// a temporary folder, the standard error stream captured around each
+// script, where the storage prints its database errors, and the engine's
+// traces (tool::debug_printf), where it says what a collection freed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,12 +31,13 @@ class storage_script_test : public ::testing::Test {
   // 0: the default) as the global `name`; an open that fails fails the test.
   void bind_storage(const char* name, const std::shared_ptr<objstore_test::fault_disk>& disk, size_t poolBytes = 0);
 
-  // What print() wrote, and what went to the standard error stream, since
-  // the last clear.
-  std::string out, err;
+  // What print() wrote, what went to the standard error stream, and the
+  // engine's traces (as UTF-8), since the last clear.
+  std::string out, err, traces;
   void clear() {
     out.clear();
     err.clear();
+    traces.clear();
   }
 
   objstore_test::temp_dir dir;

@@ -1,14 +1,20 @@
-// Test support: a WebSocket server of one connection on loopback, on a
-// thread of its own, for the loops that deliver its messages. It answers
-// the handshake (the accept key through the engine's own function), then
-// reads the client's text frames: "burst N" makes it write N text frames
-// "line 0" ... "line N-1" in one write, as a server flushing a backlog
-// does; any other text is kept (received()). It never closes first: the
-// connection stays open until the client closes it or the server goes.
+// Test support: a WebSocket server on loopback, on a thread of its own,
+// for the loops that deliver its messages. It answers the handshake (the
+// accept key through the engine's own function), then reads the client's
+// frames: "burst N" makes it write N text frames "line 0" ... "line N-1"
+// in one write, as a server flushing a backlog does; "bye" makes it close
+// first (a close frame 1000 "bye", the client's answer, the end of the
+// connection) and take the next connection, as a server going down for a
+// moment does; a binary frame is sent back as it came; any other text is
+// kept (received()), and so is the client's close frame, as "close CODE
+// REASON", which is answered with its code. Otherwise it never closes
+// first: the connection stays open until the client closes it or the
+// server goes.
 //
 // Blocking sockets; the destructor shuts the socket down and joins the
 // thread. Frames from the client are unmasked; frames from the server are
-// unmasked and never fragmented (payloads under 64 KiB).
+// unmasked and never fragmented (payloads under 126 bytes, binary echoes
+// included).
 #pragma once
 
 #include <arpa/inet.h>
@@ -65,31 +71,61 @@ class ws_burst_server {
   }
   // The handshake has been answered.
   bool connected() const { return connected_; }
+  // How many connections have been answered.
+  int connections() const { return connections_; }
 
  private:
   void serve() {
-    const int c = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0) return;
-    {
+    for (;;) {
+      const int c = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        client_ = c;
+      }
+      if (stopping_ || !handshake(c)) return;
+      ++connections_;
+      connected_ = true;
+      if (!talk(c)) return;
+      // the server closed it: on to the next connection
       std::lock_guard<std::mutex> g(lock_);
-      client_ = c;
+      client_ = -1;
+      close(c);
     }
-    if (stopping_ || !handshake(c)) return;
-    connected_ = true;
+  }
+
+  // The connection's frames until its end; true when "bye" ended it.
+  bool talk(int c) {
     std::string in;
     char buf[4096];
+    bool leaving = false;
     for (;;) {
       const ssize_t got = read(c, buf, sizeof buf);
-      if (got <= 0) return;
+      if (got <= 0) return false;
       in.append(buf, size_t(got));
       for (;;) {
         std::string text;
         int opcode = 0;
         if (!take_frame(in, opcode, text)) break;
-        if (opcode == 8) return;  // the client's close
-        if (opcode != 1) continue;
-        if (text.rfind("burst ", 0) == 0) {
+        if (opcode == 8) {  // the client's close, or its answer to "bye"
+          if (leaving) return true;
+          std::lock_guard<std::mutex> g(lock_);
+          received_.push_back("close " +
+                              (text.size() >= 2 ? std::to_string(uint8_t(text[0]) << 8 | uint8_t(text[1])) : "") + " " +
+                              (text.size() > 2 ? text.substr(2) : ""));
+          write_all(c, frame(0x88, text.substr(0, 2)));
+          return false;
+        }
+        if (leaving) continue;
+        if (opcode == 2) {
+          write_all(c, frame(0x82, text));
+        } else if (opcode != 1) {
+          continue;
+        } else if (text.rfind("burst ", 0) == 0) {
           burst(c, std::stoi(text.substr(6)));
+        } else if (text == "bye") {
+          leaving = true;
+          write_all(c, frame(0x88, std::string("\x03\xe8bye", 5)));
         } else {
           std::lock_guard<std::mutex> g(lock_);
           received_.push_back(text);
@@ -155,14 +191,14 @@ class ws_burst_server {
     return true;
   }
 
+  // An unmasked frame of a payload under 126 bytes (the 7-bit length).
+  static std::string frame(int first_byte, const std::string& payload) {
+    return std::string(1, char(first_byte)) + char(payload.size()) + payload;
+  }
+
   static void burst(int c, int count) {
     std::string out;
-    for (int i = 0; i < count; ++i) {
-      const std::string line = "line " + std::to_string(i);
-      out += char(0x81);
-      out += char(line.size());  // short lines: the 7-bit length
-      out += line;
-    }
+    for (int i = 0; i < count; ++i) out += frame(0x81, "line " + std::to_string(i));
     write_all(c, out);
   }
 
@@ -171,6 +207,7 @@ class ws_burst_server {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> connected_{false};
+  std::atomic<int> connections_{0};
   std::mutex lock_;
   std::vector<std::string> received_;
   std::thread thread_;

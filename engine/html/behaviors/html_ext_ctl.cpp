@@ -5,6 +5,7 @@
 #include "engine/gool/gool_cursor.h"
 #include "engine/gool/gool_graphics.h"
 #include "engine/gool/gool_names.h"
+#include "engine/html/base/html_host_call.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/resources/html_request.h"
@@ -41,7 +42,8 @@ ext_ctl::ext_ctl(const tool::string& name, dv_element_proc procedure, void* tag,
 
 uint32_t ext_ctl::call(element* e, uint32_t group, void* record) {
   if (!TOOL_ASSERT(proc && "pep")) return 0;
-  return proc(tag, handle_of(e), group, record);
+  // A procedure that throws has handled nothing (html::host_call).
+  return host_call<uint32_t>("a host's element procedure", 0, [&] { return proc(tag, handle_of(e), group, record); });
 }
 
 bool ext_ctl::attach(view& v, element* e) {

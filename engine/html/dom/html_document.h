@@ -280,6 +280,21 @@ class document : public block_vertical {
   // a root document has its view navigate, a nested one its hosting frame
   // load the URL.
   bool navigate(html::view* v, event_behavior& evt);
+  // The element a fragment names: the first of the document with that id
+  // or that name; null for none (an empty name names none).
+  element* fragment_target(html::view* v, tool::slice<char16_t> name);
+  // Navigates to the fragment within the document, as a link to "#name"
+  // and an assignment to `location.hash` do: the name becomes the
+  // document's fragment (`fragment`, counted by `fragment_changes`) and
+  // its element is brought to the top of its scrolling boxes through the
+  // update queue (a long list lays out the rows up to it first); with no
+  // element, an empty name or "top" (in any case) scrolls the document to
+  // its top, and another name scrolls nothing. True when it scrolled.
+  bool go_to_fragment(html::view* v, tool::slice<char16_t> name);
+  // Makes the name the document's fragment (`fragment`, counted by
+  // `fragment_changes`) without scrolling: for a frame, which scrolls its
+  // document to an anchor itself.
+  void set_fragment(tool::slice<char16_t> name);
   // Hands the URL (a file URL as a path) to the desktop's opener; false,
   // after a diagnostic, for a document that is not trusted.
   bool open_with_system(html::view* v, const tool::string& url);
@@ -361,6 +376,11 @@ class document : public block_vertical {
   doc_style_bag styles{1};
   tool::url url;
   tool::url base_url;
+  // The fragment the document was last navigated to (set_fragment), and
+  // how many such navigations there were: none leaves the URL's own anchor
+  // in force.
+  tool::ustring fragment;
+  uint32_t fragment_changes = 0;
   tool::handle_pool<tool::eval::conduit> conduits{32};
   // The style expressions being evaluated now: (element, expression).
   tool::array<tool::pair<element*, const void*>> evaluation_stack;

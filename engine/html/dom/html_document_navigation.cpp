@@ -98,11 +98,7 @@ bool document::navigate(html::view* v, event_behavior& evt) {
   parsed.parse(url.chars());
   if (parsed.anchor.length() && !parsed.hostname.length() && !parsed.port && !parsed.path.length()) {
     const tool::ustring name(tool::url::unescape(parsed.anchor.chars()));
-    const tool::ustring sel = css_selector_with(u"[id=%s],[name=%s]", name.chars());
-    if (element* e = find_first(v, this, sel.chars(), false, false)) {
-      v->request_scroll_into_view(e, true, 0);
-      return true;
-    }
+    if (fragment_target(v, name.chars())) return go_to_fragment(v, name.chars());
   }
   if (target.length()) {
     if (target == u"@system" || target == u"system") return open_with_system(v, url);
@@ -120,6 +116,31 @@ bool document::navigate(html::view* v, event_behavior& evt) {
   if (is_view_root()) return v->navigate_to(url);
   if (element* host = parent_element()) return request_into(v, this, host, url);
   return false;
+}
+
+element* document::fragment_target(html::view* v, tool::slice<char16_t> name) {
+  if (!name.length) return nullptr;
+  const tool::ustring sel = css_selector_with(u"[id=%s],[name=%s]", name);
+  return find_first(v, this, sel.chars(), false, false);
+}
+
+void document::set_fragment(tool::slice<char16_t> name) {
+  fragment = tool::ustring(name);
+  ++fragment_changes;
+}
+
+bool document::go_to_fragment(html::view* v, tool::slice<char16_t> name) {
+  set_fragment(name);
+  if (!v) return false;
+  if (element* e = fragment_target(v, name)) {
+    v->request_scroll_into_view(e, true, 0);
+    return true;
+  }
+  tool::ustring lower(name);
+  lower.to_lower();
+  if (name.length && lower != u"top") return false;
+  v->set_scroll_pos(gool::geom::point_t<int>(0, 0), this, SCROLL_MODE_BY_MANNER, true, false);
+  return true;
 }
 
 bool document::on_behavior_event(html::view* v, event_behavior& evt) {

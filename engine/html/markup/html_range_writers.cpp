@@ -16,6 +16,22 @@ const char start_fragment[] = "<!--StartFragment-->";
 const char end_fragment[] = "<!--EndFragment-->";
 const char crlf[] = "\r\n";
 
+// A row, a row group or a table: its end joins the line end of the row it
+// closes. A row group is known by its tag too, before a layout gives it
+// its class.
+bool is_table_part(view* v, element* e) {
+  const int t = e->tag.val();
+  return e->is_table_row_display(v) || e->is_table_body() || t == tag::T_TBODY || t == tag::T_THEAD ||
+         t == tag::T_TFOOT || e->is_table_display(v);
+}
+
+// Whether a table cell follows the cell in its row.
+bool next_cell(view* v, element* cell) {
+  for (element* c = cell->next_element_sibling(); c; c = c->next_element_sibling())
+    if (c->is_table_cell_display(v)) return true;
+  return false;
+}
+
 bool holds(const bookmark& bm, bool (node::*kind)() const) { return bm.valid() && (bm.node.ptr()->*kind)(); }
 
 // n (when an element) and its element ancestors below `stop`, innermost
@@ -234,7 +250,11 @@ void text_sink::put_string(tool::slice<char16_t> s) {
   }
 }
 
-void emit_range_text(view* v, ostream& os, const bookmark& start, const bookmark& end) {
+namespace {
+
+// The plain text of the range; `last_break` writes the line end of a block
+// whose end the range takes in last (a cell's text stands without it).
+void write_range_text(view* v, ostream& os, const bookmark& start, const bookmark& end, bool last_break) {
   tool::auto_state<bool> plain(os.escape, false);
   if (!start.valid() || !end.valid()) return;
   each_in_range walk(start, end, true);
@@ -250,11 +270,16 @@ void emit_range_text(view* v, ostream& os, const bookmark& start, const bookmark
     if (walk.code_unit) sink.put(walk.code_unit);
     return;
   }
-  bool pending_break = false;
+  // What goes between the content before and the next: a line end after a
+  // block, a tab after a table cell that another cell follows. A table's
+  // parts (rows, row groups, the table) join the line end of the row they
+  // close instead of adding one each.
+  enum class gap { none, tab, line };
+  gap pending = gap::none;
   auto line_break = [&] {
-    if (!pending_break) return;
-    os.put_markup(crlf);
-    pending_break = false;
+    if (pending == gap::line) os.put_markup(crlf);
+    if (pending == gap::tab) os.put_char(u'\t');
+    pending = gap::none;
   };
   while (walk(p)) {
     const char16_t c = walk.code_unit;
@@ -282,19 +307,33 @@ void emit_range_text(view* v, ostream& os, const bookmark& start, const bookmark
     } else if (p.node->is_end_position(p)) {
       element* e = static_cast<element*>(p.node.ptr());
       element* up = e->parent_element();
-      line_break();
-      if (e->is_block_level(v)) {
+      const bool cell = e->is_table_cell_display(v);
+      const bool part = !cell && is_table_part(v, e);
+      if (!cell && !part) line_break();
+      if (e->is_block_level(v) || cell || part) {
         if (up) {
           sink.collapse = up->collapses_white_space(v);
           sink.last_space = true;
         }
-        if (sink.enabled) pending_break = true;
+        // the row's end, not the cell's, ends the line
+        if (cell)
+          pending = sink.enabled && next_cell(v, e) ? gap::tab : gap::none;
+        else if (sink.enabled)
+          pending = gap::line;
       }
       if (up) sink.enabled = up->is_visible_to(v, nullptr);
     }
   }
+  // a range that ends after a cell ends with the cell's text
+  if (pending == gap::tab || !last_break) pending = gap::none;
   line_break();
   if (walk.code_unit) sink.put(walk.code_unit);
+}
+
+}  // namespace
+
+void emit_range_text(view* v, ostream& os, const bookmark& start, const bookmark& end) {
+  write_range_text(v, os, start, end, true);
 }
 
 void emit_cells_html(const cells_input& in) {
@@ -321,8 +360,23 @@ void emit_cells_html(const cells_input& in) {
 
 void emit_cells_text(const cells_input& in) {
   const tool::handle<element> hold = in.holder;
-  for (const tool::handle<element>& cell : in.cells)
-    if (cell) emit_range_text(in.v, *in.os, cell->first_position(), cell->last_position());
+  // the cells of one row joined by tabs, the rows by line ends, as a range
+  // over the table writes them
+  const element* row = nullptr;
+  bool first = true;
+  for (const tool::handle<element>& cell : in.cells) {
+    if (!cell) continue;
+    const element* r = cell->parent_element();
+    if (!first) {
+      if (r == row)
+        in.os->put_char(u'\t');
+      else
+        in.os->put_markup(crlf);
+    }
+    first = false;
+    row = r;
+    write_range_text(in.v, *in.os, cell->first_position(), cell->last_position(), false);
+  }
 }
 
 }  // namespace html

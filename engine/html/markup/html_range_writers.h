@@ -18,11 +18,15 @@
 //
 // emit_range_text writes the visible text: white space folded where the
 // styles fold it, CRLF line breaks after block-level elements and for BR,
-// the "alt" text of image elements, nothing of what is not visible.
+// the "alt" text of image elements, nothing of what is not visible. A
+// table's cells are joined by a tab within their row and its rows by one
+// CRLF (the ends of a row group or of the table add none of their own), so
+// that a table pastes into a spreadsheet cell for cell.
 //
 // emit_cells_html writes the selected cells in a TABLE, one TR per run of
 // consecutive cells from the same row; emit_cells_text the text of each
-// cell in turn.
+// cell in turn, a tab between cells of one row and a CRLF where the row
+// changes.
 //
 // Preconditions: the bookmarks of emit_range_html are valid (invalid ones
 // write nothing); the tree does not change while a writer runs. Costs: one

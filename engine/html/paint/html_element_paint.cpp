@@ -142,10 +142,19 @@ void complete_layout(view* v, element* e) {
   e->set_height(v, size.y);
 }
 
+// A behavior may detach itself, delete its element or take the element out
+// of its view while it draws (a host's drawing procedure calls the table):
+// the element and the behavior being called are held, as event dispatch
+// holds them, and the walk ends once the element has left the view it was
+// in (or the view its window).
 bool behaviors_draw(ctl* first, view* v, element* e, gool::graphics* gx, point at,
                     bool (ctl::*layer)(view*, element*, gool::graphics*, point)) {
-  for (ctl* b = first; b; b = b->next.ptr())
-    if ((b->*layer)(v, e, gx, at)) return true;
+  const tool::handle<element> hold(e);
+  const view* const shown_in = e->get_view();
+  for (tool::handle<ctl> b(first); b; b = b->next) {
+    if (((*b).*layer)(v, e, gx, at)) return true;
+    if (e->get_view() != shown_in || (v && v->paint_abandoned)) return true;
+  }
   return false;
 }
 
@@ -225,8 +234,18 @@ bool element::is_drawable(view* v) const {
   return !s.opacity.is_defined() || s.opacity.val() > 0;
 }
 
+namespace {
+
+// Whether a drawing handler ended the window while the element was being
+// drawn (or its siblings waited their turn): the rest of that paint has
+// nothing left to show, and the styles of what it would draw are gone.
+bool paint_abandoned(view* v) { return v && v->paint_abandoned; }
+
+}  // namespace
+
 void element::draw(view* v, gool::graphics* gx, point at, draw_flag flag) {
   if (!gx) return;
+  if (paint_abandoned(v)) return;
   if (v && v->exclude_from_paint(gx, this)) return;
   if (v && v->is_popup_owner_root(gx, this)) return;
   const tool::handle<style> used(get_style(v));
@@ -289,14 +308,16 @@ void element::paint_layers(view* v, gool::graphics* gx, point at, draw_flag flag
   const int rendering_was = gx->image_interpolation();
   if (rendering_set) gx->set_image_interpolation(s.image_rendering.val());
 
+  const bool layered = style_code(s.layer) == int(kw::layer::force);
   paint_background_phase(v, gx, at, flag);
-  if (style_code(s.layer) == int(kw::layer::force)) {
+  if (paint_abandoned(v)) {
+  } else if (layered) {
     layer_cache::draw(v, this, gx, at, flag, true);
-    paint_over_content(v, gx, at);
+    if (!paint_abandoned(v)) paint_over_content(v, gx, at);
   } else {
     paint_content_phase(v, gx, at, flag);
   }
-  paint_foreground_phase(v, gx, at, flag);
+  if (!paint_abandoned(v)) paint_foreground_phase(v, gx, at, flag);
 
   if (rendering_set) gx->set_image_interpolation(rendering_was);
 }
@@ -313,7 +334,7 @@ void element::paint_background_phase(view* v, gool::graphics* gx, point at, draw
 
 void element::paint_content_phase(view* v, gool::graphics* gx, point at, draw_flag flag) {
   draw_content_stage(v, gx, at, flag, true);
-  paint_over_content(v, gx, at);
+  if (!paint_abandoned(v)) paint_over_content(v, gx, at);
 }
 
 void element::drop_cached_drawing() {

@@ -105,6 +105,7 @@ void view::paint(element* root, bool with_airborns) {
   if (!d->has_valid_layout()) TOOL_REPORT("PANIC: view::paint INVALID LAYOUT!");
   tool::handle<element> top = root ? root : d.ptr();
   element* const outer_root = paint_root;
+  if (!outer_root) paint_abandoned = false;
   paint_root = top;
   {
     // Drawing changes no list: its items may number on from each other.
@@ -113,7 +114,7 @@ void view::paint(element* root, bool with_airborns) {
     top->draw(this, gx, top->view_position(this), DRAW_APART);
   }
   paint_root = outer_root;
-  if (!with_airborns) return;
+  if (!with_airborns || paint_abandoned) return;
   // The list may change while elements draw: the length is read afresh at
   // every step, and an entry that left the view is dropped in place.
   for (int i = 0; i < airborn_elements.size();) {

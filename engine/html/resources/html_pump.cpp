@@ -251,6 +251,21 @@ void pump::remove_request(request* rq) {
     }
 }
 
+void pump::release_host_requests() {
+  tool::array<tool::handle<request>> kept;
+  {
+    tool::mutex_guard g(&lock);
+    for (const tool::weak_handle<request>& w : requests) {
+      tool::handle<request> rq(w);
+      if (!rq || !rq->host_reference) continue;
+      rq->host_reference = false;
+      kept.push(rq);
+    }
+  }
+  // Outside the lock: a request's end may detach it from the pump.
+  for (const tool::handle<request>& rq : kept) rq->release();
+}
+
 void pump::ensure_client() {
   if (client) return;
   if (network_settings().use_internal_http.load()) {

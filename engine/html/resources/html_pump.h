@@ -149,6 +149,10 @@ class pump {
   void ensure_client();
   void add_request(request* rq);
   void remove_request(request* rq);
+  // The requests the host kept to complete later (DV_LOAD_DELAYED) give
+  // back the reference they were kept with: the pump's window has ended,
+  // and no completion will come for them.
+  void release_host_requests();
 
   bool is_on = true;
   tool::mutex lock;

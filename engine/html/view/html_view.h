@@ -57,6 +57,7 @@
 #include "engine/html/view/html_view_types.h"
 #include "engine/html/view/html_window.h"
 #include "engine/tool/tl_debug_output.h"
+#include "engine/tool/tl_functor.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_util.h"
@@ -554,6 +555,9 @@ class view : public iwindow,
   // The element a paint in progress started at (its popup window's element
   // while that window paints); null between paints.
   element* paint_root = nullptr;
+  // Set when the view loses its window while a paint is in progress (a
+  // drawing handler closed it): what is left of that paint draws nothing.
+  bool paint_abandoned = false;
   // Set by an editing behavior while it renders only the selected text:
   // unselected glyphs are then not drawn.
   int32_t selection_only = 0;
@@ -613,7 +617,10 @@ class view : public iwindow,
   // element has already does nothing at all. Mode SCROLL_MODE_BY_MANNER takes
   // the vertical scroll manner's "animation"; SCROLL_MODE_ANIMATED (while
   // `animated_scrolling`) retargets or starts the element's scroll
-  // animator on both axes and refreshes nothing itself. Otherwise at once:
+  // animator on both axes and refreshes nothing itself (a target farther
+  // than one client extent on an axis is first approached at once to one
+  // extent short of it, so that the animation covers one page at most
+  // whatever the distance). Otherwise at once:
   // a running smooth scroll of the element stops, a stale layout is laid
   // out, the position is set (`flag` for the horizontal setter), the
   // element refreshed, and a "scroll" notification (source 2) carrying the
@@ -621,6 +628,10 @@ class view : public iwindow,
   // horizontal first; the hover is checked and the element's window
   // updated. With `close_popups` the element's popups close first.
   virtual bool set_scroll_pos(gool::geom::point_t<int> pos, element* e, int mode, bool close_popups, bool flag);
+  // The immediate part of set_scroll_pos: the position set, the element
+  // refreshed and told of each axis that moved, the hover checked and the
+  // window updated; a running scroll animation is left alone.
+  void move_scroll_pos(gool::geom::point_t<int> pos, element* e, bool flag);
   // Brings the area (view coordinates) into the container's visible part
   // (scroll_view_rect) on each axis that scrolls: above or left of it
   // aligns its start (an "rtl" container its right edge first), below or
@@ -1199,15 +1210,21 @@ class view : public iwindow,
   // posts its wake-up message.
   virtual void post_wakeup() {}
   // Runs the task on the UI thread and answers its answer: at once on the
-  // UI thread itself; from another thread it waits at most call_limit_ms
-  // and answers false when the limit passed (the task is then cancelled and
-  // never runs).
+  // UI thread itself; from another thread it waits until the task has run,
+  // and answers false without running it when the UI thread did not take
+  // it: the limit (call_limit_ms) passed while that thread was busy, the
+  // view left its window meanwhile (the wait ends then), or the UI thread
+  // was itself waiting for the caller (refused at once:
+  // tool::thread_wait). A task not taken never runs.
   bool run_on_ui_thread(std::function<bool()> task);
   // Always queues; with `wait` waits like run_on_ui_thread, except that on
   // the UI thread itself (where a wait could only time out) the task runs
   // at once.
   void exec_on_ui_thread(std::function<bool()> fn, bool wait);
   bool is_ui_thread() const;
+  // The view has left its window: the calls other threads wait for are
+  // cancelled and new ones refused (their waiters answer at once).
+  void close_waiting_calls();
   // Runs what the asynchronous dispatcher of the view's thread has queued;
   // true while work is pending.
   bool run_pending_async_work();
@@ -1913,6 +1930,12 @@ class view : public iwindow,
 
   tool::mutex queue_lock;
   tool::array<tool::handle<tool::functor>> posted_functors;
+  // The posted calls other threads wait for, and whether the view still
+  // takes them (queue_lock guards both).
+  tool::array<tool::handle<tool::function_functor>> waiting_calls;
+  bool calls_closed = false;
+  // Queues a call and waits for it (run_on_ui_thread from another thread).
+  bool wait_for_call(const tool::handle<tool::function_functor>& f);
 
  public:
   // Posted work: behavior events and tasks, oldest first, guarded by

@@ -59,6 +59,10 @@ bool view_callback::is_offered(const request* rq) const {
 
 bool view_callback::on_load_data(request* rq) {
   if (!rq) return false;
+  // The host may close the window from its answer, and with the window the
+  // view lets this object go: it lives until its offer has ended.
+  const tool::handle<view_callback> self(this);
+  const tool::handle<request> held(rq);
   offer_scope scope(offered, rq);
   const tool::ustring url = tool::url::unescape(rq->url.chars());
   const tool::array<unsigned char> before = rq->data;

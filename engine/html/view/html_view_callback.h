@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
+#include "engine/html/base/html_host_call.h"
 #include "engine/html/dom/html_behavior.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
@@ -79,7 +80,10 @@ class view_callback : public tool::resource {
 
  protected:
   DV_HWINDOW window_handle() const;
-  uint32_t call(void* record) { return proc(record, param); }
+  // The host's answer; 0 when its procedure threw (html::host_call).
+  uint32_t call(void* record) {
+    return host_call<uint32_t>("the window's host callback", 0, [&] { return proc(record, param); });
+  }
 
  private:
   tool::array<request*> offered;

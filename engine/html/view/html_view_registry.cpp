@@ -28,6 +28,10 @@ view_registry& registry() {
 // --- registry ------------------------------------------------------------------------------------
 
 void view::on_attach(uintptr_t h) {
+  {
+    tool::mutex_guard g(&queue_lock);
+    calls_closed = false;
+  }
   view_registry& r = registry();
   tool::mutex_guard g(&r.lock);
   r.views[h] = this;
@@ -35,9 +39,16 @@ void view::on_attach(uintptr_t h) {
 }
 
 void view::on_detach(uintptr_t h) {
-  view_registry& r = registry();
-  tool::mutex_guard g(&r.lock);
-  r.views.remove(h);
+  {
+    view_registry& r = registry();
+    tool::mutex_guard g(&r.lock);
+    r.views.remove(h);
+  }
+  // Calls other threads wait for would never run now, nor would the host
+  // complete the requests it kept.
+  close_waiting_calls();
+  release_host_requests();
+  if (paint_root) paint_abandoned = true;
   iwindow::on_detach(h);
 }
 

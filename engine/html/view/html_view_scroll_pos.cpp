@@ -30,6 +30,23 @@ element* scroll_container_above(view* v, element* e) {
   return e->get_document();
 }
 
+// Where an animated scroll to `to` starts: the position itself while the
+// target lies within one client extent of it on an axis, else one extent
+// short of the target. However far the target, the animation then covers
+// one page at most (a jump to the end of a long list glides in for about
+// as long as a page step), and what it skips would have passed too fast
+// to read.
+gool::geom::point_t<int> glide_start(view* v, element* e, gool::geom::point_t<int> to) {
+  scroll_geometry g;
+  e->get_scroll_geometry(v, g);
+  const gool::geom::point_t<int> at = e->scroll_pos();
+  auto axis = [](int from, int target, int extent) {
+    if (extent <= 0 || (target >= from ? target - from : from - target) <= extent) return from;
+    return target > from ? target - extent : target + extent;
+  };
+  return gool::geom::point_t<int>(axis(at.x, to.x, g.client.x), axis(at.y, to.y, g.client.y));
+}
+
 }  // namespace
 
 bool view::set_scroll_pos(gool::geom::point_t<int> pos, element* e, int mode, bool close_popups, bool flag) {
@@ -40,12 +57,21 @@ bool view::set_scroll_pos(gool::geom::point_t<int> pos, element* e, int mode, bo
     mode = used_style_of(this, e).scroll_animation(true) ? SCROLL_MODE_ANIMATED : SCROLL_MODE_IMMEDIATE;
   if (close_popups) close_popups_of(e);
   if (mode == SCROLL_MODE_ANIMATED && animated_scrolling) {
+    const gool::geom::point_t<int> start = glide_start(this, e, pos);
+    // a running animation goes on from there: it steps from the position
+    // last requested
+    if (start != e->scroll_pos()) move_scroll_pos(start, e, flag);
     scroll_to_x(this, e, pos.x);
     scroll_to_y(this, e, pos.y);
     return true;
   }
   if (scroll_animator* a = find_scroll_animator(e)) stop_animation(e, a);
   if (!e->has_valid_layout()) e->relayout_in_place(this);
+  move_scroll_pos(pos, e, flag);
+  return true;
+}
+
+void view::move_scroll_pos(gool::geom::point_t<int> pos, element* e, bool flag) {
   const gool::geom::point_t<int> was = e->scroll_pos();
   e->set_scroll_x(this, pos.x, flag);
   e->set_scroll_y(this, pos.y, false);
@@ -60,7 +86,6 @@ bool view::set_scroll_pos(gool::geom::point_t<int> pos, element* e, int mode, bo
   }
   check_hover(false);
   update_window_of(e);
-  return true;
 }
 
 bool view::scroll_rect_into_view(element* c, gool::geom::rect_t<int> area, bool to_top, int mode, bool container_only) {

@@ -1,6 +1,6 @@
 // The size of the view's window: the rule applied while the user drags an
 // edge (aspect ratio, else the root style's limits) and what follows a new
-// client size.
+// client size (a new layout that keeps in sight what was, html_scroll_anchor.h).
 #include <algorithm>
 
 #include "engine/html/dom/html_behavior.h"
@@ -10,6 +10,7 @@
 #include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/view/html_scroll_anchor.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {
@@ -122,7 +123,10 @@ void view::on_size(sizei sz) {
     media_vars[tool::ustring(u"height")] = length_v(double(in_dips.y), unit_type::px).to_value();
     refresh_media(false);
     if (relayout_on_resize.is_defined() && relayout_on_resize.val() != 0) d->reset_measurement(this, false);
+    // what is in sight stays there, however the lines wrap at the new width
+    const tool::array<scroll_anchor> anchors = take_scroll_anchors(this, d);
     d->layout_in_view(this, sz);
+    keep_scroll_anchors(this, anchors);
     replace_popups();
     invalidate_area(recti());
   }

@@ -5,6 +5,7 @@
 #include "engine/html/view/html_view_clock.h"
 #include "engine/html/view/html_view_poster.h"
 #include "engine/tool/tl_functor.h"
+#include "engine/tool/tl_thread_waits.h"
 
 #include "engine/tool/tl_sysinfo.h"
 
@@ -51,13 +52,35 @@ int view::run_posted_functors() {
   return batch.size();
 }
 
+bool view::wait_for_call(const tool::handle<tool::function_functor>& f) {
+  // Waiting for a thread that waits for this one would never end: the
+  // call is refused before it is queued.
+  const tool::thread_wait wait(ui_thread);
+  if (wait.refused()) return false;
+  {
+    tool::mutex_guard g(&queue_lock);
+    if (calls_closed) return false;
+    waiting_calls.push(f);
+  }
+  post_functor(f, false);
+  // A call not taken in time is cancelled by the wait; one the view
+  // cancels when it leaves its window wakes the wait at once.
+  const bool ran = f->wait(call_limit_ms);
+  tool::mutex_guard g(&queue_lock);
+  for (int i = 0; i < waiting_calls.size(); ++i)
+    if (waiting_calls[i] == f) {
+      waiting_calls.remove(i);
+      break;
+    }
+  return ran;
+}
+
 bool view::run_on_ui_thread(std::function<bool()> task) {
   if (is_ui_thread()) return task ? task() : false;
   const tool::handle<tool::function_functor> f(new tool::function_functor(std::move(task)));
-  post_functor(f, false);
-  if (f->wait(call_limit_ms)) return f->result();
-  TOOL_ASSERT(false);  // the UI thread did not answer in time
-  return false;
+  // A call not taken is the caller's documented failure, not a fault of
+  // the engine: nothing is reported.
+  return wait_for_call(f) && f->result();
 }
 
 void view::exec_on_ui_thread(std::function<bool()> fn, bool wait) {
@@ -67,9 +90,21 @@ void view::exec_on_ui_thread(std::function<bool()> fn, bool wait) {
     return;
   }
   const tool::handle<tool::function_functor> f(new tool::function_functor(std::move(fn)));
+  if (wait) {
+    wait_for_call(f);
+    return;
+  }
   post_functor(f, false);
-  if (!wait) return;
-  if (!f->wait(call_limit_ms)) TOOL_ASSERT(false);  // the UI thread did not answer in time
+}
+
+void view::close_waiting_calls() {
+  tool::array<tool::handle<tool::function_functor>> calls;
+  {
+    tool::mutex_guard g(&queue_lock);
+    calls_closed = true;
+    calls.swap(waiting_calls);
+  }
+  for (const tool::handle<tool::function_functor>& f : calls) f->cancel();
 }
 
 bool view::run_pending_async_work() { return async_dispatch ? async_dispatch->drain() : false; }

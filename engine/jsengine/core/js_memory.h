@@ -13,8 +13,11 @@
 
 #define MALLOC_OVERHEAD 8
 // Blocks of the C allocator of at least this many bytes give their own
-// whole pages back to the system when they are returned.
-#define JS_LARGE_BLOCK_RETURN (16 * 1024)
+// whole pages back to the system when they are returned. Smaller ones keep
+// them: the compiler's buffers and mid-sized strings come and go at a high
+// rate, and each page given back would fault in again with the next block
+// of its size (a quarter of the page faults of the code-load benchmark).
+#define JS_LARGE_BLOCK_RETURN (256 * 1024)
 
 // What a chunk's block of `block_size` bytes is charged.
 static inline size_t js_block_charge(uint32_t block_size) { return block_size + MALLOC_OVERHEAD; }

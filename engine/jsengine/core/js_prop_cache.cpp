@@ -190,32 +190,9 @@ JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, J
   }
 }
 
-// The realm's prototype a named read of atom from the primitive v starts
-// at, when it is one the remembered lookups may take: a key other than an
-// index read from a string (but for its own "length"), a number or a
-// boolean, through the realm's String.prototype, Number.prototype or
-// Boolean.prototype while that one is not stored (its first read then
-// loads it). Null for anything else, which the general routine reads.
-static inline JSObject* primitive_read_proto(JSContext* ctx, JSValueConst v, JSAtom atom) {
-  if (__JS_AtomIsTaggedInt(atom)) return nullptr;
-  // each made with the base objects, before any code runs
-  JSObject* p;
-  if (JS_VALUE_HAS_TAG(v, JS_TAG_STRING)) {
-    if (atom == JS_ATOM_length) return nullptr;
-    p = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_STRING]);
-  } else if (JS_VALUE_HAS_TAG(v, JS_TAG_INT) || JS_VALUE_GET_TAG(v) == JS_TAG_FLOAT64) {
-    p = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_NUMBER]);
-  } else if (JS_VALUE_HAS_TAG(v, JS_TAG_BOOL)) {
-    p = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_BOOLEAN]);
-  } else {
-    return nullptr;
-  }
-  return p->persistent ? nullptr : p;
-}
-
 // A read from a string, a number or a boolean of a key it does not own
 // finds what the realm's prototype of its kind and that one's chain hold
-// for it (primitive_read_proto). String.prototype is a String wrapper,
+// for it (prop_cache_primitive_proto). String.prototype is a String wrapper,
 // whose exotic part answers index keys only, and the other two are not
 // exotic, so every key read here lives in their shapes. Their lookups are
 // kept under the prototype's identity with both kind bits set, a word no
@@ -224,11 +201,11 @@ static inline JSObject* primitive_read_proto(JSContext* ctx, JSValueConst v, JSA
 // objects never come here.
 [[gnu::noinline]] static bool get_miss_primitive(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc,
                                                  JSValueConst obj, JSAtom atom, JSValue* pval) {
-  JSObject* sp = primitive_read_proto(ctx, obj, atom);
+  JSObject* sp = prop_cache_primitive_proto(ctx, obj, atom);
   if (!sp) return false;
   JSRuntime* rt = ctx->rt;
   uint32_t id = prop_cache_shape_id(sp) | JS_OBJECT_ID_KINDS;
-  uint64_t key = static_cast<uint64_t>(id) << 32 | atom;
+  uint64_t key = prop_cache_primitive_key(sp, atom);
   const JSPropCacheEntry* e =
       site && prop_cache_key(site) == key ? site : prop_cache_find_key(prop_cache_set(rt, pc), key);
   bool shared = false;

@@ -67,7 +67,7 @@
 // key alone: a site that meets more shapes than its set holds (one
 // constructor shared by many classes, a method called on objects of many
 // kinds) finds its lookups there.
-#define JS_PROP_CACHE_SHARED_BITS 10
+#define JS_PROP_CACHE_SHARED_BITS 12
 // a full set learns one in this many of its lookups found in the second table
 #define JS_PROP_CACHE_SHARED_LEARN 8
 
@@ -257,6 +257,50 @@ static inline bool prop_cache_get(JSRuntime* rt, const JSPropCacheEntry* site, c
   const JSPropCacheEntry* e = prop_cache_lookup(rt, site, pc, p, atom);
   if (!e || (e->depth > 1 && !(p = prop_cache_holder(e, p)))) return false;
   *pval = (e->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(p->prop[e->slot].value) : JS_UNDEFINED;
+  return true;
+}
+
+// The realm's prototype a named read of atom from the primitive v starts
+// at, when it is one the remembered lookups may take: a key other than an
+// index read from a string (but for its own "length"), a number or a
+// boolean, through the realm's String.prototype, Number.prototype or
+// Boolean.prototype while that one is not stored (its first read then
+// loads it). Null for anything else, which the general routine reads.
+static inline JSObject* prop_cache_primitive_proto(JSContext* ctx, JSValueConst v, JSAtom atom) {
+  if (__JS_AtomIsTaggedInt(atom)) return nullptr;
+  // each made with the base objects, before any code runs
+  JSObject* p;
+  if (JS_VALUE_HAS_TAG(v, JS_TAG_STRING)) {
+    if (atom == JS_ATOM_length) return nullptr;
+    p = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_STRING]);
+  } else if (JS_VALUE_HAS_TAG(v, JS_TAG_INT) || JS_VALUE_GET_TAG(v) == JS_TAG_FLOAT64) {
+    p = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_NUMBER]);
+  } else if (JS_VALUE_HAS_TAG(v, JS_TAG_BOOL)) {
+    p = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_BOOLEAN]);
+  } else {
+    return nullptr;
+  }
+  return p->persistent ? nullptr : p;
+}
+
+// The key a read of atom from a primitive whose lookup starts at the
+// prototype sp is remembered under: sp's identity with both kind bits set,
+// a word no object carries (see the header's first lines).
+static inline uint64_t prop_cache_primitive_key(const JSObject* sp, JSAtom atom) {
+  return static_cast<uint64_t>(prop_cache_shape_id(sp) | JS_OBJECT_ID_KINDS) << 32 | atom;
+}
+
+// A remembered read of atom from the primitive v through the site's own
+// entry alone (a method of a string, a number or a boolean read where it
+// was read last): true with the value. The miss (js_prop_cache_get_miss)
+// looks further and fills the site.
+static inline bool prop_cache_get_primitive(JSContext* ctx, const JSPropCacheEntry* site, JSValueConst v, JSAtom atom,
+                                            JSValue* pval) {
+  JSObject* sp = prop_cache_primitive_proto(ctx, v, atom);
+  if (!sp || prop_cache_key(site) != prop_cache_primitive_key(sp, atom)) return false;
+  JSObject* holder = site->depth > 1 ? prop_cache_holder(site, sp) : sp;
+  if (!holder) return false;
+  *pval = (site->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(holder->prop[site->slot].value) : JS_UNDEFINED;
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/jsengine/builtins/js_builtin_buffer.h"
 #include "engine/jsengine/builtins/js_builtin_function.h"
+#include "engine/jsengine/builtins/js_builtin_string.h"
 #include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_eval.h"
 #include "engine/jsengine/core/js_array.h"
@@ -635,6 +636,26 @@ static inline int instanceof_fast(JSContext* ctx, const uint8_t* pc, JSValueCons
   }
 }
 
+// A call `s.charCodeAt(i)` answered without the call: the callee is the
+// built-in charCodeAt (any realm's: the answer is the same), the receiver
+// a string and the index an integer, for which the built-in reads one unit
+// (NaN past the end) and can neither throw nor run anything else. The call
+// step is counted as the call would count it; a step that would poll the
+// interrupt handler takes the call. False leaves the call to run.
+static inline bool string_unit_call(JSContext* ctx, JSValueConst func, JSValueConst this_obj, JSValueConst arg,
+                                    JSValue* pres) {
+  if (!prop_cache_is_object(func) || !JS_VALUE_HAS_TAG(this_obj, JS_TAG_STRING) || !v_is_int(arg)) return false;
+  const JSObject* f = JS_VALUE_GET_OBJ(func);
+  if (f->class_id != JS_CLASS_C_FUNCTION || f->u.cfunc.cproto != JS_CFUNC_generic ||
+      f->u.cfunc.c_function.generic != js_string_charCodeAt || ctx->interrupt_counter <= 0)
+    return false;
+  ctx->interrupt_counter--;
+  const JSString* p = JS_VALUE_GET_STRING(this_obj);
+  uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(arg));
+  *pres = idx < p->len ? JS_NewInt32(ctx, string_get(p, idx)) : JS_NAN;
+  return true;
+}
+
 // ToInt32 of a number word when it is cheap: an integer, or a finite float
 // below 2^63 in magnitude (truncated, then taken modulo 2^32).
 static inline bool v_to_int32_fast(JSValue v, int32_t* pres) {
@@ -1130,7 +1151,23 @@ restart:
       BREAK;
       CASE(OP_call_method) : CASE(OP_tail_call_method) : call_argc = bc_read_u16(pc);
       call_argv = sp - call_argc;
-      ret_val = interp_call(sf->ctx, call_argv[-1], call_argv[-2], call_argc, call_argv);
+      if (prop_cache_is_object(call_argv[-1]) &&
+          JS_VALUE_GET_OBJ(call_argv[-1])->class_id == JS_CLASS_BYTECODE_FUNCTION) [[likely]] {
+        ret_val = interp_run(sf->ctx, call_argv[-1], call_argv[-2], JS_UNDEFINED, interp_count_and_flags(call_argc, 0),
+                             call_argv);
+      } else if (call_argc == 1 && string_unit_call(sf->ctx, call_argv[-1], call_argv[-2], call_argv[0], &ret_val)) {
+        // the frame's end releases the receiver and the callee
+        if (opcode == OP_tail_call_method) goto done;
+        // the index is an integer: only the receiver and the callee hold references
+        JS_FreeValueRT(rt, call_argv[-2]);
+        JS_FreeValueRT(rt, call_argv[-1]);
+        pc += 2;
+        sp = call_argv - 1;
+        sp[-1] = ret_val;
+        BREAK;
+      } else {
+        ret_val = call_other(sf->ctx, call_argv[-1], call_argv[-2], JS_UNDEFINED, call_argc, call_argv, 0);
+      }
       if (JS_IsException(ret_val)) goto exception;
       if (opcode == OP_tail_call_method) goto done;
       // past the operand only now: the position stays in its register
@@ -1431,6 +1468,7 @@ restart:
         JSAtom atom = bc_read_u32(pc);
         JSPropCacheEntry* site = prop_cache_site(sf->b->field_sites, pc);
         if (!prop_cache_get(sf->ctx->rt, site, pc, sp[-1], atom, &val) &&
+            (prop_cache_is_object(sp[-1]) || !prop_cache_get_primitive(sf->ctx, site, sp[-1], atom, &val)) &&
             !js_prop_cache_get_miss(sf->ctx, site, pc, sp[-1], atom, &val)) {
           SAVE_PC;
           val = JS_GetPropertyInternal(sf->ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
@@ -1444,6 +1482,14 @@ restart:
         JSValue val;
         if (JS_VALUE_GET_TAG(sp[-1]) == JS_TAG_STRING) {
           val = JS_NewInt32(sf->ctx, JS_VALUE_GET_STRING(sp[-1])->len);
+        } else if (prop_cache_is_object(sp[-1]) && JS_VALUE_GET_OBJ(sp[-1])->class_id == JS_CLASS_ARRAY &&
+                   !JS_VALUE_GET_OBJ(sp[-1])->persistent) {
+          // an Array's length is its first slot, a number, in every state
+          // (fast or not) and under any prototype
+          val = JS_VALUE_GET_OBJ(sp[-1])->prop[0].value;
+          object_release(sf->ctx, sp[-1]);
+          sp[-1] = val;
+          BREAK;
         } else if (!fast_get_field(sp[-1], JS_ATOM_length, &val) && !fast_typed_length(sp[-1], &val)) {
           SAVE_PC;
           val = JS_GetPropertyInternal(sf->ctx, sp[-1], JS_ATOM_length, sp[-1], false);

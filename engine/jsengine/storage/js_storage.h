@@ -15,7 +15,8 @@
 // commit (or when they become a root or an index entry); a closed storage
 // detaches its objects. Records that neither the root nor a live object of
 // the script reaches are freed as the storage writes, and at close (which
-// says how many: "Storage: %u records not reachable from the root freed"),
+// says how many in the engine's debug output, tool::debug_printf: "Storage:
+// %u records not reachable from the root freed"),
 // so the file stays near its live size; compact(), and a close that finds
 // most of the file free, give the free space back to the system. A storage
 // that is garbage collected is committed and closed without running script.

@@ -18,6 +18,7 @@
 
 #include "engine/jsengine/storage/js_storage_record.h"
 #include "engine/jsengine/storage/objstore/db_btree.h"
+#include "engine/tool/tl_debug_output.h"
 
 namespace {
 
@@ -81,10 +82,12 @@ bool checkIdle(JSContext* ctx, js_storage* s) {
 }
 
 // Says how many records a collection at open or close freed, since an
-// index never hung on the root is among them.
+// index never hung on the root is among them: a trace of the engine's,
+// shown where debug output is asked for (dvapp --debug), never on the
+// user's standard error.
 void reportFreed(uint32_t freed) {
   if (freed)
-    std::fprintf(stderr, "Storage: %u record%s not reachable from the root freed\n", freed, freed == 1 ? "" : "s");
+    tool::debug_printf("Storage: %u record%s not reachable from the root freed\n", freed, freed == 1 ? "" : "s");
 }
 
 // Closes a storage: its objects are written and detached, the database

@@ -366,8 +366,10 @@ bool element_timer(xcontext& c, element_ref self, int ms, hvalue callback) {
 
 tool::value element_xcall(xcontext& c, element_ref self, tool::string name, tool::array<tool::value> args) {
   html::view* v = c.get_view();
+  // A host's handler may detach itself, or end the element, while it
+  // answers: the walk holds the behavior it stands on.
   if (v)
-    for (html::ctl* b = self->behaviors.ptr(); b; b = b->next.ptr()) {
+    for (tool::handle<html::ctl> b = self->behaviors; b; b = b->next) {
       tool::value result;
       if (b->call_method(*v, self, name.c_str(), args.size() ? args.head() : nullptr, args.size(), result))
         return result;

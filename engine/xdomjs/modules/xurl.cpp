@@ -78,6 +78,7 @@ enum part {
 JSValue get_part(JSContext* ctx, JSValueConst self, int which) {
   try {
     tool::handle<xurl> h = from_value(ctx, self);
+    h->refresh();
     const tool::url& u = h->value;
     switch (which) {
       case tag: return text(ctx, u.compose());
@@ -112,6 +113,7 @@ JSValue set_part(JSContext* ctx, JSValueConst self, JSValueConst v, int which) {
   try {
     tool::string value = from_js<tool::string>(ctx, v);
     tool::handle<xurl> h = from_value(ctx, self);
+    h->refresh();
     tool::url& u = h->value;
     separate_anchor(u);
     {
@@ -128,6 +130,7 @@ JSValue set_part(JSContext* ctx, JSValueConst self, JSValueConst v, int which) {
       case pathname: u.path = value.length() ? tool::string("/") + value : tool::string(); break;
       default: u.protocol = value; break;
     }
+    if (which == hash && !h->hash_changed(ctx)) return JS_EXCEPTION;
     return JS_UNDEFINED;
   } catch (om::error& e) {
     return e.raise(ctx);

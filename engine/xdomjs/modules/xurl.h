@@ -8,11 +8,13 @@
 // anchor), "origin", "password", "filename", "dir", "extension" (without
 // "."), toString() and [Symbol.toStringTag] (the composed text) and
 // guessMimeType() (from the extension's exact row, else empty). hash,
-// pathname, protocol and search have setters that change that one part.
+// pathname, protocol and search have setters that change that one part
+// (a document's `location` also navigates to the new hash, xlocation.h).
 // A member called on anything but a URL object or a string: TypeError "URL
 // was deleted". Statics: URL.fromPath(path) gives the "file://" text,
 // URL.toPath(text) the local path. A document context's global "location"
-// is a URL over the document's URL as it was when the context was made.
+// is a URL over the document's URL as it was when the context was made,
+// whose hash follows the document's fragment (xlocation.h).
 //
 // "@url" exports URL (the global constructor), parse(text), fileURLToPath
 // (a string or URL) and pathToFileURL(path) (a URL object); no default
@@ -30,6 +32,12 @@ namespace dvjs {
 class xurl : public tool::resource {
  public:
   explicit xurl(const tool::url& u) : value(u) {}
+  // Before a member reads or changes a part: a URL that stands for another
+  // object's brings `value` up to date here (a plain URL has nothing to do).
+  virtual void refresh() {}
+  // After the "hash" setter changed `value`'s anchor (a plain URL does
+  // nothing more); a script exception is left pending with false.
+  virtual bool hash_changed(JSContext* ctx) { return true; }
   tool::url value;
 };
 

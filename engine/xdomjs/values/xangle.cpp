@@ -59,11 +59,9 @@ angle_value construct(xcontext& c, int argc, JSValueConst* argv) {
 }
 
 const JSCFunctionListEntry proto_funcs[] = {
-    JS_CFUNC_DEF("toString", 0, js_method<&to_string>),
-    JS_CFUNC_DEF("valueOf", 0, js_method<&value_of>),
-    DVJS_VALUE_GETTER("units", js_getter<&units>),
-    DVJS_VALUE_GETTER("quantity", js_getter<&quantity>),
-    DVJS_TO_STRING_TAG("Angle"),
+    JS_CFUNC_DEF("toString", 0, js_method<&to_string>),  JS_CFUNC_DEF("toJSON", 1, js_method<&to_string>),
+    JS_CFUNC_DEF("valueOf", 0, js_method<&value_of>),    DVJS_VALUE_GETTER("units", js_getter<&units>),
+    DVJS_VALUE_GETTER("quantity", js_getter<&quantity>), DVJS_TO_STRING_TAG("Angle"),
 };
 const JSCFunctionListEntry static_funcs[] = {
     JS_CFUNC_DEF("rad", 1, js_function<&rad>),

@@ -2,6 +2,7 @@
 // remembers the unit it was written in - rad, deg, grad or turn - which
 // decides how it prints and what `quantity` reports. Every script context
 // registers it on its global object; literals such as 45deg make Angles.
+// JSON writes it as its text ("45deg", toJSON).
 //
 // Its coercion (`angle_from_value`) takes an Angle, a number of radians or
 // a text the value parser reads as an angle ("45deg"; other text gives

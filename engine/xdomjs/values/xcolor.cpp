@@ -169,6 +169,10 @@ tool::string to_string(xcontext&, color_arg self, tool::string format) {
   return tool::string();
 }
 
+// JSON's text of a colour: the one toString gives without a format (the
+// key JSON passes is no format).
+tool::string to_json(xcontext& x, color_arg self) { return to_string(x, self, tool::string()); }
+
 // The constructor: none black; one a colour value; three or four numbers
 // in 0..1, rounded; any other count leaves the object black.
 JSValue js_color_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
@@ -195,19 +199,13 @@ JSValue js_color_constructor(JSContext* ctx, JSValueConst new_target, int argc, 
 }
 
 const JSCFunctionListEntry proto_funcs[] = {
-    DVJS_VALUE_GETTER("r", js_getter<&get_r>),
-    DVJS_VALUE_GETTER("g", js_getter<&get_g>),
-    DVJS_VALUE_GETTER("b", js_getter<&get_b>),
-    DVJS_VALUE_GETTER("a", js_getter<&get_a>),
-    DVJS_VALUE_GETTER("R", js_getter<&get_R>),
-    DVJS_VALUE_GETTER("G", js_getter<&get_G>),
-    DVJS_VALUE_GETTER("B", js_getter<&get_B>),
-    DVJS_VALUE_GETTER("A", js_getter<&get_A>),
-    DVJS_VALUE_GETTER("hsv", js_getter<&get_hsv>),
-    DVJS_VALUE_GETTER("hsl", js_getter<&get_hsl>),
-    JS_CFUNC_DEF("toString", 1, js_method<&to_string>),
-    JS_CFUNC_DEF("valueOf", 0, js_method<&value_of>),
-    DVJS_TO_STRING_TAG("Graphics.Color"),
+    DVJS_VALUE_GETTER("r", js_getter<&get_r>),          DVJS_VALUE_GETTER("g", js_getter<&get_g>),
+    DVJS_VALUE_GETTER("b", js_getter<&get_b>),          DVJS_VALUE_GETTER("a", js_getter<&get_a>),
+    DVJS_VALUE_GETTER("R", js_getter<&get_R>),          DVJS_VALUE_GETTER("G", js_getter<&get_G>),
+    DVJS_VALUE_GETTER("B", js_getter<&get_B>),          DVJS_VALUE_GETTER("A", js_getter<&get_A>),
+    DVJS_VALUE_GETTER("hsv", js_getter<&get_hsv>),      DVJS_VALUE_GETTER("hsl", js_getter<&get_hsl>),
+    JS_CFUNC_DEF("toString", 1, js_method<&to_string>), JS_CFUNC_DEF("toJSON", 1, js_method<&to_json>),
+    JS_CFUNC_DEF("valueOf", 0, js_method<&value_of>),   DVJS_TO_STRING_TAG("Graphics.Color"),
 };
 const JSCFunctionListEntry static_funcs[] = {
     JS_CFUNC_DEF("rgb", 4, js_static<&make_rgb>),    JS_CFUNC_DEF("RGB", 4, js_static<&make_RGB>),

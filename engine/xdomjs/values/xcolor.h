@@ -1,7 +1,9 @@
 // The script class Color (Graphics.Color, also global): an immutable
 // colour. The object's native slot holds the packed colour itself (red in
 // the low byte, 255 minus alpha in the top byte), so a colour costs no
-// allocation and a slot never set reads as opaque black.
+// allocation and a slot never set reads as opaque black. JSON writes it
+// as its text ("#rrggbb", or "#rrggbbaa" when not opaque: toJSON), as a
+// style property that a script reads and stores goes out as CSS text.
 //
 // `color_from_value` is the colour conversion of every graphics binding: a
 // colour text (text that names no colour is transparent white, not an

@@ -2,6 +2,7 @@
 // that remembers whether it was written in seconds or milliseconds, which
 // decides how it prints. Every script context registers it on its global
 // object; numeric literals such as 300ms or 1.5s make Duration objects.
+// JSON writes it as its text ("300ms", toJSON).
 //
 // Its one coercion (`duration_from_value`) serves `this`, arguments and
 // operator operands: a Duration, a number of milliseconds, or a text the

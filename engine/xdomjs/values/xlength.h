@@ -2,7 +2,11 @@
 // record (html::length_v), so a Length carries whatever a style length can
 // hold - a number in a unit, a percentage, a share, a keyword, an
 // expression. Every script context registers it on its global object;
-// literals such as 10px or 50% make Lengths.
+// literals such as 10px or 50% make Lengths. It reads as its CSS text
+// where a text is asked for: toString and toJSON give "10px" (so a style
+// property that a script stores as JSON goes out as "18px", not as {}),
+// and == with a text compares it with the length that text reads as
+// (`element.style.fontSize == "18px"`); valueOf is its pixels.
 //
 // Its coercion (`length_from_value`) takes a Length, a number of px, or a
 // text the style system's length parser reads (bare numbers are ppx; text

@@ -185,9 +185,10 @@ TEST_F(ClipboardSelection, CellBlockCopiesAsATableOfItsCells) {
   EXPECT_EQ(url, "file:///docs/grid.htm");
   tool::array<char16_t> text;
   clip::text_of_selection(v, s, text);
-  // Each cell's text ends its line here (the sheet gives cells no table
-  // display); d, between the ends in the document, is not in the block.
-  EXPECT_EQ(u8(tool::slice<char16_t>(text)), "b\r\nc\r\ne\r\nf\r\n");
+  // The cells of a row joined by a tab, the rows by a line end, none
+  // after the last; d, between the ends in the document, is not in the
+  // block.
+  EXPECT_EQ(u8(tool::slice<char16_t>(text)), "b\tc\r\ne\tf");
 
   clip::put_selection(v, s);
   tool::array<uint8_t> fragment;

@@ -230,8 +230,22 @@ TEST_F(RangeWriters, TableCells) {
   html::ostream_8 plain;
   in.os = &plain;
   html::emit_cells_text(in);
-  // Each cell ends a block: a line break after each.
-  EXPECT_EQ(utf8(plain), "1\r\n2\r\n4\r\n1\r\n");
+  // The cells of a row joined by a tab, a new row (also one that comes
+  // back) after a line end, none after the last.
+  EXPECT_EQ(utf8(plain), "1\t2\r\n4\r\n1");
+}
+
+// A range across a table: a tab between the cells of a row, one line end
+// after each row (the row group and the table add none), a cell's own
+// blocks inside it no line end of their own (the last paragraph and the
+// DIV around it end a line each, as any two nested blocks do); a range
+// that ends after a cell ends with its text.
+TEST_F(RangeWriters, PlainTextOfATable) {
+  load(
+      "<div id=r><p id=before>Before</p><table id=t><tbody><tr><td id=a>a1</td><td>b1</td></tr>"
+      "<tr><td><p>a2</p></td><td id=b2>b2 <b>x</b></td></tr></tbody></table><p id=after>After</p></div>");
+  EXPECT_EQ(text(el("r")->first_position(), el("r")->last_position()), "Before\r\na1\tb1\r\na2\tb2 x\r\nAfter\r\n\r\n");
+  EXPECT_EQ(text(el("a")->first_position(), bookmark(el("b2")->children[0], 2, false)), "a1\tb1\r\na2\tb2");
 }
 
 }  // namespace

@@ -223,7 +223,9 @@ TEST(ViewThread, TimeOutCancelsTheLateCall) {
   caller.join();  // the view never pumped while the caller waited
   html::view::call_limit_ms = limit;
   EXPECT_FALSE(answer);
-  EXPECT_TRUE(reports.saw("false"));
+  // A call not taken in time is the caller's documented failure (its host
+  // kept the window's thread from its loop), no fault of the engine's.
+  EXPECT_EQ(reports.size(), 0u);
   EXPECT_TRUE(v->has_posted_functors());
   EXPECT_EQ(v->pump(), 1);  // the functor is drained, its task does not run
 }

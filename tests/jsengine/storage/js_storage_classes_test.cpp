@@ -107,9 +107,9 @@ TEST_F(StorageModule, IndexSetGetAndDelete) {
             "no key to delete\n");
   EXPECT_EQ(err,
             "Storage error: 4 - 'Type of the key doesn't match index type'\n"
-            "Storage error: 4 - 'Associated object should be specified to perform remove from non-unique index'\n"
-            "Storage: 1 record not reachable from the root freed\n")
-      << "b, in no index any more, goes at the close";
+            "Storage error: 4 - 'Associated object should be specified to perform remove from non-unique index'\n");
+  EXPECT_EQ(traces, "Storage: 1 record not reachable from the root freed\n")
+      << "b, in no index any more, goes at the close, which only a trace tells";
 }
 
 TEST_F(StorageModule, KeysOfEachTypeAndSelectedRanges) {
@@ -144,7 +144,8 @@ TEST_F(StorageModule, IndexesNotReachedFromTheRootGoAtCloseOrAtTheNextWritableOp
                                   "s.root = {kept};\n"
                                   "s.close();\n"),
             "");
-  EXPECT_EQ(err, "Storage: 2 records not reachable from the root freed\n") << "the lost index and its object";
+  EXPECT_EQ(err, "") << "what a collection freed is no message for the user";
+  EXPECT_EQ(traces, "Storage: 2 records not reachable from the root freed\n") << "the lost index and its object";
   EXPECT_TRUE(objstore_test::fsck_file(path("gc.db"), {.all_reachable = true, .copies_equal = true}).empty());
   clear();
   ASSERT_EQ(run(opener("gc.db") + "print(s.root.kept.get('a').v); s.close();"), "");
@@ -163,7 +164,8 @@ TEST_F(StorageModule, IndexesNotReachedFromTheRootGoAtCloseOrAtTheNextWritableOp
   clear();
   ASSERT_EQ(run(opener("gc.db") + "print(s.root.kept.get('a').v); s.close();"), "");
   EXPECT_EQ(out, "1\n");
-  EXPECT_EQ(err, "Storage: 3 records not reachable from the root freed\n");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(traces, "Storage: 3 records not reachable from the root freed\n");
   EXPECT_TRUE(objstore_test::fsck_file(path("gc.db"), {.all_reachable = true, .copies_equal = true}).empty());
 }
 

@@ -515,6 +515,8 @@ bool frame_ctl::navigate(view& v, element* e, document* current, event_behavior&
     const tool::ustring sel = css_selector_with(u"[id=%s],[name=%s]", name.chars());
     if (element* found = find_first(&v, current, sel.chars(), false, false)) {
       const tool::handle<element> hold(found);
+      // the document's location.hash reads the name from now on
+      current->set_fragment(name.chars());
       event_behavior leaving(e, current, EVENT_FRAME_LEAVING, 1);
       v.send_event(leaving);
       if (!v.scroll_to_view(found, true, 0)) {

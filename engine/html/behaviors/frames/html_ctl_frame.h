@@ -12,7 +12,8 @@
 // claimed is ever accepted, so of two quick loads only the second shows.
 //
 // Navigation inside the sub-document (a hyperlink's "navigate" event) goes
-// to an anchor of the document, to a frame named by the link's target under
+// to an anchor of the document (which becomes the document's fragment, so
+// that its `location.hash` reads it), to a frame named by the link's target under
 // the enclosing "history" (or frame, or the view's root), or to this frame.
 // Before it replaces its document or jumps to an anchor the frame sends
 // event 153 through the tree: a "history" element that handles it takes the
