@@ -173,8 +173,10 @@ TEST_F(Fields, RichTextCaretsBesideUnitsAndAPasteIntoAnEmptyEditor) {
       app.wait_caption("doc: [<p>Before</p><button>Go</button><p>Type <input value=\"x\"/> here!</p>] empty: []"))
       << app.caption();
 
+  // A space after the letters keeps the caret off their glyphs, so that
+  // its blink changes no pixel.
   app.click(100, 102);
-  app.type("zz");
+  app.type("zz ");
   // The pointer leaves the field, whose border then shows the focus alone.
   const rgb_picture typed = app.changed_picture(beside);
   app.hover(440, 250);
