@@ -8,12 +8,17 @@
 // run; prints the median and the 99th percentile of each, against the goals:
 // p99 under 16 ms and the large document's p99 at most 1.5 times the small
 // one's. Argument: the keystrokes per document (400).
+//
+// Memory: a document of 100,000 paragraphs (about 9 MB) typed into the same
+// way, with the process's resident size once its keys are shown (the goal:
+// at most 232 MB, twice what a toolkit's own text view holds for it).
 #include <cairo.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +58,16 @@ struct figures {
   double median = 0, p99 = 0;
   size_t bytes = 0;
   double boxes_per_key = 0;  // boxes given a width per keystroke
+  long resident_kb = 0;      // the process's, after the last key's frame
 };
+
+long resident_kb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, 6, "VmRSS:") == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
 
 figures measure(int paragraphs, int keys) {
   dravin_bench::loaded_page l = dravin_bench::load_page(page, kWidth, kHeight, "file:///rt.htm");
@@ -98,6 +112,7 @@ figures measure(int paragraphs, int keys) {
       if (i >= 20) times.push_back(ms_since(t0));
     }
     f.boxes_per_key = double(l.v->boxes_sized - boxes_before) / keys;
+    f.resident_kb = resident_kb();
   }
   cairo_surface_destroy(surface);
   // Nine characters typed and one taken back in every ten keys.
@@ -130,5 +145,8 @@ int main(int argc, char** argv) {
               large.boxes_per_key, 12500);
   std::printf("large p99 %.2f ms (goal under 16), ratio %.2f (goal at most 1.5)\n", large.p99,
               small.p99 > 0 ? large.p99 / small.p99 : 0.0);
+  const figures huge = measure(100000, keys);
+  std::printf("%zu bytes (100000 paragraphs): median %.2f ms p99 %.2f ms, resident %.1f MB (goal at most 232)\n",
+              huge.bytes, huge.median, huge.p99, huge.resident_kb / 1024.0);
   return 0;
 }

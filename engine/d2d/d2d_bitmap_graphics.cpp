@@ -121,6 +121,14 @@ void bitmap_bits_graphics::before_finalize() {
   graphics::before_finalize();
 }
 
+void bitmap_bits_graphics::flush() {
+  ID2D1RenderTarget* rt = render_target();
+  if (!rt || !bitmap || !has_bits()) return;
+  if (FAILED(rt->Flush(nullptr, nullptr)))
+    html::debug_printf(diagnostics_subsystem, diagnostics_severity, "bitmap_bits_graphics flush failure\n");
+  bitmap->set_pixels(tool::slice<argb>(dib->pixels(), size_t(dib->width()) * size_t(dib->height())));
+}
+
 tool::handle<graphics> draw_on_pixels(ID2D1Factory* f, gool::bitmap* img, argb background) {
   if (!f || !img) return nullptr;
   const sizei size = img->dimension();

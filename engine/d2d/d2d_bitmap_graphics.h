@@ -8,8 +8,9 @@
 //                         device (no pixels copied: the engine bitmap's own
 //                         pixels stay as they were)
 //   bitmap_bits_graphics  a device-context render target over a 32-bit DIB
-//                         section of the image's size; released, the DIB's
-//                         pixels replace the image's (its generation moves)
+//                         section of the image's size; released or
+//                         flushed, the DIB's pixels replace the image's
+//                         (its generation moves)
 //   dc_graphics           a device-context render target bound to a
 //                         caller's device context; the caller begins and
 //                         ends drawing
@@ -55,6 +56,9 @@ class bitmap_bits_graphics : public graphics {
   explicit bitmap_bits_graphics(sizei size);
   bool is_bitmap_target() const override { return true; }
   bool has_bits() const { return dib && dib->pixels(); }
+  // The drawing so far copied into the image (a canvas read while its
+  // script keeps drawing); a layer still open reaches it once popped.
+  void flush() override;
 
  protected:
   // Ends drawing and copies the DIB into the image (also after a failed

@@ -4,8 +4,12 @@
 // every text position, and the shaped glyphs.
 //
 // The arrays run side by side. `breakpoints` and `cluster_map` have one
-// entry per text position; `glyph_indices`, `advances`, `layout_advances`
-// and `glyph_offsets` one per glyph. A position's cluster_map value is its
+// entry per text position; `glyph_indices`, `advances` and
+// `layout_advances` one per glyph, and so does `glyph_offsets` unless every
+// glyph stands on its pen (no offset), when it is empty: most text has no
+// offsets, and a paragraph keeps its glyphs while it stays laid out.
+// Whoever gives a glyph an offset first gives every glyph its zero
+// (hold_offsets). A position's cluster_map value is its
 // cluster's first glyph counted from its run's first glyph, in 32 bits: a
 // run may hold any number of glyphs. The runs cover the text from position
 // 0 in order, without gaps, and their glyph ranges follow one another in
@@ -180,6 +184,10 @@ struct text_flow_data {
   bool is_placeholder() const { return text.size() == 1 && text[0] == 0x2009; }
   // The placing advances start as the shaped ones.
   void glyphs_shaped() { layout_advances = advances; }
+  // One offset per glyph from now on (zeros where there were none).
+  void hold_offsets() {
+    if (glyph_offsets.size() < glyph_indices.size()) glyph_offsets.size(glyph_indices.size(), glyph_offset());
+  }
 
   int line_count() const { return lines.size(); }
   // The last position a caret stands before: text length - 1, less one

@@ -55,6 +55,11 @@ bitmap_bits_graphics::~bitmap_bits_graphics() {
   }
 }
 
+void bitmap_bits_graphics::flush() {
+  graphics::flush();
+  if (_surface && _bitmap) copy_back(_surface, _bitmap);
+}
+
 bitmap_graphics::bitmap_graphics(gool::bitmap* target, argb initial) : graphics(initial.a != 255), _bitmap(target) {
   if (target && !target->dimension().empty()) {
     const gool::sizei d = target->dimension();

@@ -10,8 +10,12 @@
 // Both start on the marker background (a reset clears them) and, given an
 // initial colour other than the marker, fill their box with it first; the
 // marker keeps the bitmap's pixels under the drawing. A colour that is not
-// opaque makes the target transparent. The bitmap changes only when the
-// graphics is released, so callers release it before reading the pixels.
+// opaque makes the target transparent. The recording's bitmap changes only
+// when the graphics is released, so its callers release it before reading
+// the pixels; the bits graphics also writes its drawing into the bitmap
+// on every flush (a canvas read while its script keeps drawing), at the
+// cost of one copy of the pixels, and a layer still open reaches the
+// bitmap only once it is popped.
 //
 // Recorded drawing as an image, the command list, is xgl_command_list.h's.
 #pragma once
@@ -26,6 +30,9 @@ class bitmap_bits_graphics : public graphics {
   bitmap_bits_graphics(gool::bitmap* target, argb initial);
   ~bitmap_bits_graphics() override;
   bool ok() const { return _canvas_ptr != nullptr; }
+  // The canvas flushed and its pixels copied into the bitmap (a new
+  // generation); the graphics draws on as before.
+  void flush() override;
 
  private:
   tool::handle<gool::bitmap> _bitmap;

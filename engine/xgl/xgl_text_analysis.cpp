@@ -354,18 +354,25 @@ void text_analysis::shape(text_flow_data& flow) {
   }
   // Most text shapes to a glyph a code unit or fewer: room for that, so
   // that no array holds much more than its glyphs; more grows as usual.
+  // The offsets are kept only from the first glyph moved off its pen on
+  // (its predecessors' zeros filled in then).
   const int room = n + 16;
   flow.glyph_indices.reserve(room);
   flow.advances.reserve(room);
-  flow.glyph_offsets.reserve(room);
+  flow.glyph_offsets = tool::array<gool::tflow::glyph_offset>();
   flow.cluster_map.size(n);
+  auto push_offset = [&](float dx, float dy) {
+    if (dx == 0 && dy == 0 && !flow.glyph_offsets.size()) return;
+    flow.glyph_offsets.size(flow.glyph_indices.size() - 1, gool::tflow::glyph_offset());
+    flow.glyph_offsets.push(gool::tflow::glyph_offset{dx, dy});
+  };
   const tool::string language = tool::to_utf8(_source.language());
   for (text_run& r : flow.runs) {
     r.first_glyph = uint32_t(flow.glyph_indices.size());
     if (r.is_object(flow.text)) {
       flow.glyph_indices.push(0);
       flow.advances.push(_source.object_width(r));
-      flow.glyph_offsets.push(gool::tflow::glyph_offset());
+      push_offset(0, 0);
       flow.cluster_map[r.start] = 0;
       r.glyph_count = 1;
       continue;
@@ -394,7 +401,7 @@ void text_analysis::shape(text_flow_data& flow) {
         }
         flow.glyph_indices.push(sg.glyph);
         flow.advances.push(no_visual ? 0.0f : sg.advance);
-        flow.glyph_offsets.push(gool::tflow::glyph_offset{sg.dx, sg.dy});
+        push_offset(sg.dx, sg.dy);
       });
     }
     map_to(chars.length);

@@ -21,6 +21,7 @@
 
 #include "platform/base/pl_text.h"
 #include "platform/display/pl_display.h"
+#include "platform/window/pl_monitor.h"
 #include "platform/window/pl_window_private.h"
 
 namespace platform::window_private {
@@ -252,6 +253,26 @@ DWORD SetClassLongW(HWND h, int index, LONG value) {
 }
 
 // --- windows -----------------------------------------------------------------------------------------
+namespace {
+
+// The default size, 640 x 480 DIPs: the desktop's resolution makes it that
+// many device pixels, as every window's content is drawn at it, and the
+// work area of the monitor at (x, y) bounds it, as the desktop's toolkits
+// bound theirs.
+void default_window_size(int x, int y, int& width, int& height) {
+  const int dpi = std::max(platform::screen_dpi(), 1);
+  width = int((640LL * dpi + 48) / 96);
+  height = int((480LL * dpi + 48) / 96);
+  MONITORINFO m{};
+  m.cbSize = sizeof m;
+  if (!GetMonitorInfoW(MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONEAREST), &m)) return;
+  const int work_w = m.rcWork.right - m.rcWork.left, work_h = m.rcWork.bottom - m.rcWork.top;
+  if (work_w > 0) width = std::min(width, work_w);
+  if (work_h > 0) height = std::min(height, work_h);
+}
+
+}  // namespace
+
 HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, void* menu, HINSTANCE instance, void* param) {
   if (!class_name || IS_INTRESOURCE(class_name)) return nullptr;
@@ -284,10 +305,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
   w->parent = parent;
   w->id = (style & WS_CHILD) ? intptr_t(reinterpret_cast<uintptr_t>(menu)) : 0;
   if (x == CW_USEDEFAULT) x = y = 0;
-  if (width == CW_USEDEFAULT) {
-    width = 640;
-    height = 480;
-  }
+  if (width == CW_USEDEFAULT) default_window_size(x, y, width, height);
   w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
   if (title) w->title = title;
   // A top-level window starts with its class's icons (shown to the desktop).

@@ -220,7 +220,11 @@ DWORD SetClassLongW(HWND window, int index, LONG value);
 // Creates a window of a registered class: WM_NCCREATE (FALSE aborts),
 // WM_CREATE (-1 aborts), then WM_SIZE and WM_MOVE; with WS_VISIBLE it is
 // shown. A popup (WS_POPUP) is placed by the program, never by a window
-// manager; an owned window tells the window manager its owner.
+// manager; an owned window tells the window manager its owner. A width of
+// CW_USEDEFAULT asks for the default size: 640 x 480 DIPs at the desktop's
+// resolution (platform::screen_dpi), no larger than the work area of the
+// monitor at the window's position; an x of CW_USEDEFAULT places it at
+// (0, 0) for the window manager to place.
 HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, void* menu, HINSTANCE instance, void* param);
 // WM_DESTROY then WM_NCDESTROY, children first; releases capture and

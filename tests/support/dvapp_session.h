@@ -9,6 +9,7 @@
 // otherwise rename its declarations.
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
@@ -45,6 +46,15 @@ inline std::string png_dir() {
   const char* d = std::getenv("DRAVIN_TEST_PNG_DIR");
   if (!d) d = std::getenv("TMPDIR");
   return d ? d : "/tmp";
+}
+
+// The desktop's resolution setting as the platform reads it (the root's
+// resource database, "Xft.dpi"), for the programs started after it.
+inline void set_desktop_dpi(Display* d, int dpi) {
+  const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+  XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.c_str()), int(resources.size()));
+  XSync(d, False);
 }
 
 // Keys typed by xdotool (its key names, 60 ms apart) into the window that

@@ -212,6 +212,28 @@ TEST(XglTextAnalysis, ClustersFollowTheShaper) {
   EXPECT_EQ(f.cluster_map[2], f.runs[0].glyph_count - 1);
 }
 
+// Text whose glyphs all stand on their pens keeps no offsets; a mark the
+// shaper moves onto its base gives every glyph its offset, the others'
+// zero.
+TEST(XglTextAnalysis, OffsetsKeptOnlyForMovedGlyphs) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  plain_source plain({{u"Paragraph 12 holds words enough to fill a line."}});
+  text_flow_data f;
+  ASSERT_TRUE(xgl::analyze_text(plain, f));
+  EXPECT_GT(f.glyph_indices.size(), 40);
+  EXPECT_EQ(f.glyph_offsets.size(), 0);
+  // No precomposed letter stands for x with a dot below: the mark is placed.
+  plain_source marked({{u"ab x̣ cd"}});
+  text_flow_data g;
+  ASSERT_TRUE(xgl::analyze_text(marked, g));
+  ASSERT_EQ(g.glyph_offsets.size(), g.glyph_indices.size());
+  int moved = 0;
+  for (const gool::tflow::glyph_offset& o : g.glyph_offsets)
+    if (o.advance_offset != 0 || o.ascender_offset != 0) ++moved;
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(g.glyph_offsets[0].advance_offset, 0);
+}
+
 // Glyph ids and advances are HarfBuzz's own, as its shaping tool prints
 // them: at 16 px the font is scaled to 1048576 (16.16 pixels).
 TEST(XglTextAnalysis, ShapingMatchesHbShape) {

@@ -74,6 +74,12 @@ struct area {
   html::text* tail = nullptr;
 };
 
+// A glyph's offset: none stored reads as zero (a flow keeps its offsets
+// only once a glyph has one).
+gool::tflow::glyph_offset offset_of(const gool::tflow::text_flow_data& f, int glyph) {
+  return glyph < f.glyph_offsets.size() ? f.glyph_offsets[glyph] : gool::tflow::glyph_offset();
+}
+
 // The first difference between the two blocks' records, or "".
 std::string difference(area& edited, area& fresh) {
   html::tflow::text_flow& a = edited.flow();
@@ -106,8 +112,8 @@ std::string difference(area& edited, area& fresh) {
     same("glyph", i,
          a.glyph_indices[i] == b.glyph_indices[i] && a.advances[i] == b.advances[i] &&
              a.layout_advances[i] == b.layout_advances[i] &&
-             a.glyph_offsets[i].advance_offset == b.glyph_offsets[i].advance_offset &&
-             a.glyph_offsets[i].ascender_offset == b.glyph_offsets[i].ascender_offset);
+             offset_of(a, i).advance_offset == offset_of(b, i).advance_offset &&
+             offset_of(a, i).ascender_offset == offset_of(b, i).ascender_offset);
   same("lines", b.lines.size(), a.lines.size() == b.lines.size());
   for (int i = 0; i < a.lines.size() && i < b.lines.size(); ++i) {
     const auto &x = a.lines[i], &y = b.lines[i];

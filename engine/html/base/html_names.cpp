@@ -583,8 +583,10 @@ registries& regs() {
   return *r;
 }
 
+thread_local uint64_t reads_here = 0;
+
 struct global_guard : tool::mutex_guard {
-  global_guard() : tool::mutex_guard(&tool::global_mutex()) {}
+  global_guard() : tool::mutex_guard(&tool::global_mutex()) { ++reads_here; }
 };
 
 tool::string lowered(tool::slice<char> name) {
@@ -604,6 +606,8 @@ const tag_entry* entry_of(tag_id t) {
 uint32_t item_of(int id) { return id >= 0 && id < name_symbols.items.size() ? uint32_t(id) + 1 : 0; }
 
 }  // namespace
+
+uint64_t registry_reads() { return reads_here; }
 
 // --- tags ----------------------------------------------------------------------------------
 namespace tag {

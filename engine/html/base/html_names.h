@@ -25,6 +25,8 @@
 // Every operation takes the utility library's global lock, which the global
 // name table takes as well, so names may be interned and read from any
 // thread while others add names.
+// Each operation counts on its thread (registry_reads): hot paths are
+// meant to read the numbers they keep, not the registries.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,10 @@
 #include "engine/tool/tl_tvalue.h"
 
 namespace html {
+
+// The operations of these registries (each one taking the global lock) the
+// calling thread made since it started.
+uint64_t registry_reads();
 
 // A tag, attribute or property number; the null value (-1) and the special
 // value (-2) read as 0.

@@ -4,7 +4,8 @@
 // closed window or a dropped tree leaves behind: every node and document
 // counts from its construction to its destruction, on any thread.
 //
-// Costs: one atomic increment and decrement per node's life.
+// Costs: one atomic increment and decrement per node's life, and one
+// increment of a counter of the thread.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,10 @@ namespace html {
 
 int32_t live_nodes();
 int32_t live_documents();
+// The nodes made on the calling thread since it started, documents and
+// fragments included: what a parse or an edit built, for the counts that
+// tell a change which makes more nodes per operation.
+uint64_t nodes_made_here();
 
 namespace census {
 // Called by the node and document constructors and destructors only.

@@ -17,13 +17,18 @@ tool::atomic_counter node_id_counter(0);
 
 namespace {
 int32_t nodes_alive = 0, documents_alive = 0;
+thread_local uint64_t made_here = 0;
 }  // namespace
 
 int32_t live_nodes() { return __atomic_load_n(&nodes_alive, __ATOMIC_RELAXED); }
 int32_t live_documents() { return __atomic_load_n(&documents_alive, __ATOMIC_RELAXED); }
+uint64_t nodes_made_here() { return made_here; }
 
 namespace census {
-void node_made() { __atomic_add_fetch(&nodes_alive, 1, __ATOMIC_RELAXED); }
+void node_made() {
+  __atomic_add_fetch(&nodes_alive, 1, __ATOMIC_RELAXED);
+  ++made_here;
+}
 void node_gone() { __atomic_sub_fetch(&nodes_alive, 1, __ATOMIC_RELAXED); }
 void document_made() { __atomic_add_fetch(&documents_alive, 1, __ATOMIC_RELAXED); }
 void document_gone() { __atomic_sub_fetch(&documents_alive, 1, __ATOMIC_RELAXED); }

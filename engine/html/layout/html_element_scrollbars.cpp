@@ -48,7 +48,7 @@ void element::reset_scrollbars() {
 void element::place_scrollbars(view* v) {
   layout_data* d = ldata.ptr();
   if (!d || d == null_layout_data() || !d->sb().internals) return;
-  d->kept_sb().place_bars(v, this, gool::geom::rect_t<int>(d->dim), is_rtl(v));
+  d->kept_sb().place_bars(v, this, d->padding_box(), is_rtl(v));
 }
 
 void element::paint_scrollbars(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {

@@ -193,6 +193,15 @@ class layout_data : public tool::resource {
     return gool::geom::rect_t<int>(at.x - offset_x(), at.y - offset_y(), at.x + dim.x + outer_right_inset(),
                                    at.y + dim.y + outer_bottom_inset());
   }
+  // The padding box in the dimension box's coordinates: the paddings left
+  // outside added, the borders folded in taken away. The scrollbars stand
+  // along its far edges, between the paddings and the border, whichever
+  // box the sizing gives the dimension.
+  gool::geom::rect_t<int> padding_box() const {
+    return gool::geom::rect_t<int>(inner_border.left - outer_padding.left, inner_border.top - outer_padding.top,
+                                   dim.x - inner_border.right + outer_padding.right,
+                                   dim.y - inner_border.bottom + outer_padding.bottom);
+  }
   int inner_width_extra() const { return inner_left() + inner_right(); }
   int inner_height() const { return inner_top() + inner_bottom(); }
   // The stacking context's list of an element that has one (html_z_ctx.h),

@@ -264,7 +264,7 @@ gool::geom::rect_t<int> scroll_ctx::client_box(view* v, element* e, const gool::
 void scroll_ctx::paint_bars(view* v, gool::graphics* gx, element* e, gool::geom::point_t<int> origin, bool paint_h,
                             bool paint_v) {
   if (!internals || !gx) return;
-  if (!internals->bars_placed && e && e->ldata) place_bars(v, e, gool::geom::rect_t<int>(e->ldata->dim), e->is_rtl(v));
+  if (!internals->bars_placed && e && e->ldata) place_bars(v, e, e->ldata->padding_box(), e->is_rtl(v));
   scrollbar* vs = own_vsb();
   scrollbar* hs = own_hsb();
   const gool::geom::size_t<int> size = e && e->ldata ? e->ldata->dim : gool::geom::size_t<int>(1 << 20, 1 << 20);

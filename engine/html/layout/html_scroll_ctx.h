@@ -137,8 +137,10 @@ struct scroll_ctx {
   // The thickness of the own bar of the axis, 0 without one.
   int v_bar_width(view* v, element* e) const;
   int h_bar_height(view* v, element* e) const;
-  // Gives the own bars their boxes inside `area` (the element's box in its
-  // own coordinates) along the far edges (the left one for rtl) and lays
+  // Gives the own bars their boxes inside `area` (the element's padding
+  // box in its own coordinates, layout_data::padding_box, so that a bar
+  // stands between the paddings and the border) along the far edges (the
+  // left one for rtl) and lays
   // their parts out; external bars are laid out where they are. The
   // vertical bar of a scrolling table body follows the table's visible
   // area.

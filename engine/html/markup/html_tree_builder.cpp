@@ -150,8 +150,10 @@ class tree_builder {
   // copy of it around its content. Answers whether it restructured.
   bool adopt(tag_id t);
   // An element that table structure cannot hold goes before its table and
-  // receives what follows until the table's markup goes on (leave_foster).
-  bool foster(tag_id t, tool::handle<element>& e);
+  // receives what follows until the table's markup goes on (leave_foster):
+  // the new element so placed, or null (and nothing made) when the tag
+  // stays where it is.
+  element* foster(tag_id t);
   void leave_foster();
   // The number of ancestors of `current`, from the top of the tree.
   void recount_depth();
@@ -320,11 +322,12 @@ bool is_within(const element* e, const element* ancestor) {
 }
 
 // The parts of a ruby annotation are tags the registry learns from the
-// markup: they are told by name.
+// markup: they are told by name, once their layout type (the builder's
+// cached one, read without the registry's lock) says they are such tags.
 enum class ruby_part { none, base, text, text_container, parenthesis };
 
-ruby_part ruby_part_of(tag_id t) {
-  if (tag::type_of(t) != 0) return ruby_part::none;
+ruby_part ruby_part_of(tag_id t, int type) {
+  if (type != 0) return ruby_part::none;
   const tool::string name = tag::symbol_name(t);
   if (name == "rb") return ruby_part::base;
   if (name == "rt") return ruby_part::text;
@@ -419,13 +422,13 @@ void tree_builder::close_implied(tag_id t) {
     end_open_cell_or_caption();
     return;
   }
-  const ruby_part rp = ruby_part_of(t);
+  const ruby_part rp = ruby_part_of(t, ty);
   if (rp != ruby_part::none && ruby_in_scope()) {
     // A ruby base or text ends the open base, text or parenthesis; a base
     // or text container ends an open text container as well.
     const bool ends_container = rp == ruby_part::base || rp == ruby_part::text_container;
     while (current != root) {
-      const ruby_part open = ruby_part_of(current->tag);
+      const ruby_part open = ruby_part_of(current->tag, type_of(current));
       if (open == ruby_part::none || (open == ruby_part::text_container && !ends_container)) break;
       on_element_end(current->tag, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
     }
@@ -607,15 +610,16 @@ void tree_builder::recount_depth() {
   for (const element* p = current; p && p->parent_element(); p = p->parent_element()) ++depth;
 }
 
-bool tree_builder::foster(tag_id t, tool::handle<element>& e) {
-  if (current == root || !is_table_structure(current->tag.val()) || stays_in_table(type_of(t), t.val())) return false;
+element* tree_builder::foster(tag_id t) {
+  if (current == root || !is_table_structure(current->tag.val()) || stays_in_table(type_of(t), t.val())) return nullptr;
   element* table = current;
   while (table->tag.val() != tag::T_TABLE && table->parent_element() && table != root.ptr() &&
          is_table_structure(table->parent_element()->tag.val()))
     table = table->parent_element();
   element* parent = table->parent_element();
-  if (!parent || table == root.ptr() || !is_within(parent, root)) return false;
+  if (!parent || table == root.ptr() || !is_within(parent, root)) return nullptr;
   report_not_allowed(t);
+  const tool::handle<element> e = new element(t);
   parent->number_children();
   parent->insert_child(table->index(), e, nullptr);
   if (!fostered) {
@@ -624,7 +628,7 @@ bool tree_builder::foster(tag_id t, tool::handle<element>& e) {
   }
   current = e;
   recount_depth();
-  return true;
+  return e;
 }
 
 void tree_builder::leave_foster() {
@@ -716,14 +720,13 @@ void tree_builder::on_element_start(tag_id t, attribute_bag& attrs, bool empty, 
   if (fostered && stays_in_table(type_of(t), t.val()) && type_of(t) != tag::TYPE_NONE) leave_foster();
   close_implied(t);
   const int ty = type_of(t);
-  {
-    tool::handle<element> e = new element(t);
-    if (foster(t, e)) {
-      e->attributes.swap_pairs(attrs);
-      if (start_seen) fragment_start = e->first_position();
-      if (end_seen) fragment_end = e->first_position();
-      return;
-    }
+  // Only a fostered tag makes its element here: every other start tag
+  // would pay for an element made and dropped.
+  if (element* e = foster(t)) {
+    e->attributes.swap_pairs(attrs);
+    if (start_seen) fragment_start = e->first_position();
+    if (end_seen) fragment_end = e->first_position();
+    return;
   }
   if (pending.size() && (ty == tag::TYPE_INLINE || ty == tag::TYPE_INLINE_BLOCK))
     reopen_pending();

@@ -378,6 +378,11 @@ void init_intrinsic_styles() {
     style_prop_list* l = list_of(T_CANVAS);
     const tool::value black = tool::value::make_color(gool::color_v(gool::argb(0, 0, 0, 255)).word());
     l->set(CSS_BEHAVIOR, name_value("graphics"), false);
+    // sized by its bitmap, 300 x 150 unless its attributes say otherwise,
+    // as a picture is: a block of no declared size would stretch the
+    // bitmap over the whole line
+    l->set(CSS_WIDTH, length_keyword(LK_AUTO), false);
+    l->set(CSS_HEIGHT, length_keyword(LK_AUTO), false);
     l->set(CSS_STROKE_WIDTH, px(1), false);
     l->set(CSS_STROKE, black, false);
     l->set(CSS_FILL, black, false);

@@ -23,6 +23,20 @@ void set_hook(xcontext& c, html::element* e, const hvalue& v, JSAtom name, uint3
                          JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE);
 }
 
+// The behaviors the element's style gives it, attached now when its style
+// was never resolved (inserted since the last update); a canvas that is
+// in no document yet, and so has no style, gets its drawing behavior as
+// its style will give it, which it keeps when it is inserted. False when
+// the element has none.
+bool styled_behaviors(html::view* v, html::element* e) {
+  if (e->behaviors || !v) return bool(e->behaviors);
+  if (e->get_document())
+    e->ensure_style_for(v, nullptr);
+  else if (e->tag.val() == html::tag::T_CANVAS)
+    e->attach_behavior(v, tool::make_slice("graphics"));
+  return bool(e->behaviors);
+}
+
 }  // namespace
 
 JSValue element_get_paint_hook(xcontext&, element_ref) { return JS_NULL; }
@@ -56,7 +70,7 @@ bool element_flush_paint(xcontext& c, element_ref self) {
 
 JSValue element_get_context(xcontext& c, element_ref self, tool::string type) {
   html::view* v = c.get_view();
-  if (!v || !self->behaviors) return JS_NULL;
+  if (!v || !styled_behaviors(v, self)) return JS_NULL;
   html::script_value out;
   if (!self->behaviors->get_context(*v, self, type.chars(), out) || out.is_void()) return JS_NULL;
   JSValue r = JS_DupValue(c, JSValue(out.word()));
@@ -66,7 +80,7 @@ JSValue element_get_context(xcontext& c, element_ref self, tool::string type) {
 bool element_canvas_update(xcontext& c, element_ref self, hvalue painter) {
   if (!c.is_function(painter)) throw om::type_error("function expected");
   html::view* v = c.get_view();
-  if (!v || !self->behaviors) return false;
+  if (!v || !styled_behaviors(v, self)) return false;
   tool::handle<html::element> e(self.e);
   JSContext* ctx = c;
   html::ctl::drawing_callback callback = [ctx, painter, e, v](uint64_t context_word) {

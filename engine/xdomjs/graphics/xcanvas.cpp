@@ -23,6 +23,13 @@ constexpr float default_height = 150.0f;
 // or lies beyond a coordinate's range.
 int whole_pixels(float v) { return v >= 1 && v < 2e9f ? int(v) : 0; }
 
+// The document whose script gets the context: the element's, or the
+// view's for a canvas in no document yet (made by that script).
+html::document* script_document(html::view& v, html::element* e) {
+  html::document* d = e ? e->get_document() : nullptr;
+  return d ? d : v.doc();
+}
+
 }  // namespace
 
 tool::float_v canvas_size_attribute(tool::slice<char16_t> text) {
@@ -93,7 +100,7 @@ xgraphics_canvas* canvas::ensure_context() {
 bool canvas::get_context(html::view& v, html::element* e, tool::slice<char> type, html::script_value& out) {
   if (type != tool::make_slice("2d")) return false;
   xgraphics_canvas* ctx = ensure_context();
-  html::document* d = e ? e->get_document() : nullptr;
+  html::document* d = script_document(v, e);
   if (!ctx || !d || !d->script_context.get()) return false;
   xcontext c(d);
   JSValue obj = graphics_to_js(c, ctx);
@@ -108,7 +115,7 @@ bool canvas::get_context(html::view& v, html::element* e, tool::slice<char> type
 bool canvas::invoke_drawing_callback(html::view& v, html::element* e, const drawing_callback& callback) {
   xgraphics_canvas* ctx = ensure_context();
   if (!ctx) return false;
-  html::document* d = e ? e->get_document() : nullptr;
+  html::document* d = script_document(v, e);
   if (!d || !d->script_context.get()) return false;
   tool::handle<xgraphics_canvas> hold(ctx);
   xcontext c(d);
@@ -168,7 +175,11 @@ tool::handle<gool::image> canvas::element_image(html::element* e) {
   for (html::ctl* b = e ? e->behaviors.ptr() : nullptr; b; b = b->next.ptr())
     if (canvas* cv = dynamic_cast<canvas*>(b)) {
       xgraphics_canvas* ctx = cv->ensure_context();
-      return ctx ? ctx->image : tool::handle<gool::image>();
+      if (!ctx) return nullptr;
+      // what the script drew since the last paint reaches the bitmap
+      // before anyone reads it, painted or not, shown or not
+      ctx->flush();
+      return ctx->image;
     }
   return nullptr;
 }

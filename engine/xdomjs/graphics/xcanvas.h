@@ -4,7 +4,11 @@
 // getContext("2d") and canvasUpdate. Scripts may draw at any time: each
 // drawing member makes sure a graphics exists over the bitmap and asks for
 // one repaint; when the view paints the element the pass ends and the
-// bitmap is drawn into the content box.
+// bitmap is drawn into the content box. A read of the bitmap
+// (element_image) flushes the open pass into it first, so what was drawn
+// is read whether the element was painted or not. The behavior is named
+// "graphics", as the style names it, so that a style change that keeps
+// the name keeps the behavior, its context and its bitmap.
 //
 // The drawing scale of an axis is bitmap pixels / the given size (a
 // "width" of 120.5 gives 120 pixels drawn at 120 / 120.5); an axis whose
@@ -29,7 +33,10 @@ class canvas : public html::ctl {
   canvas(html::view* v, html::element* e);
   ~canvas() override;
 
-  tool::string get_behavior_name() const override { return tool::string("canvas"); }
+  // The name the style attaches it by, so that a style change that keeps
+  // "graphics" (display toggled, the element inserted) keeps the behavior,
+  // its context and its bitmap.
+  tool::string get_behavior_name() const override { return tool::string("graphics"); }
   int get_ctl_type() const override { return ctl_type; }
   bool attach(html::view& v, html::element* e) override;
   void detach(html::view& v, html::element* e) override;
@@ -53,7 +60,8 @@ class canvas : public html::ctl {
   // Asks the view once to repaint the element until it drew its content.
   void request_repaint();
   // The canvas bitmap of the element's canvas behavior when it has one
-  // (empty while nothing was drawn); else null.
+  // (empty while nothing was drawn), holding every drawing call made so
+  // far: an open pass writes its pixels into it first; else null.
   static tool::handle<gool::image> element_image(html::element* e);
 
   tool::weak_handle<html::view> view;

@@ -144,7 +144,10 @@ gool::pointf xgraphics::to_path_space(gool::graphics* g, gool::pointf p) const {
 
 // --- the canvas context ------------------------------------------------------------------------
 
-xgraphics_canvas::xgraphics_canvas(html::element* e, canvas* b) : xgraphics(e), owner(b) {}
+xgraphics_canvas::xgraphics_canvas(html::element* e, canvas* b) : xgraphics(e), owner(b) {
+  // a canvas in no document yet draws for the view its behavior was made in
+  if (!view && b) view = b->view.ptr();
+}
 
 void xgraphics_canvas::on_clear(const gool::recti& r) {
   if (draw_count != 0 || !image || !gfx) return;

@@ -1,8 +1,10 @@
-// Graphics members that draw images, and `draw`, which draws a Path, a
-// Text, an Image or an element with a parameters object.
+// Graphics members that draw images (an Image or a canvas element's
+// bitmap), and `draw`, which draws a Path, a Text, an Image or an element
+// with a parameters object.
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_view.h"
 #include "engine/xdomjs/element/xelement.h"
+#include "engine/xdomjs/graphics/xcanvas.h"
 #include "engine/xdomjs/graphics/xgraphics_image.h"
 #include "engine/xdomjs/graphics/xgraphics_members.h"
 #include "engine/xdomjs/graphics/xgraphics_path.h"
@@ -41,7 +43,9 @@ int int_param(xcontext& c, JSValueConst params, const char* name, int def) {
 JSValue gx_draw_image(xcontext& c, xgraphics* g, int argc, JSValueConst* argv) {
   gool::graphics* gx = surface_of(c, g);
   if (!gx) return chained(c, g);
-  gool::image* img = argc > 0 ? image_from_value(argv[0]) : nullptr;
+  // an Image, or the bitmap of a canvas element as its script has drawn it
+  tool::handle<gool::image> img(argc > 0 ? image_from_value(argv[0]) : nullptr);
+  if (!img && argc > 0 && is_element_object(c, argv[0])) img = canvas::element_image(element_of(c, argv[0]));
   if (!img) return chained(c, g);
   const gool::sizei dim = img->dimension();
   gool::rectf dst;

@@ -721,6 +721,13 @@ JSValue create_image_bitmap(JSContext* ctx, JSValueConst, int argc, JSValueConst
     } else if (is_element_object(ctx, src)) {
       html::element* e = element_of(ctx, src);
       img = canvas::element_image(e);
+      // a canvas is taken as it is now: what the script draws on it later
+      // leaves the Image as it was, and writing into the Image leaves the
+      // canvas alone
+      if (img && img->is_bitmap()) {
+        const gool::sizei d = img->dimension();
+        img = copy_region(static_cast<gool::bitmap*>(img.ptr()), gool::recti(0, 0, d.x, d.y)).ptr();
+      }
     } else if (JS_IsObject(src)) {
       img = bitmap_of_image_data(c, src);
     }

@@ -208,6 +208,7 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
   for (const edge_room& r : edge_rooms) {
     if (r.object || r.glyph >= uint32_t(advances.size())) continue;
     advances[int(r.glyph)] -= r.left + r.right;
+    if (r.left != 0) hold_offsets();
     if (r.glyph < uint32_t(glyph_offsets.size())) glyph_offsets[int(r.glyph)].advance_offset -= r.left;
   }
   edge_rooms.clear();
@@ -374,6 +375,7 @@ void text_flow::apply_inline_edges(view* v, element* e, int base) {
   for (const edge_room& r : edge_rooms) {
     if (r.object || r.glyph >= uint32_t(advances.size())) continue;
     advances[int(r.glyph)] += r.left + r.right;
+    if (r.left != 0) hold_offsets();
     if (r.glyph < uint32_t(glyph_offsets.size())) glyph_offsets[int(r.glyph)].advance_offset += r.left;
   }
 }

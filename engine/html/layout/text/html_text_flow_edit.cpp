@@ -283,7 +283,8 @@ bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint
   if (!v->analyze_text_range(e, w, all_of(pieces))) return false;
   if (uint32_t(w.text.size()) != new_q2 - p2 || uint32_t(w.breakpoints.size()) != new_q2 - p2 ||
       uint32_t(w.cluster_map.size()) != new_q2 - p2 || w.runs.size() == 0 ||
-      w.advances.size() != w.glyph_indices.size() || w.glyph_offsets.size() != w.glyph_indices.size())
+      w.advances.size() != w.glyph_indices.size() ||
+      (w.glyph_offsets.size() && w.glyph_offsets.size() != w.glyph_indices.size()))
     return false;
   for (const text_run& r : w.runs)
     if (r.level() != 0 || !r.mark.is_empty()) return false;
@@ -325,10 +326,17 @@ bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint
   splice(f.text, int(p2), int(q2 - p2), all_of(w.text));
   splice(f.breakpoints, int(p2), int(q2 - p2), all_of(w.breakpoints));
   splice(f.cluster_map, int(p2), int(q2 - p2), all_of(w.cluster_map));
+  // Offsets on either side: both hold one per glyph (the flow's counted
+  // before its glyphs change).
+  const bool offsets = f.glyph_offsets.size() || w.glyph_offsets.size();
+  if (offsets) {
+    f.hold_offsets();
+    w.hold_offsets();
+  }
   splice(f.glyph_indices, int(gp2), int(gq2 - gp2), all_of(w.glyph_indices));
   splice(f.advances, int(gp2), int(gq2 - gp2), all_of(w.advances));
   splice(f.layout_advances, int(gp2), int(gq2 - gp2), all_of(w.advances));
-  splice(f.glyph_offsets, int(gp2), int(gq2 - gp2), all_of(w.glyph_offsets));
+  if (offsets) splice(f.glyph_offsets, int(gp2), int(gq2 - gp2), all_of(w.glyph_offsets));
   // The words kept on either side join the stretch's runs again, the
   // later boundary first so that the earlier one's index holds.
   if (tail_cut) join_runs(f, s1 + w.runs.size());
