@@ -7,8 +7,9 @@
 // small script of the test's own that writes what the page holds into the
 // caption when F2 is pressed, which the test reads. The ```html run
 // pages say themselves what they show: EveryRunPageShowsWhatItSays runs
-// each as it stands. A guide whose example no longer works as written
-// fails here.
+// each as it stands, and EveryEventsPageShowsWhatItSays those of the
+// events guide (docs/EVENTS.md). A guide whose example no longer works as
+// written fails here.
 // GoogleTest comes before the X headers, whose macros would otherwise
 // rename its declarations.
 #include <gtest/gtest.h>
@@ -33,9 +34,9 @@ namespace {
 
 using dravin_test::wait_until;
 
-// The guide's fenced blocks of a kind ("html page", "js"), in order.
-std::vector<std::string> guide_blocks(const std::string& kind) {
-  std::ifstream in(dravin_test::source_dir() + "/docs/CONTROLS.md");
+// A guide's fenced blocks of a kind ("html page", "js"), in order.
+std::vector<std::string> guide_blocks(const std::string& kind, const std::string& guide = "CONTROLS.md") {
+  std::ifstream in(dravin_test::source_dir() + "/docs/" + guide);
   std::vector<std::string> out;
   std::string line;
   bool inside = false;
@@ -239,23 +240,27 @@ TEST_F(DvappGuidePages, TheVirtualListScriptServesTheRecords) {
   EXPECT_EQ(report(*app), "report: Record 999");
 }
 
-// Every ```html run page: a whole page whose first line is
+// Every ```html run page of a guide: a whole page whose first line is
 //   <!-- STEPS => CAPTION -->
 // is written alone into a fresh folder as index.htm and shown in dvapp;
 // the steps are done in order (key:NAME and type:TEXT to its window, as
-// xdotool names keys; close, the desktop's close request; restart, the
-// page started again in its folder once its window ended; wait:MS), and
-// the window's caption must come to CAPTION. A page without that line
-// fails, and so does one with steps whose caption says CAPTION before them.
-TEST_F(DvappGuidePages, EveryRunPageShowsWhatItSays) {
+// xdotool names keys; click:X,Y a click of the first button at the point
+// of the window, wheel:X,Y one notch of the wheel towards the person
+// there, down:X,Y, move:X,Y and up:X,Y a press, a move and a release of
+// the first button, all through XTest; close, the desktop's close
+// request; restart, the page started again in its folder once its window
+// ended; wait:MS), and the window's caption must come to CAPTION. A page
+// without that line fails, and so does one with steps whose caption says
+// CAPTION before them.
+void run_pages(const dravin_test::xvfb_server& server, const std::string& guide, size_t at_least) {
   // a window a page closed may still be asked for its caption once
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  const std::vector<std::string> pages = guide_blocks("html run");
-  ASSERT_GE(pages.size(), 5u) << "the guide's run pages are gone";
+  const std::vector<std::string> pages = guide_blocks("html run", guide);
+  ASSERT_GE(pages.size(), at_least) << "the guide's run pages are gone";
   const std::string head = "<!--", arrow = "=> ", tail = " -->";
   for (const std::string& page : pages) {
     const std::string first = page.substr(0, page.find('\n'));
-    SCOPED_TRACE(first);
+    SCOPED_TRACE(guide + ": " + first);
     const size_t a = first.find(arrow), e = first.rfind(tail);
     ASSERT_TRUE(first.rfind(head, 0) == 0 && a != std::string::npos && e != std::string::npos && e > a)
         << "a run page that does not say what it shows";
@@ -274,19 +279,38 @@ TEST_F(DvappGuidePages, EveryRunPageShowsWhatItSays) {
     ASSERT_TRUE(app) << "no window";
     if (steps.str().find_first_not_of(' ') != std::string::npos)
       EXPECT_NE(app->caption(), expected) << "the page shows its result before its steps";
-    auto xdotool = [&](const std::string& verb, const std::string& what) {
-      const dravin_test::program_run r = dravin_test::run_program(
-          {dravin_test::find_program("xdotool"), verb, "--window", std::to_string(app->win), what});
+    auto xdotool = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), dravin_test::find_program("xdotool"));
+      const dravin_test::program_run r = dravin_test::run_program(args);
       ASSERT_EQ(r.status, 0) << r.err;
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     };
+    const std::string window = std::to_string(app->win);
+    // The pointer to the point "X,Y" of a step, then the xdotool verb.
+    auto at = [&](const std::string& point, std::vector<std::string> then) {
+      const size_t comma = point.find(',');
+      ASSERT_NE(comma, std::string::npos) << "a point without its comma: " << point;
+      std::vector<std::string> args{"mousemove", "--window", window, point.substr(0, comma), point.substr(comma + 1)};
+      args.insert(args.end(), then.begin(), then.end());
+      xdotool(args);
+    };
     for (std::string step; steps >> step;) {
-      if (step.rfind("key:", 0) == 0) {
-        xdotool("key", step.substr(4));
-      } else if (step.rfind("type:", 0) == 0) {
-        xdotool("type", step.substr(5));
-      } else if (step.rfind("wait:", 0) == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.substr(5))));
+      const size_t colon = step.find(':');
+      const std::string verb = step.substr(0, colon), what = colon == std::string::npos ? "" : step.substr(colon + 1);
+      if (verb == "key" || verb == "type") {
+        xdotool({verb, "--window", window, what});
+      } else if (verb == "click") {
+        at(what, {"click", "1"});
+      } else if (verb == "wheel") {
+        at(what, {"click", "5"});
+      } else if (verb == "down") {
+        at(what, {"mousedown", "1"});
+      } else if (verb == "move") {
+        at(what, {});
+      } else if (verb == "up") {
+        at(what, {"mouseup", "1"});
+      } else if (verb == "wait") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(what)));
       } else if (step == "close") {
         dravin_test::send_close_request(app->own, app->win);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -305,5 +329,12 @@ TEST_F(DvappGuidePages, EveryRunPageShowsWhatItSays) {
         << "the caption is " << app->caption();
   }
 }
+
+TEST_F(DvappGuidePages, EveryRunPageShowsWhatItSays) { run_pages(server, "CONTROLS.md", 5); }
+
+// The events guide's pages: the members of input events, the mouse
+// capture, "scroll" and "activate", the script time limit and the keys
+// only a window manager acts on.
+TEST_F(DvappGuidePages, EveryEventsPageShowsWhatItSays) { run_pages(server, "EVENTS.md", 7); }
 
 }  // namespace

@@ -50,4 +50,18 @@ enum ctl_type_code : int {
   CTL_TREE_VIEW = 41,
 };
 
+// The controls whose text the person types: the one-line and password
+// fields, the text area and the editors (a terminal is typed as one).
+// Each key changes the text, which they scroll to keep the caret in sight.
+inline bool edits_typed_text(int type) {
+  switch (type) {
+    case CTL_EDIT:
+    case CTL_PASSWORD:
+    case CTL_TEXTAREA:
+    case CTL_PLAINTEXT:
+    case CTL_RICHTEXT: return true;
+    default: return false;
+  }
+}
+
 }  // namespace html

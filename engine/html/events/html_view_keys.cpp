@@ -11,6 +11,7 @@
 
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_attributes.h"
+#include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_walkers.h"
@@ -116,6 +117,7 @@ bool view::on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v pl
   if (cmd == KEY_CHAR && key < 32) return false;
   tool::handle<view> self(this);
   event_scope scope(this, nullptr, false, true);
+  const uint64_t notices_before = input_notices();
 
   tool::handle<element> target = focus_element;
   if (!target) target = doc();
@@ -167,6 +169,12 @@ bool view::on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v pl
           handled = send_event(activate);
         }
   }
+  // What a key typed into a text is heard before the next key: its "input"
+  // goes out now, not after a burst of keys read in one turn of the loop.
+  // The other controls keep their notices for the idle step, where a
+  // release's "click" replaces the press's (a slider's commit).
+  if (target && edits_typed_text(target->get_control_type()) && input_notices() != notices_before)
+    deliver_posted_events();
   if (alt && cmd == KEY_DOWN) alt_key_handled = handled;
   if (alt && cmd == KEY_CHAR) return alt_key_handled || handled;
   return handled;

@@ -132,7 +132,11 @@ void text_block::draw_selection_of(view* v, gool::graphics* gx, gool::geom::poin
   // The second range (a composition being typed) is marked in its colour.
   const bool second = sel && second_range_marks(v, sel, marks);
   const gool::geom::point_t<int> origin = content_origin(v, at);
-  draw_text_flow(v, this, *flow, gx, origin, selected || second ? &marks : nullptr, box_outlines);
+  // Text under a caret is drawn whole, never cut by an overflow mark (an
+  // ellipsis): the editor scrolls it to the caret, and a mark would hide
+  // the very characters the caret stands by.
+  const text_selection_marks unmarked{};
+  draw_text_flow(v, this, *flow, gx, origin, selected || second ? &marks : &unmarked, box_outlines);
   if (!sel) return;
   // The caret over the text: the drop position while something is dragged
   // over the editor, else the caret, when it stands in this block and the
@@ -140,6 +144,9 @@ void text_block::draw_selection_of(view* v, gool::graphics* gx, gool::geom::poin
   // caret state; it knows whether the caret shows now. A caret that stands
   // at no text here may be one of an element selected as a unit.
   const bookmark& shown = sel->drop_pos.valid() ? sel->drop_pos : sel->caret;
+  // A caret at an inline unit (a field or a button on a line) is drawn by
+  // the flow of the line it stands on, beside the unit.
+  if (shown.valid() && shown.node.ptr() == this && is_caret_atomic() && !is_block_level(v)) return;
   caret_metrics k;
   if (shown.valid() && shown.node->is_inside(this, true) && get_caret_metrics(v, shown, k)) {
     if (sel->caret_state.is_undefined()) return;

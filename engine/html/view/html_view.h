@@ -735,6 +735,17 @@ class view : public iwindow,
   // way to it. Value-change notifications are first sent as a synchronous
   // "change" that can refuse them. Any thread may post.
   virtual bool post_event(const event_behavior& evt, bool replace_equal);
+  // Delivers the behavior events queued so far, oldest first, now rather
+  // than from the idle step (events they post wait for it). A key typed
+  // into a text field or an editor whose edit posted an input notice has
+  // it delivered before the next key is taken (html_view_keys.cpp), so
+  // that the page hears each key's "input", with the value after that key,
+  // before the next "keydown".
+  void deliver_posted_events();
+  // The input notices posted so far (post_event counts them under
+  // posted_lock).
+  uint64_t input_notices();
+  uint64_t input_notices_posted = 0;
   // Offers a value to the element's behaviors, the first that takes it
   // wins; answers whether one did (element::set_value_through_view then
   // gives it to the element). Flag 1: the value comes from a signal the
@@ -1716,6 +1727,9 @@ class view : public iwindow,
   bool process_idle();
   // Sends one posted event (to its target alone when it asks for that).
   virtual void deliver_posted_event(tool::handle<event_behavior> evt);
+  // Sends the events taken from the queue in order ("animationend" goes
+  // back to it while an animation step runs).
+  void deliver_events(tool::array<tool::handle<posted_event>>& events);
   // The asynchronous dispatcher's work (and a script context's jobs).
   virtual bool has_async_work() { return has_pending_async_work(); }
   virtual bool run_async_work() { return run_pending_async_work(); }

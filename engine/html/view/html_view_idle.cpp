@@ -87,6 +87,7 @@ bool view::post_event(const event_behavior& evt, bool replace_equal) {
   }
   tool::handle<posted_event> copy(new posted_event(evt));
   tool::mutex_guard g(&posted_lock);
+  if (is_input_notification(evt.event_code())) ++input_notices_posted;
   if (replace_equal) posted_events.take_equal(evt);
   const bool was_empty = posted_events.size() == 0;
   posted_events.push(copy);
@@ -243,6 +244,36 @@ void view::deliver_posted_event(tool::handle<event_behavior> evt) {
   send_held_event(evt);
 }
 
+void view::deliver_events(tool::array<tool::handle<posted_event>>& events) {
+  for (const tool::handle<posted_event>& e : events) {
+    // "animationend" waits until the animation step is over.
+    if (stepping_animations.is_defined() && stepping_animations.val() != 0 && e->code_word == EVENT_ANIMATION &&
+        e->reason == 0) {
+      tool::mutex_guard g(&posted_lock);
+      posted_events.push(e);
+      continue;
+    }
+    deliver_posted_event(tool::handle<event_behavior>(e.ptr()));
+  }
+}
+
+uint64_t view::input_notices() {
+  tool::mutex_guard g(&posted_lock);
+  return input_notices_posted;
+}
+
+void view::deliver_posted_events() {
+  tool::handle<view> self(this);
+  tool::array<tool::handle<posted_event>> events;
+  {
+    tool::mutex_guard g(&posted_lock);
+    posted_events.take(events);
+  }
+  if (!events.size()) return;
+  event_scope scope(this, nullptr, false, false);
+  deliver_events(events);
+}
+
 bool view::on_idle() {
   tool::handle<view> self(this);
   // What the restyles since the last turn change asks for its updates,
@@ -279,16 +310,7 @@ bool view::on_idle() {
         tasks.swap(posted_tasks);
       }
       if (!events.size() && !tasks.size()) break;
-      for (const tool::handle<posted_event>& e : events) {
-        // "animationend" waits until the animation step is over.
-        if (stepping_animations.is_defined() && stepping_animations.val() != 0 && e->code_word == EVENT_ANIMATION &&
-            e->reason == 0) {
-          tool::mutex_guard g(&posted_lock);
-          posted_events.push(e);
-          continue;
-        }
-        deliver_posted_event(tool::handle<event_behavior>(e.ptr()));
-      }
+      deliver_events(events);
       if (closing.is_defined() && closing.val() != 0) continue;
       for (const tool::handle<tool::functor>& t : tasks) {
         if (t->call() || !t->reruns_on_false()) continue;

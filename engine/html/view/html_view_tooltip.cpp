@@ -2,6 +2,7 @@
 // popups that show tooltips.
 #include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
@@ -69,6 +70,11 @@ bool view::get_tooltip(pointi at, tool::handle<element>& tip, tool::handle<eleme
       placement = TIP_AT_POINTER;
       return true;
     }
+    // A text field or an editor brings the part of its text at the caret
+    // into sight by scrolling: an overflow tooltip over it would cover what
+    // the person types into (and the controls beside a one-line field)
+    // with a copy of the text.
+    if (edits_typed_text(e->get_control_type())) continue;
     // The overflow tests compare the box with the content's extents, which
     // a box of a fixed size was never asked for.
     if (e->ldata && e->ldata.ptr() != element::null_layout_data()) {

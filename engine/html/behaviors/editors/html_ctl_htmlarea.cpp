@@ -361,7 +361,12 @@ bool htmlarea_ctl::select_all(view& v) {
   element* r = content_root();
   if (!r) return true;
   bookmark first = r->first_caret_position(&v), last = r->last_caret_position(&v);
-  if (first.valid() && last.valid()) select(&v, last, first);
+  // Content without a place for the caret (an empty editor) has nothing to
+  // select: the moves from its ends answer an end itself or leave it (for
+  // the text of its document's head), and a selection over either would
+  // take what comes next (a paste, typing) nowhere. The caret stays.
+  auto inside = [&](const bookmark& b) { return b.is_inside(r) && b.is_caret_position(&v); };
+  if (inside(first) && inside(last)) select(&v, last, first);
   return true;
 }
 

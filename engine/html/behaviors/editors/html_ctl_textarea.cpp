@@ -473,11 +473,25 @@ void textarea_ctl::scroll_caret_into_view(view& v) {
   if (!get_caret_rect(v, element_, c)) return;
   if (c.p1.x > c.p2.x) std::swap(c.p1.x, c.p2.x);
   // The caret's bar and the client box are both in the element's
-  // coordinates, the bar already moved by the current scroll position.
+  // coordinates, the bar already moved by the current scroll position. That
+  // position is the element's own: the geometry answers the content's start
+  // on an axis without scrollbars (a field's overflow is hidden), where
+  // the field scrolls all the same.
   scroll_geometry g;
   element_->get_scroll_geometry(&v, g);
-  const gool::geom::rect_t<int> seen = element_->client_rect(&v);
-  gool::geom::point_t<int> pos = g.pos;
+  gool::geom::rect_t<int> seen = element_->client_rect(&v);
+  // A box sized with its border and padding (a field) holds them inside its
+  // client box: the caret is kept inside the text's own box, so that Home
+  // scrolls back to where the text first stood and End leaves the padding
+  // after the text's end, as before its start.
+  if (const layout_data* d = element_->ldata.ptr(); d && d != element::null_layout_data()) {
+    seen.p1.x += d->inner_left();
+    seen.p2.x -= d->inner_right();
+    seen.p1.y += d->inner_top();
+    seen.p2.y -= d->inner_bottom();
+  }
+  const gool::geom::point_t<int> now = element_->scroll_pos();
+  gool::geom::point_t<int> pos = now;
   if (c.p1.x < seen.p1.x)
     pos.x += c.p1.x - seen.p1.x - 1;
   else if (c.p2.x > seen.p2.x)
@@ -491,7 +505,7 @@ void textarea_ctl::scroll_caret_into_view(view& v) {
       pos.y += c.p2.y - seen.p2.y + 1;
     pos.y = tool::limit(pos.y, 0, tool::max(0, g.extent.height() - g.client.y + 1));
   }
-  if (pos != g.pos) {
+  if (pos != now) {
     element_->set_scroll_x(&v, pos.x, false);
     element_->set_scroll_y(&v, pos.y, false);
     refresh(v);
@@ -1168,6 +1182,10 @@ bool textarea_ctl::on_focus(view& v, element* e, event_focus& evt) {
   const uint32_t code = evt.code_word & EVENT_CODE_MASK;
   if (code == FOCUS_LOST) {
     set_caret_blink(v, false);
+    // A one-line field shows the start of its text again once the person
+    // has left it, as desktop fields do (with the sheet's overflow mark
+    // where the text is longer than the field).
+    if (!is_multiline()) e->set_scroll_x(&v, 0, false);
     refresh(v);
     return false;
   }

@@ -84,6 +84,10 @@ bool text_block::get_caret_metrics(view* v, const bookmark& q, caret_metrics& k)
     return true;
   }
   if (!q.valid() || !q.node->is_inside(this, true)) return element_caret_metrics(v, this, q, k);
+  // A caret at a block the editor moves over as one unit (a button, a
+  // field) stands at the element as a whole: its own text is no place for
+  // it.
+  if (q.node.ptr() == this && is_caret_atomic()) return element_caret_metrics(v, this, q, k);
   f.caret_rect(v, this, q, k);
   k.elem = this;
   return true;
@@ -109,6 +113,9 @@ bool text_block::is_caret_stop(view* v, const bookmark& bm) { return get_flow(v)
 
 bool text_block::move_caret(view* v, bookmark& q, int code, tool::array<char16_t>* chars) {
   if (q.node.ptr() == this) return move_position(v, q, code, chars);
+  // The moves by lines need the lines: a key that comes before the block's
+  // next layout (just after an edit or a click) finds them measured.
+  if (!has_valid_layout()) remeasure(v, false);
   return get_flow(v).move_caret(v, this, q, code, chars);
 }
 

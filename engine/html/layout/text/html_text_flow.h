@@ -243,7 +243,11 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   // content (an inline box) maps to the inline box's own position. A
   // position between runs of its node maps to the nearest end of one of
   // them; no_pos when the node has no run here.
+  // A slot of t itself, (t, i, before) before its child i and (t, i, after)
+  // after it, maps as the child's first (last) position does; no_pos in a
+  // block without children.
   uint32_t bookmark_to_pos(element* t, const bookmark& q, bool& rtl, bool with_after) const;
+  uint32_t slot_to_pos(element* t, const bookmark& q, bool& rtl, bool with_after) const;
   // The DOM position of a text position: with `after`, the character before
   // it with the after flag. Past the text, after its last character; at a
   // final line feed, after the character before it. Empty without text.

@@ -25,10 +25,24 @@ node* child_of(element* t, node* n) {
 
 }  // namespace
 
+uint32_t text_flow::slot_to_pos(element* t, const bookmark& q, bool& rtl, bool with_after) const {
+  // The slot names the child beside it, as the editors do: before child i
+  // is that child's first position, after it (or past the last child) its
+  // last one.
+  const int n = t->children.size();
+  if (n == 0) return no_pos;
+  const int i = q.pos.val();
+  node* c = t->children[tool::limit(i, 0, n - 1)];
+  const bookmark inside = q.after || i >= n ? c->last_position() : c->first_position();
+  if (!inside.valid() || inside.node.ptr() == t) return no_pos;
+  return bookmark_to_pos(t, inside, rtl, with_after);
+}
+
 uint32_t text_flow::bookmark_to_pos(element* t, const bookmark& q, bool& rtl, bool with_after) const {
   node* qn = q.node.ptr();
   if (!qn) return no_pos;
   const uint32_t after = q.after ? 1 : 0;
+  if (qn == t) return slot_to_pos(t, q, rtl, with_after);
   element* k = qn->nearest_block_container(true);
   if (k != t) {
     node* n = child_of(t, k);
