@@ -134,10 +134,12 @@ class ws_burst_server {
     }
   }
 
+  // A client may close while a burst is going out: a send to it fails
+  // with EPIPE rather than ending the test program with SIGPIPE.
   static bool write_all(int fd, const std::string& bytes) {
     size_t at = 0;
     while (at < bytes.size()) {
-      const ssize_t put = write(fd, bytes.data() + at, bytes.size() - at);
+      const ssize_t put = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
       if (put <= 0) return false;
       at += size_t(put);
     }
