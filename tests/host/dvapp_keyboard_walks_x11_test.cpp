@@ -225,8 +225,9 @@ TEST_F(DvappKeyboardWalks, AFormIsFilledInByKeysAlone) {
       {"Tab", "check=undefined"},
       {"space", "check=true"},
       {"Tab", R"(small="small")"},
-      // the radios are one stop: the arrows move within them
-      {"Right", "large=undefined"},
+      // the radios are one stop: the arrows move within them and check
+      // the radio they reach, as Space does
+      {"Right", R"(large="large")"},
       {"space", R"(large="large")"},
       {"Tab", R"(date="2020-05-16T00:00:00.000Z")"},
       {"Up", R"(date="2020-06-16T00:00:00.000Z")"},
@@ -240,8 +241,8 @@ TEST_F(DvappKeyboardWalks, AFormIsFilledInByKeysAlone) {
   walk({
       {"Right", R"(widget="2020-06-17T00:00:00.000Z")"},
       {"Return", R"(date="2020-06-17T00:00:00.000Z")"},
+      // the focus puts the keys on the first item without choosing it
       {"Tab", "tree=undefined"},
-      {"Down", R"(tree="Fruit")"},
       {"Down", R"(tree="Pear")"},
       {"Down", R"(tree="Apple")"},
       {"Tab", R"(area="")"},
