@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/api/api_entries.h"
+#include "engine/api/api_frame.h"
 #include "engine/api/api_value_record.h"
 #include "engine/html/base/html_host_call.h"
 #include "engine/tool/tl_json.h"
