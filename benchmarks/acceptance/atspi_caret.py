@@ -59,13 +59,7 @@ def main():
         pyatspi.Registry.registerEventListener(lambda e: arrived.append((time.perf_counter(), e.detail1)),
                                                'object:text-caret-moved')
 
-        def pump(seconds):
-            end = time.perf_counter() + seconds
-            ctx = GLib.MainContext.default()
-            while time.perf_counter() < end:
-                while ctx.pending():
-                    ctx.iteration(False)
-                time.sleep(0.0005)
+        pump = atspi_desktop.pump
 
         def field_of(proc):
             for _ in range(1200):

@@ -46,3 +46,16 @@ def stop(procs, work):
             except subprocess.TimeoutExpired:
                 p.kill()
     shutil.rmtree(work, ignore_errors=True)
+
+
+def pump(seconds):
+    """Runs the client's main loop for the time given, so that the events
+    the program sends meanwhile reach their listeners."""
+    import time
+    from gi.repository import GLib
+    end = time.perf_counter() + seconds
+    ctx = GLib.MainContext.default()
+    while time.perf_counter() < end:
+        while ctx.pending():
+            ctx.iteration(False)
+        time.sleep(0.0005)

@@ -50,7 +50,6 @@ def main():
         with open(os.path.join(work, 'index.htm'), 'w') as f:
             f.write(page(rows))
         import pyatspi
-        from gi.repository import GLib
         # A Debug build answers a question of a long list slower than the
         # client's 0.8 s.
         pyatspi.setTimeout(20000, 15000)
@@ -64,13 +63,7 @@ def main():
         pyatspi.Registry.registerEventListener(on_event, 'object:state-changed:focused',
                                                'object:active-descendant-changed')
 
-        def pump(seconds):
-            end = time.perf_counter() + seconds
-            ctx = GLib.MainContext.default()
-            while time.perf_counter() < end:
-                while ctx.pending():
-                    ctx.iteration(False)
-                time.sleep(0.0005)
+        pump = atspi_desktop.pump
 
         def list_of(proc):
             roles = (pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE, pyatspi.ROLE_LIST)
