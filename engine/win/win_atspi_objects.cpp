@@ -1471,7 +1471,10 @@ bool answer_accessible(const object& o, const char* member, const message_ref& c
     reply = message_ref::reply_to(call);
     writer w(reply);
     w.open('a', "(so)");
-    for (const object& c : shared_children_of(o)->list) write_ref(w, c);
+    // Held while it is written: a list nobody keeps (the application's,
+    // a window's) goes with its last handle.
+    const tool::handle<children_list> c = shared_children_of(o);
+    for (const object& child : c->list) write_ref(w, child);
     w.close();
     return true;
   }
