@@ -5,7 +5,9 @@
 #include "engine/win/win_atspi_bridge.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "engine/html/dom/html_document.h"
@@ -224,9 +226,10 @@ void answer_call(platform::dbus::connection& c, const message_ref& call) {
     if (iface && !strcmp(iface, "org.a11y.atspi.Cache") && !strcmp(member, "GetItems")) {
       // What a client keeps of every object, in one answer: a reader's
       // walk of the whole tree then asks nothing more.
-      message_ref reply = message_ref::reply_to(call);
-      writer w(reply);
+      platform::dbus::body_writer w;
       write_items(w);
+      const message_ref reply = w.reply_to(call, ITEMS_SIGNATURE);
+      if (!reply) return reply_error(c, call, "org.freedesktop.DBus.Error.NoMemory", "the answer could not be made");
       if (!call.no_reply()) c.send(reply);
       return;
     }
@@ -383,18 +386,29 @@ bool object::operator==(const object& o) const {
   return k == o.k && win.ptr() == o.win.ptr() && el.ptr() == o.el.ptr() && tx.ptr() == o.tx.ptr();
 }
 
-std::string path_of(const object& o) {
+size_t write_path(const object& o, char* out) {
+  const char* fixed = NULL_PATH;
   switch (o.k) {
-    case kind::application: return ROOT_PATH;
-    case kind::window: return std::string(OBJECT_PREFIX) + "w" + std::to_string(platform::x_window(o.win->handle()));
+    case kind::application: fixed = ROOT_PATH; break;
+    case kind::window:
+      return size_t(snprintf(out, PATH_CHARS, "%sw%lu", OBJECT_PREFIX, platform::x_window(o.win->handle())));
     case kind::element:
     case kind::text: {
       html::node* n = o.node();
       remember(n);
-      return std::string(OBJECT_PREFIX) + std::to_string(-int64_t(n->uid));
+      return size_t(snprintf(out, PATH_CHARS, "%s%lld", OBJECT_PREFIX, -(long long)n->uid));
     }
-    default: return NULL_PATH;
+    default: break;
   }
+  const size_t n = strlen(fixed);
+  memcpy(out, fixed, n + 1);
+  return n;
+}
+
+std::string path_of(const object& o) {
+  char path[PATH_CHARS];
+  const size_t n = write_path(o, path);
+  return std::string(path, n);
 }
 
 tool::array<tool::handle<mswin::window>> top_windows() {
@@ -536,6 +550,7 @@ message_ref call_answering(const message_ref& call, int ms) {
 const tool::string& application_name() { return st().app_name; }
 int32_t& application_id() { return st().app_id; }
 void write_desktop_ref(writer& w) { w.ref(st().desktop_name, st().desktop_path); }
+void write_desktop_ref(platform::dbus::body_writer& w) { w.ref(st().desktop_name, st().desktop_path); }
 
 // --- the step ----------------------------------------------------------------------------------------
 
