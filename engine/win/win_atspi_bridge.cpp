@@ -396,7 +396,15 @@ size_t write_path(const object& o, char* out) {
     case kind::text: {
       html::node* n = o.node();
       remember(n);
-      return size_t(snprintf(out, PATH_CHARS, "%s%lld", OBJECT_PREFIX, -(long long)n->uid));
+      // The prefix and the id's digits, without a format to parse.
+      const size_t prefix = strlen(OBJECT_PREFIX);
+      memcpy(out, OBJECT_PREFIX, prefix);
+      char digits[24];
+      int count = 0;
+      for (uint64_t v = uint64_t(-int64_t(n->uid)); count == 0 || v; v /= 10) digits[count++] = char('0' + v % 10);
+      for (int k = 0; k < count; ++k) out[prefix + size_t(k)] = digits[count - 1 - k];
+      out[prefix + size_t(count)] = '\0';
+      return prefix + size_t(count);
     }
     default: break;
   }

@@ -518,7 +518,9 @@ tool::array<object> element_children(const object& o) {
     return out;
   }
   tool::array<tool::handle<html::node>> nodes;
-  o.el->collect_accessible_children(nodes);
+  // Children of the element's own list stand in its document and view
+  // (only a behavior's list, a frame's document, may lie in another).
+  const bool own_list = o.el->collect_accessible_children(nodes);
   // An element of text alone shows that text itself (its name and Text):
   // a child repeating it would make readers take the element for a mere
   // wrapper (an option, a menu item, a heading, a cell).
@@ -537,7 +539,21 @@ tool::array<object> element_children(const object& o) {
       // A tree's node shows its caption as its own name.
       if (t != html::tag::T_OPTION && node_caption(v, o.el) == c) continue;
     }
-    if (object c = object_of(n.ptr())) out.push(c);
+    if (own_list && n->parent_element() == o.el.ptr()) {
+      object c;
+      c.k = n->is_element() ? kind::element : kind::text;
+      if (c.k == kind::element)
+        c.el = static_cast<html::element*>(n.ptr());
+      else {
+        c.tx = static_cast<html::text*>(n.ptr());
+        c.el = o.el;
+      }
+      c.win = o.win;
+      c.v = o.v;
+      out.push(c);
+    } else if (object c = object_of(n.ptr())) {
+      out.push(c);
+    }
   }
   return out;
 }
@@ -797,10 +813,21 @@ tool::ustring utf16(const std::string& s) {
 }
 
 tool::ustring clean_text(const tool::ustring& s) {
+  const auto is_space = [](char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0xA0 || c == u'\f';
+  };
+  // Most names are clean already (single plain spaces between words): they
+  // are shared as they are, not copied.
+  const tool::slice<char16_t> all = s.chars();
+  bool clean = !all.length || (!is_space(all[0]) && !is_space(all[all.length - 1]));
+  for (uint32_t k = 1; clean && k < all.length; ++k)
+    clean = !(is_space(all[k]) && (all[k] != u' ' || all[k - 1] == u' '));
+  if (clean) return s;
   tool::array<char16_t> out;
+  out.reserve(int(all.length));
   bool space = false;
-  for (char16_t c : s.chars()) {
-    const bool ws = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0xA0 || c == u'\f';
+  for (char16_t c : all) {
+    const bool ws = is_space(c);
     if (ws) {
       space = out.size() > 0;
       continue;

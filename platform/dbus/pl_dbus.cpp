@@ -162,11 +162,13 @@ struct error_holder {
 
 bool available() { return lib() != nullptr; }
 
-bool is_valid_path(const std::string& path) {
-  if (path.empty() || path[0] != '/') return false;
-  if (path.size() == 1) return true;
-  if (path.back() == '/') return false;
-  for (size_t k = 1; k < path.size(); ++k) {
+bool is_valid_path(const std::string& path) { return is_valid_path(path.data(), path.size()); }
+
+bool is_valid_path(const char* path, size_t n) {
+  if (!n || path[0] != '/') return false;
+  if (n == 1) return true;
+  if (path[n - 1] == '/') return false;
+  for (size_t k = 1; k < n; ++k) {
     const char c = path[k];
     if (c == '/') {
       if (path[k - 1] == '/') return false;
@@ -391,7 +393,7 @@ body_writer& body_writer::s(const char* text, size_t n) {
 }
 
 body_writer& body_writer::o(const char* path, size_t n) {
-  if (is_valid_path(std::string(path, n))) return s(path, n);
+  if (is_valid_path(path, n)) return s(path, n);
   return s("/", 1);
 }
 

@@ -208,5 +208,6 @@ class connection {
 
 // Whether the text is a valid object path.
 bool is_valid_path(const std::string& path);
+bool is_valid_path(const char* path, size_t n);
 
 }  // namespace platform::dbus

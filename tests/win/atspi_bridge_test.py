@@ -138,7 +138,7 @@ class Desktop:
         """dvapp on a page of the test's own, in a folder of its own."""
         folder = os.path.join(self.dir, name)
         os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, 'index.htm'), 'w') as f:
+        with open(os.path.join(folder, 'index.htm'), 'w', encoding='utf-8') as f:
             f.write(markup)
         env = dict(os.environ)
         env.setdefault('ASAN_OPTIONS', 'detect_leaks=0')
@@ -1660,7 +1660,7 @@ class LibDBus:
 ITEMS_ROWS = 240
 ROOT = '/org/a11y/atspi/accessible/root'
 CACHE = '/org/a11y/atspi/cache'
-ITEMS_PAGE = """<html><head><title>items</title><style>
+ITEMS_PAGE = """<html><head><meta charset="utf-8"><title>items</title><style>
 menu { display: none; } menu:popup { display: block; }
 .away { display: none; } .veiled { visibility: hidden; }
 div.row { height: 20px; } div.row.quiet span { visibility: hidden; }
@@ -1678,6 +1678,7 @@ div.row { height: 20px; } div.row.quiet span { visibility: hidden; }
 <label for="born">Born</label><input id="born" type="date" value="2000-05-16" lang="en-GB" timezone="UTC">
 <a href="#x" title="somewhere">Go there</a>
 <div role="switch" aria-checked="true" tabindex="0">Wifi</div> <button aria-pressed="true">Bold</button>
+<button title="Grüße, 世界">Grüße</button>
 <table id="data"><caption>Prices</caption><thead><tr><th>Fruit</th><th>Price</th></tr></thead>
 <tbody id="prices"><tr><td>Apple</td><td>1</td></tr><tr><td>Pear</td><td>2</td></tr></tbody></table>
 <table><tr><td>Name</td><td><input type="text" title="name field"></td></tr></table>
@@ -1835,6 +1836,7 @@ class CacheAnswer(unittest.TestCase):
                            ('Fruit', pyatspi.ROLE_TABLE_COLUMN_HEADER), ('second', pyatspi.ROLE_LIST_ITEM),
                            ('renamed', pyatspi.ROLE_STATIC), ('Late', pyatspi.ROLE_PUSH_BUTTON),
                            ('Country', pyatspi.ROLE_LABEL), ('Wifi', pyatspi.ROLE_TOGGLE_BUTTON),
+                           ('Grüße', pyatspi.ROLE_PUSH_BUTTON),
                            ('149 units', pyatspi.ROLE_STATIC), ('%d units' % (ITEMS_ROWS - 1), pyatspi.ROLE_STATIC)]:
             self.assertTrue(has(name, role), (name, role))
         # What is not displayed or not visible is no object (a row's
