@@ -169,6 +169,9 @@ struct node_ref {
   explicit node_ref(html::node* n);
   // The node while it lives (and a text is still its parent's child).
   html::node* get() const;
+  // Whether get() answers the live node n, without a scan of a parent's
+  // children for a text.
+  bool is(const html::node* n) const;
 };
 
 // What a path names.

@@ -78,7 +78,7 @@ bridge_state& st() {
 void remember(html::node* n) {
   bridge_state& s = st();
   node_ref& slot = (*s.nodes)[n->uid];
-  if (slot.get() != n) slot = node_ref(n);
+  if (!slot.is(n)) slot = node_ref(n);
   if (s.nodes->size() < s.prune_at) return;
   // Paths of nodes that are gone are dropped by building the table again,
   // with buckets for twice the nodes that live: a lookup stays a short scan
@@ -374,6 +374,12 @@ html::node* node_ref::get() const {
   for (const tool::handle<html::node>& c : e->children)
     if (c->uid == uid) return c.ptr();
   return nullptr;
+}
+
+bool node_ref::is(const html::node* n) const {
+  if (!n || n->uid != uid) return false;
+  const html::element* e = el.ptr();
+  return e && e == (n->is_element() ? static_cast<const html::element*>(n) : n->parent_element());
 }
 
 html::node* object::node() const {
