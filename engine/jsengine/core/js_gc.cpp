@@ -481,6 +481,19 @@ static constexpr auto gc_scan_incref_child = [](JSRuntime* rt, JSGCObjectHeader*
 
 static constexpr auto gc_scan_incref_child2 = [](JSRuntime*, JSGCObjectHeader* p) { p->ref_count++; };
 
+// The walks of the whole list wait mostly on each block's first line: the
+// next block's address is known as soon as the current one is read, so its
+// lines are asked for while the current one's children are visited. A hint
+// only: a block the walk moves meanwhile costs nothing but the fetch.
+static inline void gc_prefetch_next(const list_head* el) {
+  const list_head* next = el->next;
+  constexpr size_t link = offsetof(JSGCObjectHeader, link);
+  __builtin_prefetch(reinterpret_cast<const char*>(next) - link + 64);
+  // the one after: its address is in the next block's line, asked for one
+  // step earlier
+  __builtin_prefetch(reinterpret_cast<const char*>(next->next) - link);
+}
+
 // Subtracts the references that collectable blocks hold on each other, so
 // that a block's count is what holds it from outside them. Nothing moves;
 // every live block's mark is 0 between collections.
@@ -490,6 +503,7 @@ void gc_decref(JSRuntime* rt) {
   uint64_t visited = 0;
   list_for_each(el, &rt->gc_obj_list) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    gc_prefetch_next(el);
     js_assert(p->mark == 0);
     mark_children(rt, p, gc_decref_child);
     ++visited;
@@ -505,6 +519,7 @@ static void gc_scan(JSRuntime* rt) {
   list_head* el = rt->gc_obj_list.next;
   while (el != &rt->gc_obj_list) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    gc_prefetch_next(el);
     if (p->ref_count == 0) {
       el = el->next;
       list_del(&p->link);
@@ -518,6 +533,7 @@ static void gc_scan(JSRuntime* rt) {
   // Give back the counts of the garbage's links that its freeing drops.
   list_for_each(el, &rt->tmp_obj_list) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    gc_prefetch_next(el);
     garbage_children(rt, p, gc_scan_incref_child2);
   }
 }
@@ -528,6 +544,7 @@ static void gc_free_cycles(JSRuntime* rt) {
     list_head* el = rt->tmp_obj_list.next;
     if (el == &rt->tmp_obj_list) break;
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    gc_prefetch_next(el);
     switch (p->gc_obj_type) {
       case JS_GC_OBJ_TYPE_JS_OBJECT: free_garbage_object(rt, reinterpret_cast<JSObject*>(p)); break;
       case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE:
