@@ -588,18 +588,31 @@ void JS_RunGC(JSRuntime* rt) {
   js_prop_cache_trim(rt);
 }
 
+// A collection that frees less than this share of the heap (1/8) is
+// barren, and the next one waits for this growth of the heap, not 2.
+static constexpr size_t JS_GC_BARREN_SHARE = 8;
+static constexpr size_t JS_GC_BARREN_GROWTH = 3;
+
 void js_trigger_gc(JSRuntime* rt, size_t size) {
   // Never while blocks are being freed (a finalizer that allocates): the
   // frees in progress hold counts and blocks off the collector's list that
   // a collection would misread. The next allocation after them asks again.
   if (rt->gc_phase != JS_GC_PHASE_NONE) return;
   if (rt->malloc_state.malloc_size + size > rt->malloc_gc_threshold) {
+    size_t before = rt->malloc_state.malloc_size;
     JS_RunGC(rt);
     js_give_back_free_pages(rt);
+    size_t after = rt->malloc_state.malloc_size;
     // The next collection waits until the heap has doubled: each pass
     // visits every live block, so waiting for as much new memory as there
     // is live keeps the collector's share of the run at a fixed fraction.
-    rt->malloc_gc_threshold = rt->malloc_state.malloc_size * 2;
+    // A collection that found next to no garbage (a heap that grows with
+    // what the program keeps) waits for the heap to triple: the
+    // walks of what stays live are then fewer, and what waiting lets pile
+    // up is little, as the last collection found. The first collection
+    // that finds more brings the pace back.
+    bool barren = after >= before || before - after < before / JS_GC_BARREN_SHARE;
+    rt->malloc_gc_threshold = after * (barren ? JS_GC_BARREN_GROWTH : 2);
   }
 }
 
