@@ -334,7 +334,8 @@ EDITS = {
     "float-bottom-row": Edit(script=FLOAT_ROWS),
     "root-fills-view": Edit(script=ROOT_FILLS),
     "root-containing-block": Edit(first="html{position:relative;transform:translateX(0)}"),
-    "frame-box": Edit(first="x-frame{display:block}", text=frames_as_blocks),
+    # the master style sheet's sizes, which a page's own width and height replace
+    "frame-box": Edit(first="x-frame{display:block;width:300px;height:150px}", text=frames_as_blocks),
     "overflow-stacks": Edit(script=CLIPS_STACK),
     "relative-formatting-root": Edit(script=RELATIVE_ROOTS),
     "floats-in-foreground": Edit(script=FLOATS_ON_TOP),
