@@ -10,7 +10,8 @@
 // elements inside it, an inline split around a block draws its start
 // edge on its first part only and its end edge on its last, and the
 // body's background takes the canvas when the root paints none of its own,
-// and the root's border lies under the boxes drawn over it.
+// the root's border lies under the boxes drawn over it, and an inherited
+// z-index is the parent's.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -701,6 +702,41 @@ TEST(HeadlessViewPaint, TheRootsBorderLiesUnderTheBoxesDrawnOverIt) {
   };
   expect_probes(s, probes, s.write_png("root_border_under"));
   v->set_doc(nullptr);
+}
+
+// z-index: inherit takes the parent's z-index: a positioned box that inherits
+// 1 from its stacking parent lies over a later sibling of z-index auto (0),
+// one that inherits -1 under it.
+TEST(HeadlessViewPaint, AnInheritedZIndexIsTheParents) {
+  const int W = 120, H = 120;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("z_index_inherit");
+  struct row {
+    const char* parent;  // the wrapper's z-index
+    int r, g, b;         // what the shared square shows
+    const char* why;
+  };
+  const row rows[] = {
+      {"1", 0, 128, 0, "inheriting 1, the first box lies over the second"},
+      {"-1", 255, 0, 0, "inheriting -1, the first box lies under the second"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string page =
+        std::string(
+            "<html><head><style>#a, #b { position: absolute; left: 0; top: 0; width: 50px; height: 50px } "
+            "#a { background: rgb(0,128,0); z-index: -5; z-index: inherit } #b { background: rgb(255,0,0) } "
+            "#w { position: relative; z-index: ") +
+        r.parent + " }</style></head><body style='margin: 10px'><div id=w><div id=a></div><div id=b></div></div>" +
+        "</body></html>";
+    test::xgl_surface s(W, H);
+    tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+    ASSERT_TRUE(v);
+    const probe probes[] = {{30, 30, r.r, r.g, r.b, "the square both boxes cover"}};
+    expect_probes(s, probes, s.write_png("z_index_inherit"));
+    v->set_doc(nullptr);
+  }
 }
 
 }  // namespace
