@@ -947,6 +947,17 @@ class element : public node, public tool::weakable, public style_provider, publi
   // that is this element or one of its ancestors is refused with a report,
   // the tree unchanged; answers whether the tree changed.
   virtual bool append_child(node* n, view* v);
+  // Adds a node made and never placed at the end, as append_child without
+  // a view would, without the checks and the work such a node cannot need:
+  // it has no parent, no owner, no place, no children, no style and no
+  // layout, and is no fragment, so nothing is taken out, unpacked, looped,
+  // caught up or reset (a tree builder's nodes). Any other node goes
+  // through append_child. The caller tells the view, as a builder does
+  // once for the whole tree.
+  void append_new(node* n);
+  // Whether the element is as append_new needs: no children, style,
+  // layout, behaviors or rare fields, and no fragment.
+  bool is_blank_new() const;
   virtual bool append_children(tool::slice<tool::handle<node>> nodes, view* v);
   // Inserts a node, or a list, at an index (clamped into the list); the
   // same unpacking and refusal as append_child.

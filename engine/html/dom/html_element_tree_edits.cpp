@@ -6,6 +6,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
@@ -97,6 +98,39 @@ bool element::append_child(node* n, view* v) {
   flags.bits &= ~EF_INHERITED_STATE_VALID;
   notify_children_added(this, v);
   return true;
+}
+
+bool element::is_blank_new() const {
+  const style* blank = null_style();
+  return !children.size() && !has_layout() && c_style.ptr() == blank && cascaded_style.ptr() == blank && !style_set &&
+         !behaviors && !rare && !(flags.layout_bits & LF_FIRST_STYLE_WAITS) && !is_fragment_root();
+}
+
+void element::append_new(node* n) {
+  element* e = n && n->is_element() ? static_cast<element*>(n) : nullptr;
+  if (!n || n == this || n->slot != -1 || n->parent.ptr() || n->owner.ptr() || (e && !e->is_blank_new())) {
+    append_child(n, nullptr);
+    return;
+  }
+  n->parent = this;
+  // What node::attach and attach_self do that a new node can need.
+  note_float_geometry_change();
+  if (e) {
+    e->flags.bits &= ~EF_CONTEXT_RELEASED;
+    e->flags.layout_bits &= ~LF_VIEW_RELEASED;
+    if (!(e->flags.bits & EF_STATE_INITIALIZED)) e->state = ui_state(uint64_t(e->state) & uint64_t(STATE_SYNTHETIC));
+  }
+  children.push_new(n);
+  if (e && (flags.bits & EF_CHILDREN_NUMBERED)) {
+    int32_t next = children.element_base();
+    for (int i = children.size() - 2; i >= 0; --i)
+      if (children[i]->is_element()) {
+        next = static_cast<element*>(children[i].ptr())->flags.element_slot + 1;
+        break;
+      }
+    e->flags.element_slot = next;
+  }
+  flags.bits &= ~EF_INHERITED_STATE_VALID;
 }
 
 bool element::append_children(tool::slice<tool::handle<node>> nodes, view* v) {
