@@ -410,6 +410,14 @@ class element : public node, public tool::weakable, public style_provider, publi
   // emptied, positioned_parent nulled and the optional word made undefined.
   element(tool::reclass_t, tag_id t);
   ~element() override;
+  // An element made by new holds its weak proxy (tool::weakable) in the
+  // same block, in front of it: the first weak link to it (its first
+  // child's parent link) allocates nothing, and the block goes once both
+  // the element and the proxy's last weak handle are gone. An element
+  // made elsewhere (a member, the stack) gets its proxy on its first weak
+  // link, as any weakable object does.
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
 
   // The shared "none" layout record every element starts with.
   static layout_data* null_layout_data();
@@ -2052,6 +2060,9 @@ class element : public node, public tool::weakable, public style_provider, publi
   };
   // The record, made on the first call.
   rare_fields& links();
+  // Takes the proxy in front of the element when operator new made its
+  // storage (the constructor's first step).
+  void take_front_proxy();
   tool::handle<rare_fields> rare;
 };
 
