@@ -11,6 +11,7 @@
 #include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_list_marker.h"
+#include "engine/html/layout/text/html_text_dormancy.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 
@@ -260,6 +261,9 @@ int block::layout_width(view* v, int width) {
       if (i >= n) break;
     }
     ++children_laid_out;
+    // Paragraphs of edited content laid out so far and out of reach let
+    // their shaped text go (html_text_dormancy.h).
+    dormancy::sweep_if_due(v);
     tool::handle<element> keep = d.children[i];
     element* c = keep.ptr();
     // Making the layout may resolve the child's style anew: read it after.

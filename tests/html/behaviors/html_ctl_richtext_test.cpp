@@ -5,6 +5,7 @@
 // state, caret timers and the mouse selections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/html/css/html_selector_context.h"
 #include "engine/html/dom/html_attributes.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_clipboard_access.h"
@@ -25,6 +27,7 @@
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/paint/html_text_draw.h"
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_headless_view.h"
@@ -1183,6 +1186,148 @@ TEST_F(RichText, TypingInALongDocumentVisitsOnlyWhatItEditsAndShows) {
   first->attributes.remove(gool::symbol("accesskey"));
   EXPECT_EQ(looked_at_typing('W', u"w"), 0u);
   EXPECT_EQ(narrow(t->get_text()), std::string("Paragraph 1500 of the document.xyzw"));
+}
+
+}  // namespace
+
+namespace {
+
+// A long document whose paragraphs far out of sight rest
+// (html_text_dormancy.h): each keeps its height and its place, and whatever
+// reads its text - painting, the caret, a selection, a node's box, an edit
+// - finds it as it was laid out.
+class RestingParagraphs : public RichText {
+ public:
+  static constexpr int count = 300;
+  void SetUp() override {
+    RichText::SetUp();
+    std::string markup;
+    for (int i = 0; i < count; ++i) markup += "<p>Paragraph " + std::to_string(i) + " of a long document.</p>";
+    load(markup);
+    focus();
+  }
+  html::text_block* para(int i) {
+    html::element* p = rt->body->first_element_child();
+    for (int k = 0; p && k < i; ++k) p = rt->body->next_element_child(p);
+    return p && p->is_text_block() ? static_cast<html::text_block*>(p) : nullptr;
+  }
+  html::text* text_of(int i) { return static_cast<html::text*>(para(i)->children[0].ptr()); }
+  bool resting(int i) { return para(i)->is_resting(); }
+  void caret_at(int i, int offset) {
+    rt->select(v.ptr(), bookmark(text_of(i), offset, false), bookmark());
+    paint();
+  }
+  // The paragraph that holds the caret.
+  int caret_paragraph() {
+    html::element* p = rt->caret().node ? rt->caret().node->parent_element() : nullptr;
+    int i = 0;
+    for (html::element* q = rt->body->first_element_child(); q; q = rt->body->next_element_child(q), ++i)
+      if (q == p) return i;
+    return -1;
+  }
+  // The flow's text as the paragraph's lines hold it.
+  std::string flow_text(int i) {
+    const html::text_block::layout_data& f = para(i)->get_flow(v.ptr());
+    std::string out;
+    for (int l = 0; l < f.lines.size(); ++l)
+      for (uint32_t k = f.lines[l].start; k < f.lines[l].end && k < uint32_t(f.text.size()); ++k)
+        if (f.text[int(k)] < 0x80) out += char(f.text[int(k)]);
+    return out;
+  }
+  // The box of the paragraph's text (in the content's unscrolled
+  // coordinates); empty when the text has none.
+  std::vector<int> text_box(int i) {
+    const html::recti r = text_of(i)->box_rect(v.ptr());
+    if (r.empty()) return {};
+    return {r.p1.x, r.p1.y, r.p2.x, r.p2.y};
+  }
+};
+
+TEST_F(RestingParagraphs, AParagraphOutOfSightRestsAndIsEditedAsLaidOutWhenItComesBack) {
+  caret_at(3, 9);
+  const int height = para(3)->dim().y;
+  const int caret_x = rt->caret().caret_rect(v.ptr()).left();
+  EXPECT_FALSE(resting(3));
+  EXPECT_TRUE(resting(count / 2)) << "loaded out of sight";
+  caret_at(count - 1, 0);
+  ASSERT_TRUE(resting(3)) << "scrolled far away";
+  EXPECT_EQ(para(3)->dim().y, height) << "a resting paragraph keeps its height";
+  caret_at(3, 9);
+  EXPECT_FALSE(resting(3)) << "in sight again, shaped again";
+  EXPECT_EQ(rt->caret().caret_rect(v.ptr()).left(), caret_x);
+  EXPECT_TRUE(chars(u"XY"));
+  EXPECT_EQ(narrow(text_of(3)->get_text()), "ParagraphXY 3 of a long document.");
+  EXPECT_EQ(flow_text(3), "ParagraphXY 3 of a long document.");
+  EXPECT_GT(rt->caret().caret_rect(v.ptr()).left(), caret_x) << "the caret after what was typed";
+  EXPECT_EQ(para(3)->dim().y, height);
+}
+
+TEST_F(RestingParagraphs, ASelectionOverRestingParagraphsIsCopiedAndPaintedWhole) {
+  rt->select(v.ptr(), bookmark(text_of(count - 2), 9, false), bookmark(text_of(1), 0, false));
+  paint();
+  ASSERT_TRUE(resting(1));
+  ASSERT_TRUE(resting(count / 2));
+  const std::string s = selected(rt);
+  EXPECT_EQ(s.rfind("Paragraph 1 of a long document.", 0), 0u) << s.substr(0, 80);
+  EXPECT_NE(s.find("Paragraph 150 of a long document."), std::string::npos);
+  EXPECT_EQ(s.substr(s.size() - 9), "Paragraph");
+  // The paragraphs in sight draw their part of it.
+  html::text_selection_marks marks;
+  html::selection_ctx* sel = rt;
+  EXPECT_TRUE(para(count - 3)->selection_marks(v.ptr(), sel, marks));
+  EXPECT_EQ(marks.sel_start, 0u);
+  EXPECT_TRUE(para(count - 2)->selection_marks(v.ptr(), sel, marks));
+  EXPECT_EQ(marks.sel_end, 9u) << "to the caret";
+}
+
+TEST_F(RestingParagraphs, PageDownMovesTheCaretThroughRestingParagraphs) {
+  caret_at(0, 0);
+  // Far enough that the ones left behind rest.
+  int last = 0;
+  for (int k = 0; k < 40; ++k) {
+    key(html::KEY_PAGE_DOWN);
+    const int now = caret_paragraph();
+    EXPECT_GT(now, last) << "page " << k;
+    if (now <= last) break;
+    last = now;
+  }
+  EXPECT_TRUE(resting(0));
+  EXPECT_FALSE(resting(last));
+  // Each page moves by about the editor's height.
+  const int per_page = 120 / std::max(1, para(0)->dim().y);
+  EXPECT_GE(last, 40 * (per_page - 1));
+  EXPECT_LE(last, 40 * (per_page + 2));
+  const html::recti caret = rt->caret().caret_rect(v.ptr()), box = rt_el->box_pos_in(v.ptr(), html::SPACE_VIEW);
+  EXPECT_GE(caret.top(), box.top());
+  EXPECT_LE(caret.bottom(), box.bottom());
+}
+
+TEST_F(RestingParagraphs, TheGeometryOfARestingParagraphsTextIsTheLaidOutOne) {
+  caret_at(5, 0);
+  const std::vector<int> shown = text_box(5);
+  ASSERT_FALSE(shown.empty());
+  caret_at(count - 1, 0);
+  ASSERT_TRUE(resting(5));
+  EXPECT_EQ(text_box(5), shown);
+  EXPECT_FALSE(resting(5)) << "read, it is shaped";
+}
+
+// A class set on a resting paragraph (as a script sets it) restyles it;
+// in sight again, its lines are those of its new style.
+TEST_F(RestingParagraphs, AStyleSetOnARestingParagraphShowsWhenItComesIntoSight) {
+  caret_at(count - 1, 0);
+  ASSERT_TRUE(resting(7));
+  ASSERT_TRUE(html::set_attr(para(7), html::symbol_v(html::ATTR_CLASS), tool::ustring(u"big"), v.ptr()));
+  paint();
+  caret_at(7, 0);
+  EXPECT_FALSE(resting(7));
+  const html::text_block::layout_data& f = para(7)->get_flow(v.ptr());
+  ASSERT_GT(f.runs.size(), 0);
+  ASSERT_TRUE(f.runs[0].font);
+  EXPECT_EQ(f.runs[0].font->size, 40.0f) << "shaped in the new font";
+  EXPECT_EQ(f.lines.size(), 2) << "twice as wide, the text takes two lines";
+  EXPECT_GE(f.lines[0].height, 40);
+  EXPECT_EQ(flow_text(7), "Paragraph 7 of a long document.");
 }
 
 }  // namespace
