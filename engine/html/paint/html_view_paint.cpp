@@ -117,7 +117,7 @@ void view::paint(element* root, bool with_airborns) {
   paint_root = outer_root;
   // What the frame no longer shows of edited content lets its shaped
   // text go (html_text_dormancy.h).
-  if (!outer_root) dormancy::sweep(this);
+  if (!outer_root) dormancy::sweep_if_shaped(this);
   if (!with_airborns || paint_abandoned) return;
   // The list may change while elements draw: the length is read afresh at
   // every step, and an entry that left the view is dropped in place.

@@ -52,13 +52,20 @@ bool may_rest(view* v, text_block* b) {
   return in_edited_content(b);
 }
 
-bool can_rest_now(view* v, text_block* b) {
-  text_block::layout_data* d = record_of(b);
+namespace {
+
+// The record holds laid-out lines and nothing is using it.
+bool record_at_rest(text_block::layout_data* d) {
   if (!d || d->resting || d->is_initializing || d->is_locked || d->in_use || !d->valid) return false;
   if (d->lines.size() == 0 || d->lines_key < 0 || !d->dim_min.x.is_defined() || !d->dim_min.y.is_defined())
     return false;
-  if (d->floats() && !d->floats()->is_empty()) return false;
-  return may_rest(v, b) && meets_no_float(v, b);
+  return !(d->floats() && !d->floats()->is_empty());
+}
+
+}  // namespace
+
+bool can_rest_now(view* v, text_block* b) {
+  return record_at_rest(record_of(b)) && may_rest(v, b) && meets_no_float(v, b);
 }
 
 void note_shaped(view* v, text_block* b) {
@@ -83,7 +90,7 @@ int sweep(view* v) {
       // A block still building, or without lines yet, waits for the next
       // sweep.
       keep = true;
-      if (can_rest_now(v, b) && out_of_reach(v, b, shown)) {
+      if (record_at_rest(d) && out_of_reach(v, b, shown) && meets_no_float(v, b)) {
         b->rest(v);
         ++rested;
         keep = false;
@@ -99,11 +106,16 @@ int sweep(view* v) {
   // The next sweep between a layout's children is due when as many more
   // were built as stay held.
   v->shaped_sweep_at = tool::max(sweep_after, 2 * kept);
+  v->shaped_kept = kept;
   return rested;
 }
 
 void sweep_if_due(view* v) {
   if (v && v->shaped_paragraphs.size() > tool::max(sweep_after, v->shaped_sweep_at)) sweep(v);
+}
+
+void sweep_if_shaped(view* v) {
+  if (v && v->shaped_paragraphs.size() > v->shaped_kept) sweep(v);
 }
 
 }  // namespace dormancy

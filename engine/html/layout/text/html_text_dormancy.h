@@ -22,9 +22,12 @@
 // When: the view keeps the paragraphs of edited content whose shaped text
 // is held (noted as they are built); a sweep lets those go that lie more
 // than one view height above or below the view's client area. Sweeps run
-// after each paint of the view, and while a block lays out its children
-// once the view holds more than sweep_after of them, so that loading a
-// long document never holds all of it shaped at once.
+// after a paint of the view when paragraphs were shaped since the last
+// sweep (what scrolls into sight is shaped, so a scroll to new content
+// sweeps what it left; a frame that shapes nothing costs nothing), and
+// while a block lays out its children once the view holds more than
+// sweep_after of them, so that loading a long document never holds all of
+// it shaped at once.
 //
 // Waking: whatever needs the shaped text - painting, caret geometry and
 // moves, hit tests, selection marks, the text of the block, a node's box
@@ -66,6 +69,8 @@ void note_shaped(view* v, text_block* b);
 int sweep(view* v);
 // A sweep when the view holds more than sweep_after paragraphs.
 void sweep_if_due(view* v);
+// A sweep when paragraphs were shaped since the last one.
+void sweep_if_shaped(view* v);
 
 }  // namespace dormancy
 }  // namespace html
