@@ -141,6 +141,7 @@ void text_block::rest(view* v) {
   if (!is_text_block_data(ldata.ptr())) return;
   layout_data& d = static_cast<layout_data&>(*ldata);
   if (d.resting || d.is_initializing || d.is_locked) return;
+  d.rest_lines = uint8_t(tool::min(d.lines.size(), 255));
   // The arrays give their memory back: a long document's paragraphs out
   // of sight hold none.
   d.release_records();
@@ -455,6 +456,16 @@ int text_block::layout_width(view* v, int width) {
   // client width, which a box widened to its min-content width exceeds).
   const bool same_lines = d.layout_dim.x == w || (d.lines_key == w && d.lines_width == tool::max(width, w));
   if (d.dim_min.x.is_defined() && d.dim_min.y.is_defined() && same_lines) return d.dim_min.y._v;
+  // A resting paragraph of one line that the new width still holds whole
+  // keeps resting: the same line, laid out at this width when it wakes.
+  if (d.resting && d.rest_lines == 1 && d.lines_key >= 0 && d.dim_min.x.is_defined() && d.dim_min.y.is_defined() &&
+      d.dim_max.x.is_defined() && !d.edges_follow_width && !(flags.layout_bits & LF_PERCENT_WIDTH_BASE) &&
+      d.dim_max.x.val() - d.inner_width_extra() <= w) {
+    d.layout_dim = gool::geom::size_t<int>(w, 0);
+    d.lines_width = tool::max(width, w);
+    d.lines_key = w;
+    return d.dim_min.y.val();
+  }
   if (d.resting) wake(v);
   if (!d.dim_min.x.is_defined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)) {
     calc_intrinsic_widths(v);

@@ -64,6 +64,8 @@ class text_block : public element {
     uint8_t resting = 0;
     // The view holds the block among the paragraphs a sweep looks at.
     uint8_t noted = 0;
+    // The lines the record held when it came to rest (capped at 255).
+    uint8_t rest_lines = 0;
     // The block's width pass or measurement is running: a sweep from a
     // layout nested in it leaves the record alone.
     uint8_t in_use = 0;

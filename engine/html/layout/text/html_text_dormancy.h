@@ -31,8 +31,10 @@
 //
 // Waking: whatever needs the shaped text - painting, caret geometry and
 // moves, hit tests, selection marks, the text of the block, a node's box
-// for script geometry, edits, a layout at another width - goes through the
-// text block (get_flow, shown_flow), which shapes the text again and lays
+// for script geometry, edits, a layout at another width (but for a
+// paragraph of one line that the new width still holds: it rests on, its
+// line laid out at the new width when it wakes) - goes through the text
+// block (get_flow, shown_flow), which shapes the text again and lays
 // its lines out at the width they had: the same lines and the same height
 // (a height that came out otherwise is reported and the block measured
 // again). A change of content or style resets the record, which ends the
