@@ -1330,4 +1330,46 @@ TEST_F(RestingParagraphs, AStyleSetOnARestingParagraphShowsWhenItComesIntoSight)
   EXPECT_EQ(flow_text(7), "Paragraph 7 of a long document.");
 }
 
+// Spell checking (on by default) marks the misspelled words of a long
+// document without shaping the paragraphs at rest: after the load and after
+// a key, the check shapes what is in and near sight, a few dozen
+// paragraphs, not the whole text. A marked paragraph that comes into sight
+// shows its marks.
+TEST_F(RestingParagraphs, SpellCheckingMarksRestingParagraphsWithoutShapingThem) {
+  rt_el->attributes.set(html::symbol_v(html::ATTR_LANG), tool::ustring(u"en-US"));
+  std::string markup;
+  for (int i = 0; i < count; ++i) markup += "<p>Paragraph " + std::to_string(i) + " teh cat.</p>";
+  load(markup);
+  focus();
+  auto check_all = [&] {
+    for (int round = 0; round < 100 && spell_timer_armed(v.ptr(), rt_el); ++round) {
+      v->clock->advance(html::behavior::spell_check_delay_ms);
+      v->pump();
+      paint();
+    }
+    EXPECT_FALSE(spell_timer_armed(v.ptr(), rt_el)) << "the check ends";
+  };
+  uint64_t shaped = html::text_block::flows_built;
+  check_all();
+  ASSERT_NE(rt->spell_checker.ptr(), nullptr) << "hunspell-en-us is needed";
+  EXPECT_LT(html::text_block::flows_built - shaped, uint64_t(count / 6)) << "the check after the load";
+  EXPECT_NE(marks_of(text_of(count / 2)).find("misspell"), std::string::npos);
+  EXPECT_NE(marks_of(text_of(1)).find("misspell"), std::string::npos) << "in sight";
+  EXPECT_TRUE(resting(count / 2));
+  caret_at(2, 0);
+  shaped = html::text_block::flows_built;
+  EXPECT_TRUE(chars(u"x"));
+  v->clock->advance(10);
+  v->pump();
+  check_all();
+  EXPECT_LT(html::text_block::flows_built - shaped, uint64_t(count / 6)) << "the check after a key";
+  EXPECT_NE(marks_of(text_of(2)).find("misspell"), std::string::npos) << "the typed paragraph is checked again";
+  EXPECT_TRUE(resting(count / 2));
+  // In sight, the marked word is a run of its own.
+  caret_at(count / 2, 0);
+  EXPECT_FALSE(resting(count / 2));
+  EXPECT_GE(para(count / 2)->get_flow(v.ptr()).runs.size(), 3);
+  EXPECT_EQ(flow_text(count / 2), "Paragraph " + std::to_string(count / 2) + " teh cat.");
+}
+
 }  // namespace

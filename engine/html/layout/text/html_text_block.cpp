@@ -98,6 +98,7 @@ void text_block::init_flow(view* v, node_list content) {
     d.resting = 0;
     d.init_content(v, this, content);
   }
+  ++flows_built;
   dormancy::note_shaped(v, this);
 }
 

@@ -153,6 +153,9 @@ class text_block : public element {
   // The text blocks that checked their content, counted on the thread:
   // what spell checking costs.
   static inline thread_local uint64_t blocks_spellchecked = 0;
+  // The flows built from their content (a first layout, a change, a
+  // wake), counted on the thread: how many paragraphs were shaped.
+  static inline thread_local uint64_t flows_built = 0;
   // Takes the "misspell" marks off the text between the two positions,
   // then hands the checker the visible text of each text node met there,
   // node by node (a word split over two nodes reaches it as two pieces),

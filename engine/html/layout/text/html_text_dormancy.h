@@ -38,7 +38,9 @@
 // its lines out at the width they had: the same lines and the same height
 // (a height that came out otherwise is reported and the block measured
 // again). A change of content or style resets the record, which ends the
-// rest: the next layout builds the flow anew.
+// rest: the next layout builds the flow anew. Marks on its text (a spell
+// check's, html_text_marks.h) do not end it: the wake builds the runs with
+// them.
 //
 // Costs: a sweep visits the held paragraphs (those in reach, a few screens'
 // worth, and those built since the last sweep); a wake costs one shaping
