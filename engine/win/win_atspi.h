@@ -169,6 +169,9 @@ struct node_ref {
   explicit node_ref(html::node* n);
   // The node while it lives (and a text is still its parent's child).
   html::node* get() const;
+  // Whether get() answers the live node n, without a scan of a parent's
+  // children for a text.
+  bool is(const html::node* n) const;
 };
 
 // What a path names.
@@ -190,6 +193,10 @@ struct object {
 // The path of an object; the node is remembered so that its path resolves
 // while it lives.
 std::string path_of(const object& o);
+// The same path written into `out` (PATH_CHARS at least), its length
+// returned: an answer that names every object makes no string per path.
+constexpr int PATH_CHARS = 64;
+size_t write_path(const object& o, char* out);
 object resolve(const std::string& path);
 // The object of a node (an element or a significant text), null for any
 // other node or a node outside every window.
@@ -222,6 +229,7 @@ platform::dbus::message_ref call_answering(const platform::dbus::message_ref& ca
 const tool::string& application_name();
 int32_t& application_id();
 void write_desktop_ref(platform::dbus::writer& w);
+void write_desktop_ref(platform::dbus::body_writer& w);
 
 // --- objects (win_atspi_objects.cpp) -----------------------------------------------------------------
 uint32_t role_of(const object& o);
@@ -266,7 +274,9 @@ object object_at(const object& o, gool::geom::point_t<int> screen);
 // object, the application, the parent, the index in it, the child count,
 // the interfaces, name, role, description and states (what is sent is
 // what the events then compare with).
-void write_items(platform::dbus::writer& w);
+void write_items(platform::dbus::body_writer& w);
+// Its signature.
+extern const char* const ITEMS_SIGNATURE;
 // Counts the tree's changes (note_tree_changed): what is made of the tree
 // may be kept while it stays the same.
 uint64_t& tree_generation();
@@ -283,8 +293,10 @@ void note_value_read(const object& o, double value);
 // A client met a live region (the cache answer): what it holds now is
 // what its changes are told against.
 void note_live_read(const object& o);
-// The interfaces an object answers, by the protocol's names.
+// The interfaces an object answers, by the protocol's names (into `out`,
+// emptied first, so that a caller asking for every object reuses one list).
 tool::array<const char*> interfaces_of(const object& o);
+void interfaces_into(const object& o, tool::array<const char*>& out);
 // The element's control type (CTL_NONE without a view).
 int control_type(const object& o);
 // The symbol of an attribute name given as a literal, made once per name.

@@ -5,7 +5,9 @@
 #include "engine/win/win_atspi_bridge.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "engine/html/dom/html_document.h"
@@ -76,7 +78,7 @@ bridge_state& st() {
 void remember(html::node* n) {
   bridge_state& s = st();
   node_ref& slot = (*s.nodes)[n->uid];
-  if (slot.get() != n) slot = node_ref(n);
+  if (!slot.is(n)) slot = node_ref(n);
   if (s.nodes->size() < s.prune_at) return;
   // Paths of nodes that are gone are dropped by building the table again,
   // with buckets for twice the nodes that live: a lookup stays a short scan
@@ -224,9 +226,10 @@ void answer_call(platform::dbus::connection& c, const message_ref& call) {
     if (iface && !strcmp(iface, "org.a11y.atspi.Cache") && !strcmp(member, "GetItems")) {
       // What a client keeps of every object, in one answer: a reader's
       // walk of the whole tree then asks nothing more.
-      message_ref reply = message_ref::reply_to(call);
-      writer w(reply);
+      platform::dbus::body_writer w;
       write_items(w);
+      const message_ref reply = w.reply_to(call, ITEMS_SIGNATURE);
+      if (!reply) return reply_error(c, call, "org.freedesktop.DBus.Error.NoMemory", "the answer could not be made");
       if (!call.no_reply()) c.send(reply);
       return;
     }
@@ -373,6 +376,12 @@ html::node* node_ref::get() const {
   return nullptr;
 }
 
+bool node_ref::is(const html::node* n) const {
+  if (!n || n->uid != uid) return false;
+  const html::element* e = el.ptr();
+  return e && e == (n->is_element() ? static_cast<const html::element*>(n) : n->parent_element());
+}
+
 html::node* object::node() const {
   if (k == kind::text) return tx.ptr();
   if (k == kind::element) return el.ptr();
@@ -383,18 +392,37 @@ bool object::operator==(const object& o) const {
   return k == o.k && win.ptr() == o.win.ptr() && el.ptr() == o.el.ptr() && tx.ptr() == o.tx.ptr();
 }
 
-std::string path_of(const object& o) {
+size_t write_path(const object& o, char* out) {
+  const char* fixed = NULL_PATH;
   switch (o.k) {
-    case kind::application: return ROOT_PATH;
-    case kind::window: return std::string(OBJECT_PREFIX) + "w" + std::to_string(platform::x_window(o.win->handle()));
+    case kind::application: fixed = ROOT_PATH; break;
+    case kind::window:
+      return size_t(snprintf(out, PATH_CHARS, "%sw%lu", OBJECT_PREFIX, platform::x_window(o.win->handle())));
     case kind::element:
     case kind::text: {
       html::node* n = o.node();
       remember(n);
-      return std::string(OBJECT_PREFIX) + std::to_string(-int64_t(n->uid));
+      // The prefix and the id's digits, without a format to parse.
+      const size_t prefix = strlen(OBJECT_PREFIX);
+      memcpy(out, OBJECT_PREFIX, prefix);
+      char digits[24];
+      int count = 0;
+      for (uint64_t v = uint64_t(-int64_t(n->uid)); count == 0 || v; v /= 10) digits[count++] = char('0' + v % 10);
+      for (int k = 0; k < count; ++k) out[prefix + size_t(k)] = digits[count - 1 - k];
+      out[prefix + size_t(count)] = '\0';
+      return prefix + size_t(count);
     }
-    default: return NULL_PATH;
+    default: break;
   }
+  const size_t n = strlen(fixed);
+  memcpy(out, fixed, n + 1);
+  return n;
+}
+
+std::string path_of(const object& o) {
+  char path[PATH_CHARS];
+  const size_t n = write_path(o, path);
+  return std::string(path, n);
 }
 
 tool::array<tool::handle<mswin::window>> top_windows() {
@@ -536,6 +564,7 @@ message_ref call_answering(const message_ref& call, int ms) {
 const tool::string& application_name() { return st().app_name; }
 int32_t& application_id() { return st().app_id; }
 void write_desktop_ref(writer& w) { w.ref(st().desktop_name, st().desktop_path); }
+void write_desktop_ref(platform::dbus::body_writer& w) { w.ref(st().desktop_name, st().desktop_path); }
 
 // --- the step ----------------------------------------------------------------------------------------
 

@@ -166,7 +166,7 @@ watch* watch_of(html::node* n, bool create) {
   if (!n) return nullptr;
   if (create) prune_watches();
   watch* w = ev().watches->get(n->uid, create);
-  if (w && w->node.get() != n) {
+  if (w && !w->node.is(n)) {
     if (!create) return nullptr;
     *w = watch();
     w->node = node_ref(n);

@@ -23,6 +23,7 @@
 
 namespace mswin::atspi {
 
+using platform::dbus::body_writer;
 using platform::dbus::message_ref;
 using platform::dbus::reader;
 using platform::dbus::writer;
@@ -517,7 +518,9 @@ tool::array<object> element_children(const object& o) {
     return out;
   }
   tool::array<tool::handle<html::node>> nodes;
-  o.el->collect_accessible_children(nodes);
+  // Children of the element's own list stand in its document and view
+  // (only a behavior's list, a frame's document, may lie in another).
+  const bool own_list = o.el->collect_accessible_children(nodes);
   // An element of text alone shows that text itself (its name and Text):
   // a child repeating it would make readers take the element for a mere
   // wrapper (an option, a menu item, a heading, a cell).
@@ -536,7 +539,21 @@ tool::array<object> element_children(const object& o) {
       // A tree's node shows its caption as its own name.
       if (t != html::tag::T_OPTION && node_caption(v, o.el) == c) continue;
     }
-    if (object c = object_of(n.ptr())) out.push(c);
+    if (own_list && n->parent_element() == o.el.ptr()) {
+      object c;
+      c.k = n->is_element() ? kind::element : kind::text;
+      if (c.k == kind::element)
+        c.el = static_cast<html::element*>(n.ptr());
+      else {
+        c.tx = static_cast<html::text*>(n.ptr());
+        c.el = o.el;
+      }
+      c.win = o.win;
+      c.v = o.v;
+      out.push(c);
+    } else if (object c = object_of(n.ptr())) {
+      out.push(c);
+    }
   }
   return out;
 }
@@ -775,11 +792,20 @@ gool::symbol name_symbol(const char* name) {
     const char* name;
     gool::symbol symbol;
   };
+  // A slot per literal's address, most of the time: a read of every
+  // object asks some thirty names of each.
+  static entry* slots = new entry[256]();
+  entry& slot = slots[(reinterpret_cast<uintptr_t>(name) >> 3) & 255];
+  if (slot.name == name) return slot.symbol;
   static tool::array<entry>* known = new tool::array<entry>();
   for (const entry& k : *known)
-    if (k.name == name) return k.symbol;
+    if (k.name == name) {
+      slot = k;
+      return k.symbol;
+    }
   known->push(entry{name, gool::symbol_of(name)});
-  return known->last().symbol;
+  slot = known->last();
+  return slot.symbol;
 }
 
 tool::ustring utf16(const std::string& s) {
@@ -787,10 +813,21 @@ tool::ustring utf16(const std::string& s) {
 }
 
 tool::ustring clean_text(const tool::ustring& s) {
+  const auto is_space = [](char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0xA0 || c == u'\f';
+  };
+  // Most names are clean already (single plain spaces between words): they
+  // are shared as they are, not copied.
+  const tool::slice<char16_t> all = s.chars();
+  bool clean = !all.length || (!is_space(all[0]) && !is_space(all[all.length - 1]));
+  for (uint32_t k = 1; clean && k < all.length; ++k)
+    clean = !(is_space(all[k]) && (all[k] != u' ' || all[k - 1] == u' '));
+  if (clean) return s;
   tool::array<char16_t> out;
+  out.reserve(int(all.length));
   bool space = false;
-  for (char16_t c : s.chars()) {
-    const bool ws = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0xA0 || c == u'\f';
+  for (char16_t c : all) {
+    const bool ws = is_space(c);
     if (ws) {
       space = out.size() > 0;
       continue;
@@ -1367,14 +1404,14 @@ object object_at(const object& o, gool::geom::point_t<int> screen) {
   return o;
 }
 
-tool::array<const char*> interfaces_of(const object& o) {
-  tool::array<const char*> out;
+void interfaces_into(const object& o, tool::array<const char*>& out) {
+  out.clear();
   out.push("org.a11y.atspi.Accessible");
   if (o.k == kind::application) {
     out.push("org.a11y.atspi.Application");
-    return out;
+    return;
   }
-  if (!o) return out;
+  if (!o) return;
   out.push("org.a11y.atspi.Component");
   if (has_actions(o)) out.push("org.a11y.atspi.Action");
   if (has_text(o)) out.push("org.a11y.atspi.Text");
@@ -1385,44 +1422,80 @@ tool::array<const char*> interfaces_of(const object& o) {
   if (is_table_cell(o)) out.push("org.a11y.atspi.TableCell");
   if (has_hypertext(o)) out.push("org.a11y.atspi.Hypertext");
   if (is_link(o)) out.push("org.a11y.atspi.Hyperlink");
+}
+
+tool::array<const char*> interfaces_of(const object& o) {
+  tool::array<const char*> out;
+  interfaces_into(o, out);
   return out;
 }
+
+const char* const ITEMS_SIGNATURE = "a((so)(so)(so)iiassusau)";
 
 namespace {
 
 constexpr int most_items = 200000;
 
-// One object's item (written under `path`, its parent's under
-// `parent_path`); its children are left in `children`.
-void write_item(writer& w, const object& o, const std::string& path, const std::string& parent_path, int index,
-                tool::array<object>& children) {
+// A path as written into an item: its characters, without a string of
+// its own.
+struct item_path {
+  char chars[PATH_CHARS];
+  size_t length = 0;
+};
+
+// What the answer's items share: the bus name, the list of children and
+// of interfaces each item fills again, and strings reused item to item.
+struct items_scratch {
+  const std::string* bus = nullptr;
+  item_path root;
+  tool::array<object> children;
+  tool::array<const char*> interfaces;
+};
+
+void write_text(body_writer& w, const tool::ustring& text) {
+  const tool::string bytes = utf8(text);
+  w.s(bytes.c_str(), strlen(bytes.c_str()));
+}
+
+void write_path_ref(body_writer& w, const std::string& bus, const item_path& p) {
+  w.open_struct().s(bus).o(p.chars, p.length).close_struct();
+}
+
+// One object's item (written under `path`, its parent's under `parent`);
+// its children are left in the scratch's list.
+void write_item(body_writer& w, const object& o, const item_path& path, const item_path& parent, int index,
+                items_scratch& scratch) {
   html::view_lock g(o.v);
   item_facts here;
   here.node = o.node();
   facts = &here;
   // The lists of children made here are not kept: a walk of every object
   // asks each list once.
+  tool::array<object>& children = scratch.children;
   children = o.k == kind::element ? element_children(o) : children_of(o);
   const tool::ustring name = name_of(o);
   const uint64_t states = states_of(o);
   note_read(o, name, states, children);
   if (has_value(o)) note_value_read(o, current_value(o));
   if (o.k == kind::element && *live_politeness(o.el)) note_live_read(o);
-  const std::string& bus = own_name();
-  w.open('r');
-  w.ref(bus, path);
-  w.ref(bus, ROOT_PATH);
+  const std::string& bus = *scratch.bus;
+  w.open_struct();
+  write_path_ref(w, bus, path);
+  write_path_ref(w, bus, scratch.root);
   if (o.k == kind::application)
     write_desktop_ref(w);
   else
-    w.ref(bus, parent_path);
+    write_path_ref(w, bus, parent);
   w.i(index).i(children.size());
-  w.open('a', "s");
-  for (const char* i : interfaces_of(o)) w.s(i);
-  w.close();
-  w.s(utf8(name).c_str()).u(role_of(o)).s(utf8(description_of(o)).c_str());
-  write_states(w, states);
-  w.close();
+  interfaces_into(o, scratch.interfaces);
+  w.open_array(4);
+  for (const char* i : scratch.interfaces) w.s(i, strlen(i));
+  w.close_array();
+  write_text(w, name);
+  w.u(role_of(o));
+  write_text(w, description_of(o));
+  w.open_array(4).u(uint32_t(states)).u(uint32_t(states >> 32)).close_array();
+  w.close_struct();
   facts = nullptr;
 }
 
@@ -1434,24 +1507,27 @@ struct pending_item {
 
 }  // namespace
 
-void write_items(writer& w) {
-  w.open('a', "((so)(so)(so)iiassusau)");
+void write_items(body_writer& w) {
+  w.open_array(8);
   // Depth first, each object before its children, without recursion: a
   // deeply nested document needs no more stack than a flat one. The paths
   // of the objects on the way down are kept for their children's items.
   tool::array<pending_item> stack;
-  std::vector<std::string> paths;
+  tool::array<item_path> paths;
   stack.push(pending_item{application_object(), -1, -1});
-  tool::array<object> children;
-  static const std::string none;
+  items_scratch scratch;
+  scratch.bus = &own_name();
+  scratch.root.length = write_path(application_object(), scratch.root.chars);
+  static const item_path none{};
   for (int budget = most_items; stack.size() && budget > 0; --budget) {
     const pending_item next = stack.pop();
-    paths.push_back(path_of(next.o));
-    const int mine = int(paths.size()) - 1;
-    write_item(w, next.o, paths[mine], next.parent >= 0 ? paths[next.parent] : none, next.index, children);
-    for (int i = children.size(); i-- > 0;) stack.push(pending_item{children[i], mine, i});
+    paths.push(item_path());
+    paths.last().length = write_path(next.o, paths.last().chars);
+    const int at = paths.size() - 1;
+    write_item(w, next.o, paths[at], next.parent >= 0 ? paths[next.parent] : none, next.index, scratch);
+    for (int i = scratch.children.size(); i-- > 0;) stack.push(pending_item{scratch.children[i], at, i});
   }
-  w.close();
+  w.close_array();
 }
 
 // --- Accessible ----------------------------------------------------------------------------------------
@@ -1471,7 +1547,10 @@ bool answer_accessible(const object& o, const char* member, const message_ref& c
     reply = message_ref::reply_to(call);
     writer w(reply);
     w.open('a', "(so)");
-    for (const object& c : shared_children_of(o)->list) write_ref(w, c);
+    // Held while it is written: a list nobody keeps (the application's,
+    // a window's) goes with its last handle.
+    const tool::handle<children_list> c = shared_children_of(o);
+    for (const object& child : c->list) write_ref(w, child);
     w.close();
     return true;
   }

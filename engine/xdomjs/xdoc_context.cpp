@@ -9,6 +9,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/dom/html_fragment.h"
+#include "engine/html/dom/html_live_nodes.h"
 #include "engine/html/events/html_event_target.h"
 #include "engine/html/events/html_subscription.h"
 #include "engine/html/layout/html_floats_ctx.h"
@@ -274,6 +275,11 @@ bool owns_global_handler(const html::view* v, const html::node* n) {
   return false;
 }
 
+// The nodes the sweep's walks visited on this thread: what looking again
+// at the roots a look kept costs, against which the nodes made since are
+// weighed.
+thread_local uint64_t sweep_visits = 0;
+
 // Calls f on every node of the subtree of root, parents before their
 // children, while it answers true; false when it answered false.
 template <class F> bool every_node(html::node* root, F f) {
@@ -281,6 +287,7 @@ template <class F> bool every_node(html::node* root, F f) {
   pending.push(root);
   while (pending.size()) {
     html::node* n = pending.pop();
+    ++sweep_visits;
     if (!f(n)) return false;
     if (n->is_element())
       for (const tool::handle<html::node>& c : static_cast<html::element*>(n)->children) pending.push(c.ptr());
@@ -410,7 +417,16 @@ void context::let_go_removed(bool done) {
   JSContext* ctx = xcontext::context;
   if (!ctx || sweeping) return;
   const bool look_at_bound = int(bound_nodes.size()) >= bound_sweep_at;
-  const bool look_at_all = done || removed_nodes.size() >= 2 * removed_kept + 16;
+  // Roots kept by an earlier look are looked at again once they are twice
+  // as many as the last look at all kept, or once the thread has made as
+  // many nodes since that look as it visited in the roots it kept (1024 at
+  // least): a script that
+  // builds a tree, replaces it and lets go of its variable only later (the
+  // next turn of its loop) has the tree go at its next removal, not at its
+  // end, and the new trees take the memory the old ones leave.
+  const uint64_t made = html::nodes_made_here();
+  const bool look_at_all = done || removed_nodes.size() >= 2 * removed_kept + 16 ||
+                           (removed_checked > 0 && made - made_at_look >= tool::max<uint64_t>(look_visits, 1024));
   const int from = look_at_all ? 0 : removed_checked;
   const bool look_at_held = done && held_nodes && held_nodes->children.size() >= 2 * held_kept + 16;
   if (from >= removed_nodes.size() && !look_at_bound && !look_at_held) {
@@ -459,21 +475,29 @@ void context::let_go_removed(bool done) {
   }
   html::view* v = get_view();
   bool dropped = false;
+  // The walks of the roots that stay: what looking at them again costs.
+  uint64_t kept_visits = 0;
   for (int i = 0; i < roots.size(); ++i) {
     html::node* r = roots[i];
+    const uint64_t visits_before = sweep_visits;
     // A root something else holds (what native code is building, say) is
     // left as it is, its layout too.
     if (let_go_subtree(ctx, v, r)) {
       dropped = true;
-    } else if (!done && i < recorded) {
-      removed_nodes.push(r);
+    } else {
+      kept_visits += sweep_visits - visits_before;
+      if (!done && i < recorded) removed_nodes.push(r);
     }
   }
   if (look_at_held) dropped = let_go_held(ctx, v) || dropped;
   if (dropped) forget_unbound();
   if (look_at_bound) bound_sweep_at = bound_nodes.size() * 2 > 1024 ? int(bound_nodes.size()) * 2 : 1024;
   removed_checked = removed_nodes.size();
-  if (look_at_all) removed_kept = removed_nodes.size();
+  if (look_at_all) {
+    removed_kept = removed_nodes.size();
+    look_visits = kept_visits;
+    made_at_look = made;
+  }
   if (done) removed_checked = removed_kept = 0;
 }
 

@@ -117,7 +117,10 @@ class context : public xcontext, public html::script_context {
   // script still holds is then left to the pass over the bound nodes);
   // while a script runs, at those recorded since the last sweep, and at
   // all of them once they are twice as many as the last pass over all kept
-  // (the caller's own arguments hold what it has just removed). Once the
+  // (the caller's own arguments hold what it has just removed) or once the
+  // thread has made as many nodes since that pass as it visited in the
+  // roots it kept (1024 at least), so that a tree the script let go of after it was taken out (a
+  // variable assigned anew) goes at the next removal. Once the
   // bound nodes have doubled since the last pass over them, it also looks
   // at the tree of every bound node outside the document (what other paths
   // took out). Costs: the subtrees looked at, and one walk of the bound
@@ -289,6 +292,10 @@ class context : public xcontext, public html::script_context {
   tool::array<tool::handle<html::node>> removed_nodes;
   int removed_checked = 0;
   int removed_kept = 0;
+  // The nodes the thread had made at the last look at all the recorded
+  // roots, and the nodes that look visited in the roots it kept.
+  uint64_t made_at_look = 0;
+  uint64_t look_visits = 0;
   // The bound nodes at which the next sweep looks at all their trees.
   int bound_sweep_at = 1024;
   bool sweeping = false;

@@ -2,6 +2,9 @@
 
 #include <dbus/dbus.h>
 
+#include <climits>
+#include <cstring>
+
 #include "platform/base/pl_system_library.h"
 
 namespace platform::dbus {
@@ -42,6 +45,9 @@ struct library {
   const char* (*message_get_error_name)(DBusMessage*);
   dbus_uint32_t (*message_get_reply_serial)(DBusMessage*);
   dbus_bool_t (*message_get_no_reply)(DBusMessage*);
+  dbus_uint32_t (*message_get_serial)(DBusMessage*);
+  DBusMessage* (*message_demarshal)(const char*, int, DBusError*);
+  DBusMessage* (*message_copy)(const DBusMessage*);
   dbus_bool_t (*message_iter_init)(DBusMessage*, DBusMessageIter*);
   void (*message_iter_init_append)(DBusMessage*, DBusMessageIter*);
   int (*message_iter_get_arg_type)(DBusMessageIter*);
@@ -89,6 +95,9 @@ const library* lib() {
     l.bind(f.message_get_error_name, "dbus_message_get_error_name");
     l.bind(f.message_get_reply_serial, "dbus_message_get_reply_serial");
     l.bind(f.message_get_no_reply, "dbus_message_get_no_reply");
+    l.bind(f.message_get_serial, "dbus_message_get_serial");
+    l.bind(f.message_demarshal, "dbus_message_demarshal");
+    l.bind(f.message_copy, "dbus_message_copy");
     l.bind(f.message_iter_init, "dbus_message_iter_init");
     l.bind(f.message_iter_init_append, "dbus_message_iter_init_append");
     l.bind(f.message_iter_get_arg_type, "dbus_message_iter_get_arg_type");
@@ -142,15 +151,24 @@ std::string valid_utf8(const std::string& in) {
 
 DBusHandlerResult filter(DBusConnection*, DBusMessage* m, void* data);
 
+struct error_holder {
+  DBusError e;
+  error_holder() { lib()->error_init(&e); }
+  ~error_holder() { lib()->error_free(&e); }
+  bool set() const { return lib()->error_is_set(&e); }
+};
+
 }  // namespace
 
 bool available() { return lib() != nullptr; }
 
-bool is_valid_path(const std::string& path) {
-  if (path.empty() || path[0] != '/') return false;
-  if (path.size() == 1) return true;
-  if (path.back() == '/') return false;
-  for (size_t k = 1; k < path.size(); ++k) {
+bool is_valid_path(const std::string& path) { return is_valid_path(path.data(), path.size()); }
+
+bool is_valid_path(const char* path, size_t n) {
+  if (!n || path[0] != '/') return false;
+  if (n == 1) return true;
+  if (path[n - 1] == '/') return false;
+  for (size_t k = 1; k < n; ++k) {
     const char c = path[k];
     if (c == '/') {
       if (path[k - 1] == '/') return false;
@@ -333,6 +351,147 @@ writer& writer::close() {
   return *this;
 }
 
+// --- writing bytes ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Room before the body for the header, which is written last (its length
+// depends on the body's): a header never needs more than its fixed part,
+// the call's serial, a bus name of at most 255 characters and a signature
+// of as many.
+constexpr size_t HEADER_ROOM = 640;
+
+}  // namespace
+
+body_writer::body_writer() : bytes_(HEADER_ROOM, '\0') {}
+
+size_t body_writer::at_body() const { return bytes_.size() - HEADER_ROOM; }
+
+void body_writer::align(size_t to) {
+  const size_t pad = (to - at_body() % to) % to;
+  if (pad) bytes_.append(pad, '\0');
+}
+
+void body_writer::u32(uint32_t v) {
+  align(4);
+  const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+  bytes_.append(b, 4);
+}
+
+body_writer& body_writer::s(const char* text, size_t n) {
+  for (size_t k = 0; k < n; ++k)
+    if (text[k] <= 0) {
+      // A NUL, or a byte past ASCII: mended on a copy.
+      const std::string v = valid_utf8(std::string(text, n));
+      if (v.size() == n && !memcmp(v.data(), text, n)) break;
+      return s(v.data(), v.size());
+    }
+  u32(uint32_t(n));
+  bytes_.append(text, n);
+  bytes_.push_back('\0');
+  return *this;
+}
+
+body_writer& body_writer::o(const char* path, size_t n) {
+  if (is_valid_path(path, n)) return s(path, n);
+  return s("/", 1);
+}
+
+body_writer& body_writer::i(int32_t n) {
+  u32(uint32_t(n));
+  return *this;
+}
+
+body_writer& body_writer::u(uint32_t n) {
+  u32(n);
+  return *this;
+}
+
+body_writer& body_writer::open_array(int alignment) {
+  u32(0);
+  arrays_.push_back(bytes_.size() - 4);
+  // The padding to the first element stands even in an empty array, and
+  // is not counted in its length.
+  align(size_t(alignment));
+  arrays_.push_back(bytes_.size());
+  return *this;
+}
+
+body_writer& body_writer::close_array() {
+  if (arrays_.size() < 2) {
+    unbalanced_ = true;
+    return *this;
+  }
+  const size_t first = arrays_.back();
+  arrays_.pop_back();
+  const size_t at = arrays_.back();
+  arrays_.pop_back();
+  const uint32_t n = uint32_t(bytes_.size() - first);
+  for (int k = 0; k < 4; ++k) bytes_[at + size_t(k)] = char((n >> (8 * k)) & 0xFF);
+  return *this;
+}
+
+body_writer& body_writer::open_struct() {
+  align(8);
+  return *this;
+}
+
+message_ref body_writer::reply_to(const message_ref& call, const char* signature) {
+  if (!call || !lib() || !arrays_.empty() || unbalanced_ || !signature) return message_ref();
+  const char* to = call.sender();
+  const size_t to_len = to ? strlen(to) : 0;
+  const size_t sig_len = strlen(signature);
+  if (to_len > 255 || sig_len > 255 || at_body() > size_t(INT32_MAX) - HEADER_ROOM) return message_ref();
+  // The header: little-endian, a method return, no reply expected,
+  // version 1; its fields the call's serial, its sender and the body's
+  // signature, each field at 8.
+  std::string h("l\2\1\1", 4);
+  auto put32 = [&](uint32_t v) {
+    while (h.size() % 4) h.push_back('\0');
+    const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+    h.append(b, 4);
+  };
+  put32(uint32_t(at_body()));
+  // A serial of its own for the library to check; the copy below drops it
+  // and the connection numbers the message as it sends it.
+  put32(1);
+  put32(0);
+  const size_t fields_at = h.size();
+  auto field = [&](char code, char type) {
+    while (h.size() % 8) h.push_back('\0');
+    h.push_back(code);
+    h.push_back('\1');
+    h.push_back(type);
+    h.push_back('\0');
+  };
+  field(5, 'u');
+  put32(lib()->message_get_serial(call.get()));
+  if (to) {
+    field(6, 's');
+    put32(uint32_t(to_len));
+    h.append(to, to_len);
+    h.push_back('\0');
+  }
+  field(8, 'g');
+  h.push_back(char(sig_len));
+  h.append(signature, sig_len);
+  h.push_back('\0');
+  const uint32_t fields_len = uint32_t(h.size() - fields_at);
+  for (int k = 0; k < 4; ++k) h[fields_at - 4 + size_t(k)] = char((fields_len >> (8 * k)) & 0xFF);
+  while (h.size() % 8) h.push_back('\0');
+  if (h.size() > HEADER_ROOM) return message_ref();
+  // The header goes just before the body, in the room left for it (both
+  // lengths are multiples of 8, so the body stays at its alignment).
+  char* start = &bytes_[HEADER_ROOM - h.size()];
+  memcpy(start, h.data(), h.size());
+  error_holder err;
+  DBusMessage* taken = lib()->message_demarshal(start, int(h.size() + at_body()), &err.e);
+  if (!taken) return message_ref();
+  message_ref copy(lib()->message_copy(taken));
+  lib()->message_unref(taken);
+  return copy;
+}
+
 // --- reading ---------------------------------------------------------------------------------------------
 
 struct reader::state {
@@ -434,13 +593,6 @@ bool reader::enter(reader& inner) {
 // --- connections -----------------------------------------------------------------------------------------
 
 namespace {
-
-struct error_holder {
-  DBusError e;
-  error_holder() { lib()->error_init(&e); }
-  ~error_holder() { lib()->error_free(&e); }
-  bool set() const { return lib()->error_is_set(&e); }
-};
 
 DBusHandlerResult filter(DBusConnection*, DBusMessage* m, void* data) {
   auto* c = static_cast<connection*>(data);

@@ -96,6 +96,47 @@ class writer {
   bool ok_ = true;
 };
 
+// A method return laid out in the protocol's bytes, for an answer of many
+// thousands of arguments (a tree's every object): writer's appends cost a
+// library call, its checks and a container's bookkeeping per argument,
+// more than the answer itself. Values are placed here (little-endian, each
+// at its alignment) and the library takes the message whole, checking it
+// once; strings are mended and paths checked as writer does. Structs and
+// arrays only, opened and closed in pairs (no variants). reply_to() is
+// empty when the message is refused: a signature that is not the one
+// written, a container left open, or memory.
+class body_writer {
+ public:
+  body_writer();
+  body_writer& s(const char* text, size_t n);
+  body_writer& s(const std::string& text) { return s(text.data(), text.size()); }
+  body_writer& o(const char* path, size_t n);
+  body_writer& o(const std::string& path) { return o(path.data(), path.size()); }
+  body_writer& i(int32_t n);
+  body_writer& u(uint32_t n);
+  // An array of elements aligned to `alignment` (8 for structs, 4 for
+  // strings and 32-bit numbers).
+  body_writer& open_array(int alignment);
+  body_writer& close_array();
+  body_writer& open_struct();
+  body_writer& close_struct() { return *this; }
+  // A reference (so).
+  body_writer& ref(const std::string& bus_name, const std::string& path) {
+    return open_struct().s(bus_name).o(path).close_struct();
+  }
+  // The reply to the call, made of what was written (once: the header is
+  // written in front of the body).
+  message_ref reply_to(const message_ref& call, const char* signature);
+
+ private:
+  size_t at_body() const;
+  void align(size_t to);
+  void u32(uint32_t v);
+  std::string bytes_;           // room for the header, then the body
+  std::vector<size_t> arrays_;  // where each open array's length stands
+  bool unbalanced_ = false;
+};
+
 // Takes arguments in order.
 class reader {
  public:
@@ -167,5 +208,6 @@ class connection {
 
 // Whether the text is a valid object path.
 bool is_valid_path(const std::string& path);
+bool is_valid_path(const char* path, size_t n);
 
 }  // namespace platform::dbus

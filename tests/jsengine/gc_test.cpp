@@ -1,6 +1,8 @@
 // The collector: freeing through the zero-count list, cycle collection
 // with class finalizers and marks, weak-map entries, closure variable
 // references and suspended frames.
+#include <string.h>
+
 #include <iterator>
 #include <vector>
 
@@ -401,9 +403,39 @@ TEST_F(Collector, TheTriggerCollectsAndRaisesTheThreshold) {
   JS_SetGCThreshold(rt, 0);
   js_trigger_gc(rt, 0);
   size_t used = rt->malloc_state.malloc_size;
-  EXPECT_EQ(rt->malloc_gc_threshold, 2 * used);  // the next waits for the heap to double
-  js_trigger_gc(rt, used);                       // up to the threshold: nothing changes
-  EXPECT_EQ(rt->malloc_gc_threshold, 2 * used);
+  size_t threshold = rt->malloc_gc_threshold;
+  EXPECT_TRUE(threshold == 2 * used || threshold == 3 * used);  // (below)
+  js_trigger_gc(rt, threshold - used);                          // up to the threshold: nothing changes
+  EXPECT_EQ(rt->malloc_gc_threshold, threshold);
+}
+
+// The next collection waits for the heap to double after one that found
+// garbage, and to triple after one that found next to none (under an
+// eighth of the heap): each row leaves its garbage (cycles, made with the
+// trigger off), collects, and reads the threshold the collection set.
+TEST_F(Collector, TheNextCollectionWaitsLongerAfterOneThatFoundLittle) {
+  struct row {
+    const char* garbage;
+    size_t growth;  // the next threshold over the heap the collection left
+  };
+  const row rows[] = {
+      {"", 3},
+      // cycles worth many times the heap of a bare context
+      {"for (var i = 0; i < 20000; i++) { var c = { n: i }; c.self = c; } c = null;", 2},
+      {"var kept = []; for (var i = 0; i < 20; i++) kept.push({ n: i });", 3},
+      // a few cycles among what the last rows kept
+      {"for (var i = 0; i < 10; i++) { var d = { n: i }; d.self = d; } d = null;", 3},
+  };
+  for (const row& r : rows) {
+    JS_SetGCThreshold(rt, SIZE_MAX);
+    JS_FreeValue(ctx, JS_Eval(ctx, r.garbage, strlen(r.garbage), "<t>", JS_EVAL_TYPE_GLOBAL));
+    size_t before = rt->malloc_state.malloc_size;
+    JS_SetGCThreshold(rt, 0);
+    js_trigger_gc(rt, 0);
+    size_t after = rt->malloc_state.malloc_size;
+    EXPECT_EQ(after < before - before / 8, r.growth == 2) << r.garbage;
+    EXPECT_EQ(rt->malloc_gc_threshold, r.growth * after) << r.garbage;
+  }
 }
 
 // An allocation while blocks are freed (here, by a finalizer) starts no

@@ -132,6 +132,17 @@ class js_fixture : public ::testing::Test {
     if (rt) JS_FreeRuntime(rt);
     EXPECT_EQ(output.text, "") << "the engine reported leaks or wrote diagnostics";
   }
+  // A global gc() that runs a collection.
+  void define_gc() {
+    JSValue gc = JS_NewCFunction(
+        ctx,
+        [](JSContext* c, JSValueConst, int, JSValueConst*) {
+          JS_RunGC(JS_GetRuntime(c));
+          return JS_UNDEFINED;
+        },
+        "gc", 0);
+    JS_DefinePropertyValueStr(ctx, ctx->global_obj, "gc", gc, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  }
   output_capture output;
   JSRuntime* rt = nullptr;
   JSContext* ctx = nullptr;

@@ -27,17 +27,6 @@ class PropCache : public jstest::script_fixture {
     JS_SetPropertyStr(ctx, ctx->global_obj, "caseText", text);
     return value("(0, eval)(caseText)");
   }
-  // A global gc() that runs a collection.
-  void define_gc() {
-    JSValue gc = JS_NewCFunction(
-        ctx,
-        [](JSContext* c, JSValueConst, int, JSValueConst*) {
-          JS_RunGC(JS_GetRuntime(c));
-          return JS_UNDEFINED;
-        },
-        "gc", 0);
-    JS_DefinePropertyValueStr(ctx, ctx->global_obj, "gc", gc, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
-  }
   // What src prints with the global otherRd, the function other_src gives
   // in a second context of the runtime.
   std::string run_beside_other_realm(const char* other_src, const char* src) {

@@ -23,6 +23,20 @@ using jstest::take_error;
 class Shapes : public js_fixture {
  protected:
   JSObject* obj(JSValueConst v) { return JS_VALUE_GET_OBJ(v); }
+  // Runs a row's script, which leaves an object in "o" and its check in
+  // "ok" (which must be true): the object, or undefined when the script threw.
+  JSValue run_row(const char* src) {
+    JSValue res = JS_Eval(ctx, src, strlen(src), "<t>", JS_EVAL_TYPE_GLOBAL);
+    if (JS_IsException(res)) {
+      ADD_FAILURE() << src << ": " << take_error(ctx);
+      return JS_UNDEFINED;
+    }
+    JS_FreeValue(ctx, res);
+    JSValue ok = JS_GetPropertyStr(ctx, ctx->global_obj, "ok");
+    EXPECT_TRUE(JS_IsBool(ok) && JS_VALUE_GET_BOOL(ok)) << src;
+    JS_FreeValue(ctx, ok);
+    return JS_GetPropertyStr(ctx, ctx->global_obj, "o");
+  }
   void add(JSValueConst o, JSAtom atom, int value, int flags = JS_PROP_C_W_E) {
     ASSERT_EQ(JS_DefinePropertyValue(ctx, o, atom, JS_NewInt32(ctx, value), flags), 1);
   }
@@ -290,14 +304,7 @@ TEST_F(Shapes, ObjectsOfAKindMadeOneAfterAnotherTakeTheLastOnesShape) {
       {"filled(" + std::to_string(JS_SHAPE_KEPT_MAX_PROPS) + ")", "", true},
       {"filled(" + std::to_string(JS_SHAPE_KEPT_MAX_PROPS + 1) + ")", "", false},
   };
-  JSValue f = JS_NewCFunction(
-      ctx,
-      [](JSContext* c, JSValueConst, int, JSValueConst*) {
-        JS_RunGC(JS_GetRuntime(c));
-        return JS_UNDEFINED;
-      },
-      "gc", 0);
-  JS_SetPropertyStr(ctx, ctx->global_obj, "gc", f);
+  define_gc();
   auto eval = [&](const std::string& src) {
     JSValue v = JS_Eval(ctx, src.c_str(), src.size(), "<t>", JS_EVAL_TYPE_GLOBAL);
     EXPECT_FALSE(JS_IsException(v)) << src << ": " << take_error(ctx);
@@ -782,16 +789,68 @@ TEST_F(Shapes, ConstructedObjectsStartWithTheRoomTheLastOneGrewTo) {
        4},
   };
   for (const row& r : rows) {
-    JSValue res = JS_Eval(ctx, r.src, strlen(r.src), "<t>", JS_EVAL_TYPE_GLOBAL);
-    ASSERT_FALSE(JS_IsException(res)) << r.src << ": " << take_error(ctx);
-    JS_FreeValue(ctx, res);
-    JSValue o = JS_GetPropertyStr(ctx, ctx->global_obj, "o");
-    JSValue ok = JS_GetPropertyStr(ctx, ctx->global_obj, "ok");
-    EXPECT_TRUE(JS_IsBool(ok) && JS_VALUE_GET_BOOL(ok)) << r.src;
+    JSValue o = run_row(r.src);
     ASSERT_TRUE(JS_IsObject(o)) << r.src;
     EXPECT_EQ(js_object_slots_inline(obj(o)) ? obj(o)->inline_room : 0, r.room) << r.src;
     JS_FreeValue(ctx, o);
-    JS_FreeValue(ctx, ok);
+  }
+}
+
+// A constructor whose last object grew past an object's own block makes
+// the next one with its slots in one block of their own, with room for all
+// that the last one held, so that its additions move nothing; a prediction
+// that fails (the constructor adds other keys, or more) only costs the
+// moves it would have cost anyway. A collection during the construction
+// sees the slots filled so far. Each row runs its script (gc() collects),
+// then looks at the object in "o" and at the check the script leaves in
+// "ok".
+TEST_F(Shapes, AConstructorsObjectTakesTheSlotsItsLastOneGrewToInOneBlock) {
+  struct row {
+    const char* src;
+    int room;  // slots "o" was made with in a block of their own, 0 when it was not
+  };
+  const row rows[] = {
+      {"function Big() { for (var i = 0; i < 12; i++) this['k' + i] = i; } var first = new Big();"
+       "var o = new Big(), ok = Object.keys(o).length == 12 && o.k0 + o.k8 + o.k11 == 19;",
+       12},
+      // the keys depend on the argument: the last object's room, whatever keys follow
+      {"function S(big) { if (big) for (var i = 0; i < 20; i++) this['a' + i] = i;"
+       " else { this.b0 = 0; this.b1 = 1; this.b2 = 2; } } new S(true);"
+       "var o = new S(false), ok = Object.keys(o).join() == 'b0,b1,b2' && o.b2 === 2;",
+       20},
+      // ... and then the newest keys are the small object's: the big one grows as before
+      {"var o = new S(true), ok = Object.keys(o).length == 20 && o.a19 === 19 && o.a0 === 0;", 0},
+      // more keys than a prediction covers: the rest grow the block
+      {"function H() { for (var i = 0; i < 100; i++) this['h' + i] = i; } new H();"
+       "var o = new H(), ok = Object.keys(o).length == 100 && o.h99 === 99 && o.h31 === 31 && o.h0 === 0;",
+       32},
+      // a collection in the middle of each construction, with cycles through the object
+      {"function G() { for (var i = 0; i < 6; i++) this['g' + i] = { up: this, i: i }; gc();"
+       " for (var i = 6; i < 14; i++) this['g' + i] = { up: this, i: i }; gc(); } new G();"
+       "var o = new G(), ok = Object.keys(o).length == 14 && o.g13.up === o && o.g13.i + o.g5.i == 18;",
+       14},
+      // a class's fields
+      {"class F { a = 1; b = 2; c = 3; d = 4; e = 5; f = 6; g = 7; h = 8; i = 9; j = 10; } new F();"
+       "var o = new F(), ok = o.a + o.j == 11 && Object.keys(o).length == 10;",
+       10},
+      // keys deleted during the construction: the slots shrink with the entries, in their block
+      {"function D() { for (var i = 0; i < 16; i++) this['d' + i] = i; for (var i = 0; i < 12; i++) delete this['d' + "
+       "i];"
+       " this.last = 'x'; } new D();"
+       "var o = new D(), ok = Object.keys(o).join() == 'd12,d13,d14,d15,last' && o.d15 === 15;",
+       5},
+  };
+  define_gc();
+  for (const row& r : rows) {
+    JSValue o = run_row(r.src);
+    ASSERT_TRUE(JS_IsObject(o)) << r.src;
+    JSObject* p = obj(o);
+    // made so, the object's own block has no room for slots
+    bool presized = !js_object_slots_inline(p) && p->inline_room == 0;
+    EXPECT_EQ(presized, r.room != 0) << r.src;
+    if (presized)
+      EXPECT_GE(js_malloc_usable_size_rt(rt, p->prop), sizeof(JSProperty) * static_cast<size_t>(r.room)) << r.src;
+    JS_FreeValue(ctx, o);
   }
 }
 

@@ -138,7 +138,7 @@ class Desktop:
         """dvapp on a page of the test's own, in a folder of its own."""
         folder = os.path.join(self.dir, name)
         os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, 'index.htm'), 'w') as f:
+        with open(os.path.join(folder, 'index.htm'), 'w', encoding='utf-8') as f:
             f.write(markup)
         env = dict(os.environ)
         env.setdefault('ASAN_OPTIONS', 'detect_leaks=0')
@@ -1649,6 +1649,210 @@ class LibDBus:
     def close(self):
         self.lib.dbus_connection_close(self.conn)
         self.lib.dbus_connection_unref(self.conn)
+
+
+# Controls, tables, a hidden and a veiled block, a closed menu and rows
+# below the first screen that wait out of the layout (the body lays out its
+# first children and holds the rest back, unstyled inside), some of them
+# veiled by a rule on their content; a script edits the page after its
+# first layout, and again on a press. The mark (the body's first child)
+# names each edit's end.
+ITEMS_ROWS = 240
+ROOT = '/org/a11y/atspi/accessible/root'
+CACHE = '/org/a11y/atspi/cache'
+ITEMS_PAGE = """<html><head><meta charset="utf-8"><title>items</title><style>
+menu { display: none; } menu:popup { display: block; }
+.away { display: none; } .veiled { visibility: hidden; }
+div.row { height: 20px; } div.row.quiet span { visibility: hidden; }
+</style></head><body>
+<div id="mark">loading</div>
+<h1>Items</h1>
+<label for="t">Note</label> <input type="text" id="t" value="ab">
+<label>City <input type="text" value="Kiel"></label>
+<input type="checkbox" id="k" checked><label for="k">keep</label>
+<fieldset><legend>Colours</legend><input type="radio" name="c"> Red <input type="radio" name="c" checked> Green</fieldset>
+<label for="n">Count</label> <input type="number" id="n" value="5" min="0" max="10">
+<progress value="30" max="100">30</progress>
+<label for="pick">Pick</label><select id="pick" size="3"><option>one</option><option selected>two</option></select>
+<label for="land">Country</label><select id="land"><option>France</option><option selected>Germany</option></select>
+<label for="born">Born</label><input id="born" type="date" value="2000-05-16" lang="en-GB" timezone="UTC">
+<a href="#x" title="somewhere">Go there</a>
+<div role="switch" aria-checked="true" tabindex="0">Wifi</div> <button aria-pressed="true">Bold</button>
+<button title="Grüße, 世界">Grüße</button>
+<table id="data"><caption>Prices</caption><thead><tr><th>Fruit</th><th>Price</th></tr></thead>
+<tbody id="prices"><tr><td>Apple</td><td>1</td></tr><tr><td>Pear</td><td>2</td></tr></tbody></table>
+<table><tr><td>Name</td><td><input type="text" title="name field"></td></tr></table>
+<div class="away"><button>Gone</button></div>
+<div class="veiled"><button>Veiled</button><span>veiled text</span></div>
+<p title="a hint">Some <b>bold</b> text</p>
+<menu id="context"><li>Cut</li><li>Copy</li></menu>
+<ul id="list"><li>first</li></ul>
+<div id="live" role="status">Ready</div>
+<button id="again">Again</button>
+%s
+<script>
+const $ = (s) => document.$(s);
+const rows = document.$$("div.row");
+function cell(tr, text) { const td = document.createElement("td"); td.innerText = text; tr.append(td); }
+// Once laid out: a change above the waiting rows and inside them.
+setTimeout(() => {
+  const li = document.createElement("li");
+  li.innerText = "second";
+  $("#list").append(li);
+  $("#t").setAttribute("disabled", "");
+  $("#live").innerText = "Saved";
+  rows[152].className = "row quiet";
+  rows[160].className = "row away";
+  rows[173].$("span").innerText = "renamed";
+  const late = document.createElement("div");
+  late.className = "row quiet";
+  late.innerHTML = "<span>late</span><button>Late</button>";
+  document.body.append(late);
+  $("#mark").innerText = "first edit";
+}, 300);
+$("#again").on("click", () => setTimeout(() => {
+  const tr = document.createElement("tr");
+  cell(tr, "Plum");
+  cell(tr, "3");
+  $("#prices").append(tr);
+  $("#again").innerText = "Again done";
+  $(".veiled").className = "";
+  rows[152].className = "row";
+  rows[200].className = "row veiled";
+  rows[210].$("input").setAttribute("disabled", "");
+  $("#mark").innerText = "second edit";
+}, 100));
+</script></body></html>
+"""
+
+
+def items_page():
+    rows = ''.join('<div class="row%s"><span>%d units</span><input type="checkbox"></div>' %
+                   (' quiet' if n % 7 == 3 else ' veiled' if n % 11 == 5 else '', n) for n in range(ITEMS_ROWS))
+    return ITEMS_PAGE % rows
+
+
+class CacheAnswer(unittest.TestCase):
+    """Every item of the cache answer (a screen reader's client takes the
+    whole tree from it) is what the object's own reads answer: the first
+    answer, while rows wait out of the layout, and one after a script's
+    edits. Asked through GDBus alone: the client library of this process
+    would otherwise ask the first answer itself."""
+    ACCESSIBLE = 'org.a11y.atspi.Accessible'
+
+    @classmethod
+    def setUpClass(cls):
+        from gi.repository import Gio
+        cls.Gio = Gio
+        cls.proc = DESKTOP.run_page('items', items_page())
+        cls.bus = Gio.DBusConnection.new_for_address_sync(
+            DESKTOP.a11y_address(),
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        cls.name = None
+        end = time.time() + 90
+        while not cls.name and time.time() < end and cls.proc.poll() is None:
+            cls.name = cls.owner()
+            time.sleep(0.1)
+        assert cls.name, 'dvapp did not show up on the accessibility bus'
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bus.close_sync(None)
+        reports = DESKTOP.stop(cls.proc)
+        assert not reports, reports
+
+    @classmethod
+    def call(cls, path, iface, member, args=None, reply=None, name=None):
+        answer = cls.bus.call_sync(name or cls.name, path, iface, member, args,
+                                   GLib.VariantType(reply) if reply else None, cls.Gio.DBusCallFlags.NONE, 120000,
+                                   None)
+        return answer.unpack()
+
+    @classmethod
+    def owner(cls):
+        """dvapp's name on the bus once its application holds its window."""
+        bus = 'org.freedesktop.DBus'
+        for n in cls.call('/org/freedesktop/DBus', bus, 'ListNames', reply='(as)', name=bus)[0]:
+            try:
+                if not n.startswith(':') or cls.call('/org/freedesktop/DBus', bus, 'GetConnectionUnixProcessID',
+                                                     GLib.Variant('(s)', (n,)), '(u)', name=bus)[0] != cls.proc.pid:
+                    continue
+                return n if cls.prop(ROOT, 'ChildCount', n) > 0 else None
+            except GLib.Error:  # not answering yet
+                return None
+        return None
+
+    @classmethod
+    def prop(cls, path, what, name=None):
+        return cls.call(path, 'org.freedesktop.DBus.Properties', 'Get', GLib.Variant('(ss)', (cls.ACCESSIBLE, what)),
+                        '(v)', name)[0]
+
+    def children(self, path):
+        return [p for _, p in self.call(path, self.ACCESSIBLE, 'GetChildren', reply='(a(so))')[0]]
+
+    def mark(self):
+        """The name of the page's mark, found down the first children alone
+        (no list of the rows' content is made on the way)."""
+        path = self.children(ROOT)[0]
+        while True:
+            kids = self.children(path)
+            if not kids:
+                return self.prop(path, 'Name')
+            path = kids[0]
+
+    def items(self):
+        return self.call(CACHE, 'org.a11y.atspi.Cache', 'GetItems', reply='(a((so)(so)(so)iiassusau))')[0]
+
+    def read(self, path):
+        """The object's item as its own reads give it, in the cache's order."""
+        return ((self.name, path), self.call(path, self.ACCESSIBLE, 'GetApplication', reply='((so))')[0],
+                self.prop(path, 'Parent'), self.call(path, self.ACCESSIBLE, 'GetIndexInParent', reply='(i)')[0],
+                self.prop(path, 'ChildCount'), self.call(path, self.ACCESSIBLE, 'GetInterfaces', reply='(as)')[0],
+                self.prop(path, 'Name'), self.call(path, self.ACCESSIBLE, 'GetRole', reply='(u)')[0],
+                self.prop(path, 'Description'), self.call(path, self.ACCESSIBLE, 'GetState', reply='(au)')[0])
+
+    def assert_items_read_alike(self, items):
+        fields = ('path', 'application', 'parent', 'index in parent', 'child count', 'interfaces', 'name', 'role',
+                  'description', 'states')
+        paths = [i[0][1] for i in items]
+        self.assertEqual(len(paths), len(set(paths)), 'an object twice in the answer')
+        for item in items:
+            alone = self.read(item[0][1])
+            for field, cached, read in zip(fields, item, alone):
+                self.assertEqual(tuple(cached) if isinstance(cached, list) else cached,
+                                 tuple(read) if isinstance(read, list) else read,
+                                 '%s of %r (%s)' % (field, item[6], item[0][1]))
+        return items
+
+    def test_every_item_is_what_the_object_reads(self):
+        self.assertEqual(wait_for(lambda: self.mark() == 'first edit' and 'ok'), 'ok', self.mark())
+        first = self.items()
+        found = self.assert_items_read_alike(first)
+        # The page's own objects and its edits, each where it stands.
+        has = lambda name, role: any(i[6] == name and i[7] == int(role) for i in found)
+        states = lambda name: next(i[9][0] | i[9][1] << 32 for i in found if i[6] == name)
+        showing = 1 << int(pyatspi.STATE_SHOWING)
+        for name, role in [('Prices', pyatspi.ROLE_TABLE), ('Apple', pyatspi.ROLE_TABLE_CELL),
+                           ('Fruit', pyatspi.ROLE_TABLE_COLUMN_HEADER), ('second', pyatspi.ROLE_LIST_ITEM),
+                           ('renamed', pyatspi.ROLE_STATIC), ('Late', pyatspi.ROLE_PUSH_BUTTON),
+                           ('Country', pyatspi.ROLE_LABEL), ('Wifi', pyatspi.ROLE_TOGGLE_BUTTON),
+                           ('Grüße', pyatspi.ROLE_PUSH_BUTTON),
+                           ('149 units', pyatspi.ROLE_STATIC), ('%d units' % (ITEMS_ROWS - 1), pyatspi.ROLE_STATIC)]:
+            self.assertTrue(has(name, role), (name, role))
+        # What is not displayed or not visible is no object (a row's
+        # content veiled by a rule, in rows that waited too).
+        gone = lambda *names: [i[6] for i in found if i[6] in names]
+        self.assertFalse(gone('Gone', 'Veiled', '3 units', '152 units', '160 units', '173 units', 'late'))
+        self.assertTrue(states('Again') & showing)
+        again = next(i[0][1] for i in found if i[6] == 'Again')
+        self.call(again, 'org.a11y.atspi.Action', 'DoAction', GLib.Variant('(i)', (0,)), '(b)')
+        self.assertEqual(wait_for(lambda: self.mark() == 'second edit' and 'ok'), 'ok', self.mark())
+        found = self.assert_items_read_alike(self.items())
+        self.assertTrue(has('Plum', pyatspi.ROLE_TABLE_CELL))
+        self.assertTrue(has('Again done', pyatspi.ROLE_PUSH_BUTTON))
+        self.assertTrue(has('Veiled', pyatspi.ROLE_PUSH_BUTTON))
+        self.assertTrue(has('152 units', pyatspi.ROLE_STATIC))
+        self.assertFalse(gone('200 units'))
 
 
 def orca_installed():

@@ -29,6 +29,12 @@ TEST(DocumentMembers, BodyHeadAndQueries) {
        "p null null"},
       {"document.querySelectorAll('div, p').length + ' ' + document.querySelectorAll('q').length", "2 0"},
       {"document.getElementById('p') === p && document.getElementById('P')", "null"},
+      // the document is the root: a tag search from it finds the root too, first, as an element's finds its
+      // descendants only
+      {"var h = document.getElementsByTagName('HTML'); h.length + ' ' + (h[0] === document)", "1 true"},
+      {"var a = document.getElementsByTagName('*'); a.length + ' ' + (a[0] === document) + ' ' + a[1].tagName",
+       "5 true HEAD"},
+      {"document.getElementsByTagName('p').length + ' ' + document.body.getElementsByTagName('body').length", "1 0"},
       {"document.url()", "file:///app/index.htm"},
       {"document.url('img/x.png') + ' ' + document.url('../y')", "file:///app/img/x.png file:///y"},
       {"document.readyState", "complete"},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_live_nodes.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "tests/support/script_page.h"
 
@@ -305,6 +306,31 @@ TEST(ElementEditing, MakingAndRemovingInALoopStaysFlat) {
   EXPECT_EQ(p.eval("for (var turn = 0; turn < 10; ++turn) {" + make + take + "} c.childElementCount"), "0");
   EXPECT_LT(int(p.c->bound_nodes.size()), 1000);
   EXPECT_LT(objects(), objects_after_first + 1000);
+}
+
+// The nodes alive in the process, for a script to read as it runs.
+JSValue live_nodes_fn(JSContext* ctx, JSValueConst, int, JSValueConst*) { return JS_NewInt32(ctx, html::live_nodes()); }
+
+// A tree taken out while a script variable still names it, as a loop that
+// replaces its content each turn and only then assigns the variable the new
+// tree, goes at a later removal of the same script once nothing names it:
+// the nodes alive stay within a few turns' trees while the script runs. A
+// tree a variable still names stays as it was.
+TEST(ElementEditing, ATreeLetGoOfAfterItsRemovalGoesWhileTheScriptRuns) {
+  script_page p("<html><body><div id=c></div></body></html>");
+  JSValue global = JS_GetGlobalObject(p.ctx());
+  JS_SetPropertyStr(p.ctx(), global, "liveNodes", JS_NewCFunction(p.ctx(), live_nodes_fn, "liveNodes", 0));
+  JS_FreeValue(p.ctx(), global);
+  const int before = html::live_nodes();
+  // Each turn's tree: 2,001 nodes.
+  const std::string turns =
+      "var c = document.querySelector('#c'), t = null, most = 0;"
+      "for (var turn = 0; turn < 12; ++turn) { c.innerHTML = '<div id=t></div>'; t = c.querySelector('#t');"
+      "  for (var k = 0; k < 500; ++k) t.insertAdjacentHTML('beforeend', '<p>' + k + '<b>x</b></p>');"
+      "  most = Math.max(most, liveNodes()); }";
+  EXPECT_EQ(p.eval(turns + "t.childElementCount"), "500");
+  EXPECT_LT(std::stoi(p.eval("most")) - before, 4 * 2001) << "at most the trees of three turns and the new one";
+  EXPECT_EQ(p.eval("c.innerHTML = ''; t.firstElementChild.outerHTML"), "<p>0<b>x</b></p>") << "the tree t names stays";
 }
 
 // Nodes taken out on paths that note nothing (the reactor's patch here)

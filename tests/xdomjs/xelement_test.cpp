@@ -135,6 +135,8 @@ TEST(ElementIdentity, TagsIdsAttributesAndStates) {
        "true false"},
       // the language: the own attribute's primary tag, else the inherited one
       {"p1.lang + ' ' + p2.lang", "en de"},
+      // a language given sets the attribute, which the children's language follows
+      {"main.lang = 'fr-CA'; main.getAttribute('lang') + ' ' + main.lang + ' ' + p2.lang", "fr-CA fr fr"},
       // disabled and read-only are effective states, checked the stored one
       {"inp.checked = true; inp.checked + ' ' + p2.disabled", "true false"},
       {"p2.readonly = true; p2.readonly", "true"},

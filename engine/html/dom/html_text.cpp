@@ -1,5 +1,8 @@
 #include "engine/html/dom/html_text.h"
 
+#include <cstring>
+#include <new>
+
 #include "engine/html/dom/html_element.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_basic.h"
@@ -8,6 +11,34 @@
 namespace html {
 
 text::text(tool::slice<char16_t> c) : chars(c) {}
+
+namespace {
+
+using chars_block = tool::array<char16_t>::block;
+
+// The node's offset of the block make places after it.
+constexpr size_t inline_block_at = (sizeof(text) + 15) & ~size_t(15);
+
+// A block over `room` holding the characters, counted once for the node's
+// own hold (the array's hold comes on top), so that no release frees it.
+chars_block* inline_block(void* room, tool::slice<char16_t> c) {
+  chars_block* b = ::new (room) chars_block;
+  b->ref_count = 1;
+  b->size = c.length;
+  b->allocated = c.length;
+  std::memcpy(static_cast<char*>(room) + tool::array<char16_t>::elements_offset, c.start, c.length * sizeof(char16_t));
+  return b;
+}
+
+}  // namespace
+
+text::text(tool::slice<char16_t> c, void* room) : chars(inline_block(room, c)) {}
+
+tool::handle<text> text::make(tool::slice<char16_t> c) {
+  if (!c.length || c.length > inline_units) return new text(c);
+  void* mem = ::operator new(inline_block_at + tool::array<char16_t>::elements_offset + c.length * sizeof(char16_t));
+  return new (mem) text(c, static_cast<char*>(mem) + inline_block_at);
+}
 
 // The origins go first, then the characters, then the node part.
 text::~text() = default;

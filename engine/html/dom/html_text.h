@@ -38,6 +38,19 @@ class text : public node {
  public:
   explicit text(tool::slice<char16_t> chars);
   ~text() override;
+  // A text made in one allocation with its characters when they are at
+  // most inline_units (what markup makes most: short runs between tags):
+  // the characters' block sits after the node, held by the node itself
+  // for its life, so that it is never freed on its own; a text that grows
+  // past it takes a block of its own as any array does. Costs one
+  // allocation instead of two. Misuse: the block must not be moved out of
+  // `chars` into an array that outlives the node (chars are copied, never
+  // moved, out of a text).
+  static tool::handle<text> make(tool::slice<char16_t> chars);
+  static constexpr uint32_t inline_units = 64;
+  // Texts from make and from new are both freed unsized (make's
+  // allocation is larger than the class).
+  static void operator delete(void* p) { ::operator delete(p); }
 
   int node_type() const override { return NODE_TEXT; }
   tool::string node_name() const override { return tool::string("#text"); }
@@ -121,6 +134,10 @@ class text : public node {
   tool::array<char16_t> chars;
   tool::array<char_origin> char_origins;
   tool::array<mark_set> marks;
+
+ private:
+  // Over the block make placed at `room`.
+  text(tool::slice<char16_t> chars, void* room);
 };
 
 class comment : public text {

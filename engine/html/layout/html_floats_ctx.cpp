@@ -265,12 +265,15 @@ void floats_ctx::place(view* v, int64_t exact_y, element* f, bool right) {
   if (right_at.size() > 0) exact_y = tool::max(exact_y, fine::of(box_of(right_at.last()).top()));
   int y = fine::whole(exact_y);
   element* parent = f->layout_parent();
-  range r = available_range(v, y, y + h - 1, parent);
-  if (r.length() < w) {
-    y = next_fit_y(v, y, y + h - 1, w, parent);
-    r = available_range(v, y, y + h - 1, parent);
+  if (!float_fits(v, y, y + h - 1, w, parent, right)) {
+    const tool::array<int> edges = edges_from(y);
+    for (int edge : edges) {
+      y = edge + 1;
+      if (float_fits(v, y, y + h - 1, w, parent, right)) break;
+    }
     if (fine::of(y) > exact_y) exact_y = fine::of(y);
   }
+  const range r = available_range(v, y, y + h - 1, parent);
   own.push(keep);
   note_change(right, own.size() - 1);
   // The outer box at (R.low, y) or against R.high; positions are in the
@@ -289,7 +292,7 @@ void floats_ctx::place(view* v, int64_t exact_y, element* f, bool right) {
   mark_chain(f, true);
 }
 
-floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* e) const {
+floats_ctx::range floats_ctx::block_range(view* v, element* e) const {
   range r = x_range;
   for (element* c = e; c && c != owner; c = c->layout_parent()) {
     if (style_code(used_style_of(v, c).display) == 1) continue;
@@ -298,6 +301,11 @@ floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* 
     r.end = tool::min(r.end, x + c->dim().x);
   }
   if (r.end < r.start) r.end = r.start;
+  return r;
+}
+
+floats_ctx::float_edges floats_ctx::edges_beside(int y1, int y2) const {
+  float_edges beside;
   refresh_offsets();
   // Only floats reaching y1 can be beside the band; in a list whose tops
   // never go up, none after the first whose top is below y2.
@@ -308,17 +316,44 @@ floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* 
       const rect b = box_of((*list)[i]);
       if (ordered && b.top() > y2) break;
       if (!overlaps(b.top(), b.bottom(), y1, y2)) continue;
-      if (right)
-        r.end = tool::min(r.end, b.left());
-      else
-        r.start = tool::max(r.start, b.right());
+      if (right) {
+        beside.right = beside.any_right ? tool::min(beside.right, b.left()) : b.left();
+        beside.any_right = true;
+      } else {
+        beside.left = beside.any_left ? tool::max(beside.left, b.right()) : b.right();
+        beside.any_left = true;
+      }
     }
   }
+  return beside;
+}
+
+floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* e) const {
+  range r = block_range(v, e);
+  const float_edges beside = edges_beside(y1, y2);
+  if (beside.any_left) r.start = tool::max(r.start, beside.left);
+  if (beside.any_right) r.end = tool::min(r.end, beside.right);
   return r;
 }
 
-int floats_ctx::next_fit_y(view* v, int y1, int y2, int width, element* e) const {
-  if (is_empty()) return y1;
+bool floats_ctx::float_fits(view* v, int y1, int y2, int width, element* e, bool right) const {
+  const range block = block_range(v, e);
+  const float_edges beside = edges_beside(y1, y2);
+  // A float overlaps no float of the other side, and keeps inside its
+  // block only when a float of its own side stands beside it: the first
+  // float of a side may stand out of its block, over the other edge,
+  // wherever no float is.
+  if (right) {
+    const int end = beside.any_right ? tool::min(block.end, beside.right) : block.end;
+    if (beside.any_left && end - width < beside.left) return false;
+    return !beside.any_right || end - width >= block.start;
+  }
+  const int start = beside.any_left ? tool::max(block.start, beside.left) : block.start;
+  if (beside.any_right && start + width > beside.right) return false;
+  return !beside.any_left || start + width <= block.end;
+}
+
+tool::array<int> floats_ctx::edges_from(int y1) const {
   tool::array<int> edges;
   refresh_offsets();
   // A float whose bottom is y1 still narrows the band, so one row below it
@@ -329,7 +364,6 @@ int floats_ctx::next_fit_y(view* v, int y1, int y2, int width, element* e) const
       if (b.bottom() >= y1) edges.push(b.bottom());
       if (b.top() > y1) edges.push(b.top());
     }
-  if (edges.size() == 0) return y1;
   // A handful of edges: insertion sort.
   for (int i = 1; i < edges.size(); ++i)
     for (int j = i; j > 0 && edges[j - 1] > edges[j]; --j) {
@@ -337,6 +371,13 @@ int floats_ctx::next_fit_y(view* v, int y1, int y2, int width, element* e) const
       edges[j] = edges[j - 1];
       edges[j - 1] = t;
     }
+  return edges;
+}
+
+int floats_ctx::next_fit_y(view* v, int y1, int y2, int width, element* e) const {
+  if (is_empty()) return y1;
+  const tool::array<int> edges = edges_from(y1);
+  if (edges.size() == 0) return y1;
   const int band = y2 > y1 ? y2 - y1 : 0;
   int y = y1;
   for (int edge : edges) {

@@ -87,9 +87,11 @@ class floats_ctx : public tool::resource {
 
   // Places the float at y or below - not above the last float placed on
   // either side, below the last float of its own side when it clears that
-  // side, and lower still until its outer width fits - against the left
-  // (right) edge of the free range, and appends it. An invisible float is
-  // only removed.
+  // side, and lower still until it overlaps no float of the other side and,
+  // beside a float of its own side, keeps inside its block (the first float
+  // of a side may stand out of a block narrower than it, as long as it
+  // overlaps no float) - against the left (right) edge of the free range,
+  // and appends it. An invisible float is only removed.
   // The top y lies `fraction` 64ths beyond the whole pixel given (the
   // exact place of the pen that reached it): the float's top margin,
   // border and padding are added to it exactly and its box's top rounded
@@ -191,6 +193,26 @@ class floats_ctx : public tool::resource {
   static_assert(std::is_trivially_copyable_v<float_at> && std::is_trivially_default_constructible_v<float_at>,
                 "kept entries grow by moving bytes");
   void place(view* v, int64_t y, element* f, bool right);
+  // The owner's extent narrowed by e and its non-inline layout parents
+  // below the owner: the block a float placed for e stands in.
+  range block_range(view* v, element* e) const;
+  // The inner edges of the floats beside the band [y1, y2]: the rightmost
+  // right edge of the left floats and the leftmost left edge of the right
+  // ones, each only when such a float is there.
+  struct float_edges {
+    int left = 0, right = 0;
+    bool any_left = false, any_right = false;
+  };
+  float_edges edges_beside(int y1, int y2) const;
+  // Whether a float of outer width `width` on the given side fits the band
+  // at its block's edge, or beside the last float of its side there: it
+  // overlaps no float of the other side, and stays inside its block when a
+  // float of its own side stands beside it (the first float of a side may
+  // stand out of a block narrower than it).
+  bool float_fits(view* v, int y1, int y2, int width, element* e, bool right) const;
+  // The top and bottom edges of the floats reaching y1 (a bottom at y1
+  // included), sorted: the rows under which a band may fit.
+  tool::array<int> edges_from(int y1) const;
   // Brings the kept boxes in line with the lists: everything again when
   // the epoch moved, else from the first entry that changed in its list.
   // Debug builds then check every kept box against the records.

@@ -356,9 +356,11 @@ gap_record block::collapse_margins(view* v, element* k, element* a, element* b) 
   int px = met.value();
   if (flex == 0) {
     // A first (last) child's margin passes through the container's edge:
-    // it belongs to the container's own margin, not to a gap inside it.
-    if (!a && px > 0 && can_collapse_through_top(v, k) && child_top_collapsible(v, b)) return gap_record();
-    if (!b && px > 0 && can_collapse_through_bottom(v, k) && child_bottom_collapsible(v, a)) return gap_record();
+    // it belongs to the container's own margin, not to a gap inside it. A
+    // negative one as well: the container's collected margin holds it, so
+    // a gap would move the child by it a second time.
+    if (!a && px != 0 && can_collapse_through_top(v, k) && child_top_collapsible(v, b)) return gap_record();
+    if (!b && px != 0 && can_collapse_through_bottom(v, k) && child_bottom_collapsible(v, a)) return gap_record();
     if (a && b) {
       if (used_style_of(v, b).layout().margin(TOP).is_keyword(LK_AUTO)) met.add(auto_margin(v, b));
       if (used_style_of(v, a).layout().margin(BOTTOM).is_keyword(LK_AUTO)) met.add(auto_margin(v, a));

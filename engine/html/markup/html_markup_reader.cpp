@@ -1,5 +1,7 @@
 #include "engine/html/markup/html_markup_reader.h"
 
+#include <iterator>
+
 #include <cstring>
 
 #include "engine/gool/gool_names.h"
@@ -74,7 +76,16 @@ void markup_reader::add_attribute() {
     id = gool::symbol_of(tool::string(name)).val();
     attribute_names.put(name, id);
   }
-  attributes.set(symbol_v(id), tool::ustring(value));
+  if (value.length > max_shared_value) {
+    attributes.set(symbol_v(id), tool::ustring(value));
+    return;
+  }
+  recent_value& recent = recent_values[uint32_t(id) % std::size(recent_values)];
+  if (recent.id != id || !(recent.value == value)) {
+    recent.id = id;
+    recent.value = tool::ustring(value);
+  }
+  attributes.set(symbol_v(id), recent.value);
 }
 
 bool markup_reader::next(int& event) {

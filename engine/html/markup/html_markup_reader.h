@@ -108,6 +108,18 @@ class markup_reader {
   static thread_local name_cache tag_names;
   static thread_local name_cache attribute_names;
 
+  // The last short value read for each of a few attribute names: an
+  // attribute met again with the same value (class="para" on every
+  // paragraph) shares that value's string, one reference more instead of
+  // a string of its own. Strings are copy-on-write, so an element that
+  // changes its value later changes its own copy.
+  struct recent_value {
+    int id = -1;
+    tool::ustring value;
+  };
+  static constexpr uint32_t max_shared_value = 64;
+  recent_value recent_values[8];
+
   int resume;
   int last_token;
   attribute_bag attributes;

@@ -859,7 +859,7 @@ void tree_builder::on_text(tool::slice<char16_t> text, tool::int_v start_offset,
     return;
   }
   if (text.length <= uint32_t(max_text_node)) {
-    tool::handle<html::text> t = new html::text(text);
+    tool::handle<html::text> t = html::text::make(text);
     if (current == root && insert_index.is_defined()) {
       place_node(t);
     } else if (is_table_structure(ct) && !t->is_insignificant()) {

@@ -290,11 +290,11 @@ void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& lay
     }
     case REPEAT_Y: {
       const gool::graphics::layer_guard clip(gx, area);
-      // The band is one pixel narrower than the image.
+      // The band is as wide as the image, as repeat-x's is as high.
       if (attachment == ATTACH_FIXED)
-        drawn = rectf(float(P.p1.x), float(P.p1.y), float(P.p1.x) + size.x - 1, float(P.p2.y));
+        drawn = rectf(float(P.p1.x), float(P.p1.y), float(P.p1.x) + size.x, float(P.p2.y));
       else
-        drawn = rectf(D.p1.x + ox, D.p1.y, D.p1.x + ox + size.x - 1, D.p2.y);
+        drawn = rectf(D.p1.x + ox, D.p1.y, D.p1.x + ox + size.x, D.p2.y);
       const point offset = attachment == ATTACH_FIXED ? point(int(ox), int(oy)) : point(0, int(oy));
       img->draw_tiled(gx, whole(drawn), src, offset, tile);
       break;

@@ -202,6 +202,25 @@ value variable_function(element_context& ctx, const tool::array<value>& args) {
   return args.size() > 1 ? args[1] : value();
 }
 
+// The properties whose currentcolor waits for the element's finished colour.
+bool follows_finished_color(int property) {
+  switch (property) {
+    case CSS_BORDER:
+    case CSS_BORDER_LEFT:
+    case CSS_BORDER_TOP:
+    case CSS_BORDER_RIGHT:
+    case CSS_BORDER_BOTTOM:
+    case CSS_BORDER_COLOR:
+    case CSS_BORDER_LEFT_COLOR:
+    case CSS_BORDER_TOP_COLOR:
+    case CSS_BORDER_RIGHT_COLOR:
+    case CSS_BORDER_BOTTOM_COLOR:
+    case CSS_OUTLINE:
+    case CSS_OUTLINE_COLOR: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 tool::value eval_color_function(element_context& ctx, const tool::value& call) {
@@ -216,7 +235,17 @@ tool::value eval_color_function(element_context& ctx, const tool::value& call) {
   if (is(u"color")) return variable_function(ctx, args);
   if (is(u"currentcolor")) {
     const style* s = ctx.get_style();
-    return s ? color_to_value(s->color) : call;
+    if (!s) return call;
+    // A border or outline colour is the element's colour once its style is
+    // complete, which a later declaration may still set: the record keeps
+    // the current-colour marker, settled when the style inherits
+    // (style::settle_current_colors).
+    if (follows_finished_color(ctx.property)) {
+      gool::color_v current;
+      current.set(1, gool::SYS_CURRENTCOLOR);
+      return color_to_value(current);
+    }
+    return color_to_value(s->color);
   }
   if (is(u"hsl")) return model_function<gool::hsl>(args);
   if (is(u"hsv")) return model_function<gool::hsv>(args);

@@ -8,7 +8,9 @@
 //   html::element_context   adds the element (held for the evaluation) and
 //                           the style being computed, when the element's
 //                           style computation is the caller (null for any
-//                           other caller)
+//                           other caller), and the property whose
+//                           declaration is being assigned (-1 outside
+//                           an assignment)
 //
 // Contexts live on the caller's stack for one evaluation; the document, the
 // view and the style must outlive it.
@@ -83,6 +85,8 @@ class element_context : public document_context {
 
   tool::handle<element> el;
   style* computing;
+  // The property assign_style_property is resolving values for, or -1.
+  int property = -1;
   mutable bool element_asked = false;
 };
 

@@ -146,8 +146,18 @@ length_v style::resolve_relative_length(const length_v& size, const length_v& ba
   }
 }
 
+void style::settle_current_colors() {
+  if (!color.is_defined() || color.is_current()) return;
+  for (int side = 0; side < 4; ++side)
+    if (border_color[side].is_current()) border_color[side] = color;
+  if (outline_color.is_current()) outline_color = color;
+}
+
 bool style::inherit_from(element_context* ctx, const style* parent, const style* rect_parent) {
-  if (!parent || parent == this) return false;
+  if (!parent || parent == this) {
+    settle_current_colors();
+    return false;
+  }
   const style* rp = rect_parent && rect_parent != this ? rect_parent : parent;
   forget_layout();
   // The font size first: the values measured in the element's font need it.
@@ -214,6 +224,7 @@ bool style::inherit_from(element_context* ctx, const style* parent, const style*
   // Inline content inside inline content rides on the parent's alignment.
   if (display._v == display_inline && parent->display._v == display_inline && !vertical_align.is_defined())
     vertical_align = parent->vertical_align_code();
+  settle_current_colors();
   cached_hash = 0;
   return explicit_inherit;
 }

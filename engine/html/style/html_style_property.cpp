@@ -342,6 +342,13 @@ bool assign_style_property(element_context& ctx, style& s, int id, tool::slice<t
   if (!handler) return false;
   working_list list;
   property_call c{ctx, s, list.items(), origin};
+  const int was_assigning = ctx.property;
+  ctx.property = id;
+  struct restore {
+    element_context& ctx;
+    int was;
+    ~restore() { ctx.property = was; }
+  } restored{ctx, was_assigning};
   for (const tool::value& declared : values) {
     // Only arrays, maps and functions can hold a var() reference; the
     // resolution answers any other value as it is (animation passes write

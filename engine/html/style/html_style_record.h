@@ -344,6 +344,10 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // values (and the box shadow) are taken from instead: the parent
   // element's, where an anonymous box stands between it and the element.
   bool inherit_from(element_context* ctx, const style* parent, const style* rect_parent = nullptr);
+  // The border and outline colours a currentcolor left as the current-colour
+  // marker take the record's colour (inherit_from settles them last, so
+  // they see the finished colour; a record without a colour keeps them).
+  void settle_current_colors();
   // The font size `size` stands for when the enclosing font size is
   // `base` (an undefined base counts as "medium"): absolute units stay,
   // relative ones are resolved into the base's unit.

@@ -481,6 +481,19 @@ static constexpr auto gc_scan_incref_child = [](JSRuntime* rt, JSGCObjectHeader*
 
 static constexpr auto gc_scan_incref_child2 = [](JSRuntime*, JSGCObjectHeader* p) { p->ref_count++; };
 
+// The walks of the whole list wait mostly on each block's first line: the
+// next block's address is known as soon as the current one is read, so its
+// lines are asked for while the current one's children are visited. A hint
+// only: a block the walk moves meanwhile costs nothing but the fetch.
+static inline void gc_prefetch_next(const list_head* el) {
+  const list_head* next = el->next;
+  constexpr size_t link = offsetof(JSGCObjectHeader, link);
+  __builtin_prefetch(reinterpret_cast<const char*>(next) - link + 64);
+  // the one after: its address is in the next block's line, asked for one
+  // step earlier
+  __builtin_prefetch(reinterpret_cast<const char*>(next->next) - link);
+}
+
 // Subtracts the references that collectable blocks hold on each other, so
 // that a block's count is what holds it from outside them. Nothing moves;
 // every live block's mark is 0 between collections.
@@ -490,6 +503,7 @@ void gc_decref(JSRuntime* rt) {
   uint64_t visited = 0;
   list_for_each(el, &rt->gc_obj_list) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    gc_prefetch_next(el);
     js_assert(p->mark == 0);
     mark_children(rt, p, gc_decref_child);
     ++visited;
@@ -505,6 +519,7 @@ static void gc_scan(JSRuntime* rt) {
   list_head* el = rt->gc_obj_list.next;
   while (el != &rt->gc_obj_list) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    gc_prefetch_next(el);
     if (p->ref_count == 0) {
       el = el->next;
       list_del(&p->link);
@@ -518,6 +533,7 @@ static void gc_scan(JSRuntime* rt) {
   // Give back the counts of the garbage's links that its freeing drops.
   list_for_each(el, &rt->tmp_obj_list) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    gc_prefetch_next(el);
     garbage_children(rt, p, gc_scan_incref_child2);
   }
 }
@@ -528,6 +544,7 @@ static void gc_free_cycles(JSRuntime* rt) {
     list_head* el = rt->tmp_obj_list.next;
     if (el == &rt->tmp_obj_list) break;
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    gc_prefetch_next(el);
     switch (p->gc_obj_type) {
       case JS_GC_OBJ_TYPE_JS_OBJECT: free_garbage_object(rt, reinterpret_cast<JSObject*>(p)); break;
       case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE:
@@ -571,18 +588,31 @@ void JS_RunGC(JSRuntime* rt) {
   js_prop_cache_trim(rt);
 }
 
+// A collection that frees less than this share of the heap (1/8) is
+// barren, and the next one waits for this growth of the heap, not 2.
+static constexpr size_t JS_GC_BARREN_SHARE = 8;
+static constexpr size_t JS_GC_BARREN_GROWTH = 3;
+
 void js_trigger_gc(JSRuntime* rt, size_t size) {
   // Never while blocks are being freed (a finalizer that allocates): the
   // frees in progress hold counts and blocks off the collector's list that
   // a collection would misread. The next allocation after them asks again.
   if (rt->gc_phase != JS_GC_PHASE_NONE) return;
   if (rt->malloc_state.malloc_size + size > rt->malloc_gc_threshold) {
+    size_t before = rt->malloc_state.malloc_size;
     JS_RunGC(rt);
     js_give_back_free_pages(rt);
+    size_t after = rt->malloc_state.malloc_size;
     // The next collection waits until the heap has doubled: each pass
     // visits every live block, so waiting for as much new memory as there
     // is live keeps the collector's share of the run at a fixed fraction.
-    rt->malloc_gc_threshold = rt->malloc_state.malloc_size * 2;
+    // A collection that found next to no garbage (a heap that grows with
+    // what the program keeps) waits for the heap to triple: the
+    // walks of what stays live are then fewer, and what waiting lets pile
+    // up is little, as the last collection found. The first collection
+    // that finds more brings the pace back.
+    bool barren = after >= before || before - after < before / JS_GC_BARREN_SHARE;
+    rt->malloc_gc_threshold = after * (barren ? JS_GC_BARREN_GROWTH : 2);
   }
 }
 

@@ -21,6 +21,10 @@
 
 JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_size, uint32_t new_size) {
   if (!js_object_slots_inline(p)) {
+    // slots made with room for the shape the object is expected to reach
+    // (or a block the allocator rounded up) grow in place
+    if (new_size > old_size && sizeof(JSProperty) * new_size <= js_malloc_usable_size_rt(ctx->rt, p->prop))
+      return p->prop;
     auto* slots = static_cast<JSProperty*>(js_realloc(ctx, p->prop, sizeof(JSProperty) * new_size));
     if (slots) p->prop = slots;
     return slots;
@@ -75,7 +79,8 @@ __attribute__((always_inline)) static inline JSValue new_plain_object(JSContext*
 }
 
 JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room) {
-  if (__builtin_expect(class_id != JS_CLASS_OBJECT || sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0))
+  if (__builtin_expect(
+          class_id != JS_CLASS_OBJECT || sh->prop_size > JS_OBJECT_INLINE_SLOTS || room > JS_OBJECT_INLINE_SLOTS, 0))
     return new_object_of_class(ctx, sh, class_id, room);
   return new_plain_object(ctx, sh, room);
 }
@@ -96,10 +101,13 @@ JSValue js_new_object_of_dataless_class_extra(JSContext* ctx, JSShape* sh, JSCla
   return val;
 }
 
-// Objects of every other class, or with more slots than a block holds.
+// Objects of every other class, or with more slots than a block holds:
+// room slots past JS_OBJECT_INLINE_SLOTS (or a shape that has more) are a
+// block of their own from the start, with room for at least room slots.
 static JSValue new_object_of_class(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room) {
-  bool inline_slots = sh->prop_size <= JS_OBJECT_INLINE_SLOTS;
-  room = inline_slots ? min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS) : 0;
+  bool inline_slots = sh->prop_size <= JS_OBJECT_INLINE_SLOTS && room <= JS_OBJECT_INLINE_SLOTS;
+  uint32_t slots = max_uint32(room, sh->prop_size);
+  room = inline_slots ? min_uint32(slots, JS_OBJECT_INLINE_SLOTS) : 0;
   size_t inline_bytes = sizeof(JSProperty) * room;
   static_assert(sizeof(JSObject) + sizeof(JSProperty) * JS_OBJECT_INLINE_SLOTS <= JS_BLOCK_MAX,
                 "an object block is a small block");
@@ -122,8 +130,8 @@ static JSValue new_object_of_class(JSContext* ctx, JSShape* sh, JSClassID class_
   p->persistent = nullptr;
   p->shape = sh;
   p->shape_id = sh->id;  // an ordinary object's kind until the class sets its flags
-  p->prop = inline_slots ? js_object_inline_slots(p)
-                         : static_cast<JSProperty*>(js_malloc(ctx, sizeof(JSProperty) * sh->prop_size));
+  p->prop =
+      inline_slots ? js_object_inline_slots(p) : static_cast<JSProperty*>(js_malloc(ctx, sizeof(JSProperty) * slots));
   if (!p->prop) {
     js_free(ctx, p);
     js_free_shape(ctx->rt, sh);
@@ -201,11 +209,15 @@ static JSValue new_object_of_class(JSContext* ctx, JSShape* sh, JSClassID class_
 }
 
 // The room the last object made from the empty shape sh grew to: the slots
-// of the newest shapes made one from the other from sh, as far as an
-// object's own block holds them (each adds one entry, so the walk is short).
+// of the newest shapes made one from the other from sh (each adds one
+// entry, and a shape past JS_SHAPE_PARENT_MAX_PROPS entries makes no
+// child, so the walk is short), as far as JS_OBJECT_GROWN_SLOTS_MAX. An
+// object made with that room takes the slots of its constructor's last
+// object at once, in its own block or, past JS_OBJECT_INLINE_SLOTS, in one
+// block of their own, instead of moving them at every growth.
 static uint32_t grown_room(const JSShape* sh) {
   uint32_t room = sh->prop_size;
-  for (const JSShape* c = sh->last_child; c && c->prop_size <= JS_OBJECT_INLINE_SLOTS; c = c->last_child)
+  for (const JSShape* c = sh->last_child; c && c->prop_size <= JS_OBJECT_GROWN_SLOTS_MAX; c = c->last_child)
     room = c->prop_size;
   return room;
 }
@@ -628,9 +640,10 @@ static bool prototype_at(JSObject* f, uint32_t slot) {
 
 // The object of `new f()` made from its start shape sh.
 [[gnu::always_inline]] static inline JSValue ctor_object(JSContext* ctx, JSShape* sh) {
-  if (__builtin_expect(sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0))
-    return new_object_of_class(ctx, js_dup_shape(sh), JS_CLASS_OBJECT, grown_room(sh));
-  return new_plain_object(ctx, js_dup_shape(sh), grown_room(sh));
+  uint32_t room = grown_room(sh);
+  if (__builtin_expect(sh->prop_size > JS_OBJECT_INLINE_SLOTS || room > JS_OBJECT_INLINE_SLOTS, 0))
+    return new_object_of_class(ctx, js_dup_shape(sh), JS_CLASS_OBJECT, room);
+  return new_plain_object(ctx, js_dup_shape(sh), room);
 }
 
 // The object of `new f()` (sh its start shape) when each store of the body

@@ -165,8 +165,14 @@ static inline void js_object_sync_kind(JSObject* p) {
 // An object made with room for at most this many property slots gets them
 // in its own block, right after the record: one allocation (and one
 // release) serves both. Slots that grow past the room move to a block of
-// their own and stay there; slots that shrink stay where they are.
+// their own and stay there; slots that shrink stay where they are. A block
+// of slots of their own grows in place while it has room (one made for
+// more slots than the shape has, or one the allocator rounded up).
 #define JS_OBJECT_INLINE_SLOTS 8
+// The most slots a constructor's object is made with ahead of its
+// additions, from what its last object grew to (js_object.cpp, grown_room):
+// a prediction that fails costs no more than this.
+#define JS_OBJECT_GROWN_SLOTS_MAX 64
 static inline JSProperty* js_object_inline_slots(JSObject* p) { return reinterpret_cast<JSProperty*>(p + 1); }
 static inline bool js_object_slots_inline(JSObject* p) { return p->prop == js_object_inline_slots(p); }
 

@@ -47,6 +47,24 @@ JSValue document_query_all(xcontext& c, document_ref self, tool::ustring selecto
 
 html::element* document_by_id(xcontext&, document_ref self, tool::ustring id) { return self->find_by_id(id); }
 
+// The document is its root element: a tag search from it takes the root in
+// too, first, before the descendants an element's search finds.
+tool::array<tool::handle<html::element>> document_by_tag_name(xcontext& c, document_ref self, tool::ustring tag) {
+  tool::array<tool::handle<html::element>> below = element_by_tag_name(c, element_ref{self.d}, tag);
+  const tool::string own = html::tag::symbol_name(self->tag);
+  const bool any = tag.length() == 1 && tag[0] == u'*';
+  bool root = any || tag.length() == own.length();
+  for (int i = 0; root && !any && i < tag.length(); ++i) {
+    const char16_t ch = tag[i];
+    root = char16_t(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch) == char16_t(own[i]);
+  }
+  if (!root) return below;
+  tool::array<tool::handle<html::element>> out;
+  out.push(tool::handle<html::element>(self.d));
+  for (const tool::handle<html::element>& e : below) out.push(e);
+  return out;
+}
+
 tool::string document_ready_state(xcontext&, document_ref self) {
   return tool::string(self->pending_requests.val() != 0 ? "interactive" : "complete");
 }
@@ -166,6 +184,7 @@ const JSCFunctionListEntry document_funcs[] = {
     DVJS_METHOD("querySelector", 1, document_query),
     DVJS_METHOD("querySelectorAll", 1, document_query_all),
     DVJS_METHOD("getElementById", 1, document_by_id),
+    DVJS_METHOD("getElementsByTagName", 1, document_by_tag_name),
     DVJS_GET("readyState", document_ready_state),
     DVJS_METHOD("url", 1, document_url),
     DVJS_METHOD("bindImage", 2, document_bind_image),

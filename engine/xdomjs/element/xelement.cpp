@@ -50,7 +50,7 @@ const JSCFunctionListEntry element_funcs[] = {
     DVJS_GET_SET("outerHTML", element_get_outer_html, element_set_outer_html),
     DVJS_GET_SET("innerText", element_get_inner_text, element_set_inner_text),
     DVJS_GET("elementIndex", element_index),
-    DVJS_GET("lang", element_lang),
+    DVJS_GET_SET("lang", element_lang, element_set_lang),
     DVJS_GET_SET("value", element_get_value, element_set_value),
     DVJS_GET("firstElementChild", element_first_child),
     DVJS_GET("lastElementChild", element_last_child),

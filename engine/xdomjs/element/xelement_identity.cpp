@@ -90,6 +90,8 @@ tool::string element_lang(xcontext&, element_ref self) {
   return r;
 }
 
+void element_set_lang(xcontext& c, element_ref self, tool::ustring v) { set_named_attr(c, self, html::ATTR_LANG, v); }
+
 tool::value element_get_value(xcontext& c, element_ref self) {
   html::element* e = self;
   if (html::view* v = c.get_view()) {

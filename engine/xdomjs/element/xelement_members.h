@@ -50,6 +50,9 @@ void element_set_name(xcontext& c, element_ref self, tool::ustring v);
 tool::string element_tag(xcontext& c, element_ref self);
 tool::string element_tag_name(xcontext& c, element_ref self);
 tool::string element_lang(xcontext& c, element_ref self);
+// Sets the element's lang attribute, which its selectors test (the getter
+// reads the language the element is in, its primary tag).
+void element_set_lang(xcontext& c, element_ref self, tool::ustring v);
 tool::value element_get_value(xcontext& c, element_ref self);
 void element_set_value(xcontext& c, element_ref self, tool::value v);
 JSValue element_style(xcontext& c, element_ref self);

@@ -251,6 +251,43 @@ TEST_F(PlacedFloats, FloatsSideBySideAddUpInAShrinkToFit) {
   }
 }
 
+// A float wider than its containing block stays beside the floats of the
+// formatting context while it overlaps none of them: a left float with no
+// left float beside it may stand out of its block's right edge up to the
+// first right float there, and a right float out of its left edge up to
+// the first left float. Only a float beside one of its own side keeps
+// inside its block, and only one that would overlap a float moves down.
+// The context is 500 px wide; the float tested sits in a block narrowed
+// by a 100 px margin (400 px of room); the float before it is 50 by 300 px.
+TEST_F(PlacedFloats, AFloatWiderThanItsBlockStandsOutOfItBesideOtherFloats) {
+  struct row {
+    const char* before;  // the float before the block, as a style
+    const char* block;   // the block's margin
+    const char* tested;  // the tested float's style
+    const char* want;    // its corner
+    const char* why;
+  } rows[] = {
+      {"float:right", "margin-right:100px", "float:left; width:425px", "0,0",
+       "its right edge, 425, stays left of the right float's 450"},
+      {"float:right", "margin-right:100px", "float:left; width:475px", "0,301",
+       "475 would overlap the right float: below it (the row of its bottom edge is still beside it)"},
+      {"float:left", "margin-left:100px", "float:right; width:425px", "75,0",
+       "its left edge, 75, stays right of the left float's 50"},
+      {"float:left", "margin-left:100px", "float:right; width:475px", "25,301",
+       "25 would overlap the left float: below it"},
+      {"float:left", "margin-right:100px", "float:left; width:375px", "0,301",
+       "beside a left float it keeps inside its block: 50 + 375 is past 400, so below it at the block's edge"},
+      {"float:left", "margin-right:100px", "float:left; width:350px", "50,0", "50 + 350 fits the block"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(std::string("<div style='float:left; width:500px; height:500px'><div style='") + r.before +
+         "; width:50px; height:300px'></div><div style='" + r.block + "'><div id=t style='" + r.tested +
+         "; height:10px'></div></div></div>");
+    EXPECT_EQ(corner("t"), r.want) << r.tested;
+  }
+}
+
 }  // namespace
 
 namespace {

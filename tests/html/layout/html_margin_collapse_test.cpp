@@ -42,7 +42,10 @@ const row rows[] = {
     {"AB", "-10px", "-4px", "", 0, false, false, html::tag::T_DIV, "", -10, 0, "the most negative of two"},
     {"-B", "0px", "10px", "", 0, false, false, html::tag::T_DIV, "", none, 0,
      "a first child's margin passes through the container's top"},
+    {"-B", "0px", "-10px", "", 0, false, false, html::tag::T_DIV, "", none, 0,
+     "a negative one passes through as well: it is the container's, not a gap inside it too"},
     {"-B", "0px", "10px", "", 0, true, false, html::tag::T_DIV, "", 10, 0, "a top border keeps it inside"},
+    {"-B", "0px", "-10px", "", 0, true, false, html::tag::T_DIV, "", -10, 0, "a negative one too"},
     {"-B", "0px", "10px", "", 1, false, false, html::tag::T_DIV, "", 10, 0,
      "a container in a non-default flow keeps it"},
     {"-B", "0px", "10px", "", -1, false, false, html::tag::T_DIV, "", 10, 0, "a container without a parent keeps it"},
@@ -53,6 +56,8 @@ const row rows[] = {
      "BODY passes it on like any block (kept inside, the margin was lost at the body's edge)"},
     {"A-", "10px", "0px", "", 0, false, true, html::tag::T_DIV, "", none, 0,
      "a last child's own border does not keep its margin from the container's bottom"},
+    {"A-", "-10px", "0px", "", 0, false, false, html::tag::T_DIV, "", none, 0,
+     "a negative last child's margin passes through the container's bottom"},
     {"AB", "auto", "auto", "", 0, false, false, html::tag::T_DIV, "", 16, 0, "auto margins between siblings are 12pt"},
     {"AB", "0px", "0px", "", 0, false, false, html::tag::T_DIV, "8px", 8, 0, "border-spacing is a least gap"},
     {"-B", "0px", "0px", "", 0, false, false, html::tag::T_DIV, "8px", 0, 0, "but not before the first child"},
@@ -207,6 +212,34 @@ TEST(MarginCollapsePage, MarginsThroughEmptyBoxesMeetTheMarginsBeyondThem) {
     html::set_attr(page.find("#first"), html::symbol_v(html::ATTR_CLASS), tool::ustring(u"far"), page.v);
     page.v->paint(nullptr, true);
     EXPECT_EQ(k->box_pos_in(page.v, html::SPACE_VIEW).p1.y, r.top_changed);
+  }
+}
+
+// A negative margin that passes through its container's edge moves the
+// container only: the first child then stands at the container's top. The
+// 16 px border is above the containers; #m's top margin of 4 px meets the
+// child's -10 px, so both stand 6 px above the border's bottom edge.
+TEST(MarginCollapsePage, ANegativeMarginThroughAnEdgeCountsOnce) {
+  const struct row {
+    const char* between;  // the containers' style
+    const char* child;    // the child's top margin
+    int top;              // the child's top
+    const char* why;
+  } rows[] = {
+      {"", "-16px", 0, "through one container: 16 - 16"},
+      {"margin-top:4px", "-10px", 10, "the largest positive less the largest negative: 16 + 4 - 10"},
+      {"border-top:1px solid", "-10px", 7, "a border keeps the margin inside the container: 16 + 1 - 10"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    dravin_test::laid_out_page page(std::string("<html><body style='margin:0'><div style='border-top:16px solid'>"
+                                                "<div style='") +
+                                        r.between + "'><div id=k style='height:5px; margin-top:" + r.child +
+                                        "'></div></div></div></body></html>",
+                                    html::sizei(800, 600));
+    html::element* k = page.find("#k");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->box_pos_in(page.v, html::SPACE_VIEW).p1.y, r.top);
   }
 }
 

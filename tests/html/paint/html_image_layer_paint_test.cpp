@@ -104,14 +104,15 @@ TEST_F(ImageLayerTest, RepeatModesAndTheirBands) {
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0], r.first);
   }
-  // The band of repeat-y is one pixel narrower than the image, that of
-  // repeat-x exactly as high: the foreground's recorded box is the band.
+  // The band of repeat-y is exactly as wide as the image (its last column
+  // drawn too), that of repeat-x exactly as high: the foreground's
+  // recorded box is the band.
   give(s.foreground, picture(40, 20));
   for (int mode : {html::REPEAT_Y, html::REPEAT_X}) {
     s.foreground.repeat = mode;
     draw(1);
     const html::frame4<int16_t> b = e->ldata->fore_box();
-    EXPECT_EQ(b.right - b.left, mode == html::REPEAT_Y ? 39 : 100);
+    EXPECT_EQ(b.right - b.left, mode == html::REPEAT_Y ? 40 : 100);
     EXPECT_EQ(b.bottom - b.top, mode == html::REPEAT_Y ? 100 : 20);
   }
   // An invalid mode is reported and draws nothing.

@@ -835,3 +835,47 @@ TEST_F(ElementStyle, FontFamiliesAsAuthorsWriteThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// currentcolor in a border or outline colour is the element's own colour
+// once its style is complete: a colour declared after it, in the same rule
+// or a later one, is the one it takes, not the colour in force where it
+// stands (the parent's red here). The colour property itself still takes
+// the parent's.
+TEST_F(ElementStyle, CurrentColorInBordersIsTheFinishedColour) {
+  load("",
+       "<style>#box { color: red } .a { border: solid 2px; border-color: currentcolor; color: #008000 }"
+       ".b { border-top: 2px solid currentcolor; color: #008000 } .c { outline: 2px solid currentcolor }"
+       ".c.c { color: #008000 } .d { border-left-color: currentcolor; border-left: 2px solid }"
+       ".d2 { color: #008000 } .e { color: currentcolor }</style>"
+       "<div id=box><p id=a class=a></p><p id=b class=b></p><p id=c class=c></p>"
+       "<p id=d class='d d2'></p><p id=e class=e></p></div>");
+  const gool::argb green(0, 128, 0, 255), red(255, 0, 0, 255);
+  const int left_side = 0, top_side = 1;  // the record's side order
+  const struct {
+    const char* id;
+    gool::color_v style::*field;  // null: the top border's colour
+    gool::argb want;
+    const char* why;
+  } rows[] = {
+      {"a", nullptr, green, "border-color: currentcolor before the rule's colour"},
+      {"b", nullptr, green, "currentcolor in a border shorthand"},
+      {"c", &style::outline_color, green, "an outline whose colour a later rule gives"},
+      {"e", &style::color, red, "color: currentcolor is the parent's colour"},
+  };
+  for (const auto& r : rows) {
+    const style* s = resolved(r.id);
+    ASSERT_TRUE(s) << r.why;
+    const gool::color_v c = r.field ? s->*r.field : s->border_color[top_side];
+    // the record holds the colour itself, as getComputedStyle reads it
+    EXPECT_EQ(c.to_argb(), r.want) << r.why;
+    EXPECT_EQ(s->resolved_color(c), r.want) << r.why;
+  }
+  // A shorthand after the colour's own declaration resets it to the
+  // element's colour too (the shorthand names none).
+  const style* d = resolved("d");
+  EXPECT_EQ(d->resolved_color(d->border_color[left_side]), green);
+}
+
+}  // namespace

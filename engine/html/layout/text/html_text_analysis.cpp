@@ -250,11 +250,11 @@ void text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
 }
 
 bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content,
-                                   const piece_receiver& out, bool paragraph_end) {
+                                   const piece_receiver& out, bool paragraph_end, bool after_break) {
   const style& s = used_style_of(v, c);
   const bool collapse = style_code(s.white_space) <= 1;
   const int transform = style_code(s.text_transform);
-  bool trim = false;
+  bool trim = after_break;
   for (uint32_t i = 0; i < content.length; ++i) {
     node* n = content[i].ptr();
     if (!n) continue;
@@ -313,6 +313,9 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       count_piece(chars, collapse);
       out(chars, marks_of(t, 0, chars.length, marks), n);
       note_last(chars);
+      // A line feed that white-space preserves breaks the line there: the
+      // collapsible spaces after it go as after a BR.
+      if (!collapse && chars.length) trim = chars[chars.length - 1] == u'\n';
       continue;
     }
     if (!n->is_element()) continue;
@@ -345,7 +348,7 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       // A line break that ends the element's content trims the text after
       // the element as well.
       const uint32_t before = pieces_taken, spaces_before = spaces_kept, out_of_flow_before = out_of_flow_taken;
-      if (collect_pieces(v, e, inner, out, paragraph_end && i + 1 == content.length)) trim = true;
+      trim = collect_pieces(v, e, inner, out, paragraph_end && i + 1 == content.length, trim) || is_br_box(e);
       if (pieces_taken == before && out_of_flow_taken != out_of_flow_before && !has_side_edges(v, e)) {
         // Floats or absolutely placed boxes alone in an element without
         // side edges: the line holds them as it holds them outside it.
@@ -361,6 +364,7 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
         // an element holding nothing but edgeless empty ones is empty too.
         out(tool::slice<char16_t>(&empty_inline_char, 1), tool::slice<text_mark>(), n);
         if (has_side_edges(v, e)) ++pieces_taken;
+        trim = false;
       }
       continue;
     }

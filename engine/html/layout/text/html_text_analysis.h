@@ -111,11 +111,13 @@ class text_analysis : public tool::resource {
   // The same for content that is (`paragraph_end`) or is not the end of
   // the paragraph: only the paragraph's last text loses its trailing
   // spaces. True when the content ends after a line break with nothing
-  // taken since (the text that follows loses its leading spaces).
+  // taken since (the text that follows loses its leading spaces): a BR, or
+  // a line feed that white-space preserves. `after_break` says the content
+  // starts so (the break came before the element that holds it).
   // A text piece whose text-transform capitalizes upper-cases no letter
   // that goes on a word the content before it began.
   bool collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content, const piece_receiver& out,
-                      bool paragraph_end);
+                      bool paragraph_end, bool after_break = false);
   // Append a piece to the paragraph array p, keeping or collapsing white
   // space, and report the runs. An `out_of_flow` piece (a float's or an
   // absolutely placed box's character) parts no spaces: a space after it

@@ -182,6 +182,8 @@ TEST(TextAnalysis, EachTextSplitsByItsElementsWhiteSpace) {
       {NORMAL, PRE, u"a", u" ", u" b", "a  b = a@0| @0| b@0"},
       {NORMAL, PRE, u"a ", u" ", u"  b", "a   b = a @0| @0| b@1"},
       {NORMAL, NOWRAP, u"a ", u" b  c", nullptr, "a b c = a @0|b@1| c@3"},
+      // a line feed a pre span keeps breaks the line: the collapsible space after it goes, as after a BR
+      {NORMAL, PRE, u"", u"x\n", u" x", "x<A>x = x<A>@0|x@1"},
   };
   for (const row& r : rows) {
     paragraph_fixture f;
@@ -229,6 +231,15 @@ TEST(TextAnalysis, SpacesAtInlineElementEdges) {
   dravin_test::own_style(br).display = 1;
   f.text(u"  b");
   EXPECT_EQ(f.collect(), "ax<0>b = a@0|x@0|<0>@0|b@2");
+  // The spaces after a line break go inside the element that follows it too.
+  paragraph_fixture h;
+  h.text(u"a");
+  html::element* hbr = h.dom.el("hbr", html::tag::T_BR);
+  h.p->append_child(hbr, nullptr);
+  dravin_test::own_style(hbr).display = 1;
+  html::element* after = h.inline_el(html::tag::T_SPAN, 1);
+  after->append_child(h.dom.tx("hb", u"  b"), nullptr);
+  EXPECT_EQ(h.collect(), "a<0>b = a@0|<0>@0|b@2");
   // An inline box after a line break is taken: the space after it stays.
   // (The BR itself stands in the text as the box the line breaks after.)
   paragraph_fixture g;
