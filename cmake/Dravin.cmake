@@ -298,13 +298,15 @@ function(dravin_test_headers name)
   endif()
 endfunction()
 
-# dravin_test(<name> SOURCES <files>... LIBS <libs>... [HEADERS <target>])
-#   One GoogleTest executable, registered with CTest under its own name. Its
+# dravin_test(<name> SOURCES <files>... LIBS <libs>... [HEADERS <target>] [ARGS <arguments>...])
+#   One GoogleTest executable, registered with CTest under its own name (run
+#   with the ARGS, e.g. a --gtest_filter that leaves some cases to another
+#   test of the same executable). Its
 #   C++ sources load the precompiled headers of <target> (dravin_test_headers;
 #   by default dravin_test_html_headers when LIBS holds dravin_test_html,
 #   else dravin_test_common_headers), when DRAVIN_TEST_PCH is on.
 function(dravin_test name)
-  cmake_parse_arguments(T "" "HEADERS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "HEADERS" "SOURCES;LIBS;ARGS" ${ARGN})
   if(DRAVIN_UNITY_TESTS)
     dravin_batches(T_SOURCES ${name} ${T_SOURCES})
   endif()
@@ -321,7 +323,7 @@ function(dravin_test name)
     endif()
     dravin_use_headers(${name} ${T_HEADERS} ${T_SOURCES})
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${T_ARGS})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "DRAVIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVIN_SHARED_DIR=${DRAVIN_SHARED_DIR}")
 endfunction()

@@ -3,7 +3,8 @@
 screen reader reads and drives them (pyatspi), on a private X server and a
 private session bus whose accessibility bus and registry at-spi2-core starts.
 
-Usage: atspi_bridge_test.py --dvapp PATH --source ROOT [unittest arguments]
+Usage: atspi_bridge_test.py --dvapp PATH --source ROOT [--part all|orca|others] [unittest arguments]
+(--part orca: the cases that listen to Orca; others: the rest.)
 Exits 77 (skipped) when Xvfb, dbus-daemon, xdotool or pyatspi is missing.
 """
 import argparse
@@ -2064,7 +2065,9 @@ mark();
                      'Orca or GTK 3 is not installed: the walks are not compared with the desktop toolkit')
 class OrcaPeerWalks(unittest.TestCase):
     """The same keys over the same controls in dvapp and in a GTK 3 program
-    give the screen reader the same words."""
+    give the screen reader the same words. Both windows give their first
+    control the focus: no key is needed to reach a page's one control (a
+    Tab there moves no focus, and the wait for one would only time out)."""
 
     @classmethod
     def setUpClass(cls):
@@ -2126,26 +2129,25 @@ class OrcaPeerWalks(unittest.TestCase):
         self.assertIn('Sign up push button.', heard[0][1])
 
     def test_text_area(self):
-        heard = self.compare('text', ['Down', 'Down', 'End', 'Home', 'shift+Right', 'shift+Right', 'shift+Left'],
-                             first=['Tab'])
+        heard = self.compare('text', ['Down', 'Down', 'End', 'Home', 'shift+Right', 'shift+Right', 'shift+Left'])
         self.assertEqual(heard[0][1], ['Line 2 of the story.'])
 
     def test_rich_text(self):
-        heard = self.compare('rich', ['Right', 'Right', 'Insert+f', 'End', 'Insert+f'], first=['Tab'])
+        heard = self.compare('rich', ['Right', 'Right', 'Insert+f', 'End', 'Insert+f'])
         self.assertIn('family name: Sans', heard[2][1])
 
     def test_tree(self):
-        heard = self.compare('tree', ['Down'], first=['Tab', 'Home'])
+        heard = self.compare('tree', ['Down'])
         self.assertEqual(heard[0][1], ['Apple.', 'tree level 2.'])
 
     def test_table(self):
-        heard = self.compare('table', ['Down', 'Down', 'KP_Enter'], first=['Tab'])
+        heard = self.compare('table', ['Down', 'Down', 'KP_Enter'])
         self.assertIn('column 1 of 3 row 3 of 200.', heard[2][1])
 
     def test_virtual_list(self):
         # Home first on both sides: the reader takes a while over a list of
         # 100,000 rows, and tells of it when its cursor first moves.
-        heard = self.compare('list', ['Down', 'Down', 'KP_Enter'], first=['Tab', 'Home'], peer_first=['Home'])
+        heard = self.compare('list', ['Down', 'Down', 'KP_Enter'], first=['Home'], peer_first=['Home'])
         self.assertTrue([line for line in heard[2][1] if 'row 3 of 100000' in line], heard)
 
 
@@ -2199,17 +2201,36 @@ def missing_tools():
     return missing
 
 
+# The cases that listen to Orca's speech.
+ORCA_CASES = ('OrcaSpeech', 'OrcaPeerWalks')
+
+
+def cases_of_part(part):
+    """The test classes a part runs, by name (none for every class)."""
+    if part == 'all':
+        return []
+    found = [name for name, value in sorted(globals().items())
+             if isinstance(value, type) and issubclass(value, unittest.TestCase) and value.__module__ == __name__]
+    return [name for name in found if (name in ORCA_CASES) == (part == 'orca')]
+
+
 def main():
     global ARGS, DESKTOP
     parser = argparse.ArgumentParser()
     parser.add_argument('--dvapp', required=True)
     parser.add_argument('--source', required=True)
     parser.add_argument('--idle-probe', action='store_true')
+    # The walks with Orca wait on its speech and take most of the time:
+    # run apart, they overlap with the other cases.
+    parser.add_argument('--part', choices=('all', 'orca', 'others'), default='all')
     ARGS, rest = parser.parse_known_args()
     global pyatspi, GLib
     missing = missing_tools()
     if missing:
         print('[  SKIPPED ] missing: ' + ', '.join(missing))
+        return SKIP
+    if ARGS.part == 'orca' and not orca_installed():
+        print('[  SKIPPED ] missing: orca')
         return SKIP
     if ARGS.idle_probe:
         # Inside the test's desktop (its display and buses, from the
@@ -2227,7 +2248,8 @@ def main():
     try:
         # warnings=False keeps the filters above (the runner would put back
         # the default ones, and the client library's deprecations with them).
-        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2, warnings=False).result
+        result = unittest.main(argv=[sys.argv[0]] + rest + cases_of_part(ARGS.part), exit=False, verbosity=2,
+                               warnings=False).result
     finally:
         DESKTOP.close()
     return 0 if result.wasSuccessful() else 1
