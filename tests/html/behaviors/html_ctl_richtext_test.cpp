@@ -1225,6 +1225,9 @@ class RestingParagraphs : public RichText {
       if (q == p) return i;
     return -1;
   }
+  // The caret's offset in the text node that holds it (a place after a
+  // character counts past it).
+  int caret_offset() { return rt->caret().pos.val() + (rt->caret().after ? 1 : 0); }
   // The flow's text as the paragraph's lines hold it.
   std::string flow_text(int i) {
     const html::text_block::layout_data& f = para(i)->get_flow(v.ptr());
@@ -1280,26 +1283,51 @@ TEST_F(RestingParagraphs, ASelectionOverRestingParagraphsIsCopiedAndPaintedWhole
   EXPECT_EQ(marks.sel_end, 9u) << "to the caret";
 }
 
-TEST_F(RestingParagraphs, PageDownMovesTheCaretThroughRestingParagraphs) {
-  caret_at(0, 0);
-  // Far enough that the ones left behind rest.
-  int last = 0;
-  for (int k = 0; k < 40; ++k) {
-    key(html::KEY_PAGE_DOWN);
-    const int now = caret_paragraph();
-    EXPECT_GT(now, last) << "page " << k;
-    if (now <= last) break;
-    last = now;
+// The editor's own keys walk the caret into paragraphs at rest: Down a
+// line at a time, the keys coming faster than frames (as a held key
+// repeats), so that each reaches a paragraph loaded out of sight that no
+// paint has shaped; Ctrl+End to the end of the last and Ctrl+Home back to
+// the first, which rests again once left far behind. Each lands in its
+// paragraph at the place the move means.
+TEST_F(RestingParagraphs, TheCaretWalksThroughRestingParagraphsByTheEditorsKeys) {
+  caret_at(0, 5);
+  int entered_resting = 0;
+  for (int k = 1; k <= 60; ++k) {
+    if (resting(k)) ++entered_resting;
+    EXPECT_TRUE(v->on_key(0, html::KEY_ARROW_DOWN, 0, tool::int_v())) << "down to " << k;
+    ASSERT_EQ(caret_paragraph(), k) << "down to " << k;
+    EXPECT_EQ(caret_offset(), 5) << "the same place along the line, in " << k;
   }
-  EXPECT_TRUE(resting(0));
-  EXPECT_FALSE(resting(last));
-  // Each page moves by about the editor's height.
-  const int per_page = 120 / std::max(1, para(0)->dim().y);
-  EXPECT_GE(last, 40 * (per_page - 1));
-  EXPECT_LE(last, 40 * (per_page + 2));
-  const html::recti caret = rt->caret().caret_rect(v.ptr()), box = rt_el->box_pos_in(v.ptr(), html::SPACE_VIEW);
-  EXPECT_GE(caret.top(), box.top());
-  EXPECT_LE(caret.bottom(), box.bottom());
+  paint();
+  EXPECT_GT(entered_resting, 20) << "most of the way through paragraphs at rest";
+  EXPECT_TRUE(resting(0)) << "left far behind";
+  struct row {
+    uint32_t key;
+    const char* why;
+    int paragraph;
+    int offset;  // -1: the end of its text
+  };
+  const row moves[] = {
+      {html::KEY_END, "Ctrl+End", count - 1, -1},
+      {html::KEY_HOME, "Ctrl+Home", 0, 0},
+      {html::KEY_END, "Ctrl+End again", count - 1, -1},
+  };
+  for (const row& r : moves) {
+    ASSERT_TRUE(resting(r.paragraph)) << r.why << ": the paragraph rests before the move";
+    EXPECT_TRUE(key(r.key, html::KEY_STATE_CONTROL)) << r.why;
+    EXPECT_EQ(caret_paragraph(), r.paragraph) << r.why;
+    EXPECT_EQ(caret_offset(), r.offset < 0 ? text_of(r.paragraph)->length() : r.offset) << r.why;
+    EXPECT_FALSE(resting(r.paragraph)) << r.why << ": shaped where the caret stands";
+    const html::recti caret = rt->caret().caret_rect(v.ptr()), box = rt_el->box_pos_in(v.ptr(), html::SPACE_VIEW);
+    EXPECT_GE(caret.top(), box.top()) << r.why << ": scrolled into sight";
+    EXPECT_LE(caret.bottom(), box.bottom()) << r.why << ": scrolled into sight";
+  }
+  // Up a line from the last paragraph and typed into: the edit lands where
+  // the caret went.
+  EXPECT_TRUE(key(html::KEY_ARROW_UP));
+  EXPECT_EQ(caret_paragraph(), count - 2);
+  EXPECT_TRUE(chars(u"!"));
+  EXPECT_EQ(narrow(text_of(count - 2)->get_text()).find('!'), size_t(caret_offset() - 1));
 }
 
 TEST_F(RestingParagraphs, TheGeometryOfARestingParagraphsTextIsTheLaidOutOne) {
