@@ -325,6 +325,14 @@ class block : public element {
   // leaves them. `row` carries the widest widths of the floats standing
   // side by side just before the child (0 at a block's first child).
   static void widen_by_child(view* v, element* c, int& mn, int& mx, int& row);
+  // widen_by_child for a child the width pass has just laid out: its
+  // horizontal edges stay those of its layout (the measure reads them
+  // without a container).
+  static void widen_by_laid_out_child(view* v, element* c, int& mn, int& mx, int& row);
+  // Sets the block's intrinsic widths from its children's, `mn` and `mx`,
+  // its floats' and its inner edges; `laid_out`: the width pass has just
+  // laid the block out, and its edges stay those of that layout.
+  void set_intrinsic_widths(view* v, int mn, int mx, bool laid_out = false);
   // The width pass: lays the children out from top to bottom at the box
   // width `w` (widths, horizontal places, floats, collapsed margins) and
   // answers the content height. A second pass at the same content width

@@ -1330,6 +1330,40 @@ TEST_F(RestingParagraphs, TheCaretWalksThroughRestingParagraphsByTheEditorsKeys)
   EXPECT_EQ(narrow(text_of(count - 2)->get_text()).find('!'), size_t(caret_offset() - 1));
 }
 
+// A load shapes each paragraph once at most: a paragraph set up at rest
+// is shaped when its layout first reads it, for its widths and its lines
+// together, and those out of sight rest after it.
+TEST_F(RestingParagraphs, ALoadShapesEachParagraphOnceAtMost) {
+  struct row {
+    const char* why;
+    std::string paragraph;  // %d: its number
+  };
+  const row rows[] = {
+      {"one line each", "<p>Paragraph %d of a long document.</p>"},
+      {"lines that wrap", "<p>Paragraph %d of a long document whose words run on past the width of the editor, "
+                          "over two lines or three.</p>"},
+  };
+  for (const row& r : rows) {
+    std::string markup;
+    for (int i = 0; i < count; ++i) {
+      std::string p = r.paragraph;
+      p.replace(p.find("%d"), 2, std::to_string(i));
+      markup += p;
+    }
+    const uint64_t before = html::text_block::flows_built;
+    load(markup);
+    EXPECT_LE(html::text_block::flows_built - before, uint64_t(count)) << r.why;
+    EXPECT_TRUE(resting(count / 2)) << r.why;
+    EXPECT_FALSE(resting(0)) << r.why << ": in sight";
+    // The heights the paragraphs rest with are those they show.
+    const int height = para(count / 2)->dim().y;
+    caret_at(count / 2, 0);
+    EXPECT_FALSE(resting(count / 2)) << r.why;
+    EXPECT_EQ(para(count / 2)->dim().y, height) << r.why;
+    EXPECT_GT(para(count / 2)->get_flow(v.ptr()).lines.size(), r.why[0] == 'l' ? 1 : 0) << r.why;
+  }
+}
+
 TEST_F(RestingParagraphs, TheGeometryOfARestingParagraphsTextIsTheLaidOutOne) {
   caret_at(5, 0);
   const std::vector<int> shown = text_box(5);
