@@ -195,14 +195,13 @@ int block::layout_width(view* v, int width) {
     return h;
   }
 
-  // A block of edited content that does not widen to its min-content
-  // width measures each child once the child is laid out, not all of them
-  // before the first: a paragraph set up at rest (html_text_dormancy.h) is
-  // then shaped once, for its widths and its lines together, instead of
-  // once to be measured and again to be laid out.
+  // A plain block of edited content measures each child once the child
+  // is laid out, not all of them before the first: a paragraph set up at
+  // rest (html_text_dormancy.h) is then shaped once, for its widths and its
+  // lines together, instead of once to be measured and again to be laid
+  // out. (The other layouts measure otherwise.)
   const bool widens = s.overflow_x >= 2 && !is_document();
-  // (A plain block's own measure: the other layouts measure otherwise.)
-  const bool measure_in_pass = !d.dim_min.x.is_defined() && !widens &&
+  const bool measure_in_pass = !d.dim_min.x.is_defined() &&
                                (layout_type() == flow_default || layout_type() == flow_vertical) &&
                                dormancy::in_edited_content(this);
   if (!measure_in_pass && (!d.dim_min.x.is_defined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)))
@@ -211,7 +210,8 @@ int block::layout_width(view* v, int width) {
   // width; a document at its window's width, so that its paragraphs wrap
   // inside the window and only what cannot wrap (a long preformatted line)
   // runs past it.
-  if (widens) cw = tool::max(cw, d.dim_min.x.val());
+  // (Measured in the pass, it is laid out again when it turns out wider.)
+  if (widens && !measure_in_pass) cw = tool::max(cw, d.dim_min.x.val());
   int mw = measure_in_pass ? 0 : d.dim_min.x.val();
   // The children's intrinsic widths as measure_in_pass gathers them.
   struct measured {
@@ -485,6 +485,13 @@ int block::layout_width(view* v, int width) {
       return layout_width(v, width);
     }
     set_intrinsic_widths(v, in_pass.mn, in_pass.mx, true);
+    if (widens && d.dim_min.x.val() > cw) {
+      // Content that cannot wrap into the width the children were laid out
+      // at: again at the min-content width.
+      d.dim_min.y = tool::int_v();
+      d.layout_dim.x = -1;
+      return layout_width(v, width);
+    }
     mw = tool::max(mw, d.dim_min.x.val());
   }
   if (wider && s.overflow_x >= 2 && d.dim_min.x.val() > cw) {

@@ -1337,13 +1337,24 @@ TEST_F(RestingParagraphs, ALoadShapesEachParagraphOnceAtMost) {
   struct row {
     const char* why;
     std::string paragraph;  // %d: its number
+    bool wraps;
+    const char16_t* editor_style;  // null: as the page has it
   };
+  const std::string wrapping = "<p>Paragraph %d of a long document whose words run on past the width of the "
+                               "editor, over two lines or three.</p>";
   const row rows[] = {
-      {"one line each", "<p>Paragraph %d of a long document.</p>"},
-      {"lines that wrap", "<p>Paragraph %d of a long document whose words run on past the width of the editor, "
-                          "over two lines or three.</p>"},
+      {"one line each", "<p>Paragraph %d of a long document.</p>", false, nullptr},
+      {"lines that wrap", wrapping, true, nullptr},
+      // An editor that scrolls across lays its content out at least at the
+      // content's min-content width, which the paragraphs give as they are
+      // laid out.
+      {"an editor that scrolls across", wrapping, true, u"overflow: auto"},
   };
   for (const row& r : rows) {
+    if (r.editor_style) {
+      ASSERT_TRUE(html::set_attr(rt_el, html::symbol_v(html::ATTR_STYLE), tool::ustring(r.editor_style), v.ptr()));
+      paint();
+    }
     std::string markup;
     for (int i = 0; i < count; ++i) {
       std::string p = r.paragraph;
@@ -1360,7 +1371,7 @@ TEST_F(RestingParagraphs, ALoadShapesEachParagraphOnceAtMost) {
     caret_at(count / 2, 0);
     EXPECT_FALSE(resting(count / 2)) << r.why;
     EXPECT_EQ(para(count / 2)->dim().y, height) << r.why;
-    EXPECT_GT(para(count / 2)->get_flow(v.ptr()).lines.size(), r.why[0] == 'l' ? 1 : 0) << r.why;
+    EXPECT_GT(para(count / 2)->get_flow(v.ptr()).lines.size(), r.wraps ? 1 : 0) << r.why;
   }
 }
 
