@@ -336,7 +336,11 @@ class block : public element {
   // The width pass: lays the children out from top to bottom at the box
   // width `w` (widths, horizontal places, floats, collapsed margins) and
   // answers the content height. A second pass at the same content width
-  // answers the kept height without visiting a child.
+  // answers the kept height without visiting a child. A plain block of
+  // edited content whose intrinsic widths are unknown measures them child
+  // by child as each is laid out (widen_by_laid_out_child), and lays its
+  // children out again when a float, a change of the list or a scrolling
+  // box narrower than its content asks for the measure first.
   int layout_width(view* v, int w) override;
   // The height pass: shares the height among vertical "*" lengths when the
   // width pass found some (distribute_height), else apply_height.
