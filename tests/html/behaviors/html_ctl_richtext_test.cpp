@@ -1340,8 +1340,9 @@ TEST_F(RestingParagraphs, ALoadShapesEachParagraphOnceAtMost) {
     bool wraps;
     const char16_t* editor_style;  // null: as the page has it
   };
-  const std::string wrapping = "<p>Paragraph %d of a long document whose words run on past the width of the "
-                               "editor, over two lines or three.</p>";
+  const std::string wrapping =
+      "<p>Paragraph %d of a long document whose words run on past the width of the "
+      "editor, over two lines or three.</p>";
   const row rows[] = {
       {"one line each", "<p>Paragraph %d of a long document.</p>", false, nullptr},
       {"lines that wrap", wrapping, true, nullptr},
