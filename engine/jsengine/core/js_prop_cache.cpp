@@ -173,15 +173,24 @@ JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, J
       if (room) {
         e.slot = static_cast<uint32_t>(slot);
         e.found = JS_PROP_CACHE_FOUND;
+        if (e.depth > 1) {
+          e.epoch = rt->proto_epoch;
+          e.holder = p;
+        }
         if (e.depth == 1 && (flags & (JS_PROP_WRITABLE | JS_PROP_LENGTH)) == JS_PROP_WRITABLE)
           e.found |= JS_PROP_CACHE_WRITABLE;
         remember(rt, site, pc, prop_cache_set(rt, pc), e);
       }
       return true;
     }
+    JSObject* last = p;
     p = p->shape->proto;
     if (!p) {
       *pval = JS_UNDEFINED;
+      if (room && e.depth > 1) {
+        e.epoch = rt->proto_epoch;
+        e.holder = last;
+      }
       if (room) remember(rt, site, pc, prop_cache_set(rt, pc), e);
       return true;
     }
@@ -217,7 +226,7 @@ JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, J
     }
   }
   if (e) {
-    if (JSObject* holder = e->depth > 1 ? prop_cache_holder(e, sp) : sp) {
+    if (JSObject* holder = e->depth > 1 ? prop_cache_read_holder(rt, e, sp) : sp) {
       *pval = (e->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(holder->prop[e->slot].value) : JS_UNDEFINED;
       if (shared) return learn_shared(rt, site, pc, e);
       if (site && e != site) *site = *e;
@@ -234,7 +243,7 @@ bool js_prop_cache_get_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   if (!prop_cache_plain(p, atom)) return false;
   if (const JSPropCacheEntry* se = shared_find(rt, p, atom)) {
-    JSObject* holder = se->depth > 1 ? prop_cache_holder(se, p) : p;
+    JSObject* holder = se->depth > 1 ? prop_cache_read_holder(rt, se, p) : p;
     if (holder) {
       *pval = (se->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(holder->prop[se->slot].value) : JS_UNDEFINED;
       return learn_shared(rt, site, pc, se);
