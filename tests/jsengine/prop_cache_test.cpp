@@ -203,9 +203,10 @@ TEST_F(PropCache, ChangesReachEveryRememberedProperty) {
   for (auto& c : invalidation_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
 }
 
-// Reads whose lookup ends past the receiver take the object it ended at
-// without walking the chain while no prototype has changed: each row warms
-// a site, then changes an object in the middle or at the end of its chain.
+// Reads and additions whose lookup ends past the receiver take the object
+// it ended at without walking the chain while no prototype has changed:
+// each row warms a site, then changes an object in the middle or at the
+// end of its chain.
 const script_case holder_cases[] = {
     // a method two prototypes up, shadowed by the middle one, then by the
     // first one, then found up the chain again
@@ -262,6 +263,15 @@ const script_case holder_cases[] = {
      "Object.setPrototypeOf(P.prototype, { k: 'up' }); delete P.prototype.k;"
      "for (var n = 0; n < 6; n++) r.push(rd(objs[n])); r.join()",
      "up,up,up,up,up,up"},
+    // an addition under two prototypes: the upper one gains a setter,
+    // then the lower one a read-only property
+    {"'use strict'; function A() {} function B() {} B.prototype = Object.create(A.prototype); var r = [];"
+     "function mk(v) { var o = new B(); try { o.x = v; } catch (e) { r.push(e.name); } return o; }"
+     "for (var i = 0; i < 3; i++) r.push(Object.keys(mk(i)).join());"
+     "Object.defineProperty(A.prototype, 'x', { set(v) { r.push('set' + v); }, configurable: true });"
+     "r.push(Object.keys(mk(7)).length); Object.defineProperty(B.prototype, 'x', { value: 'ro', writable: false });"
+     "r.push(mk(8).x); r.join()",
+     "x,x,x,set7,0,TypeError,ro"},
 };
 
 TEST_F(PropCache, ChainChangesReachReadsThatNameTheirHolder) {

@@ -104,12 +104,14 @@ struct JSPropCacheEntry {
   uint8_t found;  // JS_PROP_CACHE_FOUND and JS_PROP_CACHE_WRITABLE
   uint16_t site;  // low bits of the instruction's position, to tell sites apart
   uint32_t slot;  // the slot in the last object checked
-  // A read's entry past the receiver (depth above 1) names the object its
+  // An entry past the receiver (depth above 1) names the object its
   // lookup ended at, and the runtime's prototype epoch when that was last
   // known: while the epoch stands no prototype changed its identity word,
   // so the receiver's shape (which pins its prototype) pins the whole
-  // chain, and the read takes the holder without walking it. Other
-  // entries keep 0, an epoch the runtime never has.
+  // chain, and a read or an addition takes the holder without walking it.
+  // Other entries keep 0, an epoch the runtime never has: the receiver's
+  // own, and additions under a chain longer than the identities name
+  // (whose check goes on past them).
   uint64_t epoch;
   JSObject* holder;
 };
@@ -377,7 +379,7 @@ static inline bool prop_cache_add(JSContext* ctx, const JSPropCacheEntry* e, JSO
   JSShape* sh = p->shape;
   JSShape* next = prop_cache_next_shape(sh, e->ids[JS_PROP_CACHE_NEXT_SHAPE]);
   if (!next) return false;
-  if (e->depth > 1 && !prop_cache_holder(e, p)) return false;
+  if (e->depth > 1 && !prop_cache_read_holder(ctx->rt, e, p)) return false;
   JSProperty* pr = js_object_take_child_shape(ctx, p, next);
   if (!pr) return false;  // the general routine tries again and throws
   pr->value = val;
