@@ -272,6 +272,17 @@ const script_case holder_cases[] = {
      "r.push(Object.keys(mk(7)).length); Object.defineProperty(B.prototype, 'x', { value: 'ro', writable: false });"
      "r.push(mk(8).x); r.join()",
      "x,x,x,set7,0,TypeError,ro"},
+    // a constructor that only stores, built along its remembered shapes:
+    // the prototype of its prototype gains a setter, its prototype a
+    // read-only property, and the setter goes again
+    {"var base = {}, r = []; function P(a, b) { this.a = a; this.b = b; } P.prototype = Object.create(base);"
+     "for (var i = 0; i < 3; i++) r.push(Object.keys(new P(i, i)).join());"
+     "Object.defineProperty(base, 'a', { set(v) { r.push('set' + v); }, configurable: true });"
+     "r.push(Object.keys(new P(5, 6)).join()); Object.defineProperty(P.prototype, 'b', { value: 'ro', writable: false "
+     "});"
+     "var q = new P(7, 8); r.push(Object.keys(q).join() + ':' + q.b); delete base.a;"
+     "r.push(Object.keys(new P(9, 9)).join()); r.join()",
+     "a,b,a,b,a,b,set5,b,set7,:ro,a"},
 };
 
 TEST_F(PropCache, ChainChangesReachReadsThatNameTheirHolder) {

@@ -675,10 +675,15 @@ static __attribute__((noinline)) JSValue construct_by_stores(JSContext* ctx, JSF
     // the last construction's way, if it is still the newest shapes'
     for (uint32_t i = 0; i < count && s; i++) s = s->last_child;
     if (s && s->id == memo->last_id) {
+      // the start shape pins its prototype, the epoch the rest of the chain
+      if (memo->epoch == ctx->rt->proto_epoch) goto made;
       const JSObject* q = sh->proto;
       uint32_t k = 1;
       for (; k < memo->depth && prop_cache_shape_id(q) == memo->ids[k]; k++) q = q->shape->proto;
-      if (k == memo->depth) goto made;
+      if (k == memo->depth) {
+        memo->epoch = ctx->rt->proto_epoch;
+        goto made;
+      }
     }
     s = sh;
   }
@@ -704,6 +709,7 @@ static __attribute__((noinline)) JSValue construct_by_stores(JSContext* ctx, JSF
     memo->last_id = newest ? s->id : 0;
     memo->depth = deepest->depth;
     memcpy(memo->ids, deepest->ids, sizeof(memo->ids));
+    memo->epoch = ctx->rt->proto_epoch;
   }
 made:
   // The room the body's object would start with (grown_room): when the
