@@ -1064,6 +1064,23 @@ TEST_F(Interp, InlineCasesAgreeWithTheGeneralRules) {
        "String.fromCharCode = function (c) { return 'own' + c; }; r.push(String.fromCharCode(65)); "
        "String.fromCharCode = saved; r.push(({ f: String.prototype.charCodeAt }).f(0)); r.join()",
        "A,321,A,65345,B,C,HI,true,255,own65,91"},
+      // elements added at an array's end, and the additions the general write makes: a length past the
+      // count, frozen, sealed, closed and fixed-length arrays, setters and read-only elements on the chain
+      {"var a = [], b = [1, 2, 3]; for (var i = 0; i < 40; i++) a[i] = i * 2; b.length = 5; b[3] = 'x'; "
+       "var f = Object.freeze([1]); f[1] = 2; var s = Object.seal([1]); s[1] = 2; var n = [1]; "
+       "Object.preventExtensions(n); n[1] = 2; var w = [1, 2]; Object.defineProperty(w, 'length', { writable: "
+       "false }); w[2] = 3; [a.length, a[39], b.length, b[3], f.length, s.length, n.length, w.length, w[2]].join()",
+       "40,78,5,x,1,1,1,2,"},
+      {"var log = ''; Object.defineProperty(Array.prototype, 2, { set(v) { log += 'A' + v; }, configurable: true }); "
+       "var a = [0, 1]; a[2] = 'x'; delete Array.prototype[2]; Object.defineProperty(Object.prototype, 1, { set(v) "
+       "{ log += 'O' + v; }, configurable: true }); var b = [0]; b[1] = 'y'; delete Object.prototype[1]; var c = [0]; "
+       "Object.setPrototypeOf(c, Object.freeze(Object.create(Array.prototype, { 1: { value: 'P' } }))); c[1] = 'z'; "
+       "var d = []; d[0] = 'd'; [a.length, a[2], b.length, b[1], c.length, c[1], d.length, d[0], log].join()",
+       "2,,1,,1,P,1,d,AxOy"},
+      {"'use strict'; var r = [], f = Object.freeze([1]), w = [1]; try { f[1] = 2; r.push('no error'); } catch (e) { "
+       "r.push(e.name); } Object.defineProperty(w, 'length', { writable: false }); try { w[1] = 2; r.push('no "
+       "error'); } catch (e) { r.push(e.name); } r.join()",
+       "TypeError,TypeError"},
       // integer typed arrays: wrapped or clamped stores, reads past the end
       {"var a = new Uint8ClampedArray(3), b = new Int16Array(2), c = new Uint16Array(2), d = new Int8Array(1); "
        "a[0] = 300; a[1] = -5; a[2] = 7; b[0] = 40000; c[0] = -1; c[1] = 65537; d[0] = 200; "

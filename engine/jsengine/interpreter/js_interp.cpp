@@ -467,6 +467,27 @@ static inline JSValue* fast_array_slot(JSValueConst obj, JSValueConst key) {
   return &p->u.array.u.values[idx];
 }
 
+// An element added at the count of a fast Array whose vector has room:
+// stored as the general write adds it when the prototypes allow a fast
+// addition (js_fast_append_allowed), its length (the count, an integer)
+// writable, the array not stored. The vector's growth and every other case
+// are left to the general write; false then, and the value is not taken.
+static inline bool fast_array_append(JSContext* ctx, JSValueConst obj, JSValueConst key, JSValue val) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
+  if (p->class_id != JS_CLASS_ARRAY || p->persistent || idx != p->u.array.count || idx >= p->u.array.u1.size)
+    return false;
+  JSValue* plen = &p->prop[0].value;
+  if (*plen != JS_NewInt32(ctx, static_cast<int32_t>(idx)) || !(get_shape_prop(p->shape)->flags & JS_PROP_WRITABLE) ||
+      !js_fast_append_allowed(ctx, p))
+    return false;
+  p->u.array.u.values[idx] = val;
+  p->u.array.count = idx + 1;
+  *plen = JS_NewInt32(ctx, static_cast<int32_t>(idx + 1));
+  return true;
+}
+
 // The element of a typed array (any kind but the BigInt ones) for an
 // integer key below its count, read as the general element read does (an
 // unsigned 32-bit element past the int range and every float element as a
@@ -1678,7 +1699,7 @@ restart:
         }
         // an integer typed array, or an integer key that names an own
         // writable property of the shape
-        if (fast_typed_put(sp[-3], sp[-2], sp[-1]) ||
+        if (fast_typed_put(sp[-3], sp[-2], sp[-1]) || fast_array_append(sf->ctx, sp[-3], sp[-2], sp[-1]) ||
             (v_is_int(sp[-2]) && JS_VALUE_GET_INT(sp[-2]) >= 0 &&
              fast_put_field(sf->ctx, sp[-3], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-2])), sp[-1]))) {
           object_release(sf->ctx, sp[-3]);
