@@ -92,6 +92,13 @@ class Interp : public jstest::script_fixture {
     JS_FreeValue(ctx, r);
     return s;
   }
+  // The global "odd": an object that acts as undefined, which the loose
+  // tests take as equal to null and undefined only.
+  void define_odd() {
+    JSValue odd = JS_NewObject(ctx);
+    JS_SetIsHTMLDDA(ctx, odd);
+    JS_DefinePropertyValueStr(ctx, ctx->global_obj, "odd", odd, JS_PROP_C_W_E);
+  }
 };
 
 // ---- failures of corrupted code -----------------------------------------------------------------------
@@ -360,9 +367,7 @@ TEST_F(Interp, TestsThatTakeTheirJumpGiveWhatTheStoredTestGives) {
 // made for the test alone (released by the test); and the values equal to
 // null are exactly null, undefined and an object that acts as undefined.
 TEST_F(Interp, LooseTestsAgainstNullGiveWhatTheGeneralEqualityGives) {
-  JSValue odd = JS_NewObject(ctx);
-  JS_SetIsHTMLDDA(ctx, odd);
-  JS_DefinePropertyValueStr(ctx, ctx->global_obj, "odd", odd, JS_PROP_C_W_E);
+  define_odd();
   EXPECT_EQ(
       run("var vals = [null, undefined, 0, -0, NaN, '', 'null', false, true, {}, [], odd, function () {},\n"
           "  Symbol.iterator, 10n, 1.5, new Proxy({}, {}), Object.create(null)];\n"
@@ -398,9 +403,7 @@ TEST_F(Interp, LooseTestsAgainstNullGiveWhatTheGeneralEqualityGives) {
 // object converts it first (its valueOf and toString run). The loose
 // answers of each value against 'ab' and '1' are given too.
 TEST_F(Interp, TestsAgainstStringConstantsGiveWhatTheGeneralEqualityGives) {
-  JSValue odd = JS_NewObject(ctx);
-  JS_SetIsHTMLDDA(ctx, odd);
-  JS_DefinePropertyValueStr(ctx, ctx->global_obj, "odd", odd, JS_PROP_C_W_E);
+  define_odd();
   EXPECT_EQ(
       run("var calls = 0;\n"
           "var vals = ['ab', 'a' + 'ab'.slice(1), 'abc', '', '1', '01', 'AB', '\\u0101b', 'true',\n"
