@@ -182,19 +182,16 @@ static bool is_builtin_apply(JSValueConst v) {
 // undefined: there is no object). The callee's parameters are copies of
 // the values unless lend_slots: then they are the slots themselves, which
 // the callee may overwrite.
-static JSValue apply_values(JSContext* caller_ctx, JSValueConst apply, JSValueConst func, JSValueConst this_arg,
-                            int argc, JSValueConst* argv, bool lend_slots) {
+// Inline in both callers: a constructor that hands its arguments on runs
+// it at every construction.
+static inline __attribute__((always_inline)) JSValue apply_values(JSContext* caller_ctx, JSValueConst apply,
+                                                                  JSValueConst func, JSValueConst this_arg, int argc,
+                                                                  JSValueConst* argv, bool lend_slots) {
   JSRuntime* rt = caller_ctx->rt;
   if (js_check_stack_overflow(rt, 0)) return JS_ThrowStackOverflow(caller_ctx);
   JSValue apply_args[2] = {this_arg, JS_UNDEFINED};
-  JSStackFrame sf_s = {}, *sf = &sf_s;
-  sf->prev_frame = rt->current_stack_frame;
-  sf->js_mode = sf->prev_frame ? (sf->prev_frame->js_mode & JS_MODE_MATH) : 0;
-  sf->cur_func = apply;
-  sf->arg_buf = apply_args;
-  sf->argc = 2;
-  init_list_head(&sf->var_ref_list);
-  rt->current_stack_frame = sf;
+  JSStackFrame sf_s, *sf = &sf_s;
+  js_native_frame_push(rt, sf, apply, 2, apply_args);
   JSContext* realm = JS_VALUE_GET_OBJ(apply)->u.cfunc.realm;
   int flags = lend_slots ? 0 : JS_CALL_FLAG_COPY_ARGV;
   JSValue ret =
