@@ -35,7 +35,18 @@ void collect(JSValueConst fun, std::vector<JSFunctionBytecode*>& out) {
 JSValue compile_function(JSContext* ctx, const std::string& src, int flags, int first_line, const char* filename) {
   JSFunctionDef* fd = js_compile_to_function_def(ctx, src.c_str(), src.size(), filename, flags, first_line);
   if (!fd) return JS_EXCEPTION;
-  return js_create_function(ctx, fd);
+  JSValue fun = js_create_function(ctx, fd);
+  if (JS_IsException(fun)) return fun;
+  // the dumps read final code: the nested functions' code is made now
+  std::vector<JSFunctionBytecode*> all;
+  collect(fun, all);
+  for (JSFunctionBytecode* b : all) {
+    if (js_bytecode_make_code(ctx, b)) {
+      JS_FreeValue(ctx, fun);
+      return JS_EXCEPTION;
+    }
+  }
+  return fun;
 }
 
 std::string final_code(JSContext* ctx, JSFunctionBytecode* b) {

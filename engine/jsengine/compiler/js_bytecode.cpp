@@ -86,6 +86,11 @@ void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b) {
   b->field_site_count = 0;
   if (b->ctor_shape) js_free_shape(rt, b->ctor_shape);
   b->ctor_shape = nullptr;
+  // a definition still waiting for its code was allocated in the realm
+  if (b->lazy_def && b->lazy_def != JS_LAZY_DEF_FAILED) js_free_function_def(b->lazy_def->ctx, b->lazy_def);
+  b->lazy_def = nullptr;
+  js_free_rt(rt, b->code_block);
+  b->code_block = nullptr;
   if (b->realm) JS_FreeContext(b->realm);
   JS_FreeAtomRT(rt, b->func_name);
   if (b->has_debug) {

@@ -86,6 +86,17 @@ struct JSFunctionBytecode {
   uint8_t backtrace_barrier : 1;
   uint8_t read_only_bytecode : 1;
   uint8_t* byte_code_buf;
+  // Code not yet made: a function nested in a script or function is first
+  // compiled up to its variables (so that what it captures, and every early
+  // error, is settled with its parent), and its label pass, stack depth and
+  // final code wait for its first run (js_bytecode_make_code). Until then
+  // lazy_def holds the definition and the record has its constant pool,
+  // closure variables, name, flags and debug part, but no code, variable
+  // definitions, arguments or locals count, field sites or line table.
+  // JS_LAZY_DEF_FAILED once making the code failed. code_block, when set,
+  // is the separate block of the variable definitions and code made later.
+  struct JSFunctionDef* lazy_def;
+  void* code_block;
   int byte_code_len;
   JSAtom func_name;
   JSVarDef* vardefs;  // arguments then locals; null when stripped
@@ -129,7 +140,17 @@ struct JSFunctionBytecode {
   } debug;  // valid when has_debug
 };
 
+#define JS_LAZY_DEF_FAILED (reinterpret_cast<struct JSFunctionDef*>(1))
+
 void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b);
+// Makes the code of a record whose code waits for its first run (see
+// lazy_def), in the record's own realm; 0 at once when it has code. -1 with
+// the error pending (on the runtime, so any context's caller sees it) when
+// it cannot: every later attempt fails the same way.
+int js_bytecode_make_code_slow(JSContext* ctx, JSFunctionBytecode* b);
+static inline int js_bytecode_make_code(JSContext* ctx, JSFunctionBytecode* b) {
+  return b->lazy_def ? js_bytecode_make_code_slow(ctx, b) : 0;
+}
 // Releases the atom operand of every instruction in a code buffer: final
 // code (short opcodes) or code under compilation (the compile-time
 // numbering). An instruction cut short by a failed append releases its atom,

@@ -470,7 +470,212 @@ static void link_scope_chains(JSFunctionDef* fd) {
 
 static size_t align8(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
 
-JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
+// Moves the definition's debug part (file name, first line, source text)
+// into the record; the line table is the code's and comes with it.
+static void take_debug(JSFunctionDef* fd, JSFunctionBytecode* b) {
+  if (fd->js_mode & JS_MODE_STRIP) {
+    JS_FreeAtom(fd->ctx, fd->filename);
+  } else {
+    b->has_debug = true;
+    b->debug.filename = fd->filename;
+    b->debug.line_num = fd->line_num;
+    b->debug.source = fd->source;
+    b->debug.source_len = fd->source_len;
+    fd->source = nullptr;
+    fd->source_len = 0;
+  }
+  fd->filename = JS_ATOM_NULL;
+}
+
+// The flags a record takes from its definition.
+static void take_flags(JSContext* ctx, JSFunctionDef* fd, JSFunctionBytecode* b) {
+  b->header.ref_count = 1;
+  b->func_name = fd->func_name;
+  fd->func_name = JS_ATOM_NULL;
+  b->defined_arg_count = static_cast<uint16_t>(fd->defined_arg_count);
+  b->has_prototype = fd->has_prototype;
+  b->has_simple_parameter_list = fd->has_simple_parameter_list;
+  b->js_mode = fd->js_mode;
+  b->is_derived_class_constructor = fd->is_derived_class_constructor;
+  b->func_kind = fd->func_kind;
+  b->need_home_object = fd->home_object_var_idx >= 0 || fd->need_home_object;
+  b->new_target_allowed = fd->new_target_allowed;
+  b->super_call_allowed = fd->super_call_allowed;
+  b->super_allowed = fd->super_allowed;
+  b->arguments_allowed = fd->arguments_allowed;
+  b->backtrace_barrier = fd->backtrace_barrier;
+  b->realm = JS_DupContext(ctx);
+}
+
+// Moves the constant pool and the closure variables of the definition into
+// the record at the offsets given.
+static void take_pools(JSFunctionDef* fd, JSFunctionBytecode* b, uint8_t* block, size_t cpool_offset,
+                       size_t closure_var_offset, bool keep_names) {
+  JSContext* ctx = fd->ctx;
+  b->cpool_count = fd->cpool_count;
+  if (b->cpool_count) {
+    b->cpool = reinterpret_cast<JSValue*>(block + cpool_offset);
+    memcpy(b->cpool, fd->cpool, b->cpool_count * sizeof(JSValue));
+  }
+  js_free(ctx, fd->cpool);
+  fd->cpool = nullptr;
+  fd->cpool_count = fd->cpool_size = 0;
+  if (!keep_names) {
+    // names that nothing reads at run time
+    for (int i = 0; i < fd->closure_var_count; i++) {
+      JS_FreeAtom(ctx, fd->closure_var[i].var_name);
+      fd->closure_var[i].var_name = JS_ATOM_NULL;
+    }
+  }
+  b->closure_var_count = fd->closure_var_count;
+  if (b->closure_var_count) {
+    b->closure_var = reinterpret_cast<JSClosureVar*>(block + closure_var_offset);
+    memcpy(b->closure_var, fd->closure_var, b->closure_var_count * sizeof(JSClosureVar));
+  }
+  js_free(ctx, fd->closure_var);
+  fd->closure_var = nullptr;
+  fd->closure_var_count = fd->closure_var_size = 0;
+  js_name_index_free(ctx, &fd->closure_name_index);
+  js_name_index_free(ctx, &fd->closure_key_index);
+}
+
+// The variable definitions, the line table, the stack depth, the field
+// sites and the code of the definition into b, whose code is laid out at
+// byte_code_offset of block and its definitions at vardefs_offset (kept
+// where keep_vardefs). 0, or -1 with the error pending.
+static int take_code(JSFunctionDef* fd, JSFunctionBytecode* b, uint8_t* block, size_t vardefs_offset,
+                     size_t byte_code_offset, bool keep_vardefs, int stack_size) {
+  JSContext* ctx = fd->ctx;
+  if (fd->field_site_count && js_field_sites_alloc(ctx, b, static_cast<uint32_t>(fd->field_site_count))) return -1;
+  b->byte_code_buf = block + byte_code_offset;
+  b->byte_code_len = static_cast<int>(fd->byte_code.size);
+  if (fd->byte_code.size) memcpy(b->byte_code_buf, fd->byte_code.buf, fd->byte_code.size);
+  dbuf_free(&fd->byte_code);
+  js_dbuf_init(ctx, &fd->byte_code);
+
+  if (fd->arg_count + fd->var_count > 0) {
+    if (!keep_vardefs) {
+      // names that nothing reads at run time
+      for (int i = 0; i < fd->var_count; i++) JS_FreeAtom(ctx, fd->vars[i].var_name);
+      for (int i = 0; i < fd->arg_count; i++) JS_FreeAtom(ctx, fd->args[i].var_name);
+    } else {
+      b->vardefs = reinterpret_cast<JSVarDef*>(block + vardefs_offset);
+      if (fd->arg_count) memcpy(b->vardefs, fd->args, fd->arg_count * sizeof(JSVarDef));
+      if (fd->var_count) memcpy(b->vardefs + fd->arg_count, fd->vars, fd->var_count * sizeof(JSVarDef));
+    }
+    b->var_count = static_cast<uint16_t>(fd->var_count);
+    b->arg_count = static_cast<uint16_t>(fd->arg_count);
+    js_free(ctx, fd->args);
+    js_free(ctx, fd->vars);
+    js_name_index_free(ctx, &fd->var_index);
+    fd->args = nullptr;
+    fd->vars = nullptr;
+    fd->arg_count = fd->arg_size = 0;
+    fd->var_count = fd->var_size = 0;
+  }
+  b->stack_size = static_cast<uint16_t>(stack_size);
+
+  if (!(fd->js_mode & JS_MODE_STRIP)) {
+    // the table keeps its buffer when it cannot shrink
+    uint8_t* buf = static_cast<uint8_t*>(
+        js_realloc_rt(ctx->rt, fd->pc2line.buf, max_int(static_cast<int>(fd->pc2line.size), 1)));
+    b->debug.pc2line_buf = buf ? buf : fd->pc2line.buf;
+    b->debug.pc2line_len = static_cast<int>(fd->pc2line.size);
+  } else {
+    dbuf_free(&fd->pc2line);
+  }
+  js_dbuf_init(ctx, &fd->pc2line);
+  return 0;
+}
+
+// The passes after variable resolution: labels and the peephole
+// optimiser, the stack depth and the line table. 0, or -1 with the error
+// pending.
+static int finish_code(JSContext* ctx, JSFunctionDef* fd, int* stack_size) {
+  if (resolve_labels(ctx, fd)) return -1;
+  if (compute_stack_size(ctx, fd, stack_size) < 0) return -1;
+  // Code that stays on the function's first line has an empty line table,
+  // which must still exist: a missing table means "no line information".
+  if (!(fd->js_mode & JS_MODE_STRIP) && !fd->pc2line.buf) dbuf_realloc(&fd->pc2line, 1);
+  if (dbuf_error(&fd->pc2line)) {
+    JS_ThrowOutOfMemory(ctx);
+    return -1;
+  }
+  return 0;
+}
+
+static size_t vardefs_size(const JSFunctionDef* fd, bool keep_vardefs) {
+  return keep_vardefs ? (fd->arg_count + fd->var_count) * sizeof(JSVarDef) : 0;
+}
+
+// The record of a nested function whose code waits for its first run: its
+// variables are resolved (its captures are in its closure variables and
+// marked in its parents), its constant pool holds its children, and the
+// definition, out of its parent's list, keeps the rest until the code is
+// made.
+static JSValue create_lazy_record(JSContext* ctx, JSFunctionDef* fd) {
+  bool strip = (fd->js_mode & JS_MODE_STRIP) != 0;
+  size_t function_size = strip ? offsetof(JSFunctionBytecode, debug) : sizeof(JSFunctionBytecode);
+  size_t cpool_offset = align8(function_size);
+  function_size = cpool_offset + fd->cpool_count * sizeof(JSValue);
+  size_t closure_var_offset = align8(function_size);
+  function_size = closure_var_offset + fd->closure_var_count * sizeof(JSClosureVar);
+  JSFunctionBytecode* b = static_cast<JSFunctionBytecode*>(js_mallocz(ctx, function_size));
+  if (!b) {
+    js_free_function_def(ctx, fd);
+    return JS_EXCEPTION;
+  }
+  uint8_t* block = reinterpret_cast<uint8_t*>(b);
+  take_flags(ctx, fd, b);
+  take_pools(fd, b, block, cpool_offset, closure_var_offset, !strip || fd->has_eval_call);
+  take_debug(fd, b);
+  if (fd->parent) {
+    list_del(&fd->link);
+    fd->parent = nullptr;
+  }
+  b->lazy_def = fd;
+  add_gc_object(ctx->rt, &b->header, JS_GC_OBJ_TYPE_FUNCTION_BYTECODE);
+  return JS_MKPTR(JS_TAG_FUNCTION_BYTECODE, b);
+}
+
+int js_bytecode_make_code_slow(JSContext*, JSFunctionBytecode* b) {
+  JSFunctionDef* fd = b->lazy_def;
+  // the code belongs to the function's realm whoever calls it first
+  JSContext* ctx = b->realm;
+  if (fd == JS_LAZY_DEF_FAILED) {
+    JS_ThrowOutOfMemory(ctx);
+    return -1;
+  }
+  int stack_size;
+  bool keep_vardefs = !(fd->js_mode & JS_MODE_STRIP) || fd->has_eval_call;
+  if (finish_code(ctx, fd, &stack_size) == 0) {
+    size_t byte_code_offset = align8(vardefs_size(fd, keep_vardefs));
+    size_t block_size = byte_code_offset + fd->byte_code.size;
+    uint8_t* block = static_cast<uint8_t*>(js_malloc(ctx, block_size ? block_size : 1));
+    if (block) {
+      b->code_block = block;
+      if (take_code(fd, b, block, 0, byte_code_offset, keep_vardefs, stack_size) == 0) {
+        js_free_function_def(ctx, fd);
+        b->lazy_def = nullptr;
+        return 0;
+      }
+      b->code_block = nullptr;
+      b->byte_code_buf = nullptr;
+      b->byte_code_len = 0;
+      b->vardefs = nullptr;
+      b->arg_count = b->var_count = 0;
+      js_free(ctx, block);
+    }
+  }
+  js_free_function_def(ctx, fd);
+  b->lazy_def = JS_LAZY_DEF_FAILED;
+  return -1;
+}
+
+// Children first: a child's variable resolution marks what it captures in
+// its parents before their own. nested: fd is a child, whose code may wait
+// for its first run.
+static JSValue create_function(JSContext* ctx, JSFunctionDef* fd, bool nested) {
   int stack_size;
   link_scope_chains(fd);
 
@@ -485,7 +690,7 @@ JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
       JSFunctionDef* fd1 = list_entry(el, JSFunctionDef, link);
       int cpool_idx = fd1->parent_cpool_idx;
       js_assert(cpool_idx >= 0);
-      JSValue func_obj = js_create_function(ctx, fd1);  // unlinks fd1
+      JSValue func_obj = create_function(ctx, fd1, true);  // unlinks fd1
       if (JS_IsException(func_obj)) goto fail;
       // the slot the parser reserved for it
       JS_FreeValue(ctx, fd->cpool[cpool_idx]);
@@ -494,15 +699,8 @@ JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
   }
 
   if (resolve_variables(ctx, fd)) goto fail;
-  if (resolve_labels(ctx, fd)) goto fail;
-  if (compute_stack_size(ctx, fd, &stack_size) < 0) goto fail;
-  // Code that stays on the function's first line has an empty line table,
-  // which must still exist: a missing table means "no line information".
-  if (!(fd->js_mode & JS_MODE_STRIP) && !fd->pc2line.buf) dbuf_realloc(&fd->pc2line, 1);
-  if (dbuf_error(&fd->pc2line)) {
-    JS_ThrowOutOfMemory(ctx);
-    goto fail;
-  }
+  if (nested) return create_lazy_record(ctx, fd);
+  if (finish_code(ctx, fd, &stack_size)) goto fail;
 
   {
     // one block: the record (without its debug part when stripped), the
@@ -513,8 +711,7 @@ JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
     size_t cpool_offset = align8(function_size);
     function_size = cpool_offset + fd->cpool_count * sizeof(JSValue);
     size_t vardefs_offset = align8(function_size);
-    function_size = vardefs_offset;
-    if (keep_vardefs) function_size += (fd->arg_count + fd->var_count) * sizeof(JSVarDef);
+    function_size = vardefs_offset + vardefs_size(fd, keep_vardefs);
     size_t closure_var_offset = align8(function_size);
     function_size = closure_var_offset + fd->closure_var_count * sizeof(JSClosureVar);
     size_t byte_code_offset = function_size;
@@ -523,106 +720,13 @@ JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
     JSFunctionBytecode* b = static_cast<JSFunctionBytecode*>(js_mallocz(ctx, function_size));
     if (!b) goto fail;
     uint8_t* block = reinterpret_cast<uint8_t*>(b);
-    b->header.ref_count = 1;
-
-    if (fd->field_site_count && js_field_sites_alloc(ctx, b, static_cast<uint32_t>(fd->field_site_count))) {
+    if (take_code(fd, b, block, vardefs_offset, byte_code_offset, keep_vardefs, stack_size)) {
       js_free(ctx, b);
       goto fail;
     }
-    b->byte_code_buf = block + byte_code_offset;
-    b->byte_code_len = static_cast<int>(fd->byte_code.size);
-    if (fd->byte_code.size) memcpy(b->byte_code_buf, fd->byte_code.buf, fd->byte_code.size);
-    dbuf_free(&fd->byte_code);
-    js_dbuf_init(ctx, &fd->byte_code);
-
-    b->func_name = fd->func_name;
-    fd->func_name = JS_ATOM_NULL;
-
-    if (fd->arg_count + fd->var_count > 0) {
-      if (!keep_vardefs) {
-        // names that nothing reads at run time
-        for (int i = 0; i < fd->var_count; i++) JS_FreeAtom(ctx, fd->vars[i].var_name);
-        for (int i = 0; i < fd->arg_count; i++) JS_FreeAtom(ctx, fd->args[i].var_name);
-        for (int i = 0; i < fd->closure_var_count; i++) {
-          JS_FreeAtom(ctx, fd->closure_var[i].var_name);
-          fd->closure_var[i].var_name = JS_ATOM_NULL;
-        }
-      } else {
-        b->vardefs = reinterpret_cast<JSVarDef*>(block + vardefs_offset);
-        if (fd->arg_count) memcpy(b->vardefs, fd->args, fd->arg_count * sizeof(JSVarDef));
-        if (fd->var_count) memcpy(b->vardefs + fd->arg_count, fd->vars, fd->var_count * sizeof(JSVarDef));
-      }
-      b->var_count = static_cast<uint16_t>(fd->var_count);
-      b->arg_count = static_cast<uint16_t>(fd->arg_count);
-      b->defined_arg_count = static_cast<uint16_t>(fd->defined_arg_count);
-      js_free(ctx, fd->args);
-      js_free(ctx, fd->vars);
-      js_name_index_free(ctx, &fd->var_index);
-      fd->args = nullptr;
-      fd->vars = nullptr;
-      fd->arg_count = fd->arg_size = 0;
-      fd->var_count = fd->var_size = 0;
-    }
-
-    b->cpool_count = fd->cpool_count;
-    if (b->cpool_count) {
-      b->cpool = reinterpret_cast<JSValue*>(block + cpool_offset);
-      memcpy(b->cpool, fd->cpool, b->cpool_count * sizeof(JSValue));
-    }
-    js_free(ctx, fd->cpool);
-    fd->cpool = nullptr;
-    fd->cpool_count = fd->cpool_size = 0;
-    b->stack_size = static_cast<uint16_t>(stack_size);
-
-    if (strip) {
-      JS_FreeAtom(ctx, fd->filename);
-      dbuf_free(&fd->pc2line);
-    } else {
-      b->has_debug = true;
-      b->debug.filename = fd->filename;
-      b->debug.line_num = fd->line_num;
-      // the table keeps its buffer when it cannot shrink
-      uint8_t* buf = static_cast<uint8_t*>(
-          js_realloc_rt(ctx->rt, fd->pc2line.buf, max_int(static_cast<int>(fd->pc2line.size), 1)));
-      b->debug.pc2line_buf = buf ? buf : fd->pc2line.buf;
-      b->debug.pc2line_len = static_cast<int>(fd->pc2line.size);
-      b->debug.source = fd->source;
-      b->debug.source_len = fd->source_len;
-      fd->source = nullptr;
-      fd->source_len = 0;
-    }
-    fd->filename = JS_ATOM_NULL;
-    js_dbuf_init(ctx, &fd->pc2line);
-
-    if (fd->scopes != fd->def_scope_array) js_free(ctx, fd->scopes);
-    fd->scopes = fd->def_scope_array;
-    fd->scope_count = 0;
-    fd->scope_size = 4;
-
-    b->closure_var_count = fd->closure_var_count;
-    if (b->closure_var_count) {
-      b->closure_var = reinterpret_cast<JSClosureVar*>(block + closure_var_offset);
-      memcpy(b->closure_var, fd->closure_var, b->closure_var_count * sizeof(JSClosureVar));
-    }
-    js_free(ctx, fd->closure_var);
-    fd->closure_var = nullptr;
-    fd->closure_var_count = fd->closure_var_size = 0;
-    js_name_index_free(ctx, &fd->closure_name_index);
-    js_name_index_free(ctx, &fd->closure_key_index);
-
-    b->has_prototype = fd->has_prototype;
-    b->has_simple_parameter_list = fd->has_simple_parameter_list;
-    b->js_mode = fd->js_mode;
-    b->is_derived_class_constructor = fd->is_derived_class_constructor;
-    b->func_kind = fd->func_kind;
-    b->need_home_object = fd->home_object_var_idx >= 0 || fd->need_home_object;
-    b->new_target_allowed = fd->new_target_allowed;
-    b->super_call_allowed = fd->super_call_allowed;
-    b->super_allowed = fd->super_allowed;
-    b->arguments_allowed = fd->arguments_allowed;
-    b->backtrace_barrier = fd->backtrace_barrier;
-    b->realm = JS_DupContext(ctx);
-
+    take_flags(ctx, fd, b);
+    take_pools(fd, b, block, cpool_offset, closure_var_offset, keep_vardefs);
+    take_debug(fd, b);
     add_gc_object(ctx->rt, &b->header, JS_GC_OBJ_TYPE_FUNCTION_BYTECODE);
     js_free_function_def(ctx, fd);  // unlinks it from its parent
     return JS_MKPTR(JS_TAG_FUNCTION_BYTECODE, b);
@@ -632,3 +736,5 @@ fail:
   js_free_function_def(ctx, fd);
   return JS_EXCEPTION;
 }
+
+JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) { return create_function(ctx, fd, false); }
