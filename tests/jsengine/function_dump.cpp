@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tests/jsengine/bytecode_dump.h"
+#include "tests/jsengine/js_test_support.h"
 
 #include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/core/js_cutils.h"
@@ -50,6 +51,7 @@ JSValue compile_function(JSContext* ctx, const std::string& src, int flags, int 
 }
 
 std::string final_code(JSContext* ctx, JSFunctionBytecode* b) {
+  if (js_bytecode_make_code(ctx, b)) return "<no code: " + jstest::take_error(ctx) + ">";
   std::istringstream lines(dump_final_code(ctx, b->byte_code_buf, b->byte_code_len));
   std::string line, out;
   while (std::getline(lines, line)) {
@@ -85,7 +87,7 @@ JSFunctionBytecode* nested_function(JSValueConst fun, int n) {
   return n < static_cast<int>(all.size()) ? all[n] : nullptr;
 }
 
-JSFunctionBytecode* function_named(JSContext* ctx, JSValueConst fun, const char* name) {
+static JSFunctionBytecode* find_named(JSContext* ctx, JSValueConst fun, const char* name) {
   std::vector<JSFunctionBytecode*> all;
   collect(fun, all);
   for (JSFunctionBytecode* b : all) {
@@ -96,6 +98,13 @@ JSFunctionBytecode* function_named(JSContext* ctx, JSValueConst fun, const char*
       return b;
   }
   return nullptr;
+}
+
+JSFunctionBytecode* function_named(JSContext* ctx, JSValueConst fun, const char* name) {
+  JSFunctionBytecode* b = find_named(ctx, fun, name);
+  // the callers read its code: a function not yet run has it made
+  if (b && js_bytecode_make_code(ctx, b)) return nullptr;
+  return b;
 }
 
 std::vector<int> field_site_positions(JSFunctionBytecode* b) {

@@ -193,9 +193,9 @@ TEST_F(LazyCode, StreamsHoldTheCodeOfEveryFunction) {
   JS_FreeValue(ctx, result);
 }
 
-// A call whose code cannot be made for want of memory fails with that error,
-// and so does every later call; nothing is left behind.
-TEST(LazyCodeMemory, CodeThatCannotBeMadeFailsEveryCall) {
+// A call whose code cannot be made for want of memory fails with that error
+// and leaves the function as it was: the next call makes the code and runs.
+TEST(LazyCodeMemory, CodeThatCannotBeMadeIsMadeByTheNextCall) {
   jstest::output_capture output;
   jstest::test_allocator::fail_after = -1;
   JSRuntime* rt = JS_NewRuntime2(jstest::test_allocator::table(), nullptr);
@@ -207,16 +207,26 @@ TEST(LazyCodeMemory, CodeThatCannotBeMadeFailsEveryCall) {
   ASSERT_FALSE(JS_IsException(late));
   ASSERT_NE(JS_GetFunctionBytecode(late)->lazy_def, nullptr);
   JSValue arg = JS_NewInt32(ctx, 4);
-  jstest::test_allocator::fail_after = 0;
+  // each allocation of the first call fails in turn
+  int failures = 0;
+  for (long n = 0; n < 1000; n++) {
+    jstest::test_allocator::fail_after = n;
+    JSValue r = JS_Call(ctx, late, JS_UNDEFINED, 1, &arg);
+    jstest::test_allocator::fail_after = -1;
+    if (!JS_IsException(r)) {
+      EXPECT_EQ(JS_VALUE_GET_INT(r), 6);
+      break;
+    }
+    failures++;
+    // null where even the error object could not be made
+    std::string e = jstest::take_error(ctx);
+    EXPECT_TRUE(e == "InternalError: out of memory" || e == "null") << n << ": " << e;
+    EXPECT_NE(JS_GetFunctionBytecode(late)->lazy_def, nullptr) << n;
+  }
+  EXPECT_GT(failures, 3);
+  EXPECT_EQ(JS_GetFunctionBytecode(late)->lazy_def, nullptr);
   JSValue r = JS_Call(ctx, late, JS_UNDEFINED, 1, &arg);
-  jstest::test_allocator::fail_after = -1;
-  EXPECT_TRUE(JS_IsException(r));
-  // null where even the error object could not be made
-  std::string first = jstest::take_error(ctx);
-  EXPECT_TRUE(first == "InternalError: out of memory" || first == "null") << first;
-  r = JS_Call(ctx, late, JS_UNDEFINED, 1, &arg);
-  EXPECT_TRUE(JS_IsException(r));
-  EXPECT_EQ(jstest::take_error(ctx), "InternalError: out of memory");
+  EXPECT_EQ(JS_VALUE_GET_INT(r), 6);
   JS_FreeValue(ctx, late);
   JS_FreeContext(ctx);
   JS_FreeRuntime(rt);

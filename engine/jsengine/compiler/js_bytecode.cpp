@@ -73,6 +73,14 @@ void js_free_code_atoms(JSRuntime* rt, const uint8_t* bc_buf, size_t bc_len, boo
   }
 }
 
+void js_dup_code_atoms(JSContext* ctx, const uint8_t* bc_buf, size_t bc_len) {
+  for (size_t pos = 0; pos < bc_len;) {
+    const JSOpCode& oi = compile_opcode_info(bc_buf[pos]);
+    if (has_atom_operand(oi)) JS_DupAtom(ctx, get_u32(bc_buf + pos + 1));
+    pos += oi.size;
+  }
+}
+
 void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b) {
   js_free_code_atoms(rt, b->byte_code_buf, static_cast<size_t>(b->byte_code_len), true);
 
@@ -87,7 +95,7 @@ void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b) {
   if (b->ctor_shape) js_free_shape(rt, b->ctor_shape);
   b->ctor_shape = nullptr;
   // a definition still waiting for its code was allocated in the realm
-  if (b->lazy_def && b->lazy_def != JS_LAZY_DEF_FAILED) js_free_function_def(b->lazy_def->ctx, b->lazy_def);
+  if (b->lazy_def) js_free_function_def(b->lazy_def->ctx, b->lazy_def);
   b->lazy_def = nullptr;
   js_free_rt(rt, b->code_block);
   b->code_block = nullptr;

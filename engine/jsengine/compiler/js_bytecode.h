@@ -93,7 +93,7 @@ struct JSFunctionBytecode {
   // lazy_def holds the definition and the record has its constant pool,
   // closure variables, name, flags and debug part, but no code, variable
   // definitions, arguments or locals count, field sites or line table.
-  // JS_LAZY_DEF_FAILED once making the code failed. code_block, when set,
+  // code_block, when set,
   // is the separate block of the variable definitions and code made later.
   struct JSFunctionDef* lazy_def;
   void* code_block;
@@ -140,13 +140,15 @@ struct JSFunctionBytecode {
   } debug;  // valid when has_debug
 };
 
-#define JS_LAZY_DEF_FAILED (reinterpret_cast<struct JSFunctionDef*>(1))
-
 void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b);
+// Takes a reference more to every atom operand of code under compilation
+// (the compile-time numbering, whole instructions).
+void js_dup_code_atoms(JSContext* ctx, const uint8_t* bc_buf, size_t bc_len);
 // Makes the code of a record whose code waits for its first run (see
 // lazy_def), in the record's own realm; 0 at once when it has code. -1 with
 // the error pending (on the runtime, so any context's caller sees it) when
-// it cannot: every later attempt fails the same way.
+// it cannot: the definition is left as it was, and the next run tries
+// again.
 int js_bytecode_make_code_slow(JSContext* ctx, JSFunctionBytecode* b);
 static inline int js_bytecode_make_code(JSContext* ctx, JSFunctionBytecode* b) {
   return b->lazy_def ? js_bytecode_make_code_slow(ctx, b) : 0;

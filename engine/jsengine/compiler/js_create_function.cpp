@@ -638,11 +638,77 @@ static JSValue create_lazy_record(JSContext* ctx, JSFunctionDef* fd) {
   return JS_MKPTR(JS_TAG_FUNCTION_BYTECODE, b);
 }
 
+namespace {
+
+// What the passes after variable resolution change in a definition, kept
+// before they run, so that an attempt that fails (for want of memory) leaves
+// the definition as it was for the next.
+struct PassInput {
+  DynBuf byte_code;
+  LabelSlot* label_slots = nullptr;
+  int label_count, label_size, jump_size, line_number_size, field_site_count;
+
+  // A copy of fd's input; false (nothing kept) for want of memory.
+  bool keep(JSFunctionDef* fd) {
+    JSContext* ctx = fd->ctx;
+    js_dbuf_init(ctx, &byte_code);
+    if (dbuf_put(&byte_code, fd->byte_code.buf, fd->byte_code.size)) return false;
+    if (fd->label_count) {
+      size_t size = sizeof(LabelSlot) * static_cast<size_t>(fd->label_count);
+      label_slots = static_cast<LabelSlot*>(js_malloc(ctx, size));
+      if (!label_slots) {
+        dbuf_free(&byte_code);
+        return false;
+      }
+      memcpy(label_slots, fd->label_slots, size);
+    }
+    js_dup_code_atoms(ctx, byte_code.buf, byte_code.size);
+    label_count = label_size = fd->label_count;
+    jump_size = fd->jump_size;
+    line_number_size = fd->line_number_size;
+    field_site_count = fd->field_site_count;
+    return true;
+  }
+
+  // Puts the input back in place of what the failed passes left.
+  void restore(JSFunctionDef* fd) {
+    JSContext* ctx = fd->ctx;
+    js_free_code_atoms(ctx->rt, fd->byte_code.buf, fd->byte_code.size, fd->use_short_opcodes);
+    dbuf_free(&fd->byte_code);
+    fd->byte_code = byte_code;
+    fd->use_short_opcodes = false;
+    js_free(ctx, fd->label_slots);
+    fd->label_slots = label_slots;
+    fd->label_count = label_count;
+    fd->label_size = label_size;
+    js_free(ctx, fd->jump_slots);
+    fd->jump_slots = nullptr;
+    fd->jump_count = 0;
+    fd->jump_size = jump_size;
+    js_free(ctx, fd->line_number_slots);
+    fd->line_number_slots = nullptr;
+    fd->line_number_count = 0;
+    fd->line_number_size = line_number_size;
+    fd->field_site_count = field_site_count;
+    dbuf_free(&fd->pc2line);
+    js_dbuf_init(ctx, &fd->pc2line);
+  }
+
+  void drop(JSFunctionDef* fd) {
+    js_free_code_atoms(fd->ctx->rt, byte_code.buf, byte_code.size, false);
+    dbuf_free(&byte_code);
+    js_free(fd->ctx, label_slots);
+  }
+};
+
+}  // namespace
+
 int js_bytecode_make_code_slow(JSContext*, JSFunctionBytecode* b) {
   JSFunctionDef* fd = b->lazy_def;
   // the code belongs to the function's realm whoever calls it first
   JSContext* ctx = b->realm;
-  if (fd == JS_LAZY_DEF_FAILED) {
+  PassInput input;
+  if (!input.keep(fd)) {
     JS_ThrowOutOfMemory(ctx);
     return -1;
   }
@@ -655,20 +721,20 @@ int js_bytecode_make_code_slow(JSContext*, JSFunctionBytecode* b) {
     if (block) {
       b->code_block = block;
       if (take_code(fd, b, block, 0, byte_code_offset, keep_vardefs, stack_size) == 0) {
+        input.drop(fd);
         js_free_function_def(ctx, fd);
         b->lazy_def = nullptr;
         return 0;
       }
+      // take_code fails before it moves anything
       b->code_block = nullptr;
       b->byte_code_buf = nullptr;
       b->byte_code_len = 0;
-      b->vardefs = nullptr;
-      b->arg_count = b->var_count = 0;
       js_free(ctx, block);
     }
   }
-  js_free_function_def(ctx, fd);
-  b->lazy_def = JS_LAZY_DEF_FAILED;
+  // a fault of the stack check comes back at every attempt as it did now
+  input.restore(fd);
   return -1;
 }
 
