@@ -792,6 +792,9 @@ int skip_dead_code(JSFunctionDef* s, const uint8_t* bc_buf, int bc_len, int pos,
 
 // Turns a definition and all its children into a bytecode function value;
 // the definition is consumed on every path. The exception value on failure.
+// The children's variables are resolved (what they capture and every early
+// error are settled here), their code waits for their first run
+// (js_bytecode_make_code).
 JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd);
 // The largest operand-stack depth of the final code, verified along every
 // path. 0, or -1 with an InternalError pending (*pstack_size is then 0).

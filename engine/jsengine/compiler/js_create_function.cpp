@@ -1,7 +1,7 @@
 // Bytecode function creation: the recursive driver that turns a tree of
 // function definitions into bytecode function records (children first, so
 // that their captures are in place when the parent's variables are
-// resolved), the verification of the operand-stack depth along every path
+// resolved; a child's own code is made at its first run), the verification of the operand-stack depth along every path
 // of the final code, and the encoding of the line-number table.
 #include <stddef.h>
 #include <string.h>
@@ -577,8 +577,8 @@ static int take_code(JSFunctionDef* fd, JSFunctionBytecode* b, uint8_t* block, s
 
   if (!(fd->js_mode & JS_MODE_STRIP)) {
     // the table keeps its buffer when it cannot shrink
-    uint8_t* buf = static_cast<uint8_t*>(
-        js_realloc_rt(ctx->rt, fd->pc2line.buf, max_int(static_cast<int>(fd->pc2line.size), 1)));
+    uint8_t* buf =
+        static_cast<uint8_t*>(js_realloc_rt(ctx->rt, fd->pc2line.buf, max_int(static_cast<int>(fd->pc2line.size), 1)));
     b->debug.pc2line_buf = buf ? buf : fd->pc2line.buf;
     b->debug.pc2line_len = static_cast<int>(fd->pc2line.size);
   } else {
@@ -608,6 +608,48 @@ static size_t vardefs_size(const JSFunctionDef* fd, bool keep_vardefs) {
   return keep_vardefs ? (fd->arg_count + fd->var_count) * sizeof(JSVarDef) : 0;
 }
 
+// Shrinks to their counts the arrays of a definition whose code waits and
+// drops what only the parser and the variable pass read (the scopes, the
+// name indexes, the global declarations), since it may wait long.
+template <class T> static void shrink_array(JSContext* ctx, T** array, int count, int* size) {
+  if (!*array || *size <= count) return;
+  if (count == 0) {
+    js_free(ctx, *array);
+    *array = nullptr;
+    *size = 0;
+    return;
+  }
+  // a block that cannot shrink is kept as it is
+  if (void* p = js_realloc(ctx, *array, sizeof(T) * static_cast<size_t>(count))) {
+    *array = static_cast<T*>(p);
+    *size = count;
+  }
+}
+
+static void trim_waiting_def(JSFunctionDef* fd) {
+  JSContext* ctx = fd->ctx;
+  js_name_index_free(ctx, &fd->var_index);
+  if (fd->scopes != fd->def_scope_array) js_free(ctx, fd->scopes);
+  fd->scopes = fd->def_scope_array;
+  fd->scope_count = 0;
+  fd->scope_size = 4;
+  for (int i = 0; i < fd->global_var_count; i++) JS_FreeAtom(ctx, fd->global_vars[i].var_name);
+  js_free(ctx, fd->global_vars);
+  fd->global_vars = nullptr;
+  fd->global_var_count = fd->global_var_size = 0;
+  js_name_index_free(ctx, &fd->global_index);
+  shrink_array(ctx, &fd->vars, fd->var_count, &fd->var_size);
+  shrink_array(ctx, &fd->args, fd->arg_count, &fd->arg_size);
+  shrink_array(ctx, &fd->label_slots, fd->label_count, &fd->label_size);
+  if (fd->byte_code.allocated_size > fd->byte_code.size && fd->byte_code.size) {
+    DynBuf* bc = &fd->byte_code;
+    if (void* p = bc->realloc_func(bc->opaque, bc->buf, bc->size)) {
+      fd->byte_code.buf = static_cast<uint8_t*>(p);
+      fd->byte_code.allocated_size = fd->byte_code.size;
+    }
+  }
+}
+
 // The record of a nested function whose code waits for its first run: its
 // variables are resolved (its captures are in its closure variables and
 // marked in its parents), its constant pool holds its children, and the
@@ -633,6 +675,7 @@ static JSValue create_lazy_record(JSContext* ctx, JSFunctionDef* fd) {
     list_del(&fd->link);
     fd->parent = nullptr;
   }
+  trim_waiting_def(fd);
   b->lazy_def = fd;
   add_gc_object(ctx->rt, &b->header, JS_GC_OBJ_TYPE_FUNCTION_BYTECODE);
   return JS_MKPTR(JS_TAG_FUNCTION_BYTECODE, b);
