@@ -167,6 +167,37 @@ TEST_F(LazyCode, FirstRunFromAnotherRealm) {
   JS_FreeContext(other);
 }
 
+// A function expression called where it is made has its code made with its
+// parent's; any other waits for its first run.
+TEST_F(LazyCode, FunctionsCalledWhereTheyAreMadeGetTheirCodeAtOnce) {
+  struct row {
+    const char* src;
+    bool waits;
+  } rows[] = {
+      {"(function () { return 1; })();", false},
+      {"(function f() { return 1; })();", false},
+      {"!function () {}();", false},
+      {"(() => 2)();", false},
+      {"var v = function () {}(3);", false},
+      {"var g = function () {};", true},
+      {"(function () {}).call(this);", true},
+      {"f(function () {});", true},
+      {"function d() {} d();", true},
+  };
+  for (const row& r : rows) {
+    JSValue fun = JS_Eval(ctx, r.src, strlen(r.src), "once.js", JS_EVAL_TYPE_GLOBAL | JS_EVAL_FLAG_COMPILE_ONLY);
+    ASSERT_FALSE(JS_IsException(fun)) << r.src;
+    JSFunctionBytecode* script = static_cast<JSFunctionBytecode*>(JS_VALUE_GET_PTR(fun));
+    JSFunctionBytecode* first = nullptr;
+    for (int i = 0; i < script->cpool_count && !first; i++)
+      if (JS_VALUE_GET_TAG(script->cpool[i]) == JS_TAG_FUNCTION_BYTECODE)
+        first = static_cast<JSFunctionBytecode*>(JS_VALUE_GET_PTR(script->cpool[i]));
+    ASSERT_NE(first, nullptr) << r.src;
+    EXPECT_EQ(first->lazy_def != nullptr, r.waits) << r.src;
+    JS_FreeValue(ctx, fun);
+  }
+}
+
 // A stream of compiled code holds final code: the code still waiting is made
 // when it is written, and the read functions run.
 TEST_F(LazyCode, StreamsHoldTheCodeOfEveryFunction) {

@@ -433,6 +433,15 @@ struct JSFunctionDef {
 
   DynBuf byte_code;
   int last_opcode_pos;
+  // The function expression whose closure instruction (OP_fclosure, and
+  // OP_set_name after it for one without a name) the parser wrote last, at
+  // last_closure_pos: a call right after it runs it at once, as in
+  // (function () { ... })(), so its code is made with its parent's.
+  JSFunctionDef* last_closure_def;
+  int last_closure_pos;
+  // Called where it is made (see last_closure_def): its code is not left
+  // for its first run.
+  bool runs_at_once;
   int last_opcode_line_num;
   bool use_short_opcodes;
 

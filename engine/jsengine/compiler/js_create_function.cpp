@@ -507,19 +507,26 @@ static void take_flags(JSContext* ctx, JSFunctionDef* fd, JSFunctionBytecode* b)
   b->realm = JS_DupContext(ctx);
 }
 
+// Moves count entries of a definition's array into the record's block at
+// offset (*dst stays null for none) and frees the definition's array.
+template <class T> static void move_array(JSContext* ctx, T** src, int* count, int* size, T** dst, int* dst_count,
+                                          uint8_t* block, size_t offset) {
+  *dst_count = *count;
+  if (*count) {
+    *dst = reinterpret_cast<T*>(block + offset);
+    memcpy(*dst, *src, static_cast<size_t>(*count) * sizeof(T));
+  }
+  js_free(ctx, *src);
+  *src = nullptr;
+  *count = *size = 0;
+}
+
 // Moves the constant pool and the closure variables of the definition into
 // the record at the offsets given.
 static void take_pools(JSFunctionDef* fd, JSFunctionBytecode* b, uint8_t* block, size_t cpool_offset,
                        size_t closure_var_offset, bool keep_names) {
   JSContext* ctx = fd->ctx;
-  b->cpool_count = fd->cpool_count;
-  if (b->cpool_count) {
-    b->cpool = reinterpret_cast<JSValue*>(block + cpool_offset);
-    memcpy(b->cpool, fd->cpool, b->cpool_count * sizeof(JSValue));
-  }
-  js_free(ctx, fd->cpool);
-  fd->cpool = nullptr;
-  fd->cpool_count = fd->cpool_size = 0;
+  move_array(ctx, &fd->cpool, &fd->cpool_count, &fd->cpool_size, &b->cpool, &b->cpool_count, block, cpool_offset);
   if (!keep_names) {
     // names that nothing reads at run time
     for (int i = 0; i < fd->closure_var_count; i++) {
@@ -527,14 +534,8 @@ static void take_pools(JSFunctionDef* fd, JSFunctionBytecode* b, uint8_t* block,
       fd->closure_var[i].var_name = JS_ATOM_NULL;
     }
   }
-  b->closure_var_count = fd->closure_var_count;
-  if (b->closure_var_count) {
-    b->closure_var = reinterpret_cast<JSClosureVar*>(block + closure_var_offset);
-    memcpy(b->closure_var, fd->closure_var, b->closure_var_count * sizeof(JSClosureVar));
-  }
-  js_free(ctx, fd->closure_var);
-  fd->closure_var = nullptr;
-  fd->closure_var_count = fd->closure_var_size = 0;
+  move_array(ctx, &fd->closure_var, &fd->closure_var_count, &fd->closure_var_size, &b->closure_var,
+             &b->closure_var_count, block, closure_var_offset);
   js_name_index_free(ctx, &fd->closure_name_index);
   js_name_index_free(ctx, &fd->closure_key_index);
 }
@@ -808,7 +809,7 @@ static JSValue create_function(JSContext* ctx, JSFunctionDef* fd, bool nested) {
   }
 
   if (resolve_variables(ctx, fd)) goto fail;
-  if (nested) return create_lazy_record(ctx, fd);
+  if (nested && !fd->runs_at_once) return create_lazy_record(ctx, fd);
   if (finish_code(ctx, fd, &stack_size)) goto fail;
 
   {
