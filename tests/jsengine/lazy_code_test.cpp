@@ -7,7 +7,9 @@
 // lines, another realm's call, streams and memory failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/jsengine/script_support.h"
 
@@ -139,6 +141,36 @@ TEST_F(LazyCode, SourceTextAndStackLinesOfLateCode) {
             "Error: x1\n"
             "    at inner (test.js:4)\n"
             "    at <script> (test.js:7)\n");
+}
+
+// What the line hook of a debugger sees of late code: each line it steps
+// through and the line of a debugger statement, as for code made at once.
+struct hook_call {
+  int line;
+  int kind;  // 0 a line marker, 1 a debugger statement
+};
+std::vector<hook_call> hook_calls;
+
+void record_hook(JSContext*, JSAtom, int line, int, int kind) { hook_calls.push_back({line, kind}); }
+
+TEST_F(LazyCode, DebuggerSeesTheLinesOfLateCode) {
+  hook_calls.clear();
+  JS_SetDebugMode(ctx, 1);
+  JS_SetDebugHook(ctx, record_hook);
+  run("function late() {\n"
+      "  var x = 1;\n"
+      "  debugger;\n"
+      "  return x;\n"
+      "}\n");
+  EXPECT_TRUE(waits("late"));
+  hook_calls.clear();
+  EXPECT_EQ(value("late()"), "1");
+  std::vector<int> markers, statements;
+  for (const hook_call& c : hook_calls) (c.kind == 0 ? markers : statements).push_back(c.line);
+  EXPECT_EQ(statements, (std::vector<int>{3}));
+  for (int line : {2, 4}) EXPECT_NE(std::find(markers.begin(), markers.end(), line), markers.end()) << line;
+  JS_SetDebugHook(ctx, nullptr);
+  JS_SetDebugMode(ctx, 0);
 }
 
 // Code first run from another realm's call is made in the function's own
