@@ -258,13 +258,9 @@ TEST_F(LazyCode, StreamsHoldTheCodeOfEveryFunction) {
 
 // A call whose code cannot be made for want of memory fails with that error
 // and leaves the function as it was: the next call makes the code and runs.
-TEST(LazyCodeMemory, CodeThatCannotBeMadeIsMadeByTheNextCall) {
-  jstest::output_capture output;
-  jstest::test_allocator::fail_after = -1;
-  JSRuntime* rt = JS_NewRuntime2(jstest::test_allocator::table(), nullptr);
-  ASSERT_NE(rt, nullptr);
-  JSContext* ctx = JS_NewContext(rt);
-  ASSERT_NE(ctx, nullptr);
+class LazyCodeMemory : public jstest::allocator_fixture {};
+
+TEST_F(LazyCodeMemory, CodeThatCannotBeMadeIsMadeByTheNextCall) {
   const char* src = "function late(a) { let s = 0; for (let i = 0; i < a; i++) s += i; return s; } late";
   JSValue late = JS_Eval(ctx, src, strlen(src), "oom.js", JS_EVAL_TYPE_GLOBAL);
   ASSERT_FALSE(JS_IsException(late));
@@ -291,10 +287,6 @@ TEST(LazyCodeMemory, CodeThatCannotBeMadeIsMadeByTheNextCall) {
   JSValue r = JS_Call(ctx, late, JS_UNDEFINED, 1, &arg);
   EXPECT_EQ(JS_VALUE_GET_INT(r), 6);
   JS_FreeValue(ctx, late);
-  JS_FreeContext(ctx);
-  JS_FreeRuntime(rt);
-  EXPECT_EQ(output.text, "");
-  EXPECT_EQ(jstest::test_allocator::live_blocks, 0);
 }
 
 }  // namespace
