@@ -158,6 +158,10 @@ int32_t api_set_style_attribute(DV_HELEMENT h, const char* name, const dv_wchar*
 int32_t api_get_element_location(DV_HELEMENT h, dv_rect* out, uint32_t flags) {
   if (!out) return DV_BAD_PARAMETER;
   return run_element_work(h, DV_OK, [out, flags](html::view* v, html::element* e) {
+    // The answer is the element's place after the changes made so far, as
+    // a script's geometry reads are, not the last paint's.
+    v->commit_updates(false);
+    e->ensure_valid_layout(v);
     rect r = box_of(v, e, flags & 0xF0);
     r += space_offset(v, e, flags & 0x0F);
     *out = host_rect(r);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "engine/tool/tl_sigpipe_guard.h"
 
@@ -21,18 +22,12 @@ namespace async {
 
 namespace {
 
-// The thread's dispatcher: a plain pointer (no reference) in one
-// thread-local slot, made at start-up and deleted at exit.
-struct thread_slot {
-  uv_key_t key;
-  bool ready = false;
-  thread_slot() { ready = uv_key_create(&key) == 0; }
-  ~thread_slot() {
-    if (ready) uv_key_delete(&key);
-    ready = false;
-  }
-};
-thread_slot dispatcher_slot;
+// Decides, for every dispatcher, between a last release made on another
+// thread and the exit of the thread the dispatcher belongs to.
+std::mutex& life_lock() {
+  static std::mutex* const m = new std::mutex();
+  return *m;
+}
 
 std::atomic<dispatch::host_hook_t> host_hook{nullptr};
 
@@ -45,6 +40,37 @@ constexpr int loop_close_attempts = 16;
 constexpr unsigned loop_close_pause_ms = 20;
 
 }  // namespace
+
+// The thread's dispatcher: a plain pointer (no reference), ended with the
+// thread when no one holds it then.
+struct dispatch_slot {
+  dispatch* d = nullptr;
+  ~dispatch_slot();
+};
+
+namespace {
+thread_local dispatch_slot own_slot;
+}  // namespace
+
+dispatch_slot::~dispatch_slot() {
+  // What the end drains may make the thread a new dispatcher: it ends too.
+  while (dispatch* const gone = d) {
+    bool unheld;
+    {
+      const std::lock_guard<std::mutex> g(life_lock());
+      gone->_owner_running = false;
+      unheld = gone->_ref_cntr == 0;
+    }
+    if (!unheld) {
+      // Its last holder ends it wherever that is: no loop of this thread
+      // uses it any more.
+      d = nullptr;
+      break;
+    }
+    gone->resource::finalize();
+    if (d == gone) d = nullptr;
+  }
+}
 
 // --- entity -------------------------------------------------------------------------
 entity::entity(dispatch* o) : owner(o) {
@@ -105,13 +131,45 @@ dispatch::~dispatch() {
 }
 
 dispatch* dispatch::current() {
-  if (!dispatcher_slot.ready) return nullptr;
-  dispatch* d = static_cast<dispatch*>(uv_key_get(&dispatcher_slot.key));
+  dispatch* d = own_slot.d;
+  if (d && d->_released_elsewhere.load(std::memory_order_acquire)) {
+    bool unheld;
+    {
+      // The releasing thread is done with it once the lock is free.
+      const std::lock_guard<std::mutex> g(life_lock());
+      d->_released_elsewhere.store(false, std::memory_order_relaxed);
+      unheld = d->_ref_cntr == 0;
+    }
+    // Its last holder let go of it on another thread: it ends here, where
+    // its loop runs (held again meanwhile, it lives on).
+    if (unheld) {
+      d->resource::finalize();
+      d = own_slot.d;
+    }
+  }
   if (!d) {
     d = new dispatch();
-    uv_key_set(&dispatcher_slot.key, d);
+    own_slot.d = d;
   }
   return d;
+}
+
+int32_t dispatch::release() {
+  const uv_thread_t self = uv_thread_self();
+  if (uv_thread_equal(&self, &_owner_thread)) return resource::release();
+  std::unique_lock<std::mutex> g(life_lock());
+  const int32_t n = --_ref_cntr;
+  if (n > 0) return n;
+  if (_owner_running) {
+    // The owner may be inside a pass of the loop this end would close:
+    // its next current() ends it.
+    _released_elsewhere.store(true, std::memory_order_release);
+    wake();
+    return 0;
+  }
+  g.unlock();
+  finalize();
+  return 0;
 }
 
 uv_loop_t* dispatch::loop() {
@@ -275,7 +333,7 @@ void dispatch::purge() {
 void dispatch::before_finalize() {
   // The slot of the releasing thread forgets this dispatcher (and only this
   // one: another dispatcher in the slot stays).
-  if (dispatcher_slot.ready && uv_key_get(&dispatcher_slot.key) == this) uv_key_set(&dispatcher_slot.key, nullptr);
+  if (own_slot.d == this) own_slot.d = nullptr;
   shutdown();
 }
 

@@ -29,6 +29,7 @@
 
 #include <uv.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -104,7 +105,18 @@ class func_block : public resource {
 };
 
 // --- dispatch -------------------------------------------------------------------------
+struct dispatch_slot;
+
+// A dispatcher belongs to the thread that made it (current()): its loop and
+// its tasks are used there alone. Its last release ends it (drains, stops
+// what is left, closes the loop): on the owning thread at once; on another
+// thread, while the owner runs, at the owner's next current(), since the
+// owner may be inside a pass of that loop; once the owner has exited,
+// where it happens. A thread that exits ends its dispatcher if no one
+// holds it then.
 class dispatch : public resource {
+  friend struct dispatch_slot;
+
  public:
   dispatch();
   ~dispatch() override;
@@ -191,6 +203,7 @@ class dispatch : public resource {
   // Called by the shutdown after its first drain.
   static void host_shutdown();
 
+  int32_t release() override;
   void before_finalize() override;
   // Drains, stops the active entities, closes the loop and deletes what is
   // left. Run by the last release.
@@ -214,6 +227,10 @@ class dispatch : public resource {
   uv_async_t _async;
   bool _async_open = false;
   uv_thread_t _owner_thread;
+  // Set by a last release made on another thread while the owner runs.
+  std::atomic<bool> _released_elsewhere{false};
+  // False once the owning thread has exited; under the life lock.
+  bool _owner_running = true;
 };
 
 // --- stream connections --------------------------------------------------------------

@@ -737,6 +737,48 @@ TEST_F(ApiWindowsOnX11, ATextOfTheGraphicsTableMeasuresAndCentres) {
 
 namespace {
 
+// A location read right after a change made through the entries is the
+// element's place after it, with no paint in between, at every depth.
+TEST_F(ApiWindowsOnX11, LocationFollowsChangesMadeSinceTheLastLayout) {
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_MAIN | DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  const std::string page =
+      "<html style='margin:0'><body style='margin:0'><div id=outer style='padding:11px 0 0 7px'>"
+      "<p id=box style='margin:5px;border:2px solid;padding:3px;width:40px;height:20px'>x</p></div></body></html>";
+  api->api_load_html(w, reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size()), u"file:///api/l.htm");
+  api->api_window_command(w, DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0);
+  DV_HELEMENT root = 0, box = 0, outer = 0;
+  api->api_get_root_element(w, &root);
+  auto first = [&](const char* sel) {
+    DV_HELEMENT found = 0;
+    api->api_select_elements(
+        root, sel,
+        [](DV_HELEMENT e, void* p) -> int32_t {
+          *static_cast<DV_HELEMENT*>(p) = e;
+          return 1;
+        },
+        &found);
+    return found;
+  };
+  box = first("#box");
+  outer = first("#outer");
+  ASSERT_TRUE(box && outer);
+  auto location = [&](uint32_t flags) {
+    dv_rect r{-99, -99, -99, -99};
+    EXPECT_EQ(api->api_get_element_location(box, &r, flags), DV_OK);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  };
+  EXPECT_EQ(location(DV_LOCATION_DOCUMENT), "17,21,57,41") << "as loaded";
+  ASSERT_EQ(api->api_set_style_attribute(box, "width", u"90px"), DV_OK);
+  EXPECT_EQ(location(0x02), "0,0,90,20") << "the box's own width, set since the layout";
+  ASSERT_EQ(api->api_set_style_attribute(outer, "padding", u"20px 0 0 7px"), DV_OK);
+  EXPECT_EQ(location(DV_LOCATION_DOCUMENT), "17,30,107,50") << "its parent's padding, set since";
+  ASSERT_EQ(api->api_set_element_text(box, u"a b c", 5), DV_OK);
+  EXPECT_EQ(location(0x22), "-5,-5,95,25") << "a fixed box keeps its size when its text changes";
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
 // An element inside a shown popup: the window space is the popup's (its
 // root at the origin), the document space the document's; hiding from
 // inside closes the popup, and then nothing is left to hide.

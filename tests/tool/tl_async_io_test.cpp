@@ -367,6 +367,60 @@ TEST(dispatch, release_elsewhere_leaves_that_threads_own_dispatcher_alone) {
   EXPECT_EQ(dispatch::current(), mine.ptr());
 }
 
+// The last hold on a dispatcher let go on another thread while its owner
+// runs: the owner's loop may be in a pass, so the end waits for the owner's
+// next current(), which then makes it a new, working dispatcher.
+TEST(dispatch, last_release_elsewhere_ends_it_on_its_own_thread) {
+  int deleted = 0;
+  handle<dispatch> handed;
+  std::mutex m;
+  std::condition_variable cv;
+  int step = 0;
+  auto wait_for = [&](int s) {
+    std::unique_lock<std::mutex> g(m);
+    cv.wait(g, [&] { return step >= s; });
+  };
+  auto go = [&](int s) {
+    {
+      const std::lock_guard<std::mutex> g(m);
+      step = s;
+    }
+    cv.notify_all();
+  };
+  int deleted_after_release = -1, deleted_after_current = -1;
+  std::vector<int> ran;
+  std::thread owner([&] {
+    handle<dispatch> d(dispatch::current());
+    (new timer_entity(d, &deleted))->open();
+    handed = d;
+    d = nullptr;
+    go(1);
+    wait_for(2);
+    deleted_after_release = deleted;
+    dispatch* fresh = dispatch::current();
+    deleted_after_current = deleted;
+    handle<dispatch> keep(fresh);
+    keep->post([&] { ran.push_back(1); });
+    keep->drain();
+    EXPECT_EQ(dispatch::current(), fresh);
+  });
+  wait_for(1);
+  handed = nullptr;  // the last hold, on this thread
+  go(2);
+  owner.join();
+  EXPECT_EQ(deleted_after_release, 0) << "ended on the releasing thread";
+  EXPECT_EQ(deleted_after_current, 1) << "not ended by its owner's next current()";
+  EXPECT_EQ(ran, (std::vector<int>{1}));
+}
+
+// A thread that ends with a dispatcher no one holds ends it: its loop is
+// closed and what is left of its entities goes.
+TEST(dispatch, a_thread_that_exits_ends_its_unheld_dispatcher) {
+  int deleted = 0;
+  on_thread([&] { (new timer_entity(dispatch::current(), &deleted))->open(); });
+  EXPECT_EQ(deleted, 1);
+}
+
 TEST(dispatch, shutdown_names_an_entity_that_would_not_die) {
   struct stubborn : flag_entity {
     using flag_entity::flag_entity;

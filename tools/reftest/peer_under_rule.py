@@ -177,15 +177,25 @@ def with_language(text, kind):
 # picture (Chromium takes its screenshot after the load event).
 FLOAT_ROWS = """for (const e of document.querySelectorAll('*')) { const s = getComputedStyle(e);
   if (s.float !== 'none') e.style.marginBottom = (parseFloat(s.marginBottom) + 1) + 'px'; }"""
-ROOT_FILLS = """const r = document.documentElement, b = document.body, rs = getComputedStyle(r);
+# The root's padding box is laid out to the view's size (its border lies
+# outside it: the top and left sides push the rest in, the right and bottom
+# ones reach past the view), and the body fills the root's content height.
+# The view's size is the picture's: while the page loads, the peer's
+# innerHeight is less than the height it takes its picture at.
+ROOT_FILLS = """const vw = WIDTH, vh = HEIGHT, r = document.documentElement, b = document.body, rs = getComputedStyle(r);
+const padX = parseFloat(rs.paddingLeft) + parseFloat(rs.paddingRight);
+const padY = parseFloat(rs.paddingTop) + parseFloat(rs.paddingBottom);
 r.style.setProperty('margin', '0', 'important'); r.style.setProperty('position', 'static', 'important');
 r.style.setProperty('box-sizing', 'content-box', 'important');
-r.style.setProperty('width', innerWidth + 'px', 'important'); r.style.setProperty('height', innerHeight + 'px', 'important');
+r.style.setProperty('width', Math.max(0, vw - padX) + 'px', 'important');
+r.style.setProperty('height', Math.max(0, vh - padY) + 'px', 'important');
 r.style.setProperty('max-width', 'none', 'important'); r.style.setProperty('max-height', 'none', 'important');
+r.style.setProperty('min-width', '0', 'important'); r.style.setProperty('min-height', '0', 'important');
 if (b) { const bs = getComputedStyle(b); const used = parseFloat(bs.marginTop) + parseFloat(bs.marginBottom)
   + parseFloat(bs.borderTopWidth) + parseFloat(bs.borderBottomWidth) + parseFloat(bs.paddingTop) + parseFloat(bs.paddingBottom);
-  b.style.setProperty('height', Math.max(0, innerHeight - used) + 'px', 'important');
-  b.style.setProperty('box-sizing', 'content-box', 'important'); }"""
+  b.style.setProperty('height', Math.max(0, vh - padY - used) + 'px', 'important');
+  b.style.setProperty('box-sizing', 'content-box', 'important'); }""".replace("WIDTH", str(WIDTH)).replace(
+    "HEIGHT", str(HEIGHT))
 # a relatively positioned box's percentage offsets move it by nothing (the
 # computed style map keeps a percentage as one)
 RELATIVE_PERCENTS = """for (const e of document.querySelectorAll('*')) {
@@ -219,14 +229,39 @@ for (const e of document.querySelectorAll('body *')) { const s = getComputedStyl
 for (const [e, w] of boxes) if (w !== Math.ceil(w)) { e.style.boxSizing = 'border-box'; e.style.width = Math.ceil(w) + 'px'; }"""
 
 
+# A side the attributes give takes their value; a missing one takes the
+# style's own length (the computed style map keeps auto a keyword), and a side
+# that comes out 0 or less is 100 pixels, whatever size the peer would give it.
 SVG_ROOTS = """for (const s of document.querySelectorAll('svg')) {
   if (s.parentElement && s.parentElement.closest('svg')) continue;
-  for (const [side, open] of [['width', 300], ['height', 150]]) {
+  const m = s.computedStyleMap();
+  for (const side of ['width', 'height']) {
     const a = s.getAttribute(side);
-    if (a !== null && a.trim() !== '' && parseFloat(a) > 0)
-      s.style.setProperty(side, /%\\s*$/.test(a) ? a.trim() : parseFloat(a) + 'px', 'important');
-    else if (Math.round(s.getBoundingClientRect()[side]) === open) s.style.setProperty(side, '100px', 'important');
+    if (a !== null && a.trim() !== '') {
+      const ok = parseFloat(a) > 0;
+      s.style.setProperty(side, !ok ? '100px' : /%\\s*$/.test(a) ? a.trim() : parseFloat(a) + 'px', 'important');
+      continue;
+    }
+    const v = m.get(side);
+    if (v instanceof CSSKeywordValue || (v instanceof CSSUnitValue && v.value <= 0))
+      s.style.setProperty(side, '100px', 'important');
   } }"""
+
+
+def unprefixed(text, kind):
+    """The page as the prefixed-names lift writes it (rt_lift.cpp): the
+    elements of a prefix bound to the SVG namespace without their prefix,
+    xml:lang as lang. The peer reads a renamed page as HTML, where such an
+    element is an unknown one and no picture: without this its pictures of
+    the lifted page's svg would be of nothing."""
+    if kind != "page":
+        return text
+    prefixes = set(re.findall(r"\sxmlns:([\w.-]+)\s*=\s*[\"']http://www\.w3\.org/2000/svg[\"']", text))
+    for p in prefixes:
+        text = re.sub(r"<(/?)%s:" % re.escape(p), r"<\1", text)
+        text = re.sub(r"(\s)xmlns:%s(\s*=)" % re.escape(p), r"\1xmlns\2", text)
+    return re.sub(r"(<[^>]*?\s)xml:lang(\s*=)", lambda m: m.group(0) if re.search(r"\slang\s*=", m.group(1))
+                  else m.group(1) + "lang" + m.group(2), text)
 
 
 def viewbox_sizes(text, kind):
@@ -299,7 +334,8 @@ EDITS = {
     "float-bottom-row": Edit(script=FLOAT_ROWS),
     "root-fills-view": Edit(script=ROOT_FILLS),
     "root-containing-block": Edit(first="html{position:relative;transform:translateX(0)}"),
-    "frame-box": Edit(first="x-frame{display:block}", text=frames_as_blocks),
+    # the master style sheet's sizes, which a page's own width and height replace
+    "frame-box": Edit(first="x-frame{display:block;width:300px;height:150px}", text=frames_as_blocks),
     "overflow-stacks": Edit(script=CLIPS_STACK),
     "relative-formatting-root": Edit(script=RELATIVE_ROOTS),
     "floats-in-foreground": Edit(script=FLOATS_ON_TOP),
@@ -307,7 +343,9 @@ EDITS = {
     "row-groups-one-kind": Edit(script=ONE_KIND_GROUPS),
     "rows-join-section": Edit(script=ROWS_JOIN),
     "control-border-box": Edit(first="input,select,textarea,button{box-sizing:border-box}"),
-    "default-family-sans": Edit(first="html{font-family:system-ui,sans-serif}"),
+    # the face the engine's system-ui, sans-serif comes to under the suite's
+    # fonts file (the peer's own system-ui is another face, of other line heights)
+    "default-family-sans": Edit(first='html{font-family:"Liberation Sans",system-ui,sans-serif}'),
     "view-language": Edit(text=with_language),
     "whole-pixel-widths": Edit(script=WHOLE_PIXELS),
     "svg-root-size": Edit(script=SVG_ROOTS),
@@ -479,8 +517,16 @@ def mask_line(test, rules, points):
     return "%s %s %dx%d %d %s" % (test, ",".join(rules), WIDTH, HEIGHT, len(points), area or "-")
 
 
-def rule_edits(rules):
-    return [EDITS[r] if r in EDITS else Edit(first=r) for r in rules]
+# The lifts whose rewrite the peer needs as well: a lift that makes the
+# engine read a page as CSS's own pages are read, where the peer reads the
+# renamed page otherwise. A test listed under one is given the peer so.
+AS_LIFTED = {
+    "prefixed-names": Edit(text=unprefixed),
+}
+
+
+def rule_edits(rules, reads=()):
+    return [AS_LIFTED[r] for r in reads] + [EDITS[r] if r in EDITS else Edit(first=r) for r in rules]
 
 
 def store_one(chromium, copy, rules, refs, test):
@@ -502,30 +548,33 @@ def store(args, chromium):
                 kinds[words[1]] = words[0]
             elif len(words) >= 2:
                 listed[words[0]] = words[1:]
-    jobs = {}  # rules -> tests
+    jobs = {}  # (rules, lifts the peer reads the page through) -> tests
     for test, groups in sorted(listed.items()):
         if any(kinds.get(g) != "dialect" for g in groups):
             continue  # a fault's test needs no peer
         rules = tuple(sorted(g for g in groups if g not in lifted))
         if rules:
-            jobs.setdefault(rules, []).append(test)
+            jobs.setdefault((rules, tuple(sorted(g for g in groups if g in AS_LIFTED))), []).append(test)
     kept = []
     if args.only:
         # the other tests keep the lines they have
         with open(args.store, encoding="utf-8") as f:
             kept = [l.rstrip("\n") for l in f if l.strip() and not l.startswith("#") and
                     args.only not in l.split()[1].split(",")]
-        jobs = {rules: tests for rules, tests in jobs.items() if args.only in rules}
-    missing = sorted({r for rules in jobs for r in rules if r not in EDITS})
+        jobs = {key: tests for key, tests in jobs.items() if args.only in key[0]}
+        # a test painted again gives up its line, whatever rules it was stored under
+        again = {t for tests in jobs.values() for t in tests}
+        kept = [l for l in kept if l.split()[0] not in again]
+    missing = sorted({r for rules, _ in jobs for r in rules if r not in EDITS})
     if missing:
         print("no page edit for the rules %s: their tests are stored as the peer passing" % ", ".join(missing),
               file=sys.stderr)
     refs = first_references(args.suite)
     lines = list(kept)
-    for rules, tests in sorted(jobs.items()):
+    for (rules, reads), tests in sorted(jobs.items()):
         with tempfile.TemporaryDirectory() as tmp:
             copy = os.path.join(tmp, "suite")
-            copy_suite(args.suite, copy, rule_edits([r for r in rules if r in EDITS]))
+            copy_suite(args.suite, copy, rule_edits([r for r in rules if r in EDITS], reads))
             with concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs) as pool:
                 for line in pool.map(functools.partial(store_one, chromium, copy, rules, refs), tests):
                     lines.append(line)
@@ -557,6 +606,8 @@ def main():
     ap.add_argument("--expectations", default=os.path.join(HERE, "expectations.txt"))
     ap.add_argument("--runner", default=os.path.join(ROOT, "build", "ci", "tools", "reftest", "reftest_run"))
     ap.add_argument("--rule", default="html{font-size:10pt}")
+    ap.add_argument("--lifted", action="append", default=[], choices=sorted(AS_LIFTED),
+                    help="with --pictures: the peer reads the pages through this lift too")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--list")
     ap.add_argument("tests", nargs="*")
@@ -582,7 +633,7 @@ def main():
         print("%s: not in the suite's table or without pictures" % t, file=sys.stderr)
     with tempfile.TemporaryDirectory() as tmp:
         copy = os.path.join(tmp, "suite")
-        copy_suite(args.suite, copy, rule_edits([args.rule]))
+        copy_suite(args.suite, copy, rule_edits([args.rule], args.lifted))
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
             for line in pool.map(lambda t: judge(chromium, copy, args.pictures, refs, t),
                                  [t for t in tests if t not in missing]):

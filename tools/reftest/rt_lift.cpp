@@ -477,6 +477,9 @@ file_kind kind_of(const std::string& path) {
 
 const std::vector<lift>& lifts() {
   static const std::vector<lift> table = {
+      // first: the sheet lifts read a style element's text as an XHTML
+      // reading gives it to them, its character references decoded
+      {"style-raw-text", "", nullptr, decoded_styles},
       {"root-font-size", "html{font-size:16px}", root_sizes_in_pixels, nullptr},
       {"background-drawn-once", "*{background-repeat:repeat}", tiled, nullptr},
       {"handler-attributes", "", nullptr, handlers_as_listeners},
@@ -497,7 +500,6 @@ const std::vector<lift>& lifts() {
       {"empty-id-selector", "", empty_ids_dropped, nullptr},
       {"refused-value-resets", "", usable_values_only, nullptr},
       {"charset-names", "", charsets_named_as_table, page_charsets_named_as_table},
-      {"style-raw-text", "", nullptr, decoded_styles},
   };
   return table;
 }

@@ -36,10 +36,13 @@ void block::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) 
   // clip layer over it, pushed only where it narrows the clip in force
   // (the content phase already clips to the border box), so that a block
   // whose content clip is that box draws exactly as before. An empty
-  // content clip shows nothing.
+  // content clip shows nothing. The root is the exception: it draws its
+  // border before its content (html_element_paint.cpp), and what its
+  // content takes over its border shows there, within its border box.
   std::optional<gool::graphics::layer_guard> layer;
   const style& s = used_style_of(v, this);
-  if (gx && (style_code(s.overflow_x) > 0 || style_code(s.overflow_y) > 0)) {
+  const bool root = is_document();
+  if (gx && !root && (style_code(s.overflow_x) > 0 || style_code(s.overflow_y) > 0)) {
     const rect k = content_clip_rect(v) + at;
     if (k.empty()) return;
     const rect in_force = gx->clip_rect();
@@ -60,7 +63,7 @@ void block::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) 
     return;
   }
   // What may show: the graphics' clip within the block's content clip.
-  const rect clip = shown & (content_clip_rect(v) + at);
+  const rect clip = shown & (root ? ldata->border_box_at(at) : content_clip_rect(v) + at);
   if (!clip.empty()) draw_children_clipped(v, gx, at, clip);
   draw_selected_caret(v, gx, at);
 }

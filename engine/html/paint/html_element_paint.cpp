@@ -63,6 +63,14 @@ bool in_flow(view* v, element* c) {
 // once.
 bool overflow_visible(const style& s) { return style_code(s.overflow_x) < 1 && style_code(s.overflow_y) < 1; }
 
+// Whether the element draws its border with its background, before its
+// content: one whose overflow is visible, and the root, whatever its
+// overflow. The root's background and border are the first things of the
+// page: a box that a negative margin or an offset takes over the root's
+// border is drawn over it. The tests are exact complements in the two
+// places that draw the border, so it is drawn once.
+bool border_before_content(const element* e, const style& s) { return overflow_visible(s) || e->is_document(); }
+
 // Whether a point of the element's own coordinates lies in a corner that
 // the rounded border of a clipping element (overflow hidden) cuts off from
 // its border box: nothing of the element is hit there.
@@ -329,7 +337,7 @@ void element::paint_background_phase(view* v, gool::graphics* gx, point at, draw
   const bool by_script =
       !by_behavior && (flags.bits & EF_PAINTS_BACKGROUND) && v && v->paint_background_hook(gx, this, at);
   if (!by_behavior && !by_script) draw_background(v, gx, at);
-  if (!by_script && overflow_visible(s)) draw_border(v, gx, at);
+  if (!by_script && border_before_content(this, s)) draw_border(v, gx, at);
 }
 
 void element::paint_content_phase(view* v, gool::graphics* gx, point at, draw_flag flag) {
@@ -356,7 +364,7 @@ void element::draw_content_stage(view* v, gool::graphics* gx, point at, draw_fla
 void element::paint_over_content(view* v, gool::graphics* gx, point at) {
   // The element's own scrollbars lie over its content, inside its border.
   if (ldata->sb().internals) paint_scrollbars(v, gx, at);
-  if (!overflow_visible(used_style_of(v, this))) draw_border(v, gx, at);
+  if (!border_before_content(this, used_style_of(v, this))) draw_border(v, gx, at);
 }
 
 void element::draw_default_content(view* v, gool::graphics* gx, point at, draw_flag flag) {

@@ -9,7 +9,9 @@
 // in its line, an inline background lies under the edges of the
 // elements inside it, an inline split around a block draws its start
 // edge on its first part only and its end edge on its last, and the
-// body's background takes the canvas when the root paints none of its own.
+// body's background takes the canvas when the root paints none of its own,
+// the root's border lies under the boxes drawn over it, and an inherited
+// z-index is the parent's.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -665,6 +667,74 @@ TEST(HeadlessViewPaint, ASplitInlineDrawsItsStartEdgeOnItsFirstPartAndItsEndOnIt
     EXPECT_EQ(side_borders(s, 10, W), r.first_line) << "the first line (" << png << ")";
     EXPECT_EQ(side_borders(s, 50, W), r.last_line) << "the last line (" << png << ")";
     v->q.clear();
+    v->set_doc(nullptr);
+  }
+}
+
+// The root's background and border are the first things of the page painted:
+// a block of the body that a negative margin takes over the root's border
+// covers it, and so does a box that a relative offset takes there.
+TEST(HeadlessViewPaint, TheRootsBorderLiesUnderTheBoxesDrawnOverIt) {
+  const int W = 200, H = 120;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("root_border_under");
+  const std::string page =
+      "<html><head><style>html { border: 10px solid rgb(255,0,0); background: rgb(255,255,0) }</style></head>"
+      "<body style='margin: 0'><div style='margin: -10px 0 0 -10px; width: 50px; height: 30px; background: "
+      "rgb(0,0,255)'></div><div style='position: relative; left: 100px; top: -40px; width: 20px; height: 20px; "
+      "background: rgb(0,128,0)'></div></body></html>";
+  tool::handle<xgl::application> app = xgl::app_instance();
+  test::xgl_surface s(W, H);
+  tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+  ASSERT_TRUE(v);
+  // Laid out whole at the view's width, as the reftest painter lays out a
+  // page once its styles have settled.
+  v->doc()->set_height(v, v->doc()->set_width(v, W));
+  paint_whole(v, s);
+  const probe probes[] = {
+      {2, 2, 0, 0, 255, "the block over the root's top left corner"},
+      {2, 15, 0, 0, 255, "the block over the root's left border"},
+      {30, 5, 0, 0, 255, "the block over the root's top border"},
+      {115, 5, 0, 128, 0, "the offset block over the root's top border"},
+      {150, 5, 255, 0, 0, "the root's top border beside them"},
+      {5, 60, 255, 0, 0, "the root's left border below them"},
+      {60, 60, 255, 255, 0, "the root's background"},
+  };
+  expect_probes(s, probes, s.write_png("root_border_under"));
+  v->set_doc(nullptr);
+}
+
+// z-index: inherit takes the parent's z-index: a positioned box that inherits
+// 1 from its stacking parent lies over a later sibling of z-index auto (0),
+// one that inherits -1 under it.
+TEST(HeadlessViewPaint, AnInheritedZIndexIsTheParents) {
+  const int W = 120, H = 120;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("z_index_inherit");
+  struct row {
+    const char* parent;  // the wrapper's z-index
+    int r, g, b;         // what the shared square shows
+    const char* why;
+  };
+  const row rows[] = {
+      {"1", 0, 128, 0, "inheriting 1, the first box lies over the second"},
+      {"-1", 255, 0, 0, "inheriting -1, the first box lies under the second"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string page =
+        std::string(
+            "<html><head><style>#a, #b { position: absolute; left: 0; top: 0; width: 50px; height: 50px } "
+            "#a { background: rgb(0,128,0); z-index: -5; z-index: inherit } #b { background: rgb(255,0,0) } "
+            "#w { position: relative; z-index: ") +
+        r.parent + " }</style></head><body style='margin: 10px'><div id=w><div id=a></div><div id=b></div></div>" +
+        "</body></html>";
+    test::xgl_surface s(W, H);
+    tool::handle<html::headless_view> v = paint_page(app, dir, page, s);
+    ASSERT_TRUE(v);
+    const probe probes[] = {{30, 30, r.r, r.g, r.b, "the square both boxes cover"}};
+    expect_probes(s, probes, s.write_png("z_index_inherit"));
     v->set_doc(nullptr);
   }
 }

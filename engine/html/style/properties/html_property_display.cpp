@@ -122,8 +122,14 @@ template <auto Field> bool page_break(call& c) {
 }
 
 bool z_index(call& c) {
-  // The two lowest integers mark an unset value in the record: a z-index
-  // below the rest stays the lowest one it can hold, not "unset".
+  // inherit is the record's inherit word, which the cascade replaces by the
+  // parent's z-index (as a number it would convert to 0).
+  if (is_inherit_value(c.item(0))) {
+    c.s.z_index = tool::int_v::inherit_value();
+    return true;
+  }
+  // The two lowest integers mark an unset value and inherit in the record:
+  // a z-index below the rest stays the lowest one it can hold.
   c.s.z_index = tool::max(converting_int(c.item(0)), INT32_MIN + 2);
   return true;
 }
