@@ -26,7 +26,7 @@ class LazyCode : public jstest::script_fixture {
   bool waits(const char* name) {
     JSValue f = JS_GetPropertyStr(ctx, ctx->global_obj, name);
     JSFunctionBytecode* b = JS_GetFunctionBytecode(f);
-    bool r = b && b->lazy_def && !b->byte_code_buf;
+    bool r = b && b->waiting_code && !b->byte_code_buf;
     JS_FreeValue(ctx, f);
     return r;
   }
@@ -225,7 +225,7 @@ TEST_F(LazyCode, FunctionsCalledWhereTheyAreMadeGetTheirCodeAtOnce) {
       if (JS_VALUE_GET_TAG(script->cpool[i]) == JS_TAG_FUNCTION_BYTECODE)
         first = static_cast<JSFunctionBytecode*>(JS_VALUE_GET_PTR(script->cpool[i]));
     ASSERT_NE(first, nullptr) << r.src;
-    EXPECT_EQ(first->lazy_def != nullptr, r.waits) << r.src;
+    EXPECT_EQ(first->waiting_code != nullptr, r.waits) << r.src;
     JS_FreeValue(ctx, fun);
   }
 }
@@ -242,11 +242,11 @@ TEST_F(LazyCode, StreamsHoldTheCodeOfEveryFunction) {
     if (JS_VALUE_GET_TAG(script->cpool[i]) == JS_TAG_FUNCTION_BYTECODE)
       outer = static_cast<JSFunctionBytecode*>(JS_VALUE_GET_PTR(script->cpool[i]));
   ASSERT_NE(outer, nullptr);
-  EXPECT_NE(outer->lazy_def, nullptr);
+  EXPECT_NE(outer->waiting_code, nullptr);
   size_t size;
   uint8_t* buf = JS_WriteObject(ctx, &size, fun, JS_WRITE_OBJ_BYTECODE);
   ASSERT_NE(buf, nullptr);
-  EXPECT_EQ(outer->lazy_def, nullptr);
+  EXPECT_EQ(outer->waiting_code, nullptr);
   JS_FreeValue(ctx, fun);
   JSValue back = JS_ReadObject(ctx, buf, size, JS_READ_OBJ_BYTECODE);
   js_free(ctx, buf);
@@ -264,7 +264,7 @@ TEST_F(LazyCodeMemory, CodeThatCannotBeMadeIsMadeByTheNextCall) {
   const char* src = "function late(a) { let s = 0; for (let i = 0; i < a; i++) s += i; return s; } late";
   JSValue late = JS_Eval(ctx, src, strlen(src), "oom.js", JS_EVAL_TYPE_GLOBAL);
   ASSERT_FALSE(JS_IsException(late));
-  ASSERT_NE(JS_GetFunctionBytecode(late)->lazy_def, nullptr);
+  ASSERT_NE(JS_GetFunctionBytecode(late)->waiting_code, nullptr);
   JSValue arg = JS_NewInt32(ctx, 4);
   // each allocation of the first call fails in turn
   int failures = 0;
@@ -280,10 +280,10 @@ TEST_F(LazyCodeMemory, CodeThatCannotBeMadeIsMadeByTheNextCall) {
     // null where even the error object could not be made
     std::string e = jstest::take_error(ctx);
     EXPECT_TRUE(e == "InternalError: out of memory" || e == "null") << n << ": " << e;
-    EXPECT_NE(JS_GetFunctionBytecode(late)->lazy_def, nullptr) << n;
+    EXPECT_NE(JS_GetFunctionBytecode(late)->waiting_code, nullptr) << n;
   }
   EXPECT_GT(failures, 3);
-  EXPECT_EQ(JS_GetFunctionBytecode(late)->lazy_def, nullptr);
+  EXPECT_EQ(JS_GetFunctionBytecode(late)->waiting_code, nullptr);
   JSValue r = JS_Call(ctx, late, JS_UNDEFINED, 1, &arg);
   EXPECT_EQ(JS_VALUE_GET_INT(r), 6);
   JS_FreeValue(ctx, late);

@@ -94,9 +94,8 @@ void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b) {
   b->field_site_count = 0;
   if (b->ctor_shape) js_free_shape(rt, b->ctor_shape);
   b->ctor_shape = nullptr;
-  // a definition still waiting for its code was allocated in the realm
-  if (b->lazy_def) js_free_function_def(b->lazy_def->ctx, b->lazy_def);
-  b->lazy_def = nullptr;
+  if (b->waiting_code) js_waiting_code_free(rt, b->waiting_code);
+  b->waiting_code = nullptr;
   js_free_rt(rt, b->code_block);
   b->code_block = nullptr;
   if (b->realm) JS_FreeContext(b->realm);

@@ -90,12 +90,13 @@ struct JSFunctionBytecode {
   // compiled up to its variables (so that what it captures, and every early
   // error, is settled with its parent), and its label pass, stack depth and
   // final code wait for its first run (js_bytecode_make_code). Until then
-  // lazy_def holds the definition and the record has its constant pool,
-  // closure variables, name, flags and debug part, but no code, variable
-  // definitions, arguments or locals count, field sites or line table.
-  // code_block, when set,
-  // is the separate block of the variable definitions and code made later.
-  struct JSFunctionDef* lazy_def;
+  // waiting_code holds what those passes read (the arguments and locals,
+  // the labels, the code of the variable pass) and the record has its
+  // constant pool, closure variables, name, flags and debug part, but no
+  // code, variable definitions, arguments or locals count, field sites or
+  // line table. code_block, when set, is the separate block of the variable
+  // definitions and code made later.
+  struct JSWaitingCode* waiting_code;
   void* code_block;
   int byte_code_len;
   JSAtom func_name;
@@ -145,13 +146,15 @@ void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b);
 // (the compile-time numbering, whole instructions).
 void js_dup_code_atoms(JSContext* ctx, const uint8_t* bc_buf, size_t bc_len);
 // Makes the code of a record whose code waits for its first run (see
-// lazy_def), in the record's own realm; 0 at once when it has code. -1 with
+// waiting_code), in the record's own realm; 0 at once when it has code. -1 with
 // the error pending (on the runtime, so any context's caller sees it) when
 // it cannot: the definition is left as it was, and the next run tries
 // again.
 int js_bytecode_make_code_slow(JSContext* ctx, JSFunctionBytecode* b);
+// Frees a waiting code block with the references its names and code hold.
+void js_waiting_code_free(JSRuntime* rt, struct JSWaitingCode* w);
 static inline int js_bytecode_make_code(JSContext* ctx, JSFunctionBytecode* b) {
-  return b->lazy_def ? js_bytecode_make_code_slow(ctx, b) : 0;
+  return b->waiting_code ? js_bytecode_make_code_slow(ctx, b) : 0;
 }
 // Releases the atom operand of every instruction in a code buffer: final
 // code (short opcodes) or code under compilation (the compile-time

@@ -609,53 +609,188 @@ static size_t vardefs_size(const JSFunctionDef* fd, bool keep_vardefs) {
   return keep_vardefs ? (fd->arg_count + fd->var_count) * sizeof(JSVarDef) : 0;
 }
 
-// Shrinks to their counts the arrays of a definition whose code waits and
-// drops what only the parser and the variable pass read (the scopes, the
-// name indexes, the global declarations), since it may wait long.
-template <class T> static void shrink_array(JSContext* ctx, T** array, int count, int* size) {
-  if (!*array || *size <= count) return;
-  if (count == 0) {
-    js_free(ctx, *array);
-    *array = nullptr;
-    *size = 0;
-    return;
+// What the passes after variable resolution read of a nested function's
+// definition, packed into one block while its code waits for its first run.
+// The definition itself (several hundred bytes, with the growth room of its
+// arrays) is freed as soon as its variables are resolved, so that a function
+// that never runs costs about what its final code would.
+struct JSWaitingCode {
+  int byte_code_len;
+  int label_count;
+  int jump_size;
+  int line_number_size;
+  int field_site_count;
+  int line_num;
+  int var_object_idx;
+  int arg_var_object_idx;
+  int arguments_var_idx;
+  int arguments_arg_idx;
+  int func_var_idx;
+  int this_var_idx;
+  int new_target_var_idx;
+  int this_active_func_var_idx;
+  int home_object_var_idx;
+  uint16_t arg_count;
+  uint16_t var_count;
+  uint8_t js_mode;
+  uint8_t func_kind;
+  bool has_simple_parameter_list;
+  bool is_derived_class_constructor;
+  bool has_eval_call;
+  // then the arguments' and the locals' definitions, each label's
+  // WaitingLabel, and the code (compile-time numbering)
+};
+
+namespace {
+
+// A label as the variable pass leaves it: not yet placed in final code and
+// without relocations.
+struct WaitingLabel {
+  int ref_count;
+  int pos;
+  int pos2;
+};
+
+JSVarDef* waiting_vardefs(JSWaitingCode* w) { return reinterpret_cast<JSVarDef*>(w + 1); }
+WaitingLabel* waiting_labels(JSWaitingCode* w) {
+  return reinterpret_cast<WaitingLabel*>(waiting_vardefs(w) + w->arg_count + w->var_count);
+}
+uint8_t* waiting_byte_code(JSWaitingCode* w) { return reinterpret_cast<uint8_t*>(waiting_labels(w) + w->label_count); }
+
+static_assert(alignof(JSVarDef) <= alignof(JSWaitingCode) && alignof(WaitingLabel) <= alignof(JSVarDef),
+              "the parts of the block follow one another unpadded");
+
+// Moves what the later passes read out of fd into a new block; fd keeps the
+// rest. Null (fd unchanged) for want of memory.
+JSWaitingCode* take_waiting_code(JSFunctionDef* fd) {
+  JSContext* ctx = fd->ctx;
+  size_t size = sizeof(JSWaitingCode) + static_cast<size_t>(fd->arg_count + fd->var_count) * sizeof(JSVarDef) +
+                static_cast<size_t>(fd->label_count) * sizeof(WaitingLabel) + fd->byte_code.size;
+  JSWaitingCode* w = static_cast<JSWaitingCode*>(js_malloc(ctx, size));
+  if (!w) return nullptr;
+  w->byte_code_len = static_cast<int>(fd->byte_code.size);
+  w->label_count = fd->label_count;
+  w->jump_size = fd->jump_size;
+  w->line_number_size = fd->line_number_size;
+  w->field_site_count = fd->field_site_count;
+  w->line_num = fd->line_num;
+  w->var_object_idx = fd->var_object_idx;
+  w->arg_var_object_idx = fd->arg_var_object_idx;
+  w->arguments_var_idx = fd->arguments_var_idx;
+  w->arguments_arg_idx = fd->arguments_arg_idx;
+  w->func_var_idx = fd->func_var_idx;
+  w->this_var_idx = fd->this_var_idx;
+  w->new_target_var_idx = fd->new_target_var_idx;
+  w->this_active_func_var_idx = fd->this_active_func_var_idx;
+  w->home_object_var_idx = fd->home_object_var_idx;
+  w->arg_count = static_cast<uint16_t>(fd->arg_count);
+  w->var_count = static_cast<uint16_t>(fd->var_count);
+  w->js_mode = fd->js_mode;
+  w->func_kind = fd->func_kind;
+  w->has_simple_parameter_list = fd->has_simple_parameter_list;
+  w->is_derived_class_constructor = fd->is_derived_class_constructor;
+  w->has_eval_call = fd->has_eval_call;
+
+  // the names, the atoms of the code and the code move to the block
+  JSVarDef* defs = waiting_vardefs(w);
+  if (fd->arg_count) memcpy(defs, fd->args, static_cast<size_t>(fd->arg_count) * sizeof(JSVarDef));
+  if (fd->var_count) memcpy(defs + fd->arg_count, fd->vars, static_cast<size_t>(fd->var_count) * sizeof(JSVarDef));
+  js_free(ctx, fd->args);
+  js_free(ctx, fd->vars);
+  fd->args = fd->vars = nullptr;
+  fd->arg_count = fd->arg_size = fd->var_count = fd->var_size = 0;
+  WaitingLabel* labels = waiting_labels(w);
+  for (int i = 0; i < fd->label_count; i++) {
+    const LabelSlot& ls = fd->label_slots[i];
+    js_assert(ls.addr == -1 && !ls.first_reloc);
+    labels[i] = {ls.ref_count, ls.pos, ls.pos2};
   }
-  // a block that cannot shrink is kept as it is
-  if (void* p = js_realloc(ctx, *array, sizeof(T) * static_cast<size_t>(count))) {
-    *array = static_cast<T*>(p);
-    *size = count;
-  }
+  if (fd->byte_code.size) memcpy(waiting_byte_code(w), fd->byte_code.buf, fd->byte_code.size);
+  dbuf_free(&fd->byte_code);
+  js_dbuf_init(ctx, &fd->byte_code);
+  return w;
 }
 
-static void trim_waiting_def(JSFunctionDef* fd) {
-  JSContext* ctx = fd->ctx;
-  js_name_index_free(ctx, &fd->var_index);
-  if (fd->scopes != fd->def_scope_array) js_free(ctx, fd->scopes);
+// A copy of the array, each name with a reference more; false for want of
+// memory (nothing kept).
+bool copy_vardefs(JSContext* ctx, const JSVarDef* src, int count, JSVarDef** dst, int* dst_count, int* dst_size) {
+  if (!count) return true;
+  *dst = static_cast<JSVarDef*>(js_malloc(ctx, static_cast<size_t>(count) * sizeof(JSVarDef)));
+  if (!*dst) return false;
+  memcpy(*dst, src, static_cast<size_t>(count) * sizeof(JSVarDef));
+  for (int i = 0; i < count; i++) JS_DupAtom(ctx, src[i].var_name);
+  *dst_count = *dst_size = count;
+  return true;
+}
+
+// A definition for the passes after variable resolution, made from w, which
+// is left as it is: an attempt that fails (for want of memory, or a stack
+// deeper than code may have) only frees its definition, and the next run
+// tries again. Null for want of memory.
+JSFunctionDef* waiting_def(JSContext* ctx, JSWaitingCode* w) {
+  JSFunctionDef* fd = static_cast<JSFunctionDef*>(js_mallocz(ctx, sizeof(JSFunctionDef)));
+  if (!fd) return nullptr;
+  fd->ctx = ctx;
+  init_list_head(&fd->child_list);
+  fd->func_name = JS_ATOM_NULL;
+  fd->filename = JS_ATOM_NULL;
   fd->scopes = fd->def_scope_array;
-  fd->scope_count = 0;
   fd->scope_size = 4;
-  for (int i = 0; i < fd->global_var_count; i++) JS_FreeAtom(ctx, fd->global_vars[i].var_name);
-  js_free(ctx, fd->global_vars);
-  fd->global_vars = nullptr;
-  fd->global_var_count = fd->global_var_size = 0;
-  js_name_index_free(ctx, &fd->global_index);
-  shrink_array(ctx, &fd->vars, fd->var_count, &fd->var_size);
-  shrink_array(ctx, &fd->args, fd->arg_count, &fd->arg_size);
-  shrink_array(ctx, &fd->label_slots, fd->label_count, &fd->label_size);
-  if (fd->byte_code.allocated_size > fd->byte_code.size && fd->byte_code.size) {
-    DynBuf* bc = &fd->byte_code;
-    if (void* p = bc->realloc_func(bc->opaque, bc->buf, bc->size)) {
-      fd->byte_code.buf = static_cast<uint8_t*>(p);
-      fd->byte_code.allocated_size = fd->byte_code.size;
-    }
+  js_dbuf_init(ctx, &fd->byte_code);
+  js_dbuf_init(ctx, &fd->pc2line);
+  fd->jump_size = w->jump_size;
+  fd->line_number_size = w->line_number_size;
+  fd->field_site_count = w->field_site_count;
+  fd->line_num = w->line_num;
+  fd->var_object_idx = w->var_object_idx;
+  fd->arg_var_object_idx = w->arg_var_object_idx;
+  fd->arguments_var_idx = w->arguments_var_idx;
+  fd->arguments_arg_idx = w->arguments_arg_idx;
+  fd->func_var_idx = w->func_var_idx;
+  fd->eval_ret_idx = -1;
+  fd->this_var_idx = w->this_var_idx;
+  fd->new_target_var_idx = w->new_target_var_idx;
+  fd->this_active_func_var_idx = w->this_active_func_var_idx;
+  fd->home_object_var_idx = w->home_object_var_idx;
+  fd->js_mode = w->js_mode;
+  fd->func_kind = w->func_kind;
+  fd->has_simple_parameter_list = w->has_simple_parameter_list;
+  fd->is_derived_class_constructor = w->is_derived_class_constructor;
+  fd->has_eval_call = w->has_eval_call;
+
+  const JSVarDef* defs = waiting_vardefs(w);
+  if (!copy_vardefs(ctx, defs, w->arg_count, &fd->args, &fd->arg_count, &fd->arg_size) ||
+      !copy_vardefs(ctx, defs + w->arg_count, w->var_count, &fd->vars, &fd->var_count, &fd->var_size))
+    goto fail;
+  if (w->label_count) {
+    fd->label_slots = static_cast<LabelSlot*>(js_malloc(ctx, sizeof(LabelSlot) * static_cast<size_t>(w->label_count)));
+    if (!fd->label_slots) goto fail;
+    const WaitingLabel* labels = waiting_labels(w);
+    for (int i = 0; i < w->label_count; i++)
+      fd->label_slots[i] = {labels[i].ref_count, labels[i].pos, labels[i].pos2, -1, nullptr};
+    fd->label_count = fd->label_size = w->label_count;
   }
+  if (dbuf_put(&fd->byte_code, waiting_byte_code(w), static_cast<size_t>(w->byte_code_len))) goto fail;
+  js_dup_code_atoms(ctx, fd->byte_code.buf, fd->byte_code.size);
+  return fd;
+fail:
+  js_free_function_def(ctx, fd);
+  return nullptr;
+}
+
+}  // namespace
+
+void js_waiting_code_free(JSRuntime* rt, JSWaitingCode* w) {
+  const JSVarDef* defs = waiting_vardefs(w);
+  for (int i = 0; i < w->arg_count + w->var_count; i++) js_drop_atom(rt, defs[i].var_name);
+  js_free_code_atoms(rt, waiting_byte_code(w), static_cast<size_t>(w->byte_code_len), false);
+  js_free_rt(rt, w);
 }
 
 // The record of a nested function whose code waits for its first run: its
 // variables are resolved (its captures are in its closure variables and
-// marked in its parents), its constant pool holds its children, and the
-// definition, out of its parent's list, keeps the rest until the code is
-// made.
+// marked in its parents), its constant pool holds its children, and its
+// waiting code keeps what the later passes read; the definition is freed.
 static JSValue create_lazy_record(JSContext* ctx, JSFunctionDef* fd) {
   bool strip = (fd->js_mode & JS_MODE_STRIP) != 0;
   size_t function_size = strip ? offsetof(JSFunctionBytecode, debug) : sizeof(JSFunctionBytecode);
@@ -664,7 +799,9 @@ static JSValue create_lazy_record(JSContext* ctx, JSFunctionDef* fd) {
   size_t closure_var_offset = align8(function_size);
   function_size = closure_var_offset + fd->closure_var_count * sizeof(JSClosureVar);
   JSFunctionBytecode* b = static_cast<JSFunctionBytecode*>(js_mallocz(ctx, function_size));
-  if (!b) {
+  JSWaitingCode* w = b ? take_waiting_code(fd) : nullptr;
+  if (!w) {
+    js_free(ctx, b);
     js_free_function_def(ctx, fd);
     return JS_EXCEPTION;
   }
@@ -672,92 +809,24 @@ static JSValue create_lazy_record(JSContext* ctx, JSFunctionDef* fd) {
   take_flags(ctx, fd, b);
   take_pools(fd, b, block, cpool_offset, closure_var_offset, !strip || fd->has_eval_call);
   take_debug(fd, b);
-  if (fd->parent) {
-    list_del(&fd->link);
-    fd->parent = nullptr;
-  }
-  trim_waiting_def(fd);
-  b->lazy_def = fd;
+  b->waiting_code = w;
   add_gc_object(ctx->rt, &b->header, JS_GC_OBJ_TYPE_FUNCTION_BYTECODE);
+  js_free_function_def(ctx, fd);  // unlinks it from its parent
   return JS_MKPTR(JS_TAG_FUNCTION_BYTECODE, b);
 }
 
-namespace {
-
-// What the passes after variable resolution change in a definition, kept
-// before they run, so that an attempt that fails (for want of memory) leaves
-// the definition as it was for the next.
-struct PassInput {
-  DynBuf byte_code;
-  LabelSlot* label_slots = nullptr;
-  int label_count, label_size, jump_size, line_number_size, field_site_count;
-
-  // A copy of fd's input; false (nothing kept) for want of memory.
-  bool keep(JSFunctionDef* fd) {
-    JSContext* ctx = fd->ctx;
-    js_dbuf_init(ctx, &byte_code);
-    if (dbuf_put(&byte_code, fd->byte_code.buf, fd->byte_code.size)) return false;
-    if (fd->label_count) {
-      size_t size = sizeof(LabelSlot) * static_cast<size_t>(fd->label_count);
-      label_slots = static_cast<LabelSlot*>(js_malloc(ctx, size));
-      if (!label_slots) {
-        dbuf_free(&byte_code);
-        return false;
-      }
-      memcpy(label_slots, fd->label_slots, size);
-    }
-    js_dup_code_atoms(ctx, byte_code.buf, byte_code.size);
-    label_count = label_size = fd->label_count;
-    jump_size = fd->jump_size;
-    line_number_size = fd->line_number_size;
-    field_site_count = fd->field_site_count;
-    return true;
-  }
-
-  // Puts the input back in place of what the failed passes left.
-  void restore(JSFunctionDef* fd) {
-    JSContext* ctx = fd->ctx;
-    js_free_code_atoms(ctx->rt, fd->byte_code.buf, fd->byte_code.size, fd->use_short_opcodes);
-    dbuf_free(&fd->byte_code);
-    fd->byte_code = byte_code;
-    fd->use_short_opcodes = false;
-    js_free(ctx, fd->label_slots);
-    fd->label_slots = label_slots;
-    fd->label_count = label_count;
-    fd->label_size = label_size;
-    js_free(ctx, fd->jump_slots);
-    fd->jump_slots = nullptr;
-    fd->jump_count = 0;
-    fd->jump_size = jump_size;
-    js_free(ctx, fd->line_number_slots);
-    fd->line_number_slots = nullptr;
-    fd->line_number_count = 0;
-    fd->line_number_size = line_number_size;
-    fd->field_site_count = field_site_count;
-    dbuf_free(&fd->pc2line);
-    js_dbuf_init(ctx, &fd->pc2line);
-  }
-
-  void drop(JSFunctionDef* fd) {
-    js_free_code_atoms(fd->ctx->rt, byte_code.buf, byte_code.size, false);
-    dbuf_free(&byte_code);
-    js_free(fd->ctx, label_slots);
-  }
-};
-
-}  // namespace
-
 int js_bytecode_make_code_slow(JSContext*, JSFunctionBytecode* b) {
-  JSFunctionDef* fd = b->lazy_def;
+  JSWaitingCode* w = b->waiting_code;
   // the code belongs to the function's realm whoever calls it first
   JSContext* ctx = b->realm;
-  PassInput input;
-  if (!input.keep(fd)) {
+  JSFunctionDef* fd = waiting_def(ctx, w);
+  if (!fd) {
     JS_ThrowOutOfMemory(ctx);
     return -1;
   }
   int stack_size;
   bool keep_vardefs = !(fd->js_mode & JS_MODE_STRIP) || fd->has_eval_call;
+  int ret = -1;
   if (finish_code(ctx, fd, &stack_size) == 0) {
     size_t byte_code_offset = align8(vardefs_size(fd, keep_vardefs));
     size_t block_size = byte_code_offset + fd->byte_code.size;
@@ -765,21 +834,22 @@ int js_bytecode_make_code_slow(JSContext*, JSFunctionBytecode* b) {
     if (block) {
       b->code_block = block;
       if (take_code(fd, b, block, 0, byte_code_offset, keep_vardefs, stack_size) == 0) {
-        input.drop(fd);
-        js_free_function_def(ctx, fd);
-        b->lazy_def = nullptr;
-        return 0;
+        ret = 0;
+      } else {
+        // take_code fails before it moves anything
+        b->code_block = nullptr;
+        b->byte_code_buf = nullptr;
+        b->byte_code_len = 0;
+        js_free(ctx, block);
       }
-      // take_code fails before it moves anything
-      b->code_block = nullptr;
-      b->byte_code_buf = nullptr;
-      b->byte_code_len = 0;
-      js_free(ctx, block);
     }
   }
-  // a fault of the stack check comes back at every attempt as it did now
-  input.restore(fd);
-  return -1;
+  js_free_function_def(ctx, fd);
+  if (ret == 0) {
+    js_waiting_code_free(ctx->rt, w);
+    b->waiting_code = nullptr;
+  }
+  return ret;
 }
 
 // Children first: a child's variable resolution marks what it captures in
