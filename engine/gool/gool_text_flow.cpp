@@ -39,5 +39,18 @@ void text_flow_data::clear_records() {
   lines.clear();
 }
 
+void text_flow_data::release_records() {
+  text = tool::array<char16_t>();
+  runs = tool::array<text_run>();
+  breakpoints = tool::array<line_breakpoint>();
+  cluster_map = tool::array<uint32_t>();
+  glyph_indices = tool::array<uint16_t>();
+  advances = tool::array<float>();
+  layout_advances = tool::array<float>();
+  glyph_offsets = tool::array<glyph_offset>();
+  glyph_runs = tool::array<glyph_run>();
+  lines = tool::array<text_line>();
+}
+
 }  // namespace tflow
 }  // namespace gool

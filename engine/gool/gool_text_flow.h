@@ -4,12 +4,16 @@
 // every text position, and the shaped glyphs.
 //
 // The arrays run side by side. `breakpoints` and `cluster_map` have one
-// entry per text position; `glyph_indices`, `advances` and
-// `layout_advances` one per glyph, and so does `glyph_offsets` unless every
-// glyph stands on its pen (no offset), when it is empty: most text has no
-// offsets, and a paragraph keeps its glyphs while it stays laid out.
-// Whoever gives a glyph an offset first gives every glyph its zero
-// (hold_offsets). A position's cluster_map value is its
+// entry per text position; `glyph_indices` and `advances` one per glyph,
+// and so does `glyph_offsets` unless every glyph stands on its pen (no
+// offset), when it is empty: most text has no offsets, and a paragraph
+// keeps its glyphs while it stays laid out. Whoever gives a glyph an offset
+// first gives every glyph its zero (hold_offsets). `layout_advances`, the
+// advances lines are placed with, is empty while they are the shaped ones
+// (most text: no tab, no justification, no inline box wider or narrower
+// than its shaped advance), else one per glyph; placing_advances reads
+// whichever holds, and set_placing_advance makes the copy on the first
+// advance that differs. A position's cluster_map value is its
 // cluster's first glyph counted from its run's first glyph, in 32 bits: a
 // run may hold any number of glyphs. The runs cover the text from position
 // 0 in order, without gaps, and their glyph ranges follow one another in
@@ -164,8 +168,9 @@ struct text_flow_data {
   tool::array<uint32_t> cluster_map;
   tool::array<uint16_t> glyph_indices;
   tool::array<float> advances;
-  // The advances used for placing: a copy of `advances` that line layout
-  // changes (tab stops, justification, inline-element widths).
+  // The advances used for placing when line layout changed any of the
+  // shaped ones (tab stops, justification, inline-element widths): a copy
+  // of `advances` with those changes; empty otherwise.
   tool::array<float> layout_advances;
   tool::array<glyph_offset> glyph_offsets;
   // The pieces placed on lines, line by line, and the lines.
@@ -182,8 +187,24 @@ struct text_flow_data {
 
   // True for the placeholder text of an empty flow.
   bool is_placeholder() const { return text.size() == 1 && text[0] == 0x2009; }
-  // The placing advances start as the shaped ones.
-  void glyphs_shaped() { layout_advances = advances; }
+  // The placing advances start as the shaped ones (no copy held).
+  void glyphs_shaped() { layout_advances = tool::array<float>(); }
+  // The advances the glyphs are placed with, one per glyph.
+  tool::slice<float> placing_advances() const {
+    const tool::array<float>& a = layout_advances.size() ? layout_advances : advances;
+    return tool::slice<float>(a.head(), uint32_t(a.size()));
+  }
+  // Gives glyph g the placing advance w: the copy of the shaped advances is
+  // made when w is the first to differ from them. A glyph past the shaped
+  // ones is left alone.
+  void set_placing_advance(uint32_t g, float w) {
+    if (g >= uint32_t(advances.size())) return;
+    if (layout_advances.size() != advances.size()) {
+      if (advances[int(g)] == w) return;
+      layout_advances = advances;
+    }
+    layout_advances[int(g)] = w;
+  }
   // One offset per glyph from now on (zeros where there were none).
   void hold_offsets() {
     if (glyph_offsets.size() < glyph_indices.size()) glyph_offsets.size(glyph_indices.size(), glyph_offset());
@@ -206,6 +227,8 @@ struct text_flow_data {
   }
   // Empties every array (the colour stays).
   void clear_records();
+  // Empties every array and gives its memory back (the colour stays).
+  void release_records();
 };
 
 }  // namespace tflow

@@ -819,7 +819,7 @@ TEST(D2DTextFlow, LongRunAndTheSecondCall) {
   EXPECT_EQ(f.wrap.calls[0].room, 466u) << "the estimate";
   EXPECT_EQ(f.flow->glyph_indices.size(), 300);
   EXPECT_EQ(f.flow->advances.size(), 300);
-  EXPECT_EQ(f.flow->layout_advances.size(), 300);
+  EXPECT_EQ(f.flow->placing_advances().length, 300u);
 
   d2d_paragraph greedy;
   greedy.wrap.need_factor = 3;  // 900 glyphs for 300 characters

@@ -203,6 +203,92 @@ TEST_F(PropCache, ChangesReachEveryRememberedProperty) {
   for (auto& c : invalidation_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
 }
 
+// Reads and additions whose lookup ends past the receiver take the object
+// it ended at without walking the chain while no prototype has changed:
+// each row warms a site, then changes an object in the middle or at the
+// end of its chain.
+const script_case holder_cases[] = {
+    // a method two prototypes up, shadowed by the middle one, then by the
+    // first one, then found up the chain again
+    {"function A() {} A.prototype.m = function () { return 'a'; }; function B() {}"
+     "B.prototype = Object.create(A.prototype); function C() {} C.prototype = Object.create(B.prototype);"
+     "var o = new C(), r = []; function rd(x) { return x.m(); } for (var i = 0; i < 3; i++) r.push(rd(o));"
+     "B.prototype.m = function () { return 'b'; }; r.push(rd(o)); C.prototype.m = function () { return 'c'; };"
+     "r.push(rd(o)); delete C.prototype.m; delete B.prototype.m; r.push(rd(o)); r.join()",
+     "a,a,a,b,c,a"},
+    // a getter installed on the prototype in between, then that prototype
+    // given another prototype and the getter removed
+    {"function A() {} A.prototype.m = 'a'; function B() {} B.prototype = Object.create(A.prototype);"
+     "var o = new B(), r = []; function rd(x) { return x.m; } for (var i = 0; i < 3; i++) r.push(rd(o));"
+     "Object.defineProperty(B.prototype, 'm', { get() { return 'getter'; }, configurable: true }); r.push(rd(o));"
+     "Object.setPrototypeOf(B.prototype, { m: 'other' }); delete B.prototype.m; r.push(rd(o)); r.join()",
+     "a,a,a,getter,other"},
+    // a chain made by setting prototypes only: the object in between gains
+    // the property
+    {"var top = { v: 'top' }, mid = {}, r = []; var o = Object.create(null); Object.setPrototypeOf(o, mid);"
+     "Object.setPrototypeOf(mid, top); function rd(x) { return x.v; } for (var i = 0; i < 3; i++) r.push(rd(o));"
+     "mid.v = 'mid'; r.push(rd(o)); r.join()",
+     "top,top,top,mid"},
+    // a proxy put in the middle of the chain
+    {"var top = { v: 1 }, r = []; var mid = Object.create(top); var o = Object.create(mid);"
+     "function rd(x) { return x.v; } for (var i = 0; i < 3; i++) r.push(rd(o));"
+     "Object.setPrototypeOf(mid, new Proxy(top, { get(t, k) { return 'trap'; } })); r.push(rd(o)); r.join()",
+     "1,1,1,trap"},
+    // the end of the chain frozen (a write below it fails), then a getter on
+    // the object in between
+    {"'use strict'; var top = { v: 'top' }, r = []; var mid = Object.create(top); var o = Object.create(mid);"
+     "function rd(x) { return x.v; } function wr(x) { try { x.v = 'own'; return x.v; } catch (e) { return e.name; } }"
+     "for (var i = 0; i < 3; i++) r.push(rd(o)); Object.freeze(top); r.push(rd(o), wr(Object.create(mid)));"
+     "Object.defineProperty(mid, 'v', { get() { return 'g'; } }); r.push(rd(o), wr(Object.create(mid))); r.join()",
+     "top,top,top,top,TypeError,g,TypeError"},
+    // a string's read through String.prototype of what Object.prototype
+    // holds: a value, a getter, nothing
+    {"var r = []; function rd(s) { return s.extra; } for (var i = 0; i < 3; i++) r.push(rd('str'));"
+     "Object.prototype.extra = 'obj'; r.push(rd('str'));"
+     "Object.defineProperty(Object.prototype, 'extra', { get() { return 'got' + typeof this; }, configurable: true });"
+     "r.push(rd('str'), rd(1)); delete Object.prototype.extra; r.push(rd('str')); r.join()",
+     ",,,obj,gotobject,gotobject,"},
+    // instanceof's read of Symbol.hasInstance through the constructor's
+    // own prototype
+    {"function F() {} var mid = Object.create(Function.prototype); Object.setPrototypeOf(F, mid); var r = [];"
+     "function is(o, f) { return o instanceof f; } for (var i = 0; i < 3; i++) r.push(is(new F(), F), is({}, F));"
+     "Object.defineProperty(mid, Symbol.hasInstance, { value: function () { return true; } }); r.push(is({}, F));"
+     "r.join()",
+     "true,false,true,false,true,false,true"},
+    // one site meeting six shapes of one prototype, which then takes
+    // another prototype and loses the property
+    {"function P() {} P.prototype.k = 'p'; var objs = []; for (var n = 0; n < 6; n++) { var o = new P();"
+     "  o['own' + n] = n; objs.push(o); } var r = []; function rd(x) { return x.k; }"
+     "for (var t = 0; t < 3; t++) for (var n = 0; n < 6; n++) rd(objs[n]);"
+     "Object.setPrototypeOf(P.prototype, { k: 'up' }); delete P.prototype.k;"
+     "for (var n = 0; n < 6; n++) r.push(rd(objs[n])); r.join()",
+     "up,up,up,up,up,up"},
+    // an addition under two prototypes: the upper one gains a setter,
+    // then the lower one a read-only property
+    {"'use strict'; function A() {} function B() {} B.prototype = Object.create(A.prototype); var r = [];"
+     "function mk(v) { var o = new B(); try { o.x = v; } catch (e) { r.push(e.name); } return o; }"
+     "for (var i = 0; i < 3; i++) r.push(Object.keys(mk(i)).join());"
+     "Object.defineProperty(A.prototype, 'x', { set(v) { r.push('set' + v); }, configurable: true });"
+     "r.push(Object.keys(mk(7)).length); Object.defineProperty(B.prototype, 'x', { value: 'ro', writable: false });"
+     "r.push(mk(8).x); r.join()",
+     "x,x,x,set7,0,TypeError,ro"},
+    // a constructor that only stores, built along its remembered shapes:
+    // the prototype of its prototype gains a setter, its prototype a
+    // read-only property, and the setter goes again
+    {"var base = {}, r = []; function P(a, b) { this.a = a; this.b = b; } P.prototype = Object.create(base);"
+     "for (var i = 0; i < 3; i++) r.push(Object.keys(new P(i, i)).join());"
+     "Object.defineProperty(base, 'a', { set(v) { r.push('set' + v); }, configurable: true });"
+     "r.push(Object.keys(new P(5, 6)).join()); Object.defineProperty(P.prototype, 'b', { value: 'ro', writable: false "
+     "});"
+     "var q = new P(7, 8); r.push(Object.keys(q).join() + ':' + q.b); delete base.a;"
+     "r.push(Object.keys(new P(9, 9)).join()); r.join()",
+     "a,b,a,b,a,b,set5,b,set7,:ro,a"},
+};
+
+TEST_F(PropCache, ChainChangesReachReadsThatNameTheirHolder) {
+  for (auto& c : holder_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
+}
+
 // Additions a site remembers with the shape they lead to: each row warms
 // the adding sites, then changes what an addition must see.
 const script_case addition_cases[] = {

@@ -72,7 +72,7 @@ std::u16string visual_line(const html::tflow::text_flow& f, int line) {
     const gool::tflow::glyph_run& g = f.glyph_runs[i];
     std::u16string text;
     double width = 0;
-    for (uint32_t k = 0; k < g.glyph_count; ++k) width += f.layout_advances[int(g.first_glyph + k)];
+    for (uint32_t k = 0; k < g.glyph_count; ++k) width += f.placing_advances()[g.first_glyph + k];
     for (const gool::tflow::text_run& r : f.runs)
       for (uint32_t p = r.start; p < r.start + r.length; ++p) {
         const uint32_t glyph = r.first_glyph + f.cluster_map[int(p)];

@@ -161,7 +161,7 @@ TEST(XglTextAnalysis, RunsControlsObjectsAndEmptyParagraphs) {
     }
     EXPECT_EQ(runs, r.runs) << r.why;
     EXPECT_EQ(f.cluster_map.size(), f.text.size()) << r.why;
-    EXPECT_EQ(f.layout_advances.size(), f.advances.size()) << r.why;
+    EXPECT_EQ(f.placing_advances().length, uint32_t(f.advances.size())) << r.why;
   }
   plain_source empty({{u""}});
   text_flow_data f;

@@ -111,7 +111,7 @@ std::string difference(area& edited, area& fresh) {
   for (int i = 0; i < a.glyph_indices.size() && i < b.glyph_indices.size(); ++i)
     same("glyph", i,
          a.glyph_indices[i] == b.glyph_indices[i] && a.advances[i] == b.advances[i] &&
-             a.layout_advances[i] == b.layout_advances[i] &&
+             a.placing_advances()[uint32_t(i)] == b.placing_advances()[uint32_t(i)] &&
              offset_of(a, i).advance_offset == offset_of(b, i).advance_offset &&
              offset_of(a, i).ascender_offset == offset_of(b, i).ascender_offset);
   same("lines", b.lines.size(), a.lines.size() == b.lines.size());

@@ -422,7 +422,7 @@ TEST(TextPaint, LongTextLaysOutAndPaints) {
     // sum drifts by pixels.
     auto width_of = [&](const gool::tflow::glyph_run& g) {
       double w = 0;
-      for (uint32_t k = 0; k < g.glyph_count; ++k) w += f.layout_advances[int(g.first_glyph + k)];
+      for (uint32_t k = 0; k < g.glyph_count; ++k) w += f.placing_advances()[g.first_glyph + k];
       return float(w);
     };
     float end_x = 0;

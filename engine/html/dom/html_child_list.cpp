@@ -379,6 +379,18 @@ void child_list::insert(int at, const handle& n) {
   }
 }
 
+void child_list::push_new(node* n) {
+  if (!make_room(false)) return;
+  block* d = _data;
+  new (places(d) + d->front + d->size) handle(n);
+  n->slot = d->base + int32_t(d->size);
+  ++d->size;
+  if (n->is_element()) {
+    ++_elements;
+    if (n->is_document()) ++_documents;
+  }
+}
+
 child_list::handle child_list::remove(int at) {
   settle();
   const int sz = size();

@@ -121,6 +121,10 @@ class child_list {
   // --- edits (the nodes' slots are the caller's, but for an append after holes) ---------
   // Appends n (null handles are kept as they are).
   void push(const handle& n) { insert(size(), n); }
+  // Appends a node (not null) with the one reference the list holds taken
+  // for it, no handle copied, and numbers its slot: the place after the
+  // last, holes or not. For a list built one new child after another.
+  void push_new(node* n);
   void push(tool::slice<handle> nodes);
   // Inserts n at `at` (limited to the list), moving the shorter side.
   void insert(int at, const handle& n);

@@ -1,5 +1,10 @@
 #include "engine/html/dom/html_element.h"
 
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_class_words.h"
@@ -30,6 +35,76 @@ tool::ustring lowered(tool::ustring s) {
 
 }  // namespace
 
+// --- storage ---------------------------------------------------------------------------------
+namespace {
+
+// The weak proxy of an element made by new stands in front of it in the
+// same block, so that the first weak link to the element (its first
+// child's parent link) allocates nothing. The block goes with the last of
+// the two to go: the element (operator delete) or the proxy (the last
+// weak handle let go, once the element cleared it). The proxy's `holders`
+// counts them; a proxy that never took its element (a construction that
+// failed before the element's own) counts only the element's storage.
+class element_proxy final : public tool::weak::proxy {
+ public:
+  element_proxy() : proxy(nullptr), holders(1) {}
+  // The last weak handle went: the proxy lets go of the block it heads.
+  void finalize() override;
+  std::atomic<int32_t> holders;
+};
+
+// The block's size in front of the element, keeping the element at the
+// alignment the heap gives.
+constexpr size_t element_front =
+    (sizeof(element_proxy) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+
+element_proxy* block_of(void* element_storage) {
+  return reinterpret_cast<element_proxy*>(static_cast<char*>(element_storage) - element_front);
+}
+
+void let_go_block(element_proxy* b) {
+  if (b->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  b->~element_proxy();
+  std::free(b);
+}
+
+void element_proxy::finalize() { let_go_block(this); }
+
+// The storage operator new handed out last on this thread and its size,
+// until an element constructor in it takes its proxy.
+thread_local char* fresh_storage = nullptr;
+thread_local size_t fresh_size = 0;
+
+}  // namespace
+
+void* element::operator new(size_t size) {
+  void* raw = std::malloc(element_front + size);
+  if (!raw) throw std::bad_alloc();
+  new (raw) element_proxy();
+  fresh_storage = static_cast<char*>(raw) + element_front;
+  fresh_size = size;
+  return fresh_storage;
+}
+
+void element::operator delete(void* p) {
+  if (!p) return;
+  // Storage whose construction failed before the element's own is no
+  // longer fresh.
+  if (p == fresh_storage) fresh_storage = nullptr;
+  let_go_block(block_of(p));
+}
+
+void element::take_front_proxy() {
+  char* at = reinterpret_cast<char*>(this);
+  if (!fresh_storage || at < fresh_storage || at >= fresh_storage + fresh_size) return;
+  element_proxy* b = block_of(fresh_storage);
+  fresh_storage = nullptr;
+  // Nothing else sees the block yet: plain stores.
+  b->holders.store(2, std::memory_order_relaxed);
+  b->_wptr = static_cast<tool::weakable*>(this);
+  _p_ptr = b;
+}
+
 // --- construction ----------------------------------------------------------------------------
 element::element(tag_id t)
     : tag(t),
@@ -42,6 +117,7 @@ element::element(tag_id t)
       prev_style(null_style()),
       shown_style(null_style()),
       style_words{0, 0} {
+  take_front_proxy();
   TOOL_ASSERT(tag.is_defined());
 }
 

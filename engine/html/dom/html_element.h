@@ -410,6 +410,14 @@ class element : public node, public tool::weakable, public style_provider, publi
   // emptied, positioned_parent nulled and the optional word made undefined.
   element(tool::reclass_t, tag_id t);
   ~element() override;
+  // An element made by new holds its weak proxy (tool::weakable) in the
+  // same block, in front of it: the first weak link to it (its first
+  // child's parent link) allocates nothing, and the block goes once both
+  // the element and the proxy's last weak handle are gone. An element
+  // made elsewhere (a member, the stack) gets its proxy on its first weak
+  // link, as any weakable object does.
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
 
   // The shared "none" layout record every element starts with.
   static layout_data* null_layout_data();
@@ -947,6 +955,17 @@ class element : public node, public tool::weakable, public style_provider, publi
   // that is this element or one of its ancestors is refused with a report,
   // the tree unchanged; answers whether the tree changed.
   virtual bool append_child(node* n, view* v);
+  // Adds a node made and never placed at the end, as append_child without
+  // a view would, without the checks and the work such a node cannot need:
+  // it has no parent, no owner, no place, no children, no style and no
+  // layout, and is no fragment, so nothing is taken out, unpacked, looped,
+  // caught up or reset (a tree builder's nodes). Any other node goes
+  // through append_child. The caller tells the view, as a builder does
+  // once for the whole tree.
+  void append_new(node* n);
+  // Whether the element is as append_new needs: no children, style,
+  // layout, behaviors or rare fields, and no fragment.
+  bool is_blank_new() const;
   virtual bool append_children(tool::slice<tool::handle<node>> nodes, view* v);
   // Inserts a node, or a list, at an index (clamped into the list); the
   // same unpacking and refusal as append_child.
@@ -2041,6 +2060,9 @@ class element : public node, public tool::weakable, public style_provider, publi
   };
   // The record, made on the first call.
   rare_fields& links();
+  // Takes the proxy in front of the element when operator new made its
+  // storage (the constructor's first step).
+  void take_front_proxy();
   tool::handle<rare_fields> rare;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
@@ -15,6 +16,14 @@ namespace html {
 
 // --- child-list edits --------------------------------------------------------------------------
 namespace {
+
+// The element slot that follows the element children before place `at` of
+// a numbered list: an element put there takes it.
+int32_t element_slot_after(const child_list& children, int at) {
+  for (int i = at - 1; i >= 0; --i)
+    if (children[i]->is_element()) return static_cast<const element*>(children[i].ptr())->flags.element_slot + 1;
+  return children.element_base();
+}
 
 // Tells the view that an element's children changed, unless an open batch
 // of edits takes the change over.
@@ -85,18 +94,37 @@ bool element::append_child(node* n, view* v) {
   // A node added at the end moves no one: numbered children stay numbered
   // and the newcomer takes the next numbers, so that a list built by
   // appending is not numbered again from the start for every child.
-  if ((flags.bits & EF_CHILDREN_NUMBERED) && n->is_element()) {
-    int32_t next = children.element_base();
-    for (int i = children.size() - 2; i >= 0; --i)
-      if (children[i]->is_element()) {
-        next = static_cast<element*>(children[i].ptr())->flags.element_slot + 1;
-        break;
-      }
-    static_cast<element*>(n)->flags.element_slot = next;
-  }
+  if ((flags.bits & EF_CHILDREN_NUMBERED) && n->is_element())
+    static_cast<element*>(n)->flags.element_slot = element_slot_after(children, children.size() - 1);
   flags.bits &= ~EF_INHERITED_STATE_VALID;
   notify_children_added(this, v);
   return true;
+}
+
+bool element::is_blank_new() const {
+  const style* blank = null_style();
+  return !children.size() && !has_layout() && c_style.ptr() == blank && cascaded_style.ptr() == blank && !style_set &&
+         !behaviors && !rare && !(flags.layout_bits & LF_FIRST_STYLE_WAITS) && !is_fragment_root();
+}
+
+void element::append_new(node* n) {
+  element* e = n && n->is_element() ? static_cast<element*>(n) : nullptr;
+  if (!n || n == this || n->slot != -1 || n->parent.ptr() || n->owner.ptr() || (e && !e->is_blank_new())) {
+    append_child(n, nullptr);
+    return;
+  }
+  n->parent = this;
+  // What node::attach and attach_self do that a new node can need.
+  note_float_geometry_change();
+  if (e) {
+    e->flags.bits &= ~EF_CONTEXT_RELEASED;
+    e->flags.layout_bits &= ~LF_VIEW_RELEASED;
+    if (!(e->flags.bits & EF_STATE_INITIALIZED)) e->state = ui_state(uint64_t(e->state) & uint64_t(STATE_SYNTHETIC));
+  }
+  children.push_new(n);
+  if (e && (flags.bits & EF_CHILDREN_NUMBERED))
+    e->flags.element_slot = element_slot_after(children, children.size() - 1);
+  flags.bits &= ~EF_INHERITED_STATE_VALID;
 }
 
 bool element::append_children(tool::slice<tool::handle<node>> nodes, view* v) {
@@ -173,13 +201,7 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
   // editor's paste of thousands of paragraphs) is not numbered again from
   // its start for every child a style or a walk then looks at.
   const int32_t base = children.base();
-  int32_t next = children.element_base();
-  if (numbered)
-    for (int i = lowest - 1; i >= 0; --i)
-      if (children[i]->is_element()) {
-        next = static_cast<element*>(children[i].ptr())->flags.element_slot + 1;
-        break;
-      }
+  int32_t next = numbered ? element_slot_after(children, lowest) : children.element_base();
   for (int i = lowest; i < children.size(); ++i) {
     node* c = children[i];
     c->slot = base + i;

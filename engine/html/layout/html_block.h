@@ -325,10 +325,22 @@ class block : public element {
   // leaves them. `row` carries the widest widths of the floats standing
   // side by side just before the child (0 at a block's first child).
   static void widen_by_child(view* v, element* c, int& mn, int& mx, int& row);
+  // widen_by_child for a child the width pass has just laid out: its
+  // horizontal edges stay those of its layout (the measure reads them
+  // without a container).
+  static void widen_by_laid_out_child(view* v, element* c, int& mn, int& mx, int& row);
+  // Sets the block's intrinsic widths from its children's, `mn` and `mx`,
+  // its floats' and its inner edges; `laid_out`: the width pass has just
+  // laid the block out, and its edges stay those of that layout.
+  void set_intrinsic_widths(view* v, int mn, int mx, bool laid_out = false);
   // The width pass: lays the children out from top to bottom at the box
   // width `w` (widths, horizontal places, floats, collapsed margins) and
   // answers the content height. A second pass at the same content width
-  // answers the kept height without visiting a child.
+  // answers the kept height without visiting a child. A plain block of
+  // edited content whose intrinsic widths are unknown measures them child
+  // by child as each is laid out (widen_by_laid_out_child), and lays its
+  // children out again when a float, a change of the list or a scrolling
+  // box narrower than its content asks for the measure first.
   int layout_width(view* v, int w) override;
   // The height pass: shares the height among vertical "*" lengths when the
   // width pass found some (distribute_height), else apply_height.

@@ -6,6 +6,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_scroll_ctx.h"
+#include "engine/html/layout/text/html_text_dormancy.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
@@ -123,21 +124,11 @@ int waiting_index(element* e, block::layout_data*& out) {
 
 }  // namespace
 
-namespace {
-
-// Whether the element is edited content: it, or an element above it (the
-// editor that holds its document), is content-editable. An editor walks
-// and marks its paragraphs, and moves its caret through them, as laid out.
-bool in_edited_content(element* e) {
-  for (element* a = e; a; a = a->parent_element())
-    if (a->has_state(ui_state(STATE_CONTENT_EDITABLE))) return true;
-  return false;
-}
-
-}  // namespace
-
 bool may_defer(view* v, element* b) {
-  if (!v || v->is_print_view() || b->is_document() || in_edited_content(b)) return false;
+  // An editor walks and marks its paragraphs, and moves its caret through
+  // them, as laid out: its paragraphs out of sight rest instead
+  // (html_text_dormancy.h).
+  if (!v || v->is_print_view() || b->is_document() || dormancy::in_edited_content(b)) return false;
   // A control (a virtual list, a list box) keeps and scrolls its items
   // itself.
   if (b->behaviors) return false;

@@ -2,6 +2,8 @@
 // without overflowing (min-content) and the width it takes when nothing
 // wraps (max-content), over its in-flow children and its floats, for the
 // block's box (its inner border and padding included).
+#include <optional>
+
 #include "engine/html/layout/html_block.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
@@ -71,7 +73,6 @@ void block::widen_by_child(view* v, element* c, int& mn, int& mx, int& row) {
 }
 
 void block::calc_intrinsic_widths(view* v) {
-  const layout_values& s = used_style_of(v, this).layout();
   layout_data& d = block_data();
   if (&d != ldata.ptr()) return;
   if (d.dim_min.x.is_defined() && d.dim_max.x.is_defined()) return;
@@ -95,6 +96,50 @@ void block::calc_intrinsic_widths(view* v) {
     }
     widen_by_child(v, d.children[i].ptr(), mn, mx, row);
   }
+  set_intrinsic_widths(v, mn, mx);
+}
+
+namespace {
+
+// The edges of a laid-out box, put back after a measure that reads them
+// without its container.
+struct edges_kept {
+  tool::handle<html::layout_data> l;
+  frame4<int32_t> margin, outer_padding, inner_padding;
+  frame4<int16_t> outer_border, inner_border;
+  explicit edges_kept(html::layout_data* d)
+      : l(d && d != element::null_layout_data() ? d : nullptr),
+        margin(d->margin),
+        outer_padding(d->outer_padding),
+        inner_padding(d->inner_padding),
+        outer_border(d->outer_border),
+        inner_border(d->inner_border) {}
+  ~edges_kept() {
+    if (!l) return;
+    l->margin = margin;
+    l->outer_padding = outer_padding;
+    l->inner_padding = inner_padding;
+    l->outer_border = outer_border;
+    l->inner_border = inner_border;
+  }
+  edges_kept(const edges_kept&) = delete;
+  edges_kept& operator=(const edges_kept&) = delete;
+};
+
+}  // namespace
+
+void block::widen_by_laid_out_child(view* v, element* c, int& mn, int& mx, int& row) {
+  if (!c->ldata) return widen_by_child(v, c, mn, mx, row);
+  const edges_kept kept(c->ldata.ptr());
+  widen_by_child(v, c, mn, mx, row);
+}
+
+void block::set_intrinsic_widths(view* v, int mn, int mx, bool laid_out) {
+  const layout_values& s = used_style_of(v, this).layout();
+  layout_data& d = block_data();
+  if (&d != ldata.ptr()) return;
+  std::optional<edges_kept> kept;
+  if (laid_out) kept.emplace(&d);
   if (d.floats()) {
     mn = tool::max(mn, d.floats()->min_content_width(v));
     mx = tool::max(mx, d.floats()->max_content_width(v));

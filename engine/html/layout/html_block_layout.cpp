@@ -11,6 +11,7 @@
 #include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_list_marker.h"
+#include "engine/html/layout/text/html_text_dormancy.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 
@@ -194,13 +195,31 @@ int block::layout_width(view* v, int width) {
     return h;
   }
 
-  if (!d.dim_min.x.is_defined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)) calc_intrinsic_widths(v);
+  // A plain block of edited content measures each child once the child
+  // is laid out, not all of them before the first: a paragraph set up at
+  // rest (html_text_dormancy.h) is then shaped once, for its widths and its
+  // lines together, instead of once to be measured and again to be laid
+  // out. (The other layouts measure otherwise.)
+  const bool widens = s.overflow_x >= 2 && !is_document();
+  const bool measure_in_pass = !d.dim_min.x.is_defined() &&
+                               (layout_type() == flow_default || layout_type() == flow_vertical) &&
+                               dormancy::in_edited_content(this);
+  if (!measure_in_pass && (!d.dim_min.x.is_defined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)))
+    calc_intrinsic_widths(v);
   // A scrolling block lays its content out at least at its min-content
   // width; a document at its window's width, so that its paragraphs wrap
   // inside the window and only what cannot wrap (a long preformatted line)
   // runs past it.
-  if (s.overflow_x >= 2 && !is_document()) cw = tool::max(cw, d.dim_min.x.val());
-  int mw = d.dim_min.x.val();
+  // (Measured in the pass, it is laid out again when it turns out wider.)
+  if (widens && !measure_in_pass) cw = tool::max(cw, d.dim_min.x.val());
+  int mw = measure_in_pass ? 0 : d.dim_min.x.val();
+  // The children's intrinsic widths as measure_in_pass gathers them.
+  struct measured {
+    int mn = 0, mx = 0, row = 0;
+    // A float met, or a change of the list, leaves them to a measure
+    // before a second pass.
+    bool sound = true;
+  } in_pass;
   // How far right the children's border boxes reach: a child that a
   // right-to-left block aligns at its right overflows past the right edge
   // when its margins ask for more room than there is (a negative end
@@ -260,8 +279,21 @@ int block::layout_width(view* v, int width) {
       if (i >= n) break;
     }
     ++children_laid_out;
+    // Paragraphs of edited content laid out so far and out of reach let
+    // their shaped text go (html_text_dormancy.h).
+    dormancy::sweep_if_due(v);
     tool::handle<element> keep = d.children[i];
     element* c = keep.ptr();
+    // Whatever way the child's turn ends, a pass that measures as it goes
+    // measures it then.
+    struct widen_after_turn {
+      view* v;
+      element* c;
+      measured* m;
+      ~widen_after_turn() {
+        if (m) block::widen_by_laid_out_child(v, c, m->mn, m->mx, m->row);
+      }
+    } widen{v, c, measure_in_pass ? &in_pass : nullptr};
     // Making the layout may resolve the child's style anew: read it after.
     c->ensure_layout(v);
     const style& cs = used_style_of(v, c);
@@ -271,6 +303,7 @@ int block::layout_width(view* v, int width) {
     html::layout_data& cl = *c->ldata;
 
     if (const int side = c->float_side(v)) {
+      in_pass.sound = false;
       c->measure_horizontal_edges(v, d.dim);
       c->measure_vertical_edges(v, d.dim);
       // A float's percentage width is of the content box it floats in.
@@ -442,6 +475,24 @@ int block::layout_width(view* v, int width) {
       c->set_height(v, h);
     else
       cl.dim.y = h;
+  }
+  if (measure_in_pass) {
+    if (!in_pass.sound || n != d.children.size()) {
+      // The floats' widths are theirs once placed, and a list that changed
+      // is measured again: the widths first, then the pass again.
+      calc_intrinsic_widths(v);
+      d.layout_dim.x = -1;
+      return layout_width(v, width);
+    }
+    set_intrinsic_widths(v, in_pass.mn, in_pass.mx, true);
+    if (widens && d.dim_min.x.val() > cw) {
+      // Content that cannot wrap into the width the children were laid out
+      // at: again at the min-content width.
+      d.dim_min.y = tool::int_v();
+      d.layout_dim.x = -1;
+      return layout_width(v, width);
+    }
+    mw = tool::max(mw, d.dim_min.x.val());
   }
   if (wider && s.overflow_x >= 2 && d.dim_min.x.val() > cw) {
     // Children that joined cannot wrap into the width the others were laid

@@ -42,8 +42,8 @@ void block::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) 
   std::optional<gool::graphics::layer_guard> layer;
   const style& s = used_style_of(v, this);
   const bool root = is_document();
-  if (gx && !root && (style_code(s.overflow_x) > 0 || style_code(s.overflow_y) > 0)) {
-    const rect k = content_clip_rect(v) + at;
+  if (gx && (style_code(s.overflow_x) > 0 || style_code(s.overflow_y) > 0)) {
+    const rect k = root ? ldata->border_box_at(at) : content_clip_rect(v) + at;
     if (k.empty()) return;
     const rect in_force = gx->clip_rect();
     const bool transformed = !gx->get_transform().is_identity();

@@ -30,12 +30,14 @@ bool has_box(view* v, const element* e) {
   return e && e->ldata && e->ldata.ptr() != element::null_layout_data() && !used_style_of(v, e).is_collapsed();
 }
 
-// The record of a text block whose flow is built; null otherwise.
-const text_block::layout_data* built_flow_of(const element* e) {
+// The record of a text block whose flow is built (shaped again when it
+// rests); null otherwise.
+const text_block::layout_data* built_flow_of(view* v, element* e) {
   if (!e->is_text_block()) return nullptr;
   const layout_data* d = e->ldata.ptr();
   if (!d || !d->is_of_type(text_block::layout_data::class_id()) || !d->valid) return nullptr;
-  return static_cast<const text_block::layout_data*>(d);
+  static_cast<text_block*>(e)->shown_flow(v);
+  return static_cast<const text_block::layout_data*>(e->ldata.ptr());
 }
 
 class writer {
@@ -117,7 +119,7 @@ void write_lines(writer& w, const text_block::layout_data& f, point origin, int 
       const gool::tflow::glyph_run& piece = f.glyph_runs[g];
       const int first = int(piece.first_glyph);
       const float width =
-          gool::tflow::text_flow_data::sum_advances(first, first + int(piece.glyph_count), f.layout_advances);
+          gool::tflow::text_flow_data::sum_advances(first, first + int(piece.glyph_count), f.placing_advances());
       const float a = piece.is_rtl() ? piece.x - width : piece.x, b = a + width;
       left = placed && left < a ? left : a;
       right = placed && right > b ? right : b;
@@ -182,7 +184,7 @@ void write_box(writer& w, view* v, element* e, int depth) {
     w.box(rect(at.x + marker.p1.x, at.y + marker.p1.y, at.x + marker.p2.x, at.y + marker.p2.y));
   }
   w.put('\n');
-  if (const text_block::layout_data* f = built_flow_of(e))
+  if (const text_block::layout_data* f = built_flow_of(v, e))
     write_lines(w, *f, at - e->content_scroll_offset(), depth + 1);
   write_children(w, v, e, depth + 1, e->is_text_block());
 }

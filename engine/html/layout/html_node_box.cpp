@@ -2,6 +2,7 @@
 // and inline elements have only the pieces of text their text block placed
 // on its lines, so their rectangle is the union of those pieces.
 #include "engine/html/dom/html_element.h"
+#include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_element_display.h"
 
@@ -23,9 +24,12 @@ gool::geom::rect_t<int> node::box_rect(view* v) const {
   element* block = text_block_container();
   element* parent = parent_element();
   if (!v || !block || !parent || !is_visible_up_to(v, parent, block)) return rect();
-  auto* flow = block->ldata ? dynamic_cast<tflow::text_flow*>(block->ldata.ptr()) : nullptr;
+  // A resting paragraph shapes its text again (html_text_dormancy.h).
+  tflow::text_flow* flow = block->is_text_block() ? static_cast<text_block*>(block)->shown_flow(v)
+                           : block->ldata         ? dynamic_cast<tflow::text_flow*>(block->ldata.ptr())
+                                                  : nullptr;
   if (!flow) return rect();
-  const tool::slice<float> advances(flow->layout_advances.head(), uint32_t(flow->layout_advances.size()));
+  const tool::slice<float> advances = flow->placing_advances();
   rect out;
   for (const tflow::glyph_run& g : flow->glyph_runs) {
     if (!piece_of(g, this) || g.line >= uint32_t(flow->lines.size())) continue;

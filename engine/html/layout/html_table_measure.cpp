@@ -102,7 +102,7 @@ int cell_baseline(view* v, element* c) {
 // rounded up (its rounded width when it holds no text flow of its own).
 double exact_max_content(view* v, element* c, int rounded) {
   if (c->layout_type() != flow_text) return rounded;
-  const text_block::layout_data& f = static_cast<text_block*>(c)->get_flow(v);
+  const text_block::layout_data& f = static_cast<text_block*>(c)->measured_flow(v);
   if (!f.intrinsics_known) return rounded;
   const double w = double(f.intrinsics.widest_line) + c->ldata->inner_width_extra();
   return w <= rounded && w > rounded - 1 ? w : rounded;

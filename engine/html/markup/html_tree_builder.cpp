@@ -208,7 +208,7 @@ void tree_builder::enter(element* e) {
     current = current->parent_element();
     --depth;
   }
-  current->append_child(e, nullptr);
+  current->append_new(e);
   if (depth >= max_nesting_depth) return;  // under a root that is itself at the limit
   make_current(e);
 }
@@ -834,7 +834,7 @@ void tree_builder::place_node(node* n) {
     root->insert_child(insert_index.val(), n, nullptr);
     insert_index = insert_index.val() + 1;
   } else {
-    current->append_child(n, nullptr);
+    current->append_new(n);
   }
 }
 
@@ -853,7 +853,7 @@ void tree_builder::on_text(tool::slice<char16_t> text, tool::int_v start_offset,
       }
       first = false;
       tool::handle<element> wrapper = new element(tag_id(tag::T_TEXT));
-      wrapper->append_child(new html::text(line), nullptr);
+      wrapper->append_new(new html::text(line));
       place_node(wrapper);
     }
     return;
@@ -874,10 +874,10 @@ void tree_builder::on_text(tool::slice<char16_t> text, tool::int_v start_offset,
         p->number_children();
         p->insert_child(child->index(), t, nullptr);
       } else {
-        current->append_child(t, nullptr);
+        current->append_new(t);
       }
     } else {
-      current->append_child(t, nullptr);
+      current->append_new(t);
     }
     const int L = t->length();
     auto clamp = [L](int v) { return v < 0 ? 0 : (v > L - 1 ? (L > 0 ? L - 1 : 0) : v); };
@@ -899,7 +899,7 @@ void tree_builder::on_text(tool::slice<char16_t> text, tool::int_v start_offset,
     else if (n < rest.length && tool::is_high_surrogate(rest[n - 1]) && tool::is_low_surrogate(rest[n]))
       --n;
     tool::handle<element> wrapper = new element(tag_id(tag::T_TEXT));
-    wrapper->append_child(new html::text(rest(0, int(n))), nullptr);
+    wrapper->append_new(new html::text(rest(0, int(n))));
     place_node(wrapper);
     rest.prune(n, 0);
   }

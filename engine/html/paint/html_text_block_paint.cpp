@@ -54,7 +54,7 @@ uint32_t clamp_to_flow(const tflow::text_flow& flow, const bookmark& bm, node* f
 
 bool text_block::selection_marks(view* v, selection_ctx* sel, text_selection_marks& out) {
   if (!sel || sel->is_empty() || !ldata) return false;
-  auto* flow = dynamic_cast<tflow::text_flow*>(ldata.ptr());
+  tflow::text_flow* flow = shown_flow(v);
   if (!flow || flow->glyph_runs.size() == 0) return false;
   node* first = first_flow_node();
   out.sel_start = clamp_to_flow(*flow, sel->start(), first);
@@ -84,7 +84,7 @@ void text_block::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<i
   // negative z-index under the text, the others over it.
   const gool::geom::point_t<int> origin = content_origin(v, at);
   if (record && !record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::BELOW);
-  auto* flow = record ? dynamic_cast<tflow::text_flow*>(record.ptr()) : nullptr;
+  tflow::text_flow* flow = record ? shown_flow(v) : nullptr;
   if (flow && flow->glyph_runs.size()) {
     // The first text block with text drawn at the clip's vertical range
     // answers a sticky-scroll probe.
@@ -104,7 +104,7 @@ void text_block::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<i
 }
 
 void text_block::draw_after_children(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
-  auto* flow = ldata ? dynamic_cast<tflow::text_flow*>(ldata.ptr()) : nullptr;
+  tflow::text_flow* flow = shown_flow(v);
   if (!flow) return;
   const gool::geom::point_t<int> origin = content_origin(v, at);
   for (const gool::tflow::glyph_run& run : flow->glyph_runs) {
@@ -115,7 +115,7 @@ void text_block::draw_after_children(view* v, gool::graphics* gx, gool::geom::po
 }
 
 void text_block::draw_text(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
-  auto* flow = ldata ? dynamic_cast<tflow::text_flow*>(ldata.ptr()) : nullptr;
+  tflow::text_flow* flow = shown_flow(v);
   if (flow) draw_text_flow(v, this, *flow, gx, content_origin(v, at), nullptr);
 }
 
@@ -125,7 +125,7 @@ void text_block::draw_selection(view* v, gool::graphics* gx, gool::geom::point_t
 
 void text_block::draw_selection_of(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel,
                                    bool box_outlines) {
-  auto* flow = ldata ? dynamic_cast<tflow::text_flow*>(ldata.ptr()) : nullptr;
+  tflow::text_flow* flow = shown_flow(v);
   if (!flow) return;
   text_selection_marks marks;
   const bool selected = selection_marks(v, sel, marks);
@@ -165,7 +165,7 @@ bool text_block::second_range_marks(view* v, selection_ctx* sel, text_selection_
   if (!sel->composition_start.valid() || !sel->composition_end.valid() || !ldata) return false;
   out.mark = sel->second_range_color(v);
   if (!out.mark.a) return false;
-  auto* flow = dynamic_cast<tflow::text_flow*>(ldata.ptr());
+  tflow::text_flow* flow = shown_flow(v);
   if (!flow || flow->glyph_runs.size() == 0) return false;
   node* first = first_flow_node();
   const bool forward = sel->composition_start < sel->composition_end;

@@ -9,6 +9,7 @@
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/layout/html_list_marker.h"
+#include "engine/html/layout/text/html_text_dormancy.h"
 #include "engine/html/style/html_gradient.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_application.h"
@@ -114,6 +115,9 @@ void view::paint(element* root, bool with_airborns) {
     top->draw(this, gx, top->view_position(this), DRAW_APART);
   }
   paint_root = outer_root;
+  // What the frame no longer shows of edited content lets its shaped
+  // text go (html_text_dormancy.h).
+  if (!outer_root) dormancy::sweep_if_shaped(this);
   if (!with_airborns || paint_abandoned) return;
   // The list may change while elements draw: the length is read afresh at
   // every step, and an entry that left the view is dropped in place.

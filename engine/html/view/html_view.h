@@ -1443,6 +1443,13 @@ class view : public iwindow,
   // The boxes given a width (element::set_width), laid out or found
   // laid out at it: what a change costs the layout, counted.
   uint64_t boxes_sized = 0;
+  // The paragraphs of edited content holding shaped text, which a sweep
+  // lets rest once they are out of reach, the count past which a layout
+  // sweeps between children, and the count the last sweep kept
+  // (html_text_dormancy.h).
+  tool::array<tool::handle<element>> shaped_paragraphs;
+  int shaped_sweep_at = 0;
+  int shaped_kept = 0;
   // The layout children a block's drawing or hit test read or held (a
   // search's probes, the children walked, each child of a copied list):
   // what a frame or a pointer move costs beyond what it shows, counted.

@@ -277,6 +277,7 @@ void view::reset() {
   animated_elements.clear();
   callback = nullptr;
   airborn_elements.clear();
+  shaped_paragraphs.clear();
   if (update_queue* q = get_update_queue()) q->clear();
 }
 

@@ -137,7 +137,7 @@ int convert_fast_array_to_array(JSContext* ctx, JSObject* p) {
   p->u.array.u.values = nullptr;
   p->u.array.u1.size = 0;
   p->fast_array = 0;
-  js_object_sync_kind(p);
+  js_object_sync_kind(ctx->rt, p);
   return 0;
 }
 
@@ -179,8 +179,8 @@ void js_array_regain_fast(JSContext* ctx, JSObject* p) {
   p->u.array.count = len;
   p->u.array.u1.size = len;
   p->fast_array = 1;
-  js_object_sync_shape_id(p);
-  js_object_sync_kind(p);
+  js_object_sync_shape_id(ctx->rt, p);
+  js_object_sync_kind(ctx->rt, p);
 }
 
 int set_array_length(JSContext* ctx, JSObject* p, JSValue val, int flags) {

@@ -51,6 +51,9 @@ struct JSCtorMemo {
   uint32_t last_id;
   uint32_t depth;
   uint32_t ids[JS_PROP_CACHE_DEPTH];
+  // the runtime's prototype epoch when the prototypes last matched ids:
+  // while it stands they still do (js_object_id_changed)
+  uint64_t epoch;
 };
 
 // What the body of b is (JS_CTOR_STORES_NONE, or the count of its stores in

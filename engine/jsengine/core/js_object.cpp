@@ -66,6 +66,7 @@ __attribute__((always_inline)) static inline JSValue new_plain_object(JSContext*
   p->is_constructor = 0;
   p->is_uncatchable_error = 0;
   p->is_HTMLDDA = 0;
+  p->is_prototype = 0;
   p->inline_room = static_cast<uint8_t>(room);
   p->first_weak_ref = nullptr;
   memset(&p->u, 0, sizeof(p->u));
@@ -96,7 +97,7 @@ JSValue js_new_object_of_dataless_class_extra(JSContext* ctx, JSShape* sh, JSCla
   p->class_id = static_cast<uint16_t>(class_id);
   if (ctx->rt->class_array[class_id].exotic) {
     p->is_exotic = 1;
-    js_object_sync_kind(p);
+    js_object_sync_kind(ctx->rt, p);
   }
   return val;
 }
@@ -124,6 +125,7 @@ static JSValue new_object_of_class(JSContext* ctx, JSShape* sh, JSClassID class_
   p->is_constructor = 0;
   p->is_uncatchable_error = 0;
   p->is_HTMLDDA = 0;
+  p->is_prototype = 0;
   p->inline_room = static_cast<uint8_t>(room);
   p->first_weak_ref = nullptr;
   memset(&p->u, 0, sizeof(p->u));  // the class data starts empty
@@ -202,7 +204,7 @@ static JSValue new_object_of_class(JSContext* ctx, JSShape* sh, JSClassID class_
       if (ctx->rt->class_array[class_id].exotic) p->is_exotic = 1;
       break;
   }
-  js_object_sync_kind(p);
+  js_object_sync_kind(ctx->rt, p);
   p->header.ref_count = 1;
   add_gc_object(ctx->rt, &p->header, JS_GC_OBJ_TYPE_JS_OBJECT);
   return JS_MKPTR(JS_TAG_OBJECT, p);
@@ -468,6 +470,7 @@ int JS_SetPrototypeInternal(JSContext* ctx, JSValueConst obj, JSValueConst proto
   if (sh->proto) JS_FreeValue(ctx, JS_MKPTR(JS_TAG_OBJECT, sh->proto));
   // the hash is not recomputed: the shape is no longer in the table
   sh->proto = proto;
+  js_object_mark_prototype(proto);
   return 1;
 }
 
@@ -672,10 +675,15 @@ static __attribute__((noinline)) JSValue construct_by_stores(JSContext* ctx, JSF
     // the last construction's way, if it is still the newest shapes'
     for (uint32_t i = 0; i < count && s; i++) s = s->last_child;
     if (s && s->id == memo->last_id) {
+      // the start shape pins its prototype, the epoch the rest of the chain
+      if (memo->epoch == ctx->rt->proto_epoch) goto made;
       const JSObject* q = sh->proto;
       uint32_t k = 1;
       for (; k < memo->depth && prop_cache_shape_id(q) == memo->ids[k]; k++) q = q->shape->proto;
-      if (k == memo->depth) goto made;
+      if (k == memo->depth) {
+        memo->epoch = ctx->rt->proto_epoch;
+        goto made;
+      }
     }
     s = sh;
   }
@@ -701,6 +709,7 @@ static __attribute__((noinline)) JSValue construct_by_stores(JSContext* ctx, JSF
     memo->last_id = newest ? s->id : 0;
     memo->depth = deepest->depth;
     memcpy(memo->ids, deepest->ids, sizeof(memo->ids));
+    memo->epoch = ctx->rt->proto_epoch;
   }
 made:
   // The room the body's object would start with (grown_room): when the

@@ -8,6 +8,7 @@
 #include "engine/jsengine/core/js_class_ids.h"
 #include "engine/jsengine/core/js_debug.h"
 #include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/core/js_shape.h"
 #include "engine/jsengine/dvjs_engine.h"
 
@@ -48,6 +49,10 @@ struct JSObject {
   uint8_t is_constructor : 1;
   uint8_t is_uncatchable_error : 1;
   uint8_t is_HTMLDDA : 1;
+  // Some shape has held the object as its prototype (set then, never
+  // cleared): a change of its identity word moves the runtime's prototype
+  // epoch on (js_object_sync_shape_id).
+  uint8_t is_prototype : 1;
   // The slots the record's own block has room for, while the slots are
   // there (js_object_slots_inline): at least the shape's prop_size.
   uint8_t inline_room;
@@ -152,14 +157,28 @@ static inline uint32_t js_object_id_kind(const JSObject* p) {
   return JS_OBJECT_ID_OPAQUE;
 }
 
+// A prototype's identity word changed (its shape, the shape's identity or
+// its kind): every remembered read that found its holder past the receiver
+// checks its chain again before it trusts the holder it names
+// (js_prop_cache.h, prop_cache_read_holder). 64 bits: the epoch never comes
+// round to one an entry was filled at.
+static inline void js_object_id_changed(JSRuntime* rt, const JSObject* p) {
+  if (p->is_prototype) rt->proto_epoch++;
+}
 // After the object took another shape or its shape took another identity.
-static inline void js_object_sync_shape_id(JSObject* p) {
+static inline void js_object_sync_shape_id(JSRuntime* rt, JSObject* p) {
   p->shape_id = (p->shape_id & JS_OBJECT_ID_KINDS) | p->shape->id;
+  js_object_id_changed(rt, p);
 }
 // After a change of the flags the kind bits are made from (stored or not,
 // exotic, fast array).
-static inline void js_object_sync_kind(JSObject* p) {
+static inline void js_object_sync_kind(JSRuntime* rt, JSObject* p) {
   p->shape_id = (p->shape_id & ~JS_OBJECT_ID_KINDS) | js_object_id_kind(p);
+  js_object_id_changed(rt, p);
+}
+// A shape takes proto (which may be null) as its prototype.
+static inline void js_object_mark_prototype(JSObject* proto) {
+  if (proto) proto->is_prototype = 1;
 }
 
 // An object made with room for at most this many property slots gets them
@@ -202,7 +221,7 @@ static inline JSProperty* js_object_take_child_shape(JSContext* ctx, JSObject* p
   sh->header.ref_count--;
   c->header.ref_count++;
   p->shape = c;
-  js_object_sync_shape_id(p);
+  js_object_sync_shape_id(ctx->rt, p);
   return &p->prop[c->prop_count - 1];
 }
 

@@ -46,14 +46,14 @@ int JS_SetPersistentRT(JSRuntime* rt, JSValueConst obj, void* storage, void* han
     if (p->persistent) {
       js_free_rt(rt, p->persistent);
       p->persistent = nullptr;
-      js_object_sync_kind(p);
+      js_object_sync_kind(rt, p);
     }
     return 0;
   }
   if (!p->persistent) {
     p->persistent = static_cast<JSPersistentRecord*>(js_malloc_rt(rt, sizeof(JSPersistentRecord)));
     if (!p->persistent) return 0;  // the object stays ordinary; nothing thrown
-    js_object_sync_kind(p);
+    js_object_sync_kind(rt, p);
   }
   p->persistent->storage = storage;
   p->persistent->handle = handle;
@@ -97,7 +97,7 @@ int js_release_persistent(JSRuntime* rt, JSObject* p, JSValueConst obj) {
   if (p->persistent) {
     js_free_rt(rt, p->persistent);
     p->persistent = nullptr;
-    js_object_sync_kind(p);
+    js_object_sync_kind(rt, p);
   }
   return 0;
 }

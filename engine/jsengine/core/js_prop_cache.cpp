@@ -173,15 +173,24 @@ JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, J
       if (room) {
         e.slot = static_cast<uint32_t>(slot);
         e.found = JS_PROP_CACHE_FOUND;
+        if (e.depth > 1) {
+          e.epoch = rt->proto_epoch;
+          e.holder = p;
+        }
         if (e.depth == 1 && (flags & (JS_PROP_WRITABLE | JS_PROP_LENGTH)) == JS_PROP_WRITABLE)
           e.found |= JS_PROP_CACHE_WRITABLE;
         remember(rt, site, pc, prop_cache_set(rt, pc), e);
       }
       return true;
     }
+    JSObject* last = p;
     p = p->shape->proto;
     if (!p) {
       *pval = JS_UNDEFINED;
+      if (room && e.depth > 1) {
+        e.epoch = rt->proto_epoch;
+        e.holder = last;
+      }
       if (room) remember(rt, site, pc, prop_cache_set(rt, pc), e);
       return true;
     }
@@ -217,7 +226,7 @@ JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, J
     }
   }
   if (e) {
-    if (JSObject* holder = e->depth > 1 ? prop_cache_holder(e, sp) : sp) {
+    if (JSObject* holder = e->depth > 1 ? prop_cache_read_holder(rt, e, sp) : sp) {
       *pval = (e->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(holder->prop[e->slot].value) : JS_UNDEFINED;
       if (shared) return learn_shared(rt, site, pc, e);
       if (site && e != site) *site = *e;
@@ -234,7 +243,7 @@ bool js_prop_cache_get_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   if (!prop_cache_plain(p, atom)) return false;
   if (const JSPropCacheEntry* se = shared_find(rt, p, atom)) {
-    JSObject* holder = se->depth > 1 ? prop_cache_holder(se, p) : p;
+    JSObject* holder = se->depth > 1 ? prop_cache_read_holder(rt, se, p) : p;
     if (holder) {
       *pval = (se->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(holder->prop[se->slot].value) : JS_UNDEFINED;
       return learn_shared(rt, site, pc, se);
@@ -314,9 +323,10 @@ static JSShapeAddsFact adds_fact(JSShape* sh) {
 // Whether the remembered addition e (matched on p's shape) still holds for
 // p: its identities match, and for an entry under a long chain the rest of
 // the chain adds too.
-[[gnu::always_inline]] static inline bool addition_holds(const JSPropCacheEntry* e, JSObject* p, JSAtom atom) {
+[[gnu::always_inline]] static inline bool addition_holds(JSRuntime* rt, const JSPropCacheEntry* e, JSObject* p,
+                                                         JSAtom atom) {
   if (e->depth < JS_PROP_CACHE_DEPTH || e->ids[JS_PROP_CACHE_DEPTH - 1] != JS_PROP_CACHE_LONG_CHAIN)
-    return e->depth == 1 || prop_cache_holder(e, p);
+    return e->depth == 1 || prop_cache_read_holder(rt, e, p);
   for (uint32_t k = 1; k < JS_PROP_CACHE_DEPTH - 1; k++) {
     p = p->shape->proto;
     if (prop_cache_shape_id(p) != e->ids[k]) return false;
@@ -335,10 +345,12 @@ static bool add_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, 
   e.found = JS_PROP_CACHE_ADD;
   e.ids[0] = prop_cache_shape_id(p);
   int depth = 1;
+  JSObject* last = p;  // the object the walk ends at
   for (JSObject* q = p->shape->proto; q; q = q->shape->proto) {
     if (!prop_cache_plain(q, atom)) return false;
     if (depth < JS_PROP_CACHE_DEPTH) e.ids[depth] = prop_cache_shape_id(q);
     depth++;
+    last = q;
     int slot = own_slot(q, atom);
     if (slot >= 0) {
       // a writable data property is shadowed; anything else is the
@@ -362,6 +374,12 @@ static bool add_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, 
     }
   }
   e.depth = static_cast<uint8_t>(room ? depth : 0);
+  // an addition under a long chain checks on past the identities it names
+  bool long_chain = depth == JS_PROP_CACHE_DEPTH && e.ids[JS_PROP_CACHE_DEPTH - 1] == JS_PROP_CACHE_LONG_CHAIN;
+  if (room && depth > 1 && !long_chain) {
+    e.epoch = ctx->rt->proto_epoch;
+    e.holder = last;
+  }
   const JSShape* old = p->shape;
   bool added = add_own(ctx, p, atom, val);
   if (added) prop_cache_set_next_id(&e, next_shape_id(old, p));
@@ -408,7 +426,7 @@ static int add_by_entry(JSContext* ctx, const JSPropCacheEntry* e, JSObject* p, 
   const JSPropCacheEntry* se = shared_find(ctx->rt, p, atom);
   // a site that meets more receivers than its set holds (a constructor
   // shared by many kinds of objects) finds their additions there
-  if (se && (se->found & JS_PROP_CACHE_ADD) && can_add(p) && addition_holds(se, p, atom)) {
+  if (se && (se->found & JS_PROP_CACHE_ADD) && can_add(p) && addition_holds(ctx->rt, se, p, atom)) {
     if (int done = add_by_entry(ctx, se, p, val)) {
       if (done > 0) learn_shared(ctx->rt, site, pc, se);
       return done > 0;
@@ -446,7 +464,7 @@ bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_
   if (!prop_cache_plain(p, atom)) return false;
   // a remembered addition: the same shapes on the way
   const JSPropCacheEntry* ae = prop_cache_lookup(ctx->rt, site ? site : &prop_cache_no_site, pc, p, atom);
-  if (!ae || !(ae->found & JS_PROP_CACHE_ADD) || !can_add(p) || !addition_holds(ae, p, atom))
+  if (!ae || !(ae->found & JS_PROP_CACHE_ADD) || !can_add(p) || !addition_holds(ctx->rt, ae, p, atom))
     return put_miss_rest(ctx, site, pc, p, atom, val);
   // An addition under a chain that fills the entry (which the inline path
   // leaves here) takes the shape its slot names; when that shape keeps the

@@ -104,6 +104,16 @@ struct JSPropCacheEntry {
   uint8_t found;  // JS_PROP_CACHE_FOUND and JS_PROP_CACHE_WRITABLE
   uint16_t site;  // low bits of the instruction's position, to tell sites apart
   uint32_t slot;  // the slot in the last object checked
+  // An entry past the receiver (depth above 1) names the object its
+  // lookup ended at, and the runtime's prototype epoch when that was last
+  // known: while the epoch stands no prototype changed its identity word,
+  // so the receiver's shape (which pins its prototype) pins the whole
+  // chain, and a read or an addition takes the holder without walking it.
+  // Other entries keep 0, an epoch the runtime never has: the receiver's
+  // own, and additions under a chain longer than the identities name
+  // (whose check goes on past them).
+  uint64_t epoch;
+  JSObject* holder;
 };
 static_assert(offsetof(JSPropCacheEntry, ids) == sizeof(JSAtom), "the key and the first identity make one word");
 
@@ -241,6 +251,21 @@ static inline JSObject* prop_cache_holder(const JSPropCacheEntry* e, JSObject* p
   return p;
 }
 
+// The object that ends the read entry e remembers from p, as
+// prop_cache_holder finds it: the named holder while the prototype epoch
+// stands, else the walk, which names the holder anew when it matches.
+static inline JSObject* prop_cache_read_holder(JSRuntime* rt, const JSPropCacheEntry* e, JSObject* p) {
+  if (e->epoch == rt->proto_epoch) return e->holder;
+  JSObject* holder = prop_cache_holder(e, p);
+  if (holder && e->epoch) {
+    // entries with an epoch are writable ones: the tables' and the sites'
+    auto* w = const_cast<JSPropCacheEntry*>(e);
+    w->epoch = rt->proto_epoch;
+    w->holder = holder;
+  }
+  return holder;
+}
+
 // A new reference to a value read through the table, always inline: the
 // interpreter's hot reads would otherwise call out for the count.
 [[gnu::always_inline]] static inline JSValue prop_cache_dup(JSValue v) {
@@ -255,7 +280,7 @@ static inline bool prop_cache_get(JSRuntime* rt, const JSPropCacheEntry* site, c
   if (!prop_cache_is_object(obj)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   const JSPropCacheEntry* e = prop_cache_lookup(rt, site, pc, p, atom);
-  if (!e || (e->depth > 1 && !(p = prop_cache_holder(e, p)))) return false;
+  if (!e || (e->depth > 1 && !(p = prop_cache_read_holder(rt, e, p)))) return false;
   *pval = (e->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(p->prop[e->slot].value) : JS_UNDEFINED;
   return true;
 }
@@ -298,7 +323,7 @@ static inline bool prop_cache_get_primitive(JSContext* ctx, const JSPropCacheEnt
                                             JSValue* pval) {
   JSObject* sp = prop_cache_primitive_proto(ctx, v, atom);
   if (!sp || prop_cache_key(site) != prop_cache_primitive_key(sp, atom)) return false;
-  JSObject* holder = site->depth > 1 ? prop_cache_holder(site, sp) : sp;
+  JSObject* holder = site->depth > 1 ? prop_cache_read_holder(ctx->rt, site, sp) : sp;
   if (!holder) return false;
   *pval = (site->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(holder->prop[site->slot].value) : JS_UNDEFINED;
   return true;
@@ -307,9 +332,9 @@ static inline bool prop_cache_get_primitive(JSContext* ctx, const JSPropCacheEnt
 // The slot the lookup entry e (whose first shape is p's) ends at, unread:
 // the data property's value, or a slot holding undefined when the chain
 // has none. Null when a prototype's shape differs.
-static inline const JSValue* prop_cache_entry_slot(const JSPropCacheEntry* e, JSObject* p) {
+static inline const JSValue* prop_cache_entry_slot(JSRuntime* rt, const JSPropCacheEntry* e, JSObject* p) {
   static const JSValue absent = JS_UNDEFINED;
-  if (e->depth > 1 && !(p = prop_cache_holder(e, p))) return nullptr;
+  if (e->depth > 1 && !(p = prop_cache_read_holder(rt, e, p))) return nullptr;
   return (e->found & JS_PROP_CACHE_FOUND) ? &p->prop[e->slot].value : &absent;
 }
 
@@ -320,14 +345,14 @@ static inline const JSValue* prop_cache_peek(JSRuntime* rt, const JSPropCacheEnt
   if (!prop_cache_is_object(obj)) return nullptr;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   const JSPropCacheEntry* e = prop_cache_lookup(rt, site, pc, p, atom);
-  return e ? prop_cache_entry_slot(e, p) : nullptr;
+  return e ? prop_cache_entry_slot(rt, e, p) : nullptr;
 }
 
 // The same for a reader without an entry of its own: the set of the
 // instruction whose operand is at pc only, with p an object.
-static inline const JSValue* prop_cache_peek_set(const JSPropCacheEntry* set, JSObject* p, JSAtom atom) {
+static inline const JSValue* prop_cache_peek_set(JSRuntime* rt, const JSPropCacheEntry* set, JSObject* p, JSAtom atom) {
   const JSPropCacheEntry* e = prop_cache_find(set, p, atom);
-  return e ? prop_cache_entry_slot(e, p) : nullptr;
+  return e ? prop_cache_entry_slot(rt, e, p) : nullptr;
 }
 
 // The shape an addition of atom (JS_PROP_C_W_E) to an object of shape sh
@@ -354,7 +379,7 @@ static inline bool prop_cache_add(JSContext* ctx, const JSPropCacheEntry* e, JSO
   JSShape* sh = p->shape;
   JSShape* next = prop_cache_next_shape(sh, e->ids[JS_PROP_CACHE_NEXT_SHAPE]);
   if (!next) return false;
-  if (e->depth > 1 && !prop_cache_holder(e, p)) return false;
+  if (e->depth > 1 && !prop_cache_read_holder(ctx->rt, e, p)) return false;
   JSProperty* pr = js_object_take_child_shape(ctx, p, next);
   if (!pr) return false;  // the general routine tries again and throws
   pr->value = val;

@@ -216,6 +216,7 @@ JSRuntime* JS_NewRuntime2(const JSMallocFunctions* mf, void* opaque) {
   rt->class_array[JS_CLASS_STRING].exotic = &js_string_exotic_methods;
   rt->class_array[JS_CLASS_MODULE_NS].exotic = &js_module_ns_exotic_methods;
   if (init_shape_hash(rt)) goto fail;
+  rt->proto_epoch = 1;  // entries made with 0 never take it
   if (js_prop_cache_init(rt)) goto fail;
 
   rt->stack_size = JS_DEFAULT_STACK_SIZE;

@@ -100,6 +100,10 @@ struct JSRuntime {
   int shape_hash_count;
   JSShape** shape_hash;
   uint32_t shape_id_last;  // the last shape identity handed out
+  // Moves on whenever an object that is some shape's prototype changes its
+  // identity word (js_object_id_changed); starts at 1, and an entry made
+  // with 0 is never trusted without its chain's check.
+  uint64_t proto_epoch;
   // Shapes whose last object went, kept for the next objects built alike,
   // oldest at kept_shape_next (js_shape.cpp), and while not 0 none is kept
   // (a release of kept ones, the runtime's end).

@@ -78,13 +78,13 @@ static void renumber_shapes(JSRuntime* rt, list_head* head) {
 }
 
 // The objects of one list take their shapes' new identities.
-static void resync_objects(list_head* head) {
+static void resync_objects(JSRuntime* rt, list_head* head) {
   list_head* el;
   list_for_each(el, head) {
     JSGCObjectHeader* gp = list_entry(el, JSGCObjectHeader, link);
     if (gp->gc_obj_type != JS_GC_OBJ_TYPE_JS_OBJECT) continue;
     JSObject* p = reinterpret_cast<JSObject*>(gp);
-    if (p->shape) js_object_sync_shape_id(p);
+    if (p->shape) js_object_sync_shape_id(rt, p);
   }
 }
 
@@ -129,9 +129,9 @@ void js_shape_renew_id(JSRuntime* rt, JSShape* sh) {
     renumber_shapes(rt, &rt->gc_zero_ref_count_list);
     ++rt->shape_id_last;
     sh->id = rt->shape_id_last;
-    resync_objects(&rt->gc_obj_list);
-    resync_objects(&rt->tmp_obj_list);
-    resync_objects(&rt->gc_zero_ref_count_list);
+    resync_objects(rt, &rt->gc_obj_list);
+    resync_objects(rt, &rt->tmp_obj_list);
+    resync_objects(rt, &rt->gc_zero_ref_count_list);
     sh->adds_fact = JS_SHAPE_ADDS_UNKNOWN;
     return;
   }
@@ -152,6 +152,7 @@ JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_
   add_gc_object(rt, &sh->header, JS_GC_OBJ_TYPE_SHAPE);
   if (proto) JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, proto));
   sh->proto = proto;
+  js_object_mark_prototype(proto);
   sh->prop_hash_mask = hash_size - 1;
   sh->prop_size = prop_size;
   sh->prop_count = 0;
@@ -390,7 +391,7 @@ int compact_properties(JSContext* ctx, JSObject* p) {
   sh->prop_count = j;
   js_shape_renew_id(ctx->rt, sh);
   p->shape = sh;
-  js_object_sync_shape_id(p);
+  js_object_sync_shape_id(ctx->rt, p);
   js_free(ctx, get_alloc_from_shape(old_sh));
 
   // the slots shrink too; a failed shrink keeps the larger array
@@ -422,7 +423,7 @@ int add_shape_property(JSContext* ctx, JSShape** psh, JSObject* p, JSAtom atom, 
     js_shape_hash_link(rt, sh);
   }
   js_shape_renew_id(rt, sh);
-  if (p && p->shape == sh) js_object_sync_shape_id(p);
+  if (p && p->shape == sh) js_object_sync_shape_id(ctx->rt, p);
   JSShapeProperty* pr = &get_shape_prop(sh)[sh->prop_count++];
   pr->atom = JS_DupAtom(ctx, atom);
   pr->flags = prop_flags;
@@ -476,7 +477,7 @@ static JSShape* repeated_addition(JSShape* sh, JSAtom atom, int prop_flags) {
       if (new_sh->prop_size != sh->prop_size && !js_object_resize_slots(ctx, p, sh->prop_size, new_sh->prop_size))
         return nullptr;
       p->shape = js_dup_shape(new_sh);
-      js_object_sync_shape_id(p);
+      js_object_sync_shape_id(ctx->rt, p);
       js_free_shape(ctx->rt, sh);
       return &p->prop[new_sh->prop_count - 1];
     }
@@ -494,7 +495,7 @@ static JSShape* repeated_addition(JSShape* sh, JSAtom atom, int prop_flags) {
       new_sh->parent = sh;
       name_child(sh, new_sh);
       p->shape = new_sh;
-      js_object_sync_shape_id(p);
+      js_object_sync_shape_id(ctx->rt, p);
       return &p->prop[new_sh->prop_count - 1];
     }
     if (sh->header.ref_count != 1) {
@@ -505,7 +506,7 @@ static JSShape* repeated_addition(JSShape* sh, JSAtom atom, int prop_flags) {
       js_shape_hash_link(ctx->rt, new_sh);
       js_free_shape(ctx->rt, p->shape);
       p->shape = new_sh;
-      js_object_sync_shape_id(p);
+      js_object_sync_shape_id(ctx->rt, p);
     }
   }
   js_assert(p->shape->header.ref_count == 1);
@@ -549,7 +550,7 @@ int js_shape_prepare_update(JSContext* ctx, JSObject* p, JSShapeProperty** pprs)
   if (!sh->is_hashed) {
     // the caller changes the shape in place
     js_shape_renew_id(ctx->rt, sh);
-    js_object_sync_shape_id(p);
+    js_object_sync_shape_id(ctx->rt, p);
     return 0;
   }
   if (sh->header.ref_count != 1) {
@@ -566,7 +567,7 @@ int js_shape_prepare_update(JSContext* ctx, JSObject* p, JSShapeProperty** pprs)
     drop_parent(ctx->rt, sh);
     js_shape_renew_id(ctx->rt, sh);
   }
-  js_object_sync_shape_id(p);
+  js_object_sync_shape_id(ctx->rt, p);
   return 0;
 }
 

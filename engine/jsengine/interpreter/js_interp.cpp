@@ -607,11 +607,11 @@ static inline int instanceof_fast(JSContext* ctx, const uint8_t* pc, JSValueCons
   // both reads are remembered in the instruction's one set
   const JSPropCacheEntry* set = prop_cache_set(rt, pc);
   JSObject* f = JS_VALUE_GET_OBJ(target);
-  const JSValue* handler = prop_cache_peek_set(set, f, JS_ATOM_Symbol_hasInstance);
+  const JSValue* handler = prop_cache_peek_set(rt, set, f, JS_ATOM_Symbol_hasInstance);
   // a constructor's "prototype" where its last construction found it
   const JSFunctionBytecode* b = f->u.func.function_bytecode;
   const JSValue* proto_slot = f->shape_id == b->ctor_fn_shape_id ? &f->prop[b->ctor_proto_slot].value
-                                                                 : prop_cache_peek_set(set, f, JS_ATOM_prototype);
+                                                                 : prop_cache_peek_set(rt, set, f, JS_ATOM_prototype);
   if (!handler || !proto_slot) {
     JSValue val;
     if (!handler && js_prop_cache_get_miss(ctx, nullptr, pc, target, JS_ATOM_Symbol_hasInstance, &val))

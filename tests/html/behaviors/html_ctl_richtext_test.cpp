@@ -5,6 +5,7 @@
 // state, caret timers and the mouse selections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/html/css/html_selector_context.h"
 #include "engine/html/dom/html_attributes.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_clipboard_access.h"
@@ -25,6 +27,7 @@
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/paint/html_text_draw.h"
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_headless_view.h"
@@ -1183,6 +1186,264 @@ TEST_F(RichText, TypingInALongDocumentVisitsOnlyWhatItEditsAndShows) {
   first->attributes.remove(gool::symbol("accesskey"));
   EXPECT_EQ(looked_at_typing('W', u"w"), 0u);
   EXPECT_EQ(narrow(t->get_text()), std::string("Paragraph 1500 of the document.xyzw"));
+}
+
+}  // namespace
+
+namespace {
+
+// A long document whose paragraphs far out of sight rest
+// (html_text_dormancy.h): each keeps its height and its place, and whatever
+// reads its text - painting, the caret, a selection, a node's box, an edit
+// - finds it as it was laid out.
+class RestingParagraphs : public RichText {
+ public:
+  static constexpr int count = 300;
+  void SetUp() override {
+    RichText::SetUp();
+    std::string markup;
+    for (int i = 0; i < count; ++i) markup += "<p>Paragraph " + std::to_string(i) + " of a long document.</p>";
+    load(markup);
+    focus();
+  }
+  html::text_block* para(int i) {
+    html::element* p = rt->body->first_element_child();
+    for (int k = 0; p && k < i; ++k) p = rt->body->next_element_child(p);
+    return p && p->is_text_block() ? static_cast<html::text_block*>(p) : nullptr;
+  }
+  html::text* text_of(int i) { return static_cast<html::text*>(para(i)->children[0].ptr()); }
+  bool resting(int i) { return para(i)->is_resting(); }
+  void caret_at(int i, int offset) {
+    rt->select(v.ptr(), bookmark(text_of(i), offset, false), bookmark());
+    paint();
+  }
+  // The paragraph that holds the caret.
+  int caret_paragraph() {
+    html::element* p = rt->caret().node ? rt->caret().node->parent_element() : nullptr;
+    int i = 0;
+    for (html::element* q = rt->body->first_element_child(); q; q = rt->body->next_element_child(q), ++i)
+      if (q == p) return i;
+    return -1;
+  }
+  // The caret's offset in the text node that holds it (a place after a
+  // character counts past it).
+  int caret_offset() { return rt->caret().pos.val() + (rt->caret().after ? 1 : 0); }
+  // The flow's text as the paragraph's lines hold it.
+  std::string flow_text(int i) {
+    const html::text_block::layout_data& f = para(i)->get_flow(v.ptr());
+    std::string out;
+    for (int l = 0; l < f.lines.size(); ++l)
+      for (uint32_t k = f.lines[l].start; k < f.lines[l].end && k < uint32_t(f.text.size()); ++k)
+        if (f.text[int(k)] < 0x80) out += char(f.text[int(k)]);
+    return out;
+  }
+  // The box of the paragraph's text (in the content's unscrolled
+  // coordinates); empty when the text has none.
+  std::vector<int> text_box(int i) {
+    const html::recti r = text_of(i)->box_rect(v.ptr());
+    if (r.empty()) return {};
+    return {r.p1.x, r.p1.y, r.p2.x, r.p2.y};
+  }
+};
+
+TEST_F(RestingParagraphs, AParagraphOutOfSightRestsAndIsEditedAsLaidOutWhenItComesBack) {
+  caret_at(3, 9);
+  const int height = para(3)->dim().y;
+  const int caret_x = rt->caret().caret_rect(v.ptr()).left();
+  EXPECT_FALSE(resting(3));
+  EXPECT_TRUE(resting(count / 2)) << "loaded out of sight";
+  caret_at(count - 1, 0);
+  ASSERT_TRUE(resting(3)) << "scrolled far away";
+  EXPECT_EQ(para(3)->dim().y, height) << "a resting paragraph keeps its height";
+  caret_at(3, 9);
+  EXPECT_FALSE(resting(3)) << "in sight again, shaped again";
+  EXPECT_EQ(rt->caret().caret_rect(v.ptr()).left(), caret_x);
+  EXPECT_TRUE(chars(u"XY"));
+  EXPECT_EQ(narrow(text_of(3)->get_text()), "ParagraphXY 3 of a long document.");
+  EXPECT_EQ(flow_text(3), "ParagraphXY 3 of a long document.");
+  EXPECT_GT(rt->caret().caret_rect(v.ptr()).left(), caret_x) << "the caret after what was typed";
+  EXPECT_EQ(para(3)->dim().y, height);
+}
+
+TEST_F(RestingParagraphs, ASelectionOverRestingParagraphsIsCopiedAndPaintedWhole) {
+  rt->select(v.ptr(), bookmark(text_of(count - 2), 9, false), bookmark(text_of(1), 0, false));
+  paint();
+  ASSERT_TRUE(resting(1));
+  ASSERT_TRUE(resting(count / 2));
+  const std::string s = selected(rt);
+  EXPECT_EQ(s.rfind("Paragraph 1 of a long document.", 0), 0u) << s.substr(0, 80);
+  EXPECT_NE(s.find("Paragraph 150 of a long document."), std::string::npos);
+  EXPECT_EQ(s.substr(s.size() - 9), "Paragraph");
+  // The paragraphs in sight draw their part of it.
+  html::text_selection_marks marks;
+  html::selection_ctx* sel = rt;
+  EXPECT_TRUE(para(count - 3)->selection_marks(v.ptr(), sel, marks));
+  EXPECT_EQ(marks.sel_start, 0u);
+  EXPECT_TRUE(para(count - 2)->selection_marks(v.ptr(), sel, marks));
+  EXPECT_EQ(marks.sel_end, 9u) << "to the caret";
+}
+
+// The editor's own keys walk the caret into paragraphs at rest: Down a
+// line at a time, the keys coming faster than frames (as a held key
+// repeats), so that each reaches a paragraph loaded out of sight that no
+// paint has shaped; Ctrl+End to the end of the last and Ctrl+Home back to
+// the first, which rests again once left far behind. Each lands in its
+// paragraph at the place the move means.
+TEST_F(RestingParagraphs, TheCaretWalksThroughRestingParagraphsByTheEditorsKeys) {
+  caret_at(0, 5);
+  int entered_resting = 0;
+  for (int k = 1; k <= 60; ++k) {
+    if (resting(k)) ++entered_resting;
+    EXPECT_TRUE(v->on_key(0, html::KEY_ARROW_DOWN, 0, tool::int_v())) << "down to " << k;
+    ASSERT_EQ(caret_paragraph(), k) << "down to " << k;
+    EXPECT_EQ(caret_offset(), 5) << "the same place along the line, in " << k;
+  }
+  paint();
+  EXPECT_GT(entered_resting, 20) << "most of the way through paragraphs at rest";
+  EXPECT_TRUE(resting(0)) << "left far behind";
+  struct row {
+    uint32_t key;
+    const char* why;
+    int paragraph;
+    int offset;  // -1: the end of its text
+  };
+  const row moves[] = {
+      {html::KEY_END, "Ctrl+End", count - 1, -1},
+      {html::KEY_HOME, "Ctrl+Home", 0, 0},
+      {html::KEY_END, "Ctrl+End again", count - 1, -1},
+  };
+  for (const row& r : moves) {
+    ASSERT_TRUE(resting(r.paragraph)) << r.why << ": the paragraph rests before the move";
+    EXPECT_TRUE(key(r.key, html::KEY_STATE_CONTROL)) << r.why;
+    EXPECT_EQ(caret_paragraph(), r.paragraph) << r.why;
+    EXPECT_EQ(caret_offset(), r.offset < 0 ? text_of(r.paragraph)->length() : r.offset) << r.why;
+    EXPECT_FALSE(resting(r.paragraph)) << r.why << ": shaped where the caret stands";
+    const html::recti caret = rt->caret().caret_rect(v.ptr()), box = rt_el->box_pos_in(v.ptr(), html::SPACE_VIEW);
+    EXPECT_GE(caret.top(), box.top()) << r.why << ": scrolled into sight";
+    EXPECT_LE(caret.bottom(), box.bottom()) << r.why << ": scrolled into sight";
+  }
+  // Up a line from the last paragraph and typed into: the edit lands where
+  // the caret went.
+  EXPECT_TRUE(key(html::KEY_ARROW_UP));
+  EXPECT_EQ(caret_paragraph(), count - 2);
+  EXPECT_TRUE(chars(u"!"));
+  EXPECT_EQ(narrow(text_of(count - 2)->get_text()).find('!'), size_t(caret_offset() - 1));
+}
+
+// A load shapes each paragraph once at most: a paragraph set up at rest
+// is shaped when its layout first reads it, for its widths and its lines
+// together, and those out of sight rest after it.
+TEST_F(RestingParagraphs, ALoadShapesEachParagraphOnceAtMost) {
+  struct row {
+    const char* why;
+    std::string paragraph;  // %d: its number
+    bool wraps;
+    const char16_t* editor_style;  // null: as the page has it
+  };
+  const std::string wrapping =
+      "<p>Paragraph %d of a long document whose words run on past the width of the "
+      "editor, over two lines or three.</p>";
+  const row rows[] = {
+      {"one line each", "<p>Paragraph %d of a long document.</p>", false, nullptr},
+      {"lines that wrap", wrapping, true, nullptr},
+      // An editor that scrolls across lays its content out at least at the
+      // content's min-content width, which the paragraphs give as they are
+      // laid out.
+      {"an editor that scrolls across", wrapping, true, u"overflow: auto"},
+  };
+  for (const row& r : rows) {
+    if (r.editor_style) {
+      ASSERT_TRUE(html::set_attr(rt_el, html::symbol_v(html::ATTR_STYLE), tool::ustring(r.editor_style), v.ptr()));
+      paint();
+    }
+    std::string markup;
+    for (int i = 0; i < count; ++i) {
+      std::string p = r.paragraph;
+      p.replace(p.find("%d"), 2, std::to_string(i));
+      markup += p;
+    }
+    const uint64_t before = html::text_block::flows_built;
+    load(markup);
+    EXPECT_LE(html::text_block::flows_built - before, uint64_t(count)) << r.why;
+    EXPECT_TRUE(resting(count / 2)) << r.why;
+    EXPECT_FALSE(resting(0)) << r.why << ": in sight";
+    // The heights the paragraphs rest with are those they show.
+    const int height = para(count / 2)->dim().y;
+    caret_at(count / 2, 0);
+    EXPECT_FALSE(resting(count / 2)) << r.why;
+    EXPECT_EQ(para(count / 2)->dim().y, height) << r.why;
+    EXPECT_GT(para(count / 2)->get_flow(v.ptr()).lines.size(), r.wraps ? 1 : 0) << r.why;
+  }
+}
+
+TEST_F(RestingParagraphs, TheGeometryOfARestingParagraphsTextIsTheLaidOutOne) {
+  caret_at(5, 0);
+  const std::vector<int> shown = text_box(5);
+  ASSERT_FALSE(shown.empty());
+  caret_at(count - 1, 0);
+  ASSERT_TRUE(resting(5));
+  EXPECT_EQ(text_box(5), shown);
+  EXPECT_FALSE(resting(5)) << "read, it is shaped";
+}
+
+// A class set on a resting paragraph (as a script sets it) restyles it;
+// in sight again, its lines are those of its new style.
+TEST_F(RestingParagraphs, AStyleSetOnARestingParagraphShowsWhenItComesIntoSight) {
+  caret_at(count - 1, 0);
+  ASSERT_TRUE(resting(7));
+  ASSERT_TRUE(html::set_attr(para(7), html::symbol_v(html::ATTR_CLASS), tool::ustring(u"big"), v.ptr()));
+  paint();
+  caret_at(7, 0);
+  EXPECT_FALSE(resting(7));
+  const html::text_block::layout_data& f = para(7)->get_flow(v.ptr());
+  ASSERT_GT(f.runs.size(), 0);
+  ASSERT_TRUE(f.runs[0].font);
+  EXPECT_EQ(f.runs[0].font->size, 40.0f) << "shaped in the new font";
+  EXPECT_EQ(f.lines.size(), 2) << "twice as wide, the text takes two lines";
+  EXPECT_GE(f.lines[0].height, 40);
+  EXPECT_EQ(flow_text(7), "Paragraph 7 of a long document.");
+}
+
+// Spell checking (on by default) marks the misspelled words of a long
+// document without shaping the paragraphs at rest: after the load and after
+// a key, the check shapes what is in and near sight, a few dozen
+// paragraphs, not the whole text. A marked paragraph that comes into sight
+// shows its marks.
+TEST_F(RestingParagraphs, SpellCheckingMarksRestingParagraphsWithoutShapingThem) {
+  rt_el->attributes.set(html::symbol_v(html::ATTR_LANG), tool::ustring(u"en-US"));
+  std::string markup;
+  for (int i = 0; i < count; ++i) markup += "<p>Paragraph " + std::to_string(i) + " teh cat.</p>";
+  load(markup);
+  focus();
+  auto check_all = [&] {
+    for (int round = 0; round < 100 && spell_timer_armed(v.ptr(), rt_el); ++round) {
+      v->clock->advance(html::behavior::spell_check_delay_ms);
+      v->pump();
+      paint();
+    }
+    EXPECT_FALSE(spell_timer_armed(v.ptr(), rt_el)) << "the check ends";
+  };
+  uint64_t shaped = html::text_block::flows_built;
+  check_all();
+  ASSERT_NE(rt->spell_checker.ptr(), nullptr) << "hunspell-en-us is needed";
+  EXPECT_LT(html::text_block::flows_built - shaped, uint64_t(count / 6)) << "the check after the load";
+  EXPECT_NE(marks_of(text_of(count / 2)).find("misspell"), std::string::npos);
+  EXPECT_NE(marks_of(text_of(1)).find("misspell"), std::string::npos) << "in sight";
+  EXPECT_TRUE(resting(count / 2));
+  caret_at(2, 0);
+  shaped = html::text_block::flows_built;
+  EXPECT_TRUE(chars(u"x"));
+  v->clock->advance(10);
+  v->pump();
+  check_all();
+  EXPECT_LT(html::text_block::flows_built - shaped, uint64_t(count / 6)) << "the check after a key";
+  EXPECT_NE(marks_of(text_of(2)).find("misspell"), std::string::npos) << "the typed paragraph is checked again";
+  EXPECT_TRUE(resting(count / 2));
+  // In sight, the marked word is a run of its own.
+  caret_at(count / 2, 0);
+  EXPECT_FALSE(resting(count / 2));
+  EXPECT_GE(para(count / 2)->get_flow(v.ptr()).runs.size(), 3);
+  EXPECT_EQ(flow_text(count / 2), "Paragraph " + std::to_string(count / 2) + " teh cat.");
 }
 
 }  // namespace

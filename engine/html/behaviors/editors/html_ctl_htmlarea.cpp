@@ -240,7 +240,11 @@ bool htmlarea_ctl::on_timer(view& v, element* e, uint32_t timer_id, uint32_t id_
 
 void htmlarea_ctl::refresh_selection(view& v) {
   if (!element_) return;
-  v.refresh(element_, false);
+  // The caret and the selection are drawn, not styled: a move or a blink
+  // repaints the area and leaves the styles of the content as they are (a
+  // queued repaint restyles the element's whole subtree, every paragraph
+  // of a long document at every key).
+  v.refresh_area(element_, gool::geom::rect_t<int>());
 }
 
 bool htmlarea_ctl::get_caret_box(view& v, const bookmark& bm, gool::geom::rect_t<int>& out) {

@@ -7,6 +7,7 @@
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/text/html_text_dormancy.h"
 #include "engine/html/layout/text/html_text_flow_edit.h"
 #include "engine/html/layout/text/html_text_flow_lines.h"
 #include "engine/html/style/html_pixels.h"
@@ -29,6 +30,21 @@ struct box_width_scope {
   ~box_width_scope() { d.dim.x = was; }
 };
 
+// The record is in use for one pass of the block: a sweep of resting
+// paragraphs leaves it alone.
+struct in_use_scope {
+  text_block::layout_data* d;
+  explicit in_use_scope(html::layout_data* l)
+      : d(is_text_block_data(l) ? static_cast<text_block::layout_data*>(l) : nullptr) {
+    if (d) ++d->in_use;
+  }
+  ~in_use_scope() {
+    if (d) --d->in_use;
+  }
+  in_use_scope(const in_use_scope&) = delete;
+  in_use_scope& operator=(const in_use_scope&) = delete;
+};
+
 // Shown as a box within a line: inline-block, inline-table, or out of flow.
 bool shown_as_line_box(view* v, const element* e) {
   const auto d = keyword_code<kw::display>(used_style_of(v, e).display);
@@ -38,9 +54,15 @@ bool shown_as_line_box(view* v, const element* e) {
 }  // namespace
 
 bool text_block::layout_data::is_valid() const {
-  if (text.size() == 0) return true;
+  // A resting record holds no text but stands for some.
+  if (text.size() == 0 && !resting) return true;
   return dim_min.x.is_defined() && dim_min.y.is_defined() && dim_max.x.is_defined() && dim_max.y.is_defined() &&
          layout_dim == notified_dim;
+}
+
+void text_block::layout_data::reset() {
+  text_flow::reset();
+  if (!is_initializing && !is_locked) resting = 0;
 }
 
 text_block::text_block(tag_id t) : element(t) { ldata = new layout_data; }
@@ -49,14 +71,35 @@ element* text_block::setup(element* e) { return setup_layout<text_block, flow_te
 
 element* text_block::setup_with_content(view* v, element* e, node_list content) {
   element* r = setup(e);
-  static_cast<text_block*>(r)->init_flow(v, content);
+  text_block* b = static_cast<text_block*>(r);
+  // A paragraph that may rest is shaped when its layout first reads its
+  // text: loading a long document shapes a few paragraphs at a time, and
+  // those out of sight rest before the next are shaped.
+  if (dormancy::may_rest(v, b) && is_text_block_data(b->ldata.ptr())) {
+    layout_data& d = static_cast<layout_data&>(*b->ldata);
+    if (!d.is_initializing && !d.is_locked) {
+      d.release_records();
+      d.adopt_content(b, content);
+      d.reset_intrinsics();
+      d.intrinsics_known = false;
+      d.lines_key = -1;
+      d.resting = 1;
+      return r;
+    }
+  }
+  b->init_flow(v, content);
   return r;
 }
 
 void text_block::init_flow(view* v, node_list content) {
   layout_data& d = static_cast<layout_data&>(*ldata);
-  const initializing_scope busy(d);
-  d.init_content(v, this, content);
+  {
+    const initializing_scope busy(d);
+    d.resting = 0;
+    d.init_content(v, this, content);
+  }
+  ++flows_built;
+  dormancy::note_shaped(v, this);
 }
 
 text_block::layout_data& text_block::get_flow(view* v) {
@@ -69,8 +112,98 @@ text_block::layout_data& text_block::get_flow(view* v) {
     tool::array<tool::handle<node>> content;
     collect_layout_content(v, content);
     init_flow(v, node_list(content.head(), content.size()));
+  } else if (d.resting) {
+    wake(v);
   }
   return d;
+}
+
+text_block::layout_data& text_block::measured_flow(view* v) {
+  if (is_text_block_data(ldata.ptr())) {
+    layout_data& d = static_cast<layout_data&>(*ldata);
+    if (d.resting) return d;
+  }
+  return get_flow(v);
+}
+
+tflow::text_flow* text_block::shown_flow(view* v) {
+  if (is_text_block_data(ldata.ptr())) {
+    if (static_cast<layout_data&>(*ldata).resting) wake(v);
+    return static_cast<layout_data*>(ldata.ptr());
+  }
+  return ldata ? dynamic_cast<tflow::text_flow*>(ldata.ptr()) : nullptr;
+}
+
+bool text_block::is_resting() const {
+  return is_text_block_data(ldata.ptr()) && static_cast<const layout_data&>(*ldata).resting;
+}
+
+void text_block::rest(view* v) {
+  if (!is_text_block_data(ldata.ptr())) return;
+  layout_data& d = static_cast<layout_data&>(*ldata);
+  if (d.resting || d.is_initializing || d.is_locked) return;
+  d.rest_lines = uint8_t(tool::min(d.lines.size(), 255));
+  // The arrays give their memory back: a long document's paragraphs out
+  // of sight hold none.
+  d.release_records();
+  d.edge_rooms = tool::array<tflow::text_flow::edge_room>();
+  d.run_edges = tool::array<tflow::text_flow::run_edge>();
+  d.node_starts = tool::array<uint32_t>();
+  d.resting = 1;
+}
+
+namespace {
+
+// The view's formatting-context owner for lines laid out outside a layout
+// pass: the nearest formatting root at or above the block.
+struct context_root_scope {
+  view* v;
+  tool::handle<element> previous;
+  context_root_scope(view* pv, element* e) : v(pv), previous(pv->bfc_root) {
+    element* root = e;
+    while (root && !root->is_formatting_root(v)) root = root->layout_parent();
+    if (root) v->bfc_root = root;
+  }
+  ~context_root_scope() { v->bfc_root = previous; }
+  context_root_scope(const context_root_scope&) = delete;
+  context_root_scope& operator=(const context_root_scope&) = delete;
+};
+
+}  // namespace
+
+bool text_block::wake(view* v) {
+  if (!v || !is_text_block_data(ldata.ptr())) return false;
+  const tool::handle<html::layout_data> keep(ldata);
+  layout_data& d = static_cast<layout_data&>(*ldata);
+  if (!d.resting || d.is_initializing || d.is_locked) return false;
+  // What the rest kept stands for the same content: the measured widths,
+  // and the width the lines were broken at.
+  const tflow::text_flow::extent_count intrinsics = d.intrinsics;
+  const bool intrinsics_known = d.intrinsics_known;
+  const int key = d.lines_key, width = d.lines_width, height = d.dim_min.y.val();
+  // A paragraph set up at rest has no lines yet: its layout makes them.
+  const bool laid_out = key >= 0 && d.dim_min.y.is_defined();
+  tool::array<tool::handle<node>> content;
+  collect_layout_content(v, content);
+  init_flow(v, node_list(content.head(), content.size()));
+  d.intrinsics = intrinsics;
+  d.intrinsics_known = intrinsics_known;
+  if (!laid_out) return true;
+  int h;
+  {
+    const context_root_scope root(v, this);
+    const box_width_scope lines_at(d, width);
+    h = tflow::layout_lines(d, v, this);
+  }
+  d.lines_key = key;
+  d.lines_width = width;
+  if (h != height) {
+    tool::debug_printf("WARNING:a paragraph woken from its rest is %d pixels high, not %d\n", h, height);
+    d.dim_min.y = h;
+    d.dim_max.y = h;
+    request_update(v, UPDATE_RESIZE);
+  }
+  return true;
 }
 
 namespace {
@@ -88,6 +221,7 @@ bool holds_text(const tflow::text_flow& f) {
 }  // namespace
 
 void text_block::inline_metrics(view* v, int& ascent, int& descent, int& height) {
+  if (is_resting()) wake(v);
   const int oy = style_code(used_style_of(v, this).overflow_y);
   const bool scrolls =
       oy != int(kw::overflow::visible) && oy != int(kw::overflow::hidden) && oy != int(kw::overflow::none);
@@ -279,6 +413,9 @@ void text_block::refresh(view* v) {
 
 // --- measurement ------------------------------------------------------------------------------
 void text_block::calc_intrinsic_widths(view* v) {
+  const tool::handle<html::layout_data> keep(ldata);
+  const in_use_scope using_record(keep.ptr());
+  const bool was_resting = is_resting();
   layout_data& d = get_flow(v);
   if (d.is_initializing) return;
   const style& s = used_style_of(v, this);
@@ -293,11 +430,18 @@ void text_block::calc_intrinsic_widths(view* v) {
   tflow::calc_intrinsic_widths(d, v, this, mn, mx);
   d.dim_min.x = mn + d.inner_width_extra();
   d.dim_max.x = mx + d.inner_width_extra();
+  // Woken only to be measured (a long document's widths are those of all
+  // its paragraphs), a paragraph rests again: the layout that places it
+  // shapes it when it makes its lines.
+  if (was_resting && d.in_use == 1 && !d.is_locked && ldata.ptr() == keep.ptr()) rest(v);
 }
 
 int text_block::layout_width(view* v, int width) {
   const style& s = used_style_of(v, this);
-  layout_data& d = get_flow(v);
+  // A resting paragraph answers from its sizes while its lines stand.
+  const tool::handle<html::layout_data> keep(ldata);
+  const in_use_scope using_record(keep.ptr());
+  layout_data& d = measured_flow(v);
   if (d.is_initializing) return 0;
   d.dim.x = width;
   int w = client_rect(v).width();
@@ -313,6 +457,17 @@ int text_block::layout_width(view* v, int width) {
   // client width, which a box widened to its min-content width exceeds).
   const bool same_lines = d.layout_dim.x == w || (d.lines_key == w && d.lines_width == tool::max(width, w));
   if (d.dim_min.x.is_defined() && d.dim_min.y.is_defined() && same_lines) return d.dim_min.y._v;
+  // A resting paragraph of one line that the new width still holds whole
+  // keeps resting: the same line, laid out at this width when it wakes.
+  if (d.resting && d.rest_lines == 1 && d.lines_key >= 0 && d.dim_min.x.is_defined() && d.dim_min.y.is_defined() &&
+      d.dim_max.x.is_defined() && !d.edges_follow_width && !(flags.layout_bits & LF_PERCENT_WIDTH_BASE) &&
+      d.dim_max.x.val() - d.inner_width_extra() <= w) {
+    d.layout_dim = gool::geom::size_t<int>(w, 0);
+    d.lines_width = tool::max(width, w);
+    d.lines_key = w;
+    return d.dim_min.y.val();
+  }
+  if (d.resting) wake(v);
   if (!d.dim_min.x.is_defined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)) {
     calc_intrinsic_widths(v);
     if (widens) w = tool::max(w, d.dim_min.x.val());
@@ -351,7 +506,7 @@ int text_block::layout_width(view* v, int width) {
 }
 
 int text_block::layout_height(view* v, int height) {
-  layout_data& d = get_flow(v);
+  layout_data& d = measured_flow(v);
   if (d.is_initializing) return 0;
   d.dim.y = height;
   // The lines stand in the box by its content alignment: "vertical-align"
@@ -378,6 +533,7 @@ int text_block::layout_height(view* v, int height) {
 bool text_block::edit_in_place(view* v, node* n, uint32_t at, uint32_t removed, uint32_t inserted) {
   if (!v || !is_text_block_data(ldata.ptr())) return false;
   layout_data& d = static_cast<layout_data&>(*ldata);
+  if (d.resting && !wake(v)) return false;
   // Only a formatting root's lines are known to meet no float but its own.
   if (!d.dim_min.x.is_defined() || !d.dim_min.y.is_defined() || !is_formatting_root(v) ||
       (d.floats() && !d.floats()->is_empty()))

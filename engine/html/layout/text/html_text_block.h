@@ -7,6 +7,9 @@
 // The flow is built from the content once (init_flow, while the record is
 // initialising) and kept until the record is reset; get_flow builds it
 // again from the current content when it is neither built nor building. A
+// paragraph of edited content far out of sight rests (html_text_dormancy.h):
+// its record keeps its sizes and nodes but lets its shaped text go, and
+// get_flow and shown_flow shape it again when something reads it. A
 // change of width never rebuilds the flow: it only lays the lines out
 // again, and a second pass at the same content width answers the height
 // kept from the first.
@@ -52,8 +55,20 @@ class text_block : public element {
     // Valid when the text is empty, or every intrinsic size is known and the
     // laid-out size is the one the size listeners heard of.
     bool is_valid() const override;
+    // Also ends the rest: the next layout builds the flow anew.
+    void reset() override;
 
     uint8_t spellcheck_done = 0;
+    // The record rests: its sizes and nodes kept, its shaped text and
+    // lines let go (html_text_dormancy.h).
+    uint8_t resting = 0;
+    // The view holds the block among the paragraphs a sweep looks at.
+    uint8_t noted = 0;
+    // The lines the record held when it came to rest (capped at 255).
+    uint8_t rest_lines = 0;
+    // The block's width pass or measurement is running: a sweep from a
+    // layout nested in it leaves the record alone.
+    uint8_t in_use = 0;
   };
 
   // The setup routine of flow_text: an element already a text block with
@@ -66,9 +81,27 @@ class text_block : public element {
   static element* setup_with_content(view* v, element* e, node_list content);
 
   // The record with its content built (rebuilt from the content when it
-  // is neither built nor building). A record of another class is reported
-  // and replaced through setup.
+  // is neither built nor building, shaped again when it rests). A record of
+  // another class is reported and replaced through setup.
   layout_data& get_flow(view* v);
+  // The record for its sizes alone: a resting one as it rests, else
+  // get_flow's.
+  layout_data& measured_flow(view* v);
+  // The record as a text flow whose shaped text is read (painting, a
+  // node's box): woken when it rests; null when it is no text flow.
+  tflow::text_flow* shown_flow(view* v);
+
+  // --- rest (html_text_dormancy.h) --------------------------------------------------------
+  bool is_resting() const;
+  // Lets the flow's shaped text and lines go, keeping the record's sizes,
+  // intrinsic widths, line width and nodes (the caller checked
+  // dormancy::can_rest_now).
+  void rest(view* v);
+  // Shapes the text of a resting block again and lays its lines out at the
+  // width they had, in the formatting context it lies in; a height that
+  // came out otherwise is reported and the block measured again. False,
+  // with nothing done, when it does not rest or its record is busy.
+  bool wake(view* v);
   // Builds the flow from a slice of content nodes.
   void init_flow(view* v, node_list content);
   // Exactly one child, a text node with empty text.
@@ -120,6 +153,9 @@ class text_block : public element {
   // The text blocks that checked their content, counted on the thread:
   // what spell checking costs.
   static inline thread_local uint64_t blocks_spellchecked = 0;
+  // The flows built from their content (a first layout, a change, a
+  // wake), counted on the thread: how many paragraphs were shaped.
+  static inline thread_local uint64_t flows_built = 0;
   // Takes the "misspell" marks off the text between the two positions,
   // then hands the checker the visible text of each text node met there,
   // node by node (a word split over two nodes reaches it as two pieces),

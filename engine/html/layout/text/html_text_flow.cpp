@@ -156,12 +156,7 @@ text_range_analyzer text_range_analyzer_fn() {
 void text_flow::init_content(view* v, element* e, tool::slice<tool::handle<node>> content) {
   TOOL_ASSERT(!is_locked);
   if (!is_initializing) TOOL_REPORT("is_initializing");
-  nodes.clear();
-  nodes.push(content);
-  tool::slice<tool::handle<node>> children;
-  e->get_children(children);
-  for (const tool::handle<node>& child : children) child->drop_owner();
-  for (const tool::handle<node>& n : nodes) n->set_owner(e);
+  adopt_content(e, content);
   v->analyze_text_flow(e, *this, nodes);
   count_analysed(uint32_t(text.size()));
   if (e->flags.bits & EF_LETTER_SPACING_USED) apply_letter_spacing(v, e);
@@ -169,6 +164,15 @@ void text_flow::init_content(view* v, element* e, tool::slice<tool::handle<node>
   apply_inline_edges(v, e, 0);
   intrinsics_known = false;
   note_plain_content(v, e);
+}
+
+void text_flow::adopt_content(element* e, tool::slice<tool::handle<node>> content) {
+  nodes.clear();
+  nodes.push(content);
+  tool::slice<tool::handle<node>> children;
+  e->get_children(children);
+  for (const tool::handle<node>& child : children) child->drop_owner();
+  for (const tool::handle<node>& n : nodes) n->set_owner(e);
 }
 
 void text_flow::apply_letter_spacing(view* v, element* e) {

@@ -175,6 +175,9 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   // header comment). Reported, and done all the same, when the flow is
   // locked or not initialising.
   void init_content(view* v, element* e, tool::slice<tool::handle<node>> content);
+  // The content nodes become the flow's and their owner the text block e
+  // (its children's earlier owners dropped), nothing analysed.
+  void adopt_content(element* e, tool::slice<tool::handle<node>> content);
   // Adds letter spacing to the last glyph of every cluster but the text's
   // last, skipping inline elements. Where two runs meet, the first one's
   // last cluster is spaced only when the second has the same style or a

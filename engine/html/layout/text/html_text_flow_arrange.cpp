@@ -257,7 +257,7 @@ void justify(text_flow& f, view* v, element* e, int x1, int x2, const text_pos& 
   const gool::font* font = v && s ? v->get_font(s) : nullptr;
   if (extra <= 0 || extra > (font ? font->size : 0)) return;
   for (uint32_t g : spaces)
-    if (g < uint32_t(f.layout_advances.size())) f.layout_advances[g] += extra;
+    if (g < uint32_t(f.advances.size())) f.set_placing_advance(g, f.placing_advances()[g] + extra);
 }
 
 void distribute_flex(text_flow& f, view* v, element* e, int x1, int x2, tool::slice<flex_inline> flex_items,
@@ -301,7 +301,7 @@ void distribute_flex(text_flow& f, view* v, element* e, int x1, int x2, tool::sl
     d->outer_padding.right = parts[4];
     d->outer_border.right = int16_t(parts[5]);
     d->margin.right = parts[6];
-    if (item.glyph < uint32_t(f.layout_advances.size())) f.layout_advances[item.glyph] = float(sum);
+    f.set_placing_advance(item.glyph, float(sum));
   }
 }
 
@@ -439,7 +439,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       if (!el->is_br()) f.object_room(g0, left, right);
       el->set_margin_box_x(v, int(x + left));
       w = el->is_br() ? 0.0f : float(el->margin_box(v).width()) + left + right;
-      if (g0 < uint32_t(f.layout_advances.size())) f.layout_advances[g0] = w;
+      f.set_placing_advance(g0, w);
       ++placed;
     } else {
       node* before = run_node(r);
@@ -482,8 +482,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
           box.on_baseline(m.ascent, m.descent, m.fraction);
         }
       }
-      w = text_flow::sum_advances(int(g0), int(g1),
-                                  tool::slice<float>(f.layout_advances.head(), uint32_t(f.layout_advances.size())));
+      w = text_flow::sum_advances(int(g0), int(g1), f.placing_advances());
     }
     glyph_run piece;
     piece.valign = uint8_t(text_valign);
@@ -505,7 +504,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       for (uint32_t k = 0; k < parts; ++k) {
         const uint32_t a = g0 + k * most, b = a + most < g1 ? a + most : g1;
         split_before[int(k)] = before;
-        before += text_flow::sum_advances(int(a), int(b), f.layout_advances);
+        before += text_flow::sum_advances(int(a), int(b), f.placing_advances());
       }
     }
     for (uint32_t p = 0; p < parts; ++p) {

@@ -335,7 +335,9 @@ bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint
   }
   splice(f.glyph_indices, int(gp2), int(gq2 - gp2), all_of(w.glyph_indices));
   splice(f.advances, int(gp2), int(gq2 - gp2), all_of(w.advances));
-  splice(f.layout_advances, int(gp2), int(gq2 - gp2), all_of(w.advances));
+  // A held copy of the placing advances follows; none held means they are
+  // the shaped ones.
+  if (f.layout_advances.size()) splice(f.layout_advances, int(gp2), int(gq2 - gp2), all_of(w.advances));
   if (offsets) splice(f.glyph_offsets, int(gp2), int(gq2 - gp2), all_of(w.glyph_offsets));
   // The words kept on either side join the stretch's runs again, the
   // later boundary first so that the earlier one's index holds.

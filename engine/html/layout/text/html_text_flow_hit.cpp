@@ -99,7 +99,7 @@ bookmark text_flow::hit_test(view* v, gool::geom::point_t<int> at) {
   }
   lock_guard lock(is_locked);
   const text_line& line = lines[li];
-  const tool::slice<float> adv(layout_advances.head(), uint32_t(layout_advances.size()));
+  const tool::slice<float> adv = placing_advances();
   auto width_of = [&](const glyph_run& g) {
     return int(std::trunc(sum_advances(int(g.first_glyph), int(g.first_glyph + g.glyph_count), adv) + 0.49));
   };
@@ -231,7 +231,7 @@ node* text_flow::element_at(view* v, gool::geom::point_t<int> at, int mode, int 
   if (li < 0 || glyph_runs.size() == 0) return nullptr;
   lock_guard lock(is_locked);
   const text_line& line = lines[li];
-  const tool::slice<float> adv(layout_advances.head(), uint32_t(layout_advances.size()));
+  const tool::slice<float> adv = placing_advances();
   for (int i = line.first_glyph_run; i <= line.last_glyph_run && i < glyph_runs.size(); ++i) {
     const glyph_run& p = glyph_runs[i];
     if (p.glyph_count == 0) continue;
@@ -286,7 +286,7 @@ bool text_flow::caret_metrics_at(uint32_t g, caret_metrics& k) const {
     gi = 0;
   }
   const glyph_run& p = glyph_runs[gi];
-  const tool::slice<float> adv(layout_advances.head(), uint32_t(layout_advances.size()));
+  const tool::slice<float> adv = placing_advances();
   const float s = sum_advances(int(p.first_glyph), int(g), adv);
   const float a = g < adv.length ? adv[g] : 0;
   if (!p.is_rtl()) {

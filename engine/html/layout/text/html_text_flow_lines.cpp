@@ -165,7 +165,7 @@ float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, c
       w = tab_stop_distance(x, interval, space);
       if (c.pos >= from.pos) {
         const uint32_t g = f.glyph_of(c);
-        if (place && g < uint32_t(f.layout_advances.size())) f.layout_advances[g] = w;
+        if (place) f.set_placing_advance(g, w);
         total += w;
       }
     } else {
@@ -368,7 +368,7 @@ int layout_lines(text_flow& f, view* v, element* e) {
   // Percentage edges of inline elements are of the width the lines are
   // laid in.
   f.fit_inline_edges(v, e, e->dim().x);
-  f.layout_advances = f.advances;
+  f.glyphs_shaped();
   const uint32_t len = f.text.size();
   if (len == 0) return 0;
   text_pos s;

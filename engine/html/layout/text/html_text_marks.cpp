@@ -26,6 +26,11 @@ void touch_block(view* v, text* t, element*& last) {
   if (!e) e = p;
   if (!e || e == last) return;
   last = e;
+  // A resting paragraph (html_text_dormancy.h) lies far out of sight and
+  // holds no runs: it keeps its rest, and its wake builds the runs from its
+  // nodes with their new marks. Dropping its flow would shape it again at
+  // the next layout, and a spell check marks words all over a long text.
+  if (e->is_text_block() && static_cast<text_block*>(e)->is_resting()) return;
   if (e->is_text_block()) static_cast<text_block*>(e)->drop_content_layout(v);
   e->request_update(v, UPDATE_REPAINT);
 }

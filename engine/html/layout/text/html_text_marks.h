@@ -8,9 +8,11 @@
 // Changing marks resets the text flow of every text block whose text they
 // touch (text_block::drop_content_layout) and asks the view for a repaint
 // of that block once per block met, so the next layout builds its runs with
-// the new marks. Runs of equal sets are computed once: consecutive
-// characters with the same old set share the new one. Cost: one step of
-// the walk and one set read per position.
+// the new marks; a resting paragraph (html_text_dormancy.h) is left at
+// rest, out of sight, its wake building its runs with them. Runs of equal
+// sets are computed once: consecutive characters with the same old set
+// share the new one. Cost: one step of the walk and one set read per
+// position.
 #pragma once
 
 #include <cstdint>

@@ -70,7 +70,12 @@ void text_block::spellcheck(view* v, tool::spell_checker* checker, spell_walk& w
   --walk.budget;
   ++blocks_spellchecked;
   d.spellcheck_done = 1;
-  spellcheck_range(v, checker, start_position(v), end_position(v));
+  // A resting paragraph (html_text_dormancy.h) is checked between the ends
+  // of its content as they stand: placing a caret in it would shape it.
+  if (d.resting)
+    spellcheck_range(v, checker, first_position(), last_position());
+  else
+    spellcheck_range(v, checker, start_position(v), end_position(v));
 }
 
 bool text_block::spellcheck_range(view* v, tool::spell_checker* checker, const bookmark& start, const bookmark& end) {

@@ -145,7 +145,7 @@ TEST(TextFlowArrange, AlignmentAndJustification) {
     // Only the inner white space of the first line grows; its trailing
     // space and the last line's spaces stay.
     const float want[] = {10, 12.5f, 10, 12.5f, 10, 10, 10, 10, 10, 10, 10};
-    for (int i = 0; i < 11; ++i) EXPECT_FLOAT_EQ(t.flow->layout_advances[i], want[i]) << i;
+    for (int i = 0; i < 11; ++i) EXPECT_FLOAT_EQ(t.flow->placing_advances()[uint32_t(i)], want[i]) << i;
   }
   struct skip {
     std::u16string text;
@@ -161,7 +161,8 @@ TEST(TextFlowArrange, AlignmentAndJustification) {
     t.shape({t.text(s.text)});
     layout_lines(*t.flow, t.v(), t.p);
     for (int i = 0; i < t.flow->advances.size(); ++i)
-      EXPECT_EQ(t.flow->layout_advances[i], t.flow->advances[i]) << s.why << " at " << i;
+      EXPECT_EQ(t.flow->placing_advances()[uint32_t(i)], t.flow->advances[i]) << s.why << " at " << i;
+    EXPECT_EQ(t.flow->layout_advances.size(), 0) << s.why << ": the shaped advances place the glyphs, no copy held";
   }
 }
 
@@ -325,7 +326,7 @@ TEST(TextFlowArrange, FlexibleInlineBoxTakesTheFreeSpace) {
   layout_lines(*t.flow, t.v(), t.p);
   ASSERT_EQ(t.flow->lines.size(), 1);
   EXPECT_EQ(b->ldata->dim.x, 80);
-  EXPECT_FLOAT_EQ(t.flow->layout_advances[2], 80);
+  EXPECT_FLOAT_EQ(t.flow->placing_advances()[uint32_t(2)], 80);
   EXPECT_EQ(b->ldata->pos.x, 20);
 }
 

@@ -138,7 +138,7 @@ TEST(TextFlowLines, TabsAdvanceToTabStops) {
     calc_intrinsic_widths(*t.flow, t.v(), t.p, min_w, max_w);
     EXPECT_EQ(max_w, r.max_width) << r.why;
     layout_lines(*t.flow, t.v(), t.p);
-    EXPECT_EQ(t.flow->layout_advances[1], r.tab_advance) << r.why;
+    EXPECT_EQ(t.flow->placing_advances()[uint32_t(1)], r.tab_advance) << r.why;
     // The shaped advances stay as they were.
     EXPECT_EQ(t.flow->advances[1], 10) << r.why;
   }
@@ -157,7 +157,7 @@ TEST(TextFlowLines, TabsOfWrappingTextMeasureFromTheirLine) {
   EXPECT_EQ(max_w, 74);
   layout_lines(*t.flow, t.v(), t.p);
   ASSERT_EQ(t.flow->lines.size(), 2);
-  EXPECT_EQ(t.flow->layout_advances[10], 4);
+  EXPECT_EQ(t.flow->placing_advances()[uint32_t(10)], 4);
 }
 
 TEST(TextFlowLines, InlineElementsOnLines) {
@@ -184,7 +184,7 @@ TEST(TextFlowLines, InlineElementsOnLines) {
     t.shape({t.text(u"abc"), text_flow_fixture::object(b), t.text(u"de")});
     layout_lines(*t.flow, t.v(), t.p);
     EXPECT_EQ(t.line_starts(), "0 4");
-    EXPECT_FLOAT_EQ(t.flow->layout_advances[3], 30);
+    EXPECT_FLOAT_EQ(t.flow->placing_advances()[uint32_t(3)], 30);
   }
 }
 

@@ -58,7 +58,7 @@ TEST(TextFlowRecords, ResetKeepsArraysWhileBusy) {
                            f->layout_advances.size() == 0 && f->glyph_offsets.size() == 0 &&
                            f->glyph_runs.size() == 0 && f->lines.size() == 0 && f->nodes.size() == 0;
     const bool all_kept = f->text.size() == 2 && f->runs.size() == 1 && f->glyph_runs.size() == 1 &&
-                          f->lines.size() == 1 && f->nodes.size() == 1 && f->layout_advances.size() == 2;
+                          f->lines.size() == 1 && f->nodes.size() == 1 && f->advances.size() == 2;
     EXPECT_EQ(all_empty, r.emptied) << r.initializing << r.locked;
     EXPECT_EQ(all_kept, !r.emptied) << r.initializing << r.locked;
     f->is_initializing = false;
