@@ -36,8 +36,7 @@ std::string final_code(JSContext* ctx, JSFunctionBytecode* b);
 JSFunctionBytecode* nested_function(JSValueConst fun, int n);
 
 // The first function (depth first) with that name, or whose source text
-// starts with it (methods get their names at run time), its code made;
-// null when none (or its code could not be made).
+// starts with it (methods get their names at run time); null when none.
 JSFunctionBytecode* function_named(JSContext* ctx, JSValueConst fun, const char* name);
 
 // The positions of the field instructions (get_field_site, get_field2_site,
