@@ -218,21 +218,21 @@ TEST_F(Atoms, FreedNumbersAreReused) {
 TEST_F(Atoms, TheHashTableDoublesAndEveryAtomIsStillFound) {
   std::vector<JSAtom> atoms;
   int i = 0;
-  // a power of two from 256, with at most one atom a bucket
+  // a power of two from 256, with at most one atom in two buckets
   int size = rt->atom_hash_size;
   EXPECT_GE(size, 256);
   EXPECT_EQ(size & (size - 1), 0);
-  EXPECT_LT(rt->atom_count, size);
+  EXPECT_LT(rt->atom_count, size / 2);
   while (rt->atom_hash_size == size) {
     std::string name = "grow-" + std::to_string(i++);
     atoms.push_back(JS_NewAtom(ctx, name.c_str()));
     if (i % 7 == 0) atoms.push_back(JS_NewSymbolAtomRT(rt, name.c_str(), static_cast<int>(name.size())));
   }
-  // doubled when a string atom brought the count to the number of buckets
-  EXPECT_GE(rt->atom_count, size);
-  EXPECT_LE(rt->atom_count, size + 1);
+  // doubled when a string atom brought the count to half the buckets
+  EXPECT_GE(rt->atom_count, size / 2);
+  EXPECT_LE(rt->atom_count, size / 2 + 1);
   EXPECT_EQ(rt->atom_hash_size, 2 * size);
-  EXPECT_EQ(rt->atom_count_resize, 2 * size);
+  EXPECT_EQ(rt->atom_count_resize, size);
   for (JSAtom a : atoms) EXPECT_EQ(js_get_atom_index(rt, block(rt, a)), static_cast<int>(a));
   for (JSAtom a = 1; a < JS_ATOM_END; a++) EXPECT_EQ(js_get_atom_index(rt, block(rt, a)), static_cast<int>(a));
   EXPECT_EQ(JS_NewAtom(ctx, "grow-0"), atoms[0]);

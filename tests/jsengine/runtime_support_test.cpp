@@ -102,10 +102,10 @@ TEST_F(Support, RefusingNumericTables) {
 TEST_F(Support, AtomTableGrowsAndKeepsEveryNumber) {
   JSRuntime* r = ctx->rt;
   // the table doubles from 256 buckets when a string atom brings the count
-  // to the number of buckets
+  // to half the number of buckets
   auto expected_size = [r] {
     int size = 256;
-    while (r->atom_count >= size) size *= 2;
+    while (r->atom_count >= size / 2) size *= 2;
     return size;
   };
   EXPECT_EQ(r->atom_hash_size, expected_size());
@@ -125,7 +125,7 @@ TEST_F(Support, AtomTableGrowsAndKeepsEveryNumber) {
     }
     n++;
   }
-  EXPECT_EQ(r->atom_hash_size, 2048);
+  EXPECT_EQ(r->atom_hash_size, 4096);
   for (int i = 1; i < r->atom_size; i++) {
     JSAtomStruct* p = r->atom_array[i];
     if (atom_is_free(p)) continue;

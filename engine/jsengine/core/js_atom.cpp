@@ -49,9 +49,10 @@ static int JS_ResizeAtomHash(JSRuntime* rt, int new_hash_size) {
   js_free_rt(rt, rt->atom_hash);
   rt->atom_hash = new_hash;
   rt->atom_hash_size = new_hash_size;
-  // at most one atom a bucket: lookups by name (every identifier the
-  // parser reads) walk short chains
-  rt->atom_count_resize = new_hash_size;
+  // at most one atom in two buckets: lookups by name (every identifier the
+  // parser reads) walk chains of about one atom, and a name not there yet
+  // most often ends at an empty bucket
+  rt->atom_count_resize = new_hash_size / 2;
   return 0;
 }
 
