@@ -110,6 +110,9 @@ class document : public block_vertical {
   // The block's layout children, then the out-of-flow roots that are still
   // this document's, the last added first; the others leave the list.
   void collect_layout_children(tool::array<tool::handle<element>>& out) const override;
+  // Offers to that list (its root element and the out-of-flow roots).
+  bool spellcheck_layout_children(html::view* v, tool::spell_checker* checker, spell_walk& walk,
+                                  const element* from) override;
   // Keeps the layout record and resets it in place.
   void drop_layout(html::view* v) override;
   // The document is the origin of its own space; its place in the view is

@@ -29,6 +29,7 @@
 // docs/DOM.md keeps the table.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 
@@ -879,21 +880,33 @@ class element : public node, public tool::weakable, public style_provider, publi
   // ::before first, ::after and ::shade last, when they exist.
   void collect_children_with_pseudo(tool::array<tool::handle<element>>& out) const;
   // One slice of a spell-check walk: how many more text blocks it may
-  // check, the element it starts at (null: the first; one that is no
-  // longer below the walk's root is ignored) and the one it stopped before
-  // when the budget ran out (null: the walk reached the end).
+  // check, how many more elements it may offer the check to (a walk over
+  // blocks already checked spends only these), the element it starts at
+  // (null: the first; one that is no longer below the walk's root is
+  // ignored) and the one it stopped before when either ran out (null: the
+  // walk reached the end).
   struct spell_walk {
     int budget = 0;
+    int visits = INT_MAX;
     tool::handle<element> resume;
     tool::handle<element> stopped_at;
   };
   // Offers a spell check with the checker of the editor's language to each
   // of collect_children_with_pseudo in order, from the one that holds the
-  // walk's resume element; text blocks then check their own text once per
-  // layout, each taking one of the budget, and mark each misspelled word
-  // "misspell" (html_text_spellcheck.cpp). Costs the blocks checked plus
-  // the children of the elements on the way to the resume element.
+  // walk's resume element, each offer taking one of the visits; text
+  // blocks then check their own text once per layout, each taking one of
+  // the budget, and mark each misspelled word "misspell"
+  // (html_text_spellcheck.cpp). Costs the elements offered plus, on the
+  // way to the resume element, the ancestors' places among their siblings
+  // (constant in a block's own list, the children's count elsewhere).
   virtual void spellcheck(view* v, tool::spell_checker* checker, spell_walk& walk);
+  // spellcheck's offer to the layout children, in collect_layout_children's
+  // order, from `from` (null: the first). Answers false, offering nothing,
+  // when `from` is not one of them. This one offers to a copy of the list;
+  // a layout class that keeps a list of its own reads it in place, from the
+  // child's own place in it, since copying a list of 10^5 paragraphs for
+  // every slice of a walk costs more than the slice's checks.
+  virtual bool spellcheck_layout_children(view* v, tool::spell_checker* checker, spell_walk& walk, const element* from);
   element* first_layout_child() const;
   element* last_layout_child() const;
   // The neighbours in the layout parent's layout order; null without one.

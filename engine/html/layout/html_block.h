@@ -270,6 +270,11 @@ class block : public element {
   int layout_child_count() const override;
   element* layout_child_at(int n) const override;
   element* layout_neighbour(const element* c, bool next) const override;
+  // Reads block_data().children in place, from the child's layout_index.
+  // A class that lays out another list than that one overrides this too
+  // (a copy of collect_layout_children is the element's own answer).
+  bool spellcheck_layout_children(view* v, tool::spell_checker* checker, spell_walk& walk,
+                                  const element* from) override;
 
   // Its own type test, else its layout record's.
   bool probe(tool::type_id_t id) const override { return is_of_type(id) || probe_layout(id); }

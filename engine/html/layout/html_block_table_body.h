@@ -168,6 +168,9 @@ class block_table_body : public block {
   int layout_child_count() const override;
   element* layout_child_at(int n) const override;
   element* layout_neighbour(const element* c, bool next) const override;
+  // Offers to the rows (collect_layout_children), not to a block's list.
+  bool spellcheck_layout_children(view* v, tool::spell_checker* checker, spell_walk& walk,
+                                  const element* from) override;
   void drop_layout(view* v) override;
   void invalidate_measure(view* v) override;
   // Inside a table a section has no margins, borders or paddings: its

@@ -1014,6 +1014,54 @@ TEST_F(RichText, ALongDocumentIsSpellCheckedInSlices) {
   EXPECT_NE(marks_of(last).find("misspell"), std::string::npos) << "the last paragraph is checked in the end";
   // Each paragraph once, and the typed one again after its edits.
   EXPECT_LE(html::text_block::blocks_spellchecked - before, uint64_t(paragraphs + 8));
+  // None is passed over where a slice stopped and the next went on.
+  int marked = 0;
+  for (html::element* p = rt->body->first_element_child(); p; p = p->next_element_sibling())
+    if (marks_of(static_cast<const html::text*>(p->children[0].ptr())).find("misspell") != std::string::npos) ++marked;
+  EXPECT_EQ(marked, paragraphs);
+}
+
+// A check asked again after an edit walks the blocks already checked in
+// slices too: each checked block costs a visit, so the walk to a block
+// edited at the end of a long document takes several slices, the window
+// free between them, and the edited block is checked in the end. Each
+// paragraph here is four elements: itself and three inline ones.
+TEST_F(RichText, AWalkOverCheckedBlocksIsSlicedToo) {
+  constexpr int paragraphs = html::behavior::spell_check_slice_visits / 4 * 2 + 100;
+  rt_el->attributes.set(html::symbol_v(html::ATTR_LANG), tool::ustring(u"en-US"));
+  std::string markup = "<html><body>";
+  for (int i = 0; i < paragraphs; ++i)
+    markup += "<p>Paragraph <b>" + std::to_string(i) + "</b> <i>the</i> <u>cat</u>.</p>";
+  load(markup + "</body></html>");
+  auto settle = [&] {
+    int slices = 0;
+    v->clock->advance(html::behavior::spell_check_delay_ms);
+    v->pump();
+    for (; slices < 1000 && spell_timer_armed(v.ptr(), rt_el); ++slices) {
+      v->clock->advance(html::behavior::spell_check_delay_ms);
+      v->pump();
+    }
+    return slices + 1;
+  };
+  settle();
+  ASSERT_FALSE(spell_timer_armed(v.ptr(), rt_el));
+  focus();
+  ASSERT_TRUE(exec(u"navigate:end"));
+  EXPECT_TRUE(chars(u" thsi"));
+  const html::text* t = static_cast<const html::text*>(in_text(rt->body, u"thsi", 0).node.ptr());
+  ASSERT_NE(t, nullptr);
+  // The posted "input" event arrives in the next idle step.
+  v->clock->advance(10);
+  v->pump();
+  const uint64_t before = html::text_block::blocks_spellchecked;
+  v->clock->advance(html::behavior::spell_check_delay_ms);
+  v->pump();
+  EXPECT_EQ(marks_of(t).find("misspell"), std::string::npos) << "the first slice stops short of the end";
+  EXPECT_TRUE(spell_timer_armed(v.ptr(), rt_el)) << "the rest follows";
+  EXPECT_GE(settle(), 2) << "two more slices at least";
+  EXPECT_NE(marks_of(t).find("misspell"), std::string::npos) << "the edited block is checked in the end";
+  EXPECT_LE(html::text_block::blocks_spellchecked - before, uint64_t(20))
+      << "only the blocks the edit and its scroll laid out anew";
 }
 
 // A change of the input language brings that language's checker and

@@ -617,6 +617,7 @@ bool richtext_ctl::check_spelling(view& v) {
   }
   element::spell_walk walk;
   walk.budget = spell_check_slice_blocks;
+  walk.visits = spell_check_slice_visits;
   if (element* r = spell_resume.ptr(); r && r->is_descendant_of(element_, false)) walk.resume = r;
   spell_resume = nullptr;
   element_->spellcheck(&v, spell_checker, walk);

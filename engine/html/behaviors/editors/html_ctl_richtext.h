@@ -30,9 +30,11 @@
 // with the checker of the content's language, else of the input language,
 // while "spellcheck" is not off and the editor is not read-only; the text
 // blocks mark misspelled words "misspell". A check takes at most
-// spell_check_slice_blocks text blocks and goes on from the next one
+// spell_check_slice_blocks text blocks, offers the check to at most
+// spell_check_slice_visits elements, and goes on from the next one
 // spell_check_slice_pause_ms later, so that a long document's check never
-// holds the window (a new request starts over, skipping what is checked).
+// holds the window (a new request starts over, skipping what is checked:
+// a block already checked costs its visit only).
 // The block, list and indentation
 // commands go to html_richtext_blocks.h, as do the breaks and preformatted
 // blocks.
@@ -87,6 +89,7 @@ inline constexpr uint32_t caret_blink_ms = 500;
 inline constexpr uint32_t spell_check_delay_ms = 400;
 inline constexpr uint32_t spell_check_timer_id = 6;
 inline constexpr int spell_check_slice_blocks = 200;
+inline constexpr int spell_check_slice_visits = 2000;
 inline constexpr uint32_t spell_check_slice_pause_ms = 1;
 
 // The process's spell-checker factory, made on the first request; null

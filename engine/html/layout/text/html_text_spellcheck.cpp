@@ -1,7 +1,10 @@
 // Spell-check marking: the walk that offers the check down the element
 // tree, and the text block's check of its own text.
+#include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_range_walk.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/layout/text/html_text_marks.h"
 #include "engine/tool/tl_spell_checker.h"
@@ -32,29 +35,103 @@ void check_run(view* v, tool::spell_checker* checker, text* t, int from, int to)
   });
 }
 
+// Whether the walk may offer the check to one more element; when it may
+// not, the walk stops before `next`.
+bool may_offer(element::spell_walk& walk, element* next) {
+  if (walk.budget > 0 && walk.visits > 0) {
+    --walk.visits;
+    return true;
+  }
+  if (!walk.stopped_at) walk.stopped_at = next;
+  return false;
+}
+
+// Offers the check to list[from..]; a child is held while it checks, the
+// list's length read anew for each one.
+template <typename List>
+void offer_from(view* v, tool::spell_checker* checker, element::spell_walk& walk, const List& list, int from) {
+  for (int i = from; i < list.size(); ++i) {
+    const tool::handle<element> c = list[i];
+    if (!c) continue;
+    if (!may_offer(walk, c)) return;
+    c->spellcheck(v, checker, walk);
+  }
+}
+
 }  // namespace
 
 void element::spellcheck(view* v, tool::spell_checker* checker, spell_walk& walk) {
-  tool::array<tool::handle<element>> kids;
-  collect_children_with_pseudo(kids);
-  int from = 0;
-  if (walk.resume) {
-    // The child on the way to the resume element: the walk goes on there.
-    element* a = walk.resume.ptr();
-    while (a && a->layout_parent() != this) a = a->layout_parent();
-    for (int i = 0; a && i < kids.size(); ++i)
-      if (kids[i].ptr() == a) {
-        from = i;
-        break;
-      }
-  }
-  for (int i = from; i < kids.size(); ++i) {
-    if (walk.budget <= 0) {
-      if (!walk.stopped_at) walk.stopped_at = kids[i];
-      return;
+  // The child on the way to the resume element: the walk goes on there.
+  element* on_way = walk.resume.ptr();
+  while (on_way && on_way->layout_parent() != this) on_way = on_way->layout_parent();
+  // collect_children_with_pseudo's order, with the layout children kept
+  // where they are.
+  const css_content* pc = generated_content();
+  element* const lead[] = {pc ? pc->marker.ptr() : nullptr, pc ? pc->before.ptr() : nullptr};
+  element* const tail[] = {pc ? pc->after.ptr() : nullptr, pc ? pc->shade.ptr() : nullptr};
+  int lead_from = 0, tail_from = 0;
+  bool children = true;
+  if (on_way && on_way != lead[0]) {
+    if (on_way == lead[1]) {
+      lead_from = 1;
+    } else if (on_way == tail[0] || on_way == tail[1]) {
+      lead_from = 2;
+      children = false;
+      tail_from = on_way == tail[0] ? 0 : 1;
+    } else if (spellcheck_layout_children(v, checker, walk, on_way)) {
+      lead_from = 2;
+      children = false;
     }
-    if (kids[i]) kids[i]->spellcheck(v, checker, walk);
   }
+  for (int i = lead_from; i < 2; ++i) {
+    if (!lead[i]) continue;
+    const tool::handle<element> e(lead[i]);
+    if (!may_offer(walk, e)) return;
+    e->spellcheck(v, checker, walk);
+  }
+  if (children) spellcheck_layout_children(v, checker, walk, nullptr);
+  for (int i = tail_from; i < 2; ++i) {
+    if (!tail[i]) continue;
+    const tool::handle<element> e(tail[i]);
+    if (!may_offer(walk, e)) return;
+    e->spellcheck(v, checker, walk);
+  }
+}
+
+bool element::spellcheck_layout_children(view* v, tool::spell_checker* checker, spell_walk& walk, const element* from) {
+  tool::array<tool::handle<element>> kids;
+  collect_layout_children(kids);
+  int i = 0;
+  if (from) {
+    while (i < kids.size() && kids[i].ptr() != from) ++i;
+    if (i == kids.size()) return false;
+  }
+  offer_from(v, checker, walk, kids, i);
+  return true;
+}
+
+bool block::spellcheck_layout_children(view* v, tool::spell_checker* checker, spell_walk& walk, const element* from) {
+  // The layout record is held: a check that lays anything out again
+  // leaves the list being walked alive.
+  const tool::handle<html::layout_data> held(ldata);
+  const auto& list = block_data().children;
+  int i = 0;
+  if (from) {
+    i = from->flags.layout_index;
+    if (i < 0 || i >= list.size() || list[i].ptr() != from) return false;
+  }
+  offer_from(v, checker, walk, list, i);
+  return true;
+}
+
+bool block_table_body::spellcheck_layout_children(view* v, tool::spell_checker* checker, spell_walk& walk,
+                                                  const element* from) {
+  return element::spellcheck_layout_children(v, checker, walk, from);
+}
+
+bool document::spellcheck_layout_children(html::view* v, tool::spell_checker* checker, spell_walk& walk,
+                                          const element* from) {
+  return element::spellcheck_layout_children(v, checker, walk, from);
 }
 
 void text_block::spellcheck(view* v, tool::spell_checker* checker, spell_walk& walk) {
