@@ -92,6 +92,13 @@ class Interp : public jstest::script_fixture {
     JS_FreeValue(ctx, r);
     return s;
   }
+  // The global "odd": an object that acts as undefined, which the loose
+  // tests take as equal to null and undefined only.
+  void define_odd() {
+    JSValue odd = JS_NewObject(ctx);
+    JS_SetIsHTMLDDA(ctx, odd);
+    JS_DefinePropertyValueStr(ctx, ctx->global_obj, "odd", odd, JS_PROP_C_W_E);
+  }
 };
 
 // ---- failures of corrupted code -----------------------------------------------------------------------
@@ -360,9 +367,7 @@ TEST_F(Interp, TestsThatTakeTheirJumpGiveWhatTheStoredTestGives) {
 // made for the test alone (released by the test); and the values equal to
 // null are exactly null, undefined and an object that acts as undefined.
 TEST_F(Interp, LooseTestsAgainstNullGiveWhatTheGeneralEqualityGives) {
-  JSValue odd = JS_NewObject(ctx);
-  JS_SetIsHTMLDDA(ctx, odd);
-  JS_DefinePropertyValueStr(ctx, ctx->global_obj, "odd", odd, JS_PROP_C_W_E);
+  define_odd();
   EXPECT_EQ(
       run("var vals = [null, undefined, 0, -0, NaN, '', 'null', false, true, {}, [], odd, function () {},\n"
           "  Symbol.iterator, 10n, 1.5, new Proxy({}, {}), Object.create(null)];\n"
@@ -388,6 +393,64 @@ TEST_F(Interp, LooseTestsAgainstNullGiveWhatTheGeneralEqualityGives) {
           "print(cases, differ, vals.map(eq).join(), vals.map(ne).join());\n"),
       "450 0 true,true,false,false,false,false,false,false,false,false,false,true,false,false,false,false,false,false "
       "false,false,true,true,true,true,true,true,true,true,true,false,true,true,true,true,true,true\n");
+}
+
+// A test of a value against a string constant (`x === 'ab'`, `x != '1'`,
+// a switch's cases) gives what the same test gives against the string
+// read from a variable, as a value and as the condition of short and long
+// jumps: strings compare by their characters, whether made at run time or
+// taken from the code, and a loose test of a number, a boolean or an
+// object converts it first (its valueOf and toString run). The loose
+// answers of each value against 'ab' and '1' are given too.
+TEST_F(Interp, TestsAgainstStringConstantsGiveWhatTheGeneralEqualityGives) {
+  define_odd();
+  EXPECT_EQ(
+      run("var calls = 0;\n"
+          "var vals = ['ab', 'a' + 'ab'.slice(1), 'abc', '', '1', '01', 'AB', '\\u0101b', 'true',\n"
+          "  new String('ab'), { toString() { calls++; return 'ab'; } }, { valueOf() { calls++; return 1; } }, "
+          "['ab'],\n"
+          "  1, 0, 1.0000001, NaN, true, false, null, undefined, odd, Symbol.iterator, 1n];\n"
+          "var consts = [\"'ab'\", \"'1'\", \"''\", \"'true'\", \"'\\\\u0101b'\"];\n"
+          "var long = 'r += \"' + 'y'.repeat(200) + '\".length;';\n"
+          "var cases = 0, differ = 0;\n"
+          "for (var c of consts) {\n"
+          "  var k = eval(c);\n"
+          "  var tests = [['x === ' + c, 'x === k'], ['x !== ' + c, 'x !== k'], ['x == ' + c, 'x == k'],\n"
+          "    ['x != ' + c, 'x != k'], ['!(x == ' + c + ')', '!(x == k)']];\n"
+          "  var forms = ['if (T) return 1; return 2;', 'return (T) ? 3 : 4;',\n"
+          "    'var r = 0; if (T) { ' + long + ' } else { r = 5; } return r;',\n"
+          "    'var n = 0; while (!(T) && n < 3) n++; return n;', 'return T;', 'var v = T; return v === true ? 7 : "
+          "8;'];\n"
+          "  var pairs = [];\n"
+          "  for (var [t, g] of tests) for (var form of forms) pairs.push([form.replace('T', t), form.replace('T', "
+          "g)]);\n"
+          "  pairs.push(['switch (x) { case ' + c + ': return 1; case \"zz\": return 2; default: return 3; }',\n"
+          "    'switch (x) { case k: return 1; case z: return 2; default: return 3; }']);\n"
+          "  pairs.push(['var r = []; switch (x) { case \"zz\": r.push(2); case ' + c + ': r.push(1); default: "
+          "r.push(3); }'\n"
+          "    + ' return r.join();',\n"
+          "    'var r = []; switch (x) { case z: r.push(2); case k: r.push(1); default: r.push(3); } return "
+          "r.join();']);\n"
+          "  for (var [a, b] of pairs) {\n"
+          "    var joined = new Function('x', 'k', 'z', a), general = new Function('x', 'k', 'z', b);\n"
+          "    for (var i = 0; i < vals.length; i++) {\n"
+          "      var before = calls, u = String(joined(vals[i], k, 'zz')), ju = calls - before;\n"
+          "      before = calls;\n"
+          "      var w = String(general(vals[i], k, 'zz')), jw = calls - before;\n"
+          "      cases++;\n"
+          "      if (u !== w || ju !== jw) { differ++; print(a, i, u, w, ju, jw); }\n"
+          "    }\n"
+          "  }\n"
+          "}\n"
+          "var ab = new Function('x', \"return x == 'ab';\"), one = new Function('x', \"return x != '1';\");\n"
+          "print(cases, differ);\n"
+          "print(vals.map(ab).join());\n"
+          "print(vals.map(one).join());\n"),
+      "3840 0\n"
+      "true,true,false,false,false,false,false,false,false,true,true,false,true,false,false,false,false,false,false,"
+      "false,false,false,false,false\n"
+      "true,true,true,true,false,true,true,true,true,true,true,false,true,false,true,true,true,false,true,true,true,"
+      "true,true,false\n");
 }
 
 // ---- hooks of the host ----------------------------------------------------------------------------------
@@ -992,6 +1055,35 @@ TEST_F(Interp, InlineCasesAgreeWithTheGeneralRules) {
        "  for (var i = 0; i < 3; i++) { s += 2147483647; f += 0.25; m += 0.5; t += i; o += 1; }"
        "  return [s, f, m, t, o].join(); })()",
        "6442450941,1.25,2.5,x012,6"},
+      // a string's units by index, and its other index keys read from the prototypes
+      {"var s = 'ab\\u0101'; String.prototype[3] = 'P'; Object.defineProperty(String.prototype, 4, { get() { return "
+       "'G'; }, configurable: true }); var r = [s[0], s[1], s[2].charCodeAt(0), s[3], s[4], s[-1], s[1.5], s['1'], "
+       "s[2147483647]]; delete String.prototype[3]; delete String.prototype[4]; r.join()",
+       "a,b,257,P,G,,,b,"},
+      // String.fromCharCode of one integer, of other numbers and texts, and a replaced one
+      {"var f = String.fromCharCode, r = [f(65), f(0x141).charCodeAt(0), f(65 + 65536), f(-191).charCodeAt(0), "
+       "String.fromCharCode(66.7), String.fromCharCode('67'), String.fromCharCode(72, 73), String.fromCharCode(0) "
+       "=== '\\0', String.fromCharCode(255).charCodeAt(0)]; var saved = String.fromCharCode; "
+       "String.fromCharCode = function (c) { return 'own' + c; }; r.push(String.fromCharCode(65)); "
+       "String.fromCharCode = saved; r.push(({ f: String.prototype.charCodeAt }).f(0)); r.join()",
+       "A,321,A,65345,B,C,HI,true,255,own65,91"},
+      // elements added at an array's end, and the additions the general write makes: a length past the
+      // count, frozen, sealed, closed and fixed-length arrays, setters and read-only elements on the chain
+      {"var a = [], b = [1, 2, 3]; for (var i = 0; i < 40; i++) a[i] = i * 2; b.length = 5; b[3] = 'x'; "
+       "var f = Object.freeze([1]); f[1] = 2; var s = Object.seal([1]); s[1] = 2; var n = [1]; "
+       "Object.preventExtensions(n); n[1] = 2; var w = [1, 2]; Object.defineProperty(w, 'length', { writable: "
+       "false }); w[2] = 3; [a.length, a[39], b.length, b[3], f.length, s.length, n.length, w.length, w[2]].join()",
+       "40,78,5,x,1,1,1,2,"},
+      {"var log = ''; Object.defineProperty(Array.prototype, 2, { set(v) { log += 'A' + v; }, configurable: true }); "
+       "var a = [0, 1]; a[2] = 'x'; delete Array.prototype[2]; Object.defineProperty(Object.prototype, 1, { set(v) "
+       "{ log += 'O' + v; }, configurable: true }); var b = [0]; b[1] = 'y'; delete Object.prototype[1]; var c = [0]; "
+       "Object.setPrototypeOf(c, Object.freeze(Object.create(Array.prototype, { 1: { value: 'P' } }))); c[1] = 'z'; "
+       "var d = []; d[0] = 'd'; [a.length, a[2], b.length, b[1], c.length, c[1], d.length, d[0], log].join()",
+       "2,,1,,1,P,1,d,AxOy"},
+      {"'use strict'; var r = [], f = Object.freeze([1]), w = [1]; try { f[1] = 2; r.push('no error'); } catch (e) { "
+       "r.push(e.name); } Object.defineProperty(w, 'length', { writable: false }); try { w[1] = 2; r.push('no "
+       "error'); } catch (e) { r.push(e.name); } r.join()",
+       "TypeError,TypeError"},
       // integer typed arrays: wrapped or clamped stores, reads past the end
       {"var a = new Uint8ClampedArray(3), b = new Int16Array(2), c = new Uint16Array(2), d = new Int8Array(1); "
        "a[0] = 300; a[1] = -5; a[2] = 7; b[0] = 40000; c[0] = -1; c[1] = 65537; d[0] = 200; "

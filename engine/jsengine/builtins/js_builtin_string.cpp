@@ -167,7 +167,7 @@ const JSClassExoticMethods js_string_exotic_methods = {
 
 // ---- statics ------------------------------------------------------------------------------------
 
-static JSValue js_string_fromCharCode(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+JSValue js_string_fromCharCode(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   // the common call, one integer: its code unit's string without a buffer
   if (argc == 1 && JS_VALUE_GET_TAG(argv[0]) == JS_TAG_INT)
     return js_new_string_char(ctx, static_cast<uint16_t>(JS_VALUE_GET_INT(argv[0])));

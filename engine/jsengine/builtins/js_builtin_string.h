@@ -17,6 +17,8 @@ int js_string_units_equal(const JSString* a, int off_a, const JSString* b, int o
 int js_string_find(const JSString* haystack, const JSString* needle, int from);
 // whether the capital sigma at idx ends a word (lower-cases to the final sigma)
 bool js_string_is_final_sigma(const JSString* p, int idx);
+// String.fromCharCode: the string of the arguments' code units
+JSValue js_string_fromCharCode(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 // this converted to a string; null and undefined throw "null or undefined are forbidden"
 JSValue js_this_to_string(JSContext* ctx, JSValueConst this_val);
 

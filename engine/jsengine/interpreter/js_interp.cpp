@@ -467,6 +467,27 @@ static inline JSValue* fast_array_slot(JSValueConst obj, JSValueConst key) {
   return &p->u.array.u.values[idx];
 }
 
+// An element added at the count of a fast Array whose vector has room:
+// stored as the general write adds it when the prototypes allow a fast
+// addition (js_fast_append_allowed), its length (the count, an integer)
+// writable, the array not stored. The vector's growth and every other case
+// are left to the general write; false then, and the value is not taken.
+static inline bool fast_array_append(JSContext* ctx, JSValueConst obj, JSValueConst key, JSValue val) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
+  if (p->class_id != JS_CLASS_ARRAY || p->persistent || idx != p->u.array.count || idx >= p->u.array.u1.size)
+    return false;
+  JSValue* plen = &p->prop[0].value;
+  if (*plen != JS_NewInt32(ctx, static_cast<int32_t>(idx)) || !(get_shape_prop(p->shape)->flags & JS_PROP_WRITABLE) ||
+      !js_fast_append_allowed(ctx, p))
+    return false;
+  p->u.array.u.values[idx] = val;
+  p->u.array.count = idx + 1;
+  *plen = JS_NewInt32(ctx, static_cast<int32_t>(idx + 1));
+  return true;
+}
+
 // The element of a typed array (any kind but the BigInt ones) for an
 // integer key below its count, read as the general element read does (an
 // unsigned 32-bit element past the int range and every float element as a
@@ -653,6 +674,54 @@ static inline bool string_unit_call(JSContext* ctx, JSValueConst func, JSValueCo
   const JSString* p = JS_VALUE_GET_STRING(this_obj);
   uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(arg));
   *pres = idx < p->len ? JS_NewInt32(ctx, string_get(p, idx)) : JS_NAN;
+  return true;
+}
+
+// The string a push_atom_value operand names when the atom is a string
+// (every string constant of the code), else null: the instruction pushes
+// that string itself.
+static inline JSString* interp_string_constant(JSRuntime* rt, JSAtom atom) {
+  if (__JS_AtomIsTaggedInt(atom)) return nullptr;
+  JSAtomStruct* p = rt->atom_array[atom];
+  return p->atom_type == JS_ATOM_TYPE_STRING ? p : nullptr;
+}
+
+// The answer of `v op s` for a string constant s and op one of the four
+// equality tests, when no conversion can be involved: a string v compares
+// by its characters under all four, any other v never equals s under the
+// strict two, and null or undefined never equals a string under the loose
+// two. -1 when the loose test may convert (a number, a boolean, an object),
+// which the general routine then does.
+static inline int string_constant_test(JSValueConst v, const JSString* s, int op) {
+  bool negated = op == OP_neq || op == OP_strict_neq;
+  if (JS_VALUE_GET_TAG(v) == JS_TAG_STRING) return js_string_equal(JS_VALUE_GET_STRING(v), s) ^ negated;
+  if (op == OP_strict_eq || op == OP_strict_neq) return negated;
+  if (JS_VALUE_GET_TAG(v) == JS_TAG_NULL || JS_VALUE_GET_TAG(v) == JS_TAG_UNDEFINED) return negated;
+  return -1;
+}
+
+static inline bool is_equality_op(int op) {
+  return op == OP_strict_eq || op == OP_strict_neq || op == OP_eq || op == OP_neq;
+}
+
+// The answer of a call of one argument when it is the built-in
+// String.fromCharCode (any realm's) and the argument an integer whose code
+// unit is below 256: the runtime's shared string of that unit, which the
+// built-in gives too, with nothing to convert, throw or allocate. The call
+// step is counted as string_unit_call counts it. False leaves the call to
+// run.
+static inline bool char_string_call(JSContext* ctx, JSValueConst func, JSValueConst arg, JSValue* pres) {
+  if (!prop_cache_is_object(func) || !v_is_int(arg)) return false;
+  const JSObject* f = JS_VALUE_GET_OBJ(func);
+  if (f->class_id != JS_CLASS_C_FUNCTION || f->u.cfunc.cproto != JS_CFUNC_generic ||
+      f->u.cfunc.c_function.generic != js_string_fromCharCode || ctx->interrupt_counter <= 0)
+    return false;
+  uint16_t unit = static_cast<uint16_t>(JS_VALUE_GET_INT(arg));
+  JSString* p = unit < 0x100 ? ctx->rt->char_strings[unit] : nullptr;
+  if (!p) return false;
+  ctx->interrupt_counter--;
+  p->header.ref_count++;
+  *pres = JS_MKPTR(JS_TAG_STRING, p);
   return true;
 }
 
@@ -929,10 +998,26 @@ restart:
         if (JS_IsException(sp[-1])) goto exception;
         BREAK;
       }
-      CASE(OP_push_atom_value) : * sp++ = JS_AtomToValue(sf->ctx, bc_read_u32(pc));
-      pc += 4;
-      if (JS_IsException(sp[-1])) goto exception;
-      BREAK;
+      CASE(OP_push_atom_value) : {
+        if (JSString* str = interp_string_constant(rt, bc_read_u32(pc))) {
+          // a test of the value below against the constant answers on
+          // the spot, without the constant's push
+          if (int next = pc[4]; is_equality_op(next)) {
+            if (int res = string_constant_test(sp[-1], str, next); res >= 0) {
+              JS_FreeValue(sf->ctx, sp[-1]);
+              pc += 5;
+              BRANCH_ON_TEST_OF(res, 1);
+            }
+          }
+          *sp++ = JS_DupValue(sf->ctx, JS_MKPTR(JS_TAG_STRING, str));
+          pc += 4;
+          BREAK;
+        }
+        *sp++ = JS_AtomToValue(sf->ctx, bc_read_u32(pc));
+        pc += 4;
+        if (JS_IsException(sp[-1])) goto exception;
+        BREAK;
+      }
       CASE(OP_push_empty_string) : * sp++ = JS_AtomToString(sf->ctx, JS_ATOM_empty_string);
       BREAK;
       CASE(OP_private_symbol) : {
@@ -1022,9 +1107,20 @@ restart:
       sp[-2] = sp[-1];
       sp--;
       BREAK;
-      CASE(OP_dup) : sp[0] = JS_DupValue(sf->ctx, sp[-1]);
-      sp++;
-      BREAK;
+      CASE(OP_dup) : {
+        // a switch's case test against a string constant (dup, the
+        // constant, a strict test) answers beside the value it keeps
+        if (pc[0] == OP_push_atom_value && (pc[5] == OP_strict_eq || pc[5] == OP_strict_neq)) {
+          if (JSString* str = interp_string_constant(rt, bc_read_u32(pc + 1))) {
+            int res = string_constant_test(sp[-1], str, pc[5]);
+            pc += 6;
+            BRANCH_ON_TEST_OF(res, 0);
+          }
+        }
+        sp[0] = JS_DupValue(sf->ctx, sp[-1]);
+        sp++;
+        BREAK;
+      }
       CASE(OP_dup1)
           :  // a b -> a a b
             sp[0] = sp[-1];
@@ -1155,7 +1251,8 @@ restart:
           JS_VALUE_GET_OBJ(call_argv[-1])->class_id == JS_CLASS_BYTECODE_FUNCTION) [[likely]] {
         ret_val = interp_run(sf->ctx, call_argv[-1], call_argv[-2], JS_UNDEFINED, interp_count_and_flags(call_argc, 0),
                              call_argv);
-      } else if (call_argc == 1 && string_unit_call(sf->ctx, call_argv[-1], call_argv[-2], call_argv[0], &ret_val)) {
+      } else if (call_argc == 1 && (string_unit_call(sf->ctx, call_argv[-1], call_argv[-2], call_argv[0], &ret_val) ||
+                                    char_string_call(sf->ctx, call_argv[-1], call_argv[0], &ret_val))) {
         // the frame's end releases the receiver and the callee
         if (opcode == OP_tail_call_method) goto done;
         // the index is an integer: only the receiver and the callee hold references
@@ -1554,6 +1651,19 @@ restart:
           sp[-1] = val;
           BREAK;
         }
+        // a string's own unit below its length; the other keys of a
+        // string are read from its prototypes by the general read
+        if (JS_VALUE_GET_TAG(sp[-2]) == JS_TAG_STRING && v_is_int(sp[-1]) &&
+            static_cast<uint32_t>(JS_VALUE_GET_INT(sp[-1])) < JS_VALUE_GET_STRING(sp[-2])->len) {
+          JSString* str = JS_VALUE_GET_STRING(sp[-2]);
+          SAVE_PC;  // a unit of 256 or more makes a string
+          val = js_new_string_char(sf->ctx, static_cast<uint16_t>(string_get(str, JS_VALUE_GET_INT(sp[-1]))));
+          JS_FreeValue(sf->ctx, sp[-2]);
+          sp--;
+          sp[-1] = val;
+          if (JS_IsException(val)) goto exception;
+          BREAK;
+        }
         // the key passes to the read
         SAVE_PC;
         val = JS_GetPropertyValue(sf->ctx, sp[-2], sp[-1]);
@@ -1589,7 +1699,7 @@ restart:
         }
         // an integer typed array, or an integer key that names an own
         // writable property of the shape
-        if (fast_typed_put(sp[-3], sp[-2], sp[-1]) ||
+        if (fast_typed_put(sp[-3], sp[-2], sp[-1]) || fast_array_append(sf->ctx, sp[-3], sp[-2], sp[-1]) ||
             (v_is_int(sp[-2]) && JS_VALUE_GET_INT(sp[-2]) >= 0 &&
              fast_put_field(sf->ctx, sp[-3], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-2])), sp[-1]))) {
           object_release(sf->ctx, sp[-3]);
@@ -2327,6 +2437,8 @@ restart:
             JSValue other = nullish1 ? op2 : op1;
             res = (nullish1 && nullish2) ||
                   (JS_VALUE_GET_TAG(other) == JS_TAG_OBJECT && JS_VALUE_GET_OBJ(other)->is_HTMLDDA);
+          } else if (tag1 == JS_TAG_STRING && tag2 == JS_TAG_STRING) {
+            res = js_string_equal(JS_VALUE_GET_STRING(op1), JS_VALUE_GET_STRING(op2));
           } else if (tag1 == tag2 && (tag1 == JS_TAG_BOOL || tag1 == JS_TAG_SYMBOL ||
                                       (tag1 == JS_TAG_OBJECT && !sf->ctx->allow_operator_overloading))) {
             res = op1 == op2;

@@ -83,19 +83,19 @@ void element::spellcheck(view* v, tool::spell_checker* checker, spell_walk& walk
       children = false;
     }
   }
-  for (int i = lead_from; i < 2; ++i) {
-    if (!lead[i]) continue;
-    const tool::handle<element> e(lead[i]);
-    if (!may_offer(walk, e)) return;
-    e->spellcheck(v, checker, walk);
-  }
+  // The pseudo-elements of one end from `from`; false once the walk stopped.
+  auto offer_end = [&](element* const* end, int from) {
+    for (int i = from; i < 2; ++i) {
+      if (!end[i]) continue;
+      const tool::handle<element> e(end[i]);
+      if (!may_offer(walk, e)) return false;
+      e->spellcheck(v, checker, walk);
+    }
+    return true;
+  };
+  if (!offer_end(lead, lead_from)) return;
   if (children) spellcheck_layout_children(v, checker, walk, nullptr);
-  for (int i = tail_from; i < 2; ++i) {
-    if (!tail[i]) continue;
-    const tool::handle<element> e(tail[i]);
-    if (!may_offer(walk, e)) return;
-    e->spellcheck(v, checker, walk);
-  }
+  offer_end(tail, tail_from);
 }
 
 bool element::spellcheck_layout_children(view* v, tool::spell_checker* checker, spell_walk& walk, const element* from) {
