@@ -1004,6 +1004,7 @@ int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_o
   init_list_head(&sf->var_ref_list);
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
   JSFunctionBytecode* b = p->u.func.function_bytecode;
+  if (js_bytecode_make_code(ctx, b)) return -1;
   sf->js_mode = b->js_mode;
   sf->cur_pc = b->byte_code_buf;
   int arg_buf_len = max_int(b->arg_count, argc);
