@@ -613,23 +613,24 @@ static size_t vardefs_size(const JSFunctionDef* fd, bool keep_vardefs) {
 // definition, packed into one block while its code waits for its first run.
 // The definition itself (several hundred bytes, with the growth room of its
 // arrays) is freed as soon as its variables are resolved, so that a function
-// that never runs costs about what its final code would.
+// that never runs costs about what its final code would. What the code itself
+// tells is not kept: each label's place and count of jumps, the number of
+// jumps and of line markers are read back from it at the first run.
 struct JSWaitingCode {
   int byte_code_len;
   int label_count;
-  int jump_size;
-  int line_number_size;
-  int field_site_count;
   int line_num;
-  int var_object_idx;
-  int arg_var_object_idx;
-  int arguments_var_idx;
-  int arguments_arg_idx;
-  int func_var_idx;
-  int this_var_idx;
-  int new_target_var_idx;
-  int this_active_func_var_idx;
-  int home_object_var_idx;
+  // the definition's special variables, each its index plus one (0: none);
+  // an index is below the 16-bit count of locals or arguments
+  uint16_t var_object_idx;
+  uint16_t arg_var_object_idx;
+  uint16_t arguments_var_idx;
+  uint16_t arguments_arg_idx;
+  uint16_t func_var_idx;
+  uint16_t this_var_idx;
+  uint16_t new_target_var_idx;
+  uint16_t this_active_func_var_idx;
+  uint16_t home_object_var_idx;
   uint16_t arg_count;
   uint16_t var_count;
   uint8_t js_mode;
@@ -637,52 +638,80 @@ struct JSWaitingCode {
   bool has_simple_parameter_list;
   bool is_derived_class_constructor;
   bool has_eval_call;
-  // then the arguments' and the locals' definitions, each label's
-  // WaitingLabel, and the code (compile-time numbering)
+  // then the arguments' and the locals' definitions, and the code
+  // (compile-time numbering)
 };
 
 namespace {
 
-// A label as the variable pass leaves it: not yet placed in final code and
-// without relocations.
-struct WaitingLabel {
-  int ref_count;
-  int pos;
-  int pos2;
-};
-
 JSVarDef* waiting_vardefs(JSWaitingCode* w) { return reinterpret_cast<JSVarDef*>(w + 1); }
-WaitingLabel* waiting_labels(JSWaitingCode* w) {
-  return reinterpret_cast<WaitingLabel*>(waiting_vardefs(w) + w->arg_count + w->var_count);
+uint8_t* waiting_byte_code(JSWaitingCode* w) {
+  return reinterpret_cast<uint8_t*>(waiting_vardefs(w) + w->arg_count + w->var_count);
 }
-uint8_t* waiting_byte_code(JSWaitingCode* w) { return reinterpret_cast<uint8_t*>(waiting_labels(w) + w->label_count); }
 
-static_assert(alignof(JSVarDef) <= alignof(JSWaitingCode) && alignof(WaitingLabel) <= alignof(JSVarDef),
-              "the parts of the block follow one another unpadded");
+static_assert(alignof(JSVarDef) <= alignof(JSWaitingCode), "the parts of the block follow one another unpadded");
+
+uint16_t waiting_index(int idx) {
+  js_assert(idx >= -1 && idx < 0xffff);
+  return static_cast<uint16_t>(idx + 1);
+}
+int definition_index(uint16_t idx) { return static_cast<int>(idx) - 1; }
+
+// Reads back from the code of the variable pass what the label pass needs
+// beside it: each label's place (just after its label instruction) and its
+// count of jumps, the number of jumps and of line markers.
+void read_labels_back(JSFunctionDef* fd) {
+  const uint8_t* buf = fd->byte_code.buf;
+  size_t len = fd->byte_code.size;
+  for (size_t pos = 0; pos < len;) {
+    int op = buf[pos];
+    const JSOpCode& oi = compile_opcode_info(op);
+    if (op == OP_label) {
+      int label = static_cast<int>(get_u32(buf + pos + 1));
+      js_assert(label >= 0 && label < fd->label_count);
+      fd->label_slots[label].pos2 = static_cast<int>(pos) + 5;
+    } else if (op == OP_line_num) {
+      fd->line_number_size++;
+    } else {
+      int operand = -1;
+      switch (oi.fmt) {
+        case OP_FMT_label:
+        case OP_FMT_label_u16: operand = 1; break;
+        case OP_FMT_atom_label_u8:
+        case OP_FMT_atom_label_u16: operand = 5; break;
+        default: break;
+      }
+      if (operand > 0) {
+        int label = static_cast<int>(get_u32(buf + pos + operand));
+        js_assert(label >= 0 && label < fd->label_count);
+        fd->label_slots[label].ref_count++;
+        fd->jump_size++;
+      }
+    }
+    pos += oi.size;
+  }
+}
 
 // Moves what the later passes read out of fd into a new block; fd keeps the
 // rest. Null (fd unchanged) for want of memory.
 JSWaitingCode* take_waiting_code(JSFunctionDef* fd) {
   JSContext* ctx = fd->ctx;
   size_t size = sizeof(JSWaitingCode) + static_cast<size_t>(fd->arg_count + fd->var_count) * sizeof(JSVarDef) +
-                static_cast<size_t>(fd->label_count) * sizeof(WaitingLabel) + fd->byte_code.size;
+                fd->byte_code.size;
   JSWaitingCode* w = static_cast<JSWaitingCode*>(js_malloc(ctx, size));
   if (!w) return nullptr;
   w->byte_code_len = static_cast<int>(fd->byte_code.size);
   w->label_count = fd->label_count;
-  w->jump_size = fd->jump_size;
-  w->line_number_size = fd->line_number_size;
-  w->field_site_count = fd->field_site_count;
   w->line_num = fd->line_num;
-  w->var_object_idx = fd->var_object_idx;
-  w->arg_var_object_idx = fd->arg_var_object_idx;
-  w->arguments_var_idx = fd->arguments_var_idx;
-  w->arguments_arg_idx = fd->arguments_arg_idx;
-  w->func_var_idx = fd->func_var_idx;
-  w->this_var_idx = fd->this_var_idx;
-  w->new_target_var_idx = fd->new_target_var_idx;
-  w->this_active_func_var_idx = fd->this_active_func_var_idx;
-  w->home_object_var_idx = fd->home_object_var_idx;
+  w->var_object_idx = waiting_index(fd->var_object_idx);
+  w->arg_var_object_idx = waiting_index(fd->arg_var_object_idx);
+  w->arguments_var_idx = waiting_index(fd->arguments_var_idx);
+  w->arguments_arg_idx = waiting_index(fd->arguments_arg_idx);
+  w->func_var_idx = waiting_index(fd->func_var_idx);
+  w->this_var_idx = waiting_index(fd->this_var_idx);
+  w->new_target_var_idx = waiting_index(fd->new_target_var_idx);
+  w->this_active_func_var_idx = waiting_index(fd->this_active_func_var_idx);
+  w->home_object_var_idx = waiting_index(fd->home_object_var_idx);
   w->arg_count = static_cast<uint16_t>(fd->arg_count);
   w->var_count = static_cast<uint16_t>(fd->var_count);
   w->js_mode = fd->js_mode;
@@ -699,12 +728,6 @@ JSWaitingCode* take_waiting_code(JSFunctionDef* fd) {
   js_free(ctx, fd->vars);
   fd->args = fd->vars = nullptr;
   fd->arg_count = fd->arg_size = fd->var_count = fd->var_size = 0;
-  WaitingLabel* labels = waiting_labels(w);
-  for (int i = 0; i < fd->label_count; i++) {
-    const LabelSlot& ls = fd->label_slots[i];
-    js_assert(ls.addr == -1 && !ls.first_reloc);
-    labels[i] = {ls.ref_count, ls.pos, ls.pos2};
-  }
   if (fd->byte_code.size) memcpy(waiting_byte_code(w), fd->byte_code.buf, fd->byte_code.size);
   dbuf_free(&fd->byte_code);
   js_dbuf_init(ctx, &fd->byte_code);
@@ -738,20 +761,17 @@ JSFunctionDef* waiting_def(JSContext* ctx, JSWaitingCode* w) {
   fd->scope_size = 4;
   js_dbuf_init(ctx, &fd->byte_code);
   js_dbuf_init(ctx, &fd->pc2line);
-  fd->jump_size = w->jump_size;
-  fd->line_number_size = w->line_number_size;
-  fd->field_site_count = w->field_site_count;
   fd->line_num = w->line_num;
-  fd->var_object_idx = w->var_object_idx;
-  fd->arg_var_object_idx = w->arg_var_object_idx;
-  fd->arguments_var_idx = w->arguments_var_idx;
-  fd->arguments_arg_idx = w->arguments_arg_idx;
-  fd->func_var_idx = w->func_var_idx;
+  fd->var_object_idx = definition_index(w->var_object_idx);
+  fd->arg_var_object_idx = definition_index(w->arg_var_object_idx);
+  fd->arguments_var_idx = definition_index(w->arguments_var_idx);
+  fd->arguments_arg_idx = definition_index(w->arguments_arg_idx);
+  fd->func_var_idx = definition_index(w->func_var_idx);
   fd->eval_ret_idx = -1;
-  fd->this_var_idx = w->this_var_idx;
-  fd->new_target_var_idx = w->new_target_var_idx;
-  fd->this_active_func_var_idx = w->this_active_func_var_idx;
-  fd->home_object_var_idx = w->home_object_var_idx;
+  fd->this_var_idx = definition_index(w->this_var_idx);
+  fd->new_target_var_idx = definition_index(w->new_target_var_idx);
+  fd->this_active_func_var_idx = definition_index(w->this_active_func_var_idx);
+  fd->home_object_var_idx = definition_index(w->home_object_var_idx);
   fd->js_mode = w->js_mode;
   fd->func_kind = w->func_kind;
   fd->has_simple_parameter_list = w->has_simple_parameter_list;
@@ -765,13 +785,12 @@ JSFunctionDef* waiting_def(JSContext* ctx, JSWaitingCode* w) {
   if (w->label_count) {
     fd->label_slots = static_cast<LabelSlot*>(js_malloc(ctx, sizeof(LabelSlot) * static_cast<size_t>(w->label_count)));
     if (!fd->label_slots) goto fail;
-    const WaitingLabel* labels = waiting_labels(w);
-    for (int i = 0; i < w->label_count; i++)
-      fd->label_slots[i] = {labels[i].ref_count, labels[i].pos, labels[i].pos2, -1, nullptr};
+    for (int i = 0; i < w->label_count; i++) fd->label_slots[i] = {0, -1, -1, -1, nullptr};
     fd->label_count = fd->label_size = w->label_count;
   }
   if (dbuf_put(&fd->byte_code, waiting_byte_code(w), static_cast<size_t>(w->byte_code_len))) goto fail;
   js_dup_code_atoms(ctx, fd->byte_code.buf, fd->byte_code.size);
+  read_labels_back(fd);
   return fd;
 fail:
   js_free_function_def(ctx, fd);
