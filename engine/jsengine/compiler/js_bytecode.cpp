@@ -83,6 +83,7 @@ void js_dup_code_atoms(JSContext* ctx, const uint8_t* bc_buf, size_t bc_len) {
 
 void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b) {
   js_free_code_atoms(rt, b->byte_code_buf, static_cast<size_t>(b->byte_code_len), true);
+  void* code_block = b->code_apart ? (b->vardefs ? static_cast<void*>(b->vardefs) : b->byte_code_buf) : nullptr;
 
   if (b->vardefs) {
     for (int i = 0; i < b->arg_count + b->var_count; i++) js_drop_atom(rt, b->vardefs[i].var_name);
@@ -96,8 +97,8 @@ void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b) {
   b->ctor_shape = nullptr;
   if (b->waiting_code) js_waiting_code_free(rt, b->waiting_code);
   b->waiting_code = nullptr;
-  js_free_rt(rt, b->code_block);
-  b->code_block = nullptr;
+  js_free_rt(rt, code_block);
+  b->code_apart = 0;
   if (b->realm) JS_FreeContext(b->realm);
   JS_FreeAtomRT(rt, b->func_name);
   if (b->has_debug) {

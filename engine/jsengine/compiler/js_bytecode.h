@@ -85,6 +85,10 @@ struct JSFunctionBytecode {
   uint8_t has_debug : 1;
   uint8_t backtrace_barrier : 1;
   uint8_t read_only_bytecode : 1;
+  // The code was made at the first run, in a block of its own apart from
+  // the record: the variable definitions (when kept) then the code, freed
+  // with the record from the first of the two it holds.
+  uint8_t code_apart : 1;
   uint8_t* byte_code_buf;
   // Code not yet made: a function nested in a script or function is first
   // compiled up to its variables (so that what it captures, and every early
@@ -94,10 +98,8 @@ struct JSFunctionBytecode {
   // the labels, the code of the variable pass) and the record has its
   // constant pool, closure variables, name, flags and debug part, but no
   // code, variable definitions, arguments or locals count, field sites or
-  // line table. code_block, when set, is the separate block of the variable
-  // definitions and code made later.
+  // line table.
   struct JSWaitingCode* waiting_code;
-  void* code_block;
   int byte_code_len;
   JSAtom func_name;
   JSVarDef* vardefs;  // arguments then locals; null when stripped

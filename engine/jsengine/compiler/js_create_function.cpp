@@ -851,12 +851,13 @@ int js_bytecode_make_code_slow(JSContext*, JSFunctionBytecode* b) {
     size_t block_size = byte_code_offset + fd->byte_code.size;
     uint8_t* block = static_cast<uint8_t*>(js_malloc(ctx, block_size ? block_size : 1));
     if (block) {
-      b->code_block = block;
       if (take_code(fd, b, block, 0, byte_code_offset, keep_vardefs, stack_size) == 0) {
+        // the block starts with the definitions where they are kept
+        js_assert(b->vardefs ? reinterpret_cast<uint8_t*>(b->vardefs) == block : b->byte_code_buf == block);
+        b->code_apart = 1;
         ret = 0;
       } else {
         // take_code fails before it moves anything
-        b->code_block = nullptr;
         b->byte_code_buf = nullptr;
         b->byte_code_len = 0;
         js_free(ctx, block);
