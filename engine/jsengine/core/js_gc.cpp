@@ -589,9 +589,12 @@ void JS_RunGC(JSRuntime* rt) {
 }
 
 // A collection that frees less than this share of the heap (1/8) is
-// barren, and the next one waits for this growth of the heap, not 2.
+// barren. After a barren collection that keeps at least JS_GC_BARREN_MIN
+// bytes, the next waits for the heap to double and then grow by up to
+// JS_GC_BARREN_EXTRA more (at most to triple).
 static constexpr size_t JS_GC_BARREN_SHARE = 8;
-static constexpr size_t JS_GC_BARREN_GROWTH = 3;
+static constexpr size_t JS_GC_BARREN_MIN = size_t{8} << 20;
+static constexpr size_t JS_GC_BARREN_EXTRA = size_t{16} << 20;
 
 void js_trigger_gc(JSRuntime* rt, size_t size) {
   // Never while blocks are being freed (a finalizer that allocates): the
@@ -606,13 +609,18 @@ void js_trigger_gc(JSRuntime* rt, size_t size) {
     // The next collection waits until the heap has doubled: each pass
     // visits every live block, so waiting for as much new memory as there
     // is live keeps the collector's share of the run at a fixed fraction.
-    // A collection that found next to no garbage (a heap that grows with
-    // what the program keeps) waits for the heap to triple: the
-    // walks of what stays live are then fewer, and what waiting lets pile
-    // up is little, as the last collection found. The first collection
-    // that finds more brings the pace back.
+    // A collection that found next to no garbage in a heap of some size (one
+    // that grows with what the program keeps) waits a little longer, so
+    // that a growing heap is walked less often; by a bounded amount, as a
+    // collection that landed at the top of a passing build-up (a compiler's
+    // tree, kept until its pass ends) finds it barren as well, and waiting
+    // for three times that heap would triple the peak. A small heap is
+    // cheap to walk and keeps the plain pace. The first collection that
+    // finds more brings the pace back.
+    size_t threshold = after * 2;
     bool barren = after >= before || before - after < before / JS_GC_BARREN_SHARE;
-    rt->malloc_gc_threshold = after * (barren ? JS_GC_BARREN_GROWTH : 2);
+    if (barren && after >= JS_GC_BARREN_MIN) threshold += after < JS_GC_BARREN_EXTRA ? after : JS_GC_BARREN_EXTRA;
+    rt->malloc_gc_threshold = threshold;
   }
 }
 
@@ -1004,6 +1012,7 @@ int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_o
   init_list_head(&sf->var_ref_list);
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
   JSFunctionBytecode* b = p->u.func.function_bytecode;
+  if (js_bytecode_make_code(ctx, b)) return -1;
   sf->js_mode = b->js_mode;
   sf->cur_pc = b->byte_code_buf;
   int arg_buf_len = max_int(b->arg_count, argc);

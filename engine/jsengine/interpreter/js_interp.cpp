@@ -884,6 +884,8 @@ static __attribute__((noinline)) JSValue interp_run(JSContext* caller_ctx, JSVal
       return interp_run_polled(caller_ctx, func_obj, this_obj, new_target, count_and_flags, argv);
     JSObject* p = JS_VALUE_GET_OBJ(func_obj);
     JSFunctionBytecode* b = p->u.func.function_bytecode;
+    if (b->waiting_code && js_bytecode_make_code_slow(caller_ctx, b)) [[unlikely]]
+      return JS_EXCEPTION;
     // The call's own values go into the record first: none of them stays
     // in a register through the frame's set-up.
     sf = &sf_s;
