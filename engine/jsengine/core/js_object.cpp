@@ -48,12 +48,16 @@ static JSValue new_object_of_class(JSContext* ctx, JSShape* sh, JSClassID class_
 // second block, so the path stays a block take and a few stores. sh has at
 // most JS_OBJECT_INLINE_SLOTS slots. Always inline: constructions take it
 // without a call.
-// extra_bytes more follow the slots in the block (the caller's).
+// plain: the object stays of JS_CLASS_OBJECT, its slots over the class
+// union (js_plain_object_slots); else the caller gives it its class, the
+// union cleared and the slots after it, extra_bytes more following them
+// in the block (the caller's).
+template <bool plain = true>
 __attribute__((always_inline)) static inline JSValue new_plain_object(JSContext* ctx, JSShape* sh, uint32_t room,
                                                                       size_t extra_bytes = 0) {
   room = min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS);
-  JSObject* p =
-      static_cast<JSObject*>(js_new_gc_block(ctx, sizeof(JSObject) + sizeof(JSProperty) * room + extra_bytes));
+  JSObject* p = static_cast<JSObject*>(js_new_gc_block(
+      ctx, plain ? js_plain_object_bytes(room) : sizeof(JSObject) + sizeof(JSProperty) * room + extra_bytes));
   if (!p) {
     js_free_shape(ctx->rt, sh);
     return JS_EXCEPTION;
@@ -69,11 +73,11 @@ __attribute__((always_inline)) static inline JSValue new_plain_object(JSContext*
   p->is_prototype = 0;
   p->inline_room = static_cast<uint8_t>(room);
   p->first_weak_ref = nullptr;
-  memset(&p->u, 0, sizeof(p->u));
+  if (!plain) memset(&p->u, 0, sizeof(p->u));
   p->persistent = nullptr;
   p->shape = sh;
   p->shape_id = sh->id;  // the kind of an ordinary object: no bits
-  p->prop = js_object_inline_slots(p);
+  p->prop = plain ? js_plain_object_slots(p) : js_object_inline_slots(p);
   p->header.ref_count = 1;
   js_gc_list_add(ctx->rt, &p->header, JS_GC_OBJ_TYPE_JS_OBJECT);
   return JS_MKPTR(JS_TAG_OBJECT, p);
@@ -91,7 +95,7 @@ JSValue js_new_object_of_dataless_class_extra(JSContext* ctx, JSShape* sh, JSCla
     js_assert(extra_bytes == 0);
     return new_object_of_class(ctx, sh, class_id, sh->prop_size);
   }
-  JSValue val = new_plain_object(ctx, sh, sh->prop_size, extra_bytes);
+  JSValue val = new_plain_object<false>(ctx, sh, sh->prop_size, extra_bytes);
   if (JS_IsException(val)) return val;
   JSObject* p = JS_VALUE_GET_OBJ(val);
   p->class_id = static_cast<uint16_t>(class_id);
@@ -277,8 +281,10 @@ JSValue JS_NewDate(JSContext* ctx, double epoch_ms) {
   return obj;
 }
 
+// A plain object keeps no opaque: its slots may lie over the class union.
 void JS_SetOpaque(JSValue obj, void* opaque) {
-  if (JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT) JS_VALUE_GET_OBJ(obj)->u.opaque = opaque;
+  if (JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT && JS_VALUE_GET_OBJ(obj)->class_id != JS_CLASS_OBJECT)
+    JS_VALUE_GET_OBJ(obj)->u.opaque = opaque;
 }
 
 int JS_SetArrayMarker(JSValueConst obj, uint32_t marker) {
@@ -298,7 +304,7 @@ uint32_t JS_GetArrayMarker(JSValueConst obj) {
 void* JS_GetOpaque(JSValueConst obj, JSClassID class_id) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return nullptr;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
-  if (p->class_id != class_id) return nullptr;
+  if (p->class_id != class_id || class_id == JS_CLASS_OBJECT) return nullptr;
   return p->u.opaque;
 }
 
@@ -314,7 +320,7 @@ JSClassID JS_GetClassID(JSValueConst obj, void** popaque) {
     return 0;
   }
   JSObject* p = JS_VALUE_GET_OBJ(obj);
-  if (popaque) *popaque = p->u.opaque;
+  if (popaque) *popaque = p->class_id != JS_CLASS_OBJECT ? p->u.opaque : nullptr;
   return p->class_id;
 }
 
