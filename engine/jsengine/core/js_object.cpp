@@ -655,6 +655,29 @@ static bool prototype_at(JSObject* f, uint32_t slot) {
   return new_plain_object(ctx, js_dup_shape(sh), room);
 }
 
+// The object a constructor that only stores makes (construct_by_stores):
+// shape s, reached from its start shape sh by its count stores st (newest:
+// each the newest made from the one before), its slots the stores' values.
+// JS_UNINITIALIZED when s is not what the body would leave (the body then
+// runs).
+[[gnu::always_inline]] static inline JSValue object_by_stores(JSContext* ctx, JSShape* sh, JSShape* s, bool newest,
+                                                              uint32_t count, const JSCtorStore* st, int argc,
+                                                              JSValueConst* argv) {
+  // The room the body's object would start with (grown_room): when the
+  // last shape ends the walk of the newest shapes from sh, its own size.
+  uint32_t room =
+      newest && (!s->last_child || s->last_child->prop_size > JS_OBJECT_INLINE_SLOTS) ? s->prop_size : grown_room(sh);
+  room = min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS);
+  if (static_cast<uint32_t>(s->prop_count) != count || static_cast<uint32_t>(s->prop_size) > room)
+    return JS_UNINITIALIZED;
+  if (js_poll_interrupts(ctx)) return JS_EXCEPTION;
+  JSValue obj = new_plain_object(ctx, js_dup_shape(s), room);
+  if (JS_IsException(obj)) return obj;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  for (uint32_t i = 0; i < count; i++) p->prop[i].value = JS_DupValue(ctx, js_ctor_store_value(&st[i], argc, argv));
+  return obj;
+}
+
 // The object of `new f()` (sh its start shape) when each store of the body
 // (b->ctor_stores, js_ctor_stores.h) finds its own entry remembering the
 // addition from the shape the object has at that store (the key, an
@@ -718,19 +741,26 @@ static __attribute__((noinline)) JSValue construct_by_stores(JSContext* ctx, JSF
     memo->epoch = ctx->rt->proto_epoch;
   }
 made:
-  // The room the body's object would start with (grown_room): when the
-  // last shape ends the walk of the newest shapes from sh, its own size.
-  uint32_t room =
-      newest && (!s->last_child || s->last_child->prop_size > JS_OBJECT_INLINE_SLOTS) ? s->prop_size : grown_room(sh);
-  room = min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS);
-  if (static_cast<uint32_t>(s->prop_count) != count || static_cast<uint32_t>(s->prop_size) > room)
-    return JS_UNINITIALIZED;
-  if (js_poll_interrupts(ctx)) return JS_EXCEPTION;
-  JSValue obj = new_plain_object(ctx, js_dup_shape(s), room);
-  if (JS_IsException(obj)) return obj;
-  JSObject* p = JS_VALUE_GET_OBJ(obj);
-  for (uint32_t i = 0; i < count; i++) p->prop[i].value = JS_DupValue(ctx, js_ctor_store_value(&st[i], argc, argv));
-  return obj;
+  return object_by_stores(ctx, sh, s, newest, count, st, argc, argv);
+}
+
+// The construction of `new f()` along the way its last one remembered
+// (construct_by_stores), inline in js_construct_script while that way is
+// still the newest shapes' from sh and no prototype changed since it was
+// checked; JS_UNINITIALIZED otherwise (construct_by_stores then looks at
+// the entries).
+[[gnu::always_inline]] static inline JSValue construct_along_memo(JSContext* ctx, JSFunctionBytecode* b, JSShape* sh,
+                                                                  int argc, JSValueConst* argv) {
+  uint32_t stores = b->ctor_stores;
+  if (stores == JS_CTOR_STORES_UNKNOWN) return JS_UNINITIALIZED;
+  uint32_t count = js_ctor_stores_count(stores);
+  const JSCtorStore* st = js_ctor_stores(b);
+  const JSCtorMemo* memo = js_ctor_memo(b, count);
+  if (!memo->last_id || memo->epoch != ctx->rt->proto_epoch) return JS_UNINITIALIZED;
+  JSShape* s = sh;
+  for (uint32_t i = 0; i < count && s; i++) s = s->last_child;
+  if (!s || s->id != memo->last_id) return JS_UNINITIALIZED;
+  return object_by_stores(ctx, sh, s, true, count, st, argc, argv);
 }
 
 JSValue js_construct_script(JSContext* ctx, JSValueConst func_obj, JSValueConst new_target, int argc,
@@ -741,7 +771,8 @@ JSValue js_construct_script(JSContext* ctx, JSValueConst func_obj, JSValueConst 
     JSFunctionBytecode* b = p->u.func.function_bytecode;
     if (JSShape* sh = ctor_start_shape(ctx, p, b, &obj)) {
       if (b->ctor_stores != JS_CTOR_STORES_NONE) {
-        JSValue ret = construct_by_stores(ctx, b, sh, argc, argv);
+        JSValue ret = construct_along_memo(ctx, b, sh, argc, argv);
+        if (JS_IsUninitialized(ret)) ret = construct_by_stores(ctx, b, sh, argc, argv);
         if (!JS_IsUninitialized(ret)) return ret;
       }
       obj = ctor_object(ctx, sh);
