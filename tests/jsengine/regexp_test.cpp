@@ -1080,4 +1080,83 @@ TEST_F(regexp, hinted_runs) {
   CHECK_TABLE(rows);
 }
 
+// Where a search's needle stands in its program: at the start of every
+// match (its tries are then only where the needle is), and the whole of
+// the match (found without running the program).
+TEST_F(regexp, needle_places) {
+  struct row {
+    const char* pattern;
+    const char* flags;
+    bool leads;
+    bool literal;
+  } rows[] = {
+      {"abc", "", true, true},
+      {"abc", "g", true, true},
+      {"a", "", true, true},
+      {"\\u0100x", "", true, true},
+      {"abc(d)", "", true, false},
+      {"abc+", "", true, false},
+      {"ab|cd", "", false, false},
+      {"x?ab", "", false, false},
+      {"(ab)", "", false, false},
+      {"\\bab", "", false, false},
+      {"ab", "y", false, false},  // no search
+      {"ab", "i", false, false},  // no needle
+      {"abcdefghijklmnopq", "", true, false},  // longer than a needle
+  };
+  for (const row& r : rows) {
+    auto bc = compile(r.pattern, r.flags);
+    ASSERT_FALSE(bc.empty()) << r.pattern;
+    RegexHints h;
+    regex_scan_hints(bc.data(), &h, ctx);
+    EXPECT_EQ(h.needle_leads, r.leads) << r.pattern << "/" << r.flags;
+    EXPECT_EQ(h.literal, r.literal) << r.pattern << "/" << r.flags;
+  }
+}
+
+// Runs whose tries go from one place of the needle to the next, or whose
+// match is the needle itself, answer as the program does (run() compares
+// each with the run without hints): both kinds of text, places in and
+// after whole blocks, a last place that the needle only just fits, first
+// and last units that recur without the middle, start indexes past a
+// place, and the forms that must run the program.
+TEST_F(regexp, runs_at_the_needle) {
+  const std::u16string blocks = std::u16string(37, u'x');
+  const match_case rows[] = {
+      {"NQ_VQ", "g", u"abNQ_VQcd", 0, "2-7"},
+      {"NQ_VQ", "g", u"abNQ_VQcdNQ_VQ", 3, "9-14"},
+      {"NQ_VQ", "g", u"abNQ_VQcdNQ_VQ", 10, "no"},
+      {"NQ_VQ", "", blocks + u"NQ_VQ", 0, "37-42"},
+      {"NQ_VQ", "", blocks + u"NQ_V", 0, "no"},
+      {"NQ_VQ", "", u"NQ_VxNQ_xQ" + blocks + u"NQxVQNQ_VQ", 0, "52-57"},
+      {"NQ_VQ", "", u"N" + blocks + u"Q_VQ", 0, "no"},
+      {"ab", "", u"a" + blocks + u"ab", 0, "38-40"},
+      {"ab", "", blocks + u"a", 0, "no"},
+      {"a", "", blocks + u"a", 0, "37-38"},
+      {"a", "", u"a", 1, "no"},
+      {"d1", "g", u"d2d1", 1, "2-4"},
+      {"\\u0100x", "", blocks + u"\u0100x", 0, "37-39"},
+      {"\\u0100x", "", blocks + u"\u0100", 0, "no"},
+      {"x\\u0100", "", u"\u0100x" + blocks + u"x\u0100", 0, "39-41"},
+      {"ab\\u0100", "", u"ab" + blocks + u"ab\u0100", 0, "39-42"},
+      // read by code points: a place of the needle is between pairs
+      {"ab", "u", u"\U0001F600ab\U0001F600ab", 1, "2-4"},
+      {"ab", "u", u"\U0001F600" + blocks + u"ab", 0, "39-41"},
+      // the needle leads and the program decides the rest
+      {"ab(c+)", "", u"abxab" + blocks + u"abcc", 0, "42-46,44-46"},
+      {"ab(c+)", "", u"abxab" + blocks + u"abx", 0, "no"},
+      {"abc+", "", u"abcc", 0, "0-4"},
+      {"ab\\b", "", u"abab ab", 0, "2-4"},
+      {"ab$", "m", u"ab" + blocks + u"ab\nab", 0, "39-41"},
+      // forms that run the program
+      {"(ab)", "", u"xab", 0, "1-3,1-3"},
+      {"ab|xab", "", u"xab", 0, "0-3"},
+      {"x?ab", "", u"xab", 0, "0-3"},
+      {"ab", "y", u"xab", 0, "no"},
+      {"ab", "y", u"xab", 1, "1-3"},
+      {"ab", "i", u"xAB", 0, "1-3"},
+  };
+  CHECK_TABLE(rows);
+}
+
 }  // namespace

@@ -125,6 +125,12 @@ struct RegexHints {
   // cannot match.
   uint8_t needle_len;
   uint16_t needle[REGEX_NEEDLE_MAX];
+  // A search whose every match starts with the needle (needle_leads): its
+  // tries are only where the needle is. A search whose matches are the
+  // needle and nothing else, without other groups (literal): a match is
+  // where the needle is found, without running the program.
+  bool needle_leads;
+  bool literal;
   // A search whose matches are a greedy run of one character matcher, of at
   // least tail_min characters and without bound, that reaches the end of the
   // text (x*$, \s+$), or are so past the text's start (tail_past_start:

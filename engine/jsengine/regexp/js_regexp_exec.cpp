@@ -52,6 +52,10 @@ struct REExecContext {
   // when not known), or tail_none when no try it rules on can match
   const uint8_t* tail_from;
   bool tail_none;
+  // with the hints' needle_leads: the first place of the needle at or after
+  // the tries so far (null when it is nowhere there)
+  bool needle_leads;
+  const uint8_t* needle_next;
   size_t state_size;
   uint8_t* state_stack;  // the run's own buffer at first, then the heap
   uint8_t* local_stack;
@@ -479,6 +483,64 @@ inline __attribute__((always_inline)) const uint8_t* find_in_ranges(const uint8_
   return p;
 }
 
+// The first place from p on where the needle of h starts in the text that
+// ends at end, or null. Each block of places is tested at once for the
+// needle's first and last units, which few places hold both of, and only
+// those that do are compared whole.
+const uint8_t* find_needle_from(const uint8_t* p, const uint8_t* end, int type, const RegexHints* h) {
+  const size_t n = h->needle_len;
+  const size_t unit = type == 0 ? 1 : 2;
+  if (static_cast<size_t>(end - p) < n * unit) return nullptr;
+  const uint8_t* last = end - n * unit;  // the last place the needle fits
+  if (type == 0) {
+    uint8_t bytes[REGEX_NEEDLE_MAX];
+    for (size_t i = 0; i < n; i++) {
+      if (h->needle[i] > 0xFF) return nullptr;  // 8-bit text holds no such unit
+      bytes[i] = static_cast<uint8_t>(h->needle[i]);
+    }
+    if (n == 1) return static_cast<const uint8_t*>(memchr(p, bytes[0], static_cast<size_t>(last - p) + 1));
+    const __m128i first = _mm_set1_epi8(static_cast<char>(bytes[0]));
+    const __m128i final = _mm_set1_epi8(static_cast<char>(bytes[n - 1]));
+    for (; last - p >= 15; p += 16) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
+      unsigned hits =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
+      for (; hits; hits &= hits - 1) {
+        const uint8_t* at = p + __builtin_ctz(hits);
+        if (memcmp(at + 1, bytes + 1, n - 2) == 0) return at;
+      }
+    }
+    for (; p <= last; p++)
+      if (p[0] == bytes[0] && p[n - 1] == bytes[n - 1] && memcmp(p + 1, bytes + 1, n - 2) == 0) return p;
+    return nullptr;
+  }
+  // the units are stored as the needle's are, so the middle compares as bytes
+  if (n == 1) {
+    const uint8_t* at = find_unit16(p, last + 2, h->needle[0]);
+    return at <= last ? at : nullptr;
+  }
+  const __m128i first = _mm_set1_epi16(static_cast<short>(h->needle[0]));
+  const __m128i final = _mm_set1_epi16(static_cast<short>(h->needle[n - 1]));
+  for (; last - p >= 14; p += 16) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * (n - 1)));
+    // one bit of the two each unit sets
+    unsigned hits = static_cast<unsigned>(
+                        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, final)))) &
+                    0x5555u;
+    for (; hits; hits &= hits - 1) {
+      const uint8_t* at = p + __builtin_ctz(hits);
+      if (memcmp(at + 2, h->needle + 1, 2 * (n - 2)) == 0) return at;
+    }
+  }
+  for (; p <= last; p += 2)
+    if (unit16(p) == h->needle[0] && unit16(p + 2 * (n - 1)) == h->needle[n - 1] &&
+        memcmp(p + 2, h->needle + 1, 2 * (n - 2)) == 0)
+      return p;
+  return nullptr;
+}
+
 // Whether a match can start with the unit at cptr (before the end).
 inline bool may_start_at(const RegexHints* first, const uint8_t* cptr, int type) {
   uint32_t u = unit_at(cptr, type);
@@ -491,10 +553,16 @@ inline bool may_start_at(const RegexHints* first, const uint8_t* cptr, int type)
 // start with; null when no match can start there or later. Skipped
 // positions are stepped over as the prelude steps (by code points when
 // reading them).
-inline __attribute__((always_inline)) const uint8_t* next_try(const REExecContext* s, const uint8_t* cptr) {
+inline __attribute__((always_inline)) const uint8_t* next_try(REExecContext* s, const uint8_t* cptr) {
   if (s->tail_from && (cptr != s->cbuf || !s->hints->tail_past_start)) {
     if (s->tail_none) return nullptr;
     if (cptr < s->tail_from) cptr = s->tail_from;
+  }
+  if (s->needle_leads) {
+    // (a place of the needle is never inside a pair: it holds no surrogate)
+    if (s->needle_next && cptr > s->needle_next)
+      s->needle_next = find_needle_from(cptr, s->cbuf_end, s->cbuf_type != 0, s->hints);
+    return s->needle_next;
   }
   if (s->search_first >= 0) {
     if (cptr >= s->cbuf_end) return nullptr;  // every match holds that character
@@ -844,6 +912,7 @@ struct HintScan {
   uint8_t* reached;   // is_required's work
   int16_t* body_end;  // the end of a greedy body, at the body's REOP_match; else -1
   int16_t* todo;
+  int needle_pos;  // where find_needle found the needle
   RegexHints* out;
 };
 
@@ -1029,6 +1098,20 @@ void find_needle(HintScan* w) {
   }
   for (int i = 0; i < best_len; i++) w->out->needle[i] = static_cast<uint16_t>(get_u16(w->code + best_pos + 3 * i + 1));
   w->out->needle_len = static_cast<uint8_t>(best_len);
+  w->needle_pos = best_pos;
+}
+
+// Whether the needle found at needle_pos starts the body (right after the
+// start of group 0), and whether the body is that and nothing else: see
+// RegexHints::needle_leads and RegexHints::literal.
+void find_needle_place(const HintScan* w) {
+  const uint8_t* code = w->code;
+  int n = w->out->needle_len;
+  if (n == 0 || w->needle_pos != 2 || code[0] != REOP_capture_start || code[1] != 0) return;
+  w->out->needle_leads = true;
+  int after = 2 + 3 * n;
+  w->out->literal = w->len == after + 3 && code[after] == REOP_capture_end && code[after + 1] == 0 &&
+                    code[after + 2] == REOP_match;
 }
 
 // The units below 256 of out's first-unit set as byte ranges, when they
@@ -1091,37 +1174,6 @@ void find_tail(const uint8_t* code, int len, int flags, RegexHints* out) {
   out->tail = static_cast<int16_t>(pos);
   out->tail_past_start = past_start;
   out->tail_min = get_u32(code + pos + 5);
-}
-
-// Whether the needle of h occurs in the text from cptr on.
-bool has_needle(const REExecContext* s, const RegexHints* h, const uint8_t* cptr) {
-  size_t n = h->needle_len;
-  if (s->cbuf_type == 0) {
-    uint8_t bytes[REGEX_NEEDLE_MAX];
-    for (size_t i = 0; i < n; i++) {
-      if (h->needle[i] > 0xFF) return false;  // 8-bit text holds no such unit
-      bytes[i] = static_cast<uint8_t>(h->needle[i]);
-    }
-    // its first unit by memchr, then the rest
-    const uint8_t* end = s->cbuf_end - (n - 1);
-    for (const uint8_t* p = cptr; p < end; p++) {
-      p = static_cast<const uint8_t*>(memchr(p, bytes[0], static_cast<size_t>(end - p)));
-      if (!p) return false;
-      if (memcmp(p + 1, bytes + 1, n - 1) == 0) return true;
-    }
-    return false;
-  }
-  // its first unit eight at a time, then the rest
-  size_t units = static_cast<size_t>(s->cbuf_end - cptr) / 2;
-  if (n > units) return false;
-  const uint8_t* end = cptr + 2 * (units - n + 1);
-  for (const uint8_t* p = cptr;; p += 2) {
-    p = find_unit16(p, end, h->needle[0]);
-    if (p == end) return false;
-    size_t k = 1;
-    while (k < n && unit16(p + 2 * k) == h->needle[k]) k++;
-    if (k == n) return true;
-  }
 }
 
 }  // namespace
@@ -1196,6 +1248,7 @@ bool regex_scan_hints(const uint8_t* bc_buf, RegexHints* out, void* opaque) {
       out->high = false;
     }
     find_needle(w);
+    if (search) find_needle_place(w);
   }
   if (reinterpret_cast<uint8_t*>(w) != local) lre_realloc(opaque, w, 0);
   if (search && sound) find_tail(code, len, flags, out);
@@ -1240,8 +1293,17 @@ int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, in
   const uint8_t* pc = bc_buf + REGEX_HEADER_LEN;
   const uint8_t* cptr = cbuf + (static_cast<size_t>(cindex) << cbuf_type);
   int ret;
-  if (hints && hints->needle_len && !has_needle(s, hints, cptr)) {
+  const uint8_t* needle_at = nullptr;
+  if (hints && hints->needle_len) needle_at = find_needle_from(cptr, s->cbuf_end, cbuf_type, hints);
+  s->needle_leads = needle_at && hints->needle_leads;
+  s->needle_next = needle_at;
+  if (hints && hints->needle_len && !needle_at) {
     ret = REGEX_EXEC_NO_MATCH;
+  } else if (hints && hints->literal) {
+    // the match is the needle where it is first found
+    capture[0] = const_cast<uint8_t*>(needle_at);
+    capture[1] = const_cast<uint8_t*>(needle_at + (static_cast<size_t>(hints->needle_len) << cbuf_type));
+    ret = REGEX_EXEC_MATCH;
   } else if (is_search_prelude(pc)) {
     ret = exec_search(s, const_cast<const uint8_t**>(capture), stack, pc + SEARCH_PRELUDE_LEN, cptr);
   } else {
