@@ -1159,4 +1159,40 @@ TEST_F(regexp, runs_at_the_needle) {
   CHECK_TABLE(rows);
 }
 
+// A class of 16-bit units ends with the map of its units below 256, which
+// answers for them: the map's bits in the program, and every unit from 0 to
+// 300 against classes whose intervals start, end and cross at the map's
+// edges, negated, and under the i flag, over 8-bit and 16-bit text.
+TEST_F(regexp, class_maps) {
+  auto bc = compile("[a-c\\xff-\\u0101]", "y");
+  ASSERT_EQ(bc.size(), 7u + 2 + 3 + 2 * 4 + REGEX_CLASS_MAP_BYTES + 3);
+  EXPECT_EQ(bc[7 + 2], REOP_class16);
+  EXPECT_EQ(bc[7 + 3], 2);
+  std::vector<uint8_t> map(bc.begin() + 7 + 5 + 8, bc.begin() + 7 + 5 + 8 + REGEX_CLASS_MAP_BYTES);
+  std::vector<uint8_t> want(REGEX_CLASS_MAP_BYTES, 0);
+  want['a' >> 3] = 0x0E;  // a, b and c
+  want[0xff >> 3] = 0x80;
+  EXPECT_EQ(map, want);
+  struct row {
+    const char* pattern;
+    const char* flags;
+    bool (*in)(char16_t u);
+  } rows[] = {
+      {"[\\x00-\\x1f\\x7f-\\xa0\\xff-\\u0100]", "",
+       [](char16_t u) { return u <= 0x1f || (u >= 0x7f && u <= 0xa0) || u == 0xff || u == 0x100; }},
+      {"[^\\x7f-\\x80\\xfe]", "", [](char16_t u) { return u != 0x7f && u != 0x80 && u != 0xfe; }},
+      {"[\\s\\xa0]", "", [](char16_t u) { return (u >= 9 && u <= 13) || u == 32 || u == 0xa0; }},
+      {"\\W", "", [](char16_t u) { return !(u == '_' || (u >= '0' && u <= '9') || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z')); }},
+      {"[\\xe0-\\xe2x]", "i",
+       [](char16_t u) { return (u >= 0xe0 && u <= 0xe2) || (u >= 0xc0 && u <= 0xc2) || u == 'x' || u == 'X'; }},
+      {"[\\u0100-\\u012c]", "", [](char16_t u) { return u >= 0x100 && u <= 0x12c; }},
+  };
+  for (const row& r : rows) {
+    for (char16_t u = 0; u <= 300; u++) {
+      std::string got = match(std::string("^") + r.pattern + "+$", r.flags, std::u16string(3, u));
+      EXPECT_EQ(got, r.in(u) ? "0-3" : "no") << "/" << r.pattern << "/" << r.flags << " " << int(u);
+    }
+  }
+}
+
 }  // namespace

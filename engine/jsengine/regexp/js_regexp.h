@@ -57,7 +57,7 @@ enum {
   REOP_not_word_boundary,     // 1
   REOP_backref,               // 2: group
   REOP_backref_backward,      // 2: group
-  REOP_class16,               // 3 + 4n: 16-bit count n, n pairs of 16-bit low and high
+  REOP_class16,               // 3 + 4n + 32: 16-bit count n, n pairs of 16-bit low and high, then the map
   REOP_class32,               // 3 + 8n: 16-bit count n, n pairs of 32-bit low and high
   REOP_lookahead,             // 5: offset to the end of the body
   REOP_negative_lookahead,    // 5: offset
@@ -68,8 +68,13 @@ enum {
   REOP_COUNT,
 };
 
+// A class16 instruction ends with the set's units below 256 as a map of
+// 256 bits (bit u of byte u / 8): the units most text holds, and every unit
+// of 8-bit text, are tested by one read.
+#define REGEX_CLASS_MAP_BYTES 32
+
 // The size of each instruction, the opcode byte included (the class
-// instructions without their interval tables).
+// instructions without their interval tables and map).
 extern const uint8_t regex_opcode_size[REOP_COUNT];
 // The size of the instruction at code + pos, its class table included.
 int regex_instruction_size(const uint8_t* code, int pos);

@@ -137,16 +137,25 @@ inline uint32_t canonicalize(const REExecContext* s, uint32_t c) {
   return s->ignore_case ? regex_canonicalize_char(c, s->is_unicode) : c;
 }
 
+// The bytes after a class instruction's interval count: its intervals, and
+// a class16's map.
+inline uint32_t class_operand_size(int opcode, const uint8_t* pc) {
+  return opcode == REOP_class16 ? 2 + 4 * get_u16(pc) + REGEX_CLASS_MAP_BYTES : 2 + 8 * get_u16(pc);
+}
+
+// Whether the map of a class16 instruction (map) holds the unit u below 256.
+inline bool class_map_has(const uint8_t* map, uint32_t u) { return (map[u >> 3] >> (u & 7)) & 1; }
+
 // Class tests; pc points at the interval count.
 inline __attribute__((always_inline)) bool class16_has(const uint8_t* pc, uint32_t c) {
   uint32_t n = get_u16(pc);
   const uint8_t* t = pc + 2;
+  if (c < 8 * REGEX_CLASS_MAP_BYTES) return class_map_has(t + 4 * n, c);
   // a code point above the 16-bit range is in only when the last interval
   // runs to 0xFFFF, which stands for beyond every code point
   if (c > 0xFFFF) return n != 0 && get_u16(t + 4 * n - 2) == 0xFFFF;
-  if (n <= 8 || c < 0x100) {
-    // in order, which is cheaper than halving for few intervals, and for
-    // the small units most text holds, which the first ones answer
+  if (n <= 8) {
+    // in order, which is cheaper than halving for few intervals
     for (const uint8_t* end = t + 4 * n; t < end; t += 4) {
       if (c < get_u16(t)) return false;
       if (c <= get_u16(t + 2)) return true;
@@ -245,7 +254,7 @@ const uint8_t* exec_simple(const REExecContext* s, const uint8_t* pc, const uint
         if (cptr >= s->cbuf_end) return nullptr;
         c = canonicalize(s, read_char(&cptr, s->cbuf_end, s->cbuf_type));
         if (!(opcode == REOP_class16 ? class16_has(pc, c) : class32_has(pc, c))) return nullptr;
-        pc += 2 + get_u16(pc) * (opcode == REOP_class16 ? 4 : 8);
+        pc += class_operand_size(opcode, pc);
         break;
       case REOP_line_start:
         if (!line_start_at(s, cptr)) return nullptr;
@@ -308,9 +317,11 @@ const uint8_t* repeat_one_matcher(const REExecContext* s, const uint8_t* body, u
       break;
     case REOP_class16: {
       const uint8_t* table = body + 1;
-      if (body_len != 4 + 4 * get_u16(table) || body[body_len - 1] != REOP_match) return nullptr;
+      if (body_len != 2 + class_operand_size(REOP_class16, table) || body[body_len - 1] != REOP_match) return nullptr;
       if (type == 0 && !s->ignore_case) {
-        for (; q < max && cptr < end && class16_has(table, *cptr); q++) cptr++;
+        // every unit of 8-bit text is in the map
+        const uint8_t* map = table + 2 + 4 * get_u16(table);
+        for (; q < max && cptr < end && class_map_has(map, *cptr); q++) cptr++;
         break;
       }
       for (; q < max && cptr < end; q++) {
@@ -719,7 +730,7 @@ int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, c
         if (cptr >= s->cbuf_end) goto no_match;
         c = canonicalize(s, read_char(&cptr, s->cbuf_end, type));
         if (!(opcode == REOP_class16 ? class16_has(pc, c) : class32_has(pc, c))) goto no_match;
-        pc += 2 + get_u16(pc) * (opcode == REOP_class16 ? 4 : 8);
+        pc += class_operand_size(opcode, pc);
         break;
       case REOP_lookahead:
       case REOP_negative_lookahead: {
@@ -1148,7 +1159,7 @@ bool is_tail_run(const uint8_t* code, int len, int pos) {
     return false;
   const uint8_t* body = code + pos + 17;
   bool one = (body[0] == REOP_char16 && body_len == 4) ||
-             (body[0] == REOP_class16 && body_len == 4 + 4 * static_cast<uint32_t>(get_u16(body + 1)));
+             (body[0] == REOP_class16 && body_len == 2 + class_operand_size(REOP_class16, body + 1));
   const uint8_t* after = body + body_len;
   return one && body[body_len - 1] == REOP_match && after[0] == REOP_line_end && after[1] == REOP_capture_end &&
          after[2] == 0 && after[3] == REOP_match;
