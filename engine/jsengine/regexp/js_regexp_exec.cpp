@@ -338,9 +338,11 @@ const uint8_t* repeat_one_matcher(const REExecContext* s, const uint8_t* body, u
 }
 
 // Whether the program from pc fails at cptr before it consumes anything or
-// changes what a failure would restore: its first instruction after any
-// capture marks is a character, class or line test that the text at cptr
-// fails, or a greedy repeat that must run once and whose body starts so.
+// changes what a failure would not restore: its first instruction after any
+// capture marks, capture resets and saved positions (a failure restores the
+// captures and the value stack) is a character, class or line test that the
+// text at cptr fails, or a greedy repeat that must run once and whose body
+// starts so.
 // A fork does not save an alternative this holds for (resuming it would only
 // fail again) and does not try one first.
 inline __attribute__((always_inline)) bool fails_at_once(const REExecContext* s, const uint8_t* pc,
@@ -351,6 +353,8 @@ inline __attribute__((always_inline)) bool fails_at_once(const REExecContext* s,
     switch (*pc) {
       case REOP_capture_start:
       case REOP_capture_end: pc += 2; continue;
+      case REOP_capture_reset: pc += 3; continue;
+      case REOP_push_position: pc += 1; continue;
       case REOP_char16:
         if (cptr >= s->cbuf_end) return true;
         c = canonicalize(s, read_char(&p, s->cbuf_end, s->cbuf_type));
