@@ -1148,6 +1148,9 @@ TEST_F(regexp, runs_at_the_needle) {
       {"\\u0100x", "", blocks + u"\u0100", 0, "no"},
       {"x\\u0100", "", u"\u0100x" + blocks + u"x\u0100", 0, "39-41"},
       {"ab\\u0100", "", u"ab" + blocks + u"ab\u0100", 0, "39-42"},
+      // a needle unit from 256 up whose low byte the 8-bit text holds
+      {"a\\u0161", "", u"xaa", 0, "no"},
+      {"a\\u0161b", "", u"xaab", 0, "no"},
       // read by code points: a place of the needle is between pairs
       {"ab", "u", u"\U0001F600ab\U0001F600ab", 1, "2-4"},
       {"ab", "u", u"\U0001F600" + blocks + u"ab", 0, "39-41"},

@@ -130,6 +130,10 @@ struct RegexHints {
   // cannot match.
   uint8_t needle_len;
   uint16_t needle[REGEX_NEEDLE_MAX];
+  // the needle's units as bytes, for 8-bit text; needle_high when one of
+  // them is 256 or more (8-bit text then holds no needle)
+  uint8_t needle_bytes[REGEX_NEEDLE_MAX];
+  bool needle_high;
   // A search whose every match starts with the needle (needle_leads): its
   // tries are only where the needle is. A search whose matches are the
   // needle and nothing else, without other groups (literal): a match is

@@ -508,11 +508,8 @@ const uint8_t* find_needle_from(const uint8_t* p, const uint8_t* end, int type, 
   if (static_cast<size_t>(end - p) < n * unit) return nullptr;
   const uint8_t* last = end - n * unit;  // the last place the needle fits
   if (type == 0) {
-    uint8_t bytes[REGEX_NEEDLE_MAX];
-    for (size_t i = 0; i < n; i++) {
-      if (h->needle[i] > 0xFF) return nullptr;  // 8-bit text holds no such unit
-      bytes[i] = static_cast<uint8_t>(h->needle[i]);
-    }
+    if (h->needle_high) return nullptr;
+    const uint8_t* bytes = h->needle_bytes;
     if (n == 1) return static_cast<const uint8_t*>(memchr(p, bytes[0], static_cast<size_t>(last - p) + 1));
     const __m128i first = _mm_set1_epi8(static_cast<char>(bytes[0]));
     const __m128i final = _mm_set1_epi8(static_cast<char>(bytes[n - 1]));
@@ -1113,6 +1110,10 @@ void find_needle(HintScan* w) {
   }
   for (int i = 0; i < best_len; i++) w->out->needle[i] = static_cast<uint16_t>(get_u16(w->code + best_pos + 3 * i + 1));
   w->out->needle_len = static_cast<uint8_t>(best_len);
+  for (int i = 0; i < best_len; i++) {
+    w->out->needle_bytes[i] = static_cast<uint8_t>(w->out->needle[i]);
+    if (w->out->needle[i] > 0xFF) w->out->needle_high = true;
+  }
   w->needle_pos = best_pos;
 }
 
