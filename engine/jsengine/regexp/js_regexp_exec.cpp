@@ -457,10 +457,16 @@ inline bool interrupted_n(REExecContext* s, size_t n) {
   return s->opaque && lre_check_interrupt(s->opaque, steps > INT32_MAX ? INT32_MAX : static_cast<int>(steps));
 }
 
+// A byte or a 16-bit unit in every place of a vector, made from one 32-bit
+// word: a vector made from a byte or unit stored alone would be read back
+// wider than it was written, which stalls the read.
+inline __m128i every_byte(uint32_t b) { return _mm_set1_epi32(static_cast<int>((b & 0xFF) * 0x01010101u)); }
+inline __m128i every_unit(uint32_t u) { return _mm_set1_epi32(static_cast<int>((u & 0xFFFF) * 0x00010001u)); }
+
 // The first position from p on (before end) that holds the 16-bit unit u,
 // or end: eight units at a time, then one by one.
 const uint8_t* find_unit16(const uint8_t* p, const uint8_t* end, uint32_t u) {
-  const __m128i want = _mm_set1_epi16(static_cast<short>(u));
+  const __m128i want = every_unit(u);
   while (end - p >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(v, want));
@@ -479,8 +485,8 @@ inline __attribute__((always_inline)) const uint8_t* find_in_ranges(const uint8_
   const int n = h->range_count;
   __m128i lo[REGEX_HINT_RANGES], span[REGEX_HINT_RANGES];
   for (int k = 0; k < n; k++) {
-    lo[k] = _mm_set1_epi8(static_cast<char>(h->range_lo[k]));
-    span[k] = _mm_set1_epi8(static_cast<char>(h->range_hi[k] - h->range_lo[k]));
+    lo[k] = every_byte(h->range_lo[k]);
+    span[k] = every_byte(static_cast<uint32_t>(h->range_hi[k] - h->range_lo[k]));
   }
   const __m128i zero = _mm_setzero_si128();
   while (end - p >= 16) {
@@ -511,8 +517,8 @@ const uint8_t* find_needle_from(const uint8_t* p, const uint8_t* end, int type, 
     if (h->needle_high) return nullptr;
     const uint8_t* bytes = h->needle_bytes;
     if (n == 1) return static_cast<const uint8_t*>(memchr(p, bytes[0], static_cast<size_t>(last - p) + 1));
-    const __m128i first = _mm_set1_epi8(static_cast<char>(bytes[0]));
-    const __m128i final = _mm_set1_epi8(static_cast<char>(bytes[n - 1]));
+    const __m128i first = every_byte(bytes[0]);
+    const __m128i final = every_byte(bytes[n - 1]);
     for (; last - p >= 15; p += 16) {
       __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
@@ -532,8 +538,8 @@ const uint8_t* find_needle_from(const uint8_t* p, const uint8_t* end, int type, 
     const uint8_t* at = find_unit16(p, last + 2, h->needle[0]);
     return at <= last ? at : nullptr;
   }
-  const __m128i first = _mm_set1_epi16(static_cast<short>(h->needle[0]));
-  const __m128i final = _mm_set1_epi16(static_cast<short>(h->needle[n - 1]));
+  const __m128i first = every_unit(h->needle[0]);
+  const __m128i final = every_unit(h->needle[n - 1]);
   for (; last - p >= 14; p += 16) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * (n - 1)));
