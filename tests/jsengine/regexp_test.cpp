@@ -1109,8 +1109,8 @@ TEST_F(regexp, needle_places) {
       {"x?ab", "", false, false},
       {"(ab)", "", false, false},
       {"\\bab", "", false, false},
-      {"ab", "y", false, false},  // no search
-      {"ab", "i", false, false},  // no needle
+      {"ab", "y", false, false},               // no search
+      {"ab", "i", false, false},               // no needle
       {"abcdefghijklmnopq", "", true, false},  // longer than a needle
   };
   for (const row& r : rows) {
@@ -1194,7 +1194,8 @@ TEST_F(regexp, class_maps) {
        [](char16_t u) { return u <= 0x1f || (u >= 0x7f && u <= 0xa0) || u == 0xff || u == 0x100; }},
       {"[^\\x7f-\\x80\\xfe]", "", [](char16_t u) { return u != 0x7f && u != 0x80 && u != 0xfe; }},
       {"[\\s\\xa0]", "", [](char16_t u) { return (u >= 9 && u <= 13) || u == 32 || u == 0xa0; }},
-      {"\\W", "", [](char16_t u) { return !(u == '_' || (u >= '0' && u <= '9') || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z')); }},
+      {"\\W", "",
+       [](char16_t u) { return !(u == '_' || (u >= '0' && u <= '9') || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z')); }},
       {"[\\xe0-\\xe2x]", "i",
        [](char16_t u) { return (u >= 0xe0 && u <= 0xe2) || (u >= 0xc0 && u <= 0xc2) || u == 'x' || u == 'X'; }},
       {"[\\u0100-\\u012c]", "", [](char16_t u) { return u >= 0x100 && u <= 0x12c; }},

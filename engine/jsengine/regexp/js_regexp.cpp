@@ -1252,8 +1252,6 @@ error:
   return nullptr;
 }
 
-int regex_get_flags(const uint8_t* bc_buf) { return bc_buf[0]; }
-
 int regex_instruction_size(const uint8_t* code, int pos) {
   int op = code[pos];
   int len = regex_opcode_size[op];
@@ -1263,8 +1261,6 @@ int regex_instruction_size(const uint8_t* code, int pos) {
     len += static_cast<int>(get_u16(code + pos + 1)) * 8;
   return len;
 }
-
-int regex_get_capture_count(const uint8_t* bc_buf) { return bc_buf[1]; }
 
 const char* regex_get_group_names(const uint8_t* bc_buf) {
   if (!(bc_buf[0] & REGEX_NAMED_GROUPS)) return nullptr;

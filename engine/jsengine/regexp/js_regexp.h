@@ -87,8 +87,9 @@ int regex_instruction_size(const uint8_t* code, int pos);
 uint8_t* regex_compile(int* plen_out, char* error_msg, int error_msg_size, const char* pattern, size_t plen, int flags,
                        void* opaque);
 
-int regex_get_flags(const uint8_t* bc_buf);
-int regex_get_capture_count(const uint8_t* bc_buf);
+// (in line: every run reads both)
+inline int regex_get_flags(const uint8_t* bc_buf) { return bc_buf[0]; }
+inline int regex_get_capture_count(const uint8_t* bc_buf) { return bc_buf[1]; }
 // The first group name, or null without REGEX_NAMED_GROUPS.
 const char* regex_get_group_names(const uint8_t* bc_buf);
 

@@ -544,9 +544,9 @@ const uint8_t* find_needle_from(const uint8_t* p, const uint8_t* end, int type, 
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * (n - 1)));
     // one bit of the two each unit sets
-    unsigned hits = static_cast<unsigned>(
-                        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, final)))) &
-                    0x5555u;
+    unsigned hits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, final)))) &
+        0x5555u;
     for (; hits; hits &= hits - 1) {
       const uint8_t* at = p + __builtin_ctz(hits);
       if (memcmp(at + 2, h->needle + 1, 2 * (n - 2)) == 0) return at;
@@ -1132,8 +1132,8 @@ void find_needle_place(const HintScan* w) {
   if (n == 0 || w->needle_pos != 2 || code[0] != REOP_capture_start || code[1] != 0) return;
   w->out->needle_leads = true;
   int after = 2 + 3 * n;
-  w->out->literal = w->len == after + 3 && code[after] == REOP_capture_end && code[after + 1] == 0 &&
-                    code[after + 2] == REOP_match;
+  w->out->literal =
+      w->len == after + 3 && code[after] == REOP_capture_end && code[after + 1] == 0 && code[after + 2] == REOP_match;
 }
 
 // The units below 256 of out's first-unit set as byte ranges, when they
