@@ -133,8 +133,14 @@ inline bool is_word_char(uint32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
+// (ASCII in line, as regex_canonicalize_char maps it)
 inline uint32_t canonicalize(const REExecContext* s, uint32_t c) {
-  return s->ignore_case ? regex_canonicalize_char(c, s->is_unicode) : c;
+  if (!s->ignore_case) return c;
+  if (c < 128) {
+    if (s->is_unicode) return c - 'A' < 26 ? c + ('a' - 'A') : c;
+    return c - 'a' < 26 ? c - ('a' - 'A') : c;
+  }
+  return regex_canonicalize_char(c, s->is_unicode);
 }
 
 // The bytes after a class instruction's interval count: its intervals, and
