@@ -626,15 +626,22 @@ TEST_F(PropCache, MethodsThatOnlyReadAreToldApart) {
       {"async function () { return 1; }", false},
       {"class { }", false},
       {"function () { var g = this.a; return g; }", false},
+      // the method of a value read, called on it
+      {"function () { return this.b.m3(); }", true},
+      {"function (i) { return this.b.m3(i); }", true},
+      {"function (i, j) { return this.b.m3(j); }", false},
+      {"function (i) { return this.b.m3(i, i); }", false},
+      {"function () { var x = this.b.m3(); return x; }", false},
   };
   for (const row& r : rows) {
-    std::string src = std::string("(function () { var o = { a: 1, b: { c: 2 }, list: [5], m: ") + r.body +
+    std::string src = std::string("(function () { var o = { a: 1, b: { c: 2, m3() {} }, list: [5], m: ") + r.body +
                       ", m2() {} }; try { o.m(0); } catch (e) {} return o.m; })()";
     JSValue m = JS_Eval(ctx, src.c_str(), src.size(), "<t>", JS_EVAL_TYPE_GLOBAL);
     ASSERT_TRUE(JS_IsObject(m)) << r.body;
     // generators and async functions are functions of classes of their own
     const JSObject* p = static_cast<const JSObject*>(JS_VALUE_GET_PTR(m));
-    EXPECT_EQ((p->u.func.function_bytecode->method_reads & 0xff) == JS_METHOD_READS_BODY, r.reads) << r.body;
+    uint32_t kind = p->u.func.function_bytecode->method_reads & 0xff;
+    EXPECT_EQ(kind == JS_METHOD_READS_BODY || kind == JS_METHOD_READS_FORWARD, r.reads) << r.body;
     JS_FreeValue(ctx, m);
   }
 }
@@ -684,6 +691,21 @@ const script_case method_read_cases[] = {
      "Number.prototype.rd = m.rd; Number.prototype.a = { b: 'number' }; r.push((5).rd());"
      "delete Number.prototype.rd; delete Number.prototype.a; r.slice(3).join()",
      "thrown,number"},
+    // a method that calls the method of a value it read: the inner one
+    // reads, then runs code, then is a getter's value, then reads through
+    // a proxy; a forwarding chain and a cycle of forwarding methods
+    {"var r = []; var inner = { elms: [1, 2, 3], size() { return this.elms.length; }, at(i) { return this.elms[i]; } };"
+     "var outer = { v: inner, size() { return this.v.size(); }, at(i) { return this.v.at(i); } };"
+     "for (var i = 0; i < 3; i++) r.push(outer.size(), outer.at(i));"
+     "inner.size = function () { r.push('ran'); return 'code'; }; r.push(outer.size());"
+     "Object.defineProperty(inner, 'at', { get() { r.push('getter'); return function (i) { return 'got' + i; }; } });"
+     "r.push(outer.at(1)); outer.v = new Proxy({ elms: [7], size: inner.size, at(i) { return this.elms[i]; } },"
+     "  { get(t, k) { r.push('trap ' + String(k)); return t[k]; } }); r.push(outer.at(0));"
+     "var top = { w: outer, at(i) { return this.w.at(i); } }; outer.v = { elms: [9], at(i) { return this.elms[i]; } };"
+     "r.push(top.at(0));"
+     "var a = { f() { return this.b.f(); } }; var b = { f() { return this.a.f(); } }; a.b = b; b.a = a;"
+     "try { a.f(); r.push('no error'); } catch (e) { r.push(e.name); } r.slice(6).join()",
+     "ran,code,getter,got1,trap at,trap elms,7,9,InternalError"},
     // methods that give a constant, or nothing, called on anything
     {"var r = []; var o = { t() { return true; }, n() { return -1; }, e() {} }; for (var i = 0; i < 3; i++)"
      "r.push(o.t(), o.n(), String(o.e())); String.prototype.t = o.t; r.push('abc'.t(), o.n(1, 2));"

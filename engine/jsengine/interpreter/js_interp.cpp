@@ -473,6 +473,9 @@ static inline JSValue* fast_array_slot(JSValueConst obj, JSValueConst key) {
 // remembered or plain as the body's own instructions would find it: true
 // with the value (a new reference). False leaves the call to the frame,
 // which then takes the same steps itself; nothing has happened.
+static bool method_read_forward(JSRuntime* rt, JSFunctionBytecode* b, const uint8_t* pc, JSValueConst obj, int argc,
+                                JSValueConst* argv, JSValue* pval);
+
 static inline bool method_read(JSRuntime* rt, JSFunctionBytecode* b, JSValueConst this_obj, int argc,
                                JSValueConst* argv, JSValue* pval) {
   const uint8_t* pc = js_method_reads_start(b);
@@ -495,6 +498,7 @@ static inline bool method_read(JSRuntime* rt, JSFunctionBytecode* b, JSValueCons
     v = *slot;
     pc += 7;
   } while (*pc == OP_get_field_site);
+  if (*pc == OP_get_field2_site) return method_read_forward(rt, b, pc, v, argc, argv, pval);
   if (*pc == OP_get_length) {
     // as get_length's own first cases: a string's, an Array's first slot
     if (JS_VALUE_GET_TAG(v) == JS_TAG_STRING) {
@@ -513,6 +517,23 @@ static inline bool method_read(JSRuntime* rt, JSFunctionBytecode* b, JSValueCons
   }
   *pval = prop_cache_dup(v);
   return true;
+}
+
+// The end of a body that calls the method of the value obj it read
+// (JS_METHOD_READS_FORWARD, at the get_field2_site at pc): the method, read
+// at the instruction's own entry, answers as method_read when it only reads
+// a value itself (JS_METHOD_READS_BODY, so the calls end there), on obj with
+// no argument or the body's first. Out of line: the forwarding bodies are
+// the fewer.
+[[gnu::noinline]] static bool method_read_forward(JSRuntime* rt, JSFunctionBytecode* b, const uint8_t* pc,
+                                                  JSValueConst obj, int argc, JSValueConst* argv, JSValue* pval) {
+  const JSValue* slot = prop_cache_peek(rt, prop_cache_site(b->field_sites, pc + 1), pc + 1, obj, bc_read_u32(pc + 1));
+  if (!slot || !prop_cache_is_object(*slot) || JS_VALUE_GET_OBJ(*slot)->class_id != JS_CLASS_BYTECODE_FUNCTION)
+    return false;
+  JSFunctionBytecode* mb = JS_VALUE_GET_OBJ(*slot)->u.func.function_bytecode;
+  if (mb->method_reads == JS_METHOD_READS_NONE || method_reads_of(mb) != JS_METHOD_READS_BODY) return false;
+  JSValueConst arg = argc > 0 ? argv[0] : JS_UNDEFINED;
+  return method_read(rt, mb, obj, pc[7] == OP_get_arg0 ? 1 : 0, &arg, pval);
 }
 
 // An element added at the count of a fast Array whose vector has room:
@@ -1298,11 +1319,14 @@ restart:
       if (prop_cache_is_object(call_argv[-1]) &&
           JS_VALUE_GET_OBJ(call_argv[-1])->class_id == JS_CLASS_BYTECODE_FUNCTION) [[likely]] {
         // a method that only reads a value answers without a frame; it
-        // counts its interrupt step as a call does
+        // counts its interrupt step as a call does (a step due takes the
+        // frame, which polls)
         JSFunctionBytecode* mb = JS_VALUE_GET_OBJ(call_argv[-1])->u.func.function_bytecode;
-        if (mb->method_reads != JS_METHOD_READS_NONE && method_reads_of(mb) == JS_METHOD_READS_BODY &&
-            sf->ctx->interrupt_counter > 0 && method_read(rt, mb, call_argv[-2], call_argc, call_argv, &ret_val)) {
-          sf->ctx->interrupt_counter--;
+        uint32_t reads;
+        if (mb->method_reads != JS_METHOD_READS_NONE && (reads = method_reads_of(mb)) != JS_METHOD_READS_NONE &&
+            sf->ctx->interrupt_counter > 1 && method_read(rt, mb, call_argv[-2], call_argc, call_argv, &ret_val)) {
+          // a forwarding body's call is a second one
+          sf->ctx->interrupt_counter -= reads == JS_METHOD_READS_FORWARD ? 2 : 1;
           if (opcode == OP_tail_call_method) goto done;
           pc += 2;
           for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValueRT(rt, *v);

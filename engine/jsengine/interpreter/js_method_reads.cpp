@@ -45,15 +45,16 @@ static bool is_constant_return(const uint8_t* pc, const uint8_t* end) {
   }
 }
 
-// The position of the first read step of b's body, or -1 when it is no
-// such body (js_method_reads.h).
+// The position of the first read step of b's body (below 2^24), with bit
+// 24 set for a body that ends in a method call, or -1 when it is no such
+// body (js_method_reads.h).
 static int read_body(const JSFunctionBytecode* b) {
   const uint8_t* code = b->byte_code_buf;
   const uint8_t* end = code + b->byte_code_len;
   // generators and async functions answer with objects of their own; a
   // frame's arguments object, closures and anything else that reads the
   // frame show as other instructions
-  if (b->func_kind != JS_FUNC_NORMAL || b->byte_code_len < 1) return -1;
+  if (b->func_kind != JS_FUNC_NORMAL || b->byte_code_len < 1 || b->byte_code_len >= 1 << 24) return -1;
   if (is_constant_return(code, end)) return 0;
   const uint8_t* pc = code;
   if (*pc++ != OP_push_this) return -1;
@@ -74,12 +75,31 @@ static int read_body(const JSFunctionBytecode* b) {
   bool ends =
       (end - pc == 1 && pc[0] == OP_return) || (end - pc == 2 && pc[0] == OP_get_length && pc[1] == OP_return) ||
       (end - pc == 3 && pc[0] == OP_get_arg0 && pc[1] == OP_get_array_el && pc[2] == OP_return && b->arg_count >= 1);
-  return ends ? static_cast<int>(start - code) : -1;
+  if (ends) return static_cast<int>(start - code);
+  // the method of the value read, called on it with no argument or the
+  // first parameter
+  if (end - pc < 10 || *pc != OP_get_field2_site) return -1;
+  uint16_t site;
+  memcpy(&site, pc + 5, sizeof(site));
+  if (site >= b->field_site_count) return -1;
+  pc += 7;
+  int argc = 0;
+  if (*pc == OP_get_arg0 && b->arg_count >= 1) {
+    argc = 1;
+    pc++;
+  }
+  uint16_t call_argc;
+  if (end - pc != 3 || *pc != OP_tail_call_method) return -1;
+  memcpy(&call_argc, pc + 1, sizeof(call_argc));
+  return call_argc == argc ? static_cast<int>(start - code) | 1 << 24 : -1;
 }
 
 uint32_t js_method_reads_make(JSFunctionBytecode* b) {
-  int start = read_body(b);
-  b->method_reads =
-      start < 0 || start > 0xffffff ? JS_METHOD_READS_NONE : static_cast<uint32_t>(start) << 8 | JS_METHOD_READS_BODY;
+  int body = read_body(b);
+  if (body < 0)
+    b->method_reads = JS_METHOD_READS_NONE;
+  else
+    b->method_reads =
+        static_cast<uint32_t>(body & 0xffffff) << 8 | (body >> 24 ? JS_METHOD_READS_FORWARD : JS_METHOD_READS_BODY);
   return b->method_reads;
 }

@@ -11,7 +11,9 @@
 // `return_undef` alone; or `push_this`, the store of this into its local
 // (`put_loc*`), its read back (`get_loc*`), one or more `get_field_site`
 // (each reading from the value before), then `return`, `get_length` and
-// `return`, or `get_arg0`, `get_array_el` and `return`.
+// `return`, or `get_arg0`, `get_array_el` and `return`; or, after the
+// reads, `get_field2_site`, an optional `get_arg0` and `tail_call_method`
+// of that many arguments.
 #pragma once
 
 #include <stdint.h>
@@ -23,12 +25,16 @@
 // ... and when the body is anything else
 #define JS_METHOD_READS_NONE 1u
 // A recognised body: this, with the position of its first read step (a
-// constant, return_undef or the first get_field_site) in bits 8 and up.
+// constant, return_undef or the first get_field_site) in bits 8 and up ...
 #define JS_METHOD_READS_BODY 2u
+// ... and one that ends in a call of the method of the value it read
+// (`return this.v.size();`, `return this.v.at(i);`), answered when that
+// method is a JS_METHOD_READS_BODY one
+#define JS_METHOD_READS_FORWARD 3u
 
-// What the body of b is (JS_METHOD_READS_NONE, or JS_METHOD_READS_BODY with
-// its first step's position), read from the code and kept in
-// b->method_reads.
+// What the body of b is (JS_METHOD_READS_NONE, or JS_METHOD_READS_BODY or
+// JS_METHOD_READS_FORWARD with its first step's position), read from the
+// code and kept in b->method_reads.
 uint32_t js_method_reads_make(JSFunctionBytecode* b);
 
 // The first read step of a body that b->method_reads (JS_METHOD_READS_BODY)
@@ -37,8 +43,8 @@ static inline const uint8_t* js_method_reads_start(const JSFunctionBytecode* b) 
   return b->byte_code_buf + (b->method_reads >> 8);
 }
 
-// The kind of b's body (JS_METHOD_READS_NONE or JS_METHOD_READS_BODY),
-// found at the first call that asks.
+// The kind of b's body (JS_METHOD_READS_NONE, JS_METHOD_READS_BODY or
+// JS_METHOD_READS_FORWARD), found at the first call that asks.
 static inline uint32_t method_reads_of(JSFunctionBytecode* b) {
   uint32_t reads = b->method_reads;
   if (reads == JS_METHOD_READS_UNKNOWN) reads = js_method_reads_make(b);
