@@ -1,6 +1,7 @@
 // Methods whose body only gives back a value it reads without running
 // code: `return this.satisfied;`, `return this.elms.length;`, `return
-// this.elms[index];`, `return true;` or an empty body. A method call of
+// this.elms[index];`, `return true;`, an empty body, or the answer of such
+// a method of a value it read, `return this.v.size();`. A method call of
 // such a function can answer without a frame when every named read of the
 // body is remembered at its own field entry and the last step is a plain
 // data read (js_interp.cpp, call_method): no read can run code or throw, so
