@@ -132,6 +132,10 @@ struct JSFunctionBytecode {
   // js_ctor_stores_make at the first construction: JS_CTOR_STORES_UNKNOWN
   // until then), so that `new` can fill the object without a frame.
   uint32_t ctor_stores;
+  // Whether the body only reads a value without running code (made by
+  // js_method_reads_make at the first method call: JS_METHOD_READS_UNKNOWN
+  // until then), so that a method call can answer without a frame.
+  uint32_t method_reads;
   struct JSShape* ctor_shape;
   struct {
     JSAtom filename;
