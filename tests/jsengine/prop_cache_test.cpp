@@ -596,7 +596,8 @@ TEST_F(PropCache, RunsOfReadsSeeEveryChange) {
 }
 
 // A method whose body only reads a value is told apart at its first method
-// call; any other body runs as code.
+// call once it has its code (a nested function's is made at its first run,
+// so the rows call twice); any other body runs as code.
 TEST_F(PropCache, MethodsThatOnlyReadAreToldApart) {
   struct row {
     const char* body;  // of m, called as o.m(0)
@@ -635,7 +636,7 @@ TEST_F(PropCache, MethodsThatOnlyReadAreToldApart) {
   };
   for (const row& r : rows) {
     std::string src = std::string("(function () { var o = { a: 1, b: { c: 2, m3() {} }, list: [5], m: ") + r.body +
-                      ", m2() {} }; try { o.m(0); } catch (e) {} return o.m; })()";
+                      ", m2() {} }; for (let i = 0; i < 2; i++) try { o.m(0); } catch (e) {} return o.m; })()";
     JSValue m = JS_Eval(ctx, src.c_str(), src.size(), "<t>", JS_EVAL_TYPE_GLOBAL);
     ASSERT_TRUE(JS_IsObject(m)) << r.body;
     // generators and async functions are functions of classes of their own

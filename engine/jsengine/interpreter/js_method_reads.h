@@ -45,9 +45,15 @@ static inline const uint8_t* js_method_reads_start(const JSFunctionBytecode* b) 
 }
 
 // The kind of b's body (JS_METHOD_READS_NONE, JS_METHOD_READS_BODY or
-// JS_METHOD_READS_FORWARD), found at the first call that asks.
+// JS_METHOD_READS_FORWARD), found at the first call that asks once b has
+// its final code.
 static inline uint32_t method_reads_of(JSFunctionBytecode* b) {
   uint32_t reads = b->method_reads;
-  if (reads == JS_METHOD_READS_UNKNOWN) reads = js_method_reads_make(b);
+  if (reads == JS_METHOD_READS_UNKNOWN) {
+    // code that waits for its first run has no body to read yet: the call
+    // takes the frame, which makes the code, and the next call looks
+    if (b->waiting_code) return JS_METHOD_READS_NONE;
+    reads = js_method_reads_make(b);
+  }
   return reads & 0xff;
 }
