@@ -529,6 +529,10 @@ JSValue JS_NewArray(JSContext* ctx);
 JSValue JS_NewArrayFrom(JSContext* ctx, uint32_t count, JSValue* values);
 JSValue JS_NewError(JSContext* ctx);
 JSValue JS_NewDate(JSContext* ctx, double epoch_ms);
+/* The opaque pointer of an object of a class of the embedder's (or a
+   built-in class that keeps one). A plain object (class JS_CLASS_OBJECT)
+   keeps none: setting it does nothing and it reads as null, since such an
+   object may keep its properties where the pointer would be. */
 void JS_SetOpaque(JSValue obj, void* opaque);
 /* An Array's own 32-bit word for the host (an Array keeps its elements
    where other objects keep the opaque pointer, so JS_SetOpaque must not be

@@ -280,6 +280,9 @@ TEST_F(Closures, CyclesAnEndingFrameLeavesAreFreedWithIt) {
       {"function f(n) { function loop(i) { return i ? loop(i - 1) : n; }"
        " return { run: function () { return loop(3); } }; }",
        "print(out[1].run(), out[50].run())", "0 1", kept},
+      // the frame's one function, held through its variable by a function held from outside
+      {"function f(n) { var g = function (i) { return i + n; }; keep.push(function () { return g; }); return g(1); }",
+       "print(keep.length, keep[2]()(1), keep[50]()(2))", "51 2 3", kept},
       {"function f(n) { var fs = [function (i) { return i ? fs[1](i - 1) : n; }, function (i) { return fs[0](i); }];"
        " return fs[1]; }",
        "print(out[4](3), out[5](1))", "3 0", kept},

@@ -130,7 +130,17 @@ TEST(eval_memory, every_allocation_failure_is_clean) {
   JS_AddIntrinsicEval(ctx);
   const long runs = dravin_test::allocation_failure_sweep(
       jstest::test_allocator::fail_after, 20000, 600, 5,
-      [&](long) { return JS_Eval(ctx, src, strlen(src), "oom.js", JS_EVAL_FLAG_COMPILE_ONLY); },
+      [&](long) {
+        JSValue v = JS_Eval(ctx, src, strlen(src), "oom.js", JS_EVAL_FLAG_COMPILE_ONLY);
+        // the nested functions' code, made at their first run, is made here
+        for (int n = 1; !JS_IsException(v) && jstest::nested_function(v, n); n++) {
+          if (js_bytecode_make_code(ctx, jstest::nested_function(v, n))) {
+            JS_FreeValue(ctx, v);
+            v = JS_EXCEPTION;
+          }
+        }
+        return v;
+      },
       [&](long n, JSValue v, bool) {
         if (JS_IsException(v)) {
           std::string e = jstest::take_error(ctx);

@@ -28,7 +28,9 @@ class FrameArguments : public jstest::script_fixture {
     plan r;
     JSValue f = JS_GetPropertyStr(ctx, ctx->global_obj, name);
     EXPECT_TRUE(JS_IsFunction(ctx, f));
-    const JSFunctionBytecode* b = JS_VALUE_GET_OBJ(f)->u.func.function_bytecode;
+    JSFunctionBytecode* b = JS_VALUE_GET_OBJ(f)->u.func.function_bytecode;
+    // the code of a function not yet run is made to be read
+    EXPECT_EQ(js_bytecode_make_code(ctx, b), 0);
     for (int pos = 0; pos < b->byte_code_len; pos += short_opcode_info(b->byte_code_buf[pos]).size) {
       int op = b->byte_code_buf[pos];
       if (op == OP_get_arguments_length || op == OP_get_argument || op == OP_apply_arguments) r.reads_frame = true;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tests/jsengine/bytecode_dump.h"
+#include "tests/jsengine/js_test_support.h"
 
 #include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/core/js_cutils.h"
@@ -35,10 +36,22 @@ void collect(JSValueConst fun, std::vector<JSFunctionBytecode*>& out) {
 JSValue compile_function(JSContext* ctx, const std::string& src, int flags, int first_line, const char* filename) {
   JSFunctionDef* fd = js_compile_to_function_def(ctx, src.c_str(), src.size(), filename, flags, first_line);
   if (!fd) return JS_EXCEPTION;
-  return js_create_function(ctx, fd);
+  JSValue fun = js_create_function(ctx, fd);
+  if (JS_IsException(fun)) return fun;
+  // the dumps read final code: the nested functions' code is made now
+  std::vector<JSFunctionBytecode*> all;
+  collect(fun, all);
+  for (JSFunctionBytecode* b : all) {
+    if (js_bytecode_make_code(ctx, b)) {
+      JS_FreeValue(ctx, fun);
+      return JS_EXCEPTION;
+    }
+  }
+  return fun;
 }
 
 std::string final_code(JSContext* ctx, JSFunctionBytecode* b) {
+  if (js_bytecode_make_code(ctx, b)) return "<no code: " + jstest::take_error(ctx) + ">";
   std::istringstream lines(dump_final_code(ctx, b->byte_code_buf, b->byte_code_len));
   std::string line, out;
   while (std::getline(lines, line)) {
@@ -74,7 +87,7 @@ JSFunctionBytecode* nested_function(JSValueConst fun, int n) {
   return n < static_cast<int>(all.size()) ? all[n] : nullptr;
 }
 
-JSFunctionBytecode* function_named(JSContext* ctx, JSValueConst fun, const char* name) {
+static JSFunctionBytecode* find_named(JSContext* ctx, JSValueConst fun, const char* name) {
   std::vector<JSFunctionBytecode*> all;
   collect(fun, all);
   for (JSFunctionBytecode* b : all) {
@@ -85,6 +98,13 @@ JSFunctionBytecode* function_named(JSContext* ctx, JSValueConst fun, const char*
       return b;
   }
   return nullptr;
+}
+
+JSFunctionBytecode* function_named(JSContext* ctx, JSValueConst fun, const char* name) {
+  JSFunctionBytecode* b = find_named(ctx, fun, name);
+  // the callers read its code: a function not yet run has it made
+  if (b && js_bytecode_make_code(ctx, b)) return nullptr;
+  return b;
 }
 
 std::vector<int> field_site_positions(JSFunctionBytecode* b) {

@@ -36,7 +36,8 @@ std::string final_code(JSContext* ctx, JSFunctionBytecode* b);
 JSFunctionBytecode* nested_function(JSValueConst fun, int n);
 
 // The first function (depth first) with that name, or whose source text
-// starts with it (methods get their names at run time); null when none.
+// starts with it (methods get their names at run time), its code made;
+// null when none (or its code could not be made).
 JSFunctionBytecode* function_named(JSContext* ctx, JSValueConst fun, const char* name);
 
 // The positions of the field instructions (get_field_site, get_field2_site,

@@ -410,31 +410,52 @@ TEST_F(Collector, TheTriggerCollectsAndRaisesTheThreshold) {
 }
 
 // The next collection waits for the heap to double after one that found
-// garbage, and to triple after one that found next to none (under an
-// eighth of the heap): each row leaves its garbage (cycles, made with the
-// trigger off), collects, and reads the threshold the collection set.
+// garbage, or that left a small heap (under 8 MB); after one that found
+// next to none (under an eighth of the heap) in a larger heap, for the heap
+// to double and grow by as much again up to 16 MB more. Each row leaves its
+// garbage (cycles, made with the trigger off) or what it keeps, collects,
+// and reads the threshold the collection set.
 TEST_F(Collector, TheNextCollectionWaitsLongerAfterOneThatFoundLittle) {
+  enum class pace { doubles, triples, doubles_and_16_mb };
   struct row {
-    const char* garbage;
-    size_t growth;  // the next threshold over the heap the collection left
+    const char* script;
+    bool barren;  // the collection frees under an eighth of the heap
+    pace next;
   };
   const row rows[] = {
-      {"", 3},
+      {"", true, pace::doubles},  // the heap of a bare context
       // cycles worth many times the heap of a bare context
-      {"for (var i = 0; i < 20000; i++) { var c = { n: i }; c.self = c; } c = null;", 2},
-      {"var kept = []; for (var i = 0; i < 20; i++) kept.push({ n: i });", 3},
+      {"for (var i = 0; i < 20000; i++) { var c = { n: i }; c.self = c; } c = null;", false, pace::doubles},
+      {"var kept = []; for (var i = 0; i < 20; i++) kept.push({ n: i });", true, pace::doubles},
+      // about 10 MB kept
+      {"var big = []; for (var i = 0; i < 100000; i++) big.push({ n: i });", true, pace::triples},
       // a few cycles among what the last rows kept
-      {"for (var i = 0; i < 10; i++) { var d = { n: i }; d.self = d; } d = null;", 3},
+      {"for (var i = 0; i < 10; i++) { var d = { n: i }; d.self = d; } d = null;", true, pace::triples},
+      // about 20 MB kept
+      {"for (var i = 0; i < 100000; i++) big.push({ n: i });", true, pace::doubles_and_16_mb},
   };
+  const size_t mb = size_t{1} << 20;
   for (const row& r : rows) {
     JS_SetGCThreshold(rt, SIZE_MAX);
-    JS_FreeValue(ctx, JS_Eval(ctx, r.garbage, strlen(r.garbage), "<t>", JS_EVAL_TYPE_GLOBAL));
+    JS_FreeValue(ctx, JS_Eval(ctx, r.script, strlen(r.script), "<t>", JS_EVAL_TYPE_GLOBAL));
     size_t before = rt->malloc_state.malloc_size;
     JS_SetGCThreshold(rt, 0);
     js_trigger_gc(rt, 0);
     size_t after = rt->malloc_state.malloc_size;
-    EXPECT_EQ(after < before - before / 8, r.growth == 2) << r.garbage;
-    EXPECT_EQ(rt->malloc_gc_threshold, r.growth * after) << r.garbage;
+    EXPECT_EQ(after >= before - before / 8, r.barren) << r.script;
+    size_t expected = 2 * after;
+    switch (r.next) {
+      case pace::doubles: EXPECT_TRUE(!r.barren || after < 8 * mb) << r.script; break;
+      case pace::triples:
+        EXPECT_TRUE(after >= 8 * mb && after < 16 * mb) << r.script << " keeps " << after;
+        expected = 3 * after;
+        break;
+      case pace::doubles_and_16_mb:
+        EXPECT_GE(after, 16 * mb) << r.script;
+        expected = 2 * after + 16 * mb;
+        break;
+    }
+    EXPECT_EQ(rt->malloc_gc_threshold, expected) << r.script;
   }
 }
 

@@ -211,4 +211,28 @@ struct test_allocator {
   }
 };
 
+// A runtime and a context on the test allocator (failing nothing until a
+// test sets fail_after); every test ends with nothing left allocated and an
+// empty leak report.
+class allocator_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_allocator::fail_after = -1;
+    rt = JS_NewRuntime2(test_allocator::table(), nullptr);
+    ASSERT_NE(rt, nullptr);
+    ctx = JS_NewContext(rt);
+    ASSERT_NE(ctx, nullptr);
+  }
+  void TearDown() override {
+    test_allocator::fail_after = -1;
+    if (ctx) JS_FreeContext(ctx);
+    if (rt) JS_FreeRuntime(rt);
+    EXPECT_EQ(output.text, "") << "the engine reported leaks or wrote diagnostics";
+    EXPECT_EQ(test_allocator::live_blocks, 0);
+  }
+  output_capture output;
+  JSRuntime* rt = nullptr;
+  JSContext* ctx = nullptr;
+};
+
 }  // namespace jstest

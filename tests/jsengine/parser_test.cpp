@@ -433,10 +433,12 @@ TEST_F(js_fixture, pattern_nesting_limit_is_reported) {
   EXPECT_EQ(compile_error(ctx, "x = " + std::string(300, '[') + std::string(300, ']') + ";"), "ok");
 }
 
+// Deep enough to pass the stack limit in every build: an optimised build's
+// frames are small enough that 20,000 signs ("--" 10,000 times) still fit.
 TEST_F(js_fixture, deep_nesting_is_a_syntax_error) {
   for (std::string open : {"(", "[", "({a:", "x=>", "function f(){", "-", "a?b:"}) {
     std::string src;
-    for (int i = 0; i < 20000; i++) src += open;
+    for (int i = 0; i < 200000; i++) src += open;
     EXPECT_EQ(compile_error(ctx, src), "SyntaxError: stack overflow @1") << open;
   }
 }

@@ -13,6 +13,7 @@
 #include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_method_reads.h"
 #include "tests/jsengine/function_dump.h"
 #include "tests/jsengine/script_support.h"
 
@@ -592,6 +593,134 @@ TEST_F(PropCache, RunsOfReadsSeeEveryChange) {
                 "for (var i = 0; i < 3; i++) rd(o);\ntry { rd({ a: {} }); } catch (e) {\n"
                 "  print(e.name, /test.js:(\\d+)/.exec(e.stack)[1]); }"),
             "TypeError 4\n");
+}
+
+// A method whose body only reads a value is told apart at its first method
+// call once it has its code (a nested function's is made at its first run,
+// so the rows call twice); any other body runs as code.
+TEST_F(PropCache, MethodsThatOnlyReadAreToldApart) {
+  struct row {
+    const char* body;  // of m, called as o.m(0)
+    bool reads;
+  };
+  const row rows[] = {
+      {"function () { return this.a; }", true},
+      {"function () { return this.b.c; }", true},
+      {"function () { return this.list.length; }", true},
+      {"function (i) { return this.list[i]; }", true},
+      {"function () { return true; }", true},
+      {"function () { return -1; }", true},
+      {"function () { return 100; }", true},
+      {"function () {}", true},
+      {"() => 7", true},
+      {"function () { return 1000; }", false},  // a constant of the 16-bit push
+      {"function () { return 'x'; }", false},
+      {"function () { return this; }", false},
+      {"function () { return this.a + 1; }", false},
+      {"function (i) { return this.list[i + 1]; }", false},
+      {"function (i, j) { return this.list[j]; }", false},
+      {"function () { return this['a']; }", false},
+      {"function () { return this.m2(); }", false},
+      {"function () { return arguments.length; }", false},
+      {"function () { 'use strict'; return this.a; }", true},
+      {"function* () { return 1; }", false},
+      {"async function () { return 1; }", false},
+      {"class { }", false},
+      {"function () { var g = this.a; return g; }", false},
+      // the method of a value read, called on it
+      {"function () { return this.b.m3(); }", true},
+      {"function (i) { return this.b.m3(i); }", true},
+      {"function (i, j) { return this.b.m3(j); }", false},
+      {"function (i) { return this.b.m3(i, i); }", false},
+      {"function () { var x = this.b.m3(); return x; }", false},
+  };
+  for (const row& r : rows) {
+    std::string src = std::string("(function () { var o = { a: 1, b: { c: 2, m3() {} }, list: [5], m: ") + r.body +
+                      ", m2() {} }; for (let i = 0; i < 2; i++) try { o.m(0); } catch (e) {} return o.m; })()";
+    JSValue m = JS_Eval(ctx, src.c_str(), src.size(), "<t>", JS_EVAL_TYPE_GLOBAL);
+    ASSERT_TRUE(JS_IsObject(m)) << r.body;
+    // generators and async functions are functions of classes of their own
+    const JSObject* p = static_cast<const JSObject*>(JS_VALUE_GET_PTR(m));
+    uint32_t kind = p->u.func.function_bytecode->method_reads & 0xff;
+    EXPECT_EQ(kind == JS_METHOD_READS_BODY || kind == JS_METHOD_READS_FORWARD, r.reads) << r.body;
+    JS_FreeValue(ctx, m);
+  }
+}
+
+// Such a method answers without a frame while its reads are remembered
+// and plain: each row warms the call sites, then changes what the body
+// meets (an accessor, a proxy, a prototype, a delete, a frozen object, an
+// element past the end, a getter that throws); the answers are the ones
+// the body's own instructions give.
+const script_case method_read_cases[] = {
+    // a field that becomes a getter on the prototype, then on the object
+    {"var r = [], n = 0; function C() {} C.prototype.v = 1; C.prototype.get = function () { return this.v; };"
+     "var c = new C(); for (var i = 0; i < 3; i++) r.push(c.get());"
+     "Object.defineProperty(C.prototype, 'v', { get() { n++; return 'proto getter'; }, configurable: true });"
+     "r.push(c.get()); Object.defineProperty(c, 'v', { get() { n++; return 'own getter'; } }); r.push(c.get(), n);"
+     "r.join()",
+     "1,1,1,proto getter,own getter,2"},
+    // a proxy as this, a frozen object, an object of another shape
+    {"var r = []; var m = { get() { return this.v.w; } }; var o = Object.create(m); o.v = { w: 'a' };"
+     "for (var i = 0; i < 3; i++) r.push(o.get());"
+     "var p = new Proxy(o, { get(t, k) { r.push('trap ' + String(k)); return t[k]; } }); r.push(p.get());"
+     "var f = Object.freeze(Object.assign(Object.create(m), { v: { w: 'frozen' } })); r.push(f.get());"
+     "var q = Object.create(m); q.x = 0; q.v = Object.create({ w: 'inherited' }); r.push(q.get()); r.slice(3).join()",
+     "trap get,trap v,a,frozen,inherited"},
+    // the prototype changed, the field deleted, then the holder's value
+    {"var r = []; function A() { this.elms = [1, 2]; } A.prototype.size = function () { return this.elms.length; };"
+     "var a = new A(); for (var i = 0; i < 3; i++) r.push(a.size());"
+     "Object.setPrototypeOf(a, { size: A.prototype.size, elms: 'four' }); r.push(a.size());"
+     "a.elms = { first: 0, length: 'own length' }; r.push(a.size()); delete a.elms; r.push(a.size());"
+     "delete Object.getPrototypeOf(a).elms; try { a.size(); r.push('no error'); } catch (e) { r.push(e.name); }"
+     "a.elms = new Uint8Array(6); r.push(a.size()); a.elms = Object.defineProperty([], 'x', { value: 1 });"
+     "a.elms.length = 9; r.push(a.size()); r.slice(3).join()",
+     "2,own length,4,TypeError,6,9"},
+    // elements past the end, from the prototype, a missing index and a key
+    // of another kind
+    {"var r = []; var c = { elms: ['x', 'y'], at(i) { return this.elms[i]; } };"
+     "for (var i = 0; i < 3; i++) r.push(c.at(1)); r.push(String(c.at(2)), String(c.at()), c.at('1'));"
+     "Array.prototype[2] = 'proto'; r.push(c.at(2)); delete Array.prototype[2];"
+     "c.elms = { 1: 'object' }; r.push(c.at(1)); c.elms = 'str'; r.push(c.at(2)); r.slice(3).join()",
+     "undefined,undefined,y,proto,object,r"},
+    // a getter on the way that throws, caught by the caller; a primitive
+    // this; an argument list longer than the parameters
+    {"var r = []; var m = { rd(a) { return this.a.b; } }; var o = Object.create(m); o.a = { b: 1 };"
+     "for (var i = 0; i < 3; i++) r.push(o.rd(1, 2, 3));"
+     "o.a = { get b() { throw new Error('thrown'); } };"
+     "try { o.rd(); r.push('no error'); } catch (e) { r.push(e.message); }"
+     "Number.prototype.rd = m.rd; Number.prototype.a = { b: 'number' }; r.push((5).rd());"
+     "delete Number.prototype.rd; delete Number.prototype.a; r.slice(3).join()",
+     "thrown,number"},
+    // a method that calls the method of a value it read: the inner one
+    // reads, then runs code, then is a getter's value, then reads through
+    // a proxy; a forwarding chain and a cycle of forwarding methods
+    {"var r = []; var inner = { elms: [1, 2, 3], size() { return this.elms.length; }, at(i) { return this.elms[i]; } };"
+     "var outer = { v: inner, size() { return this.v.size(); }, at(i) { return this.v.at(i); } };"
+     "for (var i = 0; i < 3; i++) r.push(outer.size(), outer.at(i));"
+     "inner.size = function () { r.push('ran'); return 'code'; }; r.push(outer.size());"
+     "Object.defineProperty(inner, 'at', { get() { r.push('getter'); return function (i) { return 'got' + i; }; } });"
+     "r.push(outer.at(1)); outer.v = new Proxy({ elms: [7], size: inner.size, at(i) { return this.elms[i]; } },"
+     "  { get(t, k) { r.push('trap ' + String(k)); return t[k]; } }); r.push(outer.at(0));"
+     "var top = { w: outer, at(i) { return this.w.at(i); } }; outer.v = { elms: [9], at(i) { return this.elms[i]; } };"
+     "r.push(top.at(0));"
+     "var a = { f() { return this.b.f(); } }; var b = { f() { return this.a.f(); } }; a.b = b; b.a = a;"
+     "try { a.f(); r.push('no error'); } catch (e) { r.push(e.name); } r.slice(6).join()",
+     "ran,code,getter,got1,trap at,trap elms,7,9,InternalError"},
+    // methods that give a constant, or nothing, called on anything
+    {"var r = []; var o = { t() { return true; }, n() { return -1; }, e() {} }; for (var i = 0; i < 3; i++)"
+     "r.push(o.t(), o.n(), String(o.e())); String.prototype.t = o.t; r.push('abc'.t(), o.n(1, 2));"
+     "delete String.prototype.t; r.slice(6).join()",
+     "true,-1,undefined,true,-1"},
+};
+
+TEST_F(PropCache, MethodsThatOnlyReadSeeEveryChange) {
+  for (auto& c : method_read_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
+  // a read that fails in such a method reports the method's own line
+  EXPECT_EQ(run("var o = { size() {\n  return this.elms\n    .length;\n} };\no.elms = [];\n"
+                "for (var i = 0; i < 3; i++) o.size();\ndelete o.elms;\ntry { o.size(); } catch (e) {\n"
+                "  print(e.name, /test.js:(\\d+)/.exec(e.stack)[1]); }"),
+            "TypeError 3\n");
 }
 
 // Global variables: the global object's properties and the lexical scope's

@@ -944,6 +944,15 @@ TEST_F(regexp, alternatives_that_fail_at_once) {
       {"^\\s*|\\s*$", "", u" ab ", 1, "3-4"},
       {"^\\s*|\\s*$", "m", u"a\n b", 1, "1-1"},
       {"qq|q|ZZ|Z", "", u"xZZq", 0, "1-3"},
+      // capture resets and saved positions before the test
+      {"(?:(a)(b))?(a)c", "", u"ac", 0, "0-2,-,-,0-1"},
+      {"(?:(a)(b))?c", "", u"c", 0, "0-1,-,-"},
+      {"x(?:(a)|(b))*c", "", u"xbac", 0, "0-4,2-3,-"},
+      {"(?:(:)(\\d+))?/", "", u":1/", 0, "0-3,0-1,1-2"},
+      {"(?:(:)(\\d+))?/", "", u"/", 0, "0-1,-,-"},
+      {"(?:(a)|)*b", "", u"aab", 0, "0-3,1-2"},
+      {"(?:(a)|)*b", "", u"b", 0, "0-1,-"},
+      {"(?:(?:(a))?)*a", "", u"a", 0, "0-1,-"},
   };
   CHECK_TABLE(rows);
 }
@@ -1078,6 +1087,125 @@ TEST_F(regexp, hinted_runs) {
       {"[a-z]cd", "", u"\u6300\u6400\u0100\u6300\u6400\u0100\u6300\u6400\u0100acx", 0, "no"},
   };
   CHECK_TABLE(rows);
+}
+
+// Where a search's needle stands in its program: at the start of every
+// match (its tries are then only where the needle is), and the whole of
+// the match (found without running the program).
+TEST_F(regexp, needle_places) {
+  struct row {
+    const char* pattern;
+    const char* flags;
+    bool leads;
+    bool literal;
+  } rows[] = {
+      {"abc", "", true, true},
+      {"abc", "g", true, true},
+      {"a", "", true, true},
+      {"\\u0100x", "", true, true},
+      {"abc(d)", "", true, false},
+      {"abc+", "", true, false},
+      {"ab|cd", "", false, false},
+      {"x?ab", "", false, false},
+      {"(ab)", "", false, false},
+      {"\\bab", "", false, false},
+      {"ab", "y", false, false},               // no search
+      {"ab", "i", false, false},               // no needle
+      {"abcdefghijklmnopq", "", true, false},  // longer than a needle
+  };
+  for (const row& r : rows) {
+    auto bc = compile(r.pattern, r.flags);
+    ASSERT_FALSE(bc.empty()) << r.pattern;
+    RegexHints h;
+    regex_scan_hints(bc.data(), &h, ctx);
+    EXPECT_EQ(h.needle_leads, r.leads) << r.pattern << "/" << r.flags;
+    EXPECT_EQ(h.literal, r.literal) << r.pattern << "/" << r.flags;
+  }
+}
+
+// Runs whose tries go from one place of the needle to the next, or whose
+// match is the needle itself, answer as the program does (run() compares
+// each with the run without hints): both kinds of text, places in and
+// after whole blocks, a last place that the needle only just fits, first
+// and last units that recur without the middle, start indexes past a
+// place, and the forms that must run the program.
+TEST_F(regexp, runs_at_the_needle) {
+  const std::u16string blocks = std::u16string(37, u'x');
+  const match_case rows[] = {
+      {"NQ_VQ", "g", u"abNQ_VQcd", 0, "2-7"},
+      {"NQ_VQ", "g", u"abNQ_VQcdNQ_VQ", 3, "9-14"},
+      {"NQ_VQ", "g", u"abNQ_VQcdNQ_VQ", 10, "no"},
+      {"NQ_VQ", "", blocks + u"NQ_VQ", 0, "37-42"},
+      {"NQ_VQ", "", blocks + u"NQ_V", 0, "no"},
+      {"NQ_VQ", "", u"NQ_VxNQ_xQ" + blocks + u"NQxVQNQ_VQ", 0, "52-57"},
+      {"NQ_VQ", "", u"N" + blocks + u"Q_VQ", 0, "no"},
+      {"ab", "", u"a" + blocks + u"ab", 0, "38-40"},
+      {"ab", "", blocks + u"a", 0, "no"},
+      {"a", "", blocks + u"a", 0, "37-38"},
+      {"a", "", u"a", 1, "no"},
+      {"d1", "g", u"d2d1", 1, "2-4"},
+      {"\\u0100x", "", blocks + u"\u0100x", 0, "37-39"},
+      {"\\u0100x", "", blocks + u"\u0100", 0, "no"},
+      {"x\\u0100", "", u"\u0100x" + blocks + u"x\u0100", 0, "39-41"},
+      {"ab\\u0100", "", u"ab" + blocks + u"ab\u0100", 0, "39-42"},
+      // a needle unit from 256 up whose low byte the 8-bit text holds
+      {"a\\u0161", "", u"xaa", 0, "no"},
+      {"a\\u0161b", "", u"xaab", 0, "no"},
+      // read by code points: a place of the needle is between pairs
+      {"ab", "u", u"\U0001F600ab\U0001F600ab", 1, "2-4"},
+      {"ab", "u", u"\U0001F600" + blocks + u"ab", 0, "39-41"},
+      // the needle leads and the program decides the rest
+      {"ab(c+)", "", u"abxab" + blocks + u"abcc", 0, "42-46,44-46"},
+      {"ab(c+)", "", u"abxab" + blocks + u"abx", 0, "no"},
+      {"abc+", "", u"abcc", 0, "0-4"},
+      {"ab\\b", "", u"abab ab", 0, "2-4"},
+      {"ab$", "m", u"ab" + blocks + u"ab\nab", 0, "39-41"},
+      // forms that run the program
+      {"(ab)", "", u"xab", 0, "1-3,1-3"},
+      {"ab|xab", "", u"xab", 0, "0-3"},
+      {"x?ab", "", u"xab", 0, "0-3"},
+      {"ab", "y", u"xab", 0, "no"},
+      {"ab", "y", u"xab", 1, "1-3"},
+      {"ab", "i", u"xAB", 0, "1-3"},
+  };
+  CHECK_TABLE(rows);
+}
+
+// A class of 16-bit units ends with the map of its units below 256, which
+// answers for them: the map's bits in the program, and every unit from 0 to
+// 300 against classes whose intervals start, end and cross at the map's
+// edges, negated, and under the i flag, over 8-bit and 16-bit text.
+TEST_F(regexp, class_maps) {
+  auto bc = compile("[a-c\\xff-\\u0101]", "y");
+  ASSERT_EQ(bc.size(), 7u + 2 + 3 + 2 * 4 + REGEX_CLASS_MAP_BYTES + 3);
+  EXPECT_EQ(bc[7 + 2], REOP_class16);
+  EXPECT_EQ(bc[7 + 3], 2);
+  std::vector<uint8_t> map(bc.begin() + 7 + 5 + 8, bc.begin() + 7 + 5 + 8 + REGEX_CLASS_MAP_BYTES);
+  std::vector<uint8_t> want(REGEX_CLASS_MAP_BYTES, 0);
+  want['a' >> 3] = 0x0E;  // a, b and c
+  want[0xff >> 3] = 0x80;
+  EXPECT_EQ(map, want);
+  struct row {
+    const char* pattern;
+    const char* flags;
+    bool (*in)(char16_t u);
+  } rows[] = {
+      {"[\\x00-\\x1f\\x7f-\\xa0\\xff-\\u0100]", "",
+       [](char16_t u) { return u <= 0x1f || (u >= 0x7f && u <= 0xa0) || u == 0xff || u == 0x100; }},
+      {"[^\\x7f-\\x80\\xfe]", "", [](char16_t u) { return u != 0x7f && u != 0x80 && u != 0xfe; }},
+      {"[\\s\\xa0]", "", [](char16_t u) { return (u >= 9 && u <= 13) || u == 32 || u == 0xa0; }},
+      {"\\W", "",
+       [](char16_t u) { return !(u == '_' || (u >= '0' && u <= '9') || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z')); }},
+      {"[\\xe0-\\xe2x]", "i",
+       [](char16_t u) { return (u >= 0xe0 && u <= 0xe2) || (u >= 0xc0 && u <= 0xc2) || u == 'x' || u == 'X'; }},
+      {"[\\u0100-\\u012c]", "", [](char16_t u) { return u >= 0x100 && u <= 0x12c; }},
+  };
+  for (const row& r : rows) {
+    for (char16_t u = 0; u <= 300; u++) {
+      std::string got = match(std::string("^") + r.pattern + "+$", r.flags, std::u16string(3, u));
+      EXPECT_EQ(got, r.in(u) ? "0-3" : "no") << "/" << r.pattern << "/" << r.flags << " " << int(u);
+    }
+  }
 }
 
 }  // namespace

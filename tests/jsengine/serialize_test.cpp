@@ -229,14 +229,16 @@ TEST_F(Serialize, reader_refuses_what_is_malformed_or_not_allowed) {
     const char* error;
   };
   const row rows[] = {
-      {"42 00 05 00", 0, "SyntaxError: invalid version (66 expected=4)"},
-      {"05 00 05 00", 0, "SyntaxError: invalid version (5 expected=4)"},
+      {"42 00 05 00", 0, "SyntaxError: invalid version (66 expected=5)"},
+      {"06 00 05 00", 0, "SyntaxError: invalid version (6 expected=5)"},
+      // the pattern programs whose class instructions had no map
+      {"04 00 0E", JS_READ_OBJ_BYTECODE, "SyntaxError: invalid version (4 expected=5)"},
       // the instruction set before the paired reads of locals, values or code
-      {"03 00 05 00", 0, "SyntaxError: invalid version (3 expected=4)"},
-      {"03 00 0E", JS_READ_OBJ_BYTECODE, "SyntaxError: invalid version (3 expected=4)"},
+      {"03 00 05 00", 0, "SyntaxError: invalid version (3 expected=5)"},
+      {"03 00 0E", JS_READ_OBJ_BYTECODE, "SyntaxError: invalid version (3 expected=5)"},
       // compiled code under the earlier version, which holds values only now
-      {"02 00 0E", JS_READ_OBJ_BYTECODE, "SyntaxError: invalid version (2 expected=4)"},
-      {"02 00 0F", JS_READ_OBJ_BYTECODE, "SyntaxError: invalid version (2 expected=4)"},
+      {"02 00 0E", JS_READ_OBJ_BYTECODE, "SyntaxError: invalid version (2 expected=5)"},
+      {"02 00 0F", JS_READ_OBJ_BYTECODE, "SyntaxError: invalid version (2 expected=5)"},
       {"", 0, "SyntaxError: read after the end of the buffer"},
       {"02 00 07 08 61 62 63", 0, "SyntaxError: read after the end of the buffer"},
       {"02 00 07 FF FF FF FF 0F", 0, "SyntaxError: read after the end of the buffer"},
@@ -620,8 +622,8 @@ TEST_F(Serialize, compiled_code_runs_the_same_after_a_round_trip) {
     bytes swapped = write(fn, JS_WRITE_OBJ_BYTECODE | JS_WRITE_OBJ_BSWAP);
     JS_FreeValue(ctx, fn);
     ASSERT_EQ(swapped.size(), b.size());
-    EXPECT_EQ(b[0], 4);
-    EXPECT_EQ(swapped[0], 0x44);
+    EXPECT_EQ(b[0], 5);
+    EXPECT_EQ(swapped[0], 0x45);
     EXPECT_NE(hex(swapped).substr(3), hex(b).substr(3));
     EXPECT_EQ(read_error(b, 0).substr(0, 29), "SyntaxError: invalid tag (tag");
     for (int flags : {JS_READ_OBJ_BYTECODE, JS_READ_OBJ_BYTECODE | JS_READ_OBJ_ROM_DATA}) {
@@ -659,12 +661,12 @@ TEST_F(Serialize, code_of_the_earlier_version_is_refused_and_values_still_read) 
   ASSERT_TRUE(JS_IsObject(obj)) << jstest::take_error(ctx);
   JSValue n = JS_GetPropertyStr(ctx, obj, "n");
   JS_FreeValue(ctx, obj);
-  ASSERT_EQ(code[0], 4);
+  ASSERT_EQ(code[0], 5);
   EXPECT_EQ(read_error(code, JS_READ_OBJ_BYTECODE), "<read>");
-  for (uint8_t older : {3, 2}) {
+  for (uint8_t older : {4, 3, 2}) {
     code[0] = older;
     EXPECT_EQ(read_error(code, JS_READ_OBJ_BYTECODE),
-              "SyntaxError: invalid version (" + std::to_string(older) + " expected=4)");
+              "SyntaxError: invalid version (" + std::to_string(older) + " expected=5)");
   }
   bytes values = write(n, 0);
   EXPECT_EQ(hex(values), "02 00 05 0E");

@@ -13,6 +13,7 @@
 #include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/core/js_size_class.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 namespace {
@@ -751,6 +752,55 @@ TEST_F(Shapes, SlotsStayInTheObjectUntilTheyOutgrowIt) {
   JS_FreeValue(ctx, full);
   JS_FreeValue(ctx, o);
   JS_FreeValue(ctx, proto);
+}
+
+// A plain object's slots lie over the class union it has no use for, in a
+// block that holds no more than those slots need; objects of other classes
+// keep theirs after the record. A plain object keeps no opaque pointer:
+// setting one leaves its properties as they were. Each row makes "o" and
+// leaves "ok"; its check is run again after the opaque is set.
+TEST_F(Shapes, APlainObjectsSlotsLieOverItsClassData) {
+  struct row {
+    const char* make;
+    const char* check;
+    bool plain;
+  };
+  const row rows[] = {
+      {"var o = {a: 1, b: 2}; var ok = o.a === 1 && o.b === 2;", "o.a === 1 && o.b === 2", true},
+      {"function P(a, b) { this.car = a; this.cdr = b; } var o = new P(1, 2); o = new P(3, 4);"
+       " var ok = o.car === 3 && o.cdr === 4;",
+       "o.car === 3 && o.cdr === 4", true},
+      {"function Q(a) { this.x = a; if (a) this.y = a + 1; } var o = new Q(5); var ok = o.x === 5 && o.y === 6;",
+       "o.x === 5 && o.y === 6", true},
+      {"var o = Object.create(null); o.k = 7; var ok = o.k === 7;", "o.k === 7", true},
+      {"var o = {a: 1}; o.b = 2; var ok = o.a === 1 && o.b === 2;", "o.a === 1 && o.b === 2", true},
+      {"var o = [1, 2]; var ok = o.length === 2 && o[1] === 2;", nullptr, false},
+      {"var o = function (a, b) {}; var ok = o.length === 2;", nullptr, false},
+      {"function f() { return arguments; } f(1, 2); var o = f(1, 2); var ok = o[1] === 2;", nullptr, false},
+  };
+  int payload = 0;
+  for (const row& r : rows) {
+    JSValue o = run_row(r.make);
+    ASSERT_TRUE(JS_IsObject(o)) << r.make;
+    JSObject* p = obj(o);
+    EXPECT_EQ(p->prop, r.plain ? js_plain_object_slots(p) : js_object_inline_slots(p)) << r.make;
+    if (r.plain) {
+      EXPECT_TRUE(js_is_chunk_block(p)) << r.make;
+      if (js_is_chunk_block(p))
+        EXPECT_EQ(js_chunk_of(p)->block_size,
+                  js_block_class_size(js_block_class(js_plain_object_bytes(p->inline_room))))
+            << r.make;
+      JS_SetOpaque(o, &payload);
+      void* out = &payload;
+      EXPECT_EQ(JS_GetClassID(o, &out), static_cast<JSClassID>(JS_CLASS_OBJECT)) << r.make;
+      EXPECT_EQ(out, nullptr) << r.make;
+      EXPECT_EQ(JS_GetOpaque(o, JS_CLASS_OBJECT), nullptr) << r.make;
+      JSValue ok = JS_Eval(ctx, r.check, strlen(r.check), "<t>", JS_EVAL_TYPE_GLOBAL);
+      EXPECT_TRUE(JS_IsBool(ok) && JS_VALUE_GET_BOOL(ok)) << r.make;
+      JS_FreeValue(ctx, ok);
+    }
+    JS_FreeValue(ctx, o);
+  }
 }
 
 // A plain object a constructor makes gets the room the last object made

@@ -512,7 +512,11 @@ fail:
 // The built-in exec; with want_result false (test), true or false instead
 // of the result array.
 static JSValue regexp_exec(JSContext* ctx, JSValueConst this_val, JSValueConst arg, bool want_result) {
-  JSRegExpRecord* re = js_get_regexp(ctx, this_val, true);
+  // a RegExp, the usual receiver, without the call
+  JSRegExpRecord* re =
+      JS_VALUE_GET_TAG(this_val) == JS_TAG_OBJECT && JS_VALUE_GET_OBJ(this_val)->class_id == JS_CLASS_REGEXP
+          ? &JS_VALUE_GET_OBJ(this_val)->u.regexp
+          : js_get_regexp(ctx, this_val, true);
   if (!re) return JS_EXCEPTION;
   // a string, the usual text, without the conversion's call
   JSValue str_val = JS_VALUE_GET_TAG(arg) == JS_TAG_STRING ? JS_DupValue(ctx, arg) : JS_ToString(ctx, arg);

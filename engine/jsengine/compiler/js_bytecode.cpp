@@ -73,8 +73,17 @@ void js_free_code_atoms(JSRuntime* rt, const uint8_t* bc_buf, size_t bc_len, boo
   }
 }
 
+void js_dup_code_atoms(JSContext* ctx, const uint8_t* bc_buf, size_t bc_len) {
+  for (size_t pos = 0; pos < bc_len;) {
+    const JSOpCode& oi = compile_opcode_info(bc_buf[pos]);
+    if (has_atom_operand(oi)) JS_DupAtom(ctx, get_u32(bc_buf + pos + 1));
+    pos += oi.size;
+  }
+}
+
 void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b) {
   js_free_code_atoms(rt, b->byte_code_buf, static_cast<size_t>(b->byte_code_len), true);
+  void* code_block = b->code_apart ? (b->vardefs ? static_cast<void*>(b->vardefs) : b->byte_code_buf) : nullptr;
 
   if (b->vardefs) {
     for (int i = 0; i < b->arg_count + b->var_count; i++) js_drop_atom(rt, b->vardefs[i].var_name);
@@ -86,6 +95,10 @@ void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b) {
   b->field_site_count = 0;
   if (b->ctor_shape) js_free_shape(rt, b->ctor_shape);
   b->ctor_shape = nullptr;
+  if (b->waiting_code) js_waiting_code_free(rt, b->waiting_code);
+  b->waiting_code = nullptr;
+  js_free_rt(rt, code_block);
+  b->code_apart = 0;
   if (b->realm) JS_FreeContext(b->realm);
   JS_FreeAtomRT(rt, b->func_name);
   if (b->has_debug) {

@@ -85,7 +85,21 @@ struct JSFunctionBytecode {
   uint8_t has_debug : 1;
   uint8_t backtrace_barrier : 1;
   uint8_t read_only_bytecode : 1;
+  // The code was made at the first run, in a block of its own apart from
+  // the record: the variable definitions (when kept) then the code, freed
+  // with the record from the first of the two it holds.
+  uint8_t code_apart : 1;
   uint8_t* byte_code_buf;
+  // Code not yet made: a function nested in a script or function is first
+  // compiled up to its variables (so that what it captures, and every early
+  // error, is settled with its parent), and its label pass, stack depth and
+  // final code wait for its first run (js_bytecode_make_code). Until then
+  // waiting_code holds what those passes read (the arguments and locals,
+  // the labels, the code of the variable pass) and the record has its
+  // constant pool, closure variables, name, flags and debug part, but no
+  // code, variable definitions, arguments or locals count, field sites or
+  // line table.
+  struct JSWaitingCode* waiting_code;
   int byte_code_len;
   JSAtom func_name;
   JSVarDef* vardefs;  // arguments then locals; null when stripped
@@ -118,6 +132,10 @@ struct JSFunctionBytecode {
   // js_ctor_stores_make at the first construction: JS_CTOR_STORES_UNKNOWN
   // until then), so that `new` can fill the object without a frame.
   uint32_t ctor_stores;
+  // Whether the body only reads a value without running code (made by
+  // js_method_reads_make at the first method call: JS_METHOD_READS_UNKNOWN
+  // until then), so that a method call can answer without a frame.
+  uint32_t method_reads;
   struct JSShape* ctor_shape;
   struct {
     JSAtom filename;
@@ -130,6 +148,20 @@ struct JSFunctionBytecode {
 };
 
 void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b);
+// Takes a reference more to every atom operand of code under compilation
+// (the compile-time numbering, whole instructions).
+void js_dup_code_atoms(JSContext* ctx, const uint8_t* bc_buf, size_t bc_len);
+// Makes the code of a record whose code waits for its first run (see
+// waiting_code), in the record's own realm; 0 at once when it has code. -1 with
+// the error pending (on the runtime, so any context's caller sees it) when
+// it cannot: the definition is left as it was, and the next run tries
+// again.
+int js_bytecode_make_code_slow(JSContext* ctx, JSFunctionBytecode* b);
+// Frees a waiting code block with the references its names and code hold.
+void js_waiting_code_free(JSRuntime* rt, struct JSWaitingCode* w);
+static inline int js_bytecode_make_code(JSContext* ctx, JSFunctionBytecode* b) {
+  return b->waiting_code ? js_bytecode_make_code_slow(ctx, b) : 0;
+}
 // Releases the atom operand of every instruction in a code buffer: final
 // code (short opcodes) or code under compilation (the compile-time
 // numbering). An instruction cut short by a failed append releases its atom,

@@ -433,6 +433,15 @@ struct JSFunctionDef {
 
   DynBuf byte_code;
   int last_opcode_pos;
+  // The function expression whose closure instruction (OP_fclosure, and
+  // OP_set_name after it for one without a name) the parser wrote last, at
+  // last_closure_pos: a call right after it runs it at once, as in
+  // (function () { ... })(), so its code is made with its parent's.
+  JSFunctionDef* last_closure_def;
+  int last_closure_pos;
+  // Called where it is made (see last_closure_def): its code is not left
+  // for its first run.
+  bool runs_at_once;
   int last_opcode_line_num;
   bool use_short_opcodes;
 
@@ -792,6 +801,9 @@ int skip_dead_code(JSFunctionDef* s, const uint8_t* bc_buf, int bc_len, int pos,
 
 // Turns a definition and all its children into a bytecode function value;
 // the definition is consumed on every path. The exception value on failure.
+// The children's variables are resolved (what they capture and every early
+// error are settled here), their code waits for their first run
+// (js_bytecode_make_code).
 JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd);
 // The largest operand-stack depth of the final code, verified along every
 // path. 0, or -1 with an InternalError pending (*pstack_size is then 0).

@@ -1,7 +1,7 @@
 // Bytecode function creation: the recursive driver that turns a tree of
 // function definitions into bytecode function records (children first, so
 // that their captures are in place when the parent's variables are
-// resolved), the verification of the operand-stack depth along every path
+// resolved; a child's own code is made at its first run), the verification of the operand-stack depth along every path
 // of the final code, and the encoding of the line-number table.
 #include <stddef.h>
 #include <string.h>
@@ -470,7 +470,412 @@ static void link_scope_chains(JSFunctionDef* fd) {
 
 static size_t align8(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
 
-JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
+// Moves the definition's debug part (file name, first line, source text)
+// into the record; the line table is the code's and comes with it.
+static void take_debug(JSFunctionDef* fd, JSFunctionBytecode* b) {
+  if (fd->js_mode & JS_MODE_STRIP) {
+    JS_FreeAtom(fd->ctx, fd->filename);
+  } else {
+    b->has_debug = true;
+    b->debug.filename = fd->filename;
+    b->debug.line_num = fd->line_num;
+    b->debug.source = fd->source;
+    b->debug.source_len = fd->source_len;
+    fd->source = nullptr;
+    fd->source_len = 0;
+  }
+  fd->filename = JS_ATOM_NULL;
+}
+
+// The flags a record takes from its definition.
+static void take_flags(JSContext* ctx, JSFunctionDef* fd, JSFunctionBytecode* b) {
+  b->header.ref_count = 1;
+  b->func_name = fd->func_name;
+  fd->func_name = JS_ATOM_NULL;
+  b->defined_arg_count = static_cast<uint16_t>(fd->defined_arg_count);
+  b->has_prototype = fd->has_prototype;
+  b->has_simple_parameter_list = fd->has_simple_parameter_list;
+  b->js_mode = fd->js_mode;
+  b->is_derived_class_constructor = fd->is_derived_class_constructor;
+  b->func_kind = fd->func_kind;
+  b->need_home_object = fd->home_object_var_idx >= 0 || fd->need_home_object;
+  b->new_target_allowed = fd->new_target_allowed;
+  b->super_call_allowed = fd->super_call_allowed;
+  b->super_allowed = fd->super_allowed;
+  b->arguments_allowed = fd->arguments_allowed;
+  b->backtrace_barrier = fd->backtrace_barrier;
+  b->realm = JS_DupContext(ctx);
+}
+
+// Moves count entries of a definition's array into the record's block at
+// offset (*dst stays null for none) and frees the definition's array.
+template <class T> static void move_array(JSContext* ctx, T** src, int* count, int* size, T** dst, int* dst_count,
+                                          uint8_t* block, size_t offset) {
+  *dst_count = *count;
+  if (*count) {
+    *dst = reinterpret_cast<T*>(block + offset);
+    memcpy(*dst, *src, static_cast<size_t>(*count) * sizeof(T));
+  }
+  js_free(ctx, *src);
+  *src = nullptr;
+  *count = *size = 0;
+}
+
+// Moves the constant pool and the closure variables of the definition into
+// the record at the offsets given.
+static void take_pools(JSFunctionDef* fd, JSFunctionBytecode* b, uint8_t* block, size_t cpool_offset,
+                       size_t closure_var_offset, bool keep_names) {
+  JSContext* ctx = fd->ctx;
+  move_array(ctx, &fd->cpool, &fd->cpool_count, &fd->cpool_size, &b->cpool, &b->cpool_count, block, cpool_offset);
+  if (!keep_names) {
+    // names that nothing reads at run time
+    for (int i = 0; i < fd->closure_var_count; i++) {
+      JS_FreeAtom(ctx, fd->closure_var[i].var_name);
+      fd->closure_var[i].var_name = JS_ATOM_NULL;
+    }
+  }
+  move_array(ctx, &fd->closure_var, &fd->closure_var_count, &fd->closure_var_size, &b->closure_var,
+             &b->closure_var_count, block, closure_var_offset);
+  js_name_index_free(ctx, &fd->closure_name_index);
+  js_name_index_free(ctx, &fd->closure_key_index);
+}
+
+// The variable definitions, the line table, the stack depth, the field
+// sites and the code of the definition into b, whose code is laid out at
+// byte_code_offset of block and its definitions at vardefs_offset (kept
+// where keep_vardefs). 0, or -1 with the error pending.
+static int take_code(JSFunctionDef* fd, JSFunctionBytecode* b, uint8_t* block, size_t vardefs_offset,
+                     size_t byte_code_offset, bool keep_vardefs, int stack_size) {
+  JSContext* ctx = fd->ctx;
+  if (fd->field_site_count && js_field_sites_alloc(ctx, b, static_cast<uint32_t>(fd->field_site_count))) return -1;
+  b->byte_code_buf = block + byte_code_offset;
+  b->byte_code_len = static_cast<int>(fd->byte_code.size);
+  if (fd->byte_code.size) memcpy(b->byte_code_buf, fd->byte_code.buf, fd->byte_code.size);
+  dbuf_free(&fd->byte_code);
+  js_dbuf_init(ctx, &fd->byte_code);
+
+  if (fd->arg_count + fd->var_count > 0) {
+    if (!keep_vardefs) {
+      // names that nothing reads at run time
+      for (int i = 0; i < fd->var_count; i++) JS_FreeAtom(ctx, fd->vars[i].var_name);
+      for (int i = 0; i < fd->arg_count; i++) JS_FreeAtom(ctx, fd->args[i].var_name);
+    } else {
+      b->vardefs = reinterpret_cast<JSVarDef*>(block + vardefs_offset);
+      if (fd->arg_count) memcpy(b->vardefs, fd->args, fd->arg_count * sizeof(JSVarDef));
+      if (fd->var_count) memcpy(b->vardefs + fd->arg_count, fd->vars, fd->var_count * sizeof(JSVarDef));
+    }
+    b->var_count = static_cast<uint16_t>(fd->var_count);
+    b->arg_count = static_cast<uint16_t>(fd->arg_count);
+    js_free(ctx, fd->args);
+    js_free(ctx, fd->vars);
+    js_name_index_free(ctx, &fd->var_index);
+    fd->args = nullptr;
+    fd->vars = nullptr;
+    fd->arg_count = fd->arg_size = 0;
+    fd->var_count = fd->var_size = 0;
+  }
+  b->stack_size = static_cast<uint16_t>(stack_size);
+
+  if (!(fd->js_mode & JS_MODE_STRIP)) {
+    // the table keeps its buffer when it cannot shrink
+    uint8_t* buf =
+        static_cast<uint8_t*>(js_realloc_rt(ctx->rt, fd->pc2line.buf, max_int(static_cast<int>(fd->pc2line.size), 1)));
+    b->debug.pc2line_buf = buf ? buf : fd->pc2line.buf;
+    b->debug.pc2line_len = static_cast<int>(fd->pc2line.size);
+  } else {
+    dbuf_free(&fd->pc2line);
+  }
+  js_dbuf_init(ctx, &fd->pc2line);
+  return 0;
+}
+
+// The passes after variable resolution: labels and the peephole
+// optimiser, the stack depth and the line table. 0, or -1 with the error
+// pending.
+static int finish_code(JSContext* ctx, JSFunctionDef* fd, int* stack_size) {
+  if (resolve_labels(ctx, fd)) return -1;
+  if (compute_stack_size(ctx, fd, stack_size) < 0) return -1;
+  // Code that stays on the function's first line has an empty line table,
+  // which must still exist: a missing table means "no line information".
+  if (!(fd->js_mode & JS_MODE_STRIP) && !fd->pc2line.buf) dbuf_realloc(&fd->pc2line, 1);
+  if (dbuf_error(&fd->pc2line)) {
+    JS_ThrowOutOfMemory(ctx);
+    return -1;
+  }
+  return 0;
+}
+
+static size_t vardefs_size(const JSFunctionDef* fd, bool keep_vardefs) {
+  return keep_vardefs ? (fd->arg_count + fd->var_count) * sizeof(JSVarDef) : 0;
+}
+
+// What the passes after variable resolution read of a nested function's
+// definition, packed into one block while its code waits for its first run.
+// The definition itself (several hundred bytes, with the growth room of its
+// arrays) is freed as soon as its variables are resolved, so that a function
+// that never runs costs about what its final code would. What the code itself
+// tells is not kept: each label's place and count of jumps, the number of
+// jumps and of line markers are read back from it at the first run.
+struct JSWaitingCode {
+  int byte_code_len;
+  int label_count;
+  int line_num;
+  // the definition's special variables, each its index plus one (0: none);
+  // an index is below the 16-bit count of locals or arguments
+  uint16_t var_object_idx;
+  uint16_t arg_var_object_idx;
+  uint16_t arguments_var_idx;
+  uint16_t arguments_arg_idx;
+  uint16_t func_var_idx;
+  uint16_t this_var_idx;
+  uint16_t new_target_var_idx;
+  uint16_t this_active_func_var_idx;
+  uint16_t home_object_var_idx;
+  uint16_t arg_count;
+  uint16_t var_count;
+  uint8_t js_mode;
+  uint8_t func_kind;
+  bool has_simple_parameter_list;
+  bool is_derived_class_constructor;
+  bool has_eval_call;
+  // then the arguments' and the locals' definitions, and the code
+  // (compile-time numbering)
+};
+
+namespace {
+
+JSVarDef* waiting_vardefs(JSWaitingCode* w) { return reinterpret_cast<JSVarDef*>(w + 1); }
+uint8_t* waiting_byte_code(JSWaitingCode* w) {
+  return reinterpret_cast<uint8_t*>(waiting_vardefs(w) + w->arg_count + w->var_count);
+}
+
+static_assert(alignof(JSVarDef) <= alignof(JSWaitingCode), "the parts of the block follow one another unpadded");
+
+uint16_t waiting_index(int idx) {
+  js_assert(idx >= -1 && idx < 0xffff);
+  return static_cast<uint16_t>(idx + 1);
+}
+int definition_index(uint16_t idx) { return static_cast<int>(idx) - 1; }
+
+// Reads back from the code of the variable pass what the label pass needs
+// beside it: each label's place (just after its label instruction) and its
+// count of jumps, the number of jumps and of line markers.
+void read_labels_back(JSFunctionDef* fd) {
+  const uint8_t* buf = fd->byte_code.buf;
+  size_t len = fd->byte_code.size;
+  for (size_t pos = 0; pos < len;) {
+    int op = buf[pos];
+    const JSOpCode& oi = compile_opcode_info(op);
+    if (op == OP_label) {
+      int label = static_cast<int>(get_u32(buf + pos + 1));
+      js_assert(label >= 0 && label < fd->label_count);
+      fd->label_slots[label].pos2 = static_cast<int>(pos) + 5;
+    } else if (op == OP_line_num) {
+      fd->line_number_size++;
+    } else {
+      int operand = -1;
+      switch (oi.fmt) {
+        case OP_FMT_label:
+        case OP_FMT_label_u16: operand = 1; break;
+        case OP_FMT_atom_label_u8:
+        case OP_FMT_atom_label_u16: operand = 5; break;
+        default: break;
+      }
+      if (operand > 0) {
+        int label = static_cast<int>(get_u32(buf + pos + operand));
+        js_assert(label >= 0 && label < fd->label_count);
+        fd->label_slots[label].ref_count++;
+        fd->jump_size++;
+      }
+    }
+    pos += oi.size;
+  }
+}
+
+// Moves what the later passes read out of fd into a new block; fd keeps the
+// rest. Null (fd unchanged) for want of memory.
+JSWaitingCode* take_waiting_code(JSFunctionDef* fd) {
+  JSContext* ctx = fd->ctx;
+  size_t size = sizeof(JSWaitingCode) + static_cast<size_t>(fd->arg_count + fd->var_count) * sizeof(JSVarDef) +
+                fd->byte_code.size;
+  JSWaitingCode* w = static_cast<JSWaitingCode*>(js_malloc(ctx, size));
+  if (!w) return nullptr;
+  w->byte_code_len = static_cast<int>(fd->byte_code.size);
+  w->label_count = fd->label_count;
+  w->line_num = fd->line_num;
+  w->var_object_idx = waiting_index(fd->var_object_idx);
+  w->arg_var_object_idx = waiting_index(fd->arg_var_object_idx);
+  w->arguments_var_idx = waiting_index(fd->arguments_var_idx);
+  w->arguments_arg_idx = waiting_index(fd->arguments_arg_idx);
+  w->func_var_idx = waiting_index(fd->func_var_idx);
+  w->this_var_idx = waiting_index(fd->this_var_idx);
+  w->new_target_var_idx = waiting_index(fd->new_target_var_idx);
+  w->this_active_func_var_idx = waiting_index(fd->this_active_func_var_idx);
+  w->home_object_var_idx = waiting_index(fd->home_object_var_idx);
+  w->arg_count = static_cast<uint16_t>(fd->arg_count);
+  w->var_count = static_cast<uint16_t>(fd->var_count);
+  w->js_mode = fd->js_mode;
+  w->func_kind = fd->func_kind;
+  w->has_simple_parameter_list = fd->has_simple_parameter_list;
+  w->is_derived_class_constructor = fd->is_derived_class_constructor;
+  w->has_eval_call = fd->has_eval_call;
+
+  // the names, the atoms of the code and the code move to the block
+  JSVarDef* defs = waiting_vardefs(w);
+  if (fd->arg_count) memcpy(defs, fd->args, static_cast<size_t>(fd->arg_count) * sizeof(JSVarDef));
+  if (fd->var_count) memcpy(defs + fd->arg_count, fd->vars, static_cast<size_t>(fd->var_count) * sizeof(JSVarDef));
+  js_free(ctx, fd->args);
+  js_free(ctx, fd->vars);
+  fd->args = fd->vars = nullptr;
+  fd->arg_count = fd->arg_size = fd->var_count = fd->var_size = 0;
+  if (fd->byte_code.size) memcpy(waiting_byte_code(w), fd->byte_code.buf, fd->byte_code.size);
+  dbuf_free(&fd->byte_code);
+  js_dbuf_init(ctx, &fd->byte_code);
+  return w;
+}
+
+// A copy of the array, each name with a reference more; false for want of
+// memory (nothing kept).
+bool copy_vardefs(JSContext* ctx, const JSVarDef* src, int count, JSVarDef** dst, int* dst_count, int* dst_size) {
+  if (!count) return true;
+  *dst = static_cast<JSVarDef*>(js_malloc(ctx, static_cast<size_t>(count) * sizeof(JSVarDef)));
+  if (!*dst) return false;
+  memcpy(*dst, src, static_cast<size_t>(count) * sizeof(JSVarDef));
+  for (int i = 0; i < count; i++) JS_DupAtom(ctx, src[i].var_name);
+  *dst_count = *dst_size = count;
+  return true;
+}
+
+// A definition for the passes after variable resolution, made from w, which
+// is left as it is: an attempt that fails (for want of memory, or a stack
+// deeper than code may have) only frees its definition, and the next run
+// tries again. Null for want of memory.
+JSFunctionDef* waiting_def(JSContext* ctx, JSWaitingCode* w) {
+  JSFunctionDef* fd = static_cast<JSFunctionDef*>(js_mallocz(ctx, sizeof(JSFunctionDef)));
+  if (!fd) return nullptr;
+  fd->ctx = ctx;
+  init_list_head(&fd->child_list);
+  fd->func_name = JS_ATOM_NULL;
+  fd->filename = JS_ATOM_NULL;
+  fd->scopes = fd->def_scope_array;
+  fd->scope_size = 4;
+  js_dbuf_init(ctx, &fd->byte_code);
+  js_dbuf_init(ctx, &fd->pc2line);
+  fd->line_num = w->line_num;
+  fd->var_object_idx = definition_index(w->var_object_idx);
+  fd->arg_var_object_idx = definition_index(w->arg_var_object_idx);
+  fd->arguments_var_idx = definition_index(w->arguments_var_idx);
+  fd->arguments_arg_idx = definition_index(w->arguments_arg_idx);
+  fd->func_var_idx = definition_index(w->func_var_idx);
+  fd->eval_ret_idx = -1;
+  fd->this_var_idx = definition_index(w->this_var_idx);
+  fd->new_target_var_idx = definition_index(w->new_target_var_idx);
+  fd->this_active_func_var_idx = definition_index(w->this_active_func_var_idx);
+  fd->home_object_var_idx = definition_index(w->home_object_var_idx);
+  fd->js_mode = w->js_mode;
+  fd->func_kind = w->func_kind;
+  fd->has_simple_parameter_list = w->has_simple_parameter_list;
+  fd->is_derived_class_constructor = w->is_derived_class_constructor;
+  fd->has_eval_call = w->has_eval_call;
+
+  const JSVarDef* defs = waiting_vardefs(w);
+  if (!copy_vardefs(ctx, defs, w->arg_count, &fd->args, &fd->arg_count, &fd->arg_size) ||
+      !copy_vardefs(ctx, defs + w->arg_count, w->var_count, &fd->vars, &fd->var_count, &fd->var_size))
+    goto fail;
+  if (w->label_count) {
+    fd->label_slots = static_cast<LabelSlot*>(js_malloc(ctx, sizeof(LabelSlot) * static_cast<size_t>(w->label_count)));
+    if (!fd->label_slots) goto fail;
+    for (int i = 0; i < w->label_count; i++) fd->label_slots[i] = {0, -1, -1, -1, nullptr};
+    fd->label_count = fd->label_size = w->label_count;
+  }
+  if (dbuf_put(&fd->byte_code, waiting_byte_code(w), static_cast<size_t>(w->byte_code_len))) goto fail;
+  js_dup_code_atoms(ctx, fd->byte_code.buf, fd->byte_code.size);
+  read_labels_back(fd);
+  return fd;
+fail:
+  js_free_function_def(ctx, fd);
+  return nullptr;
+}
+
+}  // namespace
+
+void js_waiting_code_free(JSRuntime* rt, JSWaitingCode* w) {
+  const JSVarDef* defs = waiting_vardefs(w);
+  for (int i = 0; i < w->arg_count + w->var_count; i++) js_drop_atom(rt, defs[i].var_name);
+  js_free_code_atoms(rt, waiting_byte_code(w), static_cast<size_t>(w->byte_code_len), false);
+  js_free_rt(rt, w);
+}
+
+// The record of a nested function whose code waits for its first run: its
+// variables are resolved (its captures are in its closure variables and
+// marked in its parents), its constant pool holds its children, and its
+// waiting code keeps what the later passes read; the definition is freed.
+static JSValue create_lazy_record(JSContext* ctx, JSFunctionDef* fd) {
+  bool strip = (fd->js_mode & JS_MODE_STRIP) != 0;
+  size_t function_size = strip ? offsetof(JSFunctionBytecode, debug) : sizeof(JSFunctionBytecode);
+  size_t cpool_offset = align8(function_size);
+  function_size = cpool_offset + fd->cpool_count * sizeof(JSValue);
+  size_t closure_var_offset = align8(function_size);
+  function_size = closure_var_offset + fd->closure_var_count * sizeof(JSClosureVar);
+  JSFunctionBytecode* b = static_cast<JSFunctionBytecode*>(js_mallocz(ctx, function_size));
+  JSWaitingCode* w = b ? take_waiting_code(fd) : nullptr;
+  if (!w) {
+    js_free(ctx, b);
+    js_free_function_def(ctx, fd);
+    return JS_EXCEPTION;
+  }
+  uint8_t* block = reinterpret_cast<uint8_t*>(b);
+  take_flags(ctx, fd, b);
+  take_pools(fd, b, block, cpool_offset, closure_var_offset, !strip || fd->has_eval_call);
+  take_debug(fd, b);
+  b->waiting_code = w;
+  add_gc_object(ctx->rt, &b->header, JS_GC_OBJ_TYPE_FUNCTION_BYTECODE);
+  js_free_function_def(ctx, fd);  // unlinks it from its parent
+  return JS_MKPTR(JS_TAG_FUNCTION_BYTECODE, b);
+}
+
+int js_bytecode_make_code_slow(JSContext*, JSFunctionBytecode* b) {
+  JSWaitingCode* w = b->waiting_code;
+  // the code belongs to the function's realm whoever calls it first
+  JSContext* ctx = b->realm;
+  JSFunctionDef* fd = waiting_def(ctx, w);
+  if (!fd) {
+    JS_ThrowOutOfMemory(ctx);
+    return -1;
+  }
+  int stack_size;
+  bool keep_vardefs = !(fd->js_mode & JS_MODE_STRIP) || fd->has_eval_call;
+  int ret = -1;
+  if (finish_code(ctx, fd, &stack_size) == 0) {
+    size_t byte_code_offset = align8(vardefs_size(fd, keep_vardefs));
+    size_t block_size = byte_code_offset + fd->byte_code.size;
+    uint8_t* block = static_cast<uint8_t*>(js_malloc(ctx, block_size ? block_size : 1));
+    if (block) {
+      if (take_code(fd, b, block, 0, byte_code_offset, keep_vardefs, stack_size) == 0) {
+        // the block starts with the definitions where they are kept
+        js_assert(b->vardefs ? reinterpret_cast<uint8_t*>(b->vardefs) == block : b->byte_code_buf == block);
+        b->code_apart = 1;
+        ret = 0;
+      } else {
+        // take_code fails before it moves anything
+        b->byte_code_buf = nullptr;
+        b->byte_code_len = 0;
+        js_free(ctx, block);
+      }
+    }
+  }
+  js_free_function_def(ctx, fd);
+  if (ret == 0) {
+    js_waiting_code_free(ctx->rt, w);
+    b->waiting_code = nullptr;
+  }
+  return ret;
+}
+
+// Children first: a child's variable resolution marks what it captures in
+// its parents before their own. nested: fd is a child, whose code may wait
+// for its first run.
+static JSValue create_function(JSContext* ctx, JSFunctionDef* fd, bool nested) {
   int stack_size;
   link_scope_chains(fd);
 
@@ -485,7 +890,7 @@ JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
       JSFunctionDef* fd1 = list_entry(el, JSFunctionDef, link);
       int cpool_idx = fd1->parent_cpool_idx;
       js_assert(cpool_idx >= 0);
-      JSValue func_obj = js_create_function(ctx, fd1);  // unlinks fd1
+      JSValue func_obj = create_function(ctx, fd1, true);  // unlinks fd1
       if (JS_IsException(func_obj)) goto fail;
       // the slot the parser reserved for it
       JS_FreeValue(ctx, fd->cpool[cpool_idx]);
@@ -494,15 +899,8 @@ JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
   }
 
   if (resolve_variables(ctx, fd)) goto fail;
-  if (resolve_labels(ctx, fd)) goto fail;
-  if (compute_stack_size(ctx, fd, &stack_size) < 0) goto fail;
-  // Code that stays on the function's first line has an empty line table,
-  // which must still exist: a missing table means "no line information".
-  if (!(fd->js_mode & JS_MODE_STRIP) && !fd->pc2line.buf) dbuf_realloc(&fd->pc2line, 1);
-  if (dbuf_error(&fd->pc2line)) {
-    JS_ThrowOutOfMemory(ctx);
-    goto fail;
-  }
+  if (nested && !fd->runs_at_once) return create_lazy_record(ctx, fd);
+  if (finish_code(ctx, fd, &stack_size)) goto fail;
 
   {
     // one block: the record (without its debug part when stripped), the
@@ -513,8 +911,7 @@ JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
     size_t cpool_offset = align8(function_size);
     function_size = cpool_offset + fd->cpool_count * sizeof(JSValue);
     size_t vardefs_offset = align8(function_size);
-    function_size = vardefs_offset;
-    if (keep_vardefs) function_size += (fd->arg_count + fd->var_count) * sizeof(JSVarDef);
+    function_size = vardefs_offset + vardefs_size(fd, keep_vardefs);
     size_t closure_var_offset = align8(function_size);
     function_size = closure_var_offset + fd->closure_var_count * sizeof(JSClosureVar);
     size_t byte_code_offset = function_size;
@@ -523,106 +920,13 @@ JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
     JSFunctionBytecode* b = static_cast<JSFunctionBytecode*>(js_mallocz(ctx, function_size));
     if (!b) goto fail;
     uint8_t* block = reinterpret_cast<uint8_t*>(b);
-    b->header.ref_count = 1;
-
-    if (fd->field_site_count && js_field_sites_alloc(ctx, b, static_cast<uint32_t>(fd->field_site_count))) {
+    if (take_code(fd, b, block, vardefs_offset, byte_code_offset, keep_vardefs, stack_size)) {
       js_free(ctx, b);
       goto fail;
     }
-    b->byte_code_buf = block + byte_code_offset;
-    b->byte_code_len = static_cast<int>(fd->byte_code.size);
-    if (fd->byte_code.size) memcpy(b->byte_code_buf, fd->byte_code.buf, fd->byte_code.size);
-    dbuf_free(&fd->byte_code);
-    js_dbuf_init(ctx, &fd->byte_code);
-
-    b->func_name = fd->func_name;
-    fd->func_name = JS_ATOM_NULL;
-
-    if (fd->arg_count + fd->var_count > 0) {
-      if (!keep_vardefs) {
-        // names that nothing reads at run time
-        for (int i = 0; i < fd->var_count; i++) JS_FreeAtom(ctx, fd->vars[i].var_name);
-        for (int i = 0; i < fd->arg_count; i++) JS_FreeAtom(ctx, fd->args[i].var_name);
-        for (int i = 0; i < fd->closure_var_count; i++) {
-          JS_FreeAtom(ctx, fd->closure_var[i].var_name);
-          fd->closure_var[i].var_name = JS_ATOM_NULL;
-        }
-      } else {
-        b->vardefs = reinterpret_cast<JSVarDef*>(block + vardefs_offset);
-        if (fd->arg_count) memcpy(b->vardefs, fd->args, fd->arg_count * sizeof(JSVarDef));
-        if (fd->var_count) memcpy(b->vardefs + fd->arg_count, fd->vars, fd->var_count * sizeof(JSVarDef));
-      }
-      b->var_count = static_cast<uint16_t>(fd->var_count);
-      b->arg_count = static_cast<uint16_t>(fd->arg_count);
-      b->defined_arg_count = static_cast<uint16_t>(fd->defined_arg_count);
-      js_free(ctx, fd->args);
-      js_free(ctx, fd->vars);
-      js_name_index_free(ctx, &fd->var_index);
-      fd->args = nullptr;
-      fd->vars = nullptr;
-      fd->arg_count = fd->arg_size = 0;
-      fd->var_count = fd->var_size = 0;
-    }
-
-    b->cpool_count = fd->cpool_count;
-    if (b->cpool_count) {
-      b->cpool = reinterpret_cast<JSValue*>(block + cpool_offset);
-      memcpy(b->cpool, fd->cpool, b->cpool_count * sizeof(JSValue));
-    }
-    js_free(ctx, fd->cpool);
-    fd->cpool = nullptr;
-    fd->cpool_count = fd->cpool_size = 0;
-    b->stack_size = static_cast<uint16_t>(stack_size);
-
-    if (strip) {
-      JS_FreeAtom(ctx, fd->filename);
-      dbuf_free(&fd->pc2line);
-    } else {
-      b->has_debug = true;
-      b->debug.filename = fd->filename;
-      b->debug.line_num = fd->line_num;
-      // the table keeps its buffer when it cannot shrink
-      uint8_t* buf = static_cast<uint8_t*>(
-          js_realloc_rt(ctx->rt, fd->pc2line.buf, max_int(static_cast<int>(fd->pc2line.size), 1)));
-      b->debug.pc2line_buf = buf ? buf : fd->pc2line.buf;
-      b->debug.pc2line_len = static_cast<int>(fd->pc2line.size);
-      b->debug.source = fd->source;
-      b->debug.source_len = fd->source_len;
-      fd->source = nullptr;
-      fd->source_len = 0;
-    }
-    fd->filename = JS_ATOM_NULL;
-    js_dbuf_init(ctx, &fd->pc2line);
-
-    if (fd->scopes != fd->def_scope_array) js_free(ctx, fd->scopes);
-    fd->scopes = fd->def_scope_array;
-    fd->scope_count = 0;
-    fd->scope_size = 4;
-
-    b->closure_var_count = fd->closure_var_count;
-    if (b->closure_var_count) {
-      b->closure_var = reinterpret_cast<JSClosureVar*>(block + closure_var_offset);
-      memcpy(b->closure_var, fd->closure_var, b->closure_var_count * sizeof(JSClosureVar));
-    }
-    js_free(ctx, fd->closure_var);
-    fd->closure_var = nullptr;
-    fd->closure_var_count = fd->closure_var_size = 0;
-    js_name_index_free(ctx, &fd->closure_name_index);
-    js_name_index_free(ctx, &fd->closure_key_index);
-
-    b->has_prototype = fd->has_prototype;
-    b->has_simple_parameter_list = fd->has_simple_parameter_list;
-    b->js_mode = fd->js_mode;
-    b->is_derived_class_constructor = fd->is_derived_class_constructor;
-    b->func_kind = fd->func_kind;
-    b->need_home_object = fd->home_object_var_idx >= 0 || fd->need_home_object;
-    b->new_target_allowed = fd->new_target_allowed;
-    b->super_call_allowed = fd->super_call_allowed;
-    b->super_allowed = fd->super_allowed;
-    b->arguments_allowed = fd->arguments_allowed;
-    b->backtrace_barrier = fd->backtrace_barrier;
-    b->realm = JS_DupContext(ctx);
-
+    take_flags(ctx, fd, b);
+    take_pools(fd, b, block, cpool_offset, closure_var_offset, keep_vardefs);
+    take_debug(fd, b);
     add_gc_object(ctx->rt, &b->header, JS_GC_OBJ_TYPE_FUNCTION_BYTECODE);
     js_free_function_def(ctx, fd);  // unlinks it from its parent
     return JS_MKPTR(JS_TAG_FUNCTION_BYTECODE, b);
@@ -632,3 +936,5 @@ fail:
   js_free_function_def(ctx, fd);
   return JS_EXCEPTION;
 }
+
+JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) { return create_function(ctx, fd, false); }

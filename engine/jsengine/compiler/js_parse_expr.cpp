@@ -881,6 +881,15 @@ static int js_parse_postfix_expr(JSParseState* s, int parse_flags) {
             opcode = OP_get_array_el;
             drop_count = 2;
             break;
+          case OP_fclosure:
+          case OP_set_name:
+            // a function expression called where it is made
+            if (fd->last_closure_def && (fd->last_opcode_pos == fd->last_closure_pos ||
+                                         (opcode == OP_set_name && fd->last_opcode_pos == fd->last_closure_pos + 5)))
+              fd->last_closure_def->runs_at_once = true;
+            opcode = OP_invalid;
+            drop_count = 1;
+            break;
           default:
             opcode = OP_invalid;
             drop_count = 1;

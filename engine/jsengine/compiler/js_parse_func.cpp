@@ -391,6 +391,8 @@ done:
     if (is_expr) {
       if (func_type != JS_PARSE_FUNC_CLASS_CONSTRUCTOR && func_type != JS_PARSE_FUNC_DERIVED_CLASS_CONSTRUCTOR) {
         emit_op(s, OP_fclosure);
+        pfd1->last_closure_def = fd;
+        pfd1->last_closure_pos = pfd1->last_opcode_pos;
         emit_u32(s, static_cast<uint32_t>(idx));
         if (func_name == JS_ATOM_NULL) {
           // named later by an enclosing assignment, if any

@@ -109,6 +109,11 @@ uint32_t js_ctor_stores_of(const JSFunctionBytecode* b) {
 }
 
 uint32_t js_ctor_stores_make(JSContext* ctx, JSFunctionBytecode* b) {
+  if (b->waiting_code && js_bytecode_make_code(ctx, b)) {
+    // the construction's call fails the same way and reports it
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return JS_CTOR_STORES_NONE;
+  }
   JSCtorStore stores[JS_OBJECT_INLINE_SLOTS];
   uint32_t count = read_body(b, stores);
   b->ctor_stores = JS_CTOR_STORES_NONE;

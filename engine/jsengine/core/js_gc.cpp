@@ -589,9 +589,12 @@ void JS_RunGC(JSRuntime* rt) {
 }
 
 // A collection that frees less than this share of the heap (1/8) is
-// barren, and the next one waits for this growth of the heap, not 2.
+// barren. After a barren collection that keeps at least JS_GC_BARREN_MIN
+// bytes, the next waits for the heap to double and then grow by up to
+// JS_GC_BARREN_EXTRA more (at most to triple).
 static constexpr size_t JS_GC_BARREN_SHARE = 8;
-static constexpr size_t JS_GC_BARREN_GROWTH = 3;
+static constexpr size_t JS_GC_BARREN_MIN = size_t{8} << 20;
+static constexpr size_t JS_GC_BARREN_EXTRA = size_t{16} << 20;
 
 void js_trigger_gc(JSRuntime* rt, size_t size) {
   // Never while blocks are being freed (a finalizer that allocates): the
@@ -606,13 +609,18 @@ void js_trigger_gc(JSRuntime* rt, size_t size) {
     // The next collection waits until the heap has doubled: each pass
     // visits every live block, so waiting for as much new memory as there
     // is live keeps the collector's share of the run at a fixed fraction.
-    // A collection that found next to no garbage (a heap that grows with
-    // what the program keeps) waits for the heap to triple: the
-    // walks of what stays live are then fewer, and what waiting lets pile
-    // up is little, as the last collection found. The first collection
-    // that finds more brings the pace back.
+    // A collection that found next to no garbage in a heap of some size (one
+    // that grows with what the program keeps) waits a little longer, so
+    // that a growing heap is walked less often; by a bounded amount, as a
+    // collection that landed at the top of a passing build-up (a compiler's
+    // tree, kept until its pass ends) finds it barren as well, and waiting
+    // for three times that heap would triple the peak. A small heap is
+    // cheap to walk and keeps the plain pace. The first collection that
+    // finds more brings the pace back.
+    size_t threshold = after * 2;
     bool barren = after >= before || before - after < before / JS_GC_BARREN_SHARE;
-    rt->malloc_gc_threshold = after * (barren ? JS_GC_BARREN_GROWTH : 2);
+    if (barren && after >= JS_GC_BARREN_MIN) threshold += after < JS_GC_BARREN_EXTRA ? after : JS_GC_BARREN_EXTRA;
+    rt->malloc_gc_threshold = threshold;
   }
 }
 
@@ -750,8 +758,8 @@ JSVarRef* get_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg
 // Gives var_ref its variable's value: a copy while the frame runs on, the
 // slot's own reference when the frame ends (`ending`; the slot is left
 // undefined for the frame's release). It is not yet on the collector's list.
-static void take_var_ref_value(JSRuntime* rt, JSStackFrame* sf, JSVarRef* var_ref, bool ending) {
-  JSValue* slot = (var_ref->is_arg ? sf->arg_buf : sf->var_buf) + var_ref->var_idx;
+static void take_var_ref_value(JSRuntime* rt, JSVarRef* var_ref, bool ending) {
+  JSValue* slot = var_ref->pvalue;  // an attached reference points at its slot
   if (ending) {
     var_ref->value = *slot;
     *slot = JS_UNDEFINED;
@@ -774,8 +782,8 @@ static void list_detached_var_ref(JSRuntime* rt, JSVarRef* var_ref) {
 }
 
 // Detaches var_ref from its frame with its variable's value.
-static void detach_var_ref(JSRuntime* rt, JSStackFrame* sf, JSVarRef* var_ref, bool ending) {
-  take_var_ref_value(rt, sf, var_ref, ending);
+static void detach_var_ref(JSRuntime* rt, JSVarRef* var_ref, bool ending) {
+  take_var_ref_value(rt, var_ref, ending);
   list_detached_var_ref(rt, var_ref);
 }
 
@@ -798,83 +806,105 @@ enum {
   FRAME_CYCLE_MAX_LINKS = 256,
 };
 
-// An ending frame often leaves a cycle behind: a script function held in
-// one of the frame's captured variables that captures that variable itself
-// (an inner function that calls itself by name, or inner functions that
-// call each other). Such blocks are garbage as soon as the frame is gone,
-// yet only a collection would find them, after the whole live heap has
-// been walked. This counts the links among the frame's references (refs,
-// all just detached) and the script functions their values hold: a block
-// whose count is more than the links from the others is held from outside,
-// and so is every block it reaches among them; the rest is a cycle nothing
-// else holds, freed here by cutting its references' links to the functions.
-// The caller holds one count of each reference in refs.
-static void free_frame_cycles(JSRuntime* rt, JSVarRef* const* refs, int n_refs) {
+// What the look at an ending frame's cycles gathers while the frame's
+// references are detached, in the same walk: the references (each held once
+// by the look), and the script functions their values are, with the number
+// of references whose value each one is.
+struct FrameCycleLook {
+  JSVarRef* refs[FRAME_CYCLE_MAX_REFS];
+  int8_t value_func[FRAME_CYCLE_MAX_REFS];  // the function a ref's value is, or -1
   JSObject* funcs[FRAME_CYCLE_MAX_CLOSURES];
   int func_links[FRAME_CYCLE_MAX_CLOSURES];  // links from refs' values
-  bool func_held[FRAME_CYCLE_MAX_CLOSURES];
-  int8_t value_func[FRAME_CYCLE_MAX_REFS];  // the function a ref's value is, or -1
-  int ref_links[FRAME_CYCLE_MAX_REFS];      // links from the functions
-  bool ref_held[FRAME_CYCLE_MAX_REFS];
-  int n_funcs = 0;
-  for (int i = 0; i < n_refs; i++) {
-    // a detached reference no longer reads its slot index: it names the
-    // reference's place in refs while the links are counted
-    refs[i]->var_idx = static_cast<uint16_t>(i);
-    ref_links[i] = 0;
-    value_func[i] = -1;
-    JSValue v = refs[i]->value;
-    if (!JS_IsObject(v) || JS_VALUE_GET_OBJ(v)->class_id != JS_CLASS_BYTECODE_FUNCTION) continue;
-    JSObject* p = JS_VALUE_GET_OBJ(v);
-    int f = 0;
-    while (f < n_funcs && funcs[f] != p) f++;
-    if (f == n_funcs) {
-      if (n_funcs == FRAME_CYCLE_MAX_CLOSURES) return;
-      funcs[n_funcs] = p;
-      func_links[n_funcs++] = 0;
-    }
-    func_links[f]++;
-    value_func[i] = static_cast<int8_t>(f);
-  }
-  // most frames' functions are held from outside (returned, stored, passed on)
-  bool any_free = false;
-  for (int f = 0; f < n_funcs; f++) {
-    func_held[f] = funcs[f]->header.ref_count > func_links[f];
-    any_free |= !func_held[f];
-  }
-  if (!any_free) return;
+  int n_refs;
+  int n_funcs;  // -1: more functions than the bound, their cycles left to the collector
+};
 
-  // the links from each function to the frame's references, a function's
-  // from links_of[f] up to links_of[f + 1]
+// Adds var_ref, just detached, to the look as refs[n_refs] with one hold of
+// the look's, and the function its value is, if it is one.
+static inline void look_add_ref(FrameCycleLook* look, JSVarRef* var_ref) {
+  int i = look->n_refs++;
+  look->refs[i] = var_ref;
+  var_ref->header.ref_count++;
+  // a detached reference no longer reads its slot index: it names the
+  // reference's place in refs while the links are counted
+  var_ref->var_idx = static_cast<uint16_t>(i);
+  look->value_func[i] = -1;
+  JSValue v = var_ref->value;
+  if (!JS_IsObject(v) || JS_VALUE_GET_OBJ(v)->class_id != JS_CLASS_BYTECODE_FUNCTION || look->n_funcs < 0) return;
+  JSObject* p = JS_VALUE_GET_OBJ(v);
+  int f = 0;
+  while (f < look->n_funcs && look->funcs[f] != p) f++;
+  if (f == look->n_funcs) {
+    if (f == FRAME_CYCLE_MAX_CLOSURES) {
+      look->n_funcs = -1;
+      return;
+    }
+    look->funcs[f] = p;
+    look->func_links[f] = 0;
+    look->n_funcs++;
+  }
+  look->func_links[f]++;
+  look->value_func[i] = static_cast<int8_t>(f);
+}
+
+// The look's one function, held by none but the frame's references: it is
+// free unless a reference whose value it is has more holders than the
+// function's own links to it. Most frames that leave a cycle have one
+// function (an inner function that calls itself by name), and this needs no
+// count of the links to the other references.
+static bool single_function_free(const FrameCycleLook* look) {
+  JSObject* p = look->funcs[0];
+  JSVarRef* const* var_refs = p->u.func.var_refs;
+  int n = var_refs ? p->u.func.function_bytecode->closure_var_count : 0;
+  for (int i = 0; i < look->n_refs; i++) {
+    if (look->value_func[i] != 0) continue;
+    JSVarRef* r = look->refs[i];
+    int holders = r->header.ref_count - 1;  // but the look's hold
+    for (int k = 0; k < n && holders > 0; k++) holders -= var_refs[k] == r;
+    if (holders > 0) return false;
+  }
+  return true;
+}
+
+// Marks in func_held every function held from outside, directly or through
+// the others and the frame's references; false when the links are past the
+// look's bound (the cycles are then left to the collector).
+static bool other_functions_free(const FrameCycleLook* look, bool* func_held) {
+  int n_funcs = look->n_funcs, n_refs = look->n_refs;
+  JSVarRef* const* refs = look->refs;
+  const int8_t* value_func = look->value_func;
+  // the links from each function not held to the frame's references, a
+  // function's from links_of[f] up to links_of[f + 1]
+  int ref_links[FRAME_CYCLE_MAX_REFS];  // links from the functions
+  for (int i = 0; i < n_refs; i++) ref_links[i] = 0;
   uint8_t link_ref[FRAME_CYCLE_MAX_LINKS];
   int links_of[FRAME_CYCLE_MAX_CLOSURES + 1];
   int n_links = 0;
   for (int f = 0; f < n_funcs; f++) {
     links_of[f] = n_links;
-    JSObject* p = funcs[f];
+    JSObject* p = look->funcs[f];
     JSVarRef** var_refs = p->u.func.var_refs;
-    if (!var_refs) continue;
+    if (func_held[f] || !var_refs) continue;
     for (int k = 0, n = p->u.func.function_bytecode->closure_var_count; k < n; k++) {
       // a reference of the frame has its place in refs as its slot index
       JSVarRef* r = var_refs[k];
       if (!r) continue;
       int i = r->var_idx;
       if (i >= n_refs || refs[i] != r) continue;
-      if (n_links == FRAME_CYCLE_MAX_LINKS) return;
+      if (n_links == FRAME_CYCLE_MAX_LINKS) return false;
       link_ref[n_links++] = static_cast<uint8_t>(i);
       ref_links[i]++;
     }
   }
   links_of[n_funcs] = n_links;
 
-  // What a held block reaches among them is held too: the held functions
-  // wait in `work` to pass it on to their references, and a reference newly
-  // held passes it on to its value at once. One count of each reference is
-  // the caller's hold.
+  // What a held block reaches among them is held too: a reference newly
+  // held passes it on to its value at once, and a function newly held waits
+  // in `work` to pass it on to its references. One count of each reference
+  // is the look's hold.
+  bool ref_held[FRAME_CYCLE_MAX_REFS];
   int8_t work[FRAME_CYCLE_MAX_CLOSURES];
   int n_work = 0;
-  for (int f = 0; f < n_funcs; f++)
-    if (func_held[f]) work[n_work++] = static_cast<int8_t>(f);
   for (int i = 0; i < n_refs; i++) {
     ref_held[i] = refs[i]->header.ref_count - 1 > ref_links[i];
     int f = value_func[i];
@@ -896,6 +926,36 @@ static void free_frame_cycles(JSRuntime* rt, JSVarRef* const* refs, int n_refs) 
       }
     }
   }
+  return true;
+}
+
+// An ending frame often leaves a cycle behind: a script function held in
+// one of the frame's captured variables that captures that variable itself
+// (an inner function that calls itself by name, or inner functions that
+// call each other). Such blocks are garbage as soon as the frame is gone,
+// yet only a collection would find them, after the whole live heap has
+// been walked. This counts the links among the frame's references (all just
+// detached) and the script functions their values hold: a block whose count
+// is more than the links from the others is held from outside, and so is
+// every block it reaches among them; the rest is a cycle nothing else holds,
+// freed here by cutting its references' links to the functions. Only the
+// links of the functions not held from outside are counted: a reference one
+// of the others holds has more count than the links counted, so it is held
+// from the start.
+static void free_frame_cycles(JSRuntime* rt, FrameCycleLook* look) {
+  int n_funcs = look->n_funcs, n_refs = look->n_refs;
+  JSVarRef* const* refs = look->refs;
+  const int8_t* value_func = look->value_func;
+  if (n_funcs <= 0) return;
+  // most frames' functions are held from outside (returned, stored, passed on)
+  bool func_held[FRAME_CYCLE_MAX_CLOSURES];
+  bool any_free = false;
+  for (int f = 0; f < n_funcs; f++) {
+    func_held[f] = look->funcs[f]->header.ref_count > look->func_links[f];
+    any_free |= !func_held[f];
+  }
+  if (!any_free) return;
+  if (n_funcs == 1 ? !single_function_free(look) : !other_functions_free(look, func_held)) return;
 
   // Every link to a free function comes from a free reference: taking those
   // values out first leaves the functions' counts to the links taken, so
@@ -916,52 +976,54 @@ static void free_frame_cycles(JSRuntime* rt, JSVarRef* const* refs, int n_refs) 
 void close_var_refs(JSRuntime* rt, JSStackFrame* sf) {
   list_head *el, *el1;
   list_for_each_safe(el, el1, js_frame_var_refs(sf)) {
-    detach_var_ref(rt, sf, list_entry(el, JSVarRef, header.link), false);
+    detach_var_ref(rt, list_entry(el, JSVarRef, header.link), false);
   }
 }
 
 void end_frame_var_refs(JSRuntime* rt, JSInterpFrame* sf) {
-  JSVarRef* refs[FRAME_CYCLE_MAX_REFS];
-  int n_refs = 0;
+  FrameCycleLook look;
+  look.n_refs = 0;
+  look.n_funcs = 0;
   // While a collection runs it owns every count, and a frame with more
   // references than the look's bound leaves them to it: their references
   // join the collector's list at once. The look's own references join it
   // only if they outlive the frame's end, as most do not (no collection
   // starts while values are released: js_trigger_gc waits for the frees,
-  // so none can misread them meanwhile).
-  bool look = rt->gc_phase == JS_GC_PHASE_NONE;
+  // so none can misread them meanwhile). The look holds its references
+  // while the slots go (a function a slot alone held may take the last
+  // link to one of them with it).
+  bool looking = rt->gc_phase == JS_GC_PHASE_NONE;
+  list_head* head = js_frame_var_refs(sf);
   list_head *el, *el1;
-  list_for_each_safe(el, el1, js_frame_var_refs(sf)) {
+  list_for_each_safe(el, el1, head) {
     JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);
-    take_var_ref_value(rt, sf, var_ref, true);
-    if (look && n_refs == FRAME_CYCLE_MAX_REFS) {
-      look = false;
-      for (int i = 0; i < n_refs; i++) list_detached_var_ref(rt, refs[i]);
+    take_var_ref_value(rt, var_ref, true);
+    if (looking && look.n_refs == FRAME_CYCLE_MAX_REFS) {
+      looking = false;
+      for (int i = 0; i < look.n_refs; i++) {
+        look.refs[i]->header.ref_count--;  // a closure still holds it
+        list_detached_var_ref(rt, look.refs[i]);
+      }
     }
-    if (look)
-      refs[n_refs++] = var_ref;
+    if (looking)
+      look_add_ref(&look, var_ref);
     else
       list_detached_var_ref(rt, var_ref);
   }
-  // The references are held here while the slots go (a function a slot
-  // alone held may take the last link to one of them with it); the look
-  // counts that hold as its own.
-  if (look)
-    for (int i = 0; i < n_refs; i++) refs[i]->header.ref_count++;
   // the functions the slots held no longer count as held from outside
   for (JSValue* v = interp_frame_slots(sf); v < sf->cur_sp; v++) {
     JSValue val = *v;
     *v = JS_UNDEFINED;
     JS_FreeValueRT(rt, val);
   }
-  if (!look) return;
-  free_frame_cycles(rt, refs, n_refs);
+  if (!looking) return;
+  free_frame_cycles(rt, &look);
   // A reference held only here is freed without joining the list; one
   // held elsewhere joins it before this hold goes. A value released here
   // may drop another reference's outside counts, never this hold, so a
   // reference still waiting is never freed meanwhile.
-  for (int i = 0; i < n_refs; i++) {
-    JSVarRef* var_ref = refs[i];
+  for (int i = 0; i < look.n_refs; i++) {
+    JSVarRef* var_ref = look.refs[i];
     if (var_ref->header.ref_count == 1) {
       JS_FreeValueRT(rt, var_ref->value);
       release_var_ref_block(rt, var_ref);
@@ -978,7 +1040,7 @@ void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg) {
     JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);
     if (idx == var_ref->var_idx && var_ref->is_arg == is_arg) {
       list_del(&var_ref->header.link);
-      detach_var_ref(ctx->rt, sf, var_ref, false);
+      detach_var_ref(ctx->rt, var_ref, false);
     }
   }
 }
@@ -1004,6 +1066,7 @@ int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_o
   init_list_head(&sf->var_ref_list);
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
   JSFunctionBytecode* b = p->u.func.function_bytecode;
+  if (js_bytecode_make_code(ctx, b)) return -1;
   sf->js_mode = b->js_mode;
   sf->cur_pc = b->byte_code_buf;
   int arg_buf_len = max_int(b->arg_count, argc);

@@ -48,12 +48,16 @@ static JSValue new_object_of_class(JSContext* ctx, JSShape* sh, JSClassID class_
 // second block, so the path stays a block take and a few stores. sh has at
 // most JS_OBJECT_INLINE_SLOTS slots. Always inline: constructions take it
 // without a call.
-// extra_bytes more follow the slots in the block (the caller's).
+// plain: the object stays of JS_CLASS_OBJECT, its slots over the class
+// union (js_plain_object_slots); else the caller gives it its class, the
+// union cleared and the slots after it, extra_bytes more following them
+// in the block (the caller's).
+template <bool plain = true>
 __attribute__((always_inline)) static inline JSValue new_plain_object(JSContext* ctx, JSShape* sh, uint32_t room,
                                                                       size_t extra_bytes = 0) {
   room = min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS);
-  JSObject* p =
-      static_cast<JSObject*>(js_new_gc_block(ctx, sizeof(JSObject) + sizeof(JSProperty) * room + extra_bytes));
+  JSObject* p = static_cast<JSObject*>(js_new_gc_block(
+      ctx, plain ? js_plain_object_bytes(room) : sizeof(JSObject) + sizeof(JSProperty) * room + extra_bytes));
   if (!p) {
     js_free_shape(ctx->rt, sh);
     return JS_EXCEPTION;
@@ -69,11 +73,11 @@ __attribute__((always_inline)) static inline JSValue new_plain_object(JSContext*
   p->is_prototype = 0;
   p->inline_room = static_cast<uint8_t>(room);
   p->first_weak_ref = nullptr;
-  memset(&p->u, 0, sizeof(p->u));
+  if (!plain) memset(&p->u, 0, sizeof(p->u));
   p->persistent = nullptr;
   p->shape = sh;
   p->shape_id = sh->id;  // the kind of an ordinary object: no bits
-  p->prop = js_object_inline_slots(p);
+  p->prop = plain ? js_plain_object_slots(p) : js_object_inline_slots(p);
   p->header.ref_count = 1;
   js_gc_list_add(ctx->rt, &p->header, JS_GC_OBJ_TYPE_JS_OBJECT);
   return JS_MKPTR(JS_TAG_OBJECT, p);
@@ -91,7 +95,7 @@ JSValue js_new_object_of_dataless_class_extra(JSContext* ctx, JSShape* sh, JSCla
     js_assert(extra_bytes == 0);
     return new_object_of_class(ctx, sh, class_id, sh->prop_size);
   }
-  JSValue val = new_plain_object(ctx, sh, sh->prop_size, extra_bytes);
+  JSValue val = new_plain_object<false>(ctx, sh, sh->prop_size, extra_bytes);
   if (JS_IsException(val)) return val;
   JSObject* p = JS_VALUE_GET_OBJ(val);
   p->class_id = static_cast<uint16_t>(class_id);
@@ -277,8 +281,10 @@ JSValue JS_NewDate(JSContext* ctx, double epoch_ms) {
   return obj;
 }
 
+// A plain object keeps no opaque: its slots may lie over the class union.
 void JS_SetOpaque(JSValue obj, void* opaque) {
-  if (JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT) JS_VALUE_GET_OBJ(obj)->u.opaque = opaque;
+  if (JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT && JS_VALUE_GET_OBJ(obj)->class_id != JS_CLASS_OBJECT)
+    JS_VALUE_GET_OBJ(obj)->u.opaque = opaque;
 }
 
 int JS_SetArrayMarker(JSValueConst obj, uint32_t marker) {
@@ -298,7 +304,7 @@ uint32_t JS_GetArrayMarker(JSValueConst obj) {
 void* JS_GetOpaque(JSValueConst obj, JSClassID class_id) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return nullptr;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
-  if (p->class_id != class_id) return nullptr;
+  if (p->class_id != class_id || class_id == JS_CLASS_OBJECT) return nullptr;
   return p->u.opaque;
 }
 
@@ -314,7 +320,7 @@ JSClassID JS_GetClassID(JSValueConst obj, void** popaque) {
     return 0;
   }
   JSObject* p = JS_VALUE_GET_OBJ(obj);
-  if (popaque) *popaque = p->u.opaque;
+  if (popaque) *popaque = p->class_id != JS_CLASS_OBJECT ? p->u.opaque : nullptr;
   return p->class_id;
 }
 
@@ -649,6 +655,29 @@ static bool prototype_at(JSObject* f, uint32_t slot) {
   return new_plain_object(ctx, js_dup_shape(sh), room);
 }
 
+// The object a constructor that only stores makes (construct_by_stores):
+// shape s, reached from its start shape sh by its count stores st (newest:
+// each the newest made from the one before), its slots the stores' values.
+// JS_UNINITIALIZED when s is not what the body would leave (the body then
+// runs).
+[[gnu::always_inline]] static inline JSValue object_by_stores(JSContext* ctx, JSShape* sh, JSShape* s, bool newest,
+                                                              uint32_t count, const JSCtorStore* st, int argc,
+                                                              JSValueConst* argv) {
+  // The room the body's object would start with (grown_room): when the
+  // last shape ends the walk of the newest shapes from sh, its own size.
+  uint32_t room =
+      newest && (!s->last_child || s->last_child->prop_size > JS_OBJECT_INLINE_SLOTS) ? s->prop_size : grown_room(sh);
+  room = min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS);
+  if (static_cast<uint32_t>(s->prop_count) != count || static_cast<uint32_t>(s->prop_size) > room)
+    return JS_UNINITIALIZED;
+  if (js_poll_interrupts(ctx)) return JS_EXCEPTION;
+  JSValue obj = new_plain_object(ctx, js_dup_shape(s), room);
+  if (JS_IsException(obj)) return obj;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  for (uint32_t i = 0; i < count; i++) p->prop[i].value = JS_DupValue(ctx, js_ctor_store_value(&st[i], argc, argv));
+  return obj;
+}
+
 // The object of `new f()` (sh its start shape) when each store of the body
 // (b->ctor_stores, js_ctor_stores.h) finds its own entry remembering the
 // addition from the shape the object has at that store (the key, an
@@ -712,19 +741,26 @@ static __attribute__((noinline)) JSValue construct_by_stores(JSContext* ctx, JSF
     memo->epoch = ctx->rt->proto_epoch;
   }
 made:
-  // The room the body's object would start with (grown_room): when the
-  // last shape ends the walk of the newest shapes from sh, its own size.
-  uint32_t room =
-      newest && (!s->last_child || s->last_child->prop_size > JS_OBJECT_INLINE_SLOTS) ? s->prop_size : grown_room(sh);
-  room = min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS);
-  if (static_cast<uint32_t>(s->prop_count) != count || static_cast<uint32_t>(s->prop_size) > room)
-    return JS_UNINITIALIZED;
-  if (js_poll_interrupts(ctx)) return JS_EXCEPTION;
-  JSValue obj = new_plain_object(ctx, js_dup_shape(s), room);
-  if (JS_IsException(obj)) return obj;
-  JSObject* p = JS_VALUE_GET_OBJ(obj);
-  for (uint32_t i = 0; i < count; i++) p->prop[i].value = JS_DupValue(ctx, js_ctor_store_value(&st[i], argc, argv));
-  return obj;
+  return object_by_stores(ctx, sh, s, newest, count, st, argc, argv);
+}
+
+// The construction of `new f()` along the way its last one remembered
+// (construct_by_stores), inline in js_construct_script while that way is
+// still the newest shapes' from sh and no prototype changed since it was
+// checked; JS_UNINITIALIZED otherwise (construct_by_stores then looks at
+// the entries).
+[[gnu::always_inline]] static inline JSValue construct_along_memo(JSContext* ctx, JSFunctionBytecode* b, JSShape* sh,
+                                                                  int argc, JSValueConst* argv) {
+  uint32_t stores = b->ctor_stores;
+  if (stores == JS_CTOR_STORES_UNKNOWN) return JS_UNINITIALIZED;
+  uint32_t count = js_ctor_stores_count(stores);
+  const JSCtorStore* st = js_ctor_stores(b);
+  const JSCtorMemo* memo = js_ctor_memo(b, count);
+  if (!memo->last_id || memo->epoch != ctx->rt->proto_epoch) return JS_UNINITIALIZED;
+  JSShape* s = sh;
+  for (uint32_t i = 0; i < count && s; i++) s = s->last_child;
+  if (!s || s->id != memo->last_id) return JS_UNINITIALIZED;
+  return object_by_stores(ctx, sh, s, true, count, st, argc, argv);
 }
 
 JSValue js_construct_script(JSContext* ctx, JSValueConst func_obj, JSValueConst new_target, int argc,
@@ -735,7 +771,8 @@ JSValue js_construct_script(JSContext* ctx, JSValueConst func_obj, JSValueConst 
     JSFunctionBytecode* b = p->u.func.function_bytecode;
     if (JSShape* sh = ctor_start_shape(ctx, p, b, &obj)) {
       if (b->ctor_stores != JS_CTOR_STORES_NONE) {
-        JSValue ret = construct_by_stores(ctx, b, sh, argc, argv);
+        JSValue ret = construct_along_memo(ctx, b, sh, argc, argv);
+        if (JS_IsUninitialized(ret)) ret = construct_by_stores(ctx, b, sh, argc, argv);
         if (!JS_IsUninitialized(ret)) return ret;
       }
       obj = ctor_object(ctx, sh);

@@ -192,8 +192,23 @@ static inline void js_object_mark_prototype(JSObject* proto) {
 // additions, from what its last object grew to (js_object.cpp, grown_room):
 // a prediction that fails costs no more than this.
 #define JS_OBJECT_GROWN_SLOTS_MAX 64
+// A plain object (JS_CLASS_OBJECT) has no class data, so the slots of one
+// made on the plain path (js_new_object_from_shape_room, constructions)
+// lie over the class union instead of after it: a pair of slots takes a
+// block of 96 bytes, not 128. Such an object's union is never read: its
+// opaque reads as null and is not written (JS_SetOpaque, JS_GetClassID).
+// Objects of every other class keep their slots after the record.
 static inline JSProperty* js_object_inline_slots(JSObject* p) { return reinterpret_cast<JSProperty*>(p + 1); }
-static inline bool js_object_slots_inline(JSObject* p) { return p->prop == js_object_inline_slots(p); }
+static inline JSProperty* js_plain_object_slots(JSObject* p) { return reinterpret_cast<JSProperty*>(&p->u); }
+static inline bool js_object_slots_inline(JSObject* p) {
+  return p->prop == js_plain_object_slots(p) || p->prop == js_object_inline_slots(p);
+}
+// The block of a plain object of room slots over its class union; never
+// less than a record, which a dying object's collector may still clear.
+static inline size_t js_plain_object_bytes(uint32_t room) {
+  size_t bytes = offsetof(JSObject, u) + sizeof(JSProperty) * room;
+  return bytes < sizeof(JSObject) ? sizeof(JSObject) : bytes;
+}
 
 // The bytes after the slots of an object's own block: the extra bytes it
 // was made with (js_new_object_of_dataless_class_extra), which the slots

@@ -9,7 +9,7 @@
 
 enum {
   // a stream that holds compiled code, whose instruction set is this one
-  BC_VERSION = 4,
+  BC_VERSION = 5,
   // a stream of values only: its records are those of the earlier version,
   // which wrote this byte for every stream, so values stored or sent by
   // either side still read; compiled code under it is refused

@@ -271,6 +271,8 @@ int bc_put_bytecode(BCWriterState* s, const JSFunctionBytecode* b) {
 }
 
 int JS_WriteFunctionBytecode(BCWriterState* s, JSValueConst obj) {
+  // a stream holds final code: code still waiting for its first run is made now
+  if (js_bytecode_make_code(s->ctx, static_cast<JSFunctionBytecode*>(JS_VALUE_GET_PTR(obj)))) return -1;
   const JSFunctionBytecode* b = static_cast<JSFunctionBytecode*>(JS_VALUE_GET_PTR(obj));
   uint32_t flags = 0;
   int idx = 0;

@@ -30,6 +30,7 @@
 #include "engine/jsengine/interpreter/js_frame.h"
 #include "engine/jsengine/interpreter/js_interp.h"
 #include "engine/jsengine/interpreter/js_interp_object.h"
+#include "engine/jsengine/interpreter/js_method_reads.h"
 #include "engine/jsengine/interpreter/js_module.h"
 #include "engine/jsengine/interpreter/js_operators.h"
 
@@ -467,6 +468,74 @@ static inline JSValue* fast_array_slot(JSValueConst obj, JSValueConst key) {
   return &p->u.array.u.values[idx];
 }
 
+// The value a method whose body only reads one (js_method_reads.h) gives
+// for a call on this_obj with argc arguments argv, when every step is
+// remembered or plain as the body's own instructions would find it: true
+// with the value (a new reference). False leaves the call to the frame,
+// which then takes the same steps itself; nothing has happened.
+static bool method_read_forward(JSRuntime* rt, JSFunctionBytecode* b, const uint8_t* pc, JSValueConst obj, int argc,
+                                JSValueConst* argv, JSValue* pval);
+
+static inline bool method_read(JSRuntime* rt, JSFunctionBytecode* b, JSValueConst this_obj, int argc,
+                               JSValueConst* argv, JSValue* pval) {
+  const uint8_t* pc = js_method_reads_start(b);
+  if (*pc != OP_get_field_site) {
+    switch (*pc) {
+      case OP_return_undef:
+      case OP_undefined: *pval = JS_UNDEFINED; return true;
+      case OP_null: *pval = JS_NULL; return true;
+      case OP_push_false: *pval = JS_FALSE; return true;
+      case OP_push_true: *pval = JS_TRUE; return true;
+      case OP_push_i8: *pval = JS_MKVAL(JS_TAG_INT, static_cast<int8_t>(pc[1])); return true;
+      default: *pval = JS_MKVAL(JS_TAG_INT, *pc - OP_push_0); return true;
+    }
+  }
+  // the body's own reads, each from the value before, at their entries
+  JSValueConst v = this_obj;
+  do {
+    const JSValue* slot = prop_cache_peek(rt, prop_cache_site(b->field_sites, pc + 1), pc + 1, v, bc_read_u32(pc + 1));
+    if (!slot) return false;
+    v = *slot;
+    pc += 7;
+  } while (*pc == OP_get_field_site);
+  if (*pc == OP_get_field2_site) return method_read_forward(rt, b, pc, v, argc, argv, pval);
+  if (*pc == OP_get_length) {
+    // as get_length's own first cases: a string's, an Array's first slot
+    if (JS_VALUE_GET_TAG(v) == JS_TAG_STRING) {
+      *pval = JS_MKVAL(JS_TAG_INT, JS_VALUE_GET_STRING(v)->len);
+      return true;
+    }
+    if (!prop_cache_is_object(v) || JS_VALUE_GET_OBJ(v)->class_id != JS_CLASS_ARRAY || JS_VALUE_GET_OBJ(v)->persistent)
+      return false;
+    *pval = JS_VALUE_GET_OBJ(v)->prop[0].value;
+    return true;
+  }
+  if (*pc == OP_get_arg0) {
+    const JSValue* slot = fast_array_slot(v, argc > 0 ? argv[0] : JS_UNDEFINED);
+    if (!slot) return false;
+    v = *slot;
+  }
+  *pval = prop_cache_dup(v);
+  return true;
+}
+
+// The end of a body that calls the method of the value obj it read
+// (JS_METHOD_READS_FORWARD, at the get_field2_site at pc): the method, read
+// at the instruction's own entry, answers as method_read when it only reads
+// a value itself (JS_METHOD_READS_BODY, so the calls end there), on obj with
+// no argument or the body's first. Out of line: the forwarding bodies are
+// the fewer.
+[[gnu::noinline]] static bool method_read_forward(JSRuntime* rt, JSFunctionBytecode* b, const uint8_t* pc,
+                                                  JSValueConst obj, int argc, JSValueConst* argv, JSValue* pval) {
+  const JSValue* slot = prop_cache_peek(rt, prop_cache_site(b->field_sites, pc + 1), pc + 1, obj, bc_read_u32(pc + 1));
+  if (!slot || !prop_cache_is_object(*slot) || JS_VALUE_GET_OBJ(*slot)->class_id != JS_CLASS_BYTECODE_FUNCTION)
+    return false;
+  JSFunctionBytecode* mb = JS_VALUE_GET_OBJ(*slot)->u.func.function_bytecode;
+  if (mb->method_reads == JS_METHOD_READS_NONE || method_reads_of(mb) != JS_METHOD_READS_BODY) return false;
+  JSValueConst arg = argc > 0 ? argv[0] : JS_UNDEFINED;
+  return method_read(rt, mb, obj, pc[7] == OP_get_arg0 ? 1 : 0, &arg, pval);
+}
+
 // An element added at the count of a fast Array whose vector has room:
 // stored as the general write adds it when the prototypes allow a fast
 // addition (js_fast_append_allowed), its length (the count, an integer)
@@ -884,6 +953,8 @@ static __attribute__((noinline)) JSValue interp_run(JSContext* caller_ctx, JSVal
       return interp_run_polled(caller_ctx, func_obj, this_obj, new_target, count_and_flags, argv);
     JSObject* p = JS_VALUE_GET_OBJ(func_obj);
     JSFunctionBytecode* b = p->u.func.function_bytecode;
+    if (b->waiting_code && js_bytecode_make_code_slow(caller_ctx, b)) [[unlikely]]
+      return JS_EXCEPTION;
     // The call's own values go into the record first: none of them stays
     // in a register through the frame's set-up.
     sf = &sf_s;
@@ -1249,6 +1320,22 @@ restart:
       call_argv = sp - call_argc;
       if (prop_cache_is_object(call_argv[-1]) &&
           JS_VALUE_GET_OBJ(call_argv[-1])->class_id == JS_CLASS_BYTECODE_FUNCTION) [[likely]] {
+        // a method that only reads a value answers without a frame; it
+        // counts its interrupt step as a call does (a step due takes the
+        // frame, which polls)
+        JSFunctionBytecode* mb = JS_VALUE_GET_OBJ(call_argv[-1])->u.func.function_bytecode;
+        uint32_t reads;
+        if (mb->method_reads != JS_METHOD_READS_NONE && (reads = method_reads_of(mb)) != JS_METHOD_READS_NONE &&
+            sf->ctx->interrupt_counter > 1 && method_read(rt, mb, call_argv[-2], call_argc, call_argv, &ret_val)) {
+          // a forwarding body's call is a second one
+          sf->ctx->interrupt_counter -= reads == JS_METHOD_READS_FORWARD ? 2 : 1;
+          if (opcode == OP_tail_call_method) goto done;
+          pc += 2;
+          for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValueRT(rt, *v);
+          sp = call_argv - 1;
+          sp[-1] = ret_val;
+          BREAK;
+        }
         ret_val = interp_run(sf->ctx, call_argv[-1], call_argv[-2], JS_UNDEFINED, interp_count_and_flags(call_argc, 0),
                              call_argv);
       } else if (call_argc == 1 && (string_unit_call(sf->ctx, call_argv[-1], call_argv[-2], call_argv[0], &ret_val) ||

@@ -273,6 +273,7 @@ int regex_emit_class(REParseState* s, const RangeSet* cr) {
   uint32_t high = cr->points[cr->len - 1];
   bool class16 = high <= 0xFFFF || (high == 0xFFFFFFFF && cr->points[cr->len - 2] <= 0xFFFF);
   re_emit_op_u16(s, class16 ? REOP_class16 : REOP_class32, static_cast<uint32_t>(n));
+  uint8_t map[REGEX_CLASS_MAP_BYTES] = {};
   for (int i = 0; i < cr->len; i += 2) {
     uint32_t low = cr->points[i];
     uint32_t last = cr->points[i + 1] - 1;  // inclusive
@@ -280,11 +281,14 @@ int regex_emit_class(REParseState* s, const RangeSet* cr) {
       dbuf_put_u16(&s->byte_code, low);
       // an interval that runs beyond every code point is stored with 0xFFFF
       dbuf_put_u16(&s->byte_code, last > 0xFFFF ? 0xFFFF : last);
+      for (uint32_t u = low; u <= last && u < 8 * REGEX_CLASS_MAP_BYTES; u++)
+        map[u >> 3] = static_cast<uint8_t>(map[u >> 3] | 1u << (u & 7));
     } else {
       dbuf_put_u32(&s->byte_code, low);
       dbuf_put_u32(&s->byte_code, last);
     }
   }
+  if (class16) dbuf_put(&s->byte_code, map, sizeof(map));
   return 0;
 }
 
@@ -1248,19 +1252,15 @@ error:
   return nullptr;
 }
 
-int regex_get_flags(const uint8_t* bc_buf) { return bc_buf[0]; }
-
 int regex_instruction_size(const uint8_t* code, int pos) {
   int op = code[pos];
   int len = regex_opcode_size[op];
   if (op == REOP_class16)
-    len += static_cast<int>(get_u16(code + pos + 1)) * 4;
+    len += static_cast<int>(get_u16(code + pos + 1)) * 4 + REGEX_CLASS_MAP_BYTES;
   else if (op == REOP_class32)
     len += static_cast<int>(get_u16(code + pos + 1)) * 8;
   return len;
 }
-
-int regex_get_capture_count(const uint8_t* bc_buf) { return bc_buf[1]; }
 
 const char* regex_get_group_names(const uint8_t* bc_buf) {
   if (!(bc_buf[0] & REGEX_NAMED_GROUPS)) return nullptr;

@@ -57,7 +57,7 @@ enum {
   REOP_not_word_boundary,     // 1
   REOP_backref,               // 2: group
   REOP_backref_backward,      // 2: group
-  REOP_class16,               // 3 + 4n: 16-bit count n, n pairs of 16-bit low and high
+  REOP_class16,               // 3 + 4n + 32: 16-bit count n, n pairs of 16-bit low and high, then the map
   REOP_class32,               // 3 + 8n: 16-bit count n, n pairs of 32-bit low and high
   REOP_lookahead,             // 5: offset to the end of the body
   REOP_negative_lookahead,    // 5: offset
@@ -68,8 +68,13 @@ enum {
   REOP_COUNT,
 };
 
+// A class16 instruction ends with the set's units below 256 as a map of
+// 256 bits (bit u of byte u / 8): the units most text holds, and every unit
+// of 8-bit text, are tested by one read.
+#define REGEX_CLASS_MAP_BYTES 32
+
 // The size of each instruction, the opcode byte included (the class
-// instructions without their interval tables).
+// instructions without their interval tables and map).
 extern const uint8_t regex_opcode_size[REOP_COUNT];
 // The size of the instruction at code + pos, its class table included.
 int regex_instruction_size(const uint8_t* code, int pos);
@@ -82,8 +87,9 @@ int regex_instruction_size(const uint8_t* code, int pos);
 uint8_t* regex_compile(int* plen_out, char* error_msg, int error_msg_size, const char* pattern, size_t plen, int flags,
                        void* opaque);
 
-int regex_get_flags(const uint8_t* bc_buf);
-int regex_get_capture_count(const uint8_t* bc_buf);
+// (in line: every run reads both)
+inline int regex_get_flags(const uint8_t* bc_buf) { return bc_buf[0]; }
+inline int regex_get_capture_count(const uint8_t* bc_buf) { return bc_buf[1]; }
 // The first group name, or null without REGEX_NAMED_GROUPS.
 const char* regex_get_group_names(const uint8_t* bc_buf);
 
@@ -125,6 +131,16 @@ struct RegexHints {
   // cannot match.
   uint8_t needle_len;
   uint16_t needle[REGEX_NEEDLE_MAX];
+  // the needle's units as bytes, for 8-bit text; needle_high when one of
+  // them is 256 or more (8-bit text then holds no needle)
+  uint8_t needle_bytes[REGEX_NEEDLE_MAX];
+  bool needle_high;
+  // A search whose every match starts with the needle (needle_leads): its
+  // tries are only where the needle is. A search whose matches are the
+  // needle and nothing else, without other groups (literal): a match is
+  // where the needle is found, without running the program.
+  bool needle_leads;
+  bool literal;
   // A search whose matches are a greedy run of one character matcher, of at
   // least tail_min characters and without bound, that reaches the end of the
   // text (x*$, \s+$), or are so past the text's start (tail_past_start:

@@ -52,6 +52,10 @@ struct REExecContext {
   // when not known), or tail_none when no try it rules on can match
   const uint8_t* tail_from;
   bool tail_none;
+  // with the hints' needle_leads: the first place of the needle at or after
+  // the tries so far (null when it is nowhere there)
+  bool needle_leads;
+  const uint8_t* needle_next;
   size_t state_size;
   uint8_t* state_stack;  // the run's own buffer at first, then the heap
   uint8_t* local_stack;
@@ -129,20 +133,35 @@ inline bool is_word_char(uint32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
+// (ASCII in line, as regex_canonicalize_char maps it)
 inline uint32_t canonicalize(const REExecContext* s, uint32_t c) {
-  return s->ignore_case ? regex_canonicalize_char(c, s->is_unicode) : c;
+  if (!s->ignore_case) return c;
+  if (c < 128) {
+    if (s->is_unicode) return c - 'A' < 26 ? c + ('a' - 'A') : c;
+    return c - 'a' < 26 ? c - ('a' - 'A') : c;
+  }
+  return regex_canonicalize_char(c, s->is_unicode);
 }
+
+// The bytes after a class instruction's interval count: its intervals, and
+// a class16's map.
+inline uint32_t class_operand_size(int opcode, const uint8_t* pc) {
+  return opcode == REOP_class16 ? 2 + 4 * get_u16(pc) + REGEX_CLASS_MAP_BYTES : 2 + 8 * get_u16(pc);
+}
+
+// Whether the map of a class16 instruction (map) holds the unit u below 256.
+inline bool class_map_has(const uint8_t* map, uint32_t u) { return (map[u >> 3] >> (u & 7)) & 1; }
 
 // Class tests; pc points at the interval count.
 inline __attribute__((always_inline)) bool class16_has(const uint8_t* pc, uint32_t c) {
   uint32_t n = get_u16(pc);
   const uint8_t* t = pc + 2;
+  if (c < 8 * REGEX_CLASS_MAP_BYTES) return class_map_has(t + 4 * n, c);
   // a code point above the 16-bit range is in only when the last interval
   // runs to 0xFFFF, which stands for beyond every code point
   if (c > 0xFFFF) return n != 0 && get_u16(t + 4 * n - 2) == 0xFFFF;
-  if (n <= 8 || c < 0x100) {
-    // in order, which is cheaper than halving for few intervals, and for
-    // the small units most text holds, which the first ones answer
+  if (n <= 8) {
+    // in order, which is cheaper than halving for few intervals
     for (const uint8_t* end = t + 4 * n; t < end; t += 4) {
       if (c < get_u16(t)) return false;
       if (c <= get_u16(t + 2)) return true;
@@ -241,7 +260,7 @@ const uint8_t* exec_simple(const REExecContext* s, const uint8_t* pc, const uint
         if (cptr >= s->cbuf_end) return nullptr;
         c = canonicalize(s, read_char(&cptr, s->cbuf_end, s->cbuf_type));
         if (!(opcode == REOP_class16 ? class16_has(pc, c) : class32_has(pc, c))) return nullptr;
-        pc += 2 + get_u16(pc) * (opcode == REOP_class16 ? 4 : 8);
+        pc += class_operand_size(opcode, pc);
         break;
       case REOP_line_start:
         if (!line_start_at(s, cptr)) return nullptr;
@@ -304,9 +323,11 @@ const uint8_t* repeat_one_matcher(const REExecContext* s, const uint8_t* body, u
       break;
     case REOP_class16: {
       const uint8_t* table = body + 1;
-      if (body_len != 4 + 4 * get_u16(table) || body[body_len - 1] != REOP_match) return nullptr;
+      if (body_len != 2 + class_operand_size(REOP_class16, table) || body[body_len - 1] != REOP_match) return nullptr;
       if (type == 0 && !s->ignore_case) {
-        for (; q < max && cptr < end && class16_has(table, *cptr); q++) cptr++;
+        // every unit of 8-bit text is in the map
+        const uint8_t* map = table + 2 + 4 * get_u16(table);
+        for (; q < max && cptr < end && class_map_has(map, *cptr); q++) cptr++;
         break;
       }
       for (; q < max && cptr < end; q++) {
@@ -323,9 +344,11 @@ const uint8_t* repeat_one_matcher(const REExecContext* s, const uint8_t* body, u
 }
 
 // Whether the program from pc fails at cptr before it consumes anything or
-// changes what a failure would restore: its first instruction after any
-// capture marks is a character, class or line test that the text at cptr
-// fails, or a greedy repeat that must run once and whose body starts so.
+// changes what a failure would not restore: its first instruction after any
+// capture marks, capture resets and saved positions (a failure restores the
+// captures and the value stack) is a character, class or line test that the
+// text at cptr fails, or a greedy repeat that must run once and whose body
+// starts so.
 // A fork does not save an alternative this holds for (resuming it would only
 // fail again) and does not try one first.
 inline __attribute__((always_inline)) bool fails_at_once(const REExecContext* s, const uint8_t* pc,
@@ -336,6 +359,8 @@ inline __attribute__((always_inline)) bool fails_at_once(const REExecContext* s,
     switch (*pc) {
       case REOP_capture_start:
       case REOP_capture_end: pc += 2; continue;
+      case REOP_capture_reset: pc += 3; continue;
+      case REOP_push_position: pc += 1; continue;
       case REOP_char16:
         if (cptr >= s->cbuf_end) return true;
         c = canonicalize(s, read_char(&p, s->cbuf_end, s->cbuf_type));
@@ -438,10 +463,16 @@ inline bool interrupted_n(REExecContext* s, size_t n) {
   return s->opaque && lre_check_interrupt(s->opaque, steps > INT32_MAX ? INT32_MAX : static_cast<int>(steps));
 }
 
+// A byte or a 16-bit unit in every place of a vector, made from one 32-bit
+// word: a vector made from a byte or unit stored alone would be read back
+// wider than it was written, which stalls the read.
+inline __m128i every_byte(uint32_t b) { return _mm_set1_epi32(static_cast<int>((b & 0xFF) * 0x01010101u)); }
+inline __m128i every_unit(uint32_t u) { return _mm_set1_epi32(static_cast<int>((u & 0xFFFF) * 0x00010001u)); }
+
 // The first position from p on (before end) that holds the 16-bit unit u,
 // or end: eight units at a time, then one by one.
 const uint8_t* find_unit16(const uint8_t* p, const uint8_t* end, uint32_t u) {
-  const __m128i want = _mm_set1_epi16(static_cast<short>(u));
+  const __m128i want = every_unit(u);
   while (end - p >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(v, want));
@@ -460,8 +491,8 @@ inline __attribute__((always_inline)) const uint8_t* find_in_ranges(const uint8_
   const int n = h->range_count;
   __m128i lo[REGEX_HINT_RANGES], span[REGEX_HINT_RANGES];
   for (int k = 0; k < n; k++) {
-    lo[k] = _mm_set1_epi8(static_cast<char>(h->range_lo[k]));
-    span[k] = _mm_set1_epi8(static_cast<char>(h->range_hi[k] - h->range_lo[k]));
+    lo[k] = every_byte(h->range_lo[k]);
+    span[k] = every_byte(static_cast<uint32_t>(h->range_hi[k] - h->range_lo[k]));
   }
   const __m128i zero = _mm_setzero_si128();
   while (end - p >= 16) {
@@ -479,6 +510,61 @@ inline __attribute__((always_inline)) const uint8_t* find_in_ranges(const uint8_
   return p;
 }
 
+// The first place from p on where the needle of h starts in the text that
+// ends at end, or null. Each block of places is tested at once for the
+// needle's first and last units, which few places hold both of, and only
+// those that do are compared whole.
+const uint8_t* find_needle_from(const uint8_t* p, const uint8_t* end, int type, const RegexHints* h) {
+  const size_t n = h->needle_len;
+  const size_t unit = type == 0 ? 1 : 2;
+  if (static_cast<size_t>(end - p) < n * unit) return nullptr;
+  const uint8_t* last = end - n * unit;  // the last place the needle fits
+  if (type == 0) {
+    if (h->needle_high) return nullptr;
+    const uint8_t* bytes = h->needle_bytes;
+    if (n == 1) return static_cast<const uint8_t*>(memchr(p, bytes[0], static_cast<size_t>(last - p) + 1));
+    const __m128i first = every_byte(bytes[0]);
+    const __m128i final = every_byte(bytes[n - 1]);
+    for (; last - p >= 15; p += 16) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
+      unsigned hits =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
+      for (; hits; hits &= hits - 1) {
+        const uint8_t* at = p + __builtin_ctz(hits);
+        if (memcmp(at + 1, bytes + 1, n - 2) == 0) return at;
+      }
+    }
+    for (; p <= last; p++)
+      if (p[0] == bytes[0] && p[n - 1] == bytes[n - 1] && memcmp(p + 1, bytes + 1, n - 2) == 0) return p;
+    return nullptr;
+  }
+  // the units are stored as the needle's are, so the middle compares as bytes
+  if (n == 1) {
+    const uint8_t* at = find_unit16(p, last + 2, h->needle[0]);
+    return at <= last ? at : nullptr;
+  }
+  const __m128i first = every_unit(h->needle[0]);
+  const __m128i final = every_unit(h->needle[n - 1]);
+  for (; last - p >= 14; p += 16) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * (n - 1)));
+    // one bit of the two each unit sets
+    unsigned hits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, final)))) &
+        0x5555u;
+    for (; hits; hits &= hits - 1) {
+      const uint8_t* at = p + __builtin_ctz(hits);
+      if (memcmp(at + 2, h->needle + 1, 2 * (n - 2)) == 0) return at;
+    }
+  }
+  for (; p <= last; p += 2)
+    if (unit16(p) == h->needle[0] && unit16(p + 2 * (n - 1)) == h->needle[n - 1] &&
+        memcmp(p + 2, h->needle + 1, 2 * (n - 2)) == 0)
+      return p;
+  return nullptr;
+}
+
 // Whether a match can start with the unit at cptr (before the end).
 inline bool may_start_at(const RegexHints* first, const uint8_t* cptr, int type) {
   uint32_t u = unit_at(cptr, type);
@@ -491,10 +577,16 @@ inline bool may_start_at(const RegexHints* first, const uint8_t* cptr, int type)
 // start with; null when no match can start there or later. Skipped
 // positions are stepped over as the prelude steps (by code points when
 // reading them).
-inline __attribute__((always_inline)) const uint8_t* next_try(const REExecContext* s, const uint8_t* cptr) {
+inline __attribute__((always_inline)) const uint8_t* next_try(REExecContext* s, const uint8_t* cptr) {
   if (s->tail_from && (cptr != s->cbuf || !s->hints->tail_past_start)) {
     if (s->tail_none) return nullptr;
     if (cptr < s->tail_from) cptr = s->tail_from;
+  }
+  if (s->needle_leads) {
+    // (a place of the needle is never inside a pair: it holds no surrogate)
+    if (s->needle_next && cptr > s->needle_next)
+      s->needle_next = find_needle_from(cptr, s->cbuf_end, s->cbuf_type != 0, s->hints);
+    return s->needle_next;
   }
   if (s->search_first >= 0) {
     if (cptr >= s->cbuf_end) return nullptr;  // every match holds that character
@@ -651,7 +743,7 @@ int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, c
         if (cptr >= s->cbuf_end) goto no_match;
         c = canonicalize(s, read_char(&cptr, s->cbuf_end, type));
         if (!(opcode == REOP_class16 ? class16_has(pc, c) : class32_has(pc, c))) goto no_match;
-        pc += 2 + get_u16(pc) * (opcode == REOP_class16 ? 4 : 8);
+        pc += class_operand_size(opcode, pc);
         break;
       case REOP_lookahead:
       case REOP_negative_lookahead: {
@@ -844,6 +936,7 @@ struct HintScan {
   uint8_t* reached;   // is_required's work
   int16_t* body_end;  // the end of a greedy body, at the body's REOP_match; else -1
   int16_t* todo;
+  int needle_pos;  // where find_needle found the needle
   RegexHints* out;
 };
 
@@ -1029,6 +1122,24 @@ void find_needle(HintScan* w) {
   }
   for (int i = 0; i < best_len; i++) w->out->needle[i] = static_cast<uint16_t>(get_u16(w->code + best_pos + 3 * i + 1));
   w->out->needle_len = static_cast<uint8_t>(best_len);
+  for (int i = 0; i < best_len; i++) {
+    w->out->needle_bytes[i] = static_cast<uint8_t>(w->out->needle[i]);
+    if (w->out->needle[i] > 0xFF) w->out->needle_high = true;
+  }
+  w->needle_pos = best_pos;
+}
+
+// Whether the needle found at needle_pos starts the body (right after the
+// start of group 0), and whether the body is that and nothing else: see
+// RegexHints::needle_leads and RegexHints::literal.
+void find_needle_place(const HintScan* w) {
+  const uint8_t* code = w->code;
+  int n = w->out->needle_len;
+  if (n == 0 || w->needle_pos != 2 || code[0] != REOP_capture_start || code[1] != 0) return;
+  w->out->needle_leads = true;
+  int after = 2 + 3 * n;
+  w->out->literal =
+      w->len == after + 3 && code[after] == REOP_capture_end && code[after + 1] == 0 && code[after + 2] == REOP_match;
 }
 
 // The units below 256 of out's first-unit set as byte ranges, when they
@@ -1065,7 +1176,7 @@ bool is_tail_run(const uint8_t* code, int len, int pos) {
     return false;
   const uint8_t* body = code + pos + 17;
   bool one = (body[0] == REOP_char16 && body_len == 4) ||
-             (body[0] == REOP_class16 && body_len == 4 + 4 * static_cast<uint32_t>(get_u16(body + 1)));
+             (body[0] == REOP_class16 && body_len == 2 + class_operand_size(REOP_class16, body + 1));
   const uint8_t* after = body + body_len;
   return one && body[body_len - 1] == REOP_match && after[0] == REOP_line_end && after[1] == REOP_capture_end &&
          after[2] == 0 && after[3] == REOP_match;
@@ -1091,37 +1202,6 @@ void find_tail(const uint8_t* code, int len, int flags, RegexHints* out) {
   out->tail = static_cast<int16_t>(pos);
   out->tail_past_start = past_start;
   out->tail_min = get_u32(code + pos + 5);
-}
-
-// Whether the needle of h occurs in the text from cptr on.
-bool has_needle(const REExecContext* s, const RegexHints* h, const uint8_t* cptr) {
-  size_t n = h->needle_len;
-  if (s->cbuf_type == 0) {
-    uint8_t bytes[REGEX_NEEDLE_MAX];
-    for (size_t i = 0; i < n; i++) {
-      if (h->needle[i] > 0xFF) return false;  // 8-bit text holds no such unit
-      bytes[i] = static_cast<uint8_t>(h->needle[i]);
-    }
-    // its first unit by memchr, then the rest
-    const uint8_t* end = s->cbuf_end - (n - 1);
-    for (const uint8_t* p = cptr; p < end; p++) {
-      p = static_cast<const uint8_t*>(memchr(p, bytes[0], static_cast<size_t>(end - p)));
-      if (!p) return false;
-      if (memcmp(p + 1, bytes + 1, n - 1) == 0) return true;
-    }
-    return false;
-  }
-  // its first unit eight at a time, then the rest
-  size_t units = static_cast<size_t>(s->cbuf_end - cptr) / 2;
-  if (n > units) return false;
-  const uint8_t* end = cptr + 2 * (units - n + 1);
-  for (const uint8_t* p = cptr;; p += 2) {
-    p = find_unit16(p, end, h->needle[0]);
-    if (p == end) return false;
-    size_t k = 1;
-    while (k < n && unit16(p + 2 * k) == h->needle[k]) k++;
-    if (k == n) return true;
-  }
 }
 
 }  // namespace
@@ -1196,6 +1276,7 @@ bool regex_scan_hints(const uint8_t* bc_buf, RegexHints* out, void* opaque) {
       out->high = false;
     }
     find_needle(w);
+    if (search) find_needle_place(w);
   }
   if (reinterpret_cast<uint8_t*>(w) != local) lre_realloc(opaque, w, 0);
   if (search && sound) find_tail(code, len, flags, out);
@@ -1240,8 +1321,17 @@ int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, in
   const uint8_t* pc = bc_buf + REGEX_HEADER_LEN;
   const uint8_t* cptr = cbuf + (static_cast<size_t>(cindex) << cbuf_type);
   int ret;
-  if (hints && hints->needle_len && !has_needle(s, hints, cptr)) {
+  const uint8_t* needle_at = nullptr;
+  if (hints && hints->needle_len) needle_at = find_needle_from(cptr, s->cbuf_end, cbuf_type, hints);
+  s->needle_leads = needle_at && hints->needle_leads;
+  s->needle_next = needle_at;
+  if (hints && hints->needle_len && !needle_at) {
     ret = REGEX_EXEC_NO_MATCH;
+  } else if (hints && hints->literal) {
+    // the match is the needle where it is first found
+    capture[0] = const_cast<uint8_t*>(needle_at);
+    capture[1] = const_cast<uint8_t*>(needle_at + (static_cast<size_t>(hints->needle_len) << cbuf_type));
+    ret = REGEX_EXEC_MATCH;
   } else if (is_search_prelude(pc)) {
     ret = exec_search(s, const_cast<const uint8_t**>(capture), stack, pc + SEARCH_PRELUDE_LEN, cptr);
   } else {
