@@ -134,6 +134,22 @@ TEST_F(FrameArguments, ReadsAnswerAsTheObjectWould) {
        " Function.prototype.apply = function (t, l) { return 'mine ' + l.length + ' ' + repr(l); };"
        " try { return join.apply(null, arguments); } finally { Function.prototype.apply = old; } }",
        few_and_many, true},
+      // a callee that writes its parameters: this frame sees its own values after the call, or in a
+      // handler the call's throw reaches; a frame that ends with the call may lend its slots
+      {"function (a, b) {@ var r = (function (x, y) { x = 'X'; y = [y]; return [x, y]; }).apply(this, arguments);"
+       " return [r, a, b, arguments[0], arguments[1], arguments.length]; }",
+       few_and_many, true},
+      {"function (a) {@ try { (function (x) { x = 'X'; throw 0; }).apply(this, arguments); return; }"
+       " catch (e) { return [a, arguments[0]]; } }",
+       few_and_many, true},
+      {"function (a) {@ try { (function (x) { x = 'X'; }).apply(this, arguments); }"
+       " finally { return [a, arguments[0]]; } }",
+       few_and_many, true},
+      {"function (a) {@ return (function (x, y) { x = {}; y = 'Y' + x; return [x === arguments[0], y, "
+       "arguments.length]; })"
+       ".apply(this, arguments); }",
+       few_and_many, true},
+      {"function () {@ (function (x) { x = [x]; this.r = x; }).apply(this, arguments); }", few_and_many, true},
       {"function () {@ var o = { apply: Function.prototype.apply }; return o.apply(null, arguments); }", few_and_many,
        true},
       {"function () {@ var o = { get apply() { return function (t, l) { return 'got ' + l.length + repr(l); }; } };"

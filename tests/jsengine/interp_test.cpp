@@ -954,6 +954,10 @@ TEST_F(Interp, TheDebuggerSeesEachScriptFramesThisValue) {
       {"function f() { return probe(); } [f(), f.call('s'), f.apply(7), f.bind(true)()].join()", "none,s,7,true"},
       {"function f() { 'use strict'; return probe(); } [f(), f.call(null), f.call(5)].join()", "none,null,5"},
       {"function C() { this.r = probe(); } C.prototype.toString = () => 'c'; new C().r", "c"},
+      // a derived constructor has no this before super() makes it
+      {"class A {} class B extends A { constructor() { var t = probe(); super(); this.t = t; } }"
+       " B.prototype.toString = () => 'b'; new B().t",
+       "none"},
       {"function* g() { yield probe(); yield probe(); } var it = g.call('gen'); [it.next().value, it.next().value]"
        ".join()",
        "gen,gen"},
@@ -1014,6 +1018,19 @@ TEST_F(Interp, InlineCasesAgreeWithTheGeneralRules) {
       {"function E() {} var e1 = new E(); E.prototype = {}; var e2 = new E(); var F = E.bind(null);"
        " [e1 instanceof E, e2 instanceof E, new E() instanceof E, e2 instanceof F, {} instanceof E].join()",
        "false,true,true,true,false"},
+      // `new` of script functions: only constructors construct, a derived class makes its this through
+      // super(), whose new.target gives the prototype
+      {"var r = [], C = class {}, o = { m() {} }; for (var f of [() => 1, o.m, function* () {}, async function () {}])"
+       " { try { new f(); r.push('made'); } catch (e) { r.push(e.name); } } try { C(); } catch (e) { r.push(e.name); }"
+       " class A { constructor(x) { this.t = new.target.name; this.x = x; } } class B extends A {"
+       " constructor() { super(7); this.y = 1; } } class D extends A { constructor(x) { this.y = x; } } var b = new "
+       "B();"
+       " for (var i = 0; i < 3; i++) { try { new D(1); r.push('made'); } catch (e) { r.push(e.name); } } function F(a) "
+       "{ this.a = a; return 5; }"
+       " function G() { return [1]; } r.push(b.t, b.x, b.y, Object.getPrototypeOf(b) === B.prototype, new F(2).a,"
+       " new G().length, new C() instanceof C); r.join()",
+       "TypeError,TypeError,TypeError,TypeError,TypeError,ReferenceError,ReferenceError,ReferenceError,B,7,1,true,"
+       "2,1,true"},
       // lengths, and named properties of arrays and arguments objects
       {"var a = [1, 2, 3], s = 'abcd'; a.length = 5; [a.length, s.length, (function () { return arguments.length; "
        "})(1, 2)].join()",

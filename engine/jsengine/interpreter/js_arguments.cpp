@@ -179,35 +179,58 @@ static bool is_builtin_apply(JSValueConst v) {
 
 // apply's call of func with the values, from a frame of apply's own as
 // the native call would have pushed it (its array argument stands as
-// undefined: there is no object).
-static JSValue apply_values(JSContext* caller_ctx, JSValueConst apply, JSValueConst func, JSValueConst this_arg,
-                            int argc, JSValueConst* argv) {
+// undefined: there is no object). The callee's parameters are copies of
+// the values unless lend_slots: then they are the slots themselves, which
+// the callee may overwrite.
+// Inline in both callers: a constructor that hands its arguments on runs
+// it at every construction.
+static inline __attribute__((always_inline)) JSValue apply_values(JSContext* caller_ctx, JSValueConst apply,
+                                                                  JSValueConst func, JSValueConst this_arg, int argc,
+                                                                  JSValueConst* argv, bool lend_slots) {
   JSRuntime* rt = caller_ctx->rt;
   if (js_check_stack_overflow(rt, 0)) return JS_ThrowStackOverflow(caller_ctx);
   JSValue apply_args[2] = {this_arg, JS_UNDEFINED};
-  JSStackFrame sf_s = {}, *sf = &sf_s;
-  sf->prev_frame = rt->current_stack_frame;
-  sf->js_mode = sf->prev_frame ? (sf->prev_frame->js_mode & JS_MODE_MATH) : 0;
-  sf->cur_func = apply;
-  sf->arg_buf = apply_args;
-  sf->argc = 2;
-  init_list_head(&sf->var_ref_list);
-  rt->current_stack_frame = sf;
-  JSValue ret = JS_Call(JS_VALUE_GET_OBJ(apply)->u.cfunc.realm, func, this_arg, argc, argv);
+  JSStackFrame sf_s, *sf = &sf_s;
+  js_native_frame_push(rt, sf, apply, 2, apply_args);
+  JSContext* realm = JS_VALUE_GET_OBJ(apply)->u.cfunc.realm;
+  int flags = lend_slots ? 0 : JS_CALL_FLAG_COPY_ARGV;
+  JSValue ret =
+      js_charged_to(realm, [&] { return JS_CallInternal(realm, func, this_arg, JS_UNDEFINED, argc, argv, flags); });
   rt->current_stack_frame = sf->prev_frame;
   return ret;
 }
 
+// A script function, tested inline: constructors that hand their
+// arguments on call one at every construction.
+static bool is_function(JSContext* ctx, JSValueConst v) {
+  return (JS_VALUE_HAS_TAG(v, JS_TAG_OBJECT) && JS_VALUE_GET_OBJ(v)->class_id == JS_CLASS_BYTECODE_FUNCTION) ||
+         JS_IsFunction(ctx, v);
+}
+
+// Whether the frame ends as soon as its apply call (ops its operands)
+// returns: the result returned, or dropped before the return, with
+// nothing on the operand stack below the operands (no handler of the frame
+// can run after the call).
+static bool frame_ends_with_call(const JSInterpFrame* sf, JSValueConst* ops) {
+  const uint8_t* next = sf->cur_pc + 2;  // past the instruction's operand
+  return ops == sf->var_buf + sf->b->var_count &&
+         (next[0] == OP_return || next[0] == OP_return_undef || (next[0] == OP_drop && next[1] == OP_return_undef));
+}
+
 JSValue js_frame_arguments_apply(JSContext* ctx, JSInterpFrame* sf, JSValue* slot, JSValueConst* ops) {
   JSValueConst func = ops[0], apply = ops[1], this_arg = ops[2];
-  if (JS_VALUE_GET_TAG(*slot) != JS_TAG_OBJECT && is_builtin_apply(apply) && JS_IsFunction(ctx, func)) {
+  if (JS_VALUE_GET_TAG(*slot) != JS_TAG_OBJECT && is_builtin_apply(apply) && is_function(ctx, func)) {
     int argc = sf->argc, arg_count = sf->b->arg_count;
     // The callee may borrow the frame's own slots while no closure holds a
     // reference to them (none can be made while the frame waits for the
-    // call), so nothing can change or free a value under it; its own
-    // parameters are copies (JS_Call copies them).
+    // call), so nothing can change or free a value under it. Its own
+    // parameters are copies, as a store into one would show in this
+    // frame's parameters and arguments, but when the frame ends with the
+    // call's return: then no read of them follows, and the callee takes
+    // the slots as a call from the loop takes its caller's (whoever
+    // releases them releases what it leaves there).
     if (js_frame_has_no_var_refs(sf) && (argc <= arg_count || sf->arg_buf == sf->argv))
-      return apply_values(ctx, apply, func, this_arg, argc, sf->arg_buf);
+      return apply_values(ctx, apply, func, this_arg, argc, sf->arg_buf, frame_ends_with_call(sf, ops));
     // Otherwise it gets a list of its own, as apply builds one.
     JSValue buf[8];
     JSValue* tab = buf;
@@ -216,7 +239,7 @@ JSValue js_frame_arguments_apply(JSContext* ctx, JSInterpFrame* sf, JSValue* slo
       if (!tab) return JS_EXCEPTION;
     }
     for (int i = 0; i < argc; i++) tab[i] = JS_DupValue(ctx, i < arg_count ? sf->arg_buf[i] : sf->argv[i]);
-    JSValue ret = apply_values(ctx, apply, func, this_arg, argc, tab);
+    JSValue ret = apply_values(ctx, apply, func, this_arg, argc, tab, false);
     for (int i = 0; i < argc; i++) JS_FreeValue(ctx, tab[i]);
     if (tab != buf) js_free(ctx, tab);
     return ret;

@@ -24,7 +24,8 @@ JSValue js_frame_argument_read(JSContext* ctx, JSInterpFrame* sf, JSValue* slot,
 // borrowed: with ops[1] the built-in Function.prototype.apply and ops[0] a
 // function, ops[0] is called with the frame's values and apply's own frame
 // on the frame list, as apply would; otherwise the object is made and the
-// call goes the general way.
+// call goes the general way. The frame's running position is the
+// instruction's operand.
 JSValue js_frame_arguments_apply(JSContext* ctx, JSInterpFrame* sf, JSValue* slot, JSValueConst* ops);
 // The exotic behaviour of class 8, installed by JS_NewRuntime2.
 extern const JSClassExoticMethods js_arguments_exotic_methods;

@@ -1364,7 +1364,16 @@ restart:
       CASE(OP_call_constructor) : call_argc = bc_read_u16(pc);
       pc += 2;
       call_argv = sp - call_argc;
-      ret_val = JS_CallConstructorInternal(sf->ctx, call_argv[-2], call_argv[-1], call_argc, call_argv, 0);
+      // `new f(...)` of a script function that makes its own this goes
+      // straight to the construction
+      if (prop_cache_is_object(call_argv[-2]) &&
+          JS_VALUE_GET_OBJ(call_argv[-2])->class_id == JS_CLASS_BYTECODE_FUNCTION &&
+          JS_VALUE_GET_OBJ(call_argv[-2])->is_constructor &&
+          !JS_VALUE_GET_OBJ(call_argv[-2])->u.func.function_bytecode->is_derived_class_constructor) [[likely]]
+        ret_val =
+            js_construct_script(sf->ctx, call_argv[-2], call_argv[-1], call_argc, call_argv, JS_CALL_FLAG_CONSTRUCTOR);
+      else
+        ret_val = JS_CallConstructorInternal(sf->ctx, call_argv[-2], call_argv[-1], call_argc, call_argv, 0);
       if (JS_IsException(ret_val)) goto exception;
       for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValueRT(rt, *v);
       sp = call_argv - 1;
