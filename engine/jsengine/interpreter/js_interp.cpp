@@ -1329,15 +1329,10 @@ restart:
             sf->ctx->interrupt_counter > 1 && method_read(rt, mb, call_argv[-2], call_argc, call_argv, &ret_val)) {
           // a forwarding body's call is a second one
           sf->ctx->interrupt_counter -= reads == JS_METHOD_READS_FORWARD ? 2 : 1;
-          if (opcode == OP_tail_call_method) goto done;
-          pc += 2;
-          for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValueRT(rt, *v);
-          sp = call_argv - 1;
-          sp[-1] = ret_val;
-          BREAK;
+        } else {
+          ret_val = interp_run(sf->ctx, call_argv[-1], call_argv[-2], JS_UNDEFINED,
+                               interp_count_and_flags(call_argc, 0), call_argv);
         }
-        ret_val = interp_run(sf->ctx, call_argv[-1], call_argv[-2], JS_UNDEFINED, interp_count_and_flags(call_argc, 0),
-                             call_argv);
       } else if (call_argc == 1 && (string_unit_call(sf->ctx, call_argv[-1], call_argv[-2], call_argv[0], &ret_val) ||
                                     char_string_call(sf->ctx, call_argv[-1], call_argv[0], &ret_val))) {
         // the frame's end releases the receiver and the callee
