@@ -97,7 +97,8 @@ JSValue js_ctor_forward_run(JSContext* ctx, JSValueConst func_obj, JSValueConst 
   sf->arg_buf = const_cast<JSValue*>(argv);
   sf->var_buf = slots;
   int var_count = b->var_count;
-  for (int i = 0; i < var_count; i++) slots[i] = JS_UNDEFINED;
+  // all the room at once: a constant count is a few stores, no loop
+  for (int i = 0; i < JS_CTOR_FORWARD_MAX_LOCALS; i++) slots[i] = JS_UNDEFINED;
   uint32_t this_loc = fw >> 24;
   slots[this_loc] = this_obj;
   JSValue* ops = slots + var_count;
@@ -115,11 +116,13 @@ JSValue js_ctor_forward_run(JSContext* ctx, JSValueConst func_obj, JSValueConst 
   // the built-in apply of a script function, with the frame's values lent
   // as it ends with the call, which they can be when the construction
   // comes from the loop (its values on the caller's stack; a native
-  // caller asks for copies). Anything else through that routine.
+  // caller asks for copies); the stack was checked above for the frame's
+  // room, which covers apply's own check. Anything else through that
+  // routine.
   JSValue ret;
   if (js_is_builtin_apply(ops[1]) && prop_cache_is_object(ops[0]) &&
       JS_VALUE_GET_OBJ(ops[0])->class_id == JS_CLASS_BYTECODE_FUNCTION && !(flags & JS_CALL_FLAG_COPY_ARGV))
-    ret = js_apply_values(sf->ctx, ops[1], ops[0], this_obj, argc, argv, true);
+    ret = js_apply_values_checked(sf->ctx, ops[1], ops[0], this_obj, argc, argv, true);
   else
     ret = js_frame_arguments_apply(sf->ctx, sf, arguments, ops);
   if (JS_IsException(ret) && js_backtrace_needed(sf->ctx, rt->current_exception)) {

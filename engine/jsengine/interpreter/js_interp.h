@@ -40,16 +40,16 @@ static inline bool js_is_builtin_apply(JSValueConst v) {
 
 // apply's call of func with the values, from a frame of apply's own as
 // the native call would have pushed it (its array argument stands as
-// undefined: there is no object). The callee's parameters are copies of
-// the values unless lend_slots: then they are the slots themselves, which
-// the callee may overwrite.
+// undefined: there is no object), once the stack is known to hold it. The
+// callee's parameters are copies of the values unless lend_slots: then
+// they are the slots themselves, which the callee may overwrite.
 // Inline in its callers (js_arguments.cpp, js_ctor_forward.cpp): a
 // constructor that hands its arguments on runs it at every construction.
-static inline __attribute__((always_inline)) JSValue js_apply_values(JSContext* caller_ctx, JSValueConst apply,
-                                                                     JSValueConst func, JSValueConst this_arg, int argc,
-                                                                     JSValueConst* argv, bool lend_slots) {
+static inline __attribute__((always_inline)) JSValue js_apply_values_checked(JSContext* caller_ctx, JSValueConst apply,
+                                                                             JSValueConst func, JSValueConst this_arg,
+                                                                             int argc, JSValueConst* argv,
+                                                                             bool lend_slots) {
   JSRuntime* rt = caller_ctx->rt;
-  if (js_check_stack_overflow(rt, 0)) return JS_ThrowStackOverflow(caller_ctx);
   JSValue apply_args[2] = {this_arg, JS_UNDEFINED};
   JSStackFrame sf_s, *sf = &sf_s;
   js_native_frame_push(rt, sf, apply, 2, apply_args);
@@ -59,6 +59,13 @@ static inline __attribute__((always_inline)) JSValue js_apply_values(JSContext* 
       js_charged_to(realm, [&] { return JS_CallInternal(realm, func, this_arg, JS_UNDEFINED, argc, argv, flags); });
   rt->current_stack_frame = sf->prev_frame;
   return ret;
+}
+// The same with the stack's check first.
+static inline __attribute__((always_inline)) JSValue js_apply_values(JSContext* caller_ctx, JSValueConst apply,
+                                                                     JSValueConst func, JSValueConst this_arg, int argc,
+                                                                     JSValueConst* argv, bool lend_slots) {
+  if (js_check_stack_overflow(caller_ctx->rt, 0)) return JS_ThrowStackOverflow(caller_ctx);
+  return js_apply_values_checked(caller_ctx, apply, func, this_arg, argc, argv, lend_slots);
 }
 
 // ---- int32 bitwise operators ------------------------------------------------------------------
