@@ -290,6 +290,36 @@ TEST_F(lookahead, a_quick_reading_never_misses_an_assignment) {
   EXPECT_GT(quick_answers, brackets / 2);
 }
 
+// The notes name only the brackets inside that the parser may ask about: a
+// "{" or "[" right after ")" or "]" (blanks and comments between) is a
+// body, a block or an index, never a literal, and is not kept. Each row
+// marks the brackets noted with "^".
+TEST_F(lookahead, a_quick_reading_notes_only_brackets_that_may_be_literals) {
+  struct row {
+    const char* text;
+    const char* marks;
+  };
+  const row rows[] = {
+      {"{a: function (x) { return [1]; }, b: x => ({c: 2})}", "                          ^                ^"},
+      {"{a: f()[0], b: g() [1], c: [2]}", "                           ^"},
+      {"{a: [[4]][0], b: function (x) /* c */ {}, c: {d: 5}}", "    ^^                                       ^"},
+  };
+  for (const row& r : rows) {
+    std::string noted(strlen(r.text), ' ');
+    struct capture {
+      const uint8_t* base;
+      std::string* noted;
+    } c{reinterpret_cast<const uint8_t*>(r.text), &noted};
+    auto note = [](void* opaque, const uint8_t* open) {
+      auto* k = static_cast<capture*>(opaque);
+      (*k->noted)[static_cast<size_t>(open - k->base)] = '^';
+    };
+    EXPECT_TRUE(js_bracket_quick_not_assigned(c.base, note, &c)) << r.text;
+    noted.erase(noted.find_last_not_of(' ') + 1);
+    EXPECT_EQ(noted, r.marks) << r.text;
+  }
+}
+
 // The kept quick answers of the brackets inside a literal and those of the
 // scan live apart: a literal answered quickly, then a destructuring target
 // of the same text in a bracket the scan reads, both read right.

@@ -130,12 +130,15 @@ bool is_html_comment_mark(const uint8_t* p) {
 // The nesting the reading tracks, with the scan's limit.
 struct Nesting {
   char open[JS_SKIP_PARENS_MAX];
+  // whether the parser may ask about the bracket, for the note at its end
+  bool noted[JS_SKIP_PARENS_MAX];
   const uint8_t* at[JS_SKIP_PARENS_MAX];
   size_t depth = 0;
-  bool push(char c, const uint8_t* p) {
+  bool push(char c, const uint8_t* p, bool note = false) {
     // a little short of the scan's own limit, which the scan must meet itself
     if (depth + 2 >= sizeof(open)) return false;
     open[depth] = c;
+    noted[depth] = note;
     at[depth++] = p;
     return true;
   }
@@ -174,8 +177,22 @@ bool js_bracket_quick_not_assigned(const uint8_t* p, JSBracketNote note, void* o
   Slash slash = Slash::kRegexp;
   const uint8_t* word = nullptr;  // the last word, for kAfterWord
   size_t word_len = 0;
+  // just past the last ")" or "]": a "{" or "[" right after one is a
+  // body, a block or an index, never a literal the parser asks about
+  const uint8_t* close_end = nullptr;
   for (;;) {
     const uint8_t c = *p;
+    if (is_word_char(c) && !(c >= '0' && c <= '9')) {
+      // a word, the commonest token, read before the dispatch on the rest
+      const uint8_t* q = p + 1;
+      while (is_word_char(*q)) q++;
+      if (*q >= 0x80 || *q == '\\') return false;
+      word = p;
+      word_len = static_cast<size_t>(q - p);
+      slash = Slash::kAfterWord;
+      p = q;
+      continue;
+    }
     switch (c) {
       case ' ':
       case '\t':
@@ -203,7 +220,7 @@ bool js_bracket_quick_not_assigned(const uint8_t* p, JSBracketNote note, void* o
       case '(':
       case '[':
       case '{':
-        if (!n.push(static_cast<char>(c), p)) return false;
+        if (!n.push(static_cast<char>(c), p, c != '(' && !(close_end && past_blanks(close_end) == p))) return false;
         p++;
         slash = Slash::kRegexp;
         continue;
@@ -222,8 +239,9 @@ bool js_bracket_quick_not_assigned(const uint8_t* p, JSBracketNote note, void* o
         if (open != (c == ')' ? '(' : c == ']' ? '[' : '{')) return true;
         p++;
         if (n.depth == 0) return no_assignment_after(p);
-        if (open != '(' && note && no_assignment_after(p)) note(opaque, n.at[n.depth]);
+        if (n.noted[n.depth] && note && no_assignment_after(p)) note(opaque, n.at[n.depth]);
         slash = Slash::kDivision;
+        if (c != '}') close_end = p;
         continue;
       }
       case '"':
@@ -276,16 +294,6 @@ bool js_bracket_quick_not_assigned(const uint8_t* p, JSBracketNote note, void* o
       if (*q >= 0x80 || *q == '\\') return false;
       p = q;
       slash = Slash::kDivision;
-      continue;
-    }
-    if (is_word_char(c)) {
-      const uint8_t* q = p;
-      while (is_word_char(*q)) q++;
-      if (*q >= 0x80 || *q == '\\') return false;
-      word = p;
-      word_len = static_cast<size_t>(q - p);
-      slash = Slash::kAfterWord;
-      p = q;
       continue;
     }
     // any other punctuator

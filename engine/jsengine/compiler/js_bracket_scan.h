@@ -26,7 +26,9 @@
 // The reading answers for the brackets inside too: `note` is called with
 // each "{" or "[" inside whose own reading would answer true (it reads the
 // same text by the same rules), as their ends are met, also when the outer
-// reading then answers false.
+// reading then answers false; but not with one right after a ")" or "]"
+// (blanks and comments between), which is a body, a block or an index,
+// never a literal the parser asks about.
 //
 // Costs: one pass over the bracket's bytes, no allocation, bounded stack.
 #pragma once
