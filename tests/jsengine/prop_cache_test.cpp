@@ -444,6 +444,19 @@ const script_case long_chain_cases[] = {
     {"var x = Object.preventExtensions(new K()); put(x, 1); var y = new Proxy(new K(), {}); put(y, 2);"
      "Object.keys(x).length + ' ' + y.v",
      "0 2"},
+    // the additions go on after a prototype elsewhere changed (the chain is
+    // checked again, and still adds), then after a setter of the key went
+    // on the last prototype: the next addition calls it
+    {"var other = {}; Object.create(other); other.w = 1; add(11); add(12);"
+     "Object.defineProperty(c6, 'v', { set(x) { this.s = 'set' + x; }, configurable: true }); add(13); add(14);"
+     "m.slice(6).map(o => JSON.stringify(o)).join(' ')",
+     "{\"v\":11,\"u\":11} {\"v\":12,\"u\":12} {\"s\":\"set13\",\"u\":13} {\"s\":\"set14\",\"u\":14}"},
+    // the last prototype holds the key as writable data, which a new
+    // adding site's first addition shadows: a read of a new object, first
+    // at its site, finds the prototype's value, not the addition's entry
+    {"c6.v = 'up'; function put2(o) { o.v = 1; } var a = new K(); put2(a); function rd(o) { return o.v; }"
+     "var n = new K(); rd(n) + ' ' + rd(n) + ' ' + a.v",
+     "up up 1"},
 };
 
 TEST_F(PropCache, AdditionsUnderLongChainsSeeEveryChangeAbove) {

@@ -89,10 +89,15 @@
 #define JS_PROP_CACHE_NEXT_SHAPE (JS_PROP_CACHE_DEPTH - 1)
 // An addition under a chain longer than an entry can name checks the
 // receiver and the prototypes up to the last identity, which holds this
-// (no object's identity word is 0, so no lookup ever matches the entry),
-// and then that each object from there to the end of the chain is plain
-// for the key and holds no property an addition would meet but writable
-// data (js_shape.h, adds_fact). Its slot keeps the next shape.
+// (no object's identity word is 0, so no walk of the identities ever
+// matches the entry), and then that each object from there to the end of
+// the chain is plain for the key and holds no property an addition would
+// meet but writable data (js_shape.h, adds_fact). Its slot keeps the next
+// shape. Once that check passed, the entry keeps the prototype epoch with
+// no holder: while the epoch stands the receiver's shape pins the whole
+// chain as checked, so the next addition needs no walk, and a read that
+// meets the entry finds no holder and looks for itself (the chain may hold
+// the key as writable data, which the addition shadows and a read sees).
 #define JS_PROP_CACHE_LONG_CHAIN 0u
 
 // The key and the first shape's identity lead, side by side, so that a
@@ -110,8 +115,8 @@ struct JSPropCacheEntry {
   // so the receiver's shape (which pins its prototype) pins the whole
   // chain, and a read or an addition takes the holder without walking it.
   // Other entries keep 0, an epoch the runtime never has: the receiver's
-  // own, and additions under a chain longer than the identities name
-  // (whose check goes on past them).
+  // own. An addition under a chain longer than the identities name keeps
+  // the epoch its whole chain was last checked at and no holder.
   uint64_t epoch;
   JSObject* holder;
 };
@@ -369,17 +374,18 @@ static inline JSShape* prop_cache_next_shape(const JSShape* sh, uint32_t next_id
 
 // A remembered addition (e, matched on p's shape, is JS_PROP_CACHE_ADD):
 // the prototypes on the way still lack the key or end at a writable data
-// property of it (their identities say so), and the receiver is a plain
-// extensible object, so the general routine would add the property and
-// nothing else. The object takes the next shape, growing its slots as that
-// shape needs, and val goes into the new slot: true when done (val
-// consumed).
+// property of it (their identities say so, or the prototype epoch the
+// entry was checked at), and the receiver is a plain extensible object, so
+// the general routine would add the property and nothing else. The object
+// takes the next shape, growing its slots as that shape needs, and val
+// goes into the new slot: true when done (val consumed). An addition under
+// a long chain whose epoch is gone is checked out of line (the miss).
 static inline bool prop_cache_add(JSContext* ctx, const JSPropCacheEntry* e, JSObject* p, JSAtom atom, JSValue val) {
-  if (e->depth >= JS_PROP_CACHE_DEPTH || p->class_id != JS_CLASS_OBJECT || !p->extensible) return false;
+  if (p->class_id != JS_CLASS_OBJECT || !p->extensible) return false;
   JSShape* sh = p->shape;
-  JSShape* next = prop_cache_next_shape(sh, e->ids[JS_PROP_CACHE_NEXT_SHAPE]);
+  JSShape* next = prop_cache_next_shape(sh, prop_cache_next_id(e));
   if (!next) return false;
-  if (e->depth > 1 && !prop_cache_read_holder(ctx->rt, e, p)) return false;
+  if (e->depth > 1 && e->epoch != ctx->rt->proto_epoch && !prop_cache_read_holder(ctx->rt, e, p)) return false;
   JSProperty* pr = js_object_take_child_shape(ctx, p, next);
   if (!pr) return false;  // the general routine tries again and throws
   pr->value = val;
