@@ -229,12 +229,39 @@ static inline const JSPropCacheEntry* prop_cache_find(const JSPropCacheEntry* se
   return prop_cache_find_key(set, static_cast<uint64_t>(prop_cache_shape_id(p)) << 32 | atom);
 }
 
-// The entry whose first shape is p's: the site's own, else one of the set
-// of the instruction whose operand is at pc; null when neither.
+// Whether the site's own entry, which found atom as an own data property
+// (a writable one for a writing entry) in some slot, answers for p, of
+// another shape, because p holds atom as such a property in that slot too:
+// objects of many kinds built alike (a base constructor's fields stored
+// first under many subclasses) keep a field in one slot, and a site meeting
+// more of their shapes than its set holds reads them all through the one
+// entry. The key's place in p's shape is its place among p's slots, and it
+// is there at most once. The entry then names p's shape, which it fits as
+// it stands (it claims no more than p's property gives), so that the next
+// objects of p's kind find it first.
+static inline bool prop_cache_same_slot(const JSPropCacheEntry* site, const JSObject* p, JSAtom atom) {
+  if (site->atom != atom || (site->found & ~JS_PROP_CACHE_WRITABLE) != JS_PROP_CACHE_FOUND || site->depth != 1 ||
+      !prop_cache_plain(p, atom))
+    return false;
+  JSShape* sh = p->shape;
+  if (site->slot >= static_cast<uint32_t>(sh->prop_count)) return false;
+  const JSShapeProperty* prs = &get_shape_prop(sh)[site->slot];
+  uint32_t mask = site->found & JS_PROP_CACHE_WRITABLE ? JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH : JS_PROP_TMASK;
+  uint32_t want = site->found & JS_PROP_CACHE_WRITABLE ? JS_PROP_NORMAL | JS_PROP_WRITABLE : JS_PROP_NORMAL;
+  if (prs->atom != atom || (prs->flags & mask) != want) return false;
+  // sites are the functions' own entries, never the one of readers without one
+  const_cast<JSPropCacheEntry*>(site)->ids[0] = prop_cache_shape_id(p);
+  return true;
+}
+
+// The entry that answers the lookup of atom from p: the site's own whose
+// first shape is p's or that holds for p's slots (prop_cache_same_slot),
+// else one of the set of the instruction whose operand is at pc whose
+// first shape is p's; null when none.
 static inline const JSPropCacheEntry* prop_cache_lookup(JSRuntime* rt, const JSPropCacheEntry* site, const uint8_t* pc,
                                                         const JSObject* p, JSAtom atom) {
   uint64_t key = static_cast<uint64_t>(prop_cache_shape_id(p)) << 32 | atom;
-  if (__builtin_expect(prop_cache_key(site) == key, 1)) return site;
+  if (__builtin_expect(prop_cache_key(site) == key, 1) || prop_cache_same_slot(site, p, atom)) return site;
   return prop_cache_find(prop_cache_set(rt, pc), p, atom);
 }
 
