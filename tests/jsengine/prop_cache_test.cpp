@@ -561,8 +561,8 @@ TEST_F(PropCache, SitesMeetingManyShapesAnswerFromTheTableByShape) {
 // that differ in what that slot holds.
 const script_case same_slot_cases[] = {
     // the key in the same slot under two constructors, in turn
-    {"function A(v) { this.a = 0; this.x = v; } function B(v) { this.b = 0; this.x = v; } function rd(o) { return o.x; }"
-     "[rd(new A(1)), rd(new B(2)), rd(new A(3)), rd(new B(4))].join()",
+    {"function A(v) { this.a = 0; this.x = v; } function B(v) { this.b = 0; this.x = v; }"
+     "function rd(o) { return o.x; } [rd(new A(1)), rd(new B(2)), rd(new A(3)), rd(new B(4))].join()",
      "1,2,3,4"},
     // another key in the slot, the key in another one, a shape with fewer
     // slots, a proxy
@@ -592,7 +592,8 @@ const script_case same_slot_cases[] = {
      "1 1 undefined 0"},
     // a read site's entry, which says nothing of writing, taken for a
     // writable property and then a write there
-    {"function rd(o) { return o.x; } function wr(o, v) { o.x = v; } var f = Object.freeze({ a: 0, x: 1 }), w = { a: 0, x: 2 };"
+    {"function rd(o) { return o.x; } function wr(o, v) { o.x = v; }"
+     "var f = Object.freeze({ a: 0, x: 1 }), w = { a: 0, x: 2 };"
      "rd(f); rd(w); wr(w, 3); wr(f, 4); [rd(f), rd(w)].join()",
      "1,3"},
 };

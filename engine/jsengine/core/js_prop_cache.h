@@ -15,13 +15,14 @@
 // names its own entry in its function's table (JSFunctionBytecode::
 // field_sites), made with the code: the lookup it did last, checked first
 // and found without a search, which is all a site that meets one shape
-// needs. Behind it, and for the other readers (instanceof, native code),
-// the runtime's table, bounded in size and placed
-// by the address of the instruction's operand, gives each instruction a set
-// of JS_PROP_CACHE_WAYS entries (up to that many shapes at a site that
-// meets several, newest first). Sites that share an entry or a set by
-// chance only miss more often: an entry is checked against the key and the
-// shapes, never trusted for its place.
+// needs (or shapes that hold an own key in one slot: prop_cache_same_slot).
+// Behind it, and for the other readers (instanceof, native code), the
+// runtime's table, bounded in size and placed by the address of the
+// instruction's operand, gives each instruction a set of JS_PROP_CACHE_WAYS
+// entries (up to that many shapes at a site that meets several, newest
+// first). Sites that share an entry or a set by chance only miss more often:
+// an entry is checked against the key and the shapes, never trusted for its
+// place.
 //
 // Each fast path answers only when the general routine would give the same
 // result without running any code (no accessor, no exotic or stored object
@@ -246,7 +247,8 @@ static inline bool prop_cache_same_slot(const JSPropCacheEntry* site, const JSOb
   JSShape* sh = p->shape;
   if (site->slot >= static_cast<uint32_t>(sh->prop_count)) return false;
   const JSShapeProperty* prs = &get_shape_prop(sh)[site->slot];
-  uint32_t mask = site->found & JS_PROP_CACHE_WRITABLE ? JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH : JS_PROP_TMASK;
+  uint32_t mask =
+      site->found & JS_PROP_CACHE_WRITABLE ? JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH : JS_PROP_TMASK;
   uint32_t want = site->found & JS_PROP_CACHE_WRITABLE ? JS_PROP_NORMAL | JS_PROP_WRITABLE : JS_PROP_NORMAL;
   if (prs->atom != atom || (prs->flags & mask) != want) return false;
   // sites are the functions' own entries, never the one of readers without one
