@@ -444,6 +444,19 @@ const script_case long_chain_cases[] = {
     {"var x = Object.preventExtensions(new K()); put(x, 1); var y = new Proxy(new K(), {}); put(y, 2);"
      "Object.keys(x).length + ' ' + y.v",
      "0 2"},
+    // the additions go on after a prototype elsewhere changed (the chain is
+    // checked again, and still adds), then after a setter of the key went
+    // on the last prototype: the next addition calls it
+    {"var other = {}; Object.create(other); other.w = 1; add(11); add(12);"
+     "Object.defineProperty(c6, 'v', { set(x) { this.s = 'set' + x; }, configurable: true }); add(13); add(14);"
+     "m.slice(6).map(o => JSON.stringify(o)).join(' ')",
+     "{\"v\":11,\"u\":11} {\"v\":12,\"u\":12} {\"s\":\"set13\",\"u\":13} {\"s\":\"set14\",\"u\":14}"},
+    // the last prototype holds the key as writable data, which a new
+    // adding site's first addition shadows: a read of a new object, first
+    // at its site, finds the prototype's value, not the addition's entry
+    {"c6.v = 'up'; function put2(o) { o.v = 1; } var a = new K(); put2(a); function rd(o) { return o.v; }"
+     "var n = new K(); rd(n) + ' ' + rd(n) + ' ' + a.v",
+     "up up 1"},
 };
 
 TEST_F(PropCache, AdditionsUnderLongChainsSeeEveryChangeAbove) {
@@ -539,6 +552,66 @@ TEST_F(PropCache, SitesMeetingManyShapesAnswerFromTheTableByShape) {
   ASSERT_EQ(JS_VALUE_GET_TAG(last), JS_TAG_OBJECT);
   EXPECT_EQ(b->field_sites[0].ids[0], prop_cache_shape_id(JS_VALUE_GET_OBJ(last)));
   JS_FreeValue(ctx, last);
+  JS_FreeValue(ctx, rd);
+}
+
+// A site's own entry answers for an object of another shape that holds
+// the key as a data property in the entry's slot too (then naming that
+// shape): each row's site meets one kind of object first, then others
+// that differ in what that slot holds.
+const script_case same_slot_cases[] = {
+    // the key in the same slot under two constructors, in turn
+    {"function A(v) { this.a = 0; this.x = v; } function B(v) { this.b = 0; this.x = v; }"
+     "function rd(o) { return o.x; } [rd(new A(1)), rd(new B(2)), rd(new A(3)), rd(new B(4))].join()",
+     "1,2,3,4"},
+    // another key in the slot, the key in another one, a shape with fewer
+    // slots, a proxy
+    {"function rd(o) { return o.x; } [rd({ a: 0, b: 0, c: 0, x: 1 }), rd({ a: 0, b: 0, c: 0, y: 2 }),"
+     "rd({ x: 3, a: 0, b: 0, c: 4 }), rd({ x: 5 }), rd(new Proxy({ a: 0, b: 0, c: 0, x: 6 }, { get() { return 'trap'; }"
+     "}))].join()",
+     "1,,3,5,trap"},
+    // an entry that found the key on a prototype, and one that found it
+    // nowhere, then objects holding it in that slot
+    {"function rd(o) { return o.x; } function rn(o) { return o.x; } var c = Object.create({ x: 'up' });"
+     "[rd(c), rd({ x: 'own' }), rn(Object.create(null)), rn({ x: 'own' })].join()",
+     "up,own,,own"},
+    // a getter in the slot
+    {"function rd(o) { return o.x; } var g = { a: 0 };"
+     "Object.defineProperty(g, 'x', { get() { return 'got'; }, enumerable: true }); [rd({ a: 0, x: 1 }), rd(g)].join()",
+     "1,got"},
+    // writes: a read-only property in the slot, a setter, an array's length
+    {"'use strict'; function wr(o, v) { o.x = v; } var a = { a: 0, x: 1 }, f = Object.freeze({ a: 0, x: 2 }); wr(a, 5);"
+     "var r = [a.x]; try { wr(f, 6); r.push('no error'); } catch (e) { r.push(e.name); } r.push(f.x); r.join()",
+     "5,TypeError,2"},
+    {"function wr(o, v) { o.x = v; } var a = { a: 0, x: 1 }, s = { a: 0 }, seen = [];"
+     "Object.defineProperty(s, 'x', { set(v) { seen.push(v); }, enumerable: true }); wr(a, 5); wr(s, 6);"
+     "a.x + ' ' + seen.join() + ' ' + Object.getOwnPropertyDescriptor(s, 'x').value",
+     "5 6 undefined"},
+    {"function wr(o, v) { o.length = v; } var p = { length: 3 }, arr = [1, 2, 3]; wr(p, 1); wr(arr, 1);"
+     "p.length + ' ' + arr.length + ' ' + arr[1] + ' ' + Object.keys(arr).join()",
+     "1 1 undefined 0"},
+    // a read site's entry, which says nothing of writing, taken for a
+    // writable property and then a write there
+    {"function rd(o) { return o.x; } function wr(o, v) { o.x = v; }"
+     "var f = Object.freeze({ a: 0, x: 1 }), w = { a: 0, x: 2 };"
+     "rd(f); rd(w); wr(w, 3); wr(f, 4); [rd(f), rd(w)].join()",
+     "1,3"},
+};
+
+TEST_F(PropCache, SitesAnswerForOtherShapesWithTheKeyInTheSameSlot) {
+  for (auto& c : same_slot_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
+  // the entry names the shape it last answered for
+  EXPECT_EQ(run("function A(v) { this.a = 0; this.x = v; } function B(v) { this.b = v; this.x = v; }"
+                "function rd(o) { return o.x; } var a = new A(1), b = new B(2); print(rd(a), rd(b));"),
+            "1 2\n");
+  JSValue rd = JS_GetPropertyStr(ctx, ctx->global_obj, "rd");
+  JSValue b = JS_GetPropertyStr(ctx, ctx->global_obj, "b");
+  ASSERT_EQ(JS_VALUE_GET_TAG(rd), JS_TAG_OBJECT);
+  ASSERT_EQ(JS_VALUE_GET_TAG(b), JS_TAG_OBJECT);
+  const JSPropCacheEntry& e = JS_VALUE_GET_OBJ(rd)->u.func.function_bytecode->field_sites[0];
+  EXPECT_EQ(e.ids[0], prop_cache_shape_id(JS_VALUE_GET_OBJ(b)));
+  EXPECT_EQ(e.slot, 1u);
+  JS_FreeValue(ctx, b);
   JS_FreeValue(ctx, rd);
 }
 

@@ -322,16 +322,21 @@ static JSShapeAddsFact adds_fact(JSShape* sh) {
 
 // Whether the remembered addition e (matched on p's shape) still holds for
 // p: its identities match, and for an entry under a long chain the rest of
-// the chain adds too.
+// the chain adds too, which the entry then keeps as its epoch's fact (a
+// table entry or a site's own; the receiver's shape pins the chain while
+// no prototype changes its identity word).
 [[gnu::always_inline]] static inline bool addition_holds(JSRuntime* rt, const JSPropCacheEntry* e, JSObject* p,
                                                          JSAtom atom) {
   if (e->depth < JS_PROP_CACHE_DEPTH || e->ids[JS_PROP_CACHE_DEPTH - 1] != JS_PROP_CACHE_LONG_CHAIN)
     return e->depth == 1 || prop_cache_read_holder(rt, e, p);
+  if (e->epoch == rt->proto_epoch) return true;
   for (uint32_t k = 1; k < JS_PROP_CACHE_DEPTH - 1; k++) {
     p = p->shape->proto;
     if (prop_cache_shape_id(p) != e->ids[k]) return false;
   }
-  return chain_adds(p->shape->proto, atom);
+  if (!chain_adds(p->shape->proto, atom)) return false;
+  const_cast<JSPropCacheEntry*>(e)->epoch = rt->proto_epoch;
+  return true;
 }
 
 // A write of atom that the receiver p (without that own property) would
@@ -376,9 +381,9 @@ static bool add_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, 
   e.depth = static_cast<uint8_t>(room ? depth : 0);
   // an addition under a long chain checks on past the identities it names
   bool long_chain = depth == JS_PROP_CACHE_DEPTH && e.ids[JS_PROP_CACHE_DEPTH - 1] == JS_PROP_CACHE_LONG_CHAIN;
-  if (room && depth > 1 && !long_chain) {
+  if (room && depth > 1) {
     e.epoch = ctx->rt->proto_epoch;
-    e.holder = last;
+    e.holder = long_chain ? nullptr : last;
   }
   const JSShape* old = p->shape;
   bool added = add_own(ctx, p, atom, val);

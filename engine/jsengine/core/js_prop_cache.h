@@ -15,13 +15,14 @@
 // names its own entry in its function's table (JSFunctionBytecode::
 // field_sites), made with the code: the lookup it did last, checked first
 // and found without a search, which is all a site that meets one shape
-// needs. Behind it, and for the other readers (instanceof, native code),
-// the runtime's table, bounded in size and placed
-// by the address of the instruction's operand, gives each instruction a set
-// of JS_PROP_CACHE_WAYS entries (up to that many shapes at a site that
-// meets several, newest first). Sites that share an entry or a set by
-// chance only miss more often: an entry is checked against the key and the
-// shapes, never trusted for its place.
+// needs (or shapes that hold an own key in one slot: prop_cache_same_slot).
+// Behind it, and for the other readers (instanceof, native code), the
+// runtime's table, bounded in size and placed by the address of the
+// instruction's operand, gives each instruction a set of JS_PROP_CACHE_WAYS
+// entries (up to that many shapes at a site that meets several, newest
+// first). Sites that share an entry or a set by chance only miss more often:
+// an entry is checked against the key and the shapes, never trusted for its
+// place.
 //
 // Each fast path answers only when the general routine would give the same
 // result without running any code (no accessor, no exotic or stored object
@@ -89,10 +90,15 @@
 #define JS_PROP_CACHE_NEXT_SHAPE (JS_PROP_CACHE_DEPTH - 1)
 // An addition under a chain longer than an entry can name checks the
 // receiver and the prototypes up to the last identity, which holds this
-// (no object's identity word is 0, so no lookup ever matches the entry),
-// and then that each object from there to the end of the chain is plain
-// for the key and holds no property an addition would meet but writable
-// data (js_shape.h, adds_fact). Its slot keeps the next shape.
+// (no object's identity word is 0, so no walk of the identities ever
+// matches the entry), and then that each object from there to the end of
+// the chain is plain for the key and holds no property an addition would
+// meet but writable data (js_shape.h, adds_fact). Its slot keeps the next
+// shape. Once that check passed, the entry keeps the prototype epoch with
+// no holder: while the epoch stands the receiver's shape pins the whole
+// chain as checked, so the next addition needs no walk, and a read that
+// meets the entry finds no holder and looks for itself (the chain may hold
+// the key as writable data, which the addition shadows and a read sees).
 #define JS_PROP_CACHE_LONG_CHAIN 0u
 
 // The key and the first shape's identity lead, side by side, so that a
@@ -110,8 +116,8 @@ struct JSPropCacheEntry {
   // so the receiver's shape (which pins its prototype) pins the whole
   // chain, and a read or an addition takes the holder without walking it.
   // Other entries keep 0, an epoch the runtime never has: the receiver's
-  // own, and additions under a chain longer than the identities name
-  // (whose check goes on past them).
+  // own. An addition under a chain longer than the identities name keeps
+  // the epoch its whole chain was last checked at and no holder.
   uint64_t epoch;
   JSObject* holder;
 };
@@ -224,12 +230,40 @@ static inline const JSPropCacheEntry* prop_cache_find(const JSPropCacheEntry* se
   return prop_cache_find_key(set, static_cast<uint64_t>(prop_cache_shape_id(p)) << 32 | atom);
 }
 
-// The entry whose first shape is p's: the site's own, else one of the set
-// of the instruction whose operand is at pc; null when neither.
+// Whether the site's own entry, which found atom as an own data property
+// (a writable one for a writing entry) in some slot, answers for p, of
+// another shape, because p holds atom as such a property in that slot too:
+// objects of many kinds built alike (a base constructor's fields stored
+// first under many subclasses) keep a field in one slot, and a site meeting
+// more of their shapes than its set holds reads them all through the one
+// entry. The key's place in p's shape is its place among p's slots, and it
+// is there at most once. The entry then names p's shape, which it fits as
+// it stands (it claims no more than p's property gives), so that the next
+// objects of p's kind find it first.
+static inline bool prop_cache_same_slot(const JSPropCacheEntry* site, const JSObject* p, JSAtom atom) {
+  if (site->atom != atom || (site->found & ~JS_PROP_CACHE_WRITABLE) != JS_PROP_CACHE_FOUND || site->depth != 1 ||
+      !prop_cache_plain(p, atom))
+    return false;
+  JSShape* sh = p->shape;
+  if (site->slot >= static_cast<uint32_t>(sh->prop_count)) return false;
+  const JSShapeProperty* prs = &get_shape_prop(sh)[site->slot];
+  uint32_t mask =
+      site->found & JS_PROP_CACHE_WRITABLE ? JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH : JS_PROP_TMASK;
+  uint32_t want = site->found & JS_PROP_CACHE_WRITABLE ? JS_PROP_NORMAL | JS_PROP_WRITABLE : JS_PROP_NORMAL;
+  if (prs->atom != atom || (prs->flags & mask) != want) return false;
+  // sites are the functions' own entries, never the one of readers without one
+  const_cast<JSPropCacheEntry*>(site)->ids[0] = prop_cache_shape_id(p);
+  return true;
+}
+
+// The entry that answers the lookup of atom from p: the site's own whose
+// first shape is p's or that holds for p's slots (prop_cache_same_slot),
+// else one of the set of the instruction whose operand is at pc whose
+// first shape is p's; null when none.
 static inline const JSPropCacheEntry* prop_cache_lookup(JSRuntime* rt, const JSPropCacheEntry* site, const uint8_t* pc,
                                                         const JSObject* p, JSAtom atom) {
   uint64_t key = static_cast<uint64_t>(prop_cache_shape_id(p)) << 32 | atom;
-  if (__builtin_expect(prop_cache_key(site) == key, 1)) return site;
+  if (__builtin_expect(prop_cache_key(site) == key, 1) || prop_cache_same_slot(site, p, atom)) return site;
   return prop_cache_find(prop_cache_set(rt, pc), p, atom);
 }
 
@@ -369,17 +403,18 @@ static inline JSShape* prop_cache_next_shape(const JSShape* sh, uint32_t next_id
 
 // A remembered addition (e, matched on p's shape, is JS_PROP_CACHE_ADD):
 // the prototypes on the way still lack the key or end at a writable data
-// property of it (their identities say so), and the receiver is a plain
-// extensible object, so the general routine would add the property and
-// nothing else. The object takes the next shape, growing its slots as that
-// shape needs, and val goes into the new slot: true when done (val
-// consumed).
+// property of it (their identities say so, or the prototype epoch the
+// entry was checked at), and the receiver is a plain extensible object, so
+// the general routine would add the property and nothing else. The object
+// takes the next shape, growing its slots as that shape needs, and val
+// goes into the new slot: true when done (val consumed). An addition under
+// a long chain whose epoch is gone is checked out of line (the miss).
 static inline bool prop_cache_add(JSContext* ctx, const JSPropCacheEntry* e, JSObject* p, JSAtom atom, JSValue val) {
-  if (e->depth >= JS_PROP_CACHE_DEPTH || p->class_id != JS_CLASS_OBJECT || !p->extensible) return false;
+  if (p->class_id != JS_CLASS_OBJECT || !p->extensible) return false;
   JSShape* sh = p->shape;
-  JSShape* next = prop_cache_next_shape(sh, e->ids[JS_PROP_CACHE_NEXT_SHAPE]);
+  JSShape* next = prop_cache_next_shape(sh, prop_cache_next_id(e));
   if (!next) return false;
-  if (e->depth > 1 && !prop_cache_read_holder(ctx->rt, e, p)) return false;
+  if (e->depth > 1 && e->epoch != ctx->rt->proto_epoch && !prop_cache_read_holder(ctx->rt, e, p)) return false;
   JSProperty* pr = js_object_take_child_shape(ctx, p, next);
   if (!pr) return false;  // the general routine tries again and throws
   pr->value = val;
