@@ -330,6 +330,39 @@ TEST_F(Closures, CyclesAnEndingFrameLeavesAreFreedWithIt) {
   JS_RunGC(rt);
 }
 
+// An inner function that calls itself by name dies with the frame that
+// made it, and its object may serve the next closure of its code: only
+// while nothing about it differs from a new closure's. Each row changes the
+// first closure (twist), which still dies with its frame, and reads the
+// same on the closures the next two calls make (probe): the value a new
+// closure gives, then each time again.
+TEST_F(Closures, AClosureThatDiedWithItsFrameServesTheNextOnlyAsNew) {
+  struct row {
+    const char* twist;  // on l, the frame's closure, before it is called
+    const char* probe;  // of l, what the function returns
+    const char* expected;
+  };
+  const row rows[] = {
+      {"l.x = 1", "'x' in l", "true false false"},
+      {"Object.defineProperty(l, 'length', { value: 9 })", "l.length", "9 1 1"},
+      {"Object.defineProperty(l, 'name', { value: 'other' })", "l.name", "other loop loop"},
+      {"delete l.name", "l.name", " loop loop"},
+      {"seen.push(l.prototype)", "l.prototype === seen[0]", "true false false"},
+      {"Object.preventExtensions(l)", "Object.isExtensible(l)", "false true true"},
+      {"Object.freeze(l)", "Object.isFrozen(l)", "true false false"},
+      {"held.set(l, 1)", "held.has(l)", "true false false"},
+      {"l.call = 0", "typeof l.call", "number function function"},
+  };
+  ASSERT_EQ(run("var seen = [], held = new WeakMap();"), "");
+  for (const auto& r : rows) {
+    std::string src =
+        std::string("var f = new Function(\"twist\", \"function loop(i) { return i ? loop(i - 1) : 0; }") +
+        " var l = loop; if (twist) { " + r.twist + " } loop(3); return " + r.probe +
+        ";\"); print(f(true), f(false), f(false));";
+    EXPECT_EQ(run(src), std::string(r.expected) + "\n") << r.twist;
+  }
+}
+
 // A frame with captured variables releases every slot it ends with in the
 // same step as its references (its locals, the arguments it copied, what its
 // operand stack holds at the end), also past the bounds of the cycle look:

@@ -89,6 +89,8 @@ void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b) {
     for (int i = 0; i < b->arg_count + b->var_count; i++) js_drop_atom(rt, b->vardefs[i].var_name);
   }
   for (int i = 0; i < b->cpool_count; i++) JS_FreeValueRT(rt, b->cpool[i]);
+  if (b->spare_closure) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_OBJECT, b->spare_closure));
+  b->spare_closure = nullptr;
   for (int i = 0; i < b->closure_var_count; i++) js_drop_atom(rt, b->closure_var[i].var_name);
   js_free_rt(rt, b->field_sites);
   b->field_sites = nullptr;

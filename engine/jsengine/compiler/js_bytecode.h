@@ -141,6 +141,12 @@ struct JSFunctionBytecode {
   // until then), so that `new` can run it without the dispatch loop.
   uint32_t ctor_forward;
   struct JSShape* ctor_shape;
+  // The newest closure of this code that died with the frame that made it,
+  // kept (held here, holding neither its code nor any variable reference,
+  // the one kept before it in its home field) for the next closures of the
+  // code to take instead of new objects; null for none (js_closure.cpp,
+  // js_gc.cpp).
+  struct JSObject* spare_closure;
   struct {
     JSAtom filename;
     int line_num;
@@ -150,6 +156,10 @@ struct JSFunctionBytecode {
     char* source;
   } debug;  // valid when has_debug
 };
+
+// The most spare closures a code keeps: as many as a recursion that makes
+// one at each level leaves between two of its makings, mostly.
+#define JS_SPARE_CLOSURES_MAX 4
 
 void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b);
 // Takes a reference more to every atom operand of code under compilation

@@ -315,6 +315,7 @@ template <class Mark> static void mark_children(JSRuntime* rt, JSGCObjectHeader*
       for (int i = 0; i < b->cpool_count; i++) mark_value(rt, b->cpool[i], mark_func);
       if (b->realm) mark_func(rt, &b->realm->header);
       if (b->ctor_shape) mark_func(rt, &b->ctor_shape->header);
+      if (b->spare_closure) mark_func(rt, &b->spare_closure->header);
       break;
     }
     case JS_GC_OBJ_TYPE_VAR_REF: {
@@ -980,7 +981,125 @@ void close_var_refs(JSRuntime* rt, JSStackFrame* sf) {
   }
 }
 
+// Makes f, a closure about to die with the frame that made it, a spare
+// closure of its code (js_closure takes one back in place of a new object)
+// when its code has fewer than JS_SPARE_CLOSURES_MAX and f is still as its
+// code's closures are made: its own shape (checked when it is taken), its
+// "length", no home object or remembered shape, extensible, never a
+// prototype, not stored, not weakly held, its references in its own block.
+// A spare drops its references and its hold on its code (which its holders
+// keep); the code holds the newest spare and each spare the one before in
+// its home field, a link the collector and the end of a function already
+// count. The caller passes the spare the slots' last reference. False,
+// with nothing changed, otherwise.
+static bool keep_spare_closure(JSRuntime* rt, JSObject* f) {
+  JSFunctionBytecode* b = f->u.func.function_bytecode;
+  // the class of a plain function (no generator, no async function)
+  if (b->header.ref_count < 2 || f->class_id != JS_CLASS_BYTECODE_FUNCTION || f->u.func.home || f->first_weak_ref ||
+      f->persistent || !f->extensible || f->is_prototype || f->u.func.var_refs != js_object_block_extra(f) ||
+      f->shape->prop_count < 2 || f->prop[0].value != JS_NewInt32(nullptr, b->defined_arg_count))
+    return false;
+  int spares = 0;
+  for (JSObject* s = b->spare_closure; s; s = js_func_home_object(s))
+    if (++spares == JS_SPARE_CLOSURES_MAX) return false;
+  JSVarRef** var_refs = f->u.func.var_refs;
+  for (int k = 0, n = b->closure_var_count; k < n; k++) {
+    free_var_ref(rt, var_refs[k]);
+    var_refs[k] = nullptr;
+  }
+  f->u.func.function_bytecode = nullptr;
+  b->header.ref_count--;
+  f->u.func.home = reinterpret_cast<uintptr_t>(b->spare_closure);
+  b->spare_closure = f;
+  return true;
+}
+
+// The mark a reference of an ending frame takes while the frame's end
+// looks at whether one function alone holds them all: no collection runs
+// then, and the mark is taken off before anything else can read it.
+static constexpr uint8_t FRAME_END_MARK = 1;
+
+// Takes FRAME_END_MARK off the references of the list head.
+static void unmark_frame_refs(list_head* head) {
+  list_head* el;
+  list_for_each(el, head) list_entry(el, JSVarRef, header.link)->header.mark = 0;
+}
+
+// Releases the slots of the ending frame sf and true, when the frame's
+// captured variables hold one script function, only they hold it, and it
+// alone holds every reference of the frame (an inner function that calls
+// itself by name, made and called in the frame): releasing the slots then
+// frees the function, and the references go before it does, still
+// attached, as detaching them and looking at the cycle would free them.
+// False, with nothing changed, in any other case. Costs a walk of the
+// frame's references and of the function's.
+static bool end_frame_with_its_function(JSRuntime* rt, JSInterpFrame* sf) {
+  list_head* head = &sf->var_ref_list;
+  JSValue* slots = interp_frame_slots(sf);  // the slots the frame releases
+  JSObject* f = nullptr;
+  int n_refs = 0, f_slots = 0;  // the references, those whose variable holds f
+  list_head* el;
+  list_for_each(el, head) {
+    JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);
+    // one holder each, which must be f
+    if (var_ref->header.ref_count != 1 || n_refs == FRAME_CYCLE_MAX_REFS) break;
+    JSValue v = *var_ref->pvalue;
+    if (JS_IsObject(v) && JS_VALUE_GET_OBJ(v)->class_id == JS_CLASS_BYTECODE_FUNCTION) {
+      if ((f && f != JS_VALUE_GET_OBJ(v)) || var_ref->pvalue < slots || var_ref->pvalue >= sf->cur_sp) break;
+      f = JS_VALUE_GET_OBJ(v);
+      f_slots++;
+    }
+    var_ref->header.mark = FRAME_END_MARK;
+    n_refs++;
+  }
+  bool fits = el == head && f && f->u.func.var_refs && f->u.func.function_bytecode->closure_var_count <= 256;
+  // the released slots must be all that hold f: those of its variables,
+  // else (another variable or the operand stack) as many as it has holders
+  if (fits && f->header.ref_count != f_slots) {
+    int held = 0;
+    for (JSValue* v = slots; v < sf->cur_sp; v++) held += JS_IsObject(*v) && JS_VALUE_GET_OBJ(*v) == f;
+    fits = f->header.ref_count == held;
+  }
+  // each reference has one holder, and so appears once at most among f's:
+  // f holds them all once it is found to hold as many of them
+  uint8_t link_at[FRAME_CYCLE_MAX_REFS];
+  int links = 0;
+  if (fits) {
+    JSVarRef* const* var_refs = f->u.func.var_refs;
+    int n = f->u.func.function_bytecode->closure_var_count;
+    for (int k = 0; k < n && links < n_refs; k++)
+      if (var_refs[k] && var_refs[k]->header.mark == FRAME_END_MARK) link_at[links++] = static_cast<uint8_t>(k);
+    fits = links == n_refs;
+  }
+  if (!fits) {
+    unmark_frame_refs(head);
+    return false;
+  }
+  // f's links are its references' last: they go before f does, without
+  // the calls its end would make for them
+  JSVarRef** var_refs = f->u.func.var_refs;
+  for (int l = 0; l < links; l++) {
+    JSVarRef* var_ref = var_refs[link_at[l]];
+    var_refs[link_at[l]] = nullptr;
+    list_del(&var_ref->header.link);
+    release_var_ref_block(rt, var_ref);
+  }
+  js_assert(list_empty(head));
+  // the slots' references to f are its last: the spare, if f becomes it,
+  // takes one of them
+  bool spare = keep_spare_closure(rt, f);
+  if (spare) f->header.ref_count = 1;
+  for (JSValue* v = slots; v < sf->cur_sp; v++) {
+    JSValue val = *v;
+    *v = JS_UNDEFINED;
+    if (spare && JS_IsObject(val) && JS_VALUE_GET_OBJ(val) == f) continue;
+    JS_FreeValueRT(rt, val);
+  }
+  return true;
+}
+
 void end_frame_var_refs(JSRuntime* rt, JSInterpFrame* sf) {
+  if (rt->gc_phase == JS_GC_PHASE_NONE && end_frame_with_its_function(rt, sf)) return;
   FrameCycleLook look;
   look.n_refs = 0;
   look.n_funcs = 0;

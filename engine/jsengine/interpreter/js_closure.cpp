@@ -111,6 +111,21 @@ static JSValue closure_name(JSContext* ctx, const JSFunctionBytecode* b, JSAtom 
 // anything else can run (the collector reads them).
 static JSValue closure_from_kept_shape(JSContext* ctx, JSShape* kept, JSClassID class_id, JSFunctionBytecode* b,
                                        JSValue name, JSVarRef** cur_var_refs, JSStackFrame* sf) {
+  if (JSObject* spare = b->spare_closure) {
+    // a closure of b that died with its frame, as closures of b are made
+    // but for its name and references, while it still has the kept shape;
+    // the one kept before it is b's again
+    b->spare_closure = js_func_home_object(spare);
+    spare->u.func.home = 0;
+    JSValue func_obj = JS_MKPTR(JS_TAG_OBJECT, spare);
+    if (spare->shape == kept) {
+      JSValue old_name = spare->prop[1].value;
+      spare->prop[1].value = name;
+      JS_FreeValue(ctx, old_name);
+      return fill_closure(ctx, func_obj, b, cur_var_refs, sf, spare->u.func.var_refs);
+    }
+    JS_FreeValue(ctx, func_obj);
+  }
   // the references go in the object's own block after the slots when they fit
   int n = b->closure_var_count;
   size_t refs_bytes = sizeof(JSVarRef*) * static_cast<size_t>(n);
