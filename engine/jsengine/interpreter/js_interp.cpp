@@ -926,10 +926,13 @@ static inline __attribute__((always_inline)) JSValue interp_call(JSContext* ctx,
 // suspended frame from where it stopped (JS_CALL_FLAG_GENERATOR, see
 // async_func_resume); either way its step is counted here. The callee is
 // checked by the caller. Out of line, so that the call entry stays a leaf
-// whose native calls skip this function's frame set-up.
-static __attribute__((noinline)) JSValue interp_run(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj,
-                                                    JSValueConst new_target, uint64_t count_and_flags,
-                                                    JSValueConst* argv) {
+// whose native calls skip this function's frame set-up. Its start is
+// pinned to 64 bytes: code added before it in the program no longer moves
+// its instructions against the fetch lines (with its labels on 32 bytes,
+// see CMakeLists.txt).
+static __attribute__((noinline, aligned(64))) JSValue interp_run(JSContext* caller_ctx, JSValueConst func_obj,
+                                                                 JSValueConst this_obj, JSValueConst new_target,
+                                                                 uint64_t count_and_flags, JSValueConst* argv) {
   JSRuntime* rt = caller_ctx->rt;
   int argc = static_cast<int>(static_cast<uint32_t>(count_and_flags));
   // The running frame: the loop reads the frame's state (its function,
