@@ -219,6 +219,21 @@ static constexpr bool op_saves_own_pc(int op) {
     }                                                                                    \
     *sp++ = JS_DupValue(sf->ctx, v);                                                     \
   } while (0)
+// One body per instruction of a family whose index is in the opcode
+// (get_loc0 to get_loc3, ...): each label reaches its own copy with the
+// index a constant, instead of jumping to a shared body that takes the
+// index from the opcode.
+#define CASE_OF_INDEX(op, k, body) \
+  CASE(op##k) : {                  \
+    constexpr int index = k;       \
+    body;                          \
+    BREAK;                         \
+  }
+#define CASES_0_TO_3(op, body) \
+  CASE_OF_INDEX(op, 0, body)   \
+  CASE_OF_INDEX(op, 1, body)   \
+  CASE_OF_INDEX(op, 2, body)   \
+  CASE_OF_INDEX(op, 3, body)
 // the interrupt poll of a jump; the handler may look at the frame
 #define POLL_INTERRUPTS()                                \
   do {                                                   \
@@ -1948,10 +1963,7 @@ restart:
       CASE(OP_get_loc8) : pc++;
       PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[pc[-1]]);
       BREAK;
-      CASE(OP_get_loc0)
-          : CASE(OP_get_loc1)
-          : CASE(OP_get_loc2) : CASE(OP_get_loc3) : PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[opcode - OP_get_loc0]);
-      BREAK;
+      CASES_0_TO_3(OP_get_loc, PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[index]))
       CASE(OP_get_loc_loc) : * sp++ = JS_DupValue(sf->ctx, sf->var_buf[pc[0]]);
       pc += 2;
       PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[pc[-1]]);
@@ -1964,10 +1976,7 @@ restart:
       }
       CASE(OP_put_loc8) : slot_store(sf->ctx, &sf->var_buf[*pc++], *--sp);
       BREAK;
-      CASE(OP_put_loc0)
-          : CASE(OP_put_loc1)
-          : CASE(OP_put_loc2) : CASE(OP_put_loc3) : slot_store(sf->ctx, &sf->var_buf[opcode - OP_put_loc0], *--sp);
-      BREAK;
+      CASES_0_TO_3(OP_put_loc, slot_store(sf->ctx, &sf->var_buf[index], *--sp))
       CASE(OP_set_loc) : {
         int idx = bc_read_u16(pc);
         pc += 2;
@@ -1976,21 +1985,14 @@ restart:
       }
       CASE(OP_set_loc8) : slot_store(sf->ctx, &sf->var_buf[*pc++], JS_DupValue(sf->ctx, sp[-1]));
       BREAK;
-      CASE(OP_set_loc0)
-          : CASE(OP_set_loc1)
-          : CASE(OP_set_loc2)
-          : CASE(OP_set_loc3) : slot_store(sf->ctx, &sf->var_buf[opcode - OP_set_loc0], JS_DupValue(sf->ctx, sp[-1]));
-      BREAK;
+      CASES_0_TO_3(OP_set_loc, slot_store(sf->ctx, &sf->var_buf[index], JS_DupValue(sf->ctx, sp[-1])))
       CASE(OP_get_arg) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         PUSH_VALUE_OR_FIELD_RUN(sf->arg_buf[idx]);
         BREAK;
       }
-      CASE(OP_get_arg0)
-          : CASE(OP_get_arg1)
-          : CASE(OP_get_arg2) : CASE(OP_get_arg3) : PUSH_VALUE_OR_FIELD_RUN(sf->arg_buf[opcode - OP_get_arg0]);
-      BREAK;
+      CASES_0_TO_3(OP_get_arg, PUSH_VALUE_OR_FIELD_RUN(sf->arg_buf[index]))
       CASE(OP_put_arg) : {
         int idx = bc_read_u16(pc);
         pc += 2;
@@ -2018,11 +2020,7 @@ restart:
         PUSH_VALUE_OR_FIELD_RUN(*sf->var_refs[idx]->pvalue);
         BREAK;
       }
-      CASE(OP_get_var_ref0)
-          : CASE(OP_get_var_ref1)
-          : CASE(OP_get_var_ref2)
-          : CASE(OP_get_var_ref3) : PUSH_VALUE_OR_FIELD_RUN(*sf->var_refs[opcode - OP_get_var_ref0]->pvalue);
-      BREAK;
+      CASES_0_TO_3(OP_get_var_ref, PUSH_VALUE_OR_FIELD_RUN(*sf->var_refs[index]->pvalue))
       CASE(OP_put_var_ref) : {
         int idx = bc_read_u16(pc);
         pc += 2;
