@@ -2143,26 +2143,21 @@ restart:
       }
 
       // ---- jumps, catch markers and finally blocks ------------------------------------------------------
-      CASE(OP_if_false) : CASE(OP_if_true) : {
-        JSValue op1 = *--sp;
-        int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(sf->ctx, op1);
-        if (res == (opcode == OP_if_true))
-          pc += bc_read_i32(pc);
-        else
-          pc += 4;
-        POLL_INTERRUPTS();
-        BREAK;
-      }
-      CASE(OP_if_false8) : CASE(OP_if_true8) : {
-        JSValue op1 = *--sp;
-        int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(sf->ctx, op1);
-        if (res == (opcode == OP_if_true8))
-          pc += static_cast<int8_t>(*pc);
-        else
-          pc += 1;
-        POLL_INTERRUPTS();
-        BREAK;
-      }
+      // A body for each of the four, so that the truth the jump takes is a
+      // constant rather than a test of the opcode.
+#define CONDITIONAL_JUMP_CASE(op, jumps_if, offset, size)                                          \
+  CASE(op) : {                                                                                     \
+    JSValue op1 = *--sp;                                                                           \
+    bool res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(sf->ctx, op1); \
+    pc += res == (jumps_if) ? (offset) : (size);                                                   \
+    POLL_INTERRUPTS();                                                                             \
+    BREAK;                                                                                         \
+  }
+      CONDITIONAL_JUMP_CASE(OP_if_false, false, bc_read_i32(pc), 4)
+      CONDITIONAL_JUMP_CASE(OP_if_true, true, bc_read_i32(pc), 4)
+      CONDITIONAL_JUMP_CASE(OP_if_false8, false, static_cast<int8_t>(*pc), 1)
+      CONDITIONAL_JUMP_CASE(OP_if_true8, true, static_cast<int8_t>(*pc), 1)
+#undef CONDITIONAL_JUMP_CASE
       CASE(OP_goto) : pc += bc_read_i32(pc);
       POLL_INTERRUPTS();
       BREAK;
@@ -2413,17 +2408,21 @@ restart:
       if (js_operator_arith(sf->ctx, sp, opcode) < 0) goto exception;
       sp--;
       BREAK;
-      CASE(OP_and) : CASE(OP_xor) : CASE(OP_or) : {
-        JSValue op1 = sp[-2], op2 = sp[-1];
-        if (v_both_int(op1, op2)) {
-          int32_t v1 = JS_VALUE_GET_INT(op1), v2 = JS_VALUE_GET_INT(op2);
-          int32_t r = opcode == OP_and ? (v1 & v2) : opcode == OP_xor ? (v1 ^ v2) : (v1 | v2);
-          sp[-2] = JS_NewInt32(sf->ctx, r);
-          sp--;
-          BREAK;
-        }
-        goto binary_bitwise_slow;
-      }
+      // a body for each, so that the operation is no test of the opcode
+#define BITWISE_CASE(op, bit_op)                                                         \
+  CASE(op) : {                                                                           \
+    JSValue op1 = sp[-2], op2 = sp[-1];                                                  \
+    if (v_both_int(op1, op2)) {                                                          \
+      sp[-2] = JS_NewInt32(sf->ctx, JS_VALUE_GET_INT(op1) bit_op JS_VALUE_GET_INT(op2)); \
+      sp--;                                                                              \
+      BREAK;                                                                             \
+    }                                                                                    \
+    goto binary_bitwise_slow;                                                            \
+  }
+      BITWISE_CASE(OP_and, &)
+      BITWISE_CASE(OP_xor, ^)
+      BITWISE_CASE(OP_or, |)
+#undef BITWISE_CASE
       CASE(OP_shl) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) {
