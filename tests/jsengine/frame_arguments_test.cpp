@@ -4,6 +4,8 @@
 // through apply with fewer and more arguments than parameters, and must
 // answer as the copy does; the row also says whether the function reads
 // its frame, so a use the compiler should have turned away fails the row.
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -217,6 +219,34 @@ TEST_F(FrameArguments, ApplyPassesTheFrameOnAsApplyWould) {
   EXPECT_EQ(value("function bad() { return Function.prototype.apply.apply(1, arguments); }"
                   " try { bad(); } catch (e) { e.name + ': ' + e.message }"),
             "TypeError: not a function");
+}
+
+// A frame called from native code with values its caller keeps (a bound
+// function's own values, an array's callback arguments) lends none of
+// them through apply: its callee may overwrite its parameters, and must
+// not release values that are not its own.
+TEST_F(FrameArguments, ApplyLendsNoValueTheNativeCallerKeeps) {
+  ASSERT_EQ(run("function take(a, b) { a = 0; b = 0; }\n"
+                "function Klass() { this.init.apply(this, arguments); }\n"
+                "Klass.prototype.init = take;\n"
+                "function passOn() { take.apply(this, arguments); }\n"),
+            "");
+  const char* const rows[] = {
+      "var B = Klass.bind(null, o, [o]); for (var i = 0; i < 4; i++) new B();",
+      "var B = passOn.bind(null, o, [o]); for (var i = 0; i < 4; i++) B();",
+      "var B = passOn.bind(null, o); for (var i = 0; i < 4; i++) B([o]);",
+      "var a = [o, [o]]; for (var i = 0; i < 4; i++) a.forEach(passOn);",
+      "var a = [o, [o]]; for (var i = 0; i < 4; i++) a.map(passOn);",
+      "for (var i = 0; i < 4; i++) Reflect.construct(Klass, [o, [o]]);",
+      "for (var i = 0; i < 4; i++) Reflect.apply(passOn, null, [o, [o]]);",
+  };
+  for (const char* src : rows) {
+    EXPECT_EQ(value(std::string("(function () { var o = { v: 1 };\n") + src +
+                    "\nvar ws = []; for (var i = 0; i < 50; i++) ws.push({ w: i });"
+                    " return [o.v, typeof B === 'function' ? B.length : '-', ws[49].w].join(); })()"),
+              std::string(strstr(src, "bind") ? "1,0,49" : "1,-,49"))
+        << src;
+  }
 }
 
 }  // namespace

@@ -315,7 +315,9 @@ TEST_F(tokenizer_fixture, names_are_the_table_atoms) {
   EXPECT_EQ(s.token.val, TOK_EOF);
   // the tokens took and gave back a count of each atom: only ours is left
   for (JSAtom a : held) {
-    if (!__JS_AtomIsConst(a)) EXPECT_EQ(rt->atom_array[a]->header.ref_count, 1);
+    if (!__JS_AtomIsConst(a)) {
+      EXPECT_EQ(rt->atom_array[a]->header.ref_count, 1);
+    }
   }
   free_token(&s, &s.token);
   for (JSAtom a : held) JS_FreeAtom(ctx, a);
@@ -438,8 +440,12 @@ TEST_F(tokenizer_fixture, each_token_leaves_the_reader_state_it_describes) {
       // the token's text is what it covers
       const std::string own = src.substr(start, end - start);
       const std::string& t = texts.back();
-      if (t.rfind("id:", 0) == 0 && t.back() != '\\') EXPECT_EQ("id:" + own, t);
-      if (t.size() <= 3 && t.find(':') == std::string::npos) EXPECT_EQ(own, t);
+      if (t.rfind("id:", 0) == 0 && t.back() != '\\') {
+        EXPECT_EQ("id:" + own, t);
+      }
+      if (t.size() <= 3 && t.find(':') == std::string::npos) {
+        EXPECT_EQ(own, t);
+      }
       prev_end = end;
       prev_line = s.token.line_num;
     }

@@ -136,6 +136,10 @@ struct JSFunctionBytecode {
   // js_method_reads_make at the first method call: JS_METHOD_READS_UNKNOWN
   // until then), so that a method call can answer without a frame.
   uint32_t method_reads;
+  // Whether the body only hands its arguments to a method of this (made by
+  // js_ctor_forward_make at the first construction: JS_CTOR_FORWARD_UNKNOWN
+  // until then), so that `new` can run it without the dispatch loop.
+  uint32_t ctor_forward;
   struct JSShape* ctor_shape;
   struct {
     JSAtom filename;

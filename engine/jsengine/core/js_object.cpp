@@ -18,6 +18,7 @@
 #include "engine/jsengine/core/js_shape.h"
 #include "engine/jsengine/core/js_size_class.h"
 #include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_ctor_forward.h"
 
 JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_size, uint32_t new_size) {
   if (!js_object_slots_inline(p)) {
@@ -781,7 +782,13 @@ JSValue js_construct_script(JSContext* ctx, JSValueConst func_obj, JSValueConst 
     obj = js_create_from_ctor(ctx, new_target, JS_CLASS_OBJECT);
   }
   if (JS_IsException(obj)) return JS_EXCEPTION;
-  JSValue ret = JS_CallInternal(ctx, func_obj, obj, new_target, argc, argv, flags);
+  // a body that only hands its arguments to a method of the object runs
+  // without the loop while what it reads runs no code
+  JSValue ret = JS_UNINITIALIZED;
+  if (JSFunctionBytecode* b = p->u.func.function_bytecode;
+      b->ctor_forward != JS_CTOR_FORWARD_NONE && ctor_forward_of(b) != JS_CTOR_FORWARD_NONE)
+    ret = js_ctor_forward_run(ctx, func_obj, obj, new_target, argc, argv, flags);
+  if (JS_IsUninitialized(ret)) ret = JS_CallInternal(ctx, func_obj, obj, new_target, argc, argv, flags);
   if (JS_VALUE_GET_TAG(ret) == JS_TAG_OBJECT || JS_IsException(ret)) {
     JS_FreeValue(ctx, obj);
     return ret;

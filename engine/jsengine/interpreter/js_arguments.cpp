@@ -13,6 +13,7 @@
 #include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/core/js_memory.h"
 #include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/core/js_property.h"
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/core/js_shape.h"
@@ -170,36 +171,6 @@ JSValue js_frame_argument_read(JSContext* ctx, JSInterpFrame* sf, JSValue* slot,
   return JS_GetPropertyValue(ctx, *slot, key);
 }
 
-static bool is_builtin_apply(JSValueConst v) {
-  if (JS_VALUE_GET_TAG(v) != JS_TAG_OBJECT) return false;
-  JSObject* p = JS_VALUE_GET_OBJ(v);
-  return p->class_id == JS_CLASS_C_FUNCTION && p->u.cfunc.cproto == JS_CFUNC_generic_magic &&
-         p->u.cfunc.c_function.generic_magic == js_function_apply && p->u.cfunc.magic == 0;
-}
-
-// apply's call of func with the values, from a frame of apply's own as
-// the native call would have pushed it (its array argument stands as
-// undefined: there is no object). The callee's parameters are copies of
-// the values unless lend_slots: then they are the slots themselves, which
-// the callee may overwrite.
-// Inline in both callers: a constructor that hands its arguments on runs
-// it at every construction.
-static inline __attribute__((always_inline)) JSValue apply_values(JSContext* caller_ctx, JSValueConst apply,
-                                                                  JSValueConst func, JSValueConst this_arg, int argc,
-                                                                  JSValueConst* argv, bool lend_slots) {
-  JSRuntime* rt = caller_ctx->rt;
-  if (js_check_stack_overflow(rt, 0)) return JS_ThrowStackOverflow(caller_ctx);
-  JSValue apply_args[2] = {this_arg, JS_UNDEFINED};
-  JSStackFrame sf_s, *sf = &sf_s;
-  js_native_frame_push(rt, sf, apply, 2, apply_args);
-  JSContext* realm = JS_VALUE_GET_OBJ(apply)->u.cfunc.realm;
-  int flags = lend_slots ? 0 : JS_CALL_FLAG_COPY_ARGV;
-  JSValue ret =
-      js_charged_to(realm, [&] { return JS_CallInternal(realm, func, this_arg, JS_UNDEFINED, argc, argv, flags); });
-  rt->current_stack_frame = sf->prev_frame;
-  return ret;
-}
-
 // A script function, tested inline: constructors that hand their
 // arguments on call one at every construction.
 static bool is_function(JSContext* ctx, JSValueConst v) {
@@ -217,9 +188,25 @@ static bool frame_ends_with_call(const JSInterpFrame* sf, JSValueConst* ops) {
          (next[0] == OP_return || next[0] == OP_return_undef || (next[0] == OP_drop && next[1] == OP_return_undef));
 }
 
+// Whether the frame's values are on its caller's operand stack, as a call
+// from the loop passes them: the caller releases whatever the call leaves
+// there, so a callee may take them as its own. A native caller's values (a
+// bound function's own, an array's callback arguments, a list it made) are
+// not, even when the frame reads them in place (a function that declares
+// no parameter copies none).
+static bool args_on_caller_stack(const JSInterpFrame* sf) {
+  const JSStackFrame* prev = sf->prev_frame;
+  if (!prev || !prop_cache_is_object(prev->cur_func) ||
+      JS_VALUE_GET_OBJ(prev->cur_func)->class_id != JS_CLASS_BYTECODE_FUNCTION)
+    return false;
+  const JSInterpFrame* caller = static_cast<const JSInterpFrame*>(prev);
+  const JSValue* stack = caller->var_buf + caller->b->var_count;
+  return sf->argv >= stack && sf->argv < stack + caller->b->stack_size;
+}
+
 JSValue js_frame_arguments_apply(JSContext* ctx, JSInterpFrame* sf, JSValue* slot, JSValueConst* ops) {
   JSValueConst func = ops[0], apply = ops[1], this_arg = ops[2];
-  if (JS_VALUE_GET_TAG(*slot) != JS_TAG_OBJECT && is_builtin_apply(apply) && is_function(ctx, func)) {
+  if (JS_VALUE_GET_TAG(*slot) != JS_TAG_OBJECT && js_is_builtin_apply(apply) && is_function(ctx, func)) {
     int argc = sf->argc, arg_count = sf->b->arg_count;
     // The callee may borrow the frame's own slots while no closure holds a
     // reference to them (none can be made while the frame waits for the
@@ -229,8 +216,8 @@ JSValue js_frame_arguments_apply(JSContext* ctx, JSInterpFrame* sf, JSValue* slo
     // call's return: then no read of them follows, and the callee takes
     // the slots as a call from the loop takes its caller's (whoever
     // releases them releases what it leaves there).
-    if (js_frame_has_no_var_refs(sf) && (argc <= arg_count || sf->arg_buf == sf->argv))
-      return apply_values(ctx, apply, func, this_arg, argc, sf->arg_buf, frame_ends_with_call(sf, ops));
+    if (js_frame_has_no_var_refs(sf) && (argc <= arg_count || (sf->arg_buf == sf->argv && args_on_caller_stack(sf))))
+      return js_apply_values(ctx, apply, func, this_arg, argc, sf->arg_buf, frame_ends_with_call(sf, ops));
     // Otherwise it gets a list of its own, as apply builds one.
     JSValue buf[8];
     JSValue* tab = buf;
@@ -239,7 +226,7 @@ JSValue js_frame_arguments_apply(JSContext* ctx, JSInterpFrame* sf, JSValue* slo
       if (!tab) return JS_EXCEPTION;
     }
     for (int i = 0; i < argc; i++) tab[i] = JS_DupValue(ctx, i < arg_count ? sf->arg_buf[i] : sf->argv[i]);
-    JSValue ret = apply_values(ctx, apply, func, this_arg, argc, tab, false);
+    JSValue ret = js_apply_values(ctx, apply, func, this_arg, argc, tab, false);
     for (int i = 0; i < argc; i++) JS_FreeValue(ctx, tab[i]);
     if (tab != buf) js_free(ctx, tab);
     return ret;

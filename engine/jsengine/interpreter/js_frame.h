@@ -82,6 +82,22 @@ struct JSInterpFrame : JSStackFrame {
   JSContext* caller_ctx;
 };
 
+// The call's own values in the record of a script function's frame (of
+// function object p, with code b): what the loop's entry stores first, and
+// a frame run without the loop (js_ctor_forward.cpp) the same way.
+static inline __attribute__((always_inline)) void interp_frame_take_call(
+    JSInterpFrame* sf, JSValueConst func_obj, JSValueConst this_obj, JSValueConst new_target, int argc,
+    JSValueConst* argv, JSContext* caller_ctx, struct JSFunctionBytecode* b, JSVarRef** var_refs) {
+  sf->cur_func = func_obj;
+  sf->this_val = this_obj;
+  sf->new_target = new_target;
+  sf->argc = argc;
+  sf->argv = const_cast<JSValue*>(argv);
+  sf->caller_ctx = caller_ctx;
+  sf->b = b;
+  sf->var_refs = var_refs;
+}
+
 // The first slot an ending frame releases: its copied arguments, or its
 // locals when it read the caller's arguments in place.
 inline JSValue* interp_frame_slots(const JSInterpFrame* sf) {

@@ -850,15 +850,6 @@ static void js_throw_uninitialized_var(JSContext* ctx, JSFunctionBytecode* b, in
   JS_ThrowReferenceErrorUninitialized(ctx, name);
 }
 
-// An Error object that still has no own "stack" gets the backtrace of the
-// frames that are running when it leaves its first script frame.
-static bool js_backtrace_needed(JSContext* ctx, JSValueConst val) {
-  if (JS_VALUE_GET_TAG(val) != JS_TAG_OBJECT) return false;
-  JSObject* p = JS_VALUE_GET_OBJ(val);
-  if (p->class_id != JS_CLASS_ERROR) return false;
-  return find_own_property1(p, JS_ATOM_stack) == nullptr;
-}
-
 // A direct eval's callee is the realm's own eval function; anything else
 // is called as an ordinary function.
 static JSValue js_direct_eval(JSContext* ctx, JSValueConst func, int argc, JSValueConst* argv, int scope_idx) {
@@ -976,14 +967,7 @@ static __attribute__((noinline, aligned(64))) JSValue interp_run(JSContext* call
     // The call's own values go into the record first: none of them stays
     // in a register through the frame's set-up.
     sf = &sf_s;
-    sf->cur_func = func_obj;
-    sf->this_val = this_obj;
-    sf->new_target = new_target;
-    sf->argc = argc;
-    sf->argv = const_cast<JSValue*>(argv);
-    sf->caller_ctx = caller_ctx;
-    sf->b = b;
-    sf->var_refs = p->u.func.var_refs;
+    interp_frame_take_call(sf, func_obj, this_obj, new_target, argc, argv, caller_ctx, b, p->u.func.var_refs);
     // The arguments are copied into the frame only when the call passes
     // fewer than the function declares or the caller asks for copies;
     // otherwise the frame reads the caller's own values in place.

@@ -9,9 +9,64 @@
 
 #include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/interpreter/js_frame.h"
+#include "engine/jsengine/interpreter/js_interp_object.h"
+
+// ---- errors leaving a frame ---------------------------------------------------------------------
+// An Error object that still has no own "stack" gets the backtrace of the
+// frames that are running when it leaves its first script frame (the
+// loop's, or a frame run without it, js_ctor_forward.cpp).
+static inline bool js_backtrace_needed(JSContext* ctx, JSValueConst val) {
+  if (JS_VALUE_GET_TAG(val) != JS_TAG_OBJECT) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(val);
+  if (p->class_id != JS_CLASS_ERROR) return false;
+  return find_own_property1(p, JS_ATOM_stack) == nullptr;
+}
+
+// ---- apply of a frame's values ------------------------------------------------------------------
+// Whether v is the built-in Function.prototype.apply.
+static inline bool js_is_builtin_apply(JSValueConst v) {
+  if (JS_VALUE_GET_TAG(v) != JS_TAG_OBJECT) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(v);
+  return p->class_id == JS_CLASS_C_FUNCTION && p->u.cfunc.cproto == JS_CFUNC_generic_magic &&
+         p->u.cfunc.c_function.generic_magic == js_function_apply && p->u.cfunc.magic == 0;
+}
+
+// apply's call of func with the values, from a frame of apply's own as
+// the native call would have pushed it (its array argument stands as
+// undefined: there is no object), once the stack is known to hold it. The
+// callee's parameters are copies of the values unless lend_slots: then
+// they are the slots themselves, which the callee may overwrite.
+// Inline in its callers (js_arguments.cpp, js_ctor_forward.cpp): a
+// constructor that hands its arguments on runs it at every construction.
+static inline __attribute__((always_inline)) JSValue js_apply_values_checked(JSContext* caller_ctx, JSValueConst apply,
+                                                                             JSValueConst func, JSValueConst this_arg,
+                                                                             int argc, JSValueConst* argv,
+                                                                             bool lend_slots) {
+  JSRuntime* rt = caller_ctx->rt;
+  JSValue apply_args[2] = {this_arg, JS_UNDEFINED};
+  JSStackFrame sf_s, *sf = &sf_s;
+  js_native_frame_push(rt, sf, apply, 2, apply_args);
+  JSContext* realm = JS_VALUE_GET_OBJ(apply)->u.cfunc.realm;
+  int flags = lend_slots ? 0 : JS_CALL_FLAG_COPY_ARGV;
+  JSValue ret =
+      js_charged_to(realm, [&] { return JS_CallInternal(realm, func, this_arg, JS_UNDEFINED, argc, argv, flags); });
+  rt->current_stack_frame = sf->prev_frame;
+  return ret;
+}
+// The same with the stack's check first.
+static inline __attribute__((always_inline)) JSValue js_apply_values(JSContext* caller_ctx, JSValueConst apply,
+                                                                     JSValueConst func, JSValueConst this_arg, int argc,
+                                                                     JSValueConst* argv, bool lend_slots) {
+  if (js_check_stack_overflow(caller_ctx->rt, 0)) return JS_ThrowStackOverflow(caller_ctx);
+  return js_apply_values_checked(caller_ctx, apply, func, this_arg, argc, argv, lend_slots);
+}
 
 // ---- int32 bitwise operators ------------------------------------------------------------------
 // The result of <<, >>, &, | or ^ (op) on two int32 operands; the shift

@@ -7,28 +7,6 @@
 #include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
 
-// The local an instruction names when it is one of the three forms of an
-// access (the short ones from first, the 8-bit and the 16-bit operand
-// form), with its length; -1 otherwise.
-static int local_of(const uint8_t* pc, const uint8_t* end, int first, int op8, int op16, int* len) {
-  if (pc >= end) return -1;
-  if (*pc >= first && *pc <= first + 3) {
-    *len = 1;
-    return *pc - first;
-  }
-  if (*pc == op8 && end - pc >= 2) {
-    *len = 2;
-    return pc[1];
-  }
-  if (*pc == op16 && end - pc >= 3) {
-    uint16_t k;
-    memcpy(&k, pc + 1, sizeof(k));
-    *len = 3;
-    return k;
-  }
-  return -1;
-}
-
 // Whether the code from pc to end is a constant without a reference count
 // and `return`, or `return_undef` alone.
 static bool is_constant_return(const uint8_t* pc, const uint8_t* end) {
@@ -59,10 +37,10 @@ static int read_body(const JSFunctionBytecode* b) {
   const uint8_t* pc = code;
   if (*pc++ != OP_push_this) return -1;
   int len;
-  int this_loc = local_of(pc, end, OP_put_loc0, OP_put_loc8, OP_put_loc, &len);
+  int this_loc = js_code_local(pc, end, OP_put_loc0, OP_put_loc8, OP_put_loc, &len);
   if (this_loc < 0) return -1;
   pc += len;
-  if (local_of(pc, end, OP_get_loc0, OP_get_loc8, OP_get_loc, &len) != this_loc) return -1;
+  if (js_code_local(pc, end, OP_get_loc0, OP_get_loc8, OP_get_loc, &len) != this_loc) return -1;
   pc += len;
   const uint8_t* start = pc;
   while (end - pc >= 7 && *pc == OP_get_field_site) {

@@ -18,8 +18,32 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include "engine/jsengine/compiler/js_bytecode.h"
+
+// The local an instruction names when it is one of the three forms of an
+// access (the short ones from first, the 8-bit and the 16-bit operand
+// form), with its length; -1 otherwise. The readers of bodies share it
+// (js_ctor_forward.cpp too).
+static inline int js_code_local(const uint8_t* pc, const uint8_t* end, int first, int op8, int op16, int* len) {
+  if (pc >= end) return -1;
+  if (*pc >= first && *pc <= first + 3) {
+    *len = 1;
+    return *pc - first;
+  }
+  if (*pc == op8 && end - pc >= 2) {
+    *len = 2;
+    return pc[1];
+  }
+  if (*pc == op16 && end - pc >= 3) {
+    uint16_t k;
+    memcpy(&k, pc + 1, sizeof(k));
+    *len = 3;
+    return k;
+  }
+  return -1;
+}
 
 // JSFunctionBytecode::method_reads before the first method call looked
 #define JS_METHOD_READS_UNKNOWN 0u
