@@ -219,6 +219,21 @@ static constexpr bool op_saves_own_pc(int op) {
     }                                                                                    \
     *sp++ = JS_DupValue(sf->ctx, v);                                                     \
   } while (0)
+// One body per instruction of a family whose index is in the opcode
+// (get_loc0 to get_loc3, ...): each label reaches its own copy with the
+// index a constant, instead of jumping to a shared body that takes the
+// index from the opcode.
+#define CASE_OF_INDEX(op, k, body) \
+  CASE(op##k) : {                  \
+    constexpr int index = k;       \
+    body;                          \
+    BREAK;                         \
+  }
+#define CASES_0_TO_3(op, body) \
+  CASE_OF_INDEX(op, 0, body)   \
+  CASE_OF_INDEX(op, 1, body)   \
+  CASE_OF_INDEX(op, 2, body)   \
+  CASE_OF_INDEX(op, 3, body)
 // the interrupt poll of a jump; the handler may look at the frame
 #define POLL_INTERRUPTS()                                \
   do {                                                   \
@@ -917,10 +932,13 @@ static inline __attribute__((always_inline)) JSValue interp_call(JSContext* ctx,
 // suspended frame from where it stopped (JS_CALL_FLAG_GENERATOR, see
 // async_func_resume); either way its step is counted here. The callee is
 // checked by the caller. Out of line, so that the call entry stays a leaf
-// whose native calls skip this function's frame set-up.
-static __attribute__((noinline)) JSValue interp_run(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj,
-                                                    JSValueConst new_target, uint64_t count_and_flags,
-                                                    JSValueConst* argv) {
+// whose native calls skip this function's frame set-up. Its start is
+// pinned to 64 bytes: code added before it in the program no longer moves
+// its instructions against the fetch lines (with its labels on 32 bytes,
+// see CMakeLists.txt).
+static __attribute__((noinline, aligned(64))) JSValue interp_run(JSContext* caller_ctx, JSValueConst func_obj,
+                                                                 JSValueConst this_obj, JSValueConst new_target,
+                                                                 uint64_t count_and_flags, JSValueConst* argv) {
   JSRuntime* rt = caller_ctx->rt;
   int argc = static_cast<int>(static_cast<uint32_t>(count_and_flags));
   // The running frame: the loop reads the frame's state (its function,
@@ -1929,10 +1947,7 @@ restart:
       CASE(OP_get_loc8) : pc++;
       PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[pc[-1]]);
       BREAK;
-      CASE(OP_get_loc0)
-          : CASE(OP_get_loc1)
-          : CASE(OP_get_loc2) : CASE(OP_get_loc3) : PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[opcode - OP_get_loc0]);
-      BREAK;
+      CASES_0_TO_3(OP_get_loc, PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[index]))
       CASE(OP_get_loc_loc) : * sp++ = JS_DupValue(sf->ctx, sf->var_buf[pc[0]]);
       pc += 2;
       PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[pc[-1]]);
@@ -1945,10 +1960,7 @@ restart:
       }
       CASE(OP_put_loc8) : slot_store(sf->ctx, &sf->var_buf[*pc++], *--sp);
       BREAK;
-      CASE(OP_put_loc0)
-          : CASE(OP_put_loc1)
-          : CASE(OP_put_loc2) : CASE(OP_put_loc3) : slot_store(sf->ctx, &sf->var_buf[opcode - OP_put_loc0], *--sp);
-      BREAK;
+      CASES_0_TO_3(OP_put_loc, slot_store(sf->ctx, &sf->var_buf[index], *--sp))
       CASE(OP_set_loc) : {
         int idx = bc_read_u16(pc);
         pc += 2;
@@ -1957,21 +1969,14 @@ restart:
       }
       CASE(OP_set_loc8) : slot_store(sf->ctx, &sf->var_buf[*pc++], JS_DupValue(sf->ctx, sp[-1]));
       BREAK;
-      CASE(OP_set_loc0)
-          : CASE(OP_set_loc1)
-          : CASE(OP_set_loc2)
-          : CASE(OP_set_loc3) : slot_store(sf->ctx, &sf->var_buf[opcode - OP_set_loc0], JS_DupValue(sf->ctx, sp[-1]));
-      BREAK;
+      CASES_0_TO_3(OP_set_loc, slot_store(sf->ctx, &sf->var_buf[index], JS_DupValue(sf->ctx, sp[-1])))
       CASE(OP_get_arg) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         PUSH_VALUE_OR_FIELD_RUN(sf->arg_buf[idx]);
         BREAK;
       }
-      CASE(OP_get_arg0)
-          : CASE(OP_get_arg1)
-          : CASE(OP_get_arg2) : CASE(OP_get_arg3) : PUSH_VALUE_OR_FIELD_RUN(sf->arg_buf[opcode - OP_get_arg0]);
-      BREAK;
+      CASES_0_TO_3(OP_get_arg, PUSH_VALUE_OR_FIELD_RUN(sf->arg_buf[index]))
       CASE(OP_put_arg) : {
         int idx = bc_read_u16(pc);
         pc += 2;
@@ -1999,11 +2004,7 @@ restart:
         PUSH_VALUE_OR_FIELD_RUN(*sf->var_refs[idx]->pvalue);
         BREAK;
       }
-      CASE(OP_get_var_ref0)
-          : CASE(OP_get_var_ref1)
-          : CASE(OP_get_var_ref2)
-          : CASE(OP_get_var_ref3) : PUSH_VALUE_OR_FIELD_RUN(*sf->var_refs[opcode - OP_get_var_ref0]->pvalue);
-      BREAK;
+      CASES_0_TO_3(OP_get_var_ref, PUSH_VALUE_OR_FIELD_RUN(*sf->var_refs[index]->pvalue))
       CASE(OP_put_var_ref) : {
         int idx = bc_read_u16(pc);
         pc += 2;
@@ -2126,26 +2127,21 @@ restart:
       }
 
       // ---- jumps, catch markers and finally blocks ------------------------------------------------------
-      CASE(OP_if_false) : CASE(OP_if_true) : {
-        JSValue op1 = *--sp;
-        int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(sf->ctx, op1);
-        if (res == (opcode == OP_if_true))
-          pc += bc_read_i32(pc);
-        else
-          pc += 4;
-        POLL_INTERRUPTS();
-        BREAK;
-      }
-      CASE(OP_if_false8) : CASE(OP_if_true8) : {
-        JSValue op1 = *--sp;
-        int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(sf->ctx, op1);
-        if (res == (opcode == OP_if_true8))
-          pc += static_cast<int8_t>(*pc);
-        else
-          pc += 1;
-        POLL_INTERRUPTS();
-        BREAK;
-      }
+      // A body for each of the four, so that the truth the jump takes is a
+      // constant rather than a test of the opcode.
+#define CONDITIONAL_JUMP_CASE(op, jumps_if, offset, size)                                          \
+  CASE(op) : {                                                                                     \
+    JSValue op1 = *--sp;                                                                           \
+    bool res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(sf->ctx, op1); \
+    pc += res == (jumps_if) ? (offset) : (size);                                                   \
+    POLL_INTERRUPTS();                                                                             \
+    BREAK;                                                                                         \
+  }
+      CONDITIONAL_JUMP_CASE(OP_if_false, false, bc_read_i32(pc), 4)
+      CONDITIONAL_JUMP_CASE(OP_if_true, true, bc_read_i32(pc), 4)
+      CONDITIONAL_JUMP_CASE(OP_if_false8, false, static_cast<int8_t>(*pc), 1)
+      CONDITIONAL_JUMP_CASE(OP_if_true8, true, static_cast<int8_t>(*pc), 1)
+#undef CONDITIONAL_JUMP_CASE
       CASE(OP_goto) : pc += bc_read_i32(pc);
       POLL_INTERRUPTS();
       BREAK;
@@ -2396,17 +2392,21 @@ restart:
       if (js_operator_arith(sf->ctx, sp, opcode) < 0) goto exception;
       sp--;
       BREAK;
-      CASE(OP_and) : CASE(OP_xor) : CASE(OP_or) : {
-        JSValue op1 = sp[-2], op2 = sp[-1];
-        if (v_both_int(op1, op2)) {
-          int32_t v1 = JS_VALUE_GET_INT(op1), v2 = JS_VALUE_GET_INT(op2);
-          int32_t r = opcode == OP_and ? (v1 & v2) : opcode == OP_xor ? (v1 ^ v2) : (v1 | v2);
-          sp[-2] = JS_NewInt32(sf->ctx, r);
-          sp--;
-          BREAK;
-        }
-        goto binary_bitwise_slow;
-      }
+      // a body for each, so that the operation is no test of the opcode
+#define BITWISE_CASE(op, bit_op)                                                         \
+  CASE(op) : {                                                                           \
+    JSValue op1 = sp[-2], op2 = sp[-1];                                                  \
+    if (v_both_int(op1, op2)) {                                                          \
+      sp[-2] = JS_NewInt32(sf->ctx, JS_VALUE_GET_INT(op1) bit_op JS_VALUE_GET_INT(op2)); \
+      sp--;                                                                              \
+      BREAK;                                                                             \
+    }                                                                                    \
+    goto binary_bitwise_slow;                                                            \
+  }
+      BITWISE_CASE(OP_and, &)
+      BITWISE_CASE(OP_xor, ^)
+      BITWISE_CASE(OP_or, |)
+#undef BITWISE_CASE
       CASE(OP_shl) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) {
