@@ -39,15 +39,23 @@ inline void load_markup(html::view* v, const char* url, const std::string& marku
 }
 
 // Takes the thread's messages for the time, the idle timers' included
-// (posted events are delivered by the windows' idle work).
+// (posted events are delivered by the windows' idle work), then those still
+// waiting: a loaded machine may give the thread none of the time, and a
+// message posted before the call must be taken all the same. A timer that
+// is always due cannot hold it: past the time it takes a bounded number more.
 inline void drain_messages(std::chrono::milliseconds time) {
   const auto until = std::chrono::steady_clock::now() + time;
   MSG m;
-  while (std::chrono::steady_clock::now() < until) {
-    if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+  for (int late = 0; late < 10000;) {
+    const bool in_time = std::chrono::steady_clock::now() < until;
+    if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       DispatchMessageW(&m);
-    else
+      late += in_time ? 0 : 1;
+    } else if (in_time) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+      break;
+    }
   }
 }
 
