@@ -204,6 +204,89 @@ TEST_F(PropCache, ChangesReachEveryRememberedProperty) {
   for (auto& c : invalidation_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
 }
 
+// `instanceof` against a script function whose identity was seen to read
+// the built-in Symbol.hasInstance as a fixed property of its prototype and
+// its own "prototype" as data answers from the function alone: each row
+// warms one site, then meets what must take the general routine.
+const script_case instanceof_identity_cases[] = {
+    // Symbol.hasInstance of the function's own, there from the start (the
+    // built-in one read first, so that the prototype holds it)
+    {"var builtin = Function.prototype[Symbol.hasInstance];"
+     "function F() {} Object.defineProperty(F, Symbol.hasInstance, { value: function (v) { return v === 1; } });"
+     "var r = []; function is(o, f) { return o instanceof f; } for (var i = 0; i < 3; i++) r.push(is(new F(), F), "
+     "is(1, F)); r.join()",
+     "false,true,false,true,false,true"},
+    // the built-in method on the function's prototype as a writable
+    // property, then as a configurable one, each then given another value
+    {"var r = []; function is(o, f) { return o instanceof f; } [{ writable: true }, { configurable: true }]"
+     ".forEach(function (flags) { function F() {} var mid = Object.create(Function.prototype);"
+     "  Object.defineProperty(mid, Symbol.hasInstance, Object.assign({ value: Function.prototype[Symbol.hasInstance] }"
+     ", flags)); Object.setPrototypeOf(F, mid); for (var i = 0; i < 3; i++) r.push(is(new F(), F), is({}, F));"
+     "  Object.defineProperty(mid, Symbol.hasInstance, { value: function () { return 'other'; } }); r.push(is({}, F)); "
+     "}); r.join()",
+     "true,false,true,false,true,false,true,true,false,true,false,true,false,true"},
+    // another fixed method on the function's prototype: a script
+    // function, a built-in one
+    {"var r = []; function is(o, f) { return o instanceof f; }"
+     "[function (v) { return v === 2; }, Array.isArray].forEach(function (m) { function F() {}"
+     "  var mid = Object.create(Function.prototype); Object.defineProperty(mid, Symbol.hasInstance, { value: m });"
+     "  Object.setPrototypeOf(F, mid); for (var i = 0; i < 3; i++) r.push(is(new F(), F), is(2, F), is([], F)); });"
+     "r.join()",
+     "false,true,false,false,true,false,false,true,false,false,false,true,false,false,true,false,false,true"},
+    // a method's "prototype" as a getter (counted), a method without one
+    {"var m = ({ m() {} }).m, k = ({ k() {} }).k, n = 0, r = [];"
+     "Object.defineProperty(m, 'prototype', { get() { n++; return Array.prototype; } });"
+     "function is(o, f) { try { return o instanceof f; } catch (e) { return e.message; } }"
+     "for (var i = 0; i < 3; i++) r.push(is([], m), is({}, m), is({}, k), is(1, k)); r.push(n); r.join()",
+     "true,false,operand 'prototype' property is not an object,false,true,false,operand 'prototype' property is not "
+     "an object,false,true,false,operand 'prototype' property is not an object,false,6"},
+    // "prototype" given a primitive, then an object again; then the
+    // function given another prototype, then a method of its own
+    {"function F() {} var r = []; function is(o, f) { try { return o instanceof f; } catch (e) { return e.message; } }"
+     "var o = new F(); for (var i = 0; i < 3; i++) r.push(is(o, F)); F.prototype = 5; r.push(is(o, F), is('s', F));"
+     "F.prototype = Array.prototype; r.push(is([], F), is(o, F));"
+     "Object.setPrototypeOf(F, { [Symbol.hasInstance]() { return 'up'; } }); r.push(is(o, F));"
+     "Object.setPrototypeOf(F, Function.prototype); r.push(is([], F));"
+     "Object.defineProperty(F, Symbol.hasInstance, { value: function () { return false; } }); r.push(is([], F));"
+     "r.join()",
+     "true,true,true,operand 'prototype' property is not an object,false,true,false,true,true,false"},
+    // proxies on the left (answering, throwing, revoked) and as the
+    // constructor (answering, revoked), a bound function, a subclass whose
+    // parent gains a method
+    {"function F() {} var r = []; function is(o, f) { try { return o instanceof f; } catch (e) {"
+     "  return typeof e === 'string' ? 'thrown ' + e : e.name; } } var o = new F();"
+     "for (var i = 0; i < 3; i++) r.push(is(o, F));"
+     "r.push(is(new Proxy({}, { getPrototypeOf() { r.push('trap'); return F.prototype; } }), F));"
+     "r.push(is(new Proxy({}, { getPrototypeOf() { throw 'boom'; } }), F));"
+     "var rv = Proxy.revocable({}, {}); rv.revoke(); r.push(is(rv.proxy, F));"
+     "r.push(is(o, new Proxy(F, { get(t, k) { r.push(typeof k); return Reflect.get(t, k); } })));"
+     "var rc = Proxy.revocable(F, {}); rc.revoke(); r.push(is(o, rc.proxy), is(o, F.bind(null)));"
+     "class G extends F {} for (var i = 0; i < 3; i++) r.push(is(new G(), G), is(o, G));"
+     "Object.defineProperty(F, Symbol.hasInstance, { value: function () { return true; } }); r.push(is({}, G));"
+     "r.join()",
+     "true,true,true,trap,true,thrown boom,TypeError,symbol,string,true,TypeError,true,true,false,true,false,true,"
+     "false,true"},
+};
+
+TEST_F(PropCache, InstanceofByTheFunctionsIdentitySeesEveryChange) {
+  for (auto& c : instanceof_identity_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
+}
+
+// When the identities wrap around, what instanceof remembered in a code is
+// forgotten: the numbered-again shapes may reuse its identity.
+TEST_F(PropCache, AWrapAroundForgetsWhatInstanceofRemembered) {
+  EXPECT_EQ(run("function F() {} function is(o) { return o instanceof F; } var o = new F(); is(o); is(o);"), "");
+  JSValue f = JS_GetPropertyStr(ctx, ctx->global_obj, "F");
+  ASSERT_EQ(JS_VALUE_GET_TAG(f), JS_TAG_OBJECT);
+  JSFunctionBytecode* b = JS_VALUE_GET_OBJ(f)->u.func.function_bytecode;
+  EXPECT_EQ(b->instanceof_fn_shape_id, JS_VALUE_GET_OBJ(f)->shape_id);
+  rt->shape_id_last = JS_SHAPE_ID_LIMIT - 1;
+  EXPECT_EQ(run("var fresh = { wrapsTheIdentities: 1 };"), "");
+  EXPECT_EQ(b->instanceof_fn_shape_id, 0u);
+  EXPECT_EQ(run("print(is(o), is({}), is(o));"), "true false true\n");
+  JS_FreeValue(ctx, f);
+}
+
 // Reads and additions whose lookup ends past the receiver take the object
 // it ended at without walking the chain while no prototype has changed:
 // each row warms a site, then changes an object in the middle or at the

@@ -128,6 +128,13 @@ struct JSFunctionBytecode {
   // another prototype or a changed function only refreshes them.
   uint32_t ctor_fn_shape_id;
   uint32_t ctor_proto_slot;
+  // What `instanceof` found last against a function of this code
+  // (js_instanceof_remember): a function of identity instanceof_fn_shape_id
+  // (0: none) reads the built-in Symbol.hasInstance from its prototype, which
+  // holds it as a fixed property, and its own "prototype" as a data
+  // property at instanceof_proto_slot. The identity fixes both answers.
+  uint32_t instanceof_fn_shape_id;
+  uint32_t instanceof_proto_slot;
   // Whether the body only stores values into fields of this (made by
   // js_ctor_stores_make at the first construction: JS_CTOR_STORES_UNKNOWN
   // until then), so that `new` can fill the object without a frame.

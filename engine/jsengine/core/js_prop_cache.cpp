@@ -27,6 +27,7 @@ int js_field_sites_alloc(JSContext* ctx, JSFunctionBytecode* b, uint32_t count) 
 void js_field_sites_clear(JSFunctionBytecode* b) {
   if (b->field_sites) memset(b->field_sites, 0, sizeof(JSPropCacheEntry) * b->field_site_count);
   b->ctor_fn_shape_id = 0;
+  b->instanceof_fn_shape_id = 0;
   // a constructor's memo names identities too
   if (b->ctor_stores != JS_CTOR_STORES_UNKNOWN && b->ctor_stores != JS_CTOR_STORES_NONE)
     js_ctor_memo(b, js_ctor_stores_count(b->ctor_stores))->last_id = 0;

@@ -699,6 +699,22 @@ static inline bool fast_typed_length(JSValueConst obj, JSValue* pval) {
   }
 }
 
+// The ordinary test of v against a constructor whose "prototype" holds
+// proto, when it reads only data: v a primitive or an object whose
+// prototype chain holds no proxy and no stored object, proto an object.
+// -1 for anything else (the general routine then answers, or throws).
+static inline int instanceof_walk(JSValueConst v, JSValueConst proto_value) {
+  if (!prop_cache_is_object(v)) return 0;
+  if (!prop_cache_is_object(proto_value)) return -1;  // the general routine throws
+  JSObject* proto = JS_VALUE_GET_OBJ(proto_value);
+  for (JSObject* p = JS_VALUE_GET_OBJ(v);;) {
+    if (p->class_id == JS_CLASS_PROXY || p->persistent) return -1;
+    p = p->shape->proto;
+    if (!p) return 0;
+    if (p == proto) return 1;
+  }
+}
+
 // The answer of `v instanceof target` when it reads only data: target a
 // script function whose Symbol.hasInstance is the built-in one and whose
 // "prototype" is a data property holding an object, and v a primitive or
@@ -708,13 +724,15 @@ static inline bool fast_typed_length(JSValueConst obj, JSValue* pval) {
 // from the start); a read not remembered yet is remembered for next time.
 static inline int instanceof_fast(JSContext* ctx, const uint8_t* pc, JSValueConst v, JSValueConst target) {
   if (!prop_cache_is_object(target) || JS_VALUE_GET_OBJ(target)->class_id != JS_CLASS_BYTECODE_FUNCTION) return -1;
+  JSObject* f = JS_VALUE_GET_OBJ(target);
+  const JSFunctionBytecode* b = f->u.func.function_bytecode;
+  // the function's identity fixes both reads (js_instanceof_remember)
+  if (f->shape_id == b->instanceof_fn_shape_id) return instanceof_walk(v, f->prop[b->instanceof_proto_slot].value);
   JSRuntime* rt = ctx->rt;
   // both reads are remembered in the instruction's one set
   const JSPropCacheEntry* set = prop_cache_set(rt, pc);
-  JSObject* f = JS_VALUE_GET_OBJ(target);
   const JSValue* handler = prop_cache_peek_set(rt, set, f, JS_ATOM_Symbol_hasInstance);
   // a constructor's "prototype" where its last construction found it
-  const JSFunctionBytecode* b = f->u.func.function_bytecode;
   const JSValue* proto_slot = f->shape_id == b->ctor_fn_shape_id ? &f->prop[b->ctor_proto_slot].value
                                                                  : prop_cache_peek_set(rt, set, f, JS_ATOM_prototype);
   if (!handler || !proto_slot) {
@@ -723,6 +741,7 @@ static inline int instanceof_fast(JSContext* ctx, const uint8_t* pc, JSValueCons
       JS_FreeValue(ctx, val);
     if (!proto_slot && js_prop_cache_get_miss(ctx, nullptr, pc, target, JS_ATOM_prototype, &val))
       JS_FreeValue(ctx, val);
+    js_instanceof_remember(f);
     return -1;
   }
   if (!prop_cache_is_object(*handler)) return -1;
@@ -730,15 +749,7 @@ static inline int instanceof_fast(JSContext* ctx, const uint8_t* pc, JSValueCons
   if (h->class_id != JS_CLASS_C_FUNCTION || h->u.cfunc.magic != 0 ||
       h->u.cfunc.c_function.generic != js_function_hasInstance)
     return -1;
-  if (!prop_cache_is_object(v)) return 0;
-  if (!prop_cache_is_object(*proto_slot)) return -1;  // the general routine throws
-  JSObject* proto = JS_VALUE_GET_OBJ(*proto_slot);
-  for (JSObject* p = JS_VALUE_GET_OBJ(v);;) {
-    if (p->class_id == JS_CLASS_PROXY || p->persistent) return -1;
-    p = p->shape->proto;
-    if (!p) return 0;
-    if (p == proto) return 1;
-  }
+  return instanceof_walk(v, *proto_slot);
 }
 
 // A call `s.charCodeAt(i)` answered without the call: the callee is the

@@ -843,6 +843,29 @@ static bool ordinary_test_runs_no_code(JSValueConst val, JSValueConst obj) {
   return true;
 }
 
+void js_instanceof_remember(JSObject* f) {
+  JSObject* fp = f->shape->proto;
+  if ((f->shape_id & JS_OBJECT_ID_KINDS) != 0 || !fp || fp->is_exotic || fp->persistent ||
+      (fp->shape_id & JS_OBJECT_ID_KINDS) != 0 || find_own_property1(f, JS_ATOM_Symbol_hasInstance))
+    return;
+  JSProperty* pr;
+  JSShapeProperty* prs = find_own_property(&pr, fp, JS_ATOM_Symbol_hasInstance);
+  // a fixed property keeps its value while the prototype keeps it, and an
+  // identity names one prototype
+  if (!prs || (prs->flags & (JS_PROP_TMASK | JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE)) != JS_PROP_NORMAL ||
+      JS_VALUE_GET_TAG(pr->value) != JS_TAG_OBJECT)
+    return;
+  const JSObject* h = JS_VALUE_GET_OBJ(pr->value);
+  if (h->class_id != JS_CLASS_C_FUNCTION || h->u.cfunc.magic != 0 ||
+      h->u.cfunc.c_function.generic != js_function_hasInstance)
+    return;
+  prs = find_own_property(&pr, f, JS_ATOM_prototype);
+  if (!prs || (prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return;
+  JSFunctionBytecode* b = f->u.func.function_bytecode;
+  b->instanceof_fn_shape_id = f->shape_id;
+  b->instanceof_proto_slot = static_cast<uint32_t>(pr - f->prop);
+}
+
 int JS_IsInstanceOf(JSContext* ctx, JSValueConst val, JSValueConst ctor) { return js_instanceof(ctx, val, ctor); }
 
 int JS_CopyOwnDataProperties(JSContext* ctx, JSValueConst target, JSValueConst source, JSValueConst excluded,

@@ -10,6 +10,11 @@
 JSValue js_function_apply(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
 int js_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj);
 int js_ordinary_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj);
+// Remembers in the code of the script function f (its instanceof fields)
+// that a function of f's identity reads the built-in Symbol.hasInstance from
+// its prototype, as a property that can neither change nor go, and its own
+// "prototype" as a data property, when both hold; else leaves them.
+void js_instanceof_remember(JSObject* f);
 
 // Copies the own enumerable properties of source that excluded does not
 // have (definitions, or writes with setprop).
