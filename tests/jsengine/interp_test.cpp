@@ -794,6 +794,95 @@ TEST_F(Interp, FramesCaptureTheirVariablesFromTheFirstClosureOn) {
   EXPECT_EQ(ctx->rt->current_stack_frame, nullptr);
 }
 
+// A method call releases what it left on the operand stack once each: its
+// receiver, its method and its arguments, whatever the method does with
+// them (keeps them in an arguments object, a rest array or a closure,
+// removes itself, throws) and whatever the receiver is (an object, a
+// number, a temporary object whose last holder is the call).
+TEST_F(Interp, MethodCallsReleaseTheirReceiverMethodAndArgumentsOnce) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"(function (o, f) { o.m = f; var r = [o.m(), o.m(o), o.m(o, f, 1, 'x')]; delete o.m; return r.join(); })",
+       "0,1,4"},
+      // kept by the callee past the call
+      {"(function (o, f) { o.m = function () { return arguments; }; var a = o.m(o, f); delete o.m;"
+       "  return a.length + (a[0] === o) + (a[1] === f); })",
+       "4"},
+      {"(function (o, f) { o.m = function (x, ...rest) { return rest; }; var a = o.m(1, o, f); delete o.m;"
+       "  return a.length + (a[1] === f); })",
+       "3"},
+      {"(function (o, f) { o.m = function (x, y = o) { return () => [x, y]; }; var g = o.m(f); delete o.m;"
+       "  var p = g(); return (p[0] === f) + (p[1] === o); })",
+       "2"},
+      // the method's last holder is the call itself
+      {"(function (o, f) { o.m = function (a) { delete o.m; return f(a, o); }; return o.m(o) + typeof o.m; })",
+       "2undefined"},
+      // thrown across the call
+      {"(function (o, f) { o.m = function (a) { throw a; }; try { o.m(o); } catch (e) { delete o.m; return e === o; } "
+       "})",
+       "true"},
+      // a number and a temporary object as receivers
+      {"(function (o, f) { Number.prototype.m = f; var r = (5).m(o, o); delete Number.prototype.m; return r; })", "2"},
+      {"(function (o, f) { return ({ v: o, m(a) { return (this.v === a) + f(a); } }).m(o); })", "2"},
+  };
+  JSValue obj = JS_NewObject(ctx);
+  JSValue f = eval_value("(function () { return arguments.length; })");
+  ASSERT_FALSE(JS_IsException(f));
+  int obj_refs = JS_VALUE_GET_OBJ(obj)->header.ref_count;
+  int f_refs = JS_VALUE_GET_OBJ(f)->header.ref_count;
+  for (auto& c : cases) {
+    JSValue h = eval_value(c.src);
+    ASSERT_FALSE(JS_IsException(h)) << c.src;
+    JSValue argv[2] = {obj, f};
+    JSValue r = JS_Call(ctx, h, JS_UNDEFINED, 2, argv);
+    EXPECT_EQ(JS_IsException(r) ? "!" + take_error(ctx) : jstest::utf8(ctx, r), c.expected) << c.src;
+    JS_FreeValue(ctx, r);
+    JS_FreeValue(ctx, h);
+    JS_RunGC(ctx->rt);
+    EXPECT_EQ(JS_VALUE_GET_OBJ(obj)->header.ref_count, obj_refs) << c.src;
+    EXPECT_EQ(JS_VALUE_GET_OBJ(f)->header.ref_count, f_refs) << c.src;
+  }
+  JS_FreeValue(ctx, f);
+  JS_FreeValue(ctx, obj);
+}
+
+// The frame of a generator or async function ends through the state
+// machine, which keeps its slots while it is suspended and frees them once:
+// at a return before or after a suspension, at a throw, at the generator's
+// return(), in a try whose finally runs.
+TEST_F(Interp, SuspendableFramesReturnThroughTheirStateMachine) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"function* g() { var o = [1, 2]; return o.length; } var it = g(); var r = it.next(); [r.value, r.done].join()",
+       "2,true"},
+      {"function* g(a) { var k = { v: a }; yield k.v; return k.v + 1; } var it = g(1);"
+       "[it.next().value, it.next().value, it.next().done].join()",
+       "1,2,true"},
+      {"function* g() { var o = {}; try { yield 1; } finally { o.f = 1; } } var it = g(); it.next();"
+       "JSON.stringify(it.return(5))",
+       "{\"value\":5,\"done\":true}"},
+      {"function* g() { var o = { m: 'e' }; yield 1; throw new Error(o.m); } var it = g(); it.next();"
+       "try { it.next(); } catch (e) { e.message + it.next().done }",
+       "etrue"},
+      {"function* g() { var o = [7]; try { return o[0]; } finally { o.push(8); } } g().next().value", "7"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+  EXPECT_EQ(run("async function f(a) { var o = { v: a }; await null; return o.v * 2; }"
+                "async function e() { var o = {}; await o; throw 'x'; }"
+                "async function* ag() { var o = [3]; yield o[0]; return o.length; }"
+                "f(4).then(print); e().catch(print);"
+                "var it = ag(); it.next().then(r => print(r.value)).then(() => it.next()).then(r => print(r.value, "
+                "r.done));"),
+            "");
+  ASSERT_EQ(dvjs_run::drain_jobs(ctx->rt, nullptr), 0);
+  EXPECT_EQ(printed, "8\nx\n3\n1 true\n");
+  EXPECT_EQ(ctx->rt->current_stack_frame, nullptr);
+}
+
 // Function.prototype.call hands a script caller's values on in place, as
 // the direct call does, and copies those of native callers (a bound call's
 // own arguments, apply's list, the embedding's array): callees here write

@@ -1182,6 +1182,8 @@ void free_var_ref0(JSRuntime* rt, JSVarRef* var_ref) {
 int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_obj, JSValueConst this_obj, int argc,
                     JSValueConst* argv) {
   JSStackFrame* sf = &s->frame;
+  // made at once, never left null: the loop's return then sends this frame
+  // down its rare path, where it keeps its slots for the state machine
   init_list_head(&sf->var_ref_list);
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
   JSFunctionBytecode* b = p->u.func.function_bytecode;

@@ -876,6 +876,18 @@ static JSValue js_direct_eval(JSContext* ctx, JSValueConst func, int argc, JSVal
 // that no call stores it.
 static inline JSValue* interp_stack_bottom(const JSInterpFrame* sf) { return sf->var_buf + sf->b->var_count; }
 
+// Releases what a method call leaves on its caller's operand stack: the
+// receiver and the method one by one, then the arguments from argv up to
+// end. The two are no loop, so that the skip of each release jumps ahead
+// and the common call runs no loop step for them (a loop's test and its
+// jump back cost about as much as the release of an object).
+static inline __attribute__((always_inline)) void interp_release_method_call(JSRuntime* rt, JSValue* argv,
+                                                                             const JSValue* end) {
+  JS_FreeValueRT(rt, argv[-2]);
+  JS_FreeValueRT(rt, argv[-1]);
+  for (JSValue* v = argv; v < end; v++) JS_FreeValueRT(rt, *v);
+}
+
 // ---- resuming suspended frames ------------------------------------------------------------------------
 
 // A call's argument count (the low half) and its JS_CALL_FLAG_ bits (the
@@ -1365,7 +1377,7 @@ restart:
       // past the operand only now: the position stays in its register
       // through the call
       pc += 2;
-      for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValueRT(rt, *v);
+      interp_release_method_call(rt, call_argv, sp);
       sp = call_argv - 1;
       sp[-1] = ret_val;
       BREAK;
@@ -2862,10 +2874,16 @@ exception:
   if (sf->b->func_kind != JS_FUNC_NORMAL) goto suspend;
 
 done:
-  if (sf->b->func_kind != JS_FUNC_NORMAL) goto suspend;
+  // A generator's or async function's frame always has its reference list
+  // (async_func_init makes it), so that the common return makes one test
+  // for both: no reference and no state machine.
   if (js_frame_never_attached(sf)) [[likely]] {
+#ifndef NDEBUG
+    js_assert(sf->b->func_kind == JS_FUNC_NORMAL);
+#endif
     for (JSValue* pval = interp_frame_slots(sf); pval < sp; pval++) JS_FreeValueRT(rt, *pval);
   } else {
+    if (sf->b->func_kind != JS_FUNC_NORMAL) goto suspend;
     // it releases the slots up to the stack's top, before it looks for the
     // cycles the frame leaves
     sf->cur_sp = sp;
