@@ -92,6 +92,22 @@ class Interp : public jstest::script_fixture {
     JS_FreeValue(ctx, r);
     return s;
   }
+  // Calls f with the arguments: the result as text, or "!" and the thrown
+  // value's message.
+  std::string call_value(JSValueConst f, JSValueConst this_obj, int argc, JSValue* argv) {
+    JSValue r = JS_Call(ctx, f, this_obj, argc, argv);
+    if (!JS_IsException(r)) {
+      std::string s = jstest::utf8(ctx, r);
+      JS_FreeValue(ctx, r);
+      return s;
+    }
+    JSValue e = JS_GetException(ctx);
+    JSValue message = JS_GetPropertyStr(ctx, e, "message");
+    std::string s = "!" + jstest::utf8(ctx, message);
+    JS_FreeValue(ctx, message);
+    JS_FreeValue(ctx, e);
+    return s;
+  }
   // The global "odd": an object that acts as undefined, which the loose
   // tests take as equal to null and undefined only.
   void define_odd() {
@@ -836,15 +852,46 @@ TEST_F(Interp, MethodCallsReleaseTheirReceiverMethodAndArgumentsOnce) {
     JSValue h = eval_value(c.src);
     ASSERT_FALSE(JS_IsException(h)) << c.src;
     JSValue argv[2] = {obj, f};
-    JSValue r = JS_Call(ctx, h, JS_UNDEFINED, 2, argv);
-    EXPECT_EQ(JS_IsException(r) ? "!" + take_error(ctx) : jstest::utf8(ctx, r), c.expected) << c.src;
-    JS_FreeValue(ctx, r);
+    EXPECT_EQ(call_value(h, JS_UNDEFINED, 2, argv), c.expected) << c.src;
     JS_FreeValue(ctx, h);
     JS_RunGC(ctx->rt);
     EXPECT_EQ(JS_VALUE_GET_OBJ(obj)->header.ref_count, obj_refs) << c.src;
     EXPECT_EQ(JS_VALUE_GET_OBJ(f)->header.ref_count, f_refs) << c.src;
   }
   JS_FreeValue(ctx, f);
+  JS_FreeValue(ctx, obj);
+}
+
+// A frame that copies its arguments (the call passes fewer than the
+// function declares) releases the copies at every end: a return, a throw,
+// an unwinding from the stack's limit, whatever the body made of them (an
+// arguments object, a rest array, defaults, a closure, an error's stack).
+TEST_F(Interp, FramesThatCopiedTheirArgumentsReleaseThemAtEveryEnd) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"(function (a, b, c) { var k = [a, b]; return typeof c; })", "undefined"},
+      {"(function (a, b, c) { var k = a; throw new Error('e'); })", "!e"},
+      {"(function (a, b, c) { var k = a; return new Error('s').stack.split('\\n').length > 1; })", "true"},
+      {"(function (a, b, c) { var k = arguments; return k.length + (k[0] === a); })", "2"},
+      {"(function (a, b, c, ...r) { return r.length + (a === this.o); })", "1"},
+      {"(function (a, b = a, c = [b]) { return c[0] === a; })", "true"},
+      {"(function (a, b, c) { var g = () => a; return g() === a; })", "true"},
+      {"(function f(a, b, c) { try { return f(a); } catch (e) { return e.message; } })", "stack overflow"},
+  };
+  JSValue obj = JS_NewObject(ctx);
+  JS_SetPropertyStr(ctx, ctx->global_obj, "o", JS_DupValue(ctx, obj));
+  int refs = JS_VALUE_GET_OBJ(obj)->header.ref_count;
+  for (auto& c : cases) {
+    JSValue h = eval_value(c.src);
+    ASSERT_FALSE(JS_IsException(h)) << c.src;
+    EXPECT_EQ(call_value(h, ctx->global_obj, 1, &obj), c.expected) << c.src;
+    JS_FreeValue(ctx, h);
+    JS_RunGC(ctx->rt);
+    EXPECT_EQ(JS_VALUE_GET_OBJ(obj)->header.ref_count, refs) << c.src;
+  }
+  EXPECT_EQ(ctx->rt->current_stack_frame, nullptr);
   JS_FreeValue(ctx, obj);
 }
 

@@ -27,9 +27,9 @@ struct JSVarRef {
 // was ever attached (most frames make no closure, so the call and its
 // return each touch one word); js_frame_var_refs makes it a list on first
 // use, and a list may be empty again after that. The frame of a generator
-// or async function has its list from the start (async_func_init): a
-// return then tells it from a plain frame that attached nothing by that
-// one word.
+// or async function, and a script frame that copied its arguments, has its
+// list from the start (async_func_init, the loop's entry): a return then
+// tells it from a plain frame that attached nothing by that one word.
 struct JSStackFrame {
   JSStackFrame* prev_frame;
   JSValue cur_func;

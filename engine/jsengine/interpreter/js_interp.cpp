@@ -1007,15 +1007,18 @@ static __attribute__((noinline, aligned(64))) JSValue interp_run(JSContext* call
       interp_copy_arguments(local_buf, argc, argv, b->arg_count);
       sf->arg_buf = local_buf;
       var_buf += n_copied;
+      // the list from the start: the frame's return then takes the rare
+      // path, which releases the copies too
+      init_list_head(&sf->var_ref_list);
     } else {
       sf->arg_buf = const_cast<JSValue*>(argv);
+      sf->var_ref_list.next = nullptr;
     }
     sf->var_buf = var_buf;
     JSValue* stack_buf = var_buf + b->var_count;
     for (JSValue* v = var_buf; v < stack_buf; v++) *v = JS_UNDEFINED;
     sp = stack_buf;
     sf->js_mode = b->js_mode;
-    sf->var_ref_list.next = nullptr;
     pc = b->byte_code_buf;
     sf->prev_frame = rt->current_stack_frame;
     rt->current_stack_frame = sf;
@@ -2874,14 +2877,16 @@ exception:
   if (sf->b->func_kind != JS_FUNC_NORMAL) goto suspend;
 
 done:
-  // A generator's or async function's frame always has its reference list
-  // (async_func_init makes it), so that the common return makes one test
-  // for both: no reference and no state machine.
+  // A generator's or async function's frame, and one that copied its
+  // arguments, always has its reference list (async_func_init and the
+  // entry make it), so that the common return makes one test for all
+  // three: no reference, no state machine, no copies, only its locals and
+  // operand stack to release.
   if (js_frame_never_attached(sf)) [[likely]] {
 #ifndef NDEBUG
-    js_assert(sf->b->func_kind == JS_FUNC_NORMAL);
+    js_assert(sf->b->func_kind == JS_FUNC_NORMAL && sf->arg_buf == sf->argv);
 #endif
-    for (JSValue* pval = interp_frame_slots(sf); pval < sp; pval++) JS_FreeValueRT(rt, *pval);
+    for (JSValue* pval = sf->var_buf; pval < sp; pval++) JS_FreeValueRT(rt, *pval);
   } else {
     if (sf->b->func_kind != JS_FUNC_NORMAL) goto suspend;
     // it releases the slots up to the stack's top, before it looks for the
