@@ -312,7 +312,10 @@ function(dravin_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} dravin_test_support GTest::gtest GTest::gmock)
-  target_compile_options(${name} PRIVATE ${DRAVIN_TEST_SOURCE_CHECKS})
+  # The framework's expectations are if/else blocks made to sit safely under
+  # an unbraced if, so the compiler's warning of an ambiguous else is only
+  # noise in a test source.
+  target_compile_options(${name} PRIVATE ${DRAVIN_TEST_SOURCE_CHECKS} -Wno-dangling-else)
   if(DRAVIN_TEST_PCH)
     if(NOT T_HEADERS)
       if(dravin_test_html IN_LIST T_LIBS)
