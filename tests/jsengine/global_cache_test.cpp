@@ -151,6 +151,91 @@ TEST_F(GlobalCache, AWrapAroundForgetsEveryContextsBindings) {
   JS_FreeContext(other);
 }
 
+// An entry keeps the address of its binding's value: each row reads (and
+// writes) globals through their entries, then moves or changes what they
+// name, and reads them again, with the new value set where the entry is
+// not involved (a property write on globalThis, eval).
+const struct {
+  const char* src;
+  const char* expected;
+} moved_binding_cases[] = {
+    // the global object's slots grow many times (var declarations and
+    // properties), the first globals read between
+    {"var ga = 'a'; globalThis.gb = 'b'; function rd() { return ga + gb; } function wr(v) { ga = v; } var r = [rd()];"
+     "for (var i = 0; i < 300; i++) { globalThis['gm' + i] = i; if (i % 50 == 0) r.push(rd()); }"
+     "globalThis.ga = 'A'; globalThis.gb = 'B'; r.push(rd()); wr('w'); r.push(rd(), globalThis.ga); r.join()",
+     "ab,ab,ab,ab,ab,ab,ab,AB,wB,w"},
+    // eval adding vars (one, then many), deleting one, and making it again
+    {"function re() { try { return ge; } catch (e) { return e.name; } } var r = [re(), re()]; eval('var ge = 1');"
+     "r.push(re(), re()); eval('for (var i = 0; i < 100; i++) eval(\"var ge\" + i + \" = i\")'); eval('ge = 2');"
+     "r.push(re()); delete globalThis.ge; r.push(re()); eval('var ge = 3'); r.push(re(), ge99); r.join()",
+     "ReferenceError,ReferenceError,1,1,2,ReferenceError,3,99"},
+    // redefined as an accessor, made read-only, deleted: each after the
+    // slots grew
+    {"var g1 = 1, g2 = 2, g4 = 4; function rd() { try { return [g1, g2, g4].join('/'); } catch (e) {"
+     "return e.name; } } function wr(v) { g2 = v; } var r = [rd()];"
+     "for (var i = 0; i < 100; i++) globalThis['gn' + i] = i; r.push(rd());"
+     "Object.defineProperty(globalThis, 'g1', { get() { return 'get'; } }); r.push(rd());"
+     "Object.defineProperty(globalThis, 'g2', { writable: false }); wr(5); r.push(rd());"
+     "delete globalThis.g4; r.push(rd()); r.join()",
+     "1/2/4,1/2/4,get/2/4,get/2/4,ReferenceError"},
+};
+
+TEST_F(GlobalCache, EntriesFollowTheirBindingsWhereverTheValuesGo) {
+  for (auto& c : moved_binding_cases) {
+    JSValue text = JS_NewString(ctx, c.src);
+    JS_SetPropertyStr(ctx, ctx->global_obj, "caseText", text);
+    EXPECT_EQ(value("(0, eval)(caseText)"), c.expected) << c.src;
+  }
+  // the lexical scope grows with each script's declarations, and one of
+  // them hides a global property read and written before
+  EXPECT_EQ(run("let la = 'a'; globalThis.hd = 'object'; function rl() { return la + ' ' + hd; }"
+                "function wh(v) { hd = v; } rl(); wh('written'); var seen = [rl()];"),
+            "");
+  for (int i = 0; i < 100; i++) ASSERT_EQ(run("let lm" + std::to_string(i) + " = " + std::to_string(i) + ";"), "");
+  EXPECT_EQ(run("la = 'A'; seen.push(rl());"), "");
+  EXPECT_EQ(run("let hd = 'lexical'; seen.push(rl()); wh('w2'); print(seen.concat(rl(), globalThis.hd, lm99).join());"),
+            "a written,A written,A lexical,A w2,written,99\n");
+}
+
+// Global properties added under a memory limit that rises by a few bytes
+// at a time: some growths of the global object's slots or of its shape
+// fail, and each failure leaves the slots where the remembered bindings
+// point (a read through them, and one beside them, give the value last
+// set without the global variable instructions).
+TEST_F(GlobalCache, AGrowthThatFailsLeavesTheBindingsValues) {
+  ASSERT_EQ(
+      run("var keep = 'kept', names = {}; function rd() { return keep; } function wr(v) { keep = v; } rd(); wr('kept');"
+          "for (var i = 0; i < 3000; i++) names['gf' + i] = 0; var keys = Object.keys(names), n = 0;"
+          "function grow() { for (; n < keys.length; n++) globalThis[keys[n]] = n; }"),
+      "");
+  JSValue grow = JS_GetPropertyStr(ctx, ctx->global_obj, "grow");
+  JSValue rd = JS_GetPropertyStr(ctx, ctx->global_obj, "rd");
+  int failures = 0;
+  for (size_t extra = 0; extra < 200000; extra += 16) {
+    JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size + extra);
+    JSValue r = JS_Call(ctx, grow, JS_UNDEFINED, 0, nullptr);
+    JS_SetMemoryLimit(rt, SIZE_MAX);
+    bool failed = JS_IsException(r);
+    JS_FreeValue(ctx, r);
+    if (!failed) break;
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    failures++;
+    std::string now = "v" + std::to_string(extra);
+    JS_SetPropertyStr(ctx, ctx->global_obj, "keep", JS_NewString(ctx, now.c_str()));
+    JSValue v = JS_Call(ctx, rd, JS_UNDEFINED, 0, nullptr);
+    const char* got = JS_ToCString(ctx, v);
+    EXPECT_STREQ(got, now.c_str()) << "after " << failures << " failures";
+    JS_FreeCString(ctx, got);
+    JS_FreeValue(ctx, v);
+  }
+  JS_FreeValue(ctx, rd);
+  JS_FreeValue(ctx, grow);
+  EXPECT_GT(failures, 0);
+  EXPECT_EQ(value("n == keys.length && rd() + globalThis[keys[2999]]"),
+            "v" + std::to_string((failures - 1) * 16) + "2999");
+}
+
 // A context made without its intrinsic objects has its lexical scope all
 // the same, which global lookups rely on.
 TEST_F(GlobalCache, EveryContextHasItsLexicalScope) {

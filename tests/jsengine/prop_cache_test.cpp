@@ -44,6 +44,23 @@ class PropCache : public jstest::script_fixture {
     JS_FreeContext(other);
     return out;
   }
+  // The first field entry of the script function the global name holds
+  // (kept by the global), or null.
+  const JSPropCacheEntry* first_site(const char* name) {
+    JSValue f = JS_GetPropertyStr(ctx, ctx->global_obj, name);
+    const JSPropCacheEntry* e = nullptr;
+    if (JS_VALUE_GET_TAG(f) == JS_TAG_OBJECT && JS_VALUE_GET_OBJ(f)->class_id == JS_CLASS_BYTECODE_FUNCTION)
+      e = JS_VALUE_GET_OBJ(f)->u.func.function_bytecode->field_sites;
+    JS_FreeValue(ctx, f);
+    return e;
+  }
+  // The identity word of the object the global name holds (0 for none).
+  uint32_t identity_of(const char* name) {
+    JSValue v = JS_GetPropertyStr(ctx, ctx->global_obj, name);
+    uint32_t id = JS_VALUE_GET_TAG(v) == JS_TAG_OBJECT ? prop_cache_shape_id(JS_VALUE_GET_OBJ(v)) : 0;
+    JS_FreeValue(ctx, v);
+    return id;
+  }
 };
 
 struct script_case {
@@ -696,6 +713,56 @@ TEST_F(PropCache, SitesAnswerForOtherShapesWithTheKeyInTheSameSlot) {
   EXPECT_EQ(e.slot, 1u);
   JS_FreeValue(ctx, b);
   JS_FreeValue(ctx, rd);
+}
+
+// A site that answered for a second kind of object holding its key in the
+// same slot tries that first at its next miss: each row's site meets two
+// such kinds (A, B), then one object whose slot holds something else.
+#define SAME_SLOT_KINDS "function A(v) { this.a = 0; this.x = v; } function B(v) { this.b = 0; this.x = v; }"
+#define SAME_SLOT_READ SAME_SLOT_KINDS "function rd(o) { return o.x; } rd(new A(1)); rd(new B(2));"
+#define SAME_SLOT_WRITE SAME_SLOT_KINDS "function wr(o, v) { 'use strict'; o.x = v; } wr(new A(1), 1); wr(new B(2), 2);"
+const script_case same_slot_first_cases[] = {
+    // another key in the slot, the key in another slot, fewer slots
+    {SAME_SLOT_READ "String(rd({ c: 0, y: 3 }))", "undefined"},
+    {SAME_SLOT_READ "rd({ x: 4, c: 0 })", "4"},
+    {SAME_SLOT_READ "String(rd({}))", "undefined"},
+    // the key on the prototype, a getter in the slot, a proxy
+    {SAME_SLOT_READ "var o = Object.create({ x: 'up' }); o.c = 0; o.y = 1; rd(o)", "up"},
+    {SAME_SLOT_READ "var g = { c: 0 }; Object.defineProperty(g, 'x', { get() { return 'got'; }, enumerable: true });"
+                    "rd(g)",
+     "got"},
+    {SAME_SLOT_READ "rd(new Proxy(new A(5), { get() { return 'trap'; } }))", "trap"},
+    // writes: a read-only property in the slot, a setter, an array's length
+    {SAME_SLOT_WRITE "var f = Object.freeze({ c: 0, x: 2 }); var r; try { wr(f, 6); r = 'no error'; }"
+                     "catch (e) { r = e.name; } r + f.x",
+     "TypeError2"},
+    {SAME_SLOT_WRITE "var s = { c: 0 }, seen = []; Object.defineProperty(s, 'x', { set(v) { seen.push(v); },"
+                     "enumerable: true }); wr(s, 6); seen.join() + ' ' + Object.getOwnPropertyDescriptor(s, 'x').value",
+     "6 undefined"},
+    {"function wr(o, v) { o.length = v; } var p = { length: 3 }, q = Object.create(null), arr = [1, 2, 3];"
+     "q.length = 4; wr(p, 1); wr(q, 2); wr(arr, 1); p.length + ' ' + q.length + ' ' + arr.length + ' ' + "
+     "Object.keys(arr).join()",
+     "1 2 1 0"},
+};
+#undef SAME_SLOT_WRITE
+#undef SAME_SLOT_READ
+#undef SAME_SLOT_KINDS
+
+TEST_F(PropCache, ASiteThatAnsweredForAnotherShapeChecksTheSlotFirstNextTime) {
+  for (auto& c : same_slot_first_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
+  // the answer found at a miss marks the entry, whose next miss checks the
+  // slot before anything else (answering for a, which the set holds); a
+  // miss where the slot holds something else forgets the mark
+  EXPECT_EQ(run("function A(v) { this.a = 0; this.x = v; } function B(v) { this.b = v; this.x = v; }"
+                "function rd(o) { return o.x; } var c = { x: 0 }, a = new A(1), b = new B(2);"
+                "print(rd(c), rd(a), rd(b), rd(a));"),
+            "0 1 2 1\n");
+  const JSPropCacheEntry* e = first_site("rd");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->ids[0], identity_of("a"));
+  EXPECT_TRUE(e->found & JS_PROP_CACHE_SAME_SLOT);
+  EXPECT_EQ(run("print(rd(c));"), "0\n");
+  EXPECT_FALSE(e->found & JS_PROP_CACHE_SAME_SLOT);
 }
 
 // Runs of reads (a variable, an argument, a closure variable or this,

@@ -21,20 +21,21 @@ JSValue* js_global_cache_miss(JSContext* ctx, JSAtom atom, bool write) {
     e.global_id = prop_cache_shape_id(holder);
   }
   uint32_t slot = static_cast<uint32_t>(prs - get_shape_prop(holder->shape));
-  if ((prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL || slot > JS_GLOBAL_CACHE_SLOT) return nullptr;
+  if ((prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return nullptr;
   // a binding in its dead zone is not remembered: the general routine throws
   if (holder == scope && JS_IsUninitialized(scope->prop[slot].value)) return nullptr;
   // an array's length is never written straight (the global object is no
   // array, but its flags say what a write needs)
   bool writable = (prs->flags & (JS_PROP_WRITABLE | JS_PROP_LENGTH)) == JS_PROP_WRITABLE;
   if (write && !writable) return nullptr;
-  e.slot = slot | (writable ? 0 : JS_GLOBAL_CACHE_READ_ONLY);
+  e.read_only = writable ? 0 : 1;
+  e.value = &holder->prop[slot].value;
   // the new entry goes first; the set never holds one key twice (a key
   // found again replaces its own entry), so a lookup stops at the first
   JSGlobalCacheEntry* set = global_cache_set(ctx, atom);
   if (global_cache_key(&set[0]) != global_cache_key(&e)) set[1] = set[0];
   set[0] = e;
-  return &holder->prop[slot].value;
+  return e.value;
 }
 
 void js_global_cache_clear(JSRuntime* rt) {

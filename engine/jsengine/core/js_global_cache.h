@@ -14,16 +14,22 @@
 // identity changes with any change of its entries, their flags or its
 // prototype, so a declaration, a deletion, a redefinition as an accessor or
 // as read-only, or a new lexical binding that hides a global property makes
-// the entry stop matching: nothing is ever searched for and dropped. A
-// lexical binding is remembered only once initialised, and a read through
-// its entry checks the slot again, so a read in its dead zone takes the
-// general routine, which throws. Entries hold no reference; when the
-// identities wrap around, every context's table is forgotten
+// the entry stop matching: nothing is ever searched for and dropped. The
+// entry keeps the address of the binding's value: an object's slots move
+// only when it takes another shape or its shape grows, which renews its
+// identity word, and a growth that fails for want of memory leaves them
+// where they were (resize_properties). A lexical binding is remembered only
+// once initialised, and a read through its entry checks the value again,
+// so a read in its dead zone takes the general routine, which throws.
+// Entries hold no reference (both objects live as long as the context);
+// when the identities wrap around, every context's table is forgotten
 // (js_global_cache_clear, from js_shape_renew_id).
 //
 // Costs: a hit reads one set of two entries, compares the name and the
 // scope's identity as one word and, for a global object property, that
-// object's identity; a write also tests the entry's read-only bit. A miss
+// object's identity, and reads the value where the entry points, without
+// a look at either object's slots; a write also tests the entry's
+// read-only flag. A miss
 // looks the name up among the two objects' own properties and remembers it
 // in the set's first place (the other moving to the second, the second
 // dropped); a name that needs more than a plain data property (an accessor,
@@ -39,11 +45,6 @@
 #include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/dvjs_engine.h"
-
-// the entry's slot may not take a write (a constant, a read-only property)
-#define JS_GLOBAL_CACHE_READ_ONLY 0x80000000u
-// the slot's own bits: slots above this are not remembered
-#define JS_GLOBAL_CACHE_SLOT 0x0FFFFFFFu
 
 // The name and scope identity of an entry as one word (the atom in the low
 // half, as the entry lays them out on this little-endian machine).
@@ -73,14 +74,10 @@ static inline JSValue* js_global_cache_slot(JSContext* ctx, JSAtom atom, bool wr
   const JSGlobalCacheEntry* e = global_cache_set(ctx, atom);
   uint64_t key = static_cast<uint64_t>(prop_cache_shape_id(scope)) << 32 | atom;
   if (global_cache_key(e) != key && global_cache_key(++e) != key) return nullptr;
-  if (write && (e->slot & JS_GLOBAL_CACHE_READ_ONLY)) return nullptr;
-  if (e->global_id == 0) {
-    JSValue* pv = &scope->prop[e->slot & JS_GLOBAL_CACHE_SLOT].value;
-    return JS_IsUninitialized(*pv) ? nullptr : pv;
-  }
-  JSObject* g = JS_VALUE_GET_OBJ(ctx->global_obj);
-  if (prop_cache_shape_id(g) != e->global_id) return nullptr;
-  return &g->prop[e->slot & JS_GLOBAL_CACHE_SLOT].value;
+  if (write && e->read_only) return nullptr;
+  if (e->global_id == 0) return JS_IsUninitialized(*e->value) ? nullptr : e->value;
+  if (prop_cache_shape_id(JS_VALUE_GET_OBJ(ctx->global_obj)) != e->global_id) return nullptr;
+  return e->value;
 }
 
 // The slot js_global_cache_slot gives, looked up and remembered; null when

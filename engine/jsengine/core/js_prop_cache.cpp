@@ -237,11 +237,68 @@ JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, J
   return get_walk(rt, site, pc, sp, id, atom, pval);
 }
 
+// Whether the site's own entry, which found atom as an own data property
+// (a writable one for a writing entry) in some slot, answers for p, of
+// another shape, because p holds atom as such a property in that slot too:
+// objects of many kinds built alike (a base constructor's fields stored
+// first under many subclasses) keep a field in one slot, and a site meeting
+// more of their shapes than its set holds reads them all through the one
+// entry. The key's place in p's shape is its place among p's slots, and it
+// is there at most once.
+static bool slot_fits(const JSPropCacheEntry* site, const JSObject* p, JSAtom atom) {
+  if (site->atom != atom ||
+      (site->found & ~(JS_PROP_CACHE_WRITABLE | JS_PROP_CACHE_SAME_SLOT)) != JS_PROP_CACHE_FOUND || site->depth != 1 ||
+      !prop_cache_plain(p, atom))
+    return false;
+  JSShape* sh = p->shape;
+  if (site->slot >= static_cast<uint32_t>(sh->prop_count)) return false;
+  const JSShapeProperty* prs = &get_shape_prop(sh)[site->slot];
+  bool write = site->found & JS_PROP_CACHE_WRITABLE;
+  uint32_t mask = write ? JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH : JS_PROP_TMASK;
+  uint32_t want = write ? JS_PROP_NORMAL | JS_PROP_WRITABLE : JS_PROP_NORMAL;
+  return prs->atom == atom && (prs->flags & mask) == want;
+}
+
+// The misses' first check, for a site's own entry whose first shape is not
+// p's: when the entry answers for p (slot_fits), it names p's shape, which
+// it fits as it stands (it claims no more than p's property gives), so that
+// the next objects of p's kind find it first, and is marked
+// JS_PROP_CACHE_SAME_SLOT, so that its next miss comes here without a look
+// at the set; a failure takes the mark away. Sites meeting shapes that
+// keep the key in different slots find them in their set and never come
+// here, and the check stays out of the inline path, whose few instructions
+// every hit runs.
+[[gnu::always_inline]] static inline bool same_slot(JSPropCacheEntry* site, const JSObject* p, JSAtom atom) {
+  if (!slot_fits(site, p, atom)) {
+    site->found &= ~JS_PROP_CACHE_SAME_SLOT;
+    return false;
+  }
+  site->ids[0] = prop_cache_shape_id(p);
+  site->found |= JS_PROP_CACHE_SAME_SLOT;
+  return true;
+}
+
 bool js_prop_cache_get_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
                             JSValue* pval) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return get_miss_primitive(ctx, site, pc, obj, atom, pval);
   JSRuntime* rt = ctx->rt;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (site) {
+    // an object of another shape holding the key where the site's own
+    // entry found it (plain for the key, which the check tests)
+    bool marked = site->found & JS_PROP_CACHE_SAME_SLOT;
+    if (same_slot(site, p, atom)) {
+      *pval = prop_cache_dup(p->prop[site->slot].value);
+      return true;
+    }
+    // the lookup of a marked site left its set unread
+    if (const JSPropCacheEntry* e = marked ? prop_cache_find(prop_cache_set(rt, pc), p, atom) : nullptr) {
+      if (JSObject* holder = e->depth > 1 ? prop_cache_read_holder(rt, e, p) : p) {
+        *pval = (e->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(holder->prop[e->slot].value) : JS_UNDEFINED;
+        return true;
+      }
+    }
+  }
   if (!prop_cache_plain(p, atom)) return false;
   if (const JSPropCacheEntry* se = shared_find(rt, p, atom)) {
     JSObject* holder = se->depth > 1 ? prop_cache_read_holder(rt, se, p) : p;
@@ -468,8 +525,20 @@ bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_
   // an exotic or stored receiver takes its writes through its own hooks,
   // and no entry may be made for it (a read hitting one skips the check)
   if (!prop_cache_plain(p, atom)) return false;
+  // the writes' own entries answer for other shapes as the reads' do: a
+  // marked one first (its lookup left the set unread), else once the set
+  // has no entry
+  bool marked = site && (site->found & JS_PROP_CACHE_SAME_SLOT);
+  if (marked && (site->found & JS_PROP_CACHE_WRITABLE) && same_slot(site, p, atom)) {
+    set_value(ctx, &p->prop[site->slot].value, val);
+    return true;
+  }
   // a remembered addition: the same shapes on the way
   const JSPropCacheEntry* ae = prop_cache_lookup(ctx->rt, site ? site : &prop_cache_no_site, pc, p, atom);
+  if (!ae && !marked && site && (site->found & JS_PROP_CACHE_WRITABLE) && same_slot(site, p, atom)) {
+    set_value(ctx, &p->prop[site->slot].value, val);
+    return true;
+  }
   if (!ae || !(ae->found & JS_PROP_CACHE_ADD) || !can_add(p) || !addition_holds(ctx->rt, ae, p, atom))
     return put_miss_rest(ctx, site, pc, p, atom, val);
   // An addition under a chain that fills the entry (which the inline path

@@ -15,7 +15,8 @@
 // names its own entry in its function's table (JSFunctionBytecode::
 // field_sites), made with the code: the lookup it did last, checked first
 // and found without a search, which is all a site that meets one shape
-// needs (or shapes that hold an own key in one slot: prop_cache_same_slot).
+// needs (or shapes that hold an own key in one slot: the misses' same-slot
+// check, js_prop_cache_get_miss).
 // Behind it, and for the other readers (instanceof, native code), the
 // runtime's table, bounded in size and placed by the address of the
 // instruction's operand, gives each instruction a set of JS_PROP_CACHE_WAYS
@@ -80,6 +81,12 @@
 // object): nothing on the way has the key, or the object that ends the
 // lookup holds it as a writable data property (JS_PROP_CACHE_FOUND).
 #define JS_PROP_CACHE_ADD 4
+// A site's own entry (never a table's) that answered at a miss for an
+// object of another shape holding its key in its slot (the misses' same-
+// slot check, js_prop_cache_get_miss): its next miss of the first shape
+// goes straight to that check, without a look at the set, until the check
+// fails once (prop_cache_lookup).
+#define JS_PROP_CACHE_SAME_SLOT 8
 // An addition's entry keeps the identity of the shape the addition led to
 // (0 when unknown), so that the next addition takes that shape straight
 // from the receiver's: in its last identity, which no lookup compares, when
@@ -107,7 +114,7 @@ struct JSPropCacheEntry {
   JSAtom atom;  // JS_ATOM_NULL for a free entry
   uint32_t ids[JS_PROP_CACHE_DEPTH];
   uint8_t depth;  // objects checked, 1 to JS_PROP_CACHE_DEPTH
-  uint8_t found;  // JS_PROP_CACHE_FOUND and JS_PROP_CACHE_WRITABLE
+  uint8_t found;  // JS_PROP_CACHE_FOUND, _WRITABLE, _ADD and _SAME_SLOT
   uint16_t site;  // low bits of the instruction's position, to tell sites apart
   uint32_t slot;  // the slot in the last object checked
   // An entry past the receiver (depth above 1) names the object its
@@ -230,40 +237,18 @@ static inline const JSPropCacheEntry* prop_cache_find(const JSPropCacheEntry* se
   return prop_cache_find_key(set, static_cast<uint64_t>(prop_cache_shape_id(p)) << 32 | atom);
 }
 
-// Whether the site's own entry, which found atom as an own data property
-// (a writable one for a writing entry) in some slot, answers for p, of
-// another shape, because p holds atom as such a property in that slot too:
-// objects of many kinds built alike (a base constructor's fields stored
-// first under many subclasses) keep a field in one slot, and a site meeting
-// more of their shapes than its set holds reads them all through the one
-// entry. The key's place in p's shape is its place among p's slots, and it
-// is there at most once. The entry then names p's shape, which it fits as
-// it stands (it claims no more than p's property gives), so that the next
-// objects of p's kind find it first.
-static inline bool prop_cache_same_slot(const JSPropCacheEntry* site, const JSObject* p, JSAtom atom) {
-  if (site->atom != atom || (site->found & ~JS_PROP_CACHE_WRITABLE) != JS_PROP_CACHE_FOUND || site->depth != 1 ||
-      !prop_cache_plain(p, atom))
-    return false;
-  JSShape* sh = p->shape;
-  if (site->slot >= static_cast<uint32_t>(sh->prop_count)) return false;
-  const JSShapeProperty* prs = &get_shape_prop(sh)[site->slot];
-  uint32_t mask =
-      site->found & JS_PROP_CACHE_WRITABLE ? JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH : JS_PROP_TMASK;
-  uint32_t want = site->found & JS_PROP_CACHE_WRITABLE ? JS_PROP_NORMAL | JS_PROP_WRITABLE : JS_PROP_NORMAL;
-  if (prs->atom != atom || (prs->flags & mask) != want) return false;
-  // sites are the functions' own entries, never the one of readers without one
-  const_cast<JSPropCacheEntry*>(site)->ids[0] = prop_cache_shape_id(p);
-  return true;
-}
-
 // The entry that answers the lookup of atom from p: the site's own whose
-// first shape is p's or that holds for p's slots (prop_cache_same_slot),
-// else one of the set of the instruction whose operand is at pc whose
-// first shape is p's; null when none.
+// first shape is p's, else one of the set of the instruction whose operand
+// is at pc whose first shape is p's; null when none, and at once for a
+// site marked JS_PROP_CACHE_SAME_SLOT, whose miss checks p's slots first.
+// Nothing else is tried here: a site that meets a few shapes, each in the
+// set, pays one bit test for the same-slot check, and the interpreter's
+// loop, which inlines this at every field instruction, keeps its registers.
 static inline const JSPropCacheEntry* prop_cache_lookup(JSRuntime* rt, const JSPropCacheEntry* site, const uint8_t* pc,
                                                         const JSObject* p, JSAtom atom) {
   uint64_t key = static_cast<uint64_t>(prop_cache_shape_id(p)) << 32 | atom;
-  if (__builtin_expect(prop_cache_key(site) == key, 1) || prop_cache_same_slot(site, p, atom)) return site;
+  if (__builtin_expect(prop_cache_key(site) == key, 1)) return site;
+  if (site->found & JS_PROP_CACHE_SAME_SLOT) return nullptr;
   return prop_cache_find(prop_cache_set(rt, pc), p, atom);
 }
 

@@ -158,13 +158,15 @@ struct JSFloatEnvState {
 // One remembered global binding: the name and the lexical scope's identity
 // word lead, side by side, so that a lookup compares both as one word; then
 // the global object's identity word (0 for a binding of the lexical scope
-// itself) and the slot, with JS_GLOBAL_CACHE_READ_ONLY set where a write
-// may not go straight to it.
+// itself), whether a write may not go straight to the binding, and the
+// address of its value in its object's slots, which stay where they are
+// while that object's identity word does (js_global_cache.h).
 struct JSGlobalCacheEntry {
   JSAtom atom;  // JS_ATOM_NULL for a free entry
   uint32_t scope_id;
   uint32_t global_id;
-  uint32_t slot;
+  uint32_t read_only;  // 1 for a constant or a read-only property
+  JSValue* value;
 };
 // Closures kept shapes for: four function kinds, each with "length" and
 // "name" only or with "prototype" after them (js_closure.cpp).

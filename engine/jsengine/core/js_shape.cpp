@@ -318,8 +318,11 @@ static void rehash_entries(JSShape* sh, uint32_t hash_size) {
 int resize_properties(JSContext* ctx, JSShape** psh, JSObject* p, uint32_t count) {
   JSShape* sh = *psh;
   uint32_t new_size = max_uint32(count, sh->prop_size * 3 / 2);
-  // The object's slots grow first, so that a failure leaves sizes consistent.
-  if (p && !js_object_resize_slots(ctx, p, sh->prop_size, new_size)) return -1;
+  // The shape's block is taken before the object's slots grow, and the
+  // shape says it has more entries only once both are done: a failure
+  // leaves the sizes consistent and the slots where they were, which the
+  // remembered global bindings rely on (an object's slots move only with
+  // a new identity word).
   uint32_t old_hash_size = sh->prop_hash_mask + 1;
   uint32_t new_hash_size = old_hash_size;
   while (new_hash_size < new_size) new_hash_size = 2 * new_hash_size;
@@ -328,6 +331,10 @@ int resize_properties(JSContext* ctx, JSShape** psh, JSObject* p, uint32_t count
     JSShape* old_sh = sh;
     void* sh_alloc = js_malloc(ctx, get_shape_size(new_hash_size, new_size));
     if (!sh_alloc) return -1;
+    if (p && !js_object_resize_slots(ctx, p, sh->prop_size, new_size)) {
+      js_free(ctx, sh_alloc);
+      return -1;
+    }
     sh = get_shape_from_alloc(sh_alloc, new_hash_size);
     list_del(&old_sh->header.link);
     memcpy(sh, old_sh, sizeof(JSShape) + sizeof(JSShapeProperty) * old_sh->prop_count);
@@ -336,7 +343,8 @@ int resize_properties(JSContext* ctx, JSShape** psh, JSObject* p, uint32_t count
     rehash_entries(sh, new_hash_size);
     js_free(ctx, get_alloc_from_shape(old_sh));
   } else {
-    // only the entries grow
+    // only the entries grow; a failure of the slots after that leaves a
+    // larger block (which *psh then names) with the sizes it had
     list_del(&sh->header.link);
     void* sh_alloc = js_realloc(ctx, get_alloc_from_shape(sh), get_shape_size(new_hash_size, new_size));
     if (!sh_alloc) {
@@ -345,6 +353,8 @@ int resize_properties(JSContext* ctx, JSShape** psh, JSObject* p, uint32_t count
     }
     sh = get_shape_from_alloc(sh_alloc, new_hash_size);
     list_add_tail(&sh->header.link, &ctx->rt->gc_obj_list);
+    *psh = sh;
+    if (p && !js_object_resize_slots(ctx, p, sh->prop_size, new_size)) return -1;
   }
   *psh = sh;
   sh->prop_size = new_size;
@@ -412,7 +422,9 @@ int add_shape_property(JSContext* ctx, JSShape** psh, JSObject* p, JSAtom atom, 
   }
   if (sh->prop_count >= sh->prop_size) {
     if (resize_properties(ctx, psh, p, sh->prop_count + 1)) {
-      // the unchanged shape goes back under its old hash
+      // the unchanged shape (perhaps in a larger block) goes back under
+      // its old hash
+      sh = *psh;
       if (sh->is_hashed) js_shape_hash_link(rt, sh);
       return -1;
     }
