@@ -64,6 +64,13 @@ if(DRAVIN_SANITIZE)
 else()
   set(DRAVIN_TEST_SOURCE_CHECKS)
 endif()
+# Warnings a test source's own idioms raise, with no fault behind them: the
+# framework's expectations are if/else blocks made to sit safely under an
+# unbraced if; a fixture lives in the file's anonymous namespace while the
+# framework declares the test classes outside it; a table's rows leave out
+# the trailing fields that keep their defaults.
+set(DRAVIN_TEST_SOURCE_WARNINGS -Wno-dangling-else -Wno-missing-field-initializers
+    $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 
 # Every test links the whole engine, and a sanitized engine carries millions
 # of checks' descriptors: as a position-independent executable each of them
@@ -312,7 +319,7 @@ function(dravin_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} dravin_test_support GTest::gtest GTest::gmock)
-  target_compile_options(${name} PRIVATE ${DRAVIN_TEST_SOURCE_CHECKS})
+  target_compile_options(${name} PRIVATE ${DRAVIN_TEST_SOURCE_CHECKS} ${DRAVIN_TEST_SOURCE_WARNINGS})
   if(DRAVIN_TEST_PCH)
     if(NOT T_HEADERS)
       if(dravin_test_html IN_LIST T_LIBS)

@@ -160,7 +160,7 @@ TEST_F(js_fixture, the_scan_and_the_search_agree_on_compiled_code) {
       "function f(a, b) { return a?.b?.[b]?.(a, ...b) ?? (a && b || !a ? `${a}${b}` : a, b); }",
       "function f(n) { return n < 2 ? n : f(n - 1) + f(n - 2); }",
       "function f(o) { for (let i = 0, j = 10; i < j; i++, j--) { let k = () => i + j; o.push(k); } return o; }",
-      "function f(a) { a.x ||= 1; a.y &&= 2; a.z ??= 3; a[0] **= 2; return a.w++ + --a.v; }",
+      "function f(a) { a.x ||= 1; a.y &&= 2; a.z ?\?= 3; a[0] **= 2; return a.w++ + --a.v; }",
   };
   for (const char* src : sources) {
     JSValue fun = jstest::compile_function(ctx, src);

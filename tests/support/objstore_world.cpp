@@ -143,11 +143,15 @@ int expect_opens_at(const image& img, const std::vector<const world*>& allowed) 
       why += (why.empty() ? "" : "; ") + diff;
     }
     EXPECT_GE(found, 0) << (writable ? "writing" : "reading") << " open: " << why;
-    if (at >= 0) EXPECT_EQ(found, at) << "a reading and a writing open differ";
+    if (at >= 0) {
+      EXPECT_EQ(found, at) << "a reading and a writing open differ";
+    }
     at = found;
     s.close();
     EXPECT_TRUE(errors().empty()) << error_text();
-    if (!writable) EXPECT_TRUE(d->log.empty()) << "a reading open wrote";
+    if (!writable) {
+      EXPECT_TRUE(d->log.empty()) << "a reading open wrote";
+    }
   }
   return at;
 }

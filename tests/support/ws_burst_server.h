@@ -125,7 +125,7 @@ class ws_burst_server {
           burst(c, std::stoi(text.substr(6)));
         } else if (text == "bye") {
           leaving = true;
-          write_all(c, frame(0x88, std::string("\x03\xe8bye", 5)));
+          write_all(c, frame(0x88, std::string("\x03\xe8", 2) + "bye"));
         } else {
           std::lock_guard<std::mutex> g(lock_);
           received_.push_back(text);

@@ -49,7 +49,10 @@ class text : public node {
   static tool::handle<text> make(tool::slice<char16_t> chars);
   static constexpr uint32_t inline_units = 64;
   // Texts from make and from new are both freed unsized (make's
-  // allocation is larger than the class).
+  // allocation is larger than the class); new is declared beside the
+  // delete so that the two are a pair.
+  static void* operator new(size_t size) { return ::operator new(size); }
+  static void* operator new(size_t, void* at) noexcept { return at; }
   static void operator delete(void* p) { ::operator delete(p); }
 
   int node_type() const override { return NODE_TEXT; }

@@ -62,7 +62,7 @@ TEST_F(BlockHitTest, AGapGivesNothingExactlyAndTheNearestChildOtherwise) {
 
   html::element* q = container(html::flow_default, "q");
   for (int i = 0; i < 3; ++i) {
-    auto* c = stand_in(q, new answering_child, "a" + std::to_string(i));
+    stand_in(q, new answering_child, "a" + std::to_string(i));
   }
   lay_out(q, 200);
   auto* b = static_cast<html::block*>(q);

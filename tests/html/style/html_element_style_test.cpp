@@ -608,7 +608,6 @@ TEST_F(ElementStyle, EmptyingAListRestylesEachChildBoundedTimes) {
     element* list = el("list");
     counted_children counted(list, n);
     const std::vector<int>& counts = counted.counts;
-    const std::vector<tool::handle<element>>& kids = counted.kids;
     r.empty(list, v);
     EXPECT_EQ(list->children.size(), 0) << r.why;
     for (int i = 0; i < n; ++i) EXPECT_LE(counts[i], 2) << r.why << ", child " << i;
