@@ -559,7 +559,7 @@ TEST_F(Collector, ADyingTreeEndsWhatItHeldAloneAtAnyWidth) {
         if (r.arrays) {
           EXPECT_EQ(JS_SetPropertyUint32(ctx, node, i, child), 1) << r.name;
         } else {
-          char name[8];
+          char name[16];
           snprintf(name, sizeof(name), "k%d", i);
           EXPECT_EQ(JS_DefinePropertyValueStr(ctx, node, name, child, JS_PROP_C_W_E), 1) << r.name;
         }
