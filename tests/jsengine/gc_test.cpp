@@ -523,6 +523,69 @@ TEST_F(Collector, AWeakMapEntryGoesWithItsKey) {
   JS_FreeValue(ctx, key2);
 }
 
+// A tree of plain objects' slots or arrays' elements, narrower and wider
+// than the values a release holds back at once, whose leaves are holders
+// keyed in a weak map, one leaf also held from outside: the release of the
+// root ends every leaf but that one before it returns, their entries with
+// them, and leaves nothing on the zero-count list.
+TEST_F(Collector, ADyingTreeEndsWhatItHeldAloneAtAnyWidth) {
+  struct row {
+    const char* name;
+    int width, depth;
+    bool arrays;  // interior nodes are arrays (elements), else objects (slots)
+  };
+  const row rows[] = {
+      {"binary objects", 2, 8, false},
+      {"wide objects", 17, 2, false},
+      {"one wide array", 40, 1, true},
+      {"arrays of three", 3, 5, true},
+  };
+  for (const row& r : rows) {
+    holder_finalized = 0;
+    JSValue map = new_weak_map(ctx);
+    JSMapState* s = JS_VALUE_GET_OBJ(map)->u.map_state;
+    std::vector<JSValue> leaves;
+    // builds a subtree of the given depth, its leaves appended to `leaves`
+    auto build = [&](auto& self, int depth) -> JSValue {
+      if (depth == 0) {
+        JSValue leaf = new_holder(JS_NewObject(ctx));
+        map_add_record(ctx, s, leaf)->value = JS_NewInt32(ctx, static_cast<int>(leaves.size()));
+        leaves.push_back(leaf);
+        return JS_DupValue(ctx, leaf);
+      }
+      JSValue node = r.arrays ? JS_NewArray(ctx) : JS_NewObject(ctx);
+      for (int i = 0; i < r.width; i++) {
+        JSValue child = self(self, depth - 1);
+        if (r.arrays) {
+          EXPECT_EQ(JS_SetPropertyUint32(ctx, node, i, child), 1) << r.name;
+        } else {
+          char name[16];
+          snprintf(name, sizeof(name), "k%d", i);
+          EXPECT_EQ(JS_DefinePropertyValueStr(ctx, node, name, child, JS_PROP_C_W_E), 1) << r.name;
+        }
+      }
+      return node;
+    };
+    JSValue root = build(build, r.depth);
+    size_t kept = leaves.size() / 2;
+    for (size_t i = 0; i < leaves.size(); i++)
+      if (i != kept) JS_FreeValue(ctx, leaves[i]);
+    EXPECT_EQ(s->record_count, leaves.size()) << r.name;
+    EXPECT_EQ(holder_finalized, 0) << r.name;
+
+    JS_FreeValue(ctx, root);
+    EXPECT_EQ(holder_finalized, static_cast<int>(leaves.size()) - 1) << r.name;
+    EXPECT_EQ(s->record_count, 1u) << r.name;  // the kept leaf's entry alone
+    EXPECT_TRUE(JS_IsLiveObject(rt, leaves[kept])) << r.name;
+    EXPECT_EQ(JS_VALUE_GET_OBJ(leaves[kept])->header.ref_count, 1) << r.name;
+    EXPECT_TRUE(list_empty(&rt->gc_zero_ref_count_list)) << r.name;
+    JS_FreeValue(ctx, leaves[kept]);
+    EXPECT_EQ(s->record_count, 0u) << r.name;
+    EXPECT_EQ(holder_finalized, static_cast<int>(leaves.size())) << r.name;
+    JS_FreeValue(ctx, map);
+  }
+}
+
 TEST_F(Collector, WeakMapBucketsGrowAndEveryNaNHashesAlike) {
   JSValue map = new_weak_map(ctx);
   JSMapState* s = JS_VALUE_GET_OBJ(map)->u.map_state;

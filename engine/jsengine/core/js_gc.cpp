@@ -63,18 +63,23 @@ void JS_MarkValue(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) { mar
 
 // ---- freeing ---------------------------------------------------------------------------------
 
-// A slot's value released while the zero-count list is being freed: an
+// A value a dying block drops while the zero-count list is being freed: an
 // object or code block it takes to zero joins the list here, with no call
 // and no phase test (the phase is always DECREF there), and a text no atom
 // names goes straight to its own free; other blocks take the general
 // release.
-static inline void release_in_decref(JSRuntime* rt, JSValue v) {
+static inline void release_now(JSRuntime* rt, JSValue v) {
   if (!JS_VALUE_HAS_REF_COUNT(v)) return;
   JSGCObjectHeader* h = static_cast<JSGCObjectHeader*>(JS_VALUE_GET_PTR(v));
   if (--h->ref_count != 0) return;
   if (holds_gc_block(v)) {
     list_del(&h->link);
-    list_add(&h->link, &rt->gc_zero_ref_count_list);
+    list_add_tail(&h->link, &rt->gc_zero_ref_count_list);
+    // an array's elements lie in a block of their own, freed after the
+    // blocks ahead of it on the list
+    JSObject* p = reinterpret_cast<JSObject*>(h);
+    if (h->gc_obj_type == JS_GC_OBJ_TYPE_JS_OBJECT && p->class_id == JS_CLASS_ARRAY)
+      __builtin_prefetch(p->u.array.u.values);
   } else if (JS_VALUE_GET_TAG(v) == JS_TAG_STRING && !JS_VALUE_GET_STRING(v)->atom_type) {
     js_free_string_block(rt, JS_VALUE_GET_STRING(v));
   } else {
@@ -82,9 +87,51 @@ static inline void release_in_decref(JSRuntime* rt, JSValue v) {
   }
 }
 
+// The values dying blocks drop while the zero-count list is being freed,
+// held back a little. A dying tree's blocks lie apart in memory, and each
+// one's count is read only when its holder dies: released at once, every
+// block would wait for memory in turn. A dropped value's block is asked for
+// at once and the value waits here, behind at most RELEASE_HELD - 1 others;
+// the oldest goes when the queue is full, its block in the cache by then.
+// Nothing else reads a count while the list is freed, so the delay shows
+// nowhere. Local to the freeing loop, so that its counters stay in
+// registers.
+struct ReleaseQueue {
+  static constexpr uint32_t RELEASE_HELD = 16;  // about the fetches a core has in flight
+  JSValue held[RELEASE_HELD];
+  uint32_t dropped = 0;   // values taken in so far
+  uint32_t released = 0;  // of them, those released
+
+  void drop(JSRuntime* rt, JSValue v) {
+    if (!JS_VALUE_HAS_REF_COUNT(v)) return;
+    const char* block = static_cast<const char*>(JS_VALUE_GET_PTR(v));
+    __builtin_prefetch(block, 1);
+    if (holds_gc_block(v)) __builtin_prefetch(block + 64, 1);  // an object's slots
+    JSValue* place = &held[dropped++ % RELEASE_HELD];
+    if (dropped - released > RELEASE_HELD) {
+      JSValue oldest = *place;
+      *place = v;
+      released++;
+      release_now(rt, oldest);
+    } else {
+      *place = v;
+    }
+  }
+
+  // Releases the held values, oldest first, until one of them brings a
+  // block to the zero-count list; false when none is left.
+  bool release_until_one_dies(JSRuntime* rt) {
+    while (released != dropped) {
+      release_now(rt, held[released++ % RELEASE_HELD]);
+      if (!list_empty(&rt->gc_zero_ref_count_list)) return true;
+    }
+    return false;
+  }
+};
+
 // Inlined into the loop that frees the zero-count list: a chain of dying
 // objects saves and restores the registers once, not once an object.
-__attribute__((always_inline)) static inline void free_object(JSRuntime* rt, JSObject* p) {
+__attribute__((always_inline)) static inline void free_object(JSRuntime* rt, JSObject* p, ReleaseQueue& queue) {
   if (p->persistent) js_release_persistent(rt, p, JS_MKPTR(JS_TAG_OBJECT, p));
 
   p->free_mark = 1;  // weak lookups and iterators test it
@@ -95,7 +142,7 @@ __attribute__((always_inline)) static inline void free_object(JSRuntime* rt, JSO
   for (int i = 0, n = sh->prop_count; i < n; i++, pr++, prs++) {
     // most slots hold plain values, released here without the call
     if (__builtin_expect((prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL, 1))
-      release_in_decref(rt, pr->value);
+      queue.drop(rt, pr->value);
     else
       free_property(rt, pr, prs->flags);
   }
@@ -107,8 +154,13 @@ __attribute__((always_inline)) static inline void free_object(JSRuntime* rt, JSO
 
   if (p->first_weak_ref) reset_weak_ref(rt, p);
 
-  // plain objects, the most freed, have no finalizer to look up
-  if (p->class_id != JS_CLASS_OBJECT) {
+  // plain objects, the most freed, have no finalizer to look up, and an
+  // array's elements go as its slots do
+  if (p->class_id == JS_CLASS_ARRAY) {
+    JSValue* values = p->u.array.u.values;
+    for (uint32_t i = 0, n = p->u.array.count; i < n; i++) queue.drop(rt, values[i]);
+    js_free_rt(rt, values);
+  } else if (p->class_id != JS_CLASS_OBJECT) {
     if (JSClassFinalizer* finalizer = rt->class_array[p->class_id].finalizer) finalizer(rt, JS_MKPTR(JS_TAG_OBJECT, p));
   }
 
@@ -120,9 +172,9 @@ __attribute__((always_inline)) static inline void free_object(JSRuntime* rt, JSO
   }
 }
 
-static inline void free_gc_object(JSRuntime* rt, JSGCObjectHeader* gp) {
+static inline void free_gc_object(JSRuntime* rt, JSGCObjectHeader* gp, ReleaseQueue& queue) {
   if (__builtin_expect(gp->gc_obj_type == JS_GC_OBJ_TYPE_JS_OBJECT, 1))
-    free_object(rt, reinterpret_cast<JSObject*>(gp));
+    free_object(rt, reinterpret_cast<JSObject*>(gp), queue);
   else if (gp->gc_obj_type == JS_GC_OBJ_TYPE_FUNCTION_BYTECODE)
     free_function_bytecode(rt, reinterpret_cast<JSFunctionBytecode*>(gp));
   else
@@ -137,12 +189,12 @@ static inline void free_gc_object(JSRuntime* rt, JSGCObjectHeader* gp) {
 __attribute__((noinline)) static void free_zero_refcount(JSRuntime* rt, JSGCObjectHeader* first) {
   rt->gc_phase = JS_GC_PHASE_DECREF;
   JSGCObjectHeader* p = first;
+  ReleaseQueue queue;
   for (;;) {
     js_assert(p->ref_count == 0);
-    free_gc_object(rt, p);
-    list_head* el = rt->gc_zero_ref_count_list.next;
-    if (el == &rt->gc_zero_ref_count_list) break;
-    p = list_entry(el, JSGCObjectHeader, link);
+    free_gc_object(rt, p, queue);
+    if (list_empty(&rt->gc_zero_ref_count_list) && !queue.release_until_one_dies(rt)) break;
+    p = list_entry(rt->gc_zero_ref_count_list.next, JSGCObjectHeader, link);
   }
   rt->gc_phase = JS_GC_PHASE_NONE;
 }
@@ -1264,12 +1316,13 @@ static void mark_object_ptr(JSRuntime* rt, JSObject* p, JS_MarkFunc* mark_func) 
   if (p) mark_func(rt, &p->header);
 }
 
-// Runs only from free_object (a collection ends its garbage arrays
-// itself), so the elements join the zero-count list as slots do.
+// Runs only from free_object, for an arguments object (an array's elements
+// go there inline, and a collection ends its garbage arrays itself), so
+// the elements join the zero-count list as slots do.
 static void js_array_finalizer(JSRuntime* rt, JSValue val) {
   JSObject* p = obj_of(val);
   JSValue* values = p->u.array.u.values;
-  for (uint32_t i = 0, n = p->u.array.count; i < n; i++) release_in_decref(rt, values[i]);
+  for (uint32_t i = 0, n = p->u.array.count; i < n; i++) release_now(rt, values[i]);
   js_free_rt(rt, values);
 }
 
