@@ -634,7 +634,12 @@ int js_parse_template_part(JSParseState* s, const uint8_t* p);
 int js_parse_template(JSParseState* s, int call, int* argc);
 int js_parse_regexp(JSParseState* s);
 int simple_next_token(const uint8_t** pp, bool no_line_terminator);
-bool token_is_pseudo_keyword(JSParseState* s, JSAtom atom);
+// Whether the token is the name atom written without escapes (a word
+// such as "async" or "of" that is a keyword only where it stands); in line:
+// the parser asks it of nearly every name in an expression.
+static inline bool token_is_pseudo_keyword(const JSParseState* s, JSAtom atom) {
+  return s->token.val == TOK_IDENT && s->token.u.ident.atom == atom && !s->token.u.ident.has_escape;
+}
 static inline bool token_is_ident(int tok) {
   return tok == TOK_IDENT || (tok >= TOK_FIRST_KEYWORD && tok <= TOK_LAST_KEYWORD);
 }
