@@ -494,6 +494,12 @@ void js_dbuf_init(JSContext* ctx, DynBuf* s);
 // Gives an empty or small buffer room for size bytes at once (a pass
 // that knows about how much it writes); a failure leaves it as it was.
 void js_dbuf_reserve(DynBuf* s, size_t size);
+// Gives back the room of s past its contents (kept when that fails or s
+// is empty): a function whose parse has ended keeps its code until the
+// whole program is parsed, and so do all the others.
+void js_dbuf_fit(DynBuf* s);
+// The room a function's code starts with (bytes).
+constexpr size_t JS_FUNC_CODE_FIRST_ROOM = 512;
 JSFunctionDef* js_new_function_def(JSContext* ctx, JSFunctionDef* parent, bool is_eval, bool is_func_expr,
                                    const char* filename, int line_num);
 void js_free_function_def(JSContext* ctx, JSFunctionDef* fd);
