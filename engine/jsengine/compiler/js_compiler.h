@@ -494,6 +494,12 @@ void js_dbuf_init(JSContext* ctx, DynBuf* s);
 // Gives an empty or small buffer room for size bytes at once (a pass
 // that knows about how much it writes); a failure leaves it as it was.
 void js_dbuf_reserve(DynBuf* s, size_t size);
+// Gives back the room of s past its contents (kept when that fails or s
+// is empty): a function whose parse has ended keeps its code until the
+// whole program is parsed, and so do all the others.
+void js_dbuf_fit(DynBuf* s);
+// The room a function's code starts with (bytes).
+constexpr size_t JS_FUNC_CODE_FIRST_ROOM = 512;
 JSFunctionDef* js_new_function_def(JSContext* ctx, JSFunctionDef* parent, bool is_eval, bool is_func_expr,
                                    const char* filename, int line_num);
 void js_free_function_def(JSContext* ctx, JSFunctionDef* fd);
@@ -634,7 +640,12 @@ int js_parse_template_part(JSParseState* s, const uint8_t* p);
 int js_parse_template(JSParseState* s, int call, int* argc);
 int js_parse_regexp(JSParseState* s);
 int simple_next_token(const uint8_t** pp, bool no_line_terminator);
-bool token_is_pseudo_keyword(JSParseState* s, JSAtom atom);
+// Whether the token is the name atom written without escapes (a word
+// such as "async" or "of" that is a keyword only where it stands); in line:
+// the parser asks it of nearly every name in an expression.
+static inline bool token_is_pseudo_keyword(const JSParseState* s, JSAtom atom) {
+  return s->token.val == TOK_IDENT && s->token.u.ident.atom == atom && !s->token.u.ident.has_escape;
+}
 static inline bool token_is_ident(int tok) {
   return tok == TOK_IDENT || (tok >= TOK_FIRST_KEYWORD && tok <= TOK_LAST_KEYWORD);
 }

@@ -22,6 +22,10 @@
 [[gnu::noinline]] static void emit_op_marked(JSParseState* s, uint8_t val) {
   JSFunctionDef* fd = s->cur_func;
   DynBuf* bc = &fd->byte_code;
+  // A function's code starts with room for most functions' whole code
+  // (the growths by half from a small buffer moved it several times); its
+  // parse gives back what it did not use (js_dbuf_fit).
+  if (bc->allocated_size == 0) js_dbuf_reserve(bc, JS_FUNC_CODE_FIRST_ROOM);
   // a line marker whenever the line of the last token read changes
   if (fd->last_opcode_line_num != s->last_line_num) {
     dbuf_putc(bc, OP_line_num);

@@ -27,6 +27,14 @@ void js_dbuf_reserve(DynBuf* s, size_t size) {
   s->allocated_size = size;
 }
 
+void js_dbuf_fit(DynBuf* s) {
+  if (s->size == 0 || s->size >= s->allocated_size || s->error) return;
+  uint8_t* buf = static_cast<uint8_t*>(s->realloc_func(s->opaque, s->buf, s->size));
+  if (!buf) return;  // the larger buffer stays as it was
+  s->buf = buf;
+  s->allocated_size = s->size;
+}
+
 JSFunctionDef* js_new_function_def(JSContext* ctx, JSFunctionDef* parent, bool is_eval, bool is_func_expr,
                                    const char* filename, int line_num) {
   JSFunctionDef* fd = static_cast<JSFunctionDef*>(js_mallocz(ctx, sizeof(*fd)));

@@ -732,7 +732,7 @@ static int js_parse_postfix_expr(JSParseState* s, int parse_flags) {
       } else {
         if (s->token.u.ident.atom == JS_ATOM_arguments && !s->cur_func->arguments_allowed)
           return js_parse_error(s, "'arguments' identifier is not allowed in class field initializer");
-        name = JS_DupAtom(ctx, s->token.u.ident.atom);
+        name = js_take_atom(ctx->rt, s->token.u.ident.atom);
         // read the next token first, so that the access gets this line
         if (next_token(s)) {
           JS_FreeAtom(ctx, name);

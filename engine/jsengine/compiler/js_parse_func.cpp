@@ -381,6 +381,9 @@ done:
     JS_ThrowOutOfMemory(ctx);
     goto fail;
   }
+  // the code of a function that never outgrew its first room gives back
+  // the rest; a larger one has at most a third of its room to spare
+  if (fd->byte_code.allocated_size == JS_FUNC_CODE_FIRST_ROOM) js_dbuf_fit(&fd->byte_code);
   s->cur_func = fd->parent;
   {
     // the slot of the parent's constant pool that receives the compiled function

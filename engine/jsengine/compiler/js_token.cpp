@@ -126,10 +126,6 @@ int js_unsupported_keyword(JSParseState* s, JSAtom atom) {
   return js_parse_error(s, "unsupported keyword: %s", JS_AtomGetStr(s->ctx, buf, sizeof(buf), atom));
 }
 
-bool token_is_pseudo_keyword(JSParseState* s, JSAtom atom) {
-  return s->token.val == TOK_IDENT && s->token.u.ident.atom == atom && !s->token.u.ident.has_escape;
-}
-
 // ---- identifiers ---------------------------------------------------------------------------------------
 
 // Grows the name buffer by half; the first growth copies out of the fixed
@@ -1243,7 +1239,8 @@ inline bool token_holds_value(int val) {
   s->token.u.ident.has_escape = false;
   s->token.u.ident.is_reserved = false;
   s->token.val = TOK_IDENT;
-  update_token_ident(s);
+  // most names are no keyword: their atoms come after the keywords'
+  if (atom <= JS_ATOM_LAST_KEYWORD) update_token_ident(s);
   return 0;
 }
 

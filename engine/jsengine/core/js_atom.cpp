@@ -238,9 +238,20 @@ static inline uint64_t string_atom_key(size_t len, uint32_t h) {
 }
 
 // Whether len bytes at a and b are the same; names are mostly short, and
-// two overlapping loads of a fixed size compare them without a call.
+// two overlapping loads of a fixed size compare them without a call. A
+// longer name is compared a word at a time, with no call either: the
+// look-up then keeps nothing in the registers a call would make it save.
 static inline bool same_chars(const uint8_t* a, const uint8_t* b, size_t len) {
-  if (len > 16) return memcmp(a, b, len) == 0;
+  if (len > 16) {
+    for (size_t k = 0; k < len - 8; k += 8) {
+      uint64_t a0, b0;
+      memcpy(&a0, a + k, 8), memcpy(&b0, b + k, 8);
+      if (a0 != b0) return false;
+    }
+    uint64_t a1, b1;
+    memcpy(&a1, a + len - 8, 8), memcpy(&b1, b + len - 8, 8);
+    return a1 == b1;
+  }
   if (len >= 8) {
     uint64_t a0, a1, b0, b1;
     memcpy(&a0, a, 8), memcpy(&b0, b, 8), memcpy(&a1, a + len - 8, 8), memcpy(&b1, b + len - 8, 8);
@@ -378,12 +389,18 @@ JSAtom JS_NewAtomLen(JSContext* ctx, const char* str, size_t len) {
   return JS_NewAtomStr(ctx, JS_VALUE_GET_STRING(val));
 }
 
-JSAtom js_new_atom_hashed(JSContext* ctx, const char* str, size_t len, uint32_t hash) {
-  JSAtom atom = find_atom_hashed(ctx->rt, str, len, hash);
-  if (atom) return atom;
+// A name not in the table yet. Out of line, for the reason same_chars
+// makes no call: the look-up before it is a leaf that saves no register.
+[[gnu::noinline]] static JSAtom new_atom_from_chars(JSContext* ctx, const char* str, size_t len) {
   JSValue val = JS_NewStringLen(ctx, str, len);
   if (JS_IsException(val)) return JS_ATOM_NULL;
   return JS_NewAtomStr(ctx, JS_VALUE_GET_STRING(val));
+}
+
+JSAtom js_new_atom_hashed(JSContext* ctx, const char* str, size_t len, uint32_t hash) {
+  JSAtom atom = find_atom_hashed(ctx->rt, str, len, hash);
+  if (atom) return atom;
+  return new_atom_from_chars(ctx, str, len);
 }
 
 JSAtom JS_NewAtom(JSContext* ctx, const char* str) { return JS_NewAtomLen(ctx, str, strlen(str)); }

@@ -261,6 +261,9 @@ void* js_malloc_rt(JSRuntime* rt, size_t size) {
 }
 
 void js_free_rt(JSRuntime* rt, void* ptr) {
+  // nothing to give back: a compiled function frees many lists it never
+  // grew, and the test is cheaper than the call through the allocator
+  if (!ptr) return;
   if (js_is_chunk_block(ptr)) {
     release_block(rt, ptr);
     return;
