@@ -291,8 +291,11 @@ static inline double v_number(JSValue v) {
 // the run costs one dispatch. The run stops before the first read that is
 // not remembered, which then takes its own course. Null when the first one
 // is not remembered; otherwise the position after the last read done, with
-// its value (a new reference).
-static inline const uint8_t* read_field_run(JSRuntime* rt, JSPropCacheEntry* sites, const uint8_t* pc, JSValueConst obj,
+// its value (a new reference). Always inline in optimised code, as the
+// counts are (JS_REF_INLINE): the compiler would otherwise call it from
+// most of the instructions that push a variable, and a run of one or two
+// remembered reads costs less than the call's set-up.
+JS_REF_INLINE const uint8_t* read_field_run(JSRuntime* rt, JSPropCacheEntry* sites, const uint8_t* pc, JSValueConst obj,
                                             JSValue* pval) {
   const JSValue* slot = prop_cache_peek(rt, prop_cache_site(sites, pc + 1), pc + 1, obj, bc_read_u32(pc + 1));
   if (!slot) return nullptr;
