@@ -291,8 +291,11 @@ static inline double v_number(JSValue v) {
 // the run costs one dispatch. The run stops before the first read that is
 // not remembered, which then takes its own course. Null when the first one
 // is not remembered; otherwise the position after the last read done, with
-// its value (a new reference).
-static inline const uint8_t* read_field_run(JSRuntime* rt, JSPropCacheEntry* sites, const uint8_t* pc, JSValueConst obj,
+// its value (a new reference). Always inline in optimised code, as the
+// references are (JS_REF_INLINE): the loop's many sites otherwise use up
+// the compiler's budget for it, and the sites it stops inlining at pay a
+// call and the registers it spills for every read.
+JS_REF_INLINE const uint8_t* read_field_run(JSRuntime* rt, JSPropCacheEntry* sites, const uint8_t* pc, JSValueConst obj,
                                             JSValue* pval) {
   const JSValue* slot = prop_cache_peek(rt, prop_cache_site(sites, pc + 1), pc + 1, obj, bc_read_u32(pc + 1));
   if (!slot) return nullptr;
@@ -546,7 +549,11 @@ static inline bool method_read(JSRuntime* rt, JSFunctionBytecode* b, JSValueCons
   if (!slot || !prop_cache_is_object(*slot) || JS_VALUE_GET_OBJ(*slot)->class_id != JS_CLASS_BYTECODE_FUNCTION)
     return false;
   JSFunctionBytecode* mb = JS_VALUE_GET_OBJ(*slot)->u.func.function_bytecode;
-  if (mb->method_reads == JS_METHOD_READS_NONE || method_reads_of(mb) != JS_METHOD_READS_BODY) return false;
+  // one look at the kind a known body keeps; only a method not looked at
+  // yet reads its code
+  if ((mb->method_reads & 0xff) != JS_METHOD_READS_BODY &&
+      (mb->method_reads != JS_METHOD_READS_UNKNOWN || method_reads_of(mb) != JS_METHOD_READS_BODY))
+    return false;
   JSValueConst arg = argc > 0 ? argv[0] : JS_UNDEFINED;
   return method_read(rt, mb, obj, pc[7] == OP_get_arg0 ? 1 : 0, &arg, pval);
 }
