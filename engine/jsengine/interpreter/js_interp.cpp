@@ -549,7 +549,11 @@ static inline bool method_read(JSRuntime* rt, JSFunctionBytecode* b, JSValueCons
   if (!slot || !prop_cache_is_object(*slot) || JS_VALUE_GET_OBJ(*slot)->class_id != JS_CLASS_BYTECODE_FUNCTION)
     return false;
   JSFunctionBytecode* mb = JS_VALUE_GET_OBJ(*slot)->u.func.function_bytecode;
-  if (mb->method_reads == JS_METHOD_READS_NONE || method_reads_of(mb) != JS_METHOD_READS_BODY) return false;
+  // one look at the kind a known body keeps; only a method not looked at
+  // yet reads its code
+  if ((mb->method_reads & 0xff) != JS_METHOD_READS_BODY &&
+      (mb->method_reads != JS_METHOD_READS_UNKNOWN || method_reads_of(mb) != JS_METHOD_READS_BODY))
+    return false;
   JSValueConst arg = argc > 0 ? argv[0] : JS_UNDEFINED;
   return method_read(rt, mb, obj, pc[7] == OP_get_arg0 ? 1 : 0, &arg, pval);
 }
