@@ -732,6 +732,11 @@ const script_case same_slot_first_cases[] = {
                     "rd(g)",
      "got"},
     {SAME_SLOT_READ "rd(new Proxy(new A(5), { get() { return 'trap'; } }))", "trap"},
+    // a site marked on read-only properties, whose entry says nothing of
+    // writing, then a getter in the slot
+    {SAME_SLOT_KINDS "function rd(o) { return o.x; } rd(Object.freeze(new A(1))); rd(Object.freeze(new B(2)));"
+                     "var g = { c: 0 }; Object.defineProperty(g, 'x', { get() { return 'got'; } }); rd(g)",
+     "got"},
     // writes: a read-only property in the slot, a setter, an array's length
     {SAME_SLOT_WRITE "var f = Object.freeze({ c: 0, x: 2 }); var r; try { wr(f, 6); r = 'no error'; }"
                      "catch (e) { r = e.name; } r + f.x",
