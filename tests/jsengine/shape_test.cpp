@@ -42,6 +42,17 @@ class Shapes : public js_fixture {
     ASSERT_EQ(JS_DefinePropertyValue(ctx, o, atom, JS_NewInt32(ctx, value), flags), 1);
   }
   JSAtom atom(const std::string& name) { return JS_NewAtom(ctx, name.c_str()); }
+  // A second context of the runtime, whose constructor named ctor this
+  // one's scripts reach as "Other" + ctor; null when it cannot be made.
+  JSContext* other_realm(const char* ctor) {
+    JSContext* other = JS_NewContext(rt);
+    if (!other) return nullptr;
+    JSValue other_global = JS_GetGlobalObject(other);
+    JS_SetPropertyStr(ctx, ctx->global_obj, ("Other" + std::string(ctor)).c_str(),
+                      JS_GetPropertyStr(other, other_global, ctor));
+    JS_FreeValue(other, other_global);
+    return other;
+  }
   int bucket_count(JSValueConst o) { return static_cast<int>(obj(o)->shape->prop_hash_mask) + 1; }
   // The deletion step of the property core: the entry's atom is cleared
   // and the slot released.
@@ -583,11 +594,8 @@ TEST_F(Shapes, ArraysAndFunctions) {
 // array of another prototype takes one; whatever their shape, they
 // hold what they should, and later additions leave the shared shape alone.
 TEST_F(Shapes, ArraysOfTheRealmsPrototypeTakeItsArrayShape) {
-  JSContext* other = JS_NewContext(rt);
+  JSContext* other = other_realm("Array");
   ASSERT_NE(other, nullptr);
-  JSValue other_global = JS_GetGlobalObject(other);
-  JS_SetPropertyStr(ctx, ctx->global_obj, "OtherArray", JS_GetPropertyStr(other, other_global, "Array"));
-  JS_FreeValue(other, other_global);
   const char* setup =
       "class Sub extends Array {} function F() {} F.prototype = Array.prototype; function G() {}"
       "var src = [1, 2, 3, 4];";
@@ -638,6 +646,58 @@ TEST_F(Shapes, ArraysOfTheRealmsPrototypeTakeItsArrayShape) {
     EXPECT_EQ(sh->prop_count, 1);
     EXPECT_EQ(get_shape_prop(const_cast<JSShape*>(sh))[0].atom, static_cast<JSAtom>(JS_ATOM_length));
   }
+  JS_FreeContext(other);
+}
+
+// Empty objects of the realm's Object.prototype, however made (a literal,
+// the Object constructor, the built-ins and the embedder's JS_NewObject),
+// take the empty shape the realm holds, which is the table's, and additions
+// leave it empty; an object of another prototype never takes it, and once
+// the embedder gives plain objects another prototype, new ones follow it.
+TEST_F(Shapes, EmptyObjectsOfTheRealmsPrototypeTakeItsObjectShape) {
+  JSContext* other = other_realm("Object");
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(ctx->object_shape, nullptr);
+  EXPECT_EQ(ctx->object_shape, find_hashed_shape_proto(rt, obj(ctx->class_proto[JS_CLASS_OBJECT])));
+  enum realm_shape { this_realm, other_realm, own };
+  const struct {
+    const char* src;
+    realm_shape shape;
+  } rows[] = {
+      {"({})", this_realm},
+      {"new Object()", this_realm},
+      {"Object()", this_realm},
+      {"Object.create(Object.prototype)", this_realm},
+      {"JSON.parse('{}')", this_realm},
+      {"Object.assign({}, {})", this_realm},
+      {"new OtherObject()", other_realm},
+      {"Object.create(null)", own},
+      {"Object.create({})", own},
+  };
+  for (const auto& r : rows) {
+    JSValue o = JS_Eval(ctx, r.src, strlen(r.src), "<t>", JS_EVAL_TYPE_GLOBAL);
+    ASSERT_EQ(JS_VALUE_GET_TAG(o), JS_TAG_OBJECT) << r.src << ": " << take_error(ctx);
+    const JSShape* expected = r.shape == this_realm ? ctx->object_shape : other->object_shape;
+    EXPECT_EQ(obj(o)->shape == expected, r.shape != own) << r.src;
+    add(o, JS_ATOM_length, 1);
+    EXPECT_NE(obj(o)->shape, ctx->object_shape) << r.src;
+    JS_FreeValue(ctx, o);
+  }
+  for (const JSShape* sh : {ctx->object_shape, other->object_shape}) EXPECT_EQ(sh->prop_count, 0);
+  // plain objects of another prototype: the realm's shape no longer fits
+  JSValue proto = JS_NewObject(ctx);
+  JSValue object_proto = JS_DupValue(ctx, ctx->class_proto[JS_CLASS_OBJECT]);
+  JS_SetClassProto(ctx, JS_CLASS_OBJECT, JS_DupValue(ctx, proto));
+  for (JSValue o : {JS_NewObject(ctx), JS_Eval(ctx, "({})", 4, "<t>", JS_EVAL_TYPE_GLOBAL)}) {
+    ASSERT_EQ(JS_VALUE_GET_TAG(o), JS_TAG_OBJECT) << take_error(ctx);
+    EXPECT_EQ(obj(o)->shape->proto, obj(proto));
+    JS_FreeValue(ctx, o);
+  }
+  JS_SetClassProto(ctx, JS_CLASS_OBJECT, object_proto);
+  JSValue o = JS_NewObject(ctx);
+  EXPECT_EQ(obj(o)->shape, ctx->object_shape);
+  JS_FreeValue(ctx, o);
+  JS_FreeValue(ctx, proto);
   JS_FreeContext(other);
 }
 

@@ -263,6 +263,7 @@ static void JS_MarkContext(JSRuntime* rt, JSContext* ctx, JS_MarkFunc* mark_func
   mark_value(rt, ctx->function_ctor, mark_func);
   mark_value(rt, ctx->function_proto, mark_func);
   if (ctx->array_shape) mark_func(rt, &ctx->array_shape->header);
+  if (ctx->object_shape) mark_func(rt, &ctx->object_shape->header);
   if (ctx->arguments_shape) mark_func(rt, &ctx->arguments_shape->header);
   if (ctx->regexp_result_shape) mark_func(rt, &ctx->regexp_result_shape->header);
   for (JSShape* sh : ctx->closure_shapes)

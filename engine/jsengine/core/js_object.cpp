@@ -264,7 +264,23 @@ JSValue JS_NewObjectProto(JSContext* ctx, JSValueConst proto) {
   return JS_NewObjectProtoClass(ctx, proto, JS_CLASS_OBJECT);
 }
 
+void js_object_shape_renew(JSContext* ctx) {
+  JSShape* sh = nullptr;
+  if (JSObject* proto = get_proto_obj(ctx->class_proto[JS_CLASS_OBJECT])) {
+    sh = find_hashed_shape_proto(ctx->rt, proto);
+    if (sh) {
+      js_dup_shape(sh);
+    } else if (!(sh = js_new_shape(ctx, proto))) {
+      // without it objects search the table, which is slower but the same
+      JS_FreeValue(ctx, JS_GetException(ctx));
+    }
+  }
+  if (ctx->object_shape) js_free_shape(ctx->rt, ctx->object_shape);
+  ctx->object_shape = sh;
+}
+
 JSValue JS_NewObject(JSContext* ctx) {
+  if (JSShape* sh = ctx->object_shape) return new_plain_object(ctx, js_dup_shape(sh), sh->prop_size);
   return JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_OBJECT], JS_CLASS_OBJECT);
 }
 

@@ -249,6 +249,11 @@ static inline JSObject* get_proto_obj(JSValueConst proto_val) {
 // A new object of the class with the shape sh (consumed: one reference
 // passes to the object); its property slots are not set.
 JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id);
+// Gives ctx->object_shape the shared empty shape of the realm's prototype of
+// plain objects (class_proto[JS_CLASS_OBJECT]), held, in place of the one it
+// held: whenever that prototype is set. Null without a prototype object or
+// memory, when JS_NewObject searches the shape table instead.
+void js_object_shape_renew(JSContext* ctx);
 // The same with room for at least room slots in the object's own block
 // (JS_NewObjectFromShape gives the shape's prop_size), as far as
 // JS_OBJECT_INLINE_SLOTS: additions up to the room move nothing.

@@ -95,6 +95,7 @@ const char* const js_native_error_names[JS_NATIVE_ERROR_COUNT] = {
 
 void JS_AddIntrinsicBasicObjects(JSContext* ctx) {
   ctx->class_proto[JS_CLASS_OBJECT] = JS_NewObjectProto(ctx, JS_NULL);
+  js_object_shape_renew(ctx);
   ctx->function_proto =
       JS_NewCFunction3(ctx, js_function_proto, "", 0, JS_CFUNC_generic, 0, ctx->class_proto[JS_CLASS_OBJECT]);
   ctx->class_proto[JS_CLASS_BYTECODE_FUNCTION] = JS_DupValue(ctx, ctx->function_proto);

@@ -116,6 +116,7 @@ void JS_SetClassProto(JSContext* ctx, JSClassID class_id, JSValue obj) {
   JSValue old = ctx->class_proto[class_id];
   ctx->class_proto[class_id] = obj;
   JS_FreeValue(ctx, old);
+  if (class_id == JS_CLASS_OBJECT) js_object_shape_renew(ctx);
 }
 
 JSValue JS_GetClassName(JSContext* ctx, JSClassID class_id) {
@@ -515,6 +516,7 @@ void JS_FreeContext(JSContext* ctx) {
   JS_FreeValueRT(rt, ctx->function_proto);
 
   if (ctx->array_shape) js_free_shape(rt, ctx->array_shape);
+  if (ctx->object_shape) js_free_shape(rt, ctx->object_shape);
   if (ctx->arguments_shape) js_free_shape(rt, ctx->arguments_shape);
   if (ctx->regexp_result_shape) js_free_shape(rt, ctx->regexp_result_shape);
   for (JSShape* sh : ctx->closure_shapes)

@@ -184,6 +184,11 @@ struct JSContext {
   size_t binary_object_size;
 
   JSShape* array_shape;  // initial shape of arrays
+  // The shared empty shape of objects of Object.prototype, held so that
+  // every literal and new Object() starts from it without a search of the
+  // shape table; null until the realm has its Object.prototype. Renewed
+  // whenever the embedder sets that prototype (js_object_shape_renew).
+  JSShape* object_shape;
   // The shapes of arguments objects as first built, so that the next ones
   // start complete: the unmapped form, and the mapped form by argument
   // count and count of parameters mapped (both below JS_ARGUMENTS_SHAPES).
