@@ -284,6 +284,7 @@ if((DRAVIN_UNITY_TESTS AND DRAVIN_TESTS) OR DRAVIN_UNITY_ENGINE)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/DravinBatches.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/DravinTestWeights.cmake)
 
 # Every test source reads the test framework and the engine's string headers
 # before its own code, and a document test the document's headers too:
@@ -333,6 +334,7 @@ function(dravin_test name)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${T_ARGS})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "DRAVIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVIN_SHARED_DIR=${DRAVIN_SHARED_DIR}")
+  dravin_weigh_tests()
 endfunction()
 
 # dravin_benchmark(<name> SOURCES <files>... LIBS <libs>...)
