@@ -80,6 +80,29 @@ inline std::string take_error(JSContext* ctx) {
   return r;
 }
 
+// Calls fn with a memory limit a few bytes above what the runtime holds,
+// then 8 bytes higher each time, until the call returns a value (given
+// back; JS_EXCEPTION when no limit up to 64 KiB more sufficed). Every failed
+// call must throw "out of memory" (or null, when the error object itself
+// did not fit); failures counts them.
+inline JSValue call_with_growing_limit(JSContext* ctx, JSValueConst fn, int argc, JSValueConst* argv, int* failures) {
+  JSRuntime* rt = JS_GetRuntime(ctx);
+  *failures = 0;
+  for (size_t extra = 0; extra < 64 * 1024; extra += 8) {
+    JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size + extra);
+    JSValue r = JS_Call(ctx, fn, JS_UNDEFINED, argc, argv);
+    JS_SetMemoryLimit(rt, SIZE_MAX);
+    if (!JS_IsException(r)) return r;
+    JSValue e = JS_GetException(ctx);
+    if (!JS_IsNull(e)) {
+      EXPECT_EQ(utf8(ctx, e), "InternalError: out of memory") << extra;
+    }
+    JS_FreeValue(ctx, e);
+    ++*failures;
+  }
+  return JS_EXCEPTION;
+}
+
 inline bool exception_pending(JSContext* ctx) { return !JS_IsNull(ctx->rt->current_exception); }
 
 // A view of a class from Uint8ClampedArray to Float64Array (or a DataView)
