@@ -182,10 +182,8 @@ TEST_F(Closures, RunningOutOfMemoryWhileCapturingDropsWhatWasTaken) {
               " + '; var f = function () { return ' + names.join(' + ') + '; };'"
               " + ' return [f, function () { return f() + w + ' + names.join(' + ') + '; }];');"),
       "");
-  JSValue mk = JS_GetPropertyStr(ctx, ctx->global_obj, "mk");
   int failed = 0;
-  JSValue r = jstest::call_with_growing_limit(ctx, mk, 0, nullptr, &failed);
-  JS_FreeValue(ctx, mk);
+  JSValue r = jstest::call_with_growing_limit(ctx, "mk", 0, nullptr, &failed);
   ASSERT_FALSE(JS_IsException(r));
   JS_SetPropertyStr(ctx, ctx->global_obj, "r", r);
   // a reference per variable for each closure: at least one failure each

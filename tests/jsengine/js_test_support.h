@@ -80,19 +80,23 @@ inline std::string take_error(JSContext* ctx) {
   return r;
 }
 
-// Calls fn with a memory limit a few bytes above what the runtime holds,
-// then 8 bytes higher each time, until the call returns a value (given
-// back; JS_EXCEPTION when no limit up to 64 KiB more sufficed). Every failed
-// call must throw "out of memory" (or null, when the error object itself
-// did not fit); failures counts them.
-inline JSValue call_with_growing_limit(JSContext* ctx, JSValueConst fn, int argc, JSValueConst* argv, int* failures) {
+// Calls the global function named fn with a memory limit a few bytes above
+// what the runtime holds, then 8 bytes higher each time, until the call
+// returns a value (given back; JS_EXCEPTION when no limit up to 64 KiB more
+// sufficed). Every failed call must throw "out of memory" (or null, when
+// the error object itself did not fit); failures counts them.
+inline JSValue call_with_growing_limit(JSContext* ctx, const char* fn, int argc, JSValueConst* argv, int* failures) {
   JSRuntime* rt = JS_GetRuntime(ctx);
+  JSValue global = JS_GetGlobalObject(ctx);
+  JSValue f = JS_GetPropertyStr(ctx, global, fn);
+  JS_FreeValue(ctx, global);
+  JSValue r = JS_EXCEPTION;
   *failures = 0;
   for (size_t extra = 0; extra < 64 * 1024; extra += 8) {
     JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size + extra);
-    JSValue r = JS_Call(ctx, fn, JS_UNDEFINED, argc, argv);
+    r = JS_Call(ctx, f, JS_UNDEFINED, argc, argv);
     JS_SetMemoryLimit(rt, SIZE_MAX);
-    if (!JS_IsException(r)) return r;
+    if (!JS_IsException(r)) break;
     JSValue e = JS_GetException(ctx);
     if (!JS_IsNull(e)) {
       EXPECT_EQ(utf8(ctx, e), "InternalError: out of memory") << extra;
@@ -100,7 +104,8 @@ inline JSValue call_with_growing_limit(JSContext* ctx, JSValueConst fn, int argc
     JS_FreeValue(ctx, e);
     ++*failures;
   }
-  return JS_EXCEPTION;
+  JS_FreeValue(ctx, f);
+  return r;
 }
 
 inline bool exception_pending(JSContext* ctx) { return !JS_IsNull(ctx->rt->current_exception); }

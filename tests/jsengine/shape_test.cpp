@@ -782,11 +782,9 @@ TEST_F(Shapes, RunningOutOfMemoryInALiteralsRememberedShapesFailsCleanly) {
       "function mk(i) { return {f0: i, f1: 1, f2: 2, f3: 3, f4: 4, f5: 5, f6: 6, f7: 7, f8: 8, f9: 9}; }"
       "mk(0); mk(1);";
   ASSERT_TRUE(run_setup(src));
-  JSValue mk = JS_GetPropertyStr(ctx, ctx->global_obj, "mk");
   JSValue arg = JS_NewInt32(ctx, 42);
   int failed = 0;
-  JSValue o = jstest::call_with_growing_limit(ctx, mk, 1, &arg, &failed);
-  JS_FreeValue(ctx, mk);
+  JSValue o = jstest::call_with_growing_limit(ctx, "mk", 1, &arg, &failed);
   ASSERT_FALSE(JS_IsException(o));
   JS_SetPropertyStr(ctx, ctx->global_obj, "o", o);
   EXPECT_GT(failed, 0);
