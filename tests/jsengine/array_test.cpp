@@ -185,6 +185,66 @@ TEST_F(Arrays, FastVectorGrowthAndAppending) {
   JS_FreeValue(ctx, b);
 }
 
+// A new array, however made (a literal of each size, the constructor, the
+// built-ins that return one), is a fast array of the realm's prototype whose
+// every later change (appends, holes, a shorter or longer length, a
+// non-index key, a setter of Array.prototype's that a definition ignores)
+// behaves as an array's: each row's script builds `a`, changes it and shows
+// it; the row also says whether a is still fast at the end.
+TEST_F(Arrays, NewArraysBehaveAsArraysFromTheStart) {
+  const struct {
+    const char* src;
+    const char* expected;
+    bool fast;
+  } rows[] = {
+      {"a = []; a.push(1, 2); a", "[1,2] 2", true},
+      {"a = [7]; a[1] = 8; a", "[7,8] 2", true},
+      {"a = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]; a.length = 3; a", "[0,1,2] 3", true},
+      {"a = new Array(); a[2] = 'x'; a", "[null,null,\"x\"] 3", false},
+      {"a = Array.of(1, 2, 3); a.length = 5; a", "[1,2,3,null,null] 5", true},
+      {"a = 'p q r'.split(' '); a.tag = 1; a", "[\"p\",\"q\",\"r\"] 3", true},
+      {"a = [1, 2].concat([3]); a.shift(); a", "[2,3] 2", true},
+      {"a = [1, 2, 3].map(function (v) { return v * 2; }); a.pop(); a", "[2,4] 2", true},
+      {"Object.defineProperty(Array.prototype, 0, {set: function (v) { throw 1; }, configurable: true});"
+       "a = [5, 6]; delete Array.prototype[0]; a",
+       "[5,6] 2", true},
+      {"a = [1, 2, 3]; Object.freeze(a); try { a.push(4); } catch (e) {} a", "[1,2,3] 3", false},
+  };
+  for (const auto& r : rows) {
+    std::string src = std::string(r.src) +
+                      "; JSON.stringify(a) + ' ' + a.length + ' ' + Array.isArray(a) + ' ' +"
+                      " (Object.getPrototypeOf(a) === Array.prototype)";
+    JSValue v = JS_Eval(ctx, src.c_str(), src.size(), "<t>", JS_EVAL_TYPE_GLOBAL);
+    ASSERT_FALSE(JS_IsException(v)) << r.src << ": " << take_error(ctx);
+    EXPECT_EQ(utf8(ctx, v), std::string(r.expected) + " true true") << r.src;
+    JS_FreeValue(ctx, v);
+    JSValue a = JS_GetPropertyStr(ctx, ctx->global_obj, "a");
+    EXPECT_EQ(obj(a)->fast_array, r.fast) << r.src;
+    JS_FreeValue(ctx, a);
+  }
+}
+
+// An array literal out of memory while its array or its elements are made
+// fails with "out of memory" and keeps nothing: each limit a few bytes above
+// the last fails later, up to the one where the array is made whole.
+TEST_F(Arrays, RunningOutOfMemoryInAnArrayLiteralFailsCleanly) {
+  const char* src = "function mk(i) { return [i, 1, 2, 3, 4, 5, 6, 7, 8, 9]; } mk(0);";
+  JSValue res = JS_Eval(ctx, src, strlen(src), "<t>", JS_EVAL_TYPE_GLOBAL);
+  ASSERT_FALSE(JS_IsException(res)) << take_error(ctx);
+  JS_FreeValue(ctx, res);
+  JSValue arg = JS_NewInt32(ctx, 42);
+  int failed = 0;
+  JSValue a = jstest::call_with_growing_limit(ctx, "mk", 1, &arg, &failed);
+  ASSERT_FALSE(JS_IsException(a));
+  EXPECT_GT(failed, 1);  // the array, then its elements
+  EXPECT_TRUE(obj(a)->fast_array);
+  EXPECT_EQ(length(a), "10");
+  JSValue first = JS_GetPropertyUint32(ctx, a, 0);
+  EXPECT_EQ(utf8(ctx, first), "42");
+  JS_FreeValue(ctx, first);
+  JS_FreeValue(ctx, a);
+}
+
 // An Array that left the fast state takes its vector back once its own
 // properties are again exactly a writable length and its elements, all
 // plain data, with the prototype of new arrays: each row builds the global

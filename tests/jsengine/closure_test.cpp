@@ -182,28 +182,10 @@ TEST_F(Closures, RunningOutOfMemoryWhileCapturingDropsWhatWasTaken) {
               " + '; var f = function () { return ' + names.join(' + ') + '; };'"
               " + ' return [f, function () { return f() + w + ' + names.join(' + ') + '; }];');"),
       "");
-  JSValue mk = JS_GetPropertyStr(ctx, ctx->global_obj, "mk");
   int failed = 0;
-  bool made = false;
-  for (size_t extra = 0; !made && extra < 64 * 1024; extra += 8) {
-    JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size + extra);
-    JSValue r = JS_Call(ctx, mk, JS_UNDEFINED, 0, nullptr);
-    JS_SetMemoryLimit(rt, SIZE_MAX);
-    if (JS_IsException(r)) {
-      JSValue e = JS_GetException(ctx);
-      // the error object itself may not fit: then null is thrown
-      if (!JS_IsNull(e)) {
-        EXPECT_EQ(jstest::utf8(ctx, e), "InternalError: out of memory") << extra;
-      }
-      JS_FreeValue(ctx, e);
-      failed++;
-      continue;
-    }
-    made = true;
-    JS_SetPropertyStr(ctx, ctx->global_obj, "r", r);
-  }
-  JS_FreeValue(ctx, mk);
-  ASSERT_TRUE(made);
+  JSValue r = jstest::call_with_growing_limit(ctx, "mk", 0, nullptr, &failed);
+  ASSERT_FALSE(JS_IsException(r));
+  JS_SetPropertyStr(ctx, ctx->global_obj, "r", r);
   // a reference per variable for each closure: at least one failure each
   EXPECT_GT(failed, 71);
   EXPECT_EQ(run_all("print(r[0](), r[1]());"), "2415 4831\n");

@@ -80,6 +80,34 @@ inline std::string take_error(JSContext* ctx) {
   return r;
 }
 
+// Calls the global function named fn with a memory limit a few bytes above
+// what the runtime holds, then 8 bytes higher each time, until the call
+// returns a value (given back; JS_EXCEPTION when no limit up to 64 KiB more
+// sufficed). Every failed call must throw "out of memory" (or null, when
+// the error object itself did not fit); failures counts them.
+inline JSValue call_with_growing_limit(JSContext* ctx, const char* fn, int argc, JSValueConst* argv, int* failures) {
+  JSRuntime* rt = JS_GetRuntime(ctx);
+  JSValue global = JS_GetGlobalObject(ctx);
+  JSValue f = JS_GetPropertyStr(ctx, global, fn);
+  JS_FreeValue(ctx, global);
+  JSValue r = JS_EXCEPTION;
+  *failures = 0;
+  for (size_t extra = 0; extra < 64 * 1024; extra += 8) {
+    JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size + extra);
+    r = JS_Call(ctx, f, JS_UNDEFINED, argc, argv);
+    JS_SetMemoryLimit(rt, SIZE_MAX);
+    if (!JS_IsException(r)) break;
+    JSValue e = JS_GetException(ctx);
+    if (!JS_IsNull(e)) {
+      EXPECT_EQ(utf8(ctx, e), "InternalError: out of memory") << extra;
+    }
+    JS_FreeValue(ctx, e);
+    ++*failures;
+  }
+  JS_FreeValue(ctx, f);
+  return r;
+}
+
 inline bool exception_pending(JSContext* ctx) { return !JS_IsNull(ctx->rt->current_exception); }
 
 // A view of a class from Uint8ClampedArray to Float64Array (or a DataView)

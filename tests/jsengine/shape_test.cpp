@@ -42,6 +42,16 @@ class Shapes : public js_fixture {
     ASSERT_EQ(JS_DefinePropertyValue(ctx, o, atom, JS_NewInt32(ctx, value), flags), 1);
   }
   JSAtom atom(const std::string& name) { return JS_NewAtom(ctx, name.c_str()); }
+  // Runs a test's set-up script; false (the error reported) when it threw.
+  bool run_setup(const char* src) {
+    JSValue res = JS_Eval(ctx, src, strlen(src), "<t>", JS_EVAL_TYPE_GLOBAL);
+    if (JS_IsException(res)) {
+      ADD_FAILURE() << take_error(ctx);
+      return false;
+    }
+    JS_FreeValue(ctx, res);
+    return true;
+  }
   // A second context of the runtime, whose constructor named ctor this
   // one's scripts reach as "Other" + ctor; null when it cannot be made.
   JSContext* other_realm(const char* ctor) {
@@ -699,6 +709,89 @@ TEST_F(Shapes, EmptyObjectsOfTheRealmsPrototypeTakeItsObjectShape) {
   JS_FreeValue(ctx, o);
   JS_FreeValue(ctx, proto);
   JS_FreeContext(other);
+}
+
+// An object literal's field takes the shape the last literals of its kind
+// took only when that shape adds the field's key as a plain writable,
+// enumerable, configurable entry to the shape the object has: each row builds
+// its literals in a loop after other objects left their shapes behind, and
+// checks the keys, their order, values and attributes of the result.
+TEST_F(Shapes, LiteralFieldsTakeARememberedShapeOnlyWhenItAddsThem) {
+  const char* check =
+      "function attrs(o) { return Object.keys(Object.getOwnPropertyDescriptors(o)).map(function (k) {"
+      "  var d = Object.getOwnPropertyDescriptor(o, k);"
+      "  return k + ('value' in d ? '=' + d.value : '~') + (d.writable ? 'w' : '') + (d.enumerable ? 'e' : '') +"
+      "    (d.configurable ? 'c' : ''); }).join(' '); }";
+  ASSERT_TRUE(run_setup(check));
+  const struct {
+    const char* why;
+    const char* src;  // leaves the literal in o and its attributes in a
+    const char* expected;
+  } rows[] = {
+      {"two kinds from one shape in turn",
+       "var r = []; for (var i = 0; i < 4; i++) { r.push({p: i, q: i}); r.push({p: i, s: i}); }"
+       "o = r[7]; a = attrs(r[6]) + ' / ' + attrs(o);",
+       "p=3wec q=3wec / p=3wec s=3wec"},
+      {"the same key added read-only before",
+       "var t = {}; Object.defineProperty(t, 'ro', {value: 1, enumerable: true, configurable: true});"
+       "for (var i = 0; i < 3; i++) { o = {ro: i}; o.ro = 7; } a = attrs(o);",
+       "ro=7wec"},
+      {"the same key added as an accessor before",
+       "var t = {}; Object.defineProperty(t, 'ac', {get: function () { return 9; }, enumerable: true,"
+       "  configurable: true}); for (var i = 0; i < 3; i++) o = {ac: i}; a = attrs(o);",
+       "ac=2wec"},
+      {"a duplicate key", "for (var i = 0; i < 3; i++) o = {d1: 1, d2: 2, d1: i}; a = attrs(o);", "d1=2wec d2=2wec"},
+      {"a key a spread gave",
+       "var src = {sp: 1}; for (var i = 0; i < 3; i++) o = {...src, sp: i, sq: 5}; a = attrs(o);", "sp=2wec sq=5wec"},
+      {"a key a computed field gave",
+       "var k = 'cp'; for (var i = 0; i < 3; i++) o = {cp: 1, [k]: i, cq: 4}; a = attrs(o);", "cp=2wec cq=4wec"},
+      {"a getter between fields",
+       "for (var i = 0; i < 3; i++) o = {g1: i, get g2() { return 1; }, g3: i}; a = attrs(o);",
+       "g1=2wec g2~ec g3=2wec"},
+      {"a setter of the key on Object.prototype",
+       "var hit = 0; Object.defineProperty(Object.prototype, 'ps', {set: function (v) { hit++; },"
+       "  configurable: true}); for (var i = 0; i < 3; i++) o = {ps: i}; delete Object.prototype.ps;"
+       "a = attrs(o) + ' ' + hit;",
+       "ps=2wec 0"},
+      {"__proto__ in the literal",
+       "var P = {pp: 'inherited'}; for (var i = 0; i < 3; i++) { o = {pp: i}; o = {__proto__: P, pq: i}; }"
+       "a = attrs(o) + ' ' + o.pp + ' ' + (Object.getPrototypeOf(o) === P);",
+       "pq=2wec inherited true"},
+      {"a class field on an object that is not extensible",
+       "for (var i = 0; i < 3; i++) o = {cf: i}; class B { constructor() { return Object.preventExtensions({}); } }"
+       "class C extends B { cf = 1; } try { new C(); a = 'made'; } catch (e) { a = e.constructor.name; }",
+       "TypeError"},
+  };
+  for (const auto& r : rows) {
+    JSValue v = JS_Eval(ctx, r.src, strlen(r.src), "<t>", JS_EVAL_TYPE_GLOBAL);
+    ASSERT_FALSE(JS_IsException(v)) << r.why << ": " << take_error(ctx);
+    JS_FreeValue(ctx, v);
+    JSValue a = JS_GetPropertyStr(ctx, ctx->global_obj, "a");
+    EXPECT_EQ(jstest::utf8(ctx, a), r.expected) << r.why;
+    JS_FreeValue(ctx, a);
+  }
+}
+
+// A literal whose fields outgrow the object's own block takes the
+// remembered shapes of the ones before it and grows its slots on the way:
+// out of memory there, it fails with "out of memory" and the object is gone;
+// each limit a few bytes above the last fails later, up to the one where the
+// whole literal is made, with every field in place.
+TEST_F(Shapes, RunningOutOfMemoryInALiteralsRememberedShapesFailsCleanly) {
+  const char* src =
+      "function mk(i) { return {f0: i, f1: 1, f2: 2, f3: 3, f4: 4, f5: 5, f6: 6, f7: 7, f8: 8, f9: 9}; }"
+      "mk(0); mk(1);";
+  ASSERT_TRUE(run_setup(src));
+  JSValue arg = JS_NewInt32(ctx, 42);
+  int failed = 0;
+  JSValue o = jstest::call_with_growing_limit(ctx, "mk", 1, &arg, &failed);
+  ASSERT_FALSE(JS_IsException(o));
+  JS_SetPropertyStr(ctx, ctx->global_obj, "o", o);
+  EXPECT_GT(failed, 0);
+  const char* keys = "Object.keys(o).map(function (k) { return k + '=' + o[k]; }).join(' ')";
+  JSValue text = JS_Eval(ctx, keys, strlen(keys), "<t>", JS_EVAL_TYPE_GLOBAL);
+  EXPECT_EQ(jstest::utf8(ctx, text), "f0=42 f1=1 f2=2 f3=3 f4=4 f5=5 f6=6 f7=7 f8=8 f9=9");
+  JS_FreeValue(ctx, text);
 }
 
 // An object nothing could tell from a new one of its class, and each thing

@@ -82,9 +82,17 @@ fail:
 int expand_fast_array(JSContext* ctx, JSObject* p, uint32_t new_len) {
   uint64_t new_size = max_uint32(new_len, p->u.array.u1.size * 3 / 2);
   size_t slack;
-  JSValue* new_array_prop =
-      static_cast<JSValue*>(js_realloc2(ctx, p->u.array.u.values, sizeof(JSValue) * new_size, &slack));
-  if (!new_array_prop) return -1;
+  JSValue* new_array_prop;
+  if (!p->u.array.u.values && new_size != 0) {
+    // an array's first vector (every array literal's): nothing to move
+    size_t bytes = sizeof(JSValue) * new_size;
+    new_array_prop = static_cast<JSValue*>(js_malloc(ctx, bytes));
+    if (!new_array_prop) return -1;
+    slack = js_malloc_usable_size(ctx, new_array_prop) - bytes;
+  } else {
+    new_array_prop = static_cast<JSValue*>(js_realloc2(ctx, p->u.array.u.values, sizeof(JSValue) * new_size, &slack));
+    if (!new_array_prop) return -1;
+  }
   new_size += slack / sizeof(*new_array_prop);
   if (new_size > UINT32_MAX) new_size = UINT32_MAX;
   p->u.array.u.values = new_array_prop;

@@ -285,8 +285,24 @@ JSValue JS_NewObject(JSContext* ctx) {
 }
 
 JSValue JS_NewArray(JSContext* ctx) {
-  if (!ctx->array_shape) return JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_ARRAY], JS_CLASS_ARRAY);
-  return JS_NewObjectFromShape(ctx, js_dup_shape(ctx->array_shape), JS_CLASS_ARRAY);
+  JSShape* sh = ctx->array_shape;
+  if (!sh) return JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_ARRAY], JS_CLASS_ARRAY);
+  if (__builtin_expect(sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0))
+    return JS_NewObjectFromShape(ctx, js_dup_shape(sh), JS_CLASS_ARRAY);
+  // Every array literal and most arrays the built-ins return start here:
+  // the realm's array shape holds only "length", in the object's own
+  // block, so the array is the plain object's path and the fields of an
+  // empty fast array, without the general path's look at the class.
+  JSValue val = new_plain_object<false>(ctx, js_dup_shape(sh), sh->prop_size);
+  if (JS_IsException(val)) return val;
+  JSObject* p = JS_VALUE_GET_OBJ(val);
+  p->class_id = JS_CLASS_ARRAY;
+  p->is_exotic = 1;
+  p->fast_array = 1;
+  // the class union was cleared: no elements, count, size or marker
+  p->prop[0].value = JS_NewInt32(ctx, 0);
+  js_object_sync_kind(ctx->rt, p);
+  return val;
 }
 
 JSValue JS_NewError(JSContext* ctx) { return JS_NewObjectClass(ctx, JS_CLASS_ERROR); }

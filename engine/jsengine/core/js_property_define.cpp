@@ -309,7 +309,8 @@ int JS_DefinePropertyValue(JSContext* ctx, JSValueConst this_obj, JSAtom prop, J
   return ret;
 }
 
-int js_define_field(JSContext* ctx, JSValueConst obj, JSAtom prop, JSValue val) {
+// js_define_field past a remembered shape that needs no larger slots.
+[[gnu::noinline]] static int define_field_other(JSContext* ctx, JSValueConst obj, JSAtom prop, JSValue val) {
   if (JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT) {
     JSObject* p = JS_VALUE_GET_OBJ(obj);
     // neither exotic nor stored (the kind bits), so the definition is the
@@ -325,6 +326,27 @@ int js_define_field(JSContext* ctx, JSValueConst obj, JSAtom prop, JSValue val) 
     }
   }
   return JS_DefinePropertyValue(ctx, obj, prop, val, JS_PROP_C_W_E | JS_PROP_THROW);
+}
+
+int js_define_field(JSContext* ctx, JSValueConst obj, JSAtom prop, JSValue val) {
+  // An object literal's fields mostly take the shapes the last ones of its
+  // kind took. Such a shape's parent has no entry of the key, so neither the
+  // own-key look nor, while the slots need not grow, any call is needed.
+  if (JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT) {
+    JSObject* p = JS_VALUE_GET_OBJ(obj);
+    JSShape* sh = p->shape;
+    if ((p->shape_id & JS_OBJECT_ID_KINDS) == 0 && p->extensible && sh->is_hashed) {
+      JSShape* c = js_shape_repeated_addition(sh, prop, JS_PROP_C_W_E);
+      if (c && c->prop_size == sh->prop_size) {
+#ifndef NDEBUG
+        js_assert(!find_own_property1(p, prop));
+#endif
+        js_object_take_child_shape(ctx, p, c)->value = val;
+        return 1;
+      }
+    }
+  }
+  return define_field_other(ctx, obj, prop, val);
 }
 
 int JS_DefinePropertyValueStr(JSContext* ctx, JSValueConst this_obj, const char* prop, JSValue val, int flags) {

@@ -200,16 +200,6 @@ static void forget_child(JSShape* sh, const JSShape* child) {
   if (sh->prior_child == child) sh->prior_child = nullptr;
 }
 
-// child, whose parent is sh, becomes the newest shape made from sh.
-static void name_child(JSShape* sh, JSShape* child) {
-  if (sh->last_child == child) return;
-  if (sh->last_child)
-    sh->prior_child = sh->last_child;
-  else if (sh->prior_child == child)
-    sh->prior_child = nullptr;
-  sh->last_child = child;
-}
-
 // A shape made from another one (it holds the shapes on its way) is kept a
 // while when its last object goes, in place of being freed with the shapes
 // only it holds: a program that makes objects of one kind one after
@@ -458,33 +448,13 @@ static void drop_parent(JSRuntime* rt, JSShape* sh) {
   }
 }
 
-// Whether c, a shape made from sh (a shared one) and named by it, is the
-// one the table would give for sh adding atom with prop_flags: its parent sh
-// lends it sh's entries, and being shared it has not changed since.
-static bool adds(const JSShape* sh, JSShape* c, JSAtom atom, int prop_flags) {
-  if (!c || !c->is_hashed || c->proto != sh->proto || c->prop_count != sh->prop_count + 1) return false;
-  js_assert(c->parent == sh);
-  const JSShapeProperty& added = get_shape_prop(c)[sh->prop_count];
-  return added.atom == atom && added.flags == static_cast<uint32_t>(prop_flags);
-}
-
-// One of the two shapes last made from sh when it adds atom with
-// prop_flags, or null.
-static JSShape* repeated_addition(JSShape* sh, JSAtom atom, int prop_flags) {
-  if (adds(sh, sh->last_child, atom, prop_flags)) return sh->last_child;
-  if (!adds(sh, sh->prior_child, atom, prop_flags)) return nullptr;
-  JSShape* c = sh->prior_child;
-  name_child(sh, c);
-  return c;
-}
-
 // add_property past its most frequent case.
 [[gnu::noinline]] static JSProperty* add_property_other(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flags) {
   JSShape* sh = p->shape;
   if (sh->is_hashed) {
     // another object built the same way may already have the next shape
     JSShape* new_sh = find_hashed_shape_prop(ctx->rt, sh, prop, prop_flags);
-    if (new_sh && new_sh->parent == sh) name_child(sh, new_sh);
+    if (new_sh && new_sh->parent == sh) js_shape_name_child(sh, new_sh);
     if (new_sh) {
       if (new_sh->prop_size != sh->prop_size && !js_object_resize_slots(ctx, p, sh->prop_size, new_sh->prop_size))
         return nullptr;
@@ -505,7 +475,7 @@ static JSShape* repeated_addition(JSShape* sh, JSAtom atom, int prop_flags) {
         return nullptr;
       }
       new_sh->parent = sh;
-      name_child(sh, new_sh);
+      js_shape_name_child(sh, new_sh);
       p->shape = new_sh;
       js_object_sync_shape_id(ctx->rt, p);
       return &p->prop[new_sh->prop_count - 1];
@@ -531,7 +501,7 @@ JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flag
   JSShape* sh = p->shape;
   // objects built alike most often take a shape their shape already names
   if (sh->is_hashed) {
-    if (JSShape* c = repeated_addition(sh, prop, prop_flags)) return js_object_take_child_shape(ctx, p, c);
+    if (JSShape* c = js_shape_repeated_addition(sh, prop, prop_flags)) return js_object_take_child_shape(ctx, p, c);
   }
   return add_property_other(ctx, p, prop, prop_flags);
 }

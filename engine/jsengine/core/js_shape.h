@@ -5,6 +5,7 @@
 // before the record and its entries after it.
 #pragma once
 
+#include "engine/jsengine/core/js_debug.h"
 #include "engine/jsengine/core/js_gc.h"
 #include "engine/jsengine/dvjs_engine.h"
 
@@ -90,6 +91,38 @@ int resize_properties(JSContext* ctx, JSShape** psh, JSObject* p, uint32_t count
 int compact_properties(JSContext* ctx, JSObject* p);
 int add_shape_property(JSContext* ctx, JSShape** psh, JSObject* p, JSAtom atom, int prop_flags);
 JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flags);
+
+// child, whose parent is sh, becomes the newest shape made from sh.
+static inline void js_shape_name_child(JSShape* sh, JSShape* child) {
+  if (sh->last_child == child) return;
+  if (sh->last_child)
+    sh->prior_child = sh->last_child;
+  else if (sh->prior_child == child)
+    sh->prior_child = nullptr;
+  sh->last_child = child;
+}
+
+// Whether c, a shape made from sh (a shared one) and named by it, is the
+// one the table would give for sh adding atom with prop_flags: its parent sh
+// lends it sh's entries, and being shared it has not changed since.
+static inline bool js_shape_adds(const JSShape* sh, const JSShape* c, JSAtom atom, int prop_flags) {
+  if (!c || !c->is_hashed || c->proto != sh->proto || c->prop_count != sh->prop_count + 1) return false;
+  js_assert(c->parent == sh);
+  const JSShapeProperty& added = reinterpret_cast<const JSShapeProperty*>(c + 1)[sh->prop_count];
+  return added.atom == atom && added.flags == static_cast<uint32_t>(prop_flags);
+}
+
+// One of the two shapes last made from sh (a shared one) when it adds atom
+// with prop_flags, named the newest, or null. sh has no entry of atom when
+// one is found: every addition comes after a look that found none, and
+// neither shape changed since.
+static inline JSShape* js_shape_repeated_addition(JSShape* sh, JSAtom atom, int prop_flags) {
+  if (js_shape_adds(sh, sh->last_child, atom, prop_flags)) return sh->last_child;
+  if (!js_shape_adds(sh, sh->prior_child, atom, prop_flags)) return nullptr;
+  JSShape* c = sh->prior_child;
+  js_shape_name_child(sh, c);
+  return c;
+}
 JSShapeProperty* find_own_property(JSProperty** ppr, JSObject* p, JSAtom atom);
 JSShapeProperty* find_own_property1(JSObject* p, JSAtom atom);
 int js_shape_prepare_update(JSContext* ctx, JSObject* p, JSShapeProperty** pprs);
