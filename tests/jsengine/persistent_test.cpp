@@ -96,6 +96,28 @@ TEST_F(Persistence, ReadingThePrototypeOfAStubLoadsIt) {
   }
 }
 
+TEST_F(Persistence, AFieldSiteOfManyKindsReadsAStubThroughTheLoader) {
+  // the site answered for two kinds of objects holding its key in one slot,
+  // and the stub holds it there too
+  const char* kinds =
+      "function A(v) { this.a = 0; this.x = v; } function B(v) { this.b = 0; this.x = v; }"
+      "function rd(o) { return o.x; } rd(new A(1)); rd(new B(2)); var o = { c: 0, x: 3 };";
+  JS_FreeValue(ctx, JS_Eval(ctx, kinds, strlen(kinds), "<kinds>", JS_EVAL_TYPE_GLOBAL));
+  JSValue global = JS_GetGlobalObject(ctx);
+  JSValue obj = JS_GetPropertyStr(ctx, global, "o");
+  ASSERT_EQ(JS_SetPersistent(ctx, obj, &storage_tag, nullptr, JS_PERSISTENT_NOT_LOADED), 1);
+  JSValue r = JS_Eval(ctx, "rd(o)", 5, "<read>", JS_EVAL_TYPE_GLOBAL);
+  EXPECT_EQ(storage.loads, 1);
+  EXPECT_EQ(JS_VALUE_GET_TAG(r), JS_TAG_INT);
+  EXPECT_EQ(JS_VALUE_GET_INT(r), 3);
+  JS_FreeValue(ctx, r);
+  JS_FreeValue(ctx, obj);
+  JSAtom o = JS_NewAtom(ctx, "o");
+  JS_DeleteProperty(ctx, global, o, 0);
+  JS_FreeAtom(ctx, o);
+  JS_FreeValue(ctx, global);
+}
+
 TEST_F(Persistence, ChangingAStubLoadsItThenMarksItModified) {
   JSValue arr = JS_NewArray(ctx);
   ASSERT_EQ(JS_SetPersistent(ctx, arr, &storage_tag, nullptr, JS_PERSISTENT_NOT_LOADED), 1);

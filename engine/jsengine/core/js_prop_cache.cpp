@@ -237,21 +237,6 @@ JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, J
   return get_walk(rt, site, pc, sp, id, atom, pval);
 }
 
-// Whether p holds atom in the slot of the site's own entry, an entry of
-// an own data property (a writable one for a writing entry) of atom: as a
-// property of that kind, with p plain for the key. The key's place in p's
-// shape is its place among p's slots, and it is there at most once.
-static inline bool slot_holds(const JSPropCacheEntry* site, const JSObject* p, JSAtom atom) {
-  if (!prop_cache_plain(p, atom)) return false;
-  JSShape* sh = p->shape;
-  if (site->slot >= static_cast<uint32_t>(sh->prop_count)) return false;
-  const JSShapeProperty* prs = &get_shape_prop(sh)[site->slot];
-  if (prs->atom != atom) return false;
-  if (site->found & JS_PROP_CACHE_WRITABLE)
-    return (prs->flags & (JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH)) == JS_PROP_WRITABLE;
-  return (prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL;
-}
-
 // Whether the site's own entry, which found atom as an own data property
 // (a writable one for a writing entry) in some slot, answers for p, of
 // another shape, because p holds atom as such a property in that slot too
@@ -262,7 +247,7 @@ static inline bool slot_holds(const JSPropCacheEntry* site, const JSObject* p, J
 static bool slot_fits(const JSPropCacheEntry* site, const JSObject* p, JSAtom atom) {
   return site->atom == atom &&
          (site->found & ~(JS_PROP_CACHE_WRITABLE | JS_PROP_CACHE_SAME_SLOT)) == JS_PROP_CACHE_FOUND &&
-         site->depth == 1 && slot_holds(site, p, atom);
+         site->depth == 1 && prop_cache_slot_holds(site, p, atom);
 }
 
 // The misses' first check, for a site's own entry whose first shape is not
@@ -289,25 +274,17 @@ static bool get_miss_rest(JSContext* ctx, JSPropCacheEntry* site, const uint8_t*
 
 // A marked site's miss (the next kind of object its field is read from,
 // in a run of objects of many kinds that keep it in one slot) is answered
-// first, by a check that needs none of the registers the rest of the miss
-// saves; anything else, a failed check included (which takes the mark
-// away), goes to the rest.
+// first, by the check the interpreter's field read makes itself before it
+// calls here (prop_cache_get_marked), which needs none of the registers
+// the rest of the miss saves; anything else, a failed check included
+// (which takes the mark away), goes to the rest.
 bool js_prop_cache_get_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
                             JSValue* pval) {
-  if (site && (site->found & JS_PROP_CACHE_SAME_SLOT) && prop_cache_is_object(obj)) {
-    const JSObject* p = JS_VALUE_GET_OBJ(obj);
-    // A mark is given only to an entry slot_fits passed, and every entry
-    // that takes the site's place comes unmarked, so the entry is still
-    // one of an own data property of the key: only p's slot is checked.
 #ifndef NDEBUG
-    js_assert(slot_fits(site, p, atom) == slot_holds(site, p, atom));
+  if (site && (site->found & JS_PROP_CACHE_SAME_SLOT) && prop_cache_is_object(obj))
+    js_assert(slot_fits(site, JS_VALUE_GET_OBJ(obj), atom) == prop_cache_slot_holds(site, JS_VALUE_GET_OBJ(obj), atom));
 #endif
-    if (slot_holds(site, p, atom)) {
-      site->ids[0] = prop_cache_shape_id(p);
-      *pval = prop_cache_dup(p->prop[site->slot].value);
-      return true;
-    }
-  }
+  if (site && prop_cache_get_marked(site, obj, atom, pval)) return true;
   return get_miss_rest(ctx, site, pc, obj, atom, pval);
 }
 

@@ -292,6 +292,35 @@ static inline JSObject* prop_cache_read_holder(JSRuntime* rt, const JSPropCacheE
   return v;
 }
 
+// Whether p holds atom in the slot of the site's own entry, an entry of
+// an own data property (a writable one for a writing entry) of atom: as a
+// property of that kind, with p plain for the key. The key's place in p's
+// shape is its place among p's slots, and it is there at most once.
+static inline bool prop_cache_slot_holds(const JSPropCacheEntry* site, const JSObject* p, JSAtom atom) {
+  if (!prop_cache_plain(p, atom)) return false;
+  JSShape* sh = p->shape;
+  if (site->slot >= static_cast<uint32_t>(sh->prop_count)) return false;
+  const JSShapeProperty* prs = &get_shape_prop(sh)[site->slot];
+  if (prs->atom != atom) return false;
+  if (site->found & JS_PROP_CACHE_WRITABLE)
+    return (prs->flags & (JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH)) == JS_PROP_WRITABLE;
+  return (prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL;
+}
+
+// A marked site's read (JS_PROP_CACHE_SAME_SLOT) of an object of another
+// shape holding its key in its slot: true with the value, the entry then
+// naming p's shape. A mark is given only to an entry of an own data
+// property of the key, and every entry that takes the site's place comes
+// unmarked, so only the slot is checked.
+static inline bool prop_cache_get_marked(JSPropCacheEntry* site, JSValueConst obj, JSAtom atom, JSValue* pval) {
+  if (!(site->found & JS_PROP_CACHE_SAME_SLOT) || !prop_cache_is_object(obj)) return false;
+  const JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (!prop_cache_slot_holds(site, p, atom)) return false;
+  site->ids[0] = prop_cache_shape_id(p);
+  *pval = prop_cache_dup(p->prop[site->slot].value);
+  return true;
+}
+
 // A remembered read of atom from obj at the instruction at pc (whose own
 // entry is site): true with the value.
 static inline bool prop_cache_get(JSRuntime* rt, const JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj,

@@ -1676,7 +1676,10 @@ restart:
           BREAK;
         }
         JSAtom atom = bc_read_u32(pc);
-        if (!js_prop_cache_get_miss(sf->ctx, prop_cache_site(sf->b->field_sites, pc), pc, sp[-1], atom, &val)) {
+        JSPropCacheEntry* site = prop_cache_site(sf->b->field_sites, pc);
+        // a field of nodes of many kinds, kept in one slot, without a call
+        if (!prop_cache_get_marked(site, sp[-1], atom, &val) &&
+            !js_prop_cache_get_miss(sf->ctx, site, pc, sp[-1], atom, &val)) {
           SAVE_PC;
           val = JS_GetPropertyInternal(sf->ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
           if (JS_IsException(val)) goto exception;
