@@ -98,6 +98,21 @@ else()
   set(DRAVIN_SLOW_BUILD OFF)
 endif()
 
+# A sanitized Debug build (CI's test build and the developers') compiles the
+# engine's libraries at -O1: the tests spend most of their time in engine
+# code, which then runs two to three times as fast under the sanitizers
+# (the suite's CPU time 2,065 s to 1,391 s, its run on two cores 1,406 s to
+# 1,057 s), for half as much again of the engine's compile (635 to 981 CPU
+# seconds, some 170 s more on two cores). Test sources stay unoptimised (the test
+# framework's code gains nothing from it), and so does a Debug build without
+# the sanitizers, which is made to be stepped through;
+# DRAVIN_SANITIZED_ENGINE_O1=OFF keeps a sanitized engine at -O0 too.
+option(DRAVIN_SANITIZED_ENGINE_O1 "Compile the engine's libraries at -O1 in a sanitized Debug build" ON)
+set(DRAVIN_ENGINE_DEBUG_OPTIONS)
+if(DRAVIN_SANITIZE AND DRAVIN_SANITIZED_ENGINE_O1)
+  set(DRAVIN_ENGINE_DEBUG_OPTIONS $<$<CONFIG:Debug>:-O1>)
+endif()
+
 # A position-independent program the size of dvapp holds some 100,000
 # relative relocations: 2.4 MB that the loader reads, and that stay mapped,
 # at every start. Optimised builds link the programs and the library that
@@ -249,11 +264,13 @@ function(dravin_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   dravin_hidden_symbols(${name})
+  target_compile_options(${name} PRIVATE ${DRAVIN_ENGINE_DEBUG_OPTIONS})
   if(DRAVIN_STD_PCH)
     if(NOT TARGET dravin_std_headers)
       dravin_headers_target(dravin_std_headers STATIC_LIBRARY ${DRAVIN_STD_HEADERS})
       # made with the options of the sources that load it
       dravin_hidden_symbols(dravin_std_headers)
+      target_compile_options(dravin_std_headers PRIVATE ${DRAVIN_ENGINE_DEBUG_OPTIONS})
     endif()
     dravin_use_headers(${name} dravin_std_headers ${sources})
   endif()
