@@ -986,6 +986,17 @@ TEST_F(Shapes, ConstructedObjectsStartWithTheRoomTheLastOneGrewTo) {
        " x.e = 5; var o = new P2(), ok = Object.keys(o).join() == 'a,b';",
        6},
       {"var o = new P2(), ok = o.a + o.b == 3 && Object.keys(o).length == 2;", 6},
+      // its remembered way taken while an instance that grew past it lives, and after it went
+      {"function P4(a) { this.a = a; this.b = a; } var x = new P4(1); x.c = 3; var w = [new P4(2), new P4(3)];"
+       " var o = new P4(4), ok = Object.keys(o).join() == 'a,b';",
+       3},
+      {"x = null; var o = new P4(5), ok = o.a + o.b == 10;", 3},
+      {"var o = new P4(6), ok = o.a + o.b == 12;", 3},
+      // the same way remembered with no instance grown past it, then one grows
+      {"function P5(a) { this.a = a; this.b = a; } var w = [new P5(1), new P5(2), new P5(3)]; var o = new P5(4);"
+       " var x = new P5(0); x.c = 1; x.d = 2; var ok = true;",
+       2},
+      {"var o = new P5(6), ok = Object.keys(o).join() == 'a,b' && o.a + o.b == 12;", 4},
       // a class instance grows within its room, values kept
       {"class K { constructor(x) { this.x = x; this.y = x + 1; this.z = x + 2; this.w = x + 3; } } new K(0);"
        "var o = new K(10), ok = o.x + o.y + o.z + o.w == 46;",

@@ -54,6 +54,9 @@ struct JSCtorMemo {
   // the runtime's prototype epoch when the prototypes last matched ids:
   // while it stands they still do (js_object_id_changed)
   uint64_t epoch;
+  // the room of the objects made along that way while the shape it ended
+  // at has no child (0: not known), the same at each such construction
+  uint32_t room;
 };
 
 // What the body of b is (JS_CTOR_STORES_NONE, or the count of its stores in

@@ -53,10 +53,11 @@ static JSValue new_object_of_class(JSContext* ctx, JSShape* sh, JSClassID class_
 // union (js_plain_object_slots); else the caller gives it its class, the
 // union cleared and the slots after it, extra_bytes more following them
 // in the block (the caller's).
-template <bool plain = true>
+// clamped: room already lies between sh's size and JS_OBJECT_INLINE_SLOTS.
+template <bool plain = true, bool clamped = false>
 __attribute__((always_inline)) static inline JSValue new_plain_object(JSContext* ctx, JSShape* sh, uint32_t room,
                                                                       size_t extra_bytes = 0) {
-  room = min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS);
+  if (!clamped) room = min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS);
   JSObject* p = static_cast<JSObject*>(js_new_gc_block(
       ctx, plain ? js_plain_object_bytes(room) : sizeof(JSObject) + sizeof(JSProperty) * room + extra_bytes));
   if (!p) {
@@ -689,13 +690,28 @@ static bool prototype_at(JSObject* f, uint32_t slot) {
 }
 
 // The object a constructor that only stores makes (construct_by_stores):
-// shape s, reached from its start shape sh by its count stores st (newest:
-// each the newest made from the one before), its slots the stores' values.
-// JS_UNINITIALIZED when s is not what the body would leave (the body then
-// runs).
+// shape s, its room (clamped as new_plain_object clamps it), its count
+// slots the values of the stores st.
+[[gnu::always_inline]] static inline JSValue object_of_stores(JSContext* ctx, JSShape* s, uint32_t room, uint32_t count,
+                                                              const JSCtorStore* st, int argc, JSValueConst* argv) {
+  if (js_poll_interrupts(ctx)) return JS_EXCEPTION;
+  JSValue obj = new_plain_object<true, true>(ctx, js_dup_shape(s), room);
+  if (JS_IsException(obj)) return obj;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  for (uint32_t i = 0; i < count; i++) p->prop[i].value = JS_DupValue(ctx, js_ctor_store_value(&st[i], argc, argv));
+  return obj;
+}
+
+// The object of the stores as object_of_stores makes it: shape s, reached
+// from its start shape sh by its count stores st (newest: each the newest
+// made from the one before). JS_UNINITIALIZED when s is not what the body
+// would leave (the body then runs). While s ends the newest shapes from sh
+// and has no child, the room is its size whatever else changes: it goes in
+// memo, and the next construction along the same way takes it without the
+// reckoning while s still has no child.
 [[gnu::always_inline]] static inline JSValue object_by_stores(JSContext* ctx, JSShape* sh, JSShape* s, bool newest,
-                                                              uint32_t count, const JSCtorStore* st, int argc,
-                                                              JSValueConst* argv) {
+                                                              JSCtorMemo* memo, uint32_t count, const JSCtorStore* st,
+                                                              int argc, JSValueConst* argv) {
   // The room the body's object would start with (grown_room): when the
   // last shape ends the walk of the newest shapes from sh, its own size.
   uint32_t room =
@@ -703,12 +719,8 @@ static bool prototype_at(JSObject* f, uint32_t slot) {
   room = min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS);
   if (static_cast<uint32_t>(s->prop_count) != count || static_cast<uint32_t>(s->prop_size) > room)
     return JS_UNINITIALIZED;
-  if (js_poll_interrupts(ctx)) return JS_EXCEPTION;
-  JSValue obj = new_plain_object(ctx, js_dup_shape(s), room);
-  if (JS_IsException(obj)) return obj;
-  JSObject* p = JS_VALUE_GET_OBJ(obj);
-  for (uint32_t i = 0; i < count; i++) p->prop[i].value = JS_DupValue(ctx, js_ctor_store_value(&st[i], argc, argv));
-  return obj;
+  if (newest && !s->last_child) memo->room = room;
+  return object_of_stores(ctx, s, room, count, st, argc, argv);
 }
 
 // The object of `new f()` (sh its start shape) when each store of the body
@@ -769,12 +781,14 @@ static __attribute__((noinline)) JSValue construct_by_stores(JSContext* ctx, JSF
     }
     // every store's prototypes are the start shape's, the deepest names them all
     memo->last_id = newest ? s->id : 0;
+    // no room known for this way until its checks pass
+    memo->room = 0;
     memo->depth = deepest->depth;
     memcpy(memo->ids, deepest->ids, sizeof(memo->ids));
     memo->epoch = ctx->rt->proto_epoch;
   }
 made:
-  return object_by_stores(ctx, sh, s, newest, count, st, argc, argv);
+  return object_by_stores(ctx, sh, s, newest, memo, count, st, argc, argv);
 }
 
 // The construction of `new f()` along the way its last one remembered
@@ -793,7 +807,10 @@ made:
   JSShape* s = sh;
   for (uint32_t i = 0; i < count && s; i++) s = s->last_child;
   if (!s || s->id != memo->last_id) return JS_UNINITIALIZED;
-  return object_by_stores(ctx, sh, s, true, count, st, argc, argv);
+  // the same shapes: their counts matched, and the room holds while s has
+  // no child (else construct_by_stores reckons it)
+  if (!memo->room || s->last_child) return JS_UNINITIALIZED;
+  return object_of_stores(ctx, s, memo->room, count, st, argc, argv);
 }
 
 JSValue js_construct_script(JSContext* ctx, JSValueConst func_obj, JSValueConst new_target, int argc,
