@@ -103,7 +103,7 @@ endif()
 # code, which then runs two to three times as fast under the sanitizers
 # (the suite's CPU time 2,065 s to 1,391 s, its run on two cores 1,406 s to
 # 1,057 s), for half as much again of the engine's compile (635 to 981 CPU
-# seconds, some 170 s more on two cores). Test sources stay unoptimised (the test
+# seconds, 181 s more of a cold build on two cores). Test sources stay unoptimised (the test
 # framework's code gains nothing from it), and so does a Debug build without
 # the sanitizers, which is made to be stepped through;
 # DRAVIN_SANITIZED_ENGINE_O1=OFF keeps a sanitized engine at -O0 too.

@@ -8,7 +8,7 @@
 # cores:
 #   - a test's declared PROCESSORS N (1 when it declares none) takes 2N;
 #   - a test labelled "waits" (it declares no more than 1 processor and its
-#     CPU time is under half its wall time on a quiet machine) takes 1, and
+#     CPU time is under half its wall time under /usr/bin/time) takes 1, and
 #     runs beside another on the same core.
 # tools/test.sh passes twice the number of cores to ctest -j; by hand,
 # `ctest -j 2N` runs as many tests at once as N cores carry.
