@@ -132,7 +132,7 @@ dispatch::~dispatch() {
 
 dispatch* dispatch::current() {
   dispatch* d = own_slot.d;
-  if (d && d->_released_elsewhere.load(std::memory_order_acquire)) {
+  if (d && d->_steps == 0 && d->_released_elsewhere.load(std::memory_order_acquire)) {
     bool unheld;
     {
       // The releasing thread is done with it once the lock is free.
@@ -156,7 +156,16 @@ dispatch* dispatch::current() {
 
 int32_t dispatch::release() {
   const uv_thread_t self = uv_thread_self();
-  if (uv_thread_equal(&self, &_owner_thread)) return resource::release();
+  if (uv_thread_equal(&self, &_owner_thread)) {
+    if (_steps == 0) return resource::release();
+    // A step on the stack still reads this dispatcher: it ends at the
+    // owner's next current() after the step.
+    const std::lock_guard<std::mutex> g(life_lock());
+    TOOL_ASSERT(_ref_cntr > 0);
+    const int32_t n = --_ref_cntr;
+    if (n == 0) _released_elsewhere.store(true, std::memory_order_release);
+    return n;
+  }
   std::unique_lock<std::mutex> g(life_lock());
   const int32_t n = --_ref_cntr;
   if (n > 0) return n;

@@ -127,6 +127,27 @@ class dispatch : public resource {
   // given (holders keep a handle).
   static dispatch* current();
 
+  // A step of the owner's loop that uses the dispatcher throughout (an idle
+  // pass that drains it, runs its tasks and the scripts they start). The
+  // scripts may let go of its last holder (a window closed by a job): the
+  // end then waits for the owner's first current() after the step, as a
+  // last release on another thread does, rather than freeing what the step
+  // still reads. Owner thread only; steps nest. A null dispatcher is no step.
+  class step_scope {
+   public:
+    explicit step_scope(dispatch* d) : _d(d) {
+      if (_d) ++_d->_steps;
+    }
+    ~step_scope() {
+      if (_d) --_d->_steps;
+    }
+    step_scope(const step_scope&) = delete;
+    step_scope& operator=(const step_scope&) = delete;
+
+   private:
+    dispatch* _d;
+  };
+
   // The loop; every call wakes the owner, so work registered on the loop is
   // picked up by the next idle pass.
   uv_loop_t* loop();
@@ -227,8 +248,12 @@ class dispatch : public resource {
   uv_async_t _async;
   bool _async_open = false;
   uv_thread_t _owner_thread;
-  // Set by a last release made on another thread while the owner runs.
+  // Set by a last release made on another thread while the owner runs, or
+  // on the owner inside a step: the owner's next current() outside a step
+  // ends it.
   std::atomic<bool> _released_elsewhere{false};
+  // The owner's steps under way (step_scope); owner thread only.
+  int _steps = 0;
   // False once the owning thread has exited; under the life lock.
   bool _owner_running = true;
 };

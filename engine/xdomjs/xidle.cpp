@@ -36,6 +36,8 @@ std::chrono::milliseconds task_slice() {
 
 bool idle_step() {
   tool::async::dispatch* d = tool::async::dispatch::current();
+  // the jobs and tasks below may close the last window holding it
+  const tool::async::dispatch::step_scope step(d);
   const bool io_due = d && d->drain();
   JSRuntime* rt = xruntime::current().rt;
   int ran = run_pending_jobs(rt, idle_job_batch);

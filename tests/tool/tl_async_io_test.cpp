@@ -413,6 +413,44 @@ TEST(dispatch, last_release_elsewhere_ends_it_on_its_own_thread) {
   EXPECT_EQ(ran, (std::vector<int>{1}));
 }
 
+// The last hold let go by a task inside a step of the owner's loop (a job
+// that closes the last window): the step reads the dispatcher after the
+// task, blocks and posts, so the end waits for the first current() after
+// the step, in the owner's own order: inside the step, and in a nested
+// one, current() gives the same dispatcher; the timer lives until then.
+TEST(dispatch, last_release_inside_a_step_ends_it_at_the_next_current_after_it) {
+  int deleted = 0;
+  std::vector<int> ran;
+  int deleted_in_step = -1, deleted_after_step = -1;
+  on_thread([&] {
+    dispatch* d = dispatch::current();
+    handle<dispatch> held(d);
+    (new timer_entity(d, &deleted))->open();
+    d->queue_task([&] {
+      dispatch::step_scope nested(dispatch::current());
+      held = nullptr;  // the last hold
+      EXPECT_EQ(dispatch::current(), d) << "ended inside the nested step";
+    });
+    d->post([&] { ran.push_back(1); });
+    {
+      const dispatch::step_scope step(d);
+      EXPECT_TRUE(d->run_task());
+      EXPECT_EQ(d->queued_tasks(), 0);
+      d->drain();
+      EXPECT_EQ(dispatch::current(), d);
+      deleted_in_step = deleted;
+    }
+    dispatch* after = dispatch::current();  // the old one ends here
+    deleted_after_step = deleted;
+    handle<dispatch> keep(after);
+    keep->post([&] { ran.push_back(2); });
+    keep->drain();
+  });
+  EXPECT_EQ(deleted_in_step, 0) << "ended while the step still read it";
+  EXPECT_EQ(deleted_after_step, 1) << "not ended by the current() after the step";
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
 // A thread that ends with a dispatcher no one holds ends it: its loop is
 // closed and what is left of its entities goes.
 TEST(dispatch, a_thread_that_exits_ends_its_unheld_dispatcher) {
