@@ -1870,6 +1870,18 @@ def speech_of(cls):
         return ''
 
 
+def stop_orca(proc):
+    """Ends the reader; one that has not exited 10 s after its terminate
+    (its shutdown on a loaded machine) is killed, since no case listens to it
+    any more."""
+    proc.terminate()
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait(10)
+
+
 def start_orca(cls, home):
     """Starts Orca for a test class: its speech written to a log by a speech
     server of the test's own (cls.log), once it says it is on."""
@@ -1914,8 +1926,7 @@ class OrcaSpeech(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.orca.terminate()
-        cls.orca.wait(10)
+        stop_orca(cls.orca)
         reports = DESKTOP.stop(cls.form)
         assert not reports, reports
 
@@ -2075,8 +2086,7 @@ class OrcaPeerWalks(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.orca.terminate()
-        cls.orca.wait(10)
+        stop_orca(cls.orca)
 
     def heard(self, proc, keys, first=()):
         """What Orca says after each key, once the program's window has the
