@@ -333,6 +333,29 @@ TEST_F(Arrays, DeletingElements) {
   JS_FreeValue(ctx, b);
 }
 
+// An array made slow by an element past its vector takes its vector back
+// once its entries are its indexes below its length again, and one whose
+// length is the largest int (its last index 2^31 - 2) is reckoned without
+// overflow on the way.
+TEST_F(Arrays, SlowArraysRegainTheirVector) {
+  JSValue a = JS_NewArray(ctx);
+  ASSERT_EQ(JS_SetPropertyUint32(ctx, a, 3, JS_NewInt32(ctx, 3)), 1);
+  EXPECT_FALSE(obj(a)->fast_array);
+  for (int i = 0; i < 3; i++) ASSERT_EQ(JS_SetPropertyUint32(ctx, a, i, JS_NewInt32(ctx, i)), 1);
+  EXPECT_TRUE(obj(a)->fast_array);
+  EXPECT_EQ(length(a), "4");
+  for (int i = 0; i < 4; i++) EXPECT_EQ(JS_GetPropertyUint32(ctx, a, i), JS_NewInt32(ctx, i));
+
+  JSValue b = JS_NewArray(ctx);
+  for (int64_t k = 2; k <= int64_t{1} << 32; k *= 2)
+    ASSERT_EQ(JS_SetPropertyInt64(ctx, b, k - 2, JS_NewInt32(ctx, 1)), 1);
+  EXPECT_FALSE(obj(b)->fast_array);
+  EXPECT_EQ(length(b), "4294967295");
+  EXPECT_EQ(JS_GetPropertyUint32(ctx, b, 2147483646), JS_NewInt32(ctx, 1));
+  JS_FreeValue(ctx, a);
+  JS_FreeValue(ctx, b);
+}
+
 TEST_F(Arrays, SortComparison) {
   // without a comparator the strings decide, and equal keys keep their order
   JSValue vals[5] = {JS_NewInt32(ctx, 10), JS_NewInt32(ctx, 9), JS_NewInt32(ctx, 1), JS_NewString(ctx, "1"),

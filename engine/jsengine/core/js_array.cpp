@@ -157,7 +157,9 @@ void js_array_regain_fast(JSContext* ctx, JSObject* p) {
       static_cast<uint32_t>(sh->prop_count) < p->u.array.u1.size)
     return;
   uint32_t len = static_cast<uint32_t>(JS_VALUE_GET_INT(plen));
-  if (sh->prop_count - sh->deleted_prop_count != static_cast<int>(len) + 1) return;
+  // len may be the largest int: the count of its entries with "length" is
+  // reckoned wider
+  if (static_cast<int64_t>(sh->prop_count) - sh->deleted_prop_count != static_cast<int64_t>(len) + 1) return;
   JSShape* fast_sh = ctx->array_shape;
   JSShapeProperty* prs = get_shape_prop(sh);
   bool fits = fast_sh && fast_sh->proto == sh->proto && len > 0 && prs[0].atom == JS_ATOM_length &&
