@@ -112,7 +112,18 @@ TEST_F(Collector, EachKindOfLinkIsFollowedThroughACycle) {
       {"getter",
        "var root = (function (x) { var o = {}; Object.defineProperty(o, 'g', {get: function () { return [x, o]; }});"
        " return o; })(h);"},
+      {"getter of a literal", "var root = (function (x) { var o = {get g() { return [x, o]; }}; return o; })(h);"},
+      {"data property made a getter",
+       "var root = (function (x) { var o = {a: 1, g: 2}; Object.defineProperty(o, 'g', {get: function () {"
+       " return [x, o]; }}); return o; })(h);"},
+      {"setter on one of two objects built alike",
+       "var root = (function (x) { var twin = {a: 1, s: 2}; var o = {a: 1, s: 2};"
+       " Object.defineProperty(o, 's', {set: function (v) { twin = [x, o, v]; }}); return o; })(h);"},
+      {"getter beside a deleted property",
+       "var root = (function (x) { var o = {a: {}}; Object.defineProperty(o, 'g', {get: function () {"
+       " return [x, o]; }}); delete o.a; return o; })(h);"},
       {"array element", "var root = [h]; root.push(root);"},
+      {"mapped arguments element", "var root = (function (a) { arguments[1] = arguments; return arguments; })(h);"},
       {"arguments element",
        "var root = (function () { 'use strict'; arguments[1] = arguments; return arguments; })(h);"},
       {"closure variable", "var root = (function (x) { var f = function () { return [x, f]; }; return f; })(h);"},
@@ -183,6 +194,14 @@ TEST_F(Collector, ALiveBlockReachedFromGarbageKeepsItsTrueCount) {
        row::value},
       {"getter",
        "live = function () {}; var root = {h: h}; Object.defineProperty(root, 'g', {get: live}); root.self = root;",
+       row::value},
+      {"data property made a getter",
+       "live = function () {}; var root = {h: h, g: 1}; Object.defineProperty(root, 'g', {get: live});"
+       " root.self = root;",
+       row::value},
+      {"data property made a setter",
+       "live = function () {}; var root = {g: 1, h: h}; Object.defineProperty(root, 'g', {set: live});"
+       " root.self = root;",
        row::value},
       {"closure variable",
        "live = {}; var root = (function (x, k) { var f = function () { return [x, f, k]; }; return f; })(live, h);",
@@ -310,19 +329,24 @@ TEST_F(Collector, ALongChainDiesWithoutRecursion) {
 // Every kind of holder that a release ends inline (plain slots, with texts
 // and an atom's last holder beside, fast array and arguments elements) or
 // through its class (a sparse array's slots, a Map's records, a native
-// finalizer that releases in turn), alone and stacked deep in every order:
+// finalizer that releases in turn, a getter), alone and stacked deep in every order:
 // what it held alone dies with it, nothing is left on the zero-count list
 // and every block goes back.
 TEST_F(Collector, AReleaseEndsWhatEachKindOfHolderHeldAlone) {
   JSValue args_of = JS_Eval(ctx, "(function () { return arguments; })", 35, "<t>", JS_EVAL_TYPE_GLOBAL);
   JSValue map_of = JS_Eval(ctx, "(v) => new Map([[1, v]])", 24, "<t>", JS_EVAL_TYPE_GLOBAL);
-  ASSERT_TRUE(JS_IsFunction(ctx, args_of) && JS_IsFunction(ctx, map_of));
+  // a getter beside plain values, on a data property made an accessor
+  const char getter_src[] =
+      "(v) => { var o = {a: 1, g: 2, s: 'x' + 1}; Object.defineProperty(o, 'g', {get: function () { return v; }});"
+      " return o; }";
+  JSValue getter_of = JS_Eval(ctx, getter_src, sizeof getter_src - 1, "<t>", JS_EVAL_TYPE_GLOBAL);
+  ASSERT_TRUE(JS_IsFunction(ctx, args_of) && JS_IsFunction(ctx, map_of) && JS_IsFunction(ctx, getter_of));
   auto call = [&](JSValueConst f, JSValue v) {
     JSValue r = JS_Call(ctx, f, JS_UNDEFINED, 1, &v);
     JS_FreeValue(ctx, v);
     return r;
   };
-  enum kind { slot, element, arguments_element, sparse_element, map_record, native, kind_count };
+  enum kind { slot, element, arguments_element, sparse_element, map_record, native, getter, kind_count };
   // wraps v (taken) in a new holder of the kind
   auto wrap = [&](kind k, JSValue v) -> JSValue {
     switch (k) {
@@ -349,6 +373,7 @@ TEST_F(Collector, AReleaseEndsWhatEachKindOfHolderHeldAlone) {
       }
       case map_record: return call(map_of, v);
       case native: return new_holder(v);
+      case getter: return call(getter_of, v);
       default: return JS_UNDEFINED;
     }
   };
@@ -365,6 +390,8 @@ TEST_F(Collector, AReleaseEndsWhatEachKindOfHolderHeldAlone) {
       {"sparse element", {sparse_element}},
       {"map record", {map_record}},
       {"native", {native}},
+      {"getter", {getter}},
+      {"getters of slots", {getter, slot, getter, element}},
       {"elements of slots", {slot, element, slot, element}},
       {"native between plain", {slot, native, element, native, arguments_element}},
       {"every order, deep", deep},
@@ -390,6 +417,7 @@ TEST_F(Collector, AReleaseEndsWhatEachKindOfHolderHeldAlone) {
   }
   JS_FreeValue(ctx, args_of);
   JS_FreeValue(ctx, map_of);
+  JS_FreeValue(ctx, getter_of);
 }
 
 TEST_F(Collector, TheTriggerCollectsAndRaisesTheThreshold) {

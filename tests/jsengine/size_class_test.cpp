@@ -69,6 +69,34 @@ TEST_F(SizeClass, RequestsTakeABlockOfTheirClass) {
   }
 }
 
+// Every request size of a chunk, as a size known only at run time (looked
+// up) and as the allocator serves it: the class is the smallest whose
+// blocks hold the request, and the block is that class's, charged by it.
+TEST_F(SizeClass, EverySmallSizeTakesTheSmallestClassThatHoldsIt) {
+  JSMallocState* s = &rt->malloc_state;
+  // a spare chunk about for every class, so that none borrows from the
+  // ones above
+  std::vector<void*> warm;
+  for (size_t i = 0; i < 2 * JS_BLOCK_CLASSES * JS_CHUNK_SIZE / 16; i++) warm.push_back(js_malloc_rt(rt, 16));
+  for (void* p : warm) js_free_rt(rt, p);
+  for (volatile size_t size = 1; size <= JS_BLOCK_MAX; size = size + 1) {
+    int k = js_block_class(size);
+    ASSERT_GE(k, 0) << size;
+    ASSERT_LT(k, JS_BLOCK_CLASSES) << size;
+    volatile int kv = k;
+    uint32_t block = js_block_class_size(kv);
+    EXPECT_EQ(block, js_block_class_size_reckoned(k)) << size;
+    EXPECT_GE(block, size) << size;
+    if (k > 0) EXPECT_LT(js_block_class_size(kv - 1), size) << size;
+    size_t used = s->malloc_size;
+    void* p = js_malloc_rt(rt, size);
+    ASSERT_NE(p, nullptr) << size;
+    EXPECT_EQ(js_malloc_usable_size_rt(rt, p), block) << size;
+    EXPECT_EQ(s->malloc_size - used, block + MALLOC_OVERHEAD) << size;
+    js_free_rt(rt, p);
+  }
+}
+
 // A block reallocated within its class stays; into another class or past
 // the largest one its contents move; only growth meets the limit.
 TEST_F(SizeClass, ReallocationMovesBetweenClasses) {

@@ -52,6 +52,18 @@ static inline bool holds_gc_block(JSValueConst val) {
   return (static_cast<uint64_t>(val) >> 49) == (JS_TAG_OBJECT >> 1);
 }
 
+// Whether sh's record says that all its entries are plain data properties
+// (has_special_slots), so that a walk takes every slot as a value. Where
+// the tests run, every entry is checked against it.
+static inline bool plain_slots(JSShape* sh) {
+  if (sh->has_special_slots) return false;
+#ifndef NDEBUG
+  const JSShapeProperty* prs = get_shape_prop(sh);
+  for (int i = 0; i < sh->prop_count; i++) js_assert((prs[i].flags & JS_PROP_TMASK) == JS_PROP_NORMAL);
+#endif
+  return true;
+}
+
 // JS_MarkValue for the collector's own loops: the tag test stays in the
 // loop, so that values without a block cost no call. `mark_func` is a
 // JS_MarkFunc* or a stateless callable (then inlined at each child).
@@ -137,14 +149,18 @@ __attribute__((always_inline)) static inline void free_object(JSRuntime* rt, JSO
   p->free_mark = 1;  // weak lookups and iterators test it
 
   JSShape* sh = p->shape;
-  JSShapeProperty* prs = get_shape_prop(sh);
   JSProperty* pr = p->prop;
-  for (int i = 0, n = sh->prop_count; i < n; i++, pr++, prs++) {
-    // most slots hold plain values, released here without the call
-    if (__builtin_expect((prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL, 1))
-      queue.drop(rt, pr->value);
-    else
-      free_property(rt, pr, prs->flags);
+  if (__builtin_expect(plain_slots(sh), 1)) {
+    for (int i = 0, n = sh->prop_count; i < n; i++) queue.drop(rt, pr[i].value);
+  } else {
+    JSShapeProperty* prs = get_shape_prop(sh);
+    for (int i = 0, n = sh->prop_count; i < n; i++, pr++, prs++) {
+      // most slots hold plain values, released here without the call
+      if (__builtin_expect((prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL, 1))
+        queue.drop(rt, pr->value);
+      else
+        free_property(rt, pr, prs->flags);
+    }
   }
   js_object_free_slots(rt, p);
   // A shape whose count reaches zero is freed at once.
@@ -311,29 +327,18 @@ static inline void special_slot_children(JSRuntime* rt, JSProperty* pr, int kind
 }
 
 template <class Mark> static inline void array_children(JSRuntime* rt, JSObject* p, Mark mark_func) {
-  for (uint32_t i = 0; i < p->u.array.count; i++) mark_value(rt, p->u.array.u.values[i], mark_func);
+  // the count and the elements read once: the children's count writes
+  // could otherwise alias them
+  const JSValue* values = p->u.array.u.values;
+  for (uint32_t i = 0, n = p->u.array.count; i < n; i++) mark_value(rt, values[i], mark_func);
 }
 
 // The links of an object a walk follows: all of them, or only those that a
 // collection's garbage keeps counted (garbage_children).
 enum class gc_links { all, counted };
 
-template <gc_links which, class Mark> static inline void object_children(JSRuntime* rt, JSObject* p, Mark mark_func) {
-  JSShape* sh = p->shape;
-  mark_func(rt, &sh->header);
-  // the count and the slots read once: the children's count writes
-  // could otherwise alias them
-  JSShapeProperty* prs = get_shape_prop(sh);
-  JSProperty* pr = p->prop;
-  for (int i = 0, n = sh->prop_count; i < n; i++, prs++, pr++) {
-    int kind = prs->flags & JS_PROP_TMASK;
-    // most slots hold plain values; a deleted one holds undefined
-    if (kind == JS_PROP_NORMAL) {
-      if constexpr (which == gc_links::all) mark_value(rt, pr->value, mark_func);
-    } else {
-      special_slot_children(rt, pr, kind, mark_func);
-    }
-  }
+// The links of object p that its class adds to its slots' (object_children).
+template <gc_links which, class Mark> static inline void class_children(JSRuntime* rt, JSObject* p, Mark mark_func) {
   switch (p->class_id) {
     case JS_CLASS_OBJECT: break;
     case JS_CLASS_BYTECODE_FUNCTION:
@@ -351,6 +356,32 @@ template <gc_links which, class Mark> static inline void object_children(JSRunti
         gc_mark(rt, JS_MKPTR(JS_TAG_OBJECT, p), +mark_func);
       break;
   }
+}
+
+template <gc_links which, class Mark> static inline void object_children(JSRuntime* rt, JSObject* p, Mark mark_func) {
+  JSShape* sh = p->shape;
+  mark_func(rt, &sh->header);
+  // the count and the slots read once: the children's count writes
+  // could otherwise alias them
+  JSProperty* pr = p->prop;
+  if (__builtin_expect(plain_slots(sh), 1)) {
+    // values only: the garbage's links to them are left as the scan found them
+    if constexpr (which == gc_links::all)
+      for (int i = 0, n = sh->prop_count; i < n; i++) mark_value(rt, pr[i].value, mark_func);
+    class_children<which>(rt, p, mark_func);
+    return;
+  }
+  JSShapeProperty* prs = get_shape_prop(sh);
+  for (int i = 0, n = sh->prop_count; i < n; i++, prs++, pr++) {
+    int kind = prs->flags & JS_PROP_TMASK;
+    // most slots hold plain values; a deleted one holds undefined
+    if (kind == JS_PROP_NORMAL) {
+      if constexpr (which == gc_links::all) mark_value(rt, pr->value, mark_func);
+    } else {
+      special_slot_children(rt, pr, kind, mark_func);
+    }
+  }
+  class_children<which>(rt, p, mark_func);
 }
 
 // Applies mark_func to every collectable block gp holds a reference to.
@@ -440,13 +471,18 @@ static void free_garbage_object(JSRuntime* rt, JSObject* p) {
   p->free_mark = 1;
 
   JSShape* sh = p->shape;
-  JSShapeProperty* prs = get_shape_prop(sh);
   JSProperty* pr = p->prop;
-  for (int i = 0, n = sh->prop_count; i < n; i++, pr++, prs++) {
-    if ((prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL)
-      free_property(rt, pr, prs->flags);
-    else if (!holds_gc_block(pr->value))
-      JS_FreeValueRT(rt, pr->value);
+  if (plain_slots(sh)) {
+    for (int i = 0, n = sh->prop_count; i < n; i++)
+      if (!holds_gc_block(pr[i].value)) JS_FreeValueRT(rt, pr[i].value);
+  } else {
+    JSShapeProperty* prs = get_shape_prop(sh);
+    for (int i = 0, n = sh->prop_count; i < n; i++, pr++, prs++) {
+      if ((prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL)
+        free_property(rt, pr, prs->flags);
+      else if (!holds_gc_block(pr->value))
+        JS_FreeValueRT(rt, pr->value);
+    }
   }
   js_object_free_slots(rt, p);
   js_free_shape(rt, sh);

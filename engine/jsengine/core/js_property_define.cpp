@@ -99,6 +99,7 @@ redo_prop_update:
           else
             JS_FreeValue(ctx, pr->value);
           prs->flags = (prs->flags & (JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE)) | JS_PROP_GETSET;
+          js_shape_note_kind(p->shape, JS_PROP_GETSET);
           pr->getset.getter = nullptr;
           pr->getset.setter = nullptr;
         } else if (!(prs->flags & JS_PROP_CONFIGURABLE)) {

@@ -160,6 +160,7 @@ JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_
   sh->hash = shape_initial_hash(proto);
   sh->is_hashed = 1;
   sh->has_small_array_index = 0;
+  sh->has_special_slots = 0;
   sh->shape_hash_next = nullptr;
   sh->parent = nullptr;
   sh->last_child = nullptr;
@@ -429,6 +430,7 @@ int add_shape_property(JSContext* ctx, JSShape** psh, JSObject* p, JSAtom atom, 
   JSShapeProperty* pr = &get_shape_prop(sh)[sh->prop_count++];
   pr->atom = JS_DupAtom(ctx, atom);
   pr->flags = prop_flags;
+  js_shape_note_kind(sh, prop_flags);
   sh->has_small_array_index |= __JS_AtomIsTaggedInt(atom);
   // chain the entry into the bucket of its atom
   uint32_t h = atom & sh->prop_hash_mask;

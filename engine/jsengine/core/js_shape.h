@@ -29,6 +29,12 @@ struct JSShape {
   // (JS_SHAPE_ADDS_ALL), but adds_other (JS_SHAPE_ADDS_ONE), or not
   // (JS_SHAPE_ADDS_SOME). Kept in room the record leaves unused.
   uint8_t adds_fact;
+  // Nonzero once an entry may be other than a plain data property (an
+  // accessor, a variable reference, a property made at its first read),
+  // never cleared while the shape lives: at zero, the collector's walks and
+  // an object's end take every slot as a value without reading the
+  // entries' kinds. Copied with the record (clones, growth, compaction).
+  uint8_t has_special_slots;
   uint32_t hash;
   uint32_t prop_hash_mask;
   int prop_size;
@@ -66,6 +72,10 @@ enum JSShapeAddsFact : uint8_t {
 static_assert(sizeof(JSShape) == 96, "the facts of an addition take room the record leaves unused");
 
 static inline JSShapeProperty* get_shape_prop(JSShape* sh) { return reinterpret_cast<JSShapeProperty*>(sh + 1); }
+// Notes in sh an entry given the flags prop_flags (has_special_slots).
+static inline void js_shape_note_kind(JSShape* sh, uint32_t prop_flags) {
+  if ((prop_flags & JS_PROP_TMASK) != JS_PROP_NORMAL) sh->has_special_slots = 1;
+}
 // Bucket h of the key table is the word h + 1 positions before the record.
 static inline uint32_t* prop_hash_end(JSShape* sh) { return reinterpret_cast<uint32_t*>(sh); }
 

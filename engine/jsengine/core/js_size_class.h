@@ -125,12 +125,39 @@ static inline bool js_is_chunk_block(const void* p) {
 static inline JSBlockChunk* js_chunk_of(const void* p) {
   return reinterpret_cast<JSBlockChunk*>(reinterpret_cast<uintptr_t>(p) & ~static_cast<uintptr_t>(JS_CHUNK_SIZE - 1));
 }
-// The class of a request of 1 to JS_BLOCK_MAX bytes, and its block size.
-static inline int js_block_class(size_t size) {
+// The class of a request of 1 to JS_BLOCK_MAX bytes, and its block size,
+// reckoned.
+constexpr int js_block_class_reckoned(size_t size) {
   return size <= 256 ? static_cast<int>((size + 15) >> 4) - 1 : static_cast<int>((size - 256 + 31) >> 5) + 15;
 }
-static inline uint32_t js_block_class_size(int k) {
+constexpr uint32_t js_block_class_size_reckoned(int k) {
   return k < 16 ? static_cast<uint32_t>(k + 1) * 16 : 256 + static_cast<uint32_t>(k - 15) * 32;
+}
+// The same looked up: the class of each 16-byte granule of a request (its
+// size rounded up to 16, over 16; the 0th serves no request), and the
+// block size of each class.
+struct JSBlockClassTables {
+  uint8_t class_of_granule[JS_BLOCK_MAX / 16 + 1];
+  uint16_t class_size[JS_BLOCK_CLASSES];
+};
+constexpr JSBlockClassTables js_make_block_class_tables() {
+  JSBlockClassTables t{};
+  for (size_t g = 1; g <= JS_BLOCK_MAX / 16; g++)
+    t.class_of_granule[g] = static_cast<uint8_t>(js_block_class_reckoned(g * 16));
+  for (int k = 0; k < JS_BLOCK_CLASSES; k++) t.class_size[k] = static_cast<uint16_t>(js_block_class_size_reckoned(k));
+  return t;
+}
+inline constexpr JSBlockClassTables js_block_class_tables = js_make_block_class_tables();
+// A size known only at run time (an object's room, a string's length, a
+// growing array) takes its class and block size in two loads in place of
+// the two-sided reckoning; a constant one folds the reckoning away.
+static inline int js_block_class(size_t size) {
+  if (__builtin_constant_p(size)) return js_block_class_reckoned(size);
+  return js_block_class_tables.class_of_granule[(size + 15) >> 4];
+}
+static inline uint32_t js_block_class_size(int k) {
+  if (__builtin_constant_p(k)) return js_block_class_size_reckoned(k);
+  return js_block_class_tables.class_size[k];
 }
 
 // Makes an empty heap; `on` tells whether it hands out blocks at all;
