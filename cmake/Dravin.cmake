@@ -144,14 +144,7 @@ function(dravin_packed_relocations target)
   endif()
 endfunction()
 
-# The shared test data (test suites, fixtures, benchmark programs): the
-# environment's DRAVIN_SHARED_DIR at configure time, else the folder "shared"
-# beside the checkout.
-if(DEFINED ENV{DRAVIN_SHARED_DIR} AND NOT "$ENV{DRAVIN_SHARED_DIR}" STREQUAL "")
-  set(DRAVIN_SHARED_DIR "$ENV{DRAVIN_SHARED_DIR}")
-else()
-  get_filename_component(DRAVIN_SHARED_DIR "${CMAKE_SOURCE_DIR}/../shared" ABSOLUTE)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/DravinSharedDir.cmake)
 
 # How many cores the tests may use at once; a test that runs its own workers
 # (the conformance run) takes that many and runs alone.
