@@ -13,6 +13,7 @@
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/interpreter/js_frame.h"
+#include "tests/jsengine/builtin_case_table.h"
 #include "tests/jsengine/bytecode_dump.h"
 #include "tests/jsengine/script_support.h"
 
@@ -388,6 +389,30 @@ TEST_F(lookahead, quick_readings_keep_the_errors_of_the_scan) {
        "SyntaxError: \"use strict\" not allowed in function with default or destructuring parameter @1"},
   };
   for (const row& r : rows) EXPECT_EQ(compile_error(ctx, r.src), r.error) << r.src;
+}
+
+// A name followed by "=>" or ":" is told from its next byte where that
+// settles it, else by the token reading: blanks and comments may stand
+// between, and a line break ends an arrow head but not a label.
+TEST_F(lookahead, a_name_before_an_arrow_or_a_colon) {
+  const jstest::script_case cases[] = {
+      {"var f = x=>x + 1; f(1)", "2"},
+      {"var f = x => x + 1; f(1)", "2"},
+      {"var f = x\t=> x + 1; f(1)", "2"},
+      {"var f = x /* c */ => x + 1; f(1)", "2"},
+      {"var f = x/* c */=> x + 1; f(1)", "2"},
+      {"var f = x // c\n => x; f(1)", "!SyntaxError: unexpected token in expression: '=>'"},
+      {"var x = 1; [x == 1, x ? 2 : 3, x/2, x = 4].join()", "true,2,0.5,4"},
+      {"var n = 0; a: for (;;) { n++; break a; } n", "1"},
+      {"var n = 0; a : for (;;) { n++; break a; } n", "1"},
+      {"var n = 0; a /* c */ : for (;;) { n++; break a; } n", "1"},
+      {"var n = 0; a/* c */: for (;;) { n++; break a; } n", "1"},
+      {"var u = 1; [[t/* c */: 1].tag, [u/2].length].join()", "t,1"},
+      {"var n = 0; a\n: for (;;) { n++; break a; } n", "1"},
+      {"var n = 0; a // c\n: for (;;) { n++; break a; } n", "1"},
+      {"var u = 1; [[t: 1, 2].tag, [t /* c */ : 3].tag, [t\t: 4].tag, [u, 5].tag].join()", "t,t,t,"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
 }
 
 // The notes name only the brackets inside that the parser may ask about: a

@@ -699,7 +699,7 @@ static int js_parse_postfix_expr(JSParseState* s, int parse_flags) {
       break;
     case TOK_IDENT: {
       if (s->token.u.ident.is_reserved) return js_parse_error_reserved_identifier(s);
-      if ((parse_flags & PF_ARROW_FUNC) && peek_token(s, true) == TOK_ARROW) {
+      if ((parse_flags & PF_ARROW_FUNC) && js_text_may_give_arrow(s->buf_ptr) && peek_token(s, true) == TOK_ARROW) {
         if (js_parse_function_decl(s, JS_PARSE_FUNC_ARROW, JS_FUNC_NORMAL, JS_ATOM_NULL, s->token.ptr,
                                    s->token.line_num))
           return -1;
@@ -1252,7 +1252,8 @@ static int js_parse_array_literal(JSParseState* s) {
 
   if (next_token(s)) return -1;
   // [name: ...] gives the array an own property "tag"
-  if (s->token.val == TOK_IDENT && !s->token.u.ident.is_reserved && peek_token(s, false) == ':') {
+  if (s->token.val == TOK_IDENT && !s->token.u.ident.is_reserved && js_text_may_give_char(s->buf_ptr, ':') &&
+      peek_token(s, false) == ':') {
     tag = JS_DupAtom(ctx, s->token.u.ident.atom);
     if (next_token(s) || next_token(s)) goto fail;
   }

@@ -331,7 +331,8 @@ static int is_let(JSParseState* s, int decl_mask) {
 }
 
 static bool is_label(JSParseState* s) {
-  return s->token.val == TOK_IDENT && !s->token.u.ident.is_reserved && peek_token(s, false) == ':';
+  return s->token.val == TOK_IDENT && !s->token.u.ident.is_reserved && js_text_may_give_char(s->buf_ptr, ':') &&
+         peek_token(s, false) == ':';
 }
 
 // ---- loops ------------------------------------------------------------------------------------------
