@@ -13,6 +13,7 @@
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/interpreter/js_frame.h"
+#include "tests/jsengine/builtin_case_table.h"
 #include "tests/jsengine/bytecode_dump.h"
 #include "tests/jsengine/script_support.h"
 
@@ -42,6 +43,13 @@ const body_row body_rows[] = {
     {"var s = ''; for (var k in { x: 1, y: 2 }) s += k; return s;", "xy"},
     {"for (let [k, v] of [[1, 2]]) return k + v;", "3"},
     {"var n = 0; for (var [i, j] = [0, 4]; i < j; i++) n++; return n;", "4"},
+    {"var s = ''; for (var k in { ';': 1, b: function () { return 1; } }) s += k; return s;", ";b"},
+    {"var s = ''; for (var k in { a: `${1};` }) s += k; return s;", "a"},
+    {"var n = 0; for (var i = 0x1; i < 0b11; i++) n++; return n;", "2"},
+    // parameter expressions, from an "=" in the list
+    {"function f(a, b = () => a) { var a = 2; return [a, b()].join(); } return f(1);", "2,1"},
+    {"function f(a, { b } = { b: a }) { var a = 3; return a + b; } return f(1);", "4"},
+    {"function f(a /* = */, b) { var a; return f.length + a + b; } return f(1, 2);", "5"},
     // destructuring targets and rest elements
     {"var a = 1, b = 2; [a, b] = [b, a]; return a + ',' + b;", "2,1"},
     {"var o = { p: 1, q: 2, r: 3 }, p, rest; ({ p, ...rest } = o); return p + ':' + Object.keys(rest).join('');",
@@ -234,8 +242,9 @@ const quick_row quick_rows[] = {
     {"{a: 1 /* open} + 1", false},
 };
 
-// The scan's answer from the bracket at `pos`, read in the given mode.
-int scan_answer(JSContext* ctx, const std::string& text, size_t pos, int js_mode, int func_kind) {
+// The scan's answer from the bracket at `pos`, read in the given mode, and
+// its bits in *pbits.
+int scan_answer(JSContext* ctx, const std::string& text, size_t pos, int js_mode, int func_kind, int* pbits = nullptr) {
   JSParseState s;
   js_parse_init(ctx, &s, text.c_str(), text.size(), "t.js", 1);
   JSFunctionDef* fd = js_new_function_def(ctx, nullptr, true, false, "t.js", 1);
@@ -245,13 +254,27 @@ int scan_answer(JSContext* ctx, const std::string& text, size_t pos, int js_mode
   s.cur_func = fd;
   s.allow_html_comments = true;
   s.buf_ptr = s.buf_start + pos;
-  int tok = next_token(&s) ? -1 : js_parse_skip_parens_token(&s, nullptr, false);
+  int bits = 0;
+  int tok = next_token(&s) ? -1 : js_parse_skip_parens_token(&s, &bits, false);
+  if (pbits) *pbits = bits;
   if (tok == -1) JS_FreeValue(ctx, JS_GetException(ctx));
   free_token(&s, &s.token);
   js_parse_end(&s);
   js_free_function_def(ctx, fd);
   return tok;
 }
+
+// A program of the repository, a corpus for the quick readings.
+std::string program_text() {
+  std::ifstream program(std::string(DVJS_PROGRAMS_DIR) + "/ledger.js");
+  std::stringstream text;
+  text << program.rdbuf();
+  return text.str();
+}
+
+// The modes the scan reads a corpus in: strictness and the kinds of function.
+const int scan_modes[][2] = {
+    {0, JS_FUNC_NORMAL}, {JS_MODE_STRICT, JS_FUNC_NORMAL}, {0, JS_FUNC_GENERATOR}, {0, JS_FUNC_ASYNC}};
 
 TEST_F(lookahead, a_quick_reading_never_misses_an_assignment) {
   for (const quick_row& row : quick_rows) {
@@ -261,13 +284,9 @@ TEST_F(lookahead, a_quick_reading_never_misses_an_assignment) {
   }
   std::string corpus;
   for (const quick_row& row : quick_rows) corpus += std::string(row.text) + ";\n";
-  std::ifstream program(std::string(DVJS_PROGRAMS_DIR) + "/ledger.js");
-  std::stringstream text;
-  text << program.rdbuf();
-  ASSERT_GT(text.str().size(), 1000u);
-  corpus += text.str();
-  const int modes[][2] = {
-      {0, JS_FUNC_NORMAL}, {JS_MODE_STRICT, JS_FUNC_NORMAL}, {0, JS_FUNC_GENERATOR}, {0, JS_FUNC_ASYNC}};
+  const std::string program = program_text();
+  ASSERT_GT(program.size(), 1000u);
+  corpus += program;
   int quick_answers = 0, brackets = 0;
   for (size_t pos = 0; pos < corpus.size(); pos++) {
     if (corpus[pos] != '{' && corpus[pos] != '[') continue;
@@ -283,11 +302,117 @@ TEST_F(lookahead, a_quick_reading_never_misses_an_assignment) {
     for (const uint8_t* inner : noted)
       EXPECT_TRUE(js_bracket_quick_not_assigned(inner, nullptr, nullptr)) << corpus.substr(inner - base, 60);
     if (!quick) continue;
-    for (const auto& mode : modes)
+    for (const auto& mode : scan_modes)
       EXPECT_NE(scan_answer(ctx, corpus, pos, mode[0], mode[1]), '=') << corpus.substr(pos, 60) << " mode " << mode[0];
   }
   // most literals of a program are answered quickly
   EXPECT_GT(quick_answers, brackets / 2);
+}
+
+// The quick reading of what stands inside a bracket against the scan's
+// bits: where it reads to the matching bracket, a ";" directly inside is the
+// scan's own unless a literal might end the scan early, and a list without
+// an "=" character has no "=" token. A table of texts with their readings,
+// then every "(" of a corpus read both ways in four modes.
+TEST_F(lookahead, a_quick_reading_of_the_inside_agrees_with_the_scan) {
+  struct row {
+    const char* text;
+    const char* reading;  // "-" none, else ";" "=" "?" for semicolon, equals sign, odd literal
+  };
+  const row rows[] = {
+      {"(a, b)", ""},
+      {"(a /* = */, b // =\n)", ""},
+      {"(a, b = 1)", "="},
+      {"(a == b)", "="},
+      {"(var i = 0; i < n; i++)", ";="},
+      {"(var i = 01; i < n; i++)", ";=?"},
+      {"(k in {';': 1})", ""},
+      {"(k in {a: function () { return 1; }})", ""},
+      {"(k of [`${1};`])", ""},
+      {"(x = '\\n'; ;)", ";=?"},
+      {"(x = 'é'; ;)", ";=?"},
+      {"(x = /a\\/b/; ;)", ";=?"},
+      {"(x = 1.5; ;)", ";=?"},
+      {"(a b 08n; ;)", ";?"},
+      {"(x = y /= 2; ;)", ";="},
+      {"(a]", "-"},
+      {"(a; 'open)", "-"},
+      {"(a <!-- b\n)", "-"},
+  };
+  for (const row& r : rows) {
+    JSBracketInside inside;
+    std::string reading = "-";
+    if (js_bracket_quick_inside(reinterpret_cast<const uint8_t*>(r.text), &inside))
+      reading =
+          std::string(inside.semicolon ? ";" : "") + (inside.equals_sign ? "=" : "") + (inside.odd_literal ? "?" : "");
+    EXPECT_EQ(reading, r.reading) << r.text;
+  }
+  std::string corpus;
+  for (const row& r : rows) corpus += std::string(r.text) + ";\n";
+  corpus += program_text();
+  int read = 0, parens = 0;
+  for (size_t pos = 0; pos < corpus.size(); pos++) {
+    if (corpus[pos] != '(') continue;
+    parens++;
+    JSBracketInside inside;
+    if (!js_bracket_quick_inside(reinterpret_cast<const uint8_t*>(corpus.c_str()) + pos, &inside)) continue;
+    read++;
+    for (const auto& mode : scan_modes) {
+      int bits = 0;
+      scan_answer(ctx, corpus, pos, mode[0], mode[1], &bits);
+      if (!inside.odd_literal)
+        EXPECT_EQ(inside.semicolon, (bits & SKIP_HAS_SEMI) != 0) << corpus.substr(pos, 60) << " mode " << mode[0];
+      if (!inside.equals_sign) EXPECT_EQ(bits & SKIP_HAS_ASSIGNMENT, 0) << corpus.substr(pos, 60);
+    }
+  }
+  EXPECT_GT(read, parens / 2);
+}
+
+// The kind of a for statement and the parameter expressions, taken from a
+// quick reading, keep the errors the scan's answers gave: a literal the
+// tokenizer rejects before the ";" ends the scan there, which makes the
+// statement a for-in or for-of one.
+TEST_F(lookahead, quick_readings_keep_the_errors_of_the_scan) {
+  struct row {
+    const char* src;
+    const char* error;
+  };
+  const row rows[] = {
+      {"for (a b 08n; ;) ;", "SyntaxError: expected 'of' or 'in' in for control expression @1"},
+      {"for (a b '\\u{110000}'; ;) ;", "SyntaxError: expected 'of' or 'in' in for control expression @1"},
+      {"for (a b; ;) ;", "SyntaxError: expecting ';' @1"},
+      {"for (a\nb 1; ;) ;", "SyntaxError: expecting ';' @2"},
+      {"for (var k in {';': 1}\n;) ;", "SyntaxError: expecting ';' @1"},
+      {"function f(a, b c) {}", "SyntaxError: expecting ',' @1"},
+      {"function f(a,\n'b') {}", "SyntaxError: missing formal parameter @2"},
+      {"function f(a = 1) { 'use strict'; }",
+       "SyntaxError: \"use strict\" not allowed in function with default or destructuring parameter @1"},
+  };
+  for (const row& r : rows) EXPECT_EQ(compile_error(ctx, r.src), r.error) << r.src;
+}
+
+// A name followed by "=>" or ":" is told from its next byte where that
+// settles it, else by the token reading: blanks and comments may stand
+// between, and a line break ends an arrow head but not a label.
+TEST_F(lookahead, a_name_before_an_arrow_or_a_colon) {
+  const jstest::script_case cases[] = {
+      {"var f = x=>x + 1; f(1)", "2"},
+      {"var f = x => x + 1; f(1)", "2"},
+      {"var f = x\t=> x + 1; f(1)", "2"},
+      {"var f = x /* c */ => x + 1; f(1)", "2"},
+      {"var f = x/* c */=> x + 1; f(1)", "2"},
+      {"var f = x // c\n => x; f(1)", "!SyntaxError: unexpected token in expression: '=>'"},
+      {"var x = 1; [x == 1, x ? 2 : 3, x/2, x = 4].join()", "true,2,0.5,4"},
+      {"var n = 0; a: for (;;) { n++; break a; } n", "1"},
+      {"var n = 0; a : for (;;) { n++; break a; } n", "1"},
+      {"var n = 0; a /* c */ : for (;;) { n++; break a; } n", "1"},
+      {"var n = 0; a/* c */: for (;;) { n++; break a; } n", "1"},
+      {"var u = 1; [[t/* c */: 1].tag, [u/2].length].join()", "t,1"},
+      {"var n = 0; a\n: for (;;) { n++; break a; } n", "1"},
+      {"var n = 0; a // c\n: for (;;) { n++; break a; } n", "1"},
+      {"var u = 1; [[t: 1, 2].tag, [t /* c */ : 3].tag, [t\t: 4].tag, [u, 5].tag].join()", "t,t,t,"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
 }
 
 // The notes name only the brackets inside that the parser may ask about: a

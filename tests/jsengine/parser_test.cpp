@@ -137,6 +137,10 @@ const error_case error_cases[] = {
     {"a ?? b || c", "SyntaxError: expecting ';' @1", 0},
     {"a || b ?? c", "SyntaxError: cannot mix ?? with && or || @1", 0},
     {"a && b\n?? c", "SyntaxError: cannot mix ?? with && or || @2", 0},
+    {"a || b && c ?? d", "SyntaxError: cannot mix ?? with && or || @1", 0},
+    {"a && b || c\n&& d\n?? e", "SyntaxError: cannot mix ?? with && or || @3", 0},
+    {"a || x => 1", "SyntaxError: expecting ';' @1", 0},
+    {"a && (x) => 1", "SyntaxError: expecting ';' @1", 0},
     {"'use strict'; yield", "SyntaxError: unexpected 'yield' keyword @1", 0},
     {"function* g(a = yield) {}", "SyntaxError: yield in default expression @1", 0},
     {"({__proto__: 1, __proto__: 2})", "SyntaxError: duplicate __proto__ property name @1", 0},
@@ -327,6 +331,19 @@ TEST_F(js_fixture, operator_precedence_and_associativity) {
       {"a && b || c",
        "scope_get_var \"a\",1; dup; if_false L0; drop; scope_get_var \"b\",1; label L0; dup; "
        "if_true L1; drop; scope_get_var \"c\",1; label L1; put_loc 0"},
+      {"a || b && c",
+       "scope_get_var \"a\",1; dup; if_true L0; drop; scope_get_var \"b\",1; dup; if_false L1; drop; "
+       "scope_get_var \"c\",1; label L1; label L0; put_loc 0"},
+      {"a || b || c && d && e",
+       "scope_get_var \"a\",1; dup; if_true L0; drop; scope_get_var \"b\",1; dup; if_true L0; drop; "
+       "scope_get_var \"c\",1; dup; if_false L1; drop; scope_get_var \"d\",1; dup; if_false L1; drop; "
+       "scope_get_var \"e\",1; label L1; label L0; put_loc 0"},
+      {"a && b && c || d",
+       "scope_get_var \"a\",1; dup; if_false L0; drop; scope_get_var \"b\",1; dup; if_false L0; drop; "
+       "scope_get_var \"c\",1; label L0; dup; if_true L1; drop; scope_get_var \"d\",1; label L1; put_loc 0"},
+      {"(a || b) && c",
+       "scope_get_var \"a\",1; dup; if_true L0; drop; scope_get_var \"b\",1; label L0; dup; if_false L1; drop; "
+       "scope_get_var \"c\",1; label L1; put_loc 0"},
       {"a ?? b",
        "scope_get_var \"a\",1; dup; is_undefined_or_null; if_false L0; drop; scope_get_var \"b\",1; "
        "label L0; put_loc 0"},

@@ -533,6 +533,59 @@ TEST_F(regexp_builtin_test, hints_of_programs_run_in_turn) {
   }
 }
 
+// A pattern compiled again with the same text and flags takes the program
+// compiled before; any other text or flags, a pattern that fails, and a
+// long one are compiled each time, and each RegExp keeps its own state.
+TEST_F(regexp_builtin_test, programs_of_patterns_compiled_again) {
+  struct row {
+    const char* src;
+    const char* expected;
+    uint64_t compiles;
+  };
+  const std::string long_src = "var t = 'a'.repeat(" + std::to_string(JS_REGEXP_PROGRAM_MAX_PATTERN) +
+                               ") + 'b'; [new RegExp(t).test(t), new RegExp(t).test(t.slice(1))].join()";
+  const row rows[] = {
+      // code evaluated again: its literal is compiled once
+      {"[1, 2].map(function (k) { return eval('/x' + '+y/g; // ' + k).exec('axxy')[0]; }).join()", "xxy,xxy", 1},
+      {"[new RegExp('q(r)').exec('qr')[1], new RegExp('q(r)').exec('qr')[1]].join()", "r,r", 1},
+      // the flags tell programs apart, in either order
+      {"[new RegExp('a', 'i').test('A'), new RegExp('a').test('A'), /a/i.test('A')].join()", "true,false,true", 2},
+      {"[new RegExp('b').test('B'), new RegExp('b', 'i').test('B')].join()", "false,true", 2},
+      // as do texts of one length and of 16-bit characters
+      {"[new RegExp('ab').test('ab'), new RegExp('ac').test('ab'), new RegExp('ab').test('ac')].join()",
+       "true,false,false", 2},
+      {"[new RegExp('\u00e9\u4e00').test('\u00e9\u4e00'), new RegExp('\u00e9\u4e01').test('\u00e9\u4e00'),"
+       " new RegExp('\u00e9\u4e00').test('x\u00e9\u4e00')].join()",
+       "true,false,true", 2},
+      // a failing pattern reports its error each time
+      {"var e = []; for (var i = 0; i < 2; i++) try { new RegExp('a('); } catch (x) { e.push(x.name); } e.join()",
+       "SyntaxError,SyntaxError", 2},
+      {"var e = []; for (var i = 0; i < 2; i++) try { eval('/(?<n>a)(?<n>b)/'); } catch (x) { e.push(x.name); } "
+       "e.join()",
+       "SyntaxError,SyntaxError", 2},
+      // two RegExps of one program keep their own lastIndex and source
+      {"var a = new RegExp('o', 'g'), b = new RegExp('o', 'g'); a.exec('oo'); a.exec('oo');"
+       " [a.lastIndex, b.lastIndex, b.exec('oo').index, a.source === b.source, a !== b].join()",
+       "2,0,0,true,true", 1},
+      // the compile method takes a kept program too, and its flags
+      {"var r = /c/; r.compile('c', 'i'); [r.test('C'), new RegExp('c', 'i').test('C'), /c/.test('C')].join()",
+       "true,true,false", 2},
+      // a long pattern is not kept
+      {long_src.c_str(), "true,false", 2},
+      // many patterns push others out: each still matches its own text
+      {"var ok = true; for (var k = 0; k < 2; k++) for (var i = 0; i < 600; i++)"
+       " ok = ok && new RegExp('^p' + i + '$').test('p' + i) && !new RegExp('^p' + i + '$').test('p' + (i + 1));"
+       " ok",
+       "true", 0},
+  };
+  // each row's patterns are its own, so that no row finds another's programs
+  for (const row& r : rows) {
+    const uint64_t before = js_regexp_compiles(rt);
+    EXPECT_EQ(value(r.src), r.expected) << r.src;
+    if (r.compiles) EXPECT_EQ(js_regexp_compiles(rt) - before, r.compiles) << r.src;
+  }
+}
+
 // The String methods still refuse a RegExp where a plain string is meant.
 TEST_F(regexp_builtin_test, string_methods_refuse_patterns) {
   const script_case cases[] = {

@@ -178,6 +178,35 @@ TEST_F(tokenizer_fixture, numbers) {
   EXPECT_EQ(tokens("1_000", JS_MODE_STRICT), (strings{"num:1000"}));
 }
 
+// Plain decimal integers are read without the general conversion, to the
+// same values: the forms around them (legacy octal, fractions, exponents,
+// separators, suffixes, more digits than an int holds, math mode) still
+// take the conversion.
+TEST_F(tokenizer_fixture, plain_integers_read_as_the_conversion_reads_them) {
+  struct row {
+    const char* src;
+    int js_mode;
+    strings expected;
+  };
+  const row rows[] = {
+      {"0 7 42 123456789", 0, {"num:0", "num:7", "num:42", "num:123456789"}},
+      {"1234567890 2147483647 2147483648 99999999999",
+       0,
+       {"num:1234567890", "num:2147483647", "num:2147483648", "num:99999999999"}},
+      {"010 09 0", 0, {"num:8", "num:9", "num:0"}},
+      {"1.5 2. 3.e1 5..x", 0, {"num:1.5", "num:2", "num:30", "num:5", ".", "id:x"}},
+      {"1e3 1E3 1_0 0x10", 0, {"num:1000", "num:1000", "num:10", "num:16"}},
+      {"12/3,4)5]6;7}", 0, {"num:12", "/", "num:3", ",", "num:4", ")", "num:5", "]", "num:6", ";", "num:7", "}"}},
+      {"7\\u0061", 0, {"num:7", "id:a\\"}},
+      {"7 12", JS_MODE_MATH, {"num:7", "num:12"}},
+      {"12in x", 0, {"error:SyntaxError: invalid number literal @1"}},
+      {"1$", 0, {"error:SyntaxError: invalid number literal @1"}},
+      {"1\u00e9", 0, {"error:SyntaxError: invalid number literal @1"}},
+      {"1\u00a0+2", 0, {"num:1", "+", "num:2"}},
+  };
+  for (const row& r : rows) EXPECT_EQ(tokens(r.src, r.js_mode), r.expected) << r.src;
+}
+
 // A host unit hook: "px" after a number gives the number times 100.
 static int px_hook(JSContext* ctx, double num, const char** pp, JSValue* pval) {
   if (strncmp(*pp, "px", 2) != 0) return 0;

@@ -47,9 +47,20 @@ struct JSRegExpHintEntry {
   RegexHints* hints;  // owned; null when the program tells nothing
 };
 
+// A pattern's compiled program, kept for the next compile of the same text
+// with the same flags (see js_compile_regexp).
+struct JSRegExpProgramEntry {
+  JSString* pattern;  // held; null for a free entry
+  JSString* program;  // held
+  uint32_t hash;      // of the pattern's characters and the flags
+  int flags;
+};
+
 struct JSRegExpHintTable {
   JSRegExpHintEntry entries[JS_REGEXP_HINT_SETS * JS_REGEXP_HINT_WAYS];
   uint64_t scans;  // programs looked at so far
+  JSRegExpProgramEntry programs[JS_REGEXP_PROGRAM_SETS * JS_REGEXP_PROGRAM_WAYS];
+  uint64_t compiles;  // patterns compiled rather than found here
 };
 
 static inline int hint_set_index(const JSString* program) {
@@ -115,14 +126,56 @@ const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t tex
 
 uint64_t js_regexp_hint_scans(JSRuntime* rt) { return rt->regexp_hints ? rt->regexp_hints->scans : 0; }
 
+static void program_entry_free(JSRuntime* rt, JSRegExpProgramEntry* e) {
+  if (!e->pattern) return;
+  JS_FreeValueRT(rt, string_value(e->pattern));
+  JS_FreeValueRT(rt, string_value(e->program));
+  e->pattern = nullptr;
+  e->program = nullptr;
+}
+
 void js_regexp_hints_free(JSRuntime* rt) {
   if (!rt->regexp_hints) return;
   for (JSRegExpHintEntry& e : rt->regexp_hints->entries) hint_entry_free(rt, &e);
+  for (JSRegExpProgramEntry& e : rt->regexp_hints->programs) program_entry_free(rt, &e);
   js_free_rt(rt, rt->regexp_hints);
   rt->regexp_hints = nullptr;
 }
 
+uint64_t js_regexp_compiles(JSRuntime* rt) { return rt->regexp_hints ? rt->regexp_hints->compiles : 0; }
+
 // ---- compilation --------------------------------------------------------------------------------
+
+// The runtime keeps the programs of the patterns it compiled last, in sets
+// by the hash of the text and the flags, each set in the order of last use
+// (as the hints of programs), so that compiling the same
+// text again (code evaluated once more or made again from its text, a
+// constructor called with the same source in a loop) takes the program
+// made before: a program string is never written once made, and the
+// compiler reads nothing but the text and the flags. Patterns that fail are
+// not kept, so that each compile reports its error; long ones neither, so
+// that the slots hold little memory.
+static uint32_t pattern_hash(const JSString* p, int flags) {
+  uint32_t h = static_cast<uint32_t>(flags) * 0x9E3779B1u ^ p->len;
+  const uint8_t* c = js_str8(p);
+  const size_t bytes = static_cast<size_t>(p->len) << p->is_wide_char;
+  for (size_t i = 0; i < bytes; i++) h = (h ^ c[i]) * 0x01000193u;
+  return h;
+}
+
+static bool same_pattern(const JSString* a, const JSString* b) {
+  return a == b || (a->len == b->len && a->is_wide_char == b->is_wide_char &&
+                    memcmp(js_str8(a), js_str8(b), static_cast<size_t>(a->len) << a->is_wide_char) == 0);
+}
+
+// The runtime's table, made at its first use; null when it cannot be.
+static JSRegExpHintTable* hint_table(JSRuntime* rt) {
+  if (!rt->regexp_hints)
+    rt->regexp_hints = static_cast<JSRegExpHintTable*>(js_mallocz_rt(rt, sizeof(JSRegExpHintTable)));
+  return rt->regexp_hints;
+}
+
+static JSValue compile_pattern(JSContext* ctx, JSValueConst pattern, int re_flags);
 
 static JSValue js_compile_regexp(JSContext* ctx, JSValueConst pattern, JSValueConst flags) {
   int re_flags = 0;
@@ -149,6 +202,42 @@ static JSValue js_compile_regexp(JSContext* ctx, JSValueConst pattern, JSValueCo
     }
     JS_FreeCString(ctx, str);
   }
+  JSRegExpHintTable* t = hint_table(ctx->rt);
+  if (!t || JS_VALUE_GET_TAG(pattern) != JS_TAG_STRING ||
+      JS_VALUE_GET_STRING(pattern)->len > JS_REGEXP_PROGRAM_MAX_PATTERN) {
+    if (t) t->compiles++;
+    return compile_pattern(ctx, pattern, re_flags);
+  }
+  JSString* text = JS_VALUE_GET_STRING(pattern);
+  const uint32_t hash = pattern_hash(text, re_flags);
+  JSRegExpProgramEntry* set = &t->programs[(hash & (JS_REGEXP_PROGRAM_SETS - 1)) * JS_REGEXP_PROGRAM_WAYS];
+  int way = 0;
+  while (way < JS_REGEXP_PROGRAM_WAYS && !(set[way].pattern && set[way].hash == hash && set[way].flags == re_flags &&
+                                           same_pattern(set[way].pattern, text)))
+    way++;
+  JSRegExpProgramEntry found;
+  if (way < JS_REGEXP_PROGRAM_WAYS) {
+    found = set[way];
+  } else {
+    t->compiles++;
+    JSValue program = compile_pattern(ctx, pattern, re_flags);
+    if (JS_IsException(program)) return program;
+    // the one of the set used least lately goes
+    way = JS_REGEXP_PROGRAM_WAYS - 1;
+    program_entry_free(ctx->rt, &set[way]);
+    found.pattern = JS_VALUE_GET_STRING(JS_DupValue(ctx, pattern));
+    found.program = JS_VALUE_GET_STRING(program);
+    found.hash = hash;
+    found.flags = re_flags;
+  }
+  // now the newest of its set
+  for (; way > 0; way--) set[way] = set[way - 1];
+  set[0] = found;
+  return JS_DupValue(ctx, string_value(found.program));
+}
+
+// The program of a pattern, compiled.
+static JSValue compile_pattern(JSContext* ctx, JSValueConst pattern, int re_flags) {
   // outside unicode mode the compiler works on 16-bit units, so each
   // surrogate of a pair is handed over by itself
   size_t len;

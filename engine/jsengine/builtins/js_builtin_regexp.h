@@ -1,7 +1,7 @@
 // RegExp objects (js_builtin_regexp.cpp, js_builtin_regexp_symbol.cpp): the
 // match iterator's record, literal objects, exec, the symbol methods, the
-// plain-RegExp test the direct paths rest on, and the runtime's hints of
-// recent programs.
+// plain-RegExp test the direct paths rest on, the runtime's hints of recent
+// programs and the programs of the patterns it compiled last.
 #pragma once
 
 #include "engine/jsengine/dvjs_engine.h"
@@ -57,6 +57,13 @@ void js_regexp_hints_free(JSRuntime* rt);
 #define JS_REGEXP_HINT_SETS 128
 #define JS_REGEXP_HINT_WAYS 4
 uint64_t js_regexp_hint_scans(JSRuntime* rt);
+// How many patterns rt has compiled rather than taken from the programs it
+// keeps: in JS_REGEXP_PROGRAM_SETS sets of JS_REGEXP_PROGRAM_WAYS by their
+// hash, of at most JS_REGEXP_PROGRAM_MAX_PATTERN characters.
+#define JS_REGEXP_PROGRAM_SETS 128
+#define JS_REGEXP_PROGRAM_WAYS 4
+#define JS_REGEXP_PROGRAM_MAX_PATTERN 4096
+uint64_t js_regexp_compiles(JSRuntime* rt);
 int js_regexp_hint_set(const JSString* program);
 
 JSValue js_regexp_literal_object(JSContext* ctx, JSValueConst ctor, JSValue pattern, JSValue bc);

@@ -170,9 +170,29 @@ bool no_assignment_after(const uint8_t* p) {
   return !(p[0] == '=' && p[1] != '=' && p[1] != '>');
 }
 
-}  // namespace
+// How a reading of a bracket ended.
+enum class Reading { kUnsure, kMismatched, kClosed };
 
-bool js_bracket_quick_not_assigned(const uint8_t* p, JSBracketNote note, void* opaque) {
+// Whether the text from a to b holds a backslash or a byte outside ASCII:
+// a literal of it may be one the tokenizer rejects.
+bool all_digits(const uint8_t* a, const uint8_t* b) {
+  for (; a < b; a++)
+    if (!(*a >= '0' && *a <= '9')) return false;
+  return true;
+}
+
+bool odd_text(const uint8_t* a, const uint8_t* b) {
+  for (; a < b; a++)
+    if (*a == '\\' || *a >= 0x80) return true;
+  return false;
+}
+
+// Reads the bracket at p to its matching bracket (*after just past it), and
+// tells what stood inside: a ";" directly inside, an "=" anywhere outside the
+// literals and comments, and (kVet) a literal the tokenizer may reject.
+template <bool kVet> Reading read_bracket(const uint8_t* p, JSBracketNote note, void* opaque, const uint8_t** after,
+                                          JSBracketInside* inside) {
+  *inside = JSBracketInside{};
   Nesting n;
   Slash slash = Slash::kRegexp;
   const uint8_t* word = nullptr;  // the last word, for kAfterWord
@@ -186,7 +206,7 @@ bool js_bracket_quick_not_assigned(const uint8_t* p, JSBracketNote note, void* o
       // a word, the commonest token, read before the dispatch on the rest
       const uint8_t* q = p + 1;
       while (is_word_char(*q)) q++;
-      if (*q >= 0x80 || *q == '\\') return false;
+      if (*q >= 0x80 || *q == '\\') return Reading::kUnsure;
       word = p;
       word_len = static_cast<size_t>(q - p);
       slash = Slash::kAfterWord;
@@ -203,14 +223,16 @@ bool js_bracket_quick_not_assigned(const uint8_t* p, JSBracketNote note, void* o
       case '/':
         if (p[1] == '/' || p[1] == '*') {
           p = past_comment(p);
-          if (!p) return false;
+          if (!p) return Reading::kUnsure;
           continue;
         }
         if (slash == Slash::kAfterWord) slash = after_word(word, word_len);
-        if (slash == Slash::kUnsure) return false;
+        if (slash == Slash::kUnsure) return Reading::kUnsure;
         if (slash == Slash::kRegexp) {
-          p = past_regexp(p);
-          if (!p) return false;
+          const uint8_t* q = past_regexp(p);
+          if (!q) return Reading::kUnsure;
+          if (kVet && odd_text(p + 1, q)) inside->odd_literal = true;
+          p = q;
           slash = Slash::kDivision;
         } else {
           p += p[1] == '=' ? 2 : 1;
@@ -220,7 +242,8 @@ bool js_bracket_quick_not_assigned(const uint8_t* p, JSBracketNote note, void* o
       case '(':
       case '[':
       case '{':
-        if (!n.push(static_cast<char>(c), p, c != '(' && !(close_end && past_blanks(close_end) == p))) return false;
+        if (!n.push(static_cast<char>(c), p, c != '(' && !(close_end && past_blanks(close_end) == p)))
+          return Reading::kUnsure;
         p++;
         slash = Slash::kRegexp;
         continue;
@@ -230,34 +253,45 @@ bool js_bracket_quick_not_assigned(const uint8_t* p, JSBracketNote note, void* o
         const char open = n.open[--n.depth];
         if (c == '}' && open == '`') {
           // the rest of a template after a substitution
-          p = past_template_chars(p + 1, &n);
-          if (!p) return false;
+          const uint8_t* q = past_template_chars(p + 1, &n);
+          if (!q) return Reading::kUnsure;
+          if (kVet && odd_text(p + 1, q)) inside->odd_literal = true;
+          p = q;
           slash = Slash::kRegexp;
           continue;
         }
         // a mismatched bracket ends the scan, naming no "="
-        if (open != (c == ')' ? '(' : c == ']' ? '[' : '{')) return true;
+        if (open != (c == ')' ? '(' : c == ']' ? '[' : '{')) return Reading::kMismatched;
         p++;
-        if (n.depth == 0) return no_assignment_after(p);
+        if (n.depth == 0) {
+          *after = p;
+          return Reading::kClosed;
+        }
         if (n.noted[n.depth] && note && no_assignment_after(p)) note(opaque, n.at[n.depth]);
         slash = Slash::kDivision;
         if (c != '}') close_end = p;
         continue;
       }
       case '"':
-      case '\'':
-        p = past_string(p);
-        if (!p) return false;
+      case '\'': {
+        const uint8_t* q = past_string(p);
+        if (!q) return Reading::kUnsure;
+        if (kVet && odd_text(p + 1, q)) inside->odd_literal = true;
+        p = q;
         slash = Slash::kDivision;
         continue;
-      case '`':
-        p = past_template_chars(p + 1, &n);
-        if (!p) return false;
+      }
+      case '`': {
+        const uint8_t* q = past_template_chars(p + 1, &n);
+        if (!q) return Reading::kUnsure;
+        if (kVet && odd_text(p + 1, q)) inside->odd_literal = true;
+        p = q;
         slash = Slash::kRegexp;
         continue;
+      }
       case '+':
       case '-':
-        if (is_html_comment_mark(p)) return false;
+        if (is_html_comment_mark(p)) return Reading::kUnsure;
         if (p[1] == c) {
           p += 2;
           slash = Slash::kDivision;
@@ -267,7 +301,7 @@ bool js_bracket_quick_not_assigned(const uint8_t* p, JSBracketNote note, void* o
         }
         continue;
       case '<':
-        if (is_html_comment_mark(p)) return false;
+        if (is_html_comment_mark(p)) return Reading::kUnsure;
         p++;
         slash = Slash::kRegexp;
         continue;
@@ -279,9 +313,13 @@ bool js_bracket_quick_not_assigned(const uint8_t* p, JSBracketNote note, void* o
       case 0:
       case '#':
       case '@':
-      case '\\': return false;
+      case '\\': return Reading::kUnsure;
+      case ';':
+        if (n.depth == 1) inside->semicolon = true;
+        break;
+      case '=': inside->equals_sign = true; break;
       default:
-        if (c >= 0x80) return false;
+        if (c >= 0x80) return Reading::kUnsure;
         break;
     }
     if ((c >= '0' && c <= '9') || c == '.') {
@@ -290,8 +328,11 @@ bool js_bracket_quick_not_assigned(const uint8_t* p, JSBracketNote note, void* o
       for (; is_word_char(*q) || *q == '.'; q++)
         if (*q == '$' ||
             (*q == '.' && is_word_char(q[1]) && !(q[1] >= '0' && q[1] <= '9') && q[1] != 'e' && q[1] != 'E'))
-          return false;
-      if (*q >= 0x80 || *q == '\\') return false;
+          return Reading::kUnsure;
+      if (*q >= 0x80 || *q == '\\') return Reading::kUnsure;
+      // plain decimal digits, without a leading zero, make a number the
+      // tokenizer always takes
+      if (kVet && (*p == '0' ? q - p != 1 : !all_digits(p, q))) inside->odd_literal = true;
       p = q;
       slash = Slash::kDivision;
       continue;
@@ -300,6 +341,24 @@ bool js_bracket_quick_not_assigned(const uint8_t* p, JSBracketNote note, void* o
     p++;
     slash = Slash::kRegexp;
   }
+}
+
+}  // namespace
+
+bool js_bracket_quick_not_assigned(const uint8_t* p, JSBracketNote note, void* opaque) {
+  const uint8_t* after = nullptr;
+  JSBracketInside inside;
+  switch (read_bracket<false>(p, note, opaque, &after, &inside)) {
+    case Reading::kUnsure: return false;
+    case Reading::kMismatched: return true;  // the scan ends there, naming no "="
+    case Reading::kClosed: return no_assignment_after(after);
+  }
+  return false;
+}
+
+bool js_bracket_quick_inside(const uint8_t* open, JSBracketInside* inside) {
+  const uint8_t* after = nullptr;
+  return read_bracket<true>(open, nullptr, nullptr, &after, inside) == Reading::kClosed;
 }
 
 bool js_text_opens_no_parameter_list(const uint8_t* p) {

@@ -40,6 +40,23 @@ using JSBracketNote = void (*)(void* opaque, const uint8_t* open);
 // `open` points at a "{" or "[" of a zero-terminated text; `note` may be null.
 bool js_bracket_quick_not_assigned(const uint8_t* open, JSBracketNote note, void* opaque);
 
+// What stood inside a bracket, by the look-ahead scan's reading of it.
+struct JSBracketInside {
+  bool semicolon;    // a ";" directly inside (the scan's SKIP_HAS_SEMI)
+  bool equals_sign;  // an "=" character anywhere outside literals and comments: an
+                     // "=" token (SKIP_HAS_ASSIGNMENT) may stand inside, or not ("==", "+=")
+  // a literal the tokenizer may reject, where the scan would end early: a
+  // number other than plain decimal digits, or a string, template or regular
+  // expression holding a backslash or a byte outside ASCII
+  bool odd_literal;
+};
+
+// The same reading of the bracket at `open` (a "(", "[" or "{") to its
+// matching bracket: true with *inside filled where the look-ahead scan,
+// run from it, reads through to that bracket; false where the reading would
+// ask the scan, as above, and where the scan ends at a mismatched bracket.
+bool js_bracket_quick_inside(const uint8_t* open, JSBracketInside* inside);
+
 // A "(" in an expression: whether the text at p (just after it) cannot begin
 // a parameter list, so that no look-ahead for "=>" is needed: it begins with
 // a number, a string or template, "(", "!", "~", "+", one of null, false,

@@ -19,7 +19,7 @@
 
 static int js_parse_cond_expr(JSParseState* s, int parse_flags);
 static int js_parse_coalesce_expr(JSParseState* s, int parse_flags);
-static int js_parse_logical_and_or(JSParseState* s, int op, int parse_flags);
+static int js_parse_logical_and_or(JSParseState* s, int parse_flags);
 static int js_parse_expr_binary(JSParseState* s, int level, int parse_flags);
 static int js_parse_unary(JSParseState* s, int parse_flags);
 static int js_parse_delete(JSParseState* s);
@@ -279,7 +279,7 @@ static int js_parse_cond_expr(JSParseState* s, int parse_flags) {
 }
 
 static int js_parse_coalesce_expr(JSParseState* s, int parse_flags) {
-  if (js_parse_logical_and_or(s, TOK_LOR, parse_flags)) return -1;
+  if (js_parse_logical_and_or(s, parse_flags)) return -1;
   if (s->token.val == TOK_DOUBLE_QUESTION_MARK) {
     int label1 = new_label(s);
     for (;;) {
@@ -297,31 +297,34 @@ static int js_parse_coalesce_expr(JSParseState* s, int parse_flags) {
   return 0;
 }
 
-static int js_parse_logical_and_or(JSParseState* s, int op, int parse_flags) {
-  if (op == TOK_LAND) {
-    if (js_parse_expr_binary(s, 8, parse_flags)) return -1;
-  } else {
-    if (js_parse_logical_and_or(s, TOK_LAND, parse_flags)) return -1;
-  }
-  if (s->token.val == op) {
-    int label1 = new_label(s);
-    for (;;) {
-      if (next_token(s)) return -1;
-      emit_op(s, OP_dup);
-      emit_goto(s, op == TOK_LAND ? OP_if_false : OP_if_true, label1);
-      emit_op(s, OP_drop);
-      if (op == TOK_LAND) {
-        if (js_parse_expr_binary(s, 8, parse_flags & ~PF_ARROW_FUNC)) return -1;
-      } else {
-        if (js_parse_logical_and_or(s, TOK_LAND, parse_flags & ~PF_ARROW_FUNC)) return -1;
-      }
-      if (s->token.val != op) {
-        if (s->token.val == TOK_DOUBLE_QUESTION_MARK) return js_parse_error(s, "cannot mix ?? with && or ||");
-        break;
-      }
+// The rest of a chain of op ("&&" or "||") after its first operand, each
+// operand of "||" an "&&" chain of its own; an operand of "&&" is read up to
+// the binary operators. A "??" after the chain cannot mix with it.
+static int js_parse_logical_chain(JSParseState* s, int op, int parse_flags) {
+  int label1 = new_label(s);
+  for (;;) {
+    if (next_token(s)) return -1;
+    emit_op(s, OP_dup);
+    emit_goto(s, op == TOK_LAND ? OP_if_false : OP_if_true, label1);
+    emit_op(s, OP_drop);
+    if (js_parse_expr_binary(s, 8, parse_flags & ~PF_ARROW_FUNC)) return -1;
+    if (op == TOK_LOR && s->token.val == TOK_LAND && js_parse_logical_chain(s, TOK_LAND, parse_flags & ~PF_ARROW_FUNC))
+      return -1;
+    if (s->token.val != op) {
+      if (s->token.val == TOK_DOUBLE_QUESTION_MARK) return js_parse_error(s, "cannot mix ?? with && or ||");
+      break;
     }
-    emit_label(s, label1);
   }
+  emit_label(s, label1);
+  return 0;
+}
+
+// An "||" chain of "&&" chains, read in one frame up to the binary
+// operators of the first operand: most expressions have neither operator.
+static int js_parse_logical_and_or(JSParseState* s, int parse_flags) {
+  if (js_parse_expr_binary(s, 8, parse_flags)) return -1;
+  if (s->token.val == TOK_LAND && js_parse_logical_chain(s, TOK_LAND, parse_flags)) return -1;
+  if (s->token.val == TOK_LOR && js_parse_logical_chain(s, TOK_LOR, parse_flags)) return -1;
   return 0;
 }
 
@@ -699,7 +702,7 @@ static int js_parse_postfix_expr(JSParseState* s, int parse_flags) {
       break;
     case TOK_IDENT: {
       if (s->token.u.ident.is_reserved) return js_parse_error_reserved_identifier(s);
-      if ((parse_flags & PF_ARROW_FUNC) && peek_token(s, true) == TOK_ARROW) {
+      if ((parse_flags & PF_ARROW_FUNC) && js_text_may_give_arrow(s->buf_ptr) && peek_token(s, true) == TOK_ARROW) {
         if (js_parse_function_decl(s, JS_PARSE_FUNC_ARROW, JS_FUNC_NORMAL, JS_ATOM_NULL, s->token.ptr,
                                    s->token.line_num))
           return -1;
@@ -1252,7 +1255,8 @@ static int js_parse_array_literal(JSParseState* s) {
 
   if (next_token(s)) return -1;
   // [name: ...] gives the array an own property "tag"
-  if (s->token.val == TOK_IDENT && !s->token.u.ident.is_reserved && peek_token(s, false) == ':') {
+  if (s->token.val == TOK_IDENT && !s->token.u.ident.is_reserved && js_text_may_give_char(s->buf_ptr, ':') &&
+      peek_token(s, false) == ':') {
     tag = JS_DupAtom(ctx, s->token.u.ident.atom);
     if (next_token(s) || next_token(s)) goto fail;
   }

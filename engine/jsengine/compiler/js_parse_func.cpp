@@ -2,6 +2,7 @@
 // accessors, class constructors) compiled into child definitions, the
 // directive prologue ("use strict", "use strip", "use math"), and classes
 // with their fields, private names and field-initializer functions.
+#include "engine/jsengine/compiler/js_bracket_scan.h"
 #include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
 #include "engine/jsengine/core/js_atom.h"
@@ -83,10 +84,18 @@ static int js_parse_parameters(JSParseState* s, JSFunctionDef* fd, JSParseFuncti
   }
 
   if (s->token.val == '(') {
-    int skip_bits;
-    // an "=" anywhere in the list means parameter expressions
-    if (js_parse_skip_parens_token(s, &skip_bits, false) == -1) return -1;
-    if (skip_bits & SKIP_HAS_ASSIGNMENT) fd->has_parameter_expressions = true;
+    // an "=" anywhere in the list means parameter expressions; a list with
+    // no "=" character at all, the usual one, has none, which a quick
+    // reading of its text tells without the look-ahead's tokens
+    JSBracketInside inside;
+    if (js_check_stack_overflow(s->ctx->rt, 4096) || !js_bracket_quick_inside(s->token.ptr, &inside) ||
+        inside.equals_sign) {
+      int skip_bits;
+      if (js_parse_skip_parens_token(s, &skip_bits, false) == -1) return -1;
+      if (skip_bits & SKIP_HAS_ASSIGNMENT) fd->has_parameter_expressions = true;
+    } else {
+      s->last_ptr = s->token.ptr;  // as the look-ahead's return to the bracket leaves it
+    }
     if (next_token(s)) return -1;
   } else {
     if (js_parse_expect(s, '(')) return -1;

@@ -2,6 +2,7 @@
 // control statements, labels with break and continue over the break
 // stack, return, switch, throw, try, with, debugger, expression
 // statements, and the top level of a script.
+#include "engine/jsengine/compiler/js_bracket_scan.h"
 #include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
 #include "engine/jsengine/core/js_atom.h"
@@ -330,7 +331,8 @@ static int is_let(JSParseState* s, int decl_mask) {
 }
 
 static bool is_label(JSParseState* s) {
-  return s->token.val == TOK_IDENT && !s->token.u.ident.is_reserved && peek_token(s, false) == ':';
+  return s->token.val == TOK_IDENT && !s->token.u.ident.is_reserved && js_text_may_give_char(s->buf_ptr, ':') &&
+         peek_token(s, false) == ':';
 }
 
 // ---- loops ------------------------------------------------------------------------------------------
@@ -507,7 +509,17 @@ static int js_parse_for(JSParseState* s, JSAtom label_name) {
   if (next_token(s)) return -1;
   set_eval_ret_undefined(s);
   if (s->token.val == '(') {
-    if (js_parse_skip_parens_token(s, &bits, false) == -1) return -1;
+    // the kind of loop, from a ";" directly inside the brackets: a quick
+    // reading of the text tells it where no literal might end the
+    // look-ahead early
+    JSBracketInside inside;
+    if (!js_check_stack_overflow(s->ctx->rt, 4096) && js_bracket_quick_inside(s->token.ptr, &inside) &&
+        !inside.odd_literal) {
+      bits = inside.semicolon ? SKIP_HAS_SEMI : 0;
+      s->last_ptr = s->token.ptr;  // as the look-ahead's return to the bracket leaves it
+    } else if (js_parse_skip_parens_token(s, &bits, false) == -1) {
+      return -1;
+    }
   } else if (s->token.val == TOK_AWAIT) {
     if (!(fd->func_kind & JS_FUNC_ASYNC)) return js_parse_error(s, "for await is only valid in asynchronous functions");
     is_async = true;

@@ -930,6 +930,22 @@ redo:
     case '8':
     case '9':
     parse_number : {
+      // a plain decimal integer of up to nine digits, the commonest number
+      // of a script, is read here to the value the conversion below gives
+      // it; a legacy octal literal, any other form, and a number run into a
+      // name (an error) take the conversion
+      if (!is_math_mode_parse(s) && !(p[0] == '0' && p[1] >= '0' && p[1] <= '9')) {
+        const uint8_t* q = p;
+        int32_t v = 0;
+        for (; q - p < 9 && *q >= '0' && *q <= '9'; q++) v = v * 10 + (*q - '0');
+        if (q > p && !js_is_ascii_ident_char(*q) && *q != '.' && *q < 128) {
+          p = q;
+          s->token.val = TOK_NUMBER;
+          s->token.u.num.val = JS_MKVAL(JS_TAG_INT, v);
+          s->token.u.num.exponent = 0;
+          break;
+        }
+      }
       int flags = ATOD_ACCEPT_BIN_OCT | ATOD_ACCEPT_LEGACY_OCTAL | ATOD_ACCEPT_UNDERSCORES | ATOD_ACCEPT_SUFFIX;
       if (is_math_mode_parse(s)) flags |= ATOD_MODE_BIGINT | ATOD_TYPE_BIG_FLOAT;
       slimb_t exponent = 0;
