@@ -411,6 +411,18 @@ TEST_F(lookahead, a_name_before_an_arrow_or_a_colon) {
       {"var n = 0; a\n: for (;;) { n++; break a; } n", "1"},
       {"var n = 0; a // c\n: for (;;) { n++; break a; } n", "1"},
       {"var u = 1; [[t: 1, 2].tag, [t /* c */ : 3].tag, [t\t: 4].tag, [u, 5].tag].join()", "t,t,t,"},
+      // the spaces and line terminators outside ASCII: no-break space,
+      // byte-order mark, ideographic space, line separator
+      {"var f = x\u00a0=> x + 1; f(1)", "2"},
+      {"var f = x\ufeff=> x + 1; f(1)", "2"},
+      {"var f = (x)\u3000=> x + 1; f(1)", "2"},
+      {"var f = x\u2028=> x; f(1)", "!SyntaxError: unexpected token in expression: '=>'"},
+      {"var n = 0; a\u00a0: for (;;) { n++; break a; } n", "1"},
+      {"var n = 0; a\u2028: for (;;) { n++; break a; } n", "1"},
+      {"var g = async\u00a0x => x; typeof g(1)", "object"},
+      {"async\u00a0function h() {} typeof h", "function"},
+      {"var async = 1; async\u2028function h() {} typeof h", "function"},
+      {"var \u00e9t\u00e9 = 2, f = x => \u00e9t\u00e9 + x; f(1)", "3"},
   };
   for (const auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
 }

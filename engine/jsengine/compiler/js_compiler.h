@@ -642,12 +642,14 @@ int js_parse_regexp(JSParseState* s);
 int simple_next_token(const uint8_t** pp, bool no_line_terminator);
 // Whether simple_next_token (and peek_token) from p may give "=>", or the
 // one-character token c, judged from the first byte alone: only that token's
-// own first character or what the reading passes over (blanks, comments)
-// may stand there. After most names a ".", "(", "," or ")" settles it.
+// own first character or what the reading passes over (blanks, comments,
+// and the spaces outside ASCII, whose first byte is 0x80 or above) may
+// stand there. After most names a ".", "(", "," or ")" settles it.
+static inline bool js_text_may_pass_over(uint8_t c) { return c <= ' ' || c == '/' || c >= 0x80; }
 static inline bool js_text_may_give_arrow(const uint8_t* p) {
-  return p[0] == '=' ? p[1] == '>' : (p[0] <= ' ' || p[0] == '/');
+  return p[0] == '=' ? p[1] == '>' : js_text_may_pass_over(p[0]);
 }
-static inline bool js_text_may_give_char(const uint8_t* p, int c) { return p[0] == c || p[0] <= ' ' || p[0] == '/'; }
+static inline bool js_text_may_give_char(const uint8_t* p, int c) { return p[0] == c || js_text_may_pass_over(p[0]); }
 // Whether the token is the name atom written without escapes (a word
 // such as "async" or "of" that is a keyword only where it stands); in line:
 // the parser asks it of nearly every name in an expression.

@@ -1329,6 +1329,22 @@ int simple_next_token(const uint8_t** pp, bool no_line_terminator) {
         if (*p == '>') return TOK_ARROW;
         return c;
       default:
+        if (c >= 0x80) {
+          // the spaces and line terminators outside ASCII separate tokens
+          // as the ASCII ones do
+          const uint8_t* p_next;
+          int u = unicode_from_utf8(p - 1, UTF8_CHAR_LEN_MAX, &p_next);
+          if (u == 0x2028 || u == 0x2029) {
+            if (no_line_terminator) return '\n';
+            p = p_next;
+            continue;
+          }
+          if (u >= 0 && lre_is_space(u)) {
+            p = p_next;
+            continue;
+          }
+          return u >= 0 && lre_js_is_ident_first(u) ? TOK_IDENT : c;
+        }
         if (lre_js_is_ident_first(c)) {
           if (c == 'i') {
             if (match_word(p, "n")) return TOK_IN;
