@@ -103,6 +103,63 @@ TEST_F(js_fixture, scope_accesses_resolve_by_kind_and_place) {
   for (const code_case& c : cases) EXPECT_EQ(code_of(ctx, c.src, c.name), c.code) << c.src;
 }
 
+// A name read again from the same scope resolves as it did the first time,
+// and a name read from another scope is searched there anew: rows repeat an
+// access after one that differs only in its scope, its kind (read, write,
+// compound) or the run-time tests it needs.
+TEST_F(js_fixture, repeated_accesses_resolve_as_the_first) {
+  const code_case cases[] = {
+      // the same name in a block, a catch clause and the body: each scope its own binding
+      {"function f() { var x = 1; { let x = 2; g(x); } g(x); { g(x); } }", "f",
+       "push_1; put_loc0; set_loc_uninitialized 1; push_2; put_loc1; get_var \"g\"; get_loc_check 1; call1; drop; "
+       "get_var \"g\"; get_loc0; call1; drop; get_var \"g\"; get_loc0; call1; return_undef"},
+      {"function f() { try { g(); } catch (e) { g(e); } g(e); try { g(); } catch (e) { g(e); } }", "f",
+       "catch ->15; get_var \"g\"; call0; drop; drop; goto8 ->33; put_loc0; catch ->32; get_var \"g\"; get_loc0; "
+       "call1; drop; drop; goto8 ->33; throw; get_var \"g\"; get_var \"e\"; call1; drop; catch ->59; get_var \"g\"; "
+       "call0; drop; drop; return_undef; put_loc1; catch ->75; get_var \"g\"; get_loc1; call1; drop; drop; "
+       "return_undef; throw"},
+      {"function f(p) { g(p); { let p = 1; g(p); } g(p); }", "f",
+       "get_var \"g\"; get_arg0; call1; drop; set_loc_uninitialized 0; push_1; put_loc0; get_var \"g\"; get_loc_check "
+       "0; call1; drop; get_var \"g\"; get_arg0; call1; return_undef"},
+      // a read then a write of a constant: the write throws, here and through a closure
+      {"function f() { const c = 1; g(c); if (g()) c = 2; g(c); }", "f",
+       "set_loc_uninitialized 0; push_1; put_loc0; get_var \"g\"; get_loc_check 0; call1; drop; get_var \"g\"; call0; "
+       "if_false8 ->29; throw_error \"c\",0; get_var \"g\"; get_loc_check 0; call1; return_undef"},
+      {"function f() { const c = 1; return () => { g(c); if (g()) c = 2; g(c); if (g()) c += 1; }; }", "() => {",
+       "get_var \"g\"; get_var_ref_check 0; call1; drop; get_var \"g\"; call0; if_false8 ->24; throw_error \"c\",0; "
+       "get_var \"g\"; get_var_ref_check 0; call1; drop; get_var \"g\"; call0; if_false8 ->48; throw_error \"c\",0; "
+       "return_undef"},
+      // a write to an outer constant first: no closure entry for it, the read after it makes one
+      {"function f() { const c = 1; return function i() { if (g()) c = 2; return c; }; }", "i",
+       "get_var \"g\"; call0; if_false8 ->14; throw_error \"c\",0; get_var_ref_check 0; return"},
+      // each access under with tests the object, the first and every later one
+      {"function f(o) { var v; g(v); with (o) { g(v); g(v); v = 1; } g(v); }", "f",
+       "get_var \"g\"; get_loc0; call1; drop; get_arg0; set_loc_uninitialized 1; to_object; set_loc1; with_get_ref "
+       "\"g\",->30,1; undefined; get_var \"g\"; get_loc1; with_get_var \"v\",->42,1; get_loc0; call_method 1; drop; "
+       "get_loc1; with_get_ref \"g\",->63,1; undefined; get_var \"g\"; get_loc1; with_get_var \"v\",->75,1; get_loc0; "
+       "call_method 1; drop; get_loc1; with_make_ref \"v\",->97,1; make_loc_ref \"v\",0; push_1; put_ref_value; "
+       "get_var \"g\"; get_loc0; call1; return_undef"},
+      // a sloppy eval's variable object is tested on every access
+      {"function f() { g(v); eval('var v = 1'); g(v); v = 2; }", "f",
+       "special_object 3; put_loc3; push_this; put_loc2; special_object 1; put_loc0; special_object 5; put_loc1; "
+       "get_loc1; with_get_var \"g\",->27,0; get_var \"g\"; get_loc1; with_get_var \"v\",->43,0; get_var \"v\"; call1; "
+       "drop; get_loc1; with_get_var \"eval\",->61,0; get_var \"eval\"; push_atom_value \"var v = 1\"; eval 1,0; drop; "
+       "get_loc1; with_get_var \"g\",->88,0; get_var \"g\"; get_loc1; with_get_var \"v\",->104,0; get_var \"v\"; "
+       "call1; drop; get_loc1; with_make_ref \"v\",->122,0; make_var_ref \"v\"; push_2; put_ref_value; return_undef"},
+      // arguments, this and new.target, read twice, here and from an arrow
+      {"function f() { g(arguments, arguments, this, this, new.target, new.target); }", "f",
+       "special_object 3; put_loc2; push_this; put_loc1; special_object 1; put_loc0; get_var \"g\"; get_loc_loc 0,0; "
+       "get_loc_loc 1,1; get_loc_loc 2,2; call 6; return_undef"},
+      {"function f() { return () => g(arguments, arguments, this, this); }", "() => g",
+       "get_var \"g\"; get_var_ref0; get_var_ref0; get_var_ref1; get_var_ref1; tail_call 4"},
+      // let in TDZ: every read checks
+      {"function f() { g(y); g(y); let y = 1; g(y); }", "f",
+       "set_loc_uninitialized 0; get_var \"g\"; get_loc_check 0; call1; drop; get_var \"g\"; get_loc_check 0; call1; "
+       "drop; push_1; put_loc0; get_var \"g\"; get_loc_check 0; call1; return_undef"},
+  };
+  for (const code_case& c : cases) EXPECT_EQ(code_of(ctx, c.src, c.name), c.code) << c.src;
+}
+
 TEST_F(js_fixture, with_scopes_test_every_object_before_the_fallback) {
   // each name first tries the with object, then the global; the tests of
   // one access meet at one label after the fallback
@@ -465,6 +522,26 @@ TEST_F(script_fixture, resolved_accesses_behave_when_run) {
        "out; "
        "print(i, j); } }",
        "0 0\n1 0\n"},
+      // the same names read again: from a block, a catch clause, a with body, after an eval, from class fields
+      {"var x = 'g'; function f() { var s = x; { let x = 'b'; s += x + x; } try { throw 'c'; } catch (x) { s += x + x; "
+       "} return s + x + x; } print(f());",
+       "gbbccgg\n"},
+      {"var v = 'global'; function f(o) { var r = [v]; with (o) { r.push(v, v); v = 'set'; r.push(v); } return r + ' ' "
+       "+ "
+       "v + ' ' + o.v; } print(f({ v: 'obj' }), f({}));",
+       "global,obj,obj,set global set global,global,global,set set undefined\n"},
+      {"var v = 'global'; function f() { var r = [v]; eval('var v = 1'); r.push(v, v); v = 2; return r + ',' + v; } "
+       "print(f(), v);",
+       "global,1,1,2 global\n"},
+      {"function f(a) { let k = a; class C { p = k; q = k + k; static s = k; t = this.p + typeof u + typeof u; } "
+       "return [new C().q, C.s, new C().t]; } print(f(2), f('x'));",
+       "4,2,2undefinedundefined xx,x,xundefinedundefined\n"},
+      {"function f() { g(); g(); let y = 1; function g() { return y; } } try { f(); } catch (e) { print(e.name); }",
+       "ReferenceError\n"},
+      {"function f() { const c = 1; var r = [c]; try { c = 2; } catch (e) { r.push(e.name); } r.push(c); return r; } "
+       "print(f());",
+       "1,TypeError,1\n"},
+      {"function f() { return (() => arguments[0] + arguments[1] + arguments.length)(); } print(f(1, 2));", "5\n"},
   };
   for (const row& r : rows) EXPECT_EQ(run(r.src), r.printed) << r.src;
 }

@@ -422,9 +422,52 @@ static void instantiate_hoisted_definitions(JSContext* ctx, JSFunctionDef* s, Dy
 
 // The state of the resolution of one function: its output and whether a
 // variable or a closure entry could not be made (the error is pending).
+// How an access resolved when it needed no run-time test: a local or
+// argument of the function, one of its closure variables, or a global.
+enum ResolvedKind : uint8_t { RESOLVED_NONE, RESOLVED_LOCAL, RESOLVED_CLOSURE, RESOLVED_GLOBAL };
+
+// The accesses of one function already resolved, by name and scope. A name
+// read from one scope resolves alike every time: the scope chains are fixed
+// by then, and the pass adds a variable or a closure entry only for the name
+// it was asked for, which the next search of that name finds again. So a
+// repeated access skips the walk through this function's and its parents'
+// scopes and the closure entries of every function in between. An access
+// that tests a with object or a variable object, or that throws for a write
+// to a constant, is not kept: it is searched again each time.
+struct ResolveMemo {
+  static constexpr int SLOT_BITS = 7;
+  static constexpr int SLOTS = 1 << SLOT_BITS;
+  struct Slot {
+    JSAtom name;
+    int scope;
+    int idx;  // the local (ARGUMENT_VAR_OFFSET on arguments) or closure variable
+    ResolvedKind kind;
+  };
+  uint64_t filled[SLOTS / 64] = {};  // the slots written in this pass
+  Slot slots[SLOTS];
+
+  // One slot per name and scope; a later pair that lands there replaces it.
+  static int slot_of(JSAtom name, int scope) {
+    uint32_t h = static_cast<uint32_t>(name) * 0x9E3779B1u + static_cast<uint32_t>(scope) * 0x85EBCA77u;
+    return static_cast<int>(h >> (32 - SLOT_BITS));
+  }
+  const Slot* find(JSAtom name, int scope) const {
+    int i = slot_of(name, scope);
+    if (!(filled[i >> 6] >> (i & 63) & 1)) return nullptr;
+    const Slot* e = &slots[i];
+    return e->name == name && e->scope == scope ? e : nullptr;
+  }
+  void keep(JSAtom name, int scope, ResolvedKind kind, int idx) {
+    int i = slot_of(name, scope);
+    filled[i >> 6] |= uint64_t{1} << (i & 63);
+    slots[i] = {name, scope, idx, kind};
+  }
+};
+
 struct ResolveOutput {
   DynBuf* bc;
   bool failed;
+  ResolveMemo* memo;
 };
 
 // The with opcode that performs the access on an object.
@@ -666,6 +709,16 @@ static int skip_to_name(const JSFunctionDef* fd, JSAtom var_name, int scope_leve
 static int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, int scope_level, int op,
                              ResolveOutput* out, LabelSlot* ls, int pos_next) {
   DynBuf* bc = out->bc;
+  if (const ResolveMemo::Slot* e = out->memo->find(var_name, scope_level)) {
+    switch (e->kind) {
+      case RESOLVED_LOCAL: return emit_local_access(ctx, s, var_name, op, bc, ls, pos_next, -1, e->idx);
+      case RESOLVED_CLOSURE: return emit_closure_access(ctx, s, var_name, op, bc, ls, pos_next, -1, e->idx);
+      default: return emit_global_access(ctx, s, var_name, op, bc, ls, pos_next, -1);
+    }
+  }
+  const int access_scope = scope_level;
+  ResolvedKind resolved = RESOLVED_NONE;
+  int resolved_idx = -1;
   int label_done = -1;
   bool is_pseudo_var = var_name == JS_ATOM_home_object || var_name == JS_ATOM_this_active_func ||
                        var_name == JS_ATOM_new_target || var_name == JS_ATOM_this;
@@ -706,6 +759,8 @@ static int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, 
     }
     if (var_idx >= 0) {
       pos_next = emit_local_access(ctx, s, var_name, op, bc, ls, pos_next, label_done, var_idx);
+      resolved = RESOLVED_LOCAL;
+      resolved_idx = var_idx;
       goto done;
     }
 
@@ -806,6 +861,8 @@ static int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, 
         }
         if (cidx >= 0) {
           pos_next = emit_closure_access(ctx, s, var_name, op, bc, ls, pos_next, label_done, cidx);
+          resolved = RESOLVED_CLOSURE;
+          resolved_idx = cidx;
           goto done;
         }
         out->failed = true;
@@ -841,12 +898,15 @@ static int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, 
     }
     if (cidx >= 0) {
       pos_next = emit_closure_access(ctx, s, var_name, op, bc, ls, pos_next, label_done, cidx);
+      resolved = RESOLVED_CLOSURE;
+      resolved_idx = cidx;
       goto done;
     }
     out->failed = true;
   }
 
   pos_next = emit_global_access(ctx, s, var_name, op, bc, ls, pos_next, label_done);
+  resolved = RESOLVED_GLOBAL;
 
 done:
   // every dynamic check of the access jumps here once it found the name
@@ -854,6 +914,8 @@ done:
     dbuf_putc(bc, OP_label);
     dbuf_put_u32(bc, static_cast<uint32_t>(label_done));
     s->label_slots[label_done].pos2 = static_cast<int>(bc->size);
+  } else if (resolved != RESOLVED_NONE && !out->failed) {
+    out->memo->keep(var_name, access_scope, resolved, resolved_idx);
   }
   return pos_next;
 }
@@ -993,7 +1055,8 @@ int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
   DynBuf bc_out;
   js_dbuf_init(ctx, &bc_out);
   js_dbuf_reserve(&bc_out, static_cast<size_t>(bc_len));
-  ResolveOutput out = {&bc_out, false};
+  ResolveMemo memo;
+  ResolveOutput out = {&bc_out, false, &memo};
   CodeContext cc;
   cc.bc_buf = bc_buf;
   cc.bc_len = bc_len;
