@@ -380,6 +380,38 @@ int gotos_to_gotos(JSFunctionBytecode* b) {
   return n;
 }
 
+// A script's own top level is finished at once, and the label pass takes its
+// labels' places from the variable pass, where a function waiting for its
+// first run reads them back from its code: the same statements run as a
+// script and as a function body print the same. The rows put labels after
+// long runs of instructions the variable pass copies as they stand, on both
+// sides of the forward jumps' short-form limit, and a goto chain.
+TEST_F(script_fixture, top_level_jumps_land_as_in_a_function_body) {
+  std::string consts, more;
+  for (int i = 0; i < 30; i++) consts += std::to_string(1000 + i) + ",";
+  for (int i = 0; i < 15; i++) more += std::to_string(2000 + i) + ",";
+  const std::string bodies[] = {
+      "if (c) { g([" + consts + "]); } h();",
+      "if (c) { g([" + consts + more + "]); } else { g(1); } h();",
+      "if (c) { g([" + consts + consts + consts + "]); } h();",
+      "h(c ? 0 : [" + consts + more + "], 1); h(c ? [" + more + "] : 0, 2); h(c || [" + consts + "]);",
+      "for (i = 0; i < 3; i++) { if (i == 1) { g([" + consts + "]); continue; } g(i); } h();",
+      "if (a) { if (b) { g(1, 2); } else { g(3); } } else { g(4); } h();",
+      "k = 3; while (k) { k = k - 1; if (k) { g([" + more + "]); } }",
+  };
+  const std::string setup =
+      "var out = ''; function g(x) { out += '<' + (x.length || x) + '>'; } function h(x, y) { out += '[' + x + ',' + y "
+      "+ ']'; }\n";
+  for (const std::string& body : bodies) {
+    for (const char* flags : {"c = 0, a = 1, b = 0;", "c = 1, a = 0, b = 1;"}) {
+      std::string as_script = run(setup + flags + "\n" + body + "\nprint(out);");
+      std::string as_function = run(setup + flags + "\n(function () { " + body + " })();\nprint(out);");
+      EXPECT_EQ(as_script, as_function) << flags << " " << body;
+      EXPECT_EQ(as_script.find("Error"), std::string::npos) << as_script;
+    }
+  }
+}
+
 TEST_F(js_fixture, jump_chains_are_followed_at_most_ten_times) {
   // The innermost branch's goto starts a chain of depth - 1 further gotos,
   // the goto after its else branch one of depth - 2, and so on: a chain of

@@ -1049,6 +1049,83 @@ static int resolve_scope_private_field(JSContext* ctx, JSFunctionDef* s, JSAtom 
 
 // ---- the pass ----------------------------------------------------------------------------------------
 
+// What the pass does with each opcode of code under compilation. Most
+// instructions go out as they are: they are gathered into runs copied at
+// once, and the few that only count something or note their place are
+// read inside a run. The others, in rewritten_opcodes, go through the
+// pass's switch one by one.
+enum ResolveStep : uint8_t { STEP_COPY, STEP_LINE, STEP_JUMP, STEP_LABEL, STEP_REWRITE };
+
+// The opcodes the pass's switch has a case for.
+static constexpr int rewritten_opcodes[] = {
+    OP_eval,
+    OP_apply_eval,
+    OP_scope_get_var_undef,
+    OP_scope_get_var,
+    OP_scope_put_var,
+    OP_scope_delete_var,
+    OP_scope_get_ref,
+    OP_scope_put_var_init,
+    OP_scope_make_ref,
+    OP_scope_get_private_field,
+    OP_scope_get_private_field2,
+    OP_scope_put_private_field,
+    OP_gosub,
+    OP_insert3,
+    OP_goto,
+    OP_tail_call,
+    OP_tail_call_method,
+    OP_return,
+    OP_return_undef,
+    OP_throw,
+    OP_throw_error,
+    OP_ret,
+    OP_enter_scope,
+    OP_leave_scope,
+    OP_set_name,
+    OP_dup,
+    OP_nop,
+    OP_set_class_name,
+};
+
+static constexpr ResolveStep resolve_step_of(int op) {
+  switch (op) {
+    case OP_line_num: return STEP_LINE;
+    case OP_if_false:
+    case OP_if_true:
+    case OP_catch: return STEP_JUMP;
+    case OP_label: return STEP_LABEL;
+    default: break;
+  }
+  for (int r : rewritten_opcodes) {
+    if (r == op) return STEP_REWRITE;
+  }
+  return STEP_COPY;
+}
+
+struct ResolveOpcode {
+  uint8_t size;
+  ResolveStep step;
+};
+// By the opcode byte of code under compilation, in the order of
+// opcode_info: the run-time opcodes, the compile-time ones, then the short
+// forms, which only final code holds (their numbers are those of the
+// compile-time opcodes: they are copied).
+static constexpr ResolveOpcode resolve_opcodes[OP_COUNT + (OP_TEMP_END - OP_TEMP_START)] = {
+#define FMT(f)
+#define DEF(id, size, n_pop, n_push, f) {size, OP_##id < OP_TEMP_START ? resolve_step_of(OP_##id) : STEP_COPY},
+#define def(id, size, n_pop, n_push, f) {size, resolve_step_of(OP_##id)},
+#include "engine/jsengine/compiler/js_opcode.h"
+};
+
+// Copies the instructions of bc_buf from start to end as they are. Their
+// atom operands move with them; when the copy cannot be made they are
+// released.
+static void copy_code_run(JSContext* ctx, DynBuf* bc, const uint8_t* bc_buf, int start, int end) {
+  if (!dbuf_put(bc, bc_buf + start, static_cast<size_t>(end - start))) return;
+  for (int pos = start; pos < end; pos += resolve_opcodes[bc_buf[pos]].size) js_copy_code_failed(ctx, bc_buf + pos);
+}
+
 int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
   uint8_t* bc_buf = s->byte_code.buf;
   int bc_len = static_cast<int>(s->byte_code.size);
@@ -1099,14 +1176,36 @@ int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
 
   for (pos = 0; pos < bc_len; pos = pos_next) {
     int op = bc_buf[pos];
+    if (resolve_opcodes[op].step != STEP_REWRITE) {
+      // a run of instructions that go out unchanged
+      int start = pos;
+      do {
+        const ResolveOpcode& e = resolve_opcodes[op];
+        switch (e.step) {
+          case STEP_COPY: break;
+          case STEP_LINE:
+            line_num = static_cast<int>(get_u32(bc_buf + pos + 1));
+            s->line_number_size++;
+            break;
+          case STEP_JUMP: s->jump_size++; break;
+          case STEP_LABEL: {
+            // its place in the output: just after the label instruction
+            int label = static_cast<int>(get_u32(bc_buf + pos + 1));
+            s->label_slots[label].pos2 = static_cast<int>(bc_out.size) + (pos - start) + 5;
+            break;
+          }
+          case STEP_REWRITE: js_abort();
+        }
+        pos += e.size;
+      } while (pos < bc_len && resolve_opcodes[op = bc_buf[pos]].step != STEP_REWRITE);
+      copy_code_run(ctx, &bc_out, bc_buf, start, pos);
+      pos_next = pos;
+      continue;
+    }
     int len = compile_opcode_info(op).size;
     pos_next = pos + len;
+    // each opcode with a case here is in rewritten_opcodes
     switch (op) {
-      case OP_line_num:
-        line_num = static_cast<int>(get_u32(bc_buf + pos + 1));
-        s->line_number_size++;
-        goto no_change;
-
       case OP_eval:          // argument count, scope
       case OP_apply_eval: {  // scope
         int scope = static_cast<int>(get_u16(bc_buf + pos + 1 + (op == OP_eval ? 2 : 0)));
@@ -1206,12 +1305,6 @@ int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
         break;
       }
 
-      case OP_label: {
-        int label = static_cast<int>(get_u32(bc_buf + pos + 1));
-        s->label_slots[label].pos2 = static_cast<int>(bc_out.size) + 5;
-        goto no_change;
-      }
-
       case OP_enter_scope: {
         int scope = static_cast<int>(get_u16(bc_buf + pos + 1));
         if (scope == s->body_scope) instantiate_hoisted_definitions(ctx, s, &bc_out);
@@ -1249,10 +1342,6 @@ int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
         // a name left empty for an enclosing assignment that gave none
         if (get_u32(bc_buf + pos + 1) == JS_ATOM_NULL) break;
         goto no_change;
-
-      case OP_if_false:
-      case OP_if_true:
-      case OP_catch: s->jump_size++; goto no_change;
 
       case OP_dup:
         // a || b and a && b used as a condition: jump straight to the end of the chain
