@@ -139,6 +139,12 @@ TEST_F(js_fixture, repeated_accesses_resolve_as_the_first) {
        "get_loc1; with_get_ref \"g\",->63,1; undefined; get_var \"g\"; get_loc1; with_get_var \"v\",->75,1; get_loc0; "
        "call_method 1; drop; get_loc1; with_make_ref \"v\",->97,1; make_loc_ref \"v\",0; push_1; put_ref_value; "
        "get_var \"g\"; get_loc0; call1; return_undef"},
+      // a function made inside a with body tests its parent's object, here and from an arrow within
+      {"function f(o) { with (o) { return function i() { return v + v; }; } }", "i",
+       "get_var_ref0; with_get_var \"v\",->16,1; get_var \"v\"; get_var_ref0; with_get_var \"v\",->32,1; get_var "
+       "\"v\"; add; return"},
+      {"function f(o) { with (o) { return function i() { let w = 1; return (() => v + w)(); }; } }", "() => v",
+       "get_var_ref0; with_get_var \"v\",->16,1; get_var \"v\"; get_var_ref_check 1; add; return"},
       // a sloppy eval's variable object is tested on every access
       {"function f() { g(v); eval('var v = 1'); g(v); v = 2; }", "f",
        "special_object 3; put_loc3; push_this; put_loc2; special_object 1; put_loc0; special_object 5; put_loc1; "

@@ -382,6 +382,8 @@ struct JSFunctionDef {
   bool has_parameter_expressions;
   bool has_use_strict;
   bool has_eval_call;
+  // a with statement's object is among the variables: accesses test it on the way
+  bool has_with_object;
   bool has_arguments_binding;
   bool has_this_binding;
   bool new_target_allowed;

@@ -418,7 +418,10 @@ int define_var(JSParseState* s, JSFunctionDef* fd, JSAtom name, JSVarDefEnum var
   int idx;
 
   switch (var_def_type) {
-    case JS_VAR_DEF_WITH: idx = add_scope_var(ctx, fd, name, JS_VAR_NORMAL); break;
+    case JS_VAR_DEF_WITH:
+      idx = add_scope_var(ctx, fd, name, JS_VAR_NORMAL);
+      fd->has_with_object = true;
+      break;
 
     case JS_VAR_DEF_LET:
     case JS_VAR_DEF_CONST:

@@ -696,26 +696,18 @@ static int emit_global_access(JSContext* ctx, JSFunctionDef* s, JSAtom var_name,
 // variable it would stop at, or the chain's end; the chain's head when a
 // with statement's object on the chain must be tested on the way.
 static int skip_to_name(const JSFunctionDef* fd, JSAtom var_name, int scope_level) {
-  if (js_name_index_newest(&fd->var_index, JS_ATOM__with_) >= 0 &&
-      find_var_on_chain(fd, JS_ATOM__with_, scope_level, true, nullptr) >= 0)
+  if (fd->has_with_object && find_var_on_chain(fd, JS_ATOM__with_, scope_level, true, nullptr) >= 0)
     return fd->scopes[scope_level].first;
   int end;
   int idx = find_var_on_chain(fd, var_name, scope_level, true, &end);
   return idx >= 0 ? idx : end;
 }
 
-// Resolves one scope access of s; returns the position where the walk of
-// the input continues.
-static int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, int scope_level, int op,
-                             ResolveOutput* out, LabelSlot* ls, int pos_next) {
+// Resolves one scope access of s that no earlier access resolved; returns
+// the position where the walk of the input continues.
+static int search_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, int scope_level, int op,
+                            ResolveOutput* out, LabelSlot* ls, int pos_next) {
   DynBuf* bc = out->bc;
-  if (const ResolveMemo::Slot* e = out->memo->find(var_name, scope_level)) {
-    switch (e->kind) {
-      case RESOLVED_LOCAL: return emit_local_access(ctx, s, var_name, op, bc, ls, pos_next, -1, e->idx);
-      case RESOLVED_CLOSURE: return emit_closure_access(ctx, s, var_name, op, bc, ls, pos_next, -1, e->idx);
-      default: return emit_global_access(ctx, s, var_name, op, bc, ls, pos_next, -1);
-    }
-  }
   const int access_scope = scope_level;
   ResolvedKind resolved = RESOLVED_NONE;
   int resolved_idx = -1;
@@ -918,6 +910,19 @@ done:
     out->memo->keep(var_name, access_scope, resolved, resolved_idx);
   }
   return pos_next;
+}
+
+// Resolves one scope access of s; returns the position where the walk of
+// the input continues. In line in the pass: most accesses repeat one.
+static inline int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, int scope_level, int op,
+                                    ResolveOutput* out, LabelSlot* ls, int pos_next) {
+  const ResolveMemo::Slot* e = out->memo->find(var_name, scope_level);
+  if (!e) return search_scope_var(ctx, s, var_name, scope_level, op, out, ls, pos_next);
+  switch (e->kind) {
+    case RESOLVED_LOCAL: return emit_local_access(ctx, s, var_name, op, out->bc, ls, pos_next, -1, e->idx);
+    case RESOLVED_CLOSURE: return emit_closure_access(ctx, s, var_name, op, out->bc, ls, pos_next, -1, e->idx);
+    default: return emit_global_access(ctx, s, var_name, op, out->bc, ls, pos_next, -1);
+  }
 }
 
 // ---- private class names ------------------------------------------------------------------------------
