@@ -166,6 +166,41 @@ TEST_F(js_fixture, repeated_accesses_resolve_as_the_first) {
   for (const code_case& c : cases) EXPECT_EQ(code_of(ctx, c.src, c.name), c.code) << c.src;
 }
 
+// The source of f(p0, p1) with n locals v0.., returning a function m that
+// returns functions i and j that read every local and parameter (the
+// parameters between the locals: a parameter and a local with the same
+// index are different variables), i from two scopes.
+std::string capture_source(int n) {
+  std::string decl, reads;
+  for (int k = 0; k < n; k++) {
+    decl += (k ? ", v" : "var v") + std::to_string(k) + " = " + std::to_string(k + 10);
+    reads += ", v" + std::to_string(k);
+  }
+  std::string all = "[p0" + reads + ", p1" + reads + ", p0, p1].join()";
+  return "function f(p0, p1) { " + decl + "; return function m() { return [function i() { let r = " + all +
+         "; { let z = 1; r += " + all + "; } return r; }, function j() { return " + all + "; }]; }; }";
+}
+
+// Every capture of one variable shares one closure entry in each function on
+// the way, whether the function has few entries or many.
+TEST_F(js_fixture, each_captured_variable_has_one_closure_entry) {
+  for (int n : {1, 13, 14, 15, 16, 40}) {
+    JSValue fun = jstest::compile_function(ctx, capture_source(n));
+    ASSERT_FALSE(JS_IsException(fun)) << jstest::take_error(ctx);
+    for (const char* name : {"i", "j", "m"}) {
+      JSFunctionBytecode* b = jstest::function_named(ctx, fun, name);
+      ASSERT_NE(b, nullptr) << name;
+      EXPECT_EQ(b->closure_var_count, n + 2) << n << " " << name;
+      // each entry names a different variable
+      for (int a = 0; a < b->closure_var_count; a++) {
+        for (int c = a + 1; c < b->closure_var_count; c++)
+          EXPECT_NE(b->closure_var[a].var_name, b->closure_var[c].var_name) << n << " " << name;
+      }
+    }
+    JS_FreeValue(ctx, fun);
+  }
+}
+
 TEST_F(js_fixture, with_scopes_test_every_object_before_the_fallback) {
   // each name first tries the with object, then the global; the tests of
   // one access meet at one label after the fallback
@@ -580,6 +615,15 @@ TEST_F(script_fixture, resolved_accesses_behave_when_run) {
        "print(f());",
        "1,TypeError,1\n"},
       {"function f() { return (() => arguments[0] + arguments[1] + arguments.length)(); } print(f(1, 2));", "5\n"},
+      // a parameter and a local with the same index, captured among few and among many entries
+      {"function few(p) { var v = 'v'; return () => p + v + p + v; }\n"
+       "function many(p, q) { var a = 1, b = 2, c = 3, d = 4, e = 5, g = 6, h = 7, i = 8, j = 9, k = 10, l = 11, m = "
+       "12,\n"
+       "  n = 13, o = 14, r = 15, s = 16, t = 17, u = 18; return () => [p, q, a, b, c, d, e, g, h, i, j, k, l, m, n, "
+       "o, r,\n"
+       "  s, t, u, p, q, a, u].join(); }\n"
+       "print(few('p')(), many('P', 'Q')());",
+       "pvpv P,Q,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,P,Q,1,18\n"},
   };
   for (const row& r : rows) EXPECT_EQ(run(r.src), r.printed) << r.src;
 }

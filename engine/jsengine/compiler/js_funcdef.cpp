@@ -249,11 +249,29 @@ static int index_closure_keys(JSContext* ctx, JSFunctionDef* s) {
   return 0;
 }
 
+// The few closure entries of most functions are searched in order; past
+// that many, through the key index.
+constexpr int CLOSURE_SCAN_MAX = 16;
+
 // The first item named `name` in the order of the list, -1 none.
 static int oldest_named(const JSNameIndex* ix, JSAtom name) {
   int found = -1;
   for (int i = js_name_index_newest(ix, name); i >= 0; i = js_name_index_older(ix, i)) found = i;
   return found;
+}
+
+// The first closure entry of s that captures what the key names: -1 none,
+// -2 with the out-of-memory error pending.
+static int find_closure_key(JSContext* ctx, JSFunctionDef* s, int var_idx, bool is_arg, bool is_local) {
+  if (s->closure_var_count <= CLOSURE_SCAN_MAX) {
+    for (int i = 0; i < s->closure_var_count; i++) {
+      const JSClosureVar* cv = &s->closure_var[i];
+      if (cv->var_idx == var_idx && cv->is_arg == is_arg && cv->is_local == is_local) return i;
+    }
+    return -1;
+  }
+  if (index_closure_keys(ctx, s) < 0) return -2;
+  return oldest_named(&s->closure_key_index, closure_key(var_idx, is_arg, is_local));
 }
 
 int first_closure_var(JSContext* ctx, JSFunctionDef* s, JSAtom name, const JSAtom* stops, int stop_count) {
@@ -274,9 +292,8 @@ int get_closure_var2(JSContext* ctx, JSFunctionDef* s, JSFunctionDef* fd, bool i
     if (var_idx < 0) return -1;
     is_local = false;
   }
-  if (index_closure_keys(ctx, s) < 0) return -1;
-  int found = oldest_named(&s->closure_key_index, closure_key(var_idx, is_arg, is_local));
-  if (found >= 0) return found;
+  int found = find_closure_key(ctx, s, var_idx, is_arg, is_local);
+  if (found != -1) return found < 0 ? -1 : found;
   return add_closure_var(ctx, s, is_local, is_arg, var_idx, var_name, is_const, is_lexical, var_kind);
 }
 
