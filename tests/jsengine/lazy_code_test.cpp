@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,58 @@ class LazyCode : public jstest::script_fixture {
     return r;
   }
 };
+
+// Freeing code releases the atom of each instruction that holds one, in the
+// numbering of the code (under compilation, as it waits for its first run,
+// or final), short and long code alike, and the atom of a last instruction
+// cut short by a failed append when its atom was written.
+TEST_F(LazyCode, FreedCodeReleasesEachAtomOperandOnce) {
+  JSAtom a = JS_NewAtom(ctx, "freed_code_atom_operand");
+  ASSERT_FALSE(__JS_AtomIsConst(a));
+  auto refs = [&] { return rt->atom_array[a]->header.ref_count; };
+  struct row {
+    bool final_code;
+    int count;     // instructions that hold the atom
+    int cut;       // bytes of one more such instruction at the end (0: none)
+    int released;  // references the walk gives back
+  };
+  const row rows[] = {
+      {false, 3, 0, 3}, {false, 40, 0, 40}, {false, 40, 5, 41}, {false, 40, 6, 41}, {false, 40, 3, 40},
+      {true, 3, 0, 3},  {true, 60, 0, 60},  {true, 60, 5, 61},  {true, 60, 9, 61},  {true, 60, 4, 60},
+  };
+  for (const row& r : rows) {
+    // compile-time code: scope_get_var (atom, scope: 7 bytes) after an
+    // enter_scope, whose byte is a short push in final code; final code:
+    // with_get_var (atom, label, flag: 10 bytes) after a push_0
+    const uint8_t op = r.final_code ? OP_with_get_var : OP_scope_get_var;
+    const size_t size = r.final_code ? 10 : 7;
+    std::vector<uint8_t> code;
+    auto put_atom_op = [&](size_t bytes) {
+      uint8_t ins[10] = {op};
+      memcpy(ins + 1, &a, 4);
+      code.insert(code.end(), ins, ins + bytes);
+    };
+    for (int i = 0; i < r.count; i++) {
+      if (r.final_code) {
+        code.push_back(OP_push_0);
+      } else {
+        code.insert(code.end(), {static_cast<uint8_t>(OP_enter_scope), 0, 0});
+      }
+      put_atom_op(size);
+    }
+    // the cut instruction stands whole in memory: only the code's length cuts it
+    size_t len = code.size();
+    if (r.cut) {
+      put_atom_op(size);
+      len += static_cast<size_t>(r.cut);
+    }
+    for (int i = 0; i < r.released; i++) JS_DupAtom(ctx, a);
+    int before = refs();
+    js_free_code_atoms(rt, code.data(), len, r.final_code);
+    EXPECT_EQ(before - refs(), r.released) << r.final_code << " " << r.count << " " << r.cut;
+  }
+  JS_FreeAtom(ctx, a);
+}
 
 // A script that fails to compile runs nothing: the errors inside functions
 // that nobody calls are found when it is loaded.

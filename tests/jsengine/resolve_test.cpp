@@ -103,6 +103,104 @@ TEST_F(js_fixture, scope_accesses_resolve_by_kind_and_place) {
   for (const code_case& c : cases) EXPECT_EQ(code_of(ctx, c.src, c.name), c.code) << c.src;
 }
 
+// A name read again from the same scope resolves as it did the first time,
+// and a name read from another scope is searched there anew: rows repeat an
+// access after one that differs only in its scope, its kind (read, write,
+// compound) or the run-time tests it needs.
+TEST_F(js_fixture, repeated_accesses_resolve_as_the_first) {
+  const code_case cases[] = {
+      // the same name in a block, a catch clause and the body: each scope its own binding
+      {"function f() { var x = 1; { let x = 2; g(x); } g(x); { g(x); } }", "f",
+       "push_1; put_loc0; set_loc_uninitialized 1; push_2; put_loc1; get_var \"g\"; get_loc_check 1; call1; drop; "
+       "get_var \"g\"; get_loc0; call1; drop; get_var \"g\"; get_loc0; call1; return_undef"},
+      {"function f() { try { g(); } catch (e) { g(e); } g(e); try { g(); } catch (e) { g(e); } }", "f",
+       "catch ->15; get_var \"g\"; call0; drop; drop; goto8 ->33; put_loc0; catch ->32; get_var \"g\"; get_loc0; "
+       "call1; drop; drop; goto8 ->33; throw; get_var \"g\"; get_var \"e\"; call1; drop; catch ->59; get_var \"g\"; "
+       "call0; drop; drop; return_undef; put_loc1; catch ->75; get_var \"g\"; get_loc1; call1; drop; drop; "
+       "return_undef; throw"},
+      {"function f(p) { g(p); { let p = 1; g(p); } g(p); }", "f",
+       "get_var \"g\"; get_arg0; call1; drop; set_loc_uninitialized 0; push_1; put_loc0; get_var \"g\"; get_loc_check "
+       "0; call1; drop; get_var \"g\"; get_arg0; call1; return_undef"},
+      // a read then a write of a constant: the write throws, here and through a closure
+      {"function f() { const c = 1; g(c); if (g()) c = 2; g(c); }", "f",
+       "set_loc_uninitialized 0; push_1; put_loc0; get_var \"g\"; get_loc_check 0; call1; drop; get_var \"g\"; call0; "
+       "if_false8 ->29; throw_error \"c\",0; get_var \"g\"; get_loc_check 0; call1; return_undef"},
+      {"function f() { const c = 1; return () => { g(c); if (g()) c = 2; g(c); if (g()) c += 1; }; }", "() => {",
+       "get_var \"g\"; get_var_ref_check 0; call1; drop; get_var \"g\"; call0; if_false8 ->24; throw_error \"c\",0; "
+       "get_var \"g\"; get_var_ref_check 0; call1; drop; get_var \"g\"; call0; if_false8 ->48; throw_error \"c\",0; "
+       "return_undef"},
+      // a write to an outer constant first: no closure entry for it, the read after it makes one
+      {"function f() { const c = 1; return function i() { if (g()) c = 2; return c; }; }", "i",
+       "get_var \"g\"; call0; if_false8 ->14; throw_error \"c\",0; get_var_ref_check 0; return"},
+      // each access under with tests the object, the first and every later one
+      {"function f(o) { var v; g(v); with (o) { g(v); g(v); v = 1; } g(v); }", "f",
+       "get_var \"g\"; get_loc0; call1; drop; get_arg0; set_loc_uninitialized 1; to_object; set_loc1; with_get_ref "
+       "\"g\",->30,1; undefined; get_var \"g\"; get_loc1; with_get_var \"v\",->42,1; get_loc0; call_method 1; drop; "
+       "get_loc1; with_get_ref \"g\",->63,1; undefined; get_var \"g\"; get_loc1; with_get_var \"v\",->75,1; get_loc0; "
+       "call_method 1; drop; get_loc1; with_make_ref \"v\",->97,1; make_loc_ref \"v\",0; push_1; put_ref_value; "
+       "get_var \"g\"; get_loc0; call1; return_undef"},
+      // a function made inside a with body tests its parent's object, here and from an arrow within
+      {"function f(o) { with (o) { return function i() { return v + v; }; } }", "i",
+       "get_var_ref0; with_get_var \"v\",->16,1; get_var \"v\"; get_var_ref0; with_get_var \"v\",->32,1; get_var "
+       "\"v\"; add; return"},
+      {"function f(o) { with (o) { return function i() { let w = 1; return (() => v + w)(); }; } }", "() => v",
+       "get_var_ref0; with_get_var \"v\",->16,1; get_var \"v\"; get_var_ref_check 1; add; return"},
+      // a sloppy eval's variable object is tested on every access
+      {"function f() { g(v); eval('var v = 1'); g(v); v = 2; }", "f",
+       "special_object 3; put_loc3; push_this; put_loc2; special_object 1; put_loc0; special_object 5; put_loc1; "
+       "get_loc1; with_get_var \"g\",->27,0; get_var \"g\"; get_loc1; with_get_var \"v\",->43,0; get_var \"v\"; call1; "
+       "drop; get_loc1; with_get_var \"eval\",->61,0; get_var \"eval\"; push_atom_value \"var v = 1\"; eval 1,0; drop; "
+       "get_loc1; with_get_var \"g\",->88,0; get_var \"g\"; get_loc1; with_get_var \"v\",->104,0; get_var \"v\"; "
+       "call1; drop; get_loc1; with_make_ref \"v\",->122,0; make_var_ref \"v\"; push_2; put_ref_value; return_undef"},
+      // arguments, this and new.target, read twice, here and from an arrow
+      {"function f() { g(arguments, arguments, this, this, new.target, new.target); }", "f",
+       "special_object 3; put_loc2; push_this; put_loc1; special_object 1; put_loc0; get_var \"g\"; get_loc_loc 0,0; "
+       "get_loc_loc 1,1; get_loc_loc 2,2; call 6; return_undef"},
+      {"function f() { return () => g(arguments, arguments, this, this); }", "() => g",
+       "get_var \"g\"; get_var_ref0; get_var_ref0; get_var_ref1; get_var_ref1; tail_call 4"},
+      // let in TDZ: every read checks
+      {"function f() { g(y); g(y); let y = 1; g(y); }", "f",
+       "set_loc_uninitialized 0; get_var \"g\"; get_loc_check 0; call1; drop; get_var \"g\"; get_loc_check 0; call1; "
+       "drop; push_1; put_loc0; get_var \"g\"; get_loc_check 0; call1; return_undef"},
+  };
+  for (const code_case& c : cases) EXPECT_EQ(code_of(ctx, c.src, c.name), c.code) << c.src;
+}
+
+// The source of f(p0, p1) with n locals v0.., returning a function m that
+// returns functions i and j that read every local and parameter (the
+// parameters between the locals: a parameter and a local with the same
+// index are different variables), i from two scopes.
+std::string capture_source(int n) {
+  std::string decl, reads;
+  for (int k = 0; k < n; k++) {
+    decl += (k ? ", v" : "var v") + std::to_string(k) + " = " + std::to_string(k + 10);
+    reads += ", v" + std::to_string(k);
+  }
+  std::string all = "[p0" + reads + ", p1" + reads + ", p0, p1].join()";
+  return "function f(p0, p1) { " + decl + "; return function m() { return [function i() { let r = " + all +
+         "; { let z = 1; r += " + all + "; } return r; }, function j() { return " + all + "; }]; }; }";
+}
+
+// Every capture of one variable shares one closure entry in each function on
+// the way, whether the function has few entries or many.
+TEST_F(js_fixture, each_captured_variable_has_one_closure_entry) {
+  for (int n : {1, 13, 14, 15, 16, 40}) {
+    JSValue fun = jstest::compile_function(ctx, capture_source(n));
+    ASSERT_FALSE(JS_IsException(fun)) << jstest::take_error(ctx);
+    for (const char* name : {"i", "j", "m"}) {
+      JSFunctionBytecode* b = jstest::function_named(ctx, fun, name);
+      ASSERT_NE(b, nullptr) << name;
+      EXPECT_EQ(b->closure_var_count, n + 2) << n << " " << name;
+      // each entry names a different variable
+      for (int a = 0; a < b->closure_var_count; a++) {
+        for (int c = a + 1; c < b->closure_var_count; c++)
+          EXPECT_NE(b->closure_var[a].var_name, b->closure_var[c].var_name) << n << " " << name;
+      }
+    }
+    JS_FreeValue(ctx, fun);
+  }
+}
+
 TEST_F(js_fixture, with_scopes_test_every_object_before_the_fallback) {
   // each name first tries the with object, then the global; the tests of
   // one access meet at one label after the fallback
@@ -323,6 +421,38 @@ int gotos_to_gotos(JSFunctionBytecode* b) {
   return n;
 }
 
+// A script's own top level is finished at once, and the label pass takes its
+// labels' places from the variable pass, where a function waiting for its
+// first run reads them back from its code: the same statements run as a
+// script and as a function body print the same. The rows put labels after
+// long runs of instructions the variable pass copies as they stand, on both
+// sides of the forward jumps' short-form limit, and a goto chain.
+TEST_F(script_fixture, top_level_jumps_land_as_in_a_function_body) {
+  std::string consts, more;
+  for (int i = 0; i < 30; i++) consts += std::to_string(1000 + i) + ",";
+  for (int i = 0; i < 15; i++) more += std::to_string(2000 + i) + ",";
+  const std::string bodies[] = {
+      "if (c) { g([" + consts + "]); } h();",
+      "if (c) { g([" + consts + more + "]); } else { g(1); } h();",
+      "if (c) { g([" + consts + consts + consts + "]); } h();",
+      "h(c ? 0 : [" + consts + more + "], 1); h(c ? [" + more + "] : 0, 2); h(c || [" + consts + "]);",
+      "for (i = 0; i < 3; i++) { if (i == 1) { g([" + consts + "]); continue; } g(i); } h();",
+      "if (a) { if (b) { g(1, 2); } else { g(3); } } else { g(4); } h();",
+      "k = 3; while (k) { k = k - 1; if (k) { g([" + more + "]); } }",
+  };
+  const std::string setup =
+      "var out = ''; function g(x) { out += '<' + (x.length || x) + '>'; } function h(x, y) { out += '[' + x + ',' + y "
+      "+ ']'; }\n";
+  for (const std::string& body : bodies) {
+    for (const char* flags : {"c = 0, a = 1, b = 0;", "c = 1, a = 0, b = 1;"}) {
+      std::string as_script = run(setup + flags + "\n" + body + "\nprint(out);");
+      std::string as_function = run(setup + flags + "\n(function () { " + body + " })();\nprint(out);");
+      EXPECT_EQ(as_script, as_function) << flags << " " << body;
+      EXPECT_EQ(as_script.find("Error"), std::string::npos) << as_script;
+    }
+  }
+}
+
 TEST_F(js_fixture, jump_chains_are_followed_at_most_ten_times) {
   // The innermost branch's goto starts a chain of depth - 1 further gotos,
   // the goto after its else branch one of depth - 2, and so on: a chain of
@@ -465,6 +595,35 @@ TEST_F(script_fixture, resolved_accesses_behave_when_run) {
        "out; "
        "print(i, j); } }",
        "0 0\n1 0\n"},
+      // the same names read again: from a block, a catch clause, a with body, after an eval, from class fields
+      {"var x = 'g'; function f() { var s = x; { let x = 'b'; s += x + x; } try { throw 'c'; } catch (x) { s += x + x; "
+       "} return s + x + x; } print(f());",
+       "gbbccgg\n"},
+      {"var v = 'global'; function f(o) { var r = [v]; with (o) { r.push(v, v); v = 'set'; r.push(v); } return r + ' ' "
+       "+ "
+       "v + ' ' + o.v; } print(f({ v: 'obj' }), f({}));",
+       "global,obj,obj,set global set global,global,global,set set undefined\n"},
+      {"var v = 'global'; function f() { var r = [v]; eval('var v = 1'); r.push(v, v); v = 2; return r + ',' + v; } "
+       "print(f(), v);",
+       "global,1,1,2 global\n"},
+      {"function f(a) { let k = a; class C { p = k; q = k + k; static s = k; t = this.p + typeof u + typeof u; } "
+       "return [new C().q, C.s, new C().t]; } print(f(2), f('x'));",
+       "4,2,2undefinedundefined xx,x,xundefinedundefined\n"},
+      {"function f() { g(); g(); let y = 1; function g() { return y; } } try { f(); } catch (e) { print(e.name); }",
+       "ReferenceError\n"},
+      {"function f() { const c = 1; var r = [c]; try { c = 2; } catch (e) { r.push(e.name); } r.push(c); return r; } "
+       "print(f());",
+       "1,TypeError,1\n"},
+      {"function f() { return (() => arguments[0] + arguments[1] + arguments.length)(); } print(f(1, 2));", "5\n"},
+      // a parameter and a local with the same index, captured among few and among many entries
+      {"function few(p) { var v = 'v'; return () => p + v + p + v; }\n"
+       "function many(p, q) { var a = 1, b = 2, c = 3, d = 4, e = 5, g = 6, h = 7, i = 8, j = 9, k = 10, l = 11, m = "
+       "12,\n"
+       "  n = 13, o = 14, r = 15, s = 16, t = 17, u = 18; return () => [p, q, a, b, c, d, e, g, h, i, j, k, l, m, n, "
+       "o, r,\n"
+       "  s, t, u, p, q, a, u].join(); }\n"
+       "print(few('p')(), many('P', 'Q')());",
+       "pvpv P,Q,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,P,Q,1,18\n"},
   };
   for (const row& r : rows) EXPECT_EQ(run(r.src), r.printed) << r.src;
 }

@@ -18,7 +18,6 @@ static constexpr bool fmt_has_atom(int fmt) {
   return fmt == OP_FMT_atom || fmt == OP_FMT_atom_u8 || fmt == OP_FMT_atom_u16 || fmt == OP_FMT_atom_label_u8 ||
          fmt == OP_FMT_atom_label_u16;
 }
-static bool has_atom_operand(const JSOpCode& oi) { return fmt_has_atom(oi.fmt); }
 
 // Final code's opcodes for the atom walk: the size, and FINAL_ATOM where
 // the first operand is an atom.
@@ -38,6 +37,24 @@ static_assert(
     }(),
     "every opcode of final code has a size below FINAL_ATOM");
 
+// The same for code under compilation, by opcode byte in the order of
+// opcode_info (the run-time opcodes, the compile-time ones, then the short
+// forms): the size, and FINAL_ATOM where the first operand is an atom.
+static constexpr uint8_t compile_atom_walk[OP_COUNT + (OP_TEMP_END - OP_TEMP_START)] = {
+#define FMT(f)
+#define DEF(id, size, n_pop, n_push, f) static_cast<uint8_t>(size | (fmt_has_atom(OP_FMT_##f) ? FINAL_ATOM : 0)),
+#define def(id, size, n_pop, n_push, f) static_cast<uint8_t>(size | (fmt_has_atom(OP_FMT_##f) ? FINAL_ATOM : 0)),
+#include "engine/jsengine/compiler/js_opcode.h"
+};
+static_assert(
+    [] {
+      for (uint8_t e : compile_atom_walk) {
+        if ((e & ~FINAL_ATOM) == 0) return false;
+      }
+      return true;
+    }(),
+    "every opcode has a size below FINAL_ATOM");
+
 // An instruction cut short by a failed append: its atom, always the first
 // operand, is released when it was written.
 static void free_cut_instruction_atom(JSRuntime* rt, const uint8_t* bc_buf, size_t bc_len, size_t pos, bool has_atom) {
@@ -45,39 +62,32 @@ static void free_cut_instruction_atom(JSRuntime* rt, const uint8_t* bc_buf, size
 }
 
 void js_free_code_atoms(JSRuntime* rt, const uint8_t* bc_buf, size_t bc_len, bool short_opcodes) {
+  // every byte is an opcode of its numbering; each has a size of at least one
+  const uint8_t* walk = short_opcodes ? final_atom_walk : compile_atom_walk;
   size_t pos = 0;
-  if (short_opcodes) {
-    // every byte is an opcode of final code; each has a size of at least one
-    while (pos < bc_len) {
-      uint8_t e = final_atom_walk[bc_buf[pos]];
-      size_t len = e & ~FINAL_ATOM;
-      if (pos + len > bc_len) {
-        free_cut_instruction_atom(rt, bc_buf, bc_len, pos, (e & FINAL_ATOM) != 0);
-        break;
-      }
-      if (e & FINAL_ATOM) js_drop_atom(rt, get_u32(bc_buf + pos + 1));
-      pos += len;
-    }
-    return;
+  // far from the end no instruction can be cut short
+  for (size_t whole = bc_len > FINAL_ATOM ? bc_len - FINAL_ATOM : 0; pos < whole;) {
+    uint8_t e = walk[bc_buf[pos]];
+    if (e & FINAL_ATOM) js_drop_atom(rt, get_u32(bc_buf + pos + 1));
+    pos += e & ~FINAL_ATOM;
   }
   while (pos < bc_len) {
-    const JSOpCode& oi = compile_opcode_info(bc_buf[pos]);
-    size_t len = oi.size;
-    if (len == 0) break;
+    uint8_t e = walk[bc_buf[pos]];
+    size_t len = e & ~FINAL_ATOM;
     if (pos + len > bc_len) {
-      free_cut_instruction_atom(rt, bc_buf, bc_len, pos, has_atom_operand(oi));
+      free_cut_instruction_atom(rt, bc_buf, bc_len, pos, (e & FINAL_ATOM) != 0);
       break;
     }
-    if (has_atom_operand(oi)) js_drop_atom(rt, get_u32(bc_buf + pos + 1));
+    if (e & FINAL_ATOM) js_drop_atom(rt, get_u32(bc_buf + pos + 1));
     pos += len;
   }
 }
 
 void js_dup_code_atoms(JSContext* ctx, const uint8_t* bc_buf, size_t bc_len) {
   for (size_t pos = 0; pos < bc_len;) {
-    const JSOpCode& oi = compile_opcode_info(bc_buf[pos]);
-    if (has_atom_operand(oi)) JS_DupAtom(ctx, get_u32(bc_buf + pos + 1));
-    pos += oi.size;
+    uint8_t e = compile_atom_walk[bc_buf[pos]];
+    if (e & FINAL_ATOM) JS_DupAtom(ctx, get_u32(bc_buf + pos + 1));
+    pos += e & ~FINAL_ATOM;
   }
 }
 

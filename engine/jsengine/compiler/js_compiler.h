@@ -382,6 +382,8 @@ struct JSFunctionDef {
   bool has_parameter_expressions;
   bool has_use_strict;
   bool has_eval_call;
+  // a with statement's object is among the variables: accesses test it on the way
+  bool has_with_object;
   bool has_arguments_binding;
   bool has_this_binding;
   bool new_target_allowed;
@@ -590,10 +592,21 @@ void bc_byte_swap(uint8_t* bc_buf, int bc_len);
 
 // ---- parser foundation: emission and look-ahead (js_emit.cpp) ---------------------------------------
 
-void emit_op(JSParseState* s, uint8_t val);
-void emit_u8(JSParseState* s, uint8_t val);
-void emit_u16(JSParseState* s, uint16_t val);
-void emit_u32(JSParseState* s, uint32_t val);
+// emit_op with a line marker first or a growth of the code.
+void emit_op_marked(JSParseState* s, uint8_t val);
+// Appends an opcode. In line, as the operand appends: the parser writes
+// every instruction through them, and most opcodes need neither a line
+// marker nor room.
+static inline void emit_op(JSParseState* s, uint8_t val) {
+  JSFunctionDef* fd = s->cur_func;
+  DynBuf* bc = &fd->byte_code;
+  if (fd->last_opcode_line_num != s->last_line_num || bc->size >= bc->allocated_size) return emit_op_marked(s, val);
+  fd->last_opcode_pos = static_cast<int>(bc->size);
+  bc->buf[bc->size++] = val;
+}
+static inline void emit_u8(JSParseState* s, uint8_t val) { dbuf_putc(&s->cur_func->byte_code, val); }
+static inline void emit_u16(JSParseState* s, uint16_t val) { dbuf_put_u16(&s->cur_func->byte_code, val); }
+static inline void emit_u32(JSParseState* s, uint32_t val) { dbuf_put_u32(&s->cur_func->byte_code, val); }
 void emit_atom(JSParseState* s, JSAtom name);
 // Appends an atom operand, taking over the caller's reference.
 void emit_atom_take(JSParseState* s, JSAtom atom);

@@ -19,7 +19,7 @@
 
 // emit_op with a line marker first or a growth of the code: out of line,
 // so that the usual opcode is written without saving registers.
-[[gnu::noinline]] static void emit_op_marked(JSParseState* s, uint8_t val) {
+[[gnu::noinline]] void emit_op_marked(JSParseState* s, uint8_t val) {
   JSFunctionDef* fd = s->cur_func;
   DynBuf* bc = &fd->byte_code;
   // A function's code starts with room for most functions' whole code
@@ -35,20 +35,6 @@
   fd->last_opcode_pos = static_cast<int>(bc->size);
   dbuf_putc(bc, val);
 }
-
-void emit_op(JSParseState* s, uint8_t val) {
-  JSFunctionDef* fd = s->cur_func;
-  DynBuf* bc = &fd->byte_code;
-  if (fd->last_opcode_line_num != s->last_line_num || bc->size >= bc->allocated_size) return emit_op_marked(s, val);
-  fd->last_opcode_pos = static_cast<int>(bc->size);
-  bc->buf[bc->size++] = val;
-}
-
-void emit_u8(JSParseState* s, uint8_t val) { dbuf_putc(&s->cur_func->byte_code, val); }
-
-void emit_u16(JSParseState* s, uint16_t val) { dbuf_put_u16(&s->cur_func->byte_code, val); }
-
-void emit_u32(JSParseState* s, uint32_t val) { dbuf_put_u32(&s->cur_func->byte_code, val); }
 
 void emit_atom_take(JSParseState* s, JSAtom atom) {
   // an atom that could not be written is nobody's

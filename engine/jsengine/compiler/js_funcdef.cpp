@@ -73,7 +73,8 @@ JSFunctionDef* js_new_function_def(JSContext* ctx, JSFunctionDef* parent, bool i
   fd->scope_first = -1;
   fd->body_scope = -1;
 
-  fd->filename = JS_NewAtom(ctx, filename ? filename : "");
+  // a nested function comes from its parent's source text
+  fd->filename = parent ? JS_DupAtom(ctx, parent->filename) : JS_NewAtom(ctx, filename ? filename : "");
   fd->line_num = line_num;
   fd->last_opcode_line_num = line_num;
   js_dbuf_init(ctx, &fd->pc2line);
@@ -230,17 +231,27 @@ static JSAtom closure_key(int var_idx, bool is_arg, bool is_local) {
   return static_cast<JSAtom>(var_idx) << 2 | static_cast<JSAtom>(is_arg) << 1 | static_cast<JSAtom>(is_local);
 }
 
-// Adds the closure variables appended since the last use to both indexes.
-static int index_closure_vars(JSContext* ctx, JSFunctionDef* s) {
+// Adds the closure variables appended since its last use to one index. Each
+// index is brought up to the list only by its own look-ups: most functions
+// search their closure by what a variable captures, few (eval code and the
+// global declarations) by name.
+static int index_closure_names(JSContext* ctx, JSFunctionDef* s) {
   for (JSNameIndex* ix = &s->closure_name_index; ix->count < s->closure_var_count;) {
     if (js_name_index_add(ctx, ix, s->closure_var[ix->count].var_name)) return -1;
   }
+  return 0;
+}
+static int index_closure_keys(JSContext* ctx, JSFunctionDef* s) {
   for (JSNameIndex* ix = &s->closure_key_index; ix->count < s->closure_var_count;) {
     const JSClosureVar* cv = &s->closure_var[ix->count];
     if (js_name_index_add(ctx, ix, closure_key(cv->var_idx, cv->is_arg, cv->is_local))) return -1;
   }
   return 0;
 }
+
+// The few closure entries of most functions are searched in order; past
+// that many, through the key index.
+constexpr int CLOSURE_SCAN_MAX = 16;
 
 // The first item named `name` in the order of the list, -1 none.
 static int oldest_named(const JSNameIndex* ix, JSAtom name) {
@@ -249,8 +260,22 @@ static int oldest_named(const JSNameIndex* ix, JSAtom name) {
   return found;
 }
 
+// The first closure entry of s that captures what the key names: -1 none,
+// -2 with the out-of-memory error pending.
+static int find_closure_key(JSContext* ctx, JSFunctionDef* s, int var_idx, bool is_arg, bool is_local) {
+  if (s->closure_var_count <= CLOSURE_SCAN_MAX) {
+    for (int i = 0; i < s->closure_var_count; i++) {
+      const JSClosureVar* cv = &s->closure_var[i];
+      if (cv->var_idx == var_idx && cv->is_arg == is_arg && cv->is_local == is_local) return i;
+    }
+    return -1;
+  }
+  if (index_closure_keys(ctx, s) < 0) return -2;
+  return oldest_named(&s->closure_key_index, closure_key(var_idx, is_arg, is_local));
+}
+
 int first_closure_var(JSContext* ctx, JSFunctionDef* s, JSAtom name, const JSAtom* stops, int stop_count) {
-  if (index_closure_vars(ctx, s) < 0) return -1;
+  if (index_closure_names(ctx, s) < 0) return -1;
   int first = s->closure_var_count;
   for (int k = -1; k < stop_count; k++) {
     int i = oldest_named(&s->closure_name_index, k < 0 ? name : stops[k]);
@@ -267,9 +292,8 @@ int get_closure_var2(JSContext* ctx, JSFunctionDef* s, JSFunctionDef* fd, bool i
     if (var_idx < 0) return -1;
     is_local = false;
   }
-  if (index_closure_vars(ctx, s) < 0) return -1;
-  int found = oldest_named(&s->closure_key_index, closure_key(var_idx, is_arg, is_local));
-  if (found >= 0) return found;
+  int found = find_closure_key(ctx, s, var_idx, is_arg, is_local);
+  if (found != -1) return found < 0 ? -1 : found;
   return add_closure_var(ctx, s, is_local, is_arg, var_idx, var_name, is_const, is_lexical, var_kind);
 }
 
@@ -418,7 +442,10 @@ int define_var(JSParseState* s, JSFunctionDef* fd, JSAtom name, JSVarDefEnum var
   int idx;
 
   switch (var_def_type) {
-    case JS_VAR_DEF_WITH: idx = add_scope_var(ctx, fd, name, JS_VAR_NORMAL); break;
+    case JS_VAR_DEF_WITH:
+      idx = add_scope_var(ctx, fd, name, JS_VAR_NORMAL);
+      fd->has_with_object = true;
+      break;
 
     case JS_VAR_DEF_LET:
     case JS_VAR_DEF_CONST:
@@ -501,7 +528,9 @@ int define_var(JSParseState* s, JSFunctionDef* fd, JSAtom name, JSVarDefEnum var
 
 int new_label_fd(JSFunctionDef* fd, int label) {
   if (label < 0) {
-    if (js_resize_array(fd->ctx, reinterpret_cast<void**>(&fd->label_slots), sizeof(fd->label_slots[0]),
+    // the array grows by more than one slot: most labels find room
+    if (fd->label_count >= fd->label_size &&
+        js_resize_array(fd->ctx, reinterpret_cast<void**>(&fd->label_slots), sizeof(fd->label_slots[0]),
                         &fd->label_size, fd->label_count + 1))
       return -1;
     label = fd->label_count++;

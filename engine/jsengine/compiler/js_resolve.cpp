@@ -422,9 +422,52 @@ static void instantiate_hoisted_definitions(JSContext* ctx, JSFunctionDef* s, Dy
 
 // The state of the resolution of one function: its output and whether a
 // variable or a closure entry could not be made (the error is pending).
+// How an access resolved when it needed no run-time test: a local or
+// argument of the function, one of its closure variables, or a global.
+enum ResolvedKind : uint8_t { RESOLVED_NONE, RESOLVED_LOCAL, RESOLVED_CLOSURE, RESOLVED_GLOBAL };
+
+// The accesses of one function already resolved, by name and scope. A name
+// read from one scope resolves alike every time: the scope chains are fixed
+// by then, and the pass adds a variable or a closure entry only for the name
+// it was asked for, which the next search of that name finds again. So a
+// repeated access skips the walk through this function's and its parents'
+// scopes and the closure entries of every function in between. An access
+// that tests a with object or a variable object, or that throws for a write
+// to a constant, is not kept: it is searched again each time.
+struct ResolveMemo {
+  static constexpr int SLOT_BITS = 7;
+  static constexpr int SLOTS = 1 << SLOT_BITS;
+  struct Slot {
+    JSAtom name;
+    int scope;
+    int idx;  // the local (ARGUMENT_VAR_OFFSET on arguments) or closure variable
+    ResolvedKind kind;
+  };
+  uint64_t filled[SLOTS / 64] = {};  // the slots written in this pass
+  Slot slots[SLOTS];
+
+  // One slot per name and scope; a later pair that lands there replaces it.
+  static int slot_of(JSAtom name, int scope) {
+    uint32_t h = static_cast<uint32_t>(name) * 0x9E3779B1u + static_cast<uint32_t>(scope) * 0x85EBCA77u;
+    return static_cast<int>(h >> (32 - SLOT_BITS));
+  }
+  const Slot* find(JSAtom name, int scope) const {
+    int i = slot_of(name, scope);
+    if (!(filled[i >> 6] >> (i & 63) & 1)) return nullptr;
+    const Slot* e = &slots[i];
+    return e->name == name && e->scope == scope ? e : nullptr;
+  }
+  void keep(JSAtom name, int scope, ResolvedKind kind, int idx) {
+    int i = slot_of(name, scope);
+    filled[i >> 6] |= uint64_t{1} << (i & 63);
+    slots[i] = {name, scope, idx, kind};
+  }
+};
+
 struct ResolveOutput {
   DynBuf* bc;
   bool failed;
+  ResolveMemo* memo;
 };
 
 // The with opcode that performs the access on an object.
@@ -653,19 +696,21 @@ static int emit_global_access(JSContext* ctx, JSFunctionDef* s, JSAtom var_name,
 // variable it would stop at, or the chain's end; the chain's head when a
 // with statement's object on the chain must be tested on the way.
 static int skip_to_name(const JSFunctionDef* fd, JSAtom var_name, int scope_level) {
-  if (js_name_index_newest(&fd->var_index, JS_ATOM__with_) >= 0 &&
-      find_var_on_chain(fd, JS_ATOM__with_, scope_level, true, nullptr) >= 0)
+  if (fd->has_with_object && find_var_on_chain(fd, JS_ATOM__with_, scope_level, true, nullptr) >= 0)
     return fd->scopes[scope_level].first;
   int end;
   int idx = find_var_on_chain(fd, var_name, scope_level, true, &end);
   return idx >= 0 ? idx : end;
 }
 
-// Resolves one scope access of s; returns the position where the walk of
-// the input continues.
-static int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, int scope_level, int op,
-                             ResolveOutput* out, LabelSlot* ls, int pos_next) {
+// Resolves one scope access of s that no earlier access resolved; returns
+// the position where the walk of the input continues.
+static int search_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, int scope_level, int op,
+                            ResolveOutput* out, LabelSlot* ls, int pos_next) {
   DynBuf* bc = out->bc;
+  const int access_scope = scope_level;
+  ResolvedKind resolved = RESOLVED_NONE;
+  int resolved_idx = -1;
   int label_done = -1;
   bool is_pseudo_var = var_name == JS_ATOM_home_object || var_name == JS_ATOM_this_active_func ||
                        var_name == JS_ATOM_new_target || var_name == JS_ATOM_this;
@@ -706,6 +751,8 @@ static int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, 
     }
     if (var_idx >= 0) {
       pos_next = emit_local_access(ctx, s, var_name, op, bc, ls, pos_next, label_done, var_idx);
+      resolved = RESOLVED_LOCAL;
+      resolved_idx = var_idx;
       goto done;
     }
 
@@ -806,6 +853,8 @@ static int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, 
         }
         if (cidx >= 0) {
           pos_next = emit_closure_access(ctx, s, var_name, op, bc, ls, pos_next, label_done, cidx);
+          resolved = RESOLVED_CLOSURE;
+          resolved_idx = cidx;
           goto done;
         }
         out->failed = true;
@@ -841,12 +890,15 @@ static int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, 
     }
     if (cidx >= 0) {
       pos_next = emit_closure_access(ctx, s, var_name, op, bc, ls, pos_next, label_done, cidx);
+      resolved = RESOLVED_CLOSURE;
+      resolved_idx = cidx;
       goto done;
     }
     out->failed = true;
   }
 
   pos_next = emit_global_access(ctx, s, var_name, op, bc, ls, pos_next, label_done);
+  resolved = RESOLVED_GLOBAL;
 
 done:
   // every dynamic check of the access jumps here once it found the name
@@ -854,8 +906,23 @@ done:
     dbuf_putc(bc, OP_label);
     dbuf_put_u32(bc, static_cast<uint32_t>(label_done));
     s->label_slots[label_done].pos2 = static_cast<int>(bc->size);
+  } else if (resolved != RESOLVED_NONE && !out->failed) {
+    out->memo->keep(var_name, access_scope, resolved, resolved_idx);
   }
   return pos_next;
+}
+
+// Resolves one scope access of s; returns the position where the walk of
+// the input continues. In line in the pass: most accesses repeat one.
+static inline int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, int scope_level, int op,
+                                    ResolveOutput* out, LabelSlot* ls, int pos_next) {
+  const ResolveMemo::Slot* e = out->memo->find(var_name, scope_level);
+  if (!e) return search_scope_var(ctx, s, var_name, scope_level, op, out, ls, pos_next);
+  switch (e->kind) {
+    case RESOLVED_LOCAL: return emit_local_access(ctx, s, var_name, op, out->bc, ls, pos_next, -1, e->idx);
+    case RESOLVED_CLOSURE: return emit_closure_access(ctx, s, var_name, op, out->bc, ls, pos_next, -1, e->idx);
+    default: return emit_global_access(ctx, s, var_name, op, out->bc, ls, pos_next, -1);
+  }
 }
 
 // ---- private class names ------------------------------------------------------------------------------
@@ -987,13 +1054,91 @@ static int resolve_scope_private_field(JSContext* ctx, JSFunctionDef* s, JSAtom 
 
 // ---- the pass ----------------------------------------------------------------------------------------
 
+// What the pass does with each opcode of code under compilation. Most
+// instructions go out as they are: they are gathered into runs copied at
+// once, and the few that only count something or note their place are
+// read inside a run. The others, in rewritten_opcodes, go through the
+// pass's switch one by one.
+enum ResolveStep : uint8_t { STEP_COPY, STEP_LINE, STEP_JUMP, STEP_LABEL, STEP_REWRITE };
+
+// The opcodes the pass's switch has a case for.
+static constexpr int rewritten_opcodes[] = {
+    OP_eval,
+    OP_apply_eval,
+    OP_scope_get_var_undef,
+    OP_scope_get_var,
+    OP_scope_put_var,
+    OP_scope_delete_var,
+    OP_scope_get_ref,
+    OP_scope_put_var_init,
+    OP_scope_make_ref,
+    OP_scope_get_private_field,
+    OP_scope_get_private_field2,
+    OP_scope_put_private_field,
+    OP_gosub,
+    OP_insert3,
+    OP_goto,
+    OP_tail_call,
+    OP_tail_call_method,
+    OP_return,
+    OP_return_undef,
+    OP_throw,
+    OP_throw_error,
+    OP_ret,
+    OP_enter_scope,
+    OP_leave_scope,
+    OP_set_name,
+    OP_dup,
+    OP_nop,
+    OP_set_class_name,
+};
+
+static constexpr ResolveStep resolve_step_of(int op) {
+  switch (op) {
+    case OP_line_num: return STEP_LINE;
+    case OP_if_false:
+    case OP_if_true:
+    case OP_catch: return STEP_JUMP;
+    case OP_label: return STEP_LABEL;
+    default: break;
+  }
+  for (int r : rewritten_opcodes) {
+    if (r == op) return STEP_REWRITE;
+  }
+  return STEP_COPY;
+}
+
+struct ResolveOpcode {
+  uint8_t size;
+  ResolveStep step;
+};
+// By the opcode byte of code under compilation, in the order of
+// opcode_info: the run-time opcodes, the compile-time ones, then the short
+// forms, which only final code holds (their numbers are those of the
+// compile-time opcodes: they are copied).
+static constexpr ResolveOpcode resolve_opcodes[OP_COUNT + (OP_TEMP_END - OP_TEMP_START)] = {
+#define FMT(f)
+#define DEF(id, size, n_pop, n_push, f) {size, OP_##id < OP_TEMP_START ? resolve_step_of(OP_##id) : STEP_COPY},
+#define def(id, size, n_pop, n_push, f) {size, resolve_step_of(OP_##id)},
+#include "engine/jsengine/compiler/js_opcode.h"
+};
+
+// Copies the instructions of bc_buf from start to end as they are. Their
+// atom operands move with them; when the copy cannot be made they are
+// released.
+static void copy_code_run(JSContext* ctx, DynBuf* bc, const uint8_t* bc_buf, int start, int end) {
+  if (!dbuf_put(bc, bc_buf + start, static_cast<size_t>(end - start))) return;
+  for (int pos = start; pos < end; pos += resolve_opcodes[bc_buf[pos]].size) js_copy_code_failed(ctx, bc_buf + pos);
+}
+
 int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
   uint8_t* bc_buf = s->byte_code.buf;
   int bc_len = static_cast<int>(s->byte_code.size);
   DynBuf bc_out;
   js_dbuf_init(ctx, &bc_out);
   js_dbuf_reserve(&bc_out, static_cast<size_t>(bc_len));
-  ResolveOutput out = {&bc_out, false};
+  ResolveMemo memo;
+  ResolveOutput out = {&bc_out, false, &memo};
   CodeContext cc;
   cc.bc_buf = bc_buf;
   cc.bc_len = bc_len;
@@ -1036,14 +1181,36 @@ int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
 
   for (pos = 0; pos < bc_len; pos = pos_next) {
     int op = bc_buf[pos];
+    if (resolve_opcodes[op].step != STEP_REWRITE) {
+      // a run of instructions that go out unchanged
+      int start = pos;
+      do {
+        const ResolveOpcode& e = resolve_opcodes[op];
+        switch (e.step) {
+          case STEP_COPY: break;
+          case STEP_LINE:
+            line_num = static_cast<int>(get_u32(bc_buf + pos + 1));
+            s->line_number_size++;
+            break;
+          case STEP_JUMP: s->jump_size++; break;
+          case STEP_LABEL: {
+            // its place in the output: just after the label instruction
+            int label = static_cast<int>(get_u32(bc_buf + pos + 1));
+            s->label_slots[label].pos2 = static_cast<int>(bc_out.size) + (pos - start) + 5;
+            break;
+          }
+          case STEP_REWRITE: js_abort();
+        }
+        pos += e.size;
+      } while (pos < bc_len && resolve_opcodes[op = bc_buf[pos]].step != STEP_REWRITE);
+      copy_code_run(ctx, &bc_out, bc_buf, start, pos);
+      pos_next = pos;
+      continue;
+    }
     int len = compile_opcode_info(op).size;
     pos_next = pos + len;
+    // each opcode with a case here is in rewritten_opcodes
     switch (op) {
-      case OP_line_num:
-        line_num = static_cast<int>(get_u32(bc_buf + pos + 1));
-        s->line_number_size++;
-        goto no_change;
-
       case OP_eval:          // argument count, scope
       case OP_apply_eval: {  // scope
         int scope = static_cast<int>(get_u16(bc_buf + pos + 1 + (op == OP_eval ? 2 : 0)));
@@ -1143,12 +1310,6 @@ int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
         break;
       }
 
-      case OP_label: {
-        int label = static_cast<int>(get_u32(bc_buf + pos + 1));
-        s->label_slots[label].pos2 = static_cast<int>(bc_out.size) + 5;
-        goto no_change;
-      }
-
       case OP_enter_scope: {
         int scope = static_cast<int>(get_u16(bc_buf + pos + 1));
         if (scope == s->body_scope) instantiate_hoisted_definitions(ctx, s, &bc_out);
@@ -1186,10 +1347,6 @@ int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
         // a name left empty for an enclosing assignment that gave none
         if (get_u32(bc_buf + pos + 1) == JS_ATOM_NULL) break;
         goto no_change;
-
-      case OP_if_false:
-      case OP_if_true:
-      case OP_catch: s->jump_size++; goto no_change;
 
       case OP_dup:
         // a || b and a && b used as a condition: jump straight to the end of the chain
