@@ -1290,6 +1290,39 @@ TEST_F(Interp, MembersOfAFamilyEachActOnTheirOwnOpcode) {
   for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
 }
 
+// A named read that its entry does not answer (get_field_site after a
+// value the frame keeps or after any other instruction, get_field2_site
+// before a call) takes the answer of the miss or of the general routine:
+// the first reads at each site, getters, proxies, primitives' methods,
+// shapes that change every time, and a read that throws, whose value the
+// catch sees instead.
+TEST_F(Interp, NamedReadsThatMissTheirEntryGiveTheGeneralAnswer) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"var o = { a: { b: 2 } }; [o.a.b, (o).a.b, [o][0].a.b].join()", "2,2,2"},
+      {"var g = { get v() { return 'got'; } }, r = []; for (var i = 0; i < 3; i++) r.push(g.v, [g][0].v); r.join()",
+       "got,got,got,got,got,got"},
+      {"var p = new Proxy({}, { get(t, k) { return 'p' + String(k); } }); [p.x, [p][0].y, p.toString].join()",
+       "px,py,ptoString"},
+      {"var s = 'abc', n = 2.5, t = true; [s.toUpperCase(), n.toFixed(1), t.toString(), s.length, 'xy'.charAt(1)]"
+       ".join()",
+       "ABC,2.5,true,3,y"},
+      {"var r = []; for (var i = 0; i < 6; i++) { var o = {}; o['k' + i] = i; o.v = i * 10; r.push(o.v, [o][0].v); } "
+       "r.join()",
+       "0,0,10,10,20,20,30,30,40,40,50,50"},
+      {"var o = { m() { return this.n; }, n: 7 }, r = []; for (var i = 0; i < 3; i++) { r.push(o.m()); "
+       "o = Object.create(o); } r.join()",
+       "7,7,7"},
+      {"var bad = { get v() { throw new Error('in getter'); } }, r = []; try { r.push(bad.v); } catch (e) { "
+       "r.push(e.message); } try { r.push([null][0].v); } catch (e) { r.push(e.name); } try { bad.v.m(); } "
+       "catch (e) { r.push(e.message); } r.join()",
+       "in getter,TypeError,in getter"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+}
+
 // An element read or write that takes an inline path drops its receiver's
 // reference itself: a temporary receiver (a fast array, a typed array of
 // each width, an array out of the fast state, a plain object with an index

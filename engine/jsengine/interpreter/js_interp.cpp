@@ -1684,11 +1684,16 @@ restart:
         JSAtom atom = bc_read_u32(pc);
         JSPropCacheEntry* site = prop_cache_site(sf->b->field_sites, pc);
         // a field of nodes of many kinds, kept in one slot, without a call
-        if (!prop_cache_get_marked(site, sp[-1], atom, &val) &&
-            !js_prop_cache_get_miss(sf->ctx, site, pc, sp[-1], atom, &val)) {
-          SAVE_PC;
-          val = JS_GetPropertyInternal(sf->ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
-          if (JS_IsException(val)) goto exception;
+        if (!prop_cache_get_marked(site, sp[-1], atom, &val)) {
+          // the miss answers through a value of its own: one whose address
+          // a call takes lives in memory on every path, the hits' too
+          JSValue missed;
+          if (!js_prop_cache_get_miss(sf->ctx, site, pc, sp[-1], atom, &missed)) {
+            SAVE_PC;
+            missed = JS_GetPropertyInternal(sf->ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
+            if (JS_IsException(missed)) goto exception;
+          }
+          val = missed;
         }
         pc += 6;
         JS_FreeValue(sf->ctx, sp[-1]);
@@ -1699,12 +1704,16 @@ restart:
         JSValue val;
         JSAtom atom = bc_read_u32(pc);
         JSPropCacheEntry* site = prop_cache_site(sf->b->field_sites, pc);
-        if (!prop_cache_get(sf->ctx->rt, site, pc, sp[-1], atom, &val) &&
-            (prop_cache_is_object(sp[-1]) || !prop_cache_get_primitive(sf->ctx, site, sp[-1], atom, &val)) &&
-            !js_prop_cache_get_miss(sf->ctx, site, pc, sp[-1], atom, &val)) {
-          SAVE_PC;
-          val = JS_GetPropertyInternal(sf->ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
-          if (JS_IsException(val)) goto exception;
+        if (!prop_cache_get(sf->ctx->rt, site, pc, sp[-1], atom, &val)) {
+          // the miss's own value, as get_field_site's
+          JSValue missed;
+          if ((prop_cache_is_object(sp[-1]) || !prop_cache_get_primitive(sf->ctx, site, sp[-1], atom, &missed)) &&
+              !js_prop_cache_get_miss(sf->ctx, site, pc, sp[-1], atom, &missed)) {
+            SAVE_PC;
+            missed = JS_GetPropertyInternal(sf->ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
+            if (JS_IsException(missed)) goto exception;
+          }
+          val = missed;
         }
         pc += 6;
         *sp++ = val;
