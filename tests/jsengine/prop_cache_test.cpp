@@ -832,6 +832,14 @@ const script_case read_run_cases[] = {
      "r.push(walk(list));"
      "list.next.next = null; r.push(walk(list)); r.join()",
      "5,5,5,2"},
+    // runs whose reads end at a key no object on the way has, at a
+    // prototype's slot, and at a prototype's slot after the prototype
+    // changed, read again from the same entries
+    {"var r = [], P = { p: 'proto' }; function rd(x) { return [x.a.none, x.a.p, x.a.b.none]; }"
+     "var o = { a: Object.create(P) }; o.a.b = {}; for (var i = 0; i < 3; i++) r.push(rd(o).join('/'));"
+     "P.p = 'changed'; r.push(rd(o).join('/')); Object.setPrototypeOf(o.a, { p: 'other', none: 'found' });"
+     "r.push(rd(o).join('/')); r.join()",
+     "/proto/,/proto/,/proto/,/changed/,found/other/"},
 };
 
 TEST_F(PropCache, RunsOfReadsSeeEveryChange) {

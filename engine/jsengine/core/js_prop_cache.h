@@ -403,7 +403,11 @@ static inline bool prop_cache_get_primitive(JSContext* ctx, const JSPropCacheEnt
 static inline const JSValue* prop_cache_entry_slot(JSRuntime* rt, const JSPropCacheEntry* e, JSObject* p) {
   static const JSValue absent = JS_UNDEFINED;
   if (e->depth > 1 && !(p = prop_cache_read_holder(rt, e, p))) return nullptr;
-  return (e->found & JS_PROP_CACHE_FOUND) ? &p->prop[e->slot].value : &absent;
+  const JSValue* slot = (e->found & JS_PROP_CACHE_FOUND) ? &p->prop[e->slot].value : &absent;
+  // a slot of an object is never null: told to the compiler, the callers'
+  // test of the answer goes with the misses alone, not with every hit
+  if (!slot) __builtin_unreachable();
+  return slot;
 }
 
 // The slot a remembered read of atom from obj at pc ends at, unread (as

@@ -1675,7 +1675,7 @@ restart:
       // ---- properties ---------------------------------------------------------------------------------------
       CASE(OP_get_field_site) : {
         JSValue val;
-        if (const uint8_t* end = read_field_run(sf->ctx->rt, sf->b->field_sites, pc - 1, sp[-1], &val)) {
+        if (const uint8_t* end = read_field_run(rt, sf->b->field_sites, pc - 1, sp[-1], &val)) {
           pc = end;
           JS_FreeValue(sf->ctx, sp[-1]);
           sp[-1] = val;
@@ -1704,7 +1704,7 @@ restart:
         JSValue val;
         JSAtom atom = bc_read_u32(pc);
         JSPropCacheEntry* site = prop_cache_site(sf->b->field_sites, pc);
-        if (!prop_cache_get(sf->ctx->rt, site, pc, sp[-1], atom, &val)) {
+        if (!prop_cache_get(rt, site, pc, sp[-1], atom, &val)) {
           // the miss's own value, as get_field_site's
           JSValue missed;
           if ((prop_cache_is_object(sp[-1]) || !prop_cache_get_primitive(sf->ctx, site, sp[-1], atom, &missed)) &&
