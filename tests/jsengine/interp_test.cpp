@@ -1246,6 +1246,83 @@ TEST_F(Interp, InlineCasesAgreeWithTheGeneralRules) {
   for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
 }
 
+// Instructions that share one body for a family (the constants, the calls
+// by count, the stores to numbered slots, the tests and their negations,
+// the steps up and down, the slow paths of the operators) each act on
+// their own opcode, read again at their start, whichever member or other
+// instruction ran just before: members alternate in every row, each one
+// right after a sibling or after an instruction of another family.
+TEST_F(Interp, MembersOfAFamilyEachActOnTheirOwnOpcode) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"[7, 0, 6, 1, 5, 2, 4, 3].join()", "7,0,6,1,5,2,4,3"},
+      {"function f() { return arguments.length; } [f(1, 2, 3), f(), f(1, 2), f(1), f(), f(1, 2, 3)].join()",
+       "3,0,2,1,0,3"},
+      {"(function (a, b, c, d) { d = 4; a = 1; c = 3; b = 2; var r = [a, b, c, d]; a = b = c = d = 0; "
+       "return r.concat([a, b, c, d]).join(); })()",
+       "1,2,3,4,0,0,0,0"},
+      {"(function () { var a, b, c, d; (function () { c = 3; a = 1; d = 4; b = 2; })(); "
+       "var g = function () { d = c = b = a = 9; }; g(); return [a, b, c, d].join(); })()",
+       "9,9,9,9"},
+      {"var o = {}, n = null, u; [o == n, o != n, n == u, n != u, 1 != 1, 1 == 1, 2 != 3, 'a' == 'a', 'a' != "
+       "'a'].join()",
+       "false,true,true,false,false,true,true,true,false"},
+      {"var o = {}, r = []; if (o === o) r.push(1); if (o !== o) r.push(2); if (1 !== 2) r.push(3); "
+       "if (1 === 2) r.push(4); if ('a' !== 'b') r.push(5); [r.join(), 1 === 1, 1 !== 1, 'x' === 'x'].join()",
+       "1,3,5,true,false,true"},
+      {"var i = 5, r = []; r.push(i++, i--, i--, i++, i); for (var k = 0; k < 3; k++) { i++; i--; i--; } "
+       "r.push(i); r.join()",
+       "5,6,5,4,5,2"},
+      {"var o = { v: 1 }, r = []; r.push(o.v++, o.v--, o.v--, o.v++, o.v); r.join()", "1,2,1,0,1"},
+      {"var a = '6', b = '3', o = { valueOf() { return 2; } }; [a - b, a * b, a / b, a % b, a ** o, o - a, "
+       "a | o, a & b, a ^ o, a << o, -a >> o, -a >>> 28].join()",
+       "3,18,2,0,36,-4,6,2,4,24,-2,15"},
+      {"var a = 'b', b = 'a', r = []; r.push(a < b, a > b, a <= b, a >= b, b < a, b >= a); "
+       "if (a < b) r.push('lt'); if (a >= b) r.push('ge'); r.join()",
+       "false,true,false,true,true,false,ge"},
+      {"var s = '4'; [-s, +s, ~s, !s, -s, ~s].join()", "-4,4,-5,false,-4,-5"},
+      {"var u, f = function () {}, r = []; r.push(typeof u == 'undefined', typeof f == 'function', "
+       "typeof f == 'undefined', typeof u == 'function'); r.join()",
+       "true,true,false,false"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+}
+
+// A named read that its entry does not answer (get_field_site after a
+// value the frame keeps or after any other instruction, get_field2_site
+// before a call) takes the answer of the miss or of the general routine:
+// the first reads at each site, getters, proxies, primitives' methods,
+// shapes that change every time, and a read that throws, whose value the
+// catch sees instead.
+TEST_F(Interp, NamedReadsThatMissTheirEntryGiveTheGeneralAnswer) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"var o = { a: { b: 2 } }; [o.a.b, (o).a.b, [o][0].a.b].join()", "2,2,2"},
+      {"var g = { get v() { return 'got'; } }, r = []; for (var i = 0; i < 3; i++) r.push(g.v, [g][0].v); r.join()",
+       "got,got,got,got,got,got"},
+      {"var p = new Proxy({}, { get(t, k) { return 'p' + String(k); } }); [p.x, [p][0].y, p.toString].join()",
+       "px,py,ptoString"},
+      {"var s = 'abc', n = 2.5, t = true; [s.toUpperCase(), n.toFixed(1), t.toString(), s.length, 'xy'.charAt(1)]"
+       ".join()",
+       "ABC,2.5,true,3,y"},
+      {"var r = []; for (var i = 0; i < 6; i++) { var o = {}; o['k' + i] = i; o.v = i * 10; r.push(o.v, [o][0].v); } "
+       "r.join()",
+       "0,0,10,10,20,20,30,30,40,40,50,50"},
+      {"var o = { m() { return this.n; }, n: 7 }, r = []; for (var i = 0; i < 3; i++) { r.push(o.m()); "
+       "o = Object.create(o); } r.join()",
+       "7,7,7"},
+      {"var bad = { get v() { throw new Error('in getter'); } }, r = []; try { r.push(bad.v); } catch (e) { "
+       "r.push(e.message); } try { r.push([null][0].v); } catch (e) { r.push(e.name); } try { bad.v.m(); } "
+       "catch (e) { r.push(e.message); } r.join()",
+       "in getter,TypeError,in getter"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+}
+
 // An element read or write that takes an inline path drops its receiver's
 // reference itself: a temporary receiver (a fast array, a typed array of
 // each width, an array out of the fast state, a plain object with an index

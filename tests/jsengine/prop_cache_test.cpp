@@ -54,6 +54,27 @@ class PropCache : public jstest::script_fixture {
     JS_FreeValue(ctx, f);
     return e;
   }
+  // The code of the script function the global name holds (kept by the
+  // global), or null.
+  JSFunctionBytecode* code_of(const char* name) {
+    JSValue f = JS_GetPropertyStr(ctx, ctx->global_obj, name);
+    JSFunctionBytecode* b = nullptr;
+    if (JS_VALUE_GET_TAG(f) == JS_TAG_OBJECT && JS_VALUE_GET_OBJ(f)->class_id == JS_CLASS_BYTECODE_FUNCTION)
+      b = JS_VALUE_GET_OBJ(f)->u.func.function_bytecode;
+    JS_FreeValue(ctx, f);
+    return b;
+  }
+  // Runs a script whose function big(o, p, q) reads o.z count times, then
+  // rest (which closes the function and calls it): the function's code when
+  // the script prints out, else null.
+  JSFunctionBytecode* run_big(int count, const char* rest, const char* out) {
+    std::string src = "function big(o, p, q) { var r = [];";
+    for (int i = 0; i < count; i++) src += "o.z;";
+    src += rest;
+    std::string printed = run(src.c_str());
+    EXPECT_EQ(printed, out);
+    return printed == out ? code_of("big") : nullptr;
+  }
   // The identity word of the object the global name holds (0 for none).
   uint32_t identity_of(const char* name) {
     JSValue v = JS_GetPropertyStr(ctx, ctx->global_obj, name);
@@ -811,6 +832,14 @@ const script_case read_run_cases[] = {
      "r.push(walk(list));"
      "list.next.next = null; r.push(walk(list)); r.join()",
      "5,5,5,2"},
+    // runs whose reads end at a key no object on the way has, at a
+    // prototype's slot, and at a prototype's slot after the prototype
+    // changed, read again from the same entries
+    {"var r = [], P = { p: 'proto' }; function rd(x) { return [x.a.none, x.a.p, x.a.b.none]; }"
+     "var o = { a: Object.create(P) }; o.a.b = {}; for (var i = 0; i < 3; i++) r.push(rd(o).join('/'));"
+     "P.p = 'changed'; r.push(rd(o).join('/')); Object.setPrototypeOf(o.a, { p: 'other', none: 'found' });"
+     "r.push(rd(o).join('/')); r.join()",
+     "/proto/,/proto/,/proto/,/changed/,found/other/"},
 };
 
 TEST_F(PropCache, RunsOfReadsSeeEveryChange) {
@@ -1086,22 +1115,54 @@ TEST_F(PropCache, EachFieldInstructionNamesItsOwnEntry) {
 // ones past its range share the last entry, and each still answers for its
 // own key and shapes (the two objects hold a and b in opposite slots).
 TEST_F(PropCache, SitesPastTheOperandsRangeShareTheLastEntry) {
-  std::string src = "function big(o, p, q) { var r = [];";
-  for (int i = 0; i < JS_FIELD_SITES_MAX; i++) src += "o.z;";
-  src +=
+  JSFunctionBytecode* b = run_big(
+      JS_FIELD_SITES_MAX,
       "r.push(p.a, q.a, p.b, q.b); q.a = 'w' + q.a; p.b = 'v' + p.b; r.push(q.a, p.b); return r.join(); }"
-      "var o = { z: 0 }; print(big(o, { a: 1, b: 2 }, { b: 3, a: 4 }), big(o, { a: 5, b: 6 }, { b: 7, a: 8 }));";
-  EXPECT_EQ(run(src.c_str()), "1,4,2,3,w4,v2 5,8,6,7,w8,v6\n");
-  JSValue big = JS_GetPropertyStr(ctx, ctx->global_obj, "big");
-  ASSERT_EQ(JS_VALUE_GET_TAG(big), JS_TAG_OBJECT);
-  JSFunctionBytecode* b = JS_VALUE_GET_OBJ(big)->u.func.function_bytecode;
+      "var o = { z: 0 }; print(big(o, { a: 1, b: 2 }, { b: 3, a: 4 }), big(o, { a: 5, b: 6 }, { b: 7, a: 8 }));",
+      "1,4,2,3,w4,v2 5,8,6,7,w8,v6\n");
+  ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->field_site_count, static_cast<uint32_t>(JS_FIELD_SITES_MAX));
   std::vector<int> positions = jstest::field_site_positions(b);
   ASSERT_GT(positions.size(), static_cast<size_t>(JS_FIELD_SITES_MAX));
   EXPECT_EQ(jstest::field_site_of(b, positions[JS_FIELD_SITES_MAX - 2]), JS_FIELD_SITES_MAX - 2);
   for (size_t k = JS_FIELD_SITES_MAX - 1; k < positions.size(); k++)
     EXPECT_EQ(jstest::field_site_of(b, positions[k]), JS_FIELD_SITES_MAX - 1);
-  JS_FreeValue(ctx, big);
+}
+
+// The shared last entry is matched on its first shape alone like every
+// site's own, so it must never take a lookup: it stays empty through the
+// calls, and its mark outlives the forgetting of the function's entries
+// (as the identities' wrap-around does), after which each read and write
+// still answers for its own key (the two objects hold a and b in opposite
+// slots, read first in one order, then in the other).
+TEST_F(PropCache, TheSharedLastEntryTakesNoLookupEvenAfterTheEntriesAreForgotten) {
+  // the first call makes the function's code and its table
+  JSFunctionBytecode* b =
+      run_big(JS_FIELD_SITES_MAX - 1,
+              "r.push(p.a, p.b, q.a, q.b); p.b = p.a + 'x'; q.a = q.b + 'y'; r.push(p.b, q.a); return r.join(); }"
+              "var o = { z: 0 }; print(big(o, { b: 5, a: 6 }, { a: 7, b: 8 }));",
+              "6,5,7,8,6x,8y\n");
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->field_site_count, static_cast<uint32_t>(JS_FIELD_SITES_MAX));
+  const JSPropCacheEntry& last = b->field_sites[JS_FIELD_SITES_MAX - 1];
+  struct row {
+    bool forget;  // the function's entries are forgotten before the call
+    const char* call;
+    const char* out;
+  };
+  const row rows[] = {
+      {false, "print(big(o, { a: 1, b: 2 }, { b: 3, a: 4 }));", "1,2,4,3,1x,3y\n"},
+      {false, "print(big(o, { b: 5, a: 6 }, { a: 7, b: 8 }));", "6,5,7,8,6x,8y\n"},
+      {true, "print(big(o, { a: 1, b: 2 }, { b: 3, a: 4 }));", "1,2,4,3,1x,3y\n"},
+      {false, "print(big(o, { b: 5, a: 6 }, { a: 7, b: 8 }));", "6,5,7,8,6x,8y\n"},
+  };
+  for (const row& r : rows) {
+    if (r.forget) js_field_sites_clear(b);
+    EXPECT_EQ(run(r.call), r.out) << r.call;
+    EXPECT_NE(last.found & JS_PROP_CACHE_SHARED_SITE, 0) << r.call;
+    EXPECT_EQ(last.atom, static_cast<JSAtom>(JS_ATOM_NULL)) << r.call;
+    EXPECT_EQ(last.ids[0], 0u) << r.call;
+  }
 }
 
 // A hit reads the slot without looking at the object's kind bits again, so

@@ -20,6 +20,7 @@
 #include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/core/js_class_ids.h"
 #include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/core/js_string.h"
 #include "engine/jsengine/dvjs_engine.h"
@@ -739,6 +740,56 @@ TEST_F(Serialize, field_instructions_name_entries_of_the_table_made_on_reading) 
   f->byte_code_buf[sites[0]] = kept;
   EXPECT_EQ(read_error(compile_form, JS_READ_OBJ_BYTECODE),
             "SyntaxError: invalid bytecode (pos=" + std::to_string(sites[0]) + ")");
+  JS_FreeValue(ctx, fn);
+  JS_RunGC(rt);
+}
+
+// Read code may number its field instructions' entries in any order, two
+// of them naming one entry: such an entry is marked as shared on reading
+// and takes no lookup (a site's own entry is matched on its first shape
+// alone), so each read still gives its own key, whichever slot of the
+// object holds it; entries named once stay unmarked.
+TEST_F(Serialize, field_entries_named_twice_in_read_code_are_marked_shared) {
+  const char src[] =
+      "function f(o) { return o.a + ',' + o.b; } [f({ a: 1, b: 2 }), f({ a: 3, b: 4 }), f({ b: 5, a: 6 })].join(' ')";
+  JSValue fn = JS_Eval(ctx, src, sizeof(src) - 1, "shared.js", JS_EVAL_FLAG_COMPILE_ONLY);
+  ASSERT_EQ(JS_VALUE_GET_TAG(fn), JS_TAG_FUNCTION_BYTECODE) << jstest::take_error(ctx);
+  JSFunctionBytecode* f = jstest::function_named(ctx, fn, "f");
+  ASSERT_NE(f, nullptr);
+  std::vector<int> sites = jstest::field_site_positions(f);
+  ASSERT_EQ(sites.size(), 2u);
+  struct row {
+    uint16_t first, second;  // the entries the reads of a and b name
+    bool shared0, shared1;   // the marks the table's two entries get
+  };
+  const row rows[] = {
+      {0, 1, false, false},  // the compiler's own numbering
+      {1, 0, false, false},  // out of order, each named once
+      {0, 0, true, false},
+      {1, 1, false, true},
+  };
+  for (const row& r : rows) {
+    uint8_t kept[2][2];
+    const uint16_t named[2] = {r.first, r.second};
+    for (int k = 0; k < 2; k++) {
+      memcpy(kept[k], f->byte_code_buf + sites[k] + 5, 2);
+      memcpy(f->byte_code_buf + sites[k] + 5, &named[k], 2);
+    }
+    bytes changed = write(fn, JS_WRITE_OBJ_BYTECODE);
+    for (int k = 0; k < 2; k++) memcpy(f->byte_code_buf + sites[k] + 5, kept[k], 2);
+    JSValue back = JS_ReadObject(ctx, changed.data(), changed.size(), JS_READ_OBJ_BYTECODE);
+    ASSERT_EQ(JS_VALUE_GET_TAG(back), JS_TAG_FUNCTION_BYTECODE) << jstest::take_error(ctx);
+    JSFunctionBytecode* g = jstest::function_named(ctx, back, "f");
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->field_site_count, 2u);
+    EXPECT_EQ((g->field_sites[0].found & JS_PROP_CACHE_SHARED_SITE) != 0, r.shared0) << r.first << r.second;
+    EXPECT_EQ((g->field_sites[1].found & JS_PROP_CACHE_SHARED_SITE) != 0, r.shared1) << r.first << r.second;
+    JSValue v = JS_EvalFunction(ctx, back);
+    const char* s = JS_ToCString(ctx, v);
+    EXPECT_STREQ(s, "1,2 3,4 6,5") << r.first << r.second;
+    JS_FreeCString(ctx, s);
+    JS_FreeValue(ctx, v);
+  }
   JS_FreeValue(ctx, fn);
   JS_RunGC(rt);
 }

@@ -21,11 +21,20 @@ static size_t remembered_bytes(uint32_t sets) {
 int js_field_sites_alloc(JSContext* ctx, JSFunctionBytecode* b, uint32_t count) {
   b->field_sites = static_cast<JSPropCacheEntry*>(js_mallocz(ctx, sizeof(JSPropCacheEntry) * count));
   b->field_site_count = b->field_sites ? count : 0;
-  return b->field_sites ? 0 : -1;
+  if (!b->field_sites) return -1;
+  // the instructions past the operand's range all name the last entry
+  if (count == JS_FIELD_SITES_MAX) js_field_site_share(b, count - 1);
+  return 0;
 }
 
+void js_field_site_share(JSFunctionBytecode* b, uint32_t k) { b->field_sites[k].found = JS_PROP_CACHE_SHARED_SITE; }
+
 void js_field_sites_clear(JSFunctionBytecode* b) {
-  if (b->field_sites) memset(b->field_sites, 0, sizeof(JSPropCacheEntry) * b->field_site_count);
+  for (uint32_t k = 0; k < b->field_site_count; k++) {
+    bool shared = b->field_sites[k].found & JS_PROP_CACHE_SHARED_SITE;
+    b->field_sites[k] = JSPropCacheEntry{};
+    if (shared) js_field_site_share(b, k);
+  }
   b->ctor_fn_shape_id = 0;
   b->instanceof_fn_shape_id = 0;
   // a constructor's memo names identities too
@@ -284,6 +293,8 @@ bool js_prop_cache_get_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_
   if (site && (site->found & JS_PROP_CACHE_SAME_SLOT) && prop_cache_is_object(obj))
     js_assert(slot_fits(site, JS_VALUE_GET_OBJ(obj), atom) == prop_cache_slot_holds(site, JS_VALUE_GET_OBJ(obj), atom));
 #endif
+  // an entry that several instructions name takes no lookup
+  if (site && (site->found & JS_PROP_CACHE_SHARED_SITE)) site = nullptr;
   if (site && prop_cache_get_marked(site, obj, atom, pval)) return true;
   return get_miss_rest(ctx, site, pc, obj, atom, pval);
 }
@@ -532,6 +543,7 @@ static int add_by_entry(JSContext* ctx, const JSPropCacheEntry* e, JSObject* p, 
 bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
                             JSValue val) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
+  if (site && (site->found & JS_PROP_CACHE_SHARED_SITE)) site = nullptr;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   // an exotic or stored receiver takes its writes through its own hooks,
   // and no entry may be made for it (a read hitting one skips the check)

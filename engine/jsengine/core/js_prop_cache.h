@@ -87,6 +87,13 @@
 // goes straight to that check, without a look at the set, until the check
 // fails once (prop_cache_lookup).
 #define JS_PROP_CACHE_SAME_SLOT 8
+// A site's own entry that more than one instruction names (those past the
+// operand's range, or read code that numbers its sites so): the lookups of
+// different keys would meet in it, while a site's own entry is matched on
+// the first shape alone (prop_cache_lookup), so it never takes one and its
+// instructions go by their sets. Its identities stay 0, which no object's
+// word is, and the mark outlives the entries' clearing.
+#define JS_PROP_CACHE_SHARED_SITE 16
 // An addition's entry keeps the identity of the shape the addition led to
 // (0 when unknown), so that the next addition takes that shape straight
 // from the receiver's: in its last identity, which no lookup compares, when
@@ -162,6 +169,10 @@ static inline JSPropCacheEntry* prop_cache_site(JSPropCacheEntry* sites, const u
 
 // Forgets the lookups of b's entries (a released function has none).
 void js_field_sites_clear(JSFunctionBytecode* b);
+// Marks b's entry k as named by more than one instruction
+// (JS_PROP_CACHE_SHARED_SITE); js_field_sites_alloc marks the last entry
+// of a table as long as the operand's range itself.
+void js_field_site_share(JSFunctionBytecode* b, uint32_t k);
 
 // Allocates the runtime's tables (empty); -1 when out of memory.
 int js_prop_cache_init(JSRuntime* rt);
@@ -244,10 +255,19 @@ static inline const JSPropCacheEntry* prop_cache_find(const JSPropCacheEntry* se
 // Nothing else is tried here: a site that meets a few shapes, each in the
 // set, pays one bit test for the same-slot check, and the interpreter's
 // loop, which inlines this at every field instruction, keeps its registers.
+// The site's own entry is compared on the first shape alone: only its own
+// instruction, of its one key, fills it (an entry that several name is
+// JS_PROP_CACHE_SHARED_SITE and stays empty), a free one names no shape,
+// and a read from a primitive names a word no object carries, so the key
+// is read from the code only when the set is searched.
 static inline const JSPropCacheEntry* prop_cache_lookup(JSRuntime* rt, const JSPropCacheEntry* site, const uint8_t* pc,
                                                         const JSObject* p, JSAtom atom) {
-  uint64_t key = static_cast<uint64_t>(prop_cache_shape_id(p)) << 32 | atom;
-  if (__builtin_expect(prop_cache_key(site) == key, 1)) return site;
+  if (__builtin_expect(site->ids[0] == prop_cache_shape_id(p), 1)) {
+#ifndef NDEBUG
+    js_assert(site->atom == atom);
+#endif
+    return site;
+  }
   if (site->found & JS_PROP_CACHE_SAME_SLOT) return nullptr;
   return prop_cache_find(prop_cache_set(rt, pc), p, atom);
 }
@@ -383,7 +403,11 @@ static inline bool prop_cache_get_primitive(JSContext* ctx, const JSPropCacheEnt
 static inline const JSValue* prop_cache_entry_slot(JSRuntime* rt, const JSPropCacheEntry* e, JSObject* p) {
   static const JSValue absent = JS_UNDEFINED;
   if (e->depth > 1 && !(p = prop_cache_read_holder(rt, e, p))) return nullptr;
-  return (e->found & JS_PROP_CACHE_FOUND) ? &p->prop[e->slot].value : &absent;
+  const JSValue* slot = (e->found & JS_PROP_CACHE_FOUND) ? &p->prop[e->slot].value : &absent;
+  // a slot of an object is never null: told to the compiler, the callers'
+  // test of the answer goes with the misses alone, not with every hit
+  if (!slot) __builtin_unreachable();
+  return slot;
 }
 
 // The slot a remembered read of atom from obj at pc ends at, unread (as

@@ -507,6 +507,24 @@ JSValue JS_ReadObjectReference(BCReaderState* s) {
 
 // ---- compiled functions --------------------------------------------------------------------------------
 
+// Marks each entry of b's table that more than one field instruction of
+// its code names (JS_PROP_CACHE_SHARED_SITE): the lookups of different keys
+// would meet in it. -1 when out of memory (the exception is pending).
+static int share_repeated_sites(JSContext* ctx, JSFunctionBytecode* b, const uint8_t* bc_buf, int bc_len) {
+  auto* named = static_cast<uint8_t*>(js_mallocz(ctx, b->field_site_count));
+  if (!named) return -1;
+  for (int pos = 0; pos < bc_len; pos += short_opcode_info(bc_buf[pos]).size) {
+    int op = bc_buf[pos];
+    if (op != OP_get_field_site && op != OP_get_field2_site && op != OP_put_field_site) continue;
+    uint16_t site;
+    memcpy(&site, bc_buf + pos + 5, 2);
+    if (named[site]) js_field_site_share(b, site);
+    named[site] = 1;
+  }
+  js_free(ctx, named);
+  return 0;
+}
+
 // Translates the atom operands of the code from stream indexes to atoms (or,
 // with the code used in place, takes a reference to each). On failure the
 // function's code length is cut to the failing instruction, so that its
@@ -514,6 +532,9 @@ JSValue JS_ReadObjectReference(BCReaderState* s) {
 int JS_ReadFunctionBytecode(BCReaderState* s, JSFunctionBytecode* b, uint8_t* bc_buf, int bc_len) {
   // field instructions, and the highest table entry they name
   uint32_t field_sites = 0, last_field_site = 0;
+  // whether each field instruction names a later entry than the one before,
+  // as the compiler numbers them: then no two name the same one
+  bool sites_ascend = true;
   for (int pos = 0; pos < bc_len;) {
     int op = bc_buf[pos];
     // the compiler's own field forms never reach final code
@@ -533,6 +554,7 @@ int JS_ReadFunctionBytecode(BCReaderState* s, JSFunctionBytecode* b, uint8_t* bc
     if (op == OP_get_field_site || op == OP_get_field2_site || op == OP_put_field_site) {
       uint16_t site;
       memcpy(&site, bc_buf + pos + 5, 2);
+      if (field_sites && site <= last_field_site) sites_ascend = false;
       field_sites++;
       if (site > last_field_site) last_field_site = site;
     }
@@ -574,7 +596,8 @@ int JS_ReadFunctionBytecode(BCReaderState* s, JSFunctionBytecode* b, uint8_t* bc
     JS_ThrowSyntaxError(s->ctx, "invalid field site (%u of %u)", last_field_site, entries);
     return -1;
   }
-  return js_field_sites_alloc(s->ctx, b, entries);
+  if (js_field_sites_alloc(s->ctx, b, entries)) return -1;
+  return sites_ascend ? 0 : share_repeated_sites(s->ctx, b, bc_buf, bc_len);
 }
 
 static size_t align8(size_t v) { return (v + 7) & ~static_cast<size_t>(7); }

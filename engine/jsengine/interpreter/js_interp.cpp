@@ -196,15 +196,21 @@ static constexpr bool op_saves_own_pc(int op) {
 #define SAVE_PC (sf->cur_pc = pc)
 // Every instruction's code starts at a label of its own (threaded
 // dispatch). The second case value (never an opcode) only takes the colon
-// that follows the macro.
-#define CASE(op)                                                          \
-  case op: lbl_##op : if (!op_saves_own_pc(op)) SAVE_PC; [[fallthrough]]; \
+// that follows the macro. The code of an instruction that tests its own
+// opcode (one body for a family) reads it again from the byte before pc,
+// where every entry leaves it: the dispatch then keeps no copy of it in a
+// register for the next instruction, which most never read (the read is
+// dropped from their code as unused).
+#define CASE(op)                       \
+  case op:                             \
+    lbl_##op : opcode = pc[-1];        \
+    if (!op_saves_own_pc(op)) SAVE_PC; \
+    [[fallthrough]];                   \
   case (op) + 256
 // the end of an instruction: straight on to the next one
-#define BREAK                     \
-  do {                            \
-    opcode = *pc++;               \
-    goto* dispatch_table[opcode]; \
+#define BREAK                    \
+  do {                           \
+    goto* dispatch_table[*pc++]; \
   } while (0)
 // Pushes v (a value the frame keeps), or when a get_field_site follows,
 // the value of the run of reads from it (read_field_run) in its place.
@@ -1669,7 +1675,7 @@ restart:
       // ---- properties ---------------------------------------------------------------------------------------
       CASE(OP_get_field_site) : {
         JSValue val;
-        if (const uint8_t* end = read_field_run(sf->ctx->rt, sf->b->field_sites, pc - 1, sp[-1], &val)) {
+        if (const uint8_t* end = read_field_run(rt, sf->b->field_sites, pc - 1, sp[-1], &val)) {
           pc = end;
           JS_FreeValue(sf->ctx, sp[-1]);
           sp[-1] = val;
@@ -1678,11 +1684,16 @@ restart:
         JSAtom atom = bc_read_u32(pc);
         JSPropCacheEntry* site = prop_cache_site(sf->b->field_sites, pc);
         // a field of nodes of many kinds, kept in one slot, without a call
-        if (!prop_cache_get_marked(site, sp[-1], atom, &val) &&
-            !js_prop_cache_get_miss(sf->ctx, site, pc, sp[-1], atom, &val)) {
-          SAVE_PC;
-          val = JS_GetPropertyInternal(sf->ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
-          if (JS_IsException(val)) goto exception;
+        if (!prop_cache_get_marked(site, sp[-1], atom, &val)) {
+          // the miss answers through a value of its own: one whose address
+          // a call takes lives in memory on every path, the hits' too
+          JSValue missed;
+          if (!js_prop_cache_get_miss(sf->ctx, site, pc, sp[-1], atom, &missed)) {
+            SAVE_PC;
+            missed = JS_GetPropertyInternal(sf->ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
+            if (JS_IsException(missed)) goto exception;
+          }
+          val = missed;
         }
         pc += 6;
         JS_FreeValue(sf->ctx, sp[-1]);
@@ -1693,12 +1704,16 @@ restart:
         JSValue val;
         JSAtom atom = bc_read_u32(pc);
         JSPropCacheEntry* site = prop_cache_site(sf->b->field_sites, pc);
-        if (!prop_cache_get(sf->ctx->rt, site, pc, sp[-1], atom, &val) &&
-            (prop_cache_is_object(sp[-1]) || !prop_cache_get_primitive(sf->ctx, site, sp[-1], atom, &val)) &&
-            !js_prop_cache_get_miss(sf->ctx, site, pc, sp[-1], atom, &val)) {
-          SAVE_PC;
-          val = JS_GetPropertyInternal(sf->ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
-          if (JS_IsException(val)) goto exception;
+        if (!prop_cache_get(rt, site, pc, sp[-1], atom, &val)) {
+          // the miss's own value, as get_field_site's
+          JSValue missed;
+          if ((prop_cache_is_object(sp[-1]) || !prop_cache_get_primitive(sf->ctx, site, sp[-1], atom, &missed)) &&
+              !js_prop_cache_get_miss(sf->ctx, site, pc, sp[-1], atom, &missed)) {
+            SAVE_PC;
+            missed = JS_GetPropertyInternal(sf->ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
+            if (JS_IsException(missed)) goto exception;
+          }
+          val = missed;
         }
         pc += 6;
         *sp++ = val;
