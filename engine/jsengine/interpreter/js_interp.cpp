@@ -194,6 +194,12 @@ static constexpr bool op_saves_own_pc(int op) {
   }
 }
 #define SAVE_PC (sf->cur_pc = pc)
+// The running instruction's opcode, read back from the code: pc stays just
+// past it until the instruction takes its operands. The dispatch keeps no
+// copy in a register of its own (a move at every instruction's end); the
+// few instructions that test their opcode read it here, or keep it in
+// `opcode` before they move pc.
+#define ENTRY_OPCODE (pc[-1])
 // Every instruction's code starts at a label of its own (threaded
 // dispatch). The second case value (never an opcode) only takes the colon
 // that follows the macro.
@@ -1046,14 +1052,20 @@ restart:
       CASE(OP_push_i32) : * sp++ = JS_NewInt32(sf->ctx, bc_read_i32(pc));
       pc += 4;
       BREAK;
-      CASE(OP_push_minus1)
-          : CASE(OP_push_0)
-          : CASE(OP_push_1)
-          : CASE(OP_push_2)
-          : CASE(OP_push_3)
-          : CASE(OP_push_4)
-          : CASE(OP_push_5) : CASE(OP_push_6) : CASE(OP_push_7) : * sp++ = JS_NewInt32(sf->ctx, opcode - OP_push_0);
-      BREAK;
+      // a body each, with its number a constant
+#define PUSH_SMALL_CASE(op, k)                 \
+  CASE(op) : * sp++ = JS_NewInt32(sf->ctx, k); \
+  BREAK;
+      PUSH_SMALL_CASE(OP_push_minus1, -1)
+      PUSH_SMALL_CASE(OP_push_0, 0)
+      PUSH_SMALL_CASE(OP_push_1, 1)
+      PUSH_SMALL_CASE(OP_push_2, 2)
+      PUSH_SMALL_CASE(OP_push_3, 3)
+      PUSH_SMALL_CASE(OP_push_4, 4)
+      PUSH_SMALL_CASE(OP_push_5, 5)
+      PUSH_SMALL_CASE(OP_push_6, 6)
+      PUSH_SMALL_CASE(OP_push_7, 7)
+#undef PUSH_SMALL_CASE
       CASE(OP_push_i8) : {
         // an int32 shifted by a constant of 0 to 31 at once (math mode
         // keeps its own left shift)
@@ -1087,7 +1099,7 @@ restart:
       BREAK;
       CASE(OP_fclosure) : CASE(OP_fclosure8) : {
         uint32_t idx;
-        if (opcode == OP_fclosure) {
+        if (ENTRY_OPCODE == OP_fclosure) {
           idx = bc_read_u32(pc);
           pc += 4;
         } else {
@@ -1338,9 +1350,11 @@ restart:
       }
 
       // ---- calls -----------------------------------------------------------------------------------------
-      CASE(OP_call0) : CASE(OP_call1) : CASE(OP_call2) : CASE(OP_call3) : call_argc = opcode - OP_call0;
+      CASE(OP_call0) : CASE(OP_call1) : CASE(OP_call2) : CASE(OP_call3) : opcode = ENTRY_OPCODE;
+      call_argc = opcode - OP_call0;
       goto has_call_argc;
-      CASE(OP_call) : CASE(OP_tail_call) : call_argc = bc_read_u16(pc);
+      CASE(OP_call) : CASE(OP_tail_call) : opcode = ENTRY_OPCODE;
+      call_argc = bc_read_u16(pc);
       pc += 2;
     has_call_argc:
       call_argv = sp - call_argc;
@@ -1351,7 +1365,8 @@ restart:
       sp = call_argv;
       sp[-1] = ret_val;
       BREAK;
-      CASE(OP_call_method) : CASE(OP_tail_call_method) : call_argc = bc_read_u16(pc);
+      CASE(OP_call_method) : CASE(OP_tail_call_method) : opcode = ENTRY_OPCODE;
+      call_argc = bc_read_u16(pc);
       call_argv = sp - call_argc;
       if (prop_cache_is_object(call_argv[-1]) &&
           JS_VALUE_GET_OBJ(call_argv[-1])->class_id == JS_CLASS_BYTECODE_FUNCTION) [[likely]] {
@@ -1585,7 +1600,7 @@ restart:
           BREAK;
         }
         SAVE_PC;
-        JSValue val = js_op_global_get(sf->ctx, atom, opcode == OP_get_var);
+        JSValue val = js_op_global_get(sf->ctx, atom, ENTRY_OPCODE == OP_get_var);
         pc += 4;
         if (JS_IsException(val)) goto exception;
         *sp++ = val;
@@ -1638,6 +1653,7 @@ restart:
       sp -= 3;
       BREAK;
       CASE(OP_define_var) : CASE(OP_check_define_var) : {
+        opcode = ENTRY_OPCODE;
         JSAtom atom = bc_read_u32(pc);
         int flags1 = pc[4];
         pc += 5;
@@ -1957,6 +1973,7 @@ restart:
         BREAK;
       }
       CASE(OP_define_class) : CASE(OP_define_class_computed) : {
+        opcode = ENTRY_OPCODE;
         JSAtom atom = bc_read_u32(pc);
         int class_flags = pc[4];
         pc += 5;
@@ -2019,21 +2036,14 @@ restart:
         slot_store(sf->ctx, &sf->arg_buf[idx], *--sp);
         BREAK;
       }
-      CASE(OP_put_arg0)
-          : CASE(OP_put_arg1)
-          : CASE(OP_put_arg2) : CASE(OP_put_arg3) : slot_store(sf->ctx, &sf->arg_buf[opcode - OP_put_arg0], *--sp);
-      BREAK;
+      CASES_0_TO_3(OP_put_arg, slot_store(sf->ctx, &sf->arg_buf[index], *--sp))
       CASE(OP_set_arg) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         slot_store(sf->ctx, &sf->arg_buf[idx], JS_DupValue(sf->ctx, sp[-1]));
         BREAK;
       }
-      CASE(OP_set_arg0)
-          : CASE(OP_set_arg1)
-          : CASE(OP_set_arg2)
-          : CASE(OP_set_arg3) : slot_store(sf->ctx, &sf->arg_buf[opcode - OP_set_arg0], JS_DupValue(sf->ctx, sp[-1]));
-      BREAK;
+      CASES_0_TO_3(OP_set_arg, slot_store(sf->ctx, &sf->arg_buf[index], JS_DupValue(sf->ctx, sp[-1])))
       CASE(OP_get_var_ref) : {
         int idx = bc_read_u16(pc);
         pc += 2;
@@ -2047,23 +2057,14 @@ restart:
         slot_store(sf->ctx, sf->var_refs[idx]->pvalue, *--sp);
         BREAK;
       }
-      CASE(OP_put_var_ref0)
-          : CASE(OP_put_var_ref1)
-          : CASE(OP_put_var_ref2)
-          : CASE(OP_put_var_ref3) : slot_store(sf->ctx, sf->var_refs[opcode - OP_put_var_ref0]->pvalue, *--sp);
-      BREAK;
+      CASES_0_TO_3(OP_put_var_ref, slot_store(sf->ctx, sf->var_refs[index]->pvalue, *--sp))
       CASE(OP_set_var_ref) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         slot_store(sf->ctx, sf->var_refs[idx]->pvalue, JS_DupValue(sf->ctx, sp[-1]));
         BREAK;
       }
-      CASE(OP_set_var_ref0)
-          : CASE(OP_set_var_ref1)
-          : CASE(OP_set_var_ref2)
-          : CASE(OP_set_var_ref3)
-          : slot_store(sf->ctx, sf->var_refs[opcode - OP_set_var_ref0]->pvalue, JS_DupValue(sf->ctx, sp[-1]));
-      BREAK;
+      CASES_0_TO_3(OP_set_var_ref, slot_store(sf->ctx, sf->var_refs[index]->pvalue, JS_DupValue(sf->ctx, sp[-1])))
       CASE(OP_set_loc_uninitialized) : {
         int idx = bc_read_u16(pc);
         pc += 2;
@@ -2139,6 +2140,7 @@ restart:
         BREAK;
       }
       CASE(OP_make_loc_ref) : CASE(OP_make_arg_ref) : CASE(OP_make_var_ref_ref) : {
+        opcode = ENTRY_OPCODE;
         JSAtom atom = bc_read_u32(pc);
         int idx = bc_read_u16(pc + 4);
         pc += 6;
@@ -2216,6 +2218,7 @@ restart:
       CASE(OP_with_get_var)
           : CASE(OP_with_put_var)
           : CASE(OP_with_delete_var) : CASE(OP_with_make_ref) : CASE(OP_with_get_ref) : CASE(OP_with_get_ref_undef) : {
+        opcode = ENTRY_OPCODE;
         JSAtom atom = bc_read_u32(pc);
         int32_t diff = bc_read_i32(pc + 4);
         bool is_with = pc[8] != 0;
@@ -2246,7 +2249,7 @@ restart:
       BREAK;
       CASE(OP_for_of_start)
           : CASE(OP_for_await_of_start)
-          : if (js_for_of_start(sf->ctx, sp, opcode == OP_for_await_of_start) < 0) goto exception;
+          : if (js_for_of_start(sf->ctx, sp, ENTRY_OPCODE == OP_for_await_of_start) < 0) goto exception;
       sp += 2;
       BREAK;
       CASE(OP_for_of_next) : {
@@ -2425,7 +2428,7 @@ restart:
         goto binary_arith_slow;
       }
       CASE(OP_pow) : binary_arith_slow : SAVE_PC;
-      if (js_operator_arith(sf->ctx, sp, opcode) < 0) goto exception;
+      if (js_operator_arith(sf->ctx, sp, ENTRY_OPCODE) < 0) goto exception;
       sp--;
       BREAK;
       // a body for each, so that the operation is no test of the opcode
@@ -2479,12 +2482,12 @@ restart:
       // float operands that convert cheaply; math mode keeps its own rules
       int32_t v1, v2;
       if (!(sf->js_mode & JS_MODE_MATH) && v_to_int32_fast(sp[-2], &v1) && v_to_int32_fast(sp[-1], &v2)) {
-        sp[-2] = JS_NewInt32(sf->ctx, js_int32_bitwise(opcode, v1, v2));
+        sp[-2] = JS_NewInt32(sf->ctx, js_int32_bitwise(ENTRY_OPCODE, v1, v2));
         sp--;
         BREAK;
       }
       SAVE_PC;
-      if (js_operator_bitwise(sf->ctx, sp, opcode) < 0) goto exception;
+      if (js_operator_bitwise(sf->ctx, sp, ENTRY_OPCODE) < 0) goto exception;
       sp--;
       BREAK;
     }
@@ -2526,13 +2529,13 @@ restart:
 #undef COMPARE_CASE
     compare_slow:
       SAVE_PC;
-      if (js_operator_compare(sf->ctx, sp, opcode) < 0) goto exception;
+      if (js_operator_compare(sf->ctx, sp, ENTRY_OPCODE) < 0) goto exception;
       sp--;
       BREAK;
       CASE(OP_eq) : CASE(OP_neq) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2))
-          BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (opcode == OP_neq));
+          BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (ENTRY_OPCODE == OP_neq));
         {
           // the cases that need no conversion: numbers by value; null and
           // undefined equal each other and otherwise only an object that
@@ -2558,18 +2561,18 @@ restart:
           }
           JS_FreeValue(sf->ctx, op1);
           JS_FreeValue(sf->ctx, op2);
-          BRANCH_ON_RESULT(res ^ (opcode == OP_neq));
+          BRANCH_ON_RESULT(res ^ (ENTRY_OPCODE == OP_neq));
         }
       loose_eq_slow:
         SAVE_PC;
-        if (js_operator_loose_eq(sf->ctx, sp, opcode == OP_neq) < 0) goto exception;
+        if (js_operator_loose_eq(sf->ctx, sp, ENTRY_OPCODE == OP_neq) < 0) goto exception;
         sp--;
         BREAK;
       }
       CASE(OP_strict_eq) : CASE(OP_strict_neq) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2))
-          BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (opcode == OP_strict_neq));
+          BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (ENTRY_OPCODE == OP_strict_neq));
         {
           // numbers compare by value, strings by their characters, and the
           // words of the same other tag by identity except big numbers;
@@ -2590,11 +2593,11 @@ restart:
           }
           JS_FreeValue(sf->ctx, op1);
           JS_FreeValue(sf->ctx, op2);
-          BRANCH_ON_RESULT(res ^ (opcode == OP_strict_neq));
+          BRANCH_ON_RESULT(res ^ (ENTRY_OPCODE == OP_strict_neq));
         }
       strict_eq_slow:
         SAVE_PC;
-        js_strict_eq_slow(sf->ctx, sp, opcode == OP_strict_neq);
+        js_strict_eq_slow(sf->ctx, sp, ENTRY_OPCODE == OP_strict_neq);
         sp--;
         BREAK;
       }
@@ -2637,11 +2640,12 @@ restart:
       }
     unary_arith_slow:
       SAVE_PC;
-      if (js_operator_unary(sf->ctx, sp, opcode) < 0) goto exception;
+      if (js_operator_unary(sf->ctx, sp, ENTRY_OPCODE) < 0) goto exception;
       BREAK;
       CASE(OP_post_inc) : CASE(OP_post_dec) : {
         // the old number stays below the stepped one
         JSValue op1 = sp[-1];
+        opcode = ENTRY_OPCODE;
         int32_t step = opcode == OP_post_inc ? 1 : -1;
         if (v_is_int(op1) && JS_VALUE_GET_INT(op1) != (step > 0 ? INT32_MAX : INT32_MIN)) {
           *sp++ = JS_NewInt32(sf->ctx, JS_VALUE_GET_INT(op1) + step);
@@ -2657,6 +2661,7 @@ restart:
         BREAK;
       }
       CASE(OP_inc_loc) : CASE(OP_dec_loc) : {
+        opcode = ENTRY_OPCODE;
         int idx = *pc++;
         JSValue op1 = sf->var_buf[idx];
         if (v_is_int(op1)) {
@@ -2769,7 +2774,8 @@ restart:
       CASE(OP_typeof_is_undefined) : CASE(OP_typeof_is_function) : {
         JSAtom atom = js_typeof_atom(sf->ctx, sp[-1]);
         JS_FreeValue(sf->ctx, sp[-1]);
-        sp[-1] = JS_NewBool(sf->ctx, atom == (opcode == OP_typeof_is_undefined ? JS_ATOM_undefined : JS_ATOM_function));
+        sp[-1] = JS_NewBool(sf->ctx,
+                            atom == (ENTRY_OPCODE == OP_typeof_is_undefined ? JS_ATOM_undefined : JS_ATOM_function));
         BREAK;
       }
       CASE(OP_is_undefined_or_null) : {
@@ -2849,7 +2855,7 @@ restart:
           : CASE(OP_invalid)
           : default : invalid_opcode
           : JS_ThrowInternalError(sf->ctx, "invalid opcode: pc=%u opcode=0x%02x",
-                                  static_cast<unsigned>(pc - sf->b->byte_code_buf - 1), opcode);
+                                  static_cast<unsigned>(pc - sf->b->byte_code_buf - 1), ENTRY_OPCODE);
       goto exception;
     }
   }
