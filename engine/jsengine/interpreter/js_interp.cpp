@@ -485,11 +485,15 @@ static inline bool fast_put_field(JSContext* ctx, JSValueConst obj, JSAtom atom,
 // below its count (the element reads and writes of the general routines
 // take the same slot), or null.
 static inline JSValue* fast_array_slot(JSValueConst obj, JSValueConst key) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return nullptr;
+  if (!JS_VALUE_HAS_TAG(obj, JS_TAG_OBJECT) || !v_is_int(key)) return nullptr;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
   if ((p->class_id != JS_CLASS_ARRAY && p->class_id != JS_CLASS_ARGUMENTS) || idx >= p->u.array.count) return nullptr;
-  return &p->u.array.u.values[idx];
+  JSValue* slot = &p->u.array.u.values[idx];
+  // a slot below the count is never null: the callers' tests of the
+  // result then cost nothing on this path
+  if (!slot) __builtin_unreachable();
+  return slot;
 }
 
 // The value a method whose body only reads one (js_method_reads.h) gives
@@ -570,7 +574,7 @@ static inline bool method_read(JSRuntime* rt, JSFunctionBytecode* b, JSValueCons
 // writable, the array not stored. The vector's growth and every other case
 // are left to the general write; false then, and the value is not taken.
 static inline bool fast_array_append(JSContext* ctx, JSValueConst obj, JSValueConst key, JSValue val) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return false;
+  if (!JS_VALUE_HAS_TAG(obj, JS_TAG_OBJECT) || !v_is_int(key)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
   if (p->class_id != JS_CLASS_ARRAY || p->persistent || idx != p->u.array.count || idx >= p->u.array.u1.size)
@@ -590,7 +594,7 @@ static inline bool fast_array_append(JSContext* ctx, JSValueConst obj, JSValueCo
 // unsigned 32-bit element past the int range and every float element as a
 // double); false otherwise. A detached array's count is 0.
 static inline bool fast_typed_get(JSValueConst obj, JSValueConst key, JSValue* pval) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return false;
+  if (!JS_VALUE_HAS_TAG(obj, JS_TAG_OBJECT) || !v_is_int(key)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
   if (!js_class_is_typed_array(p->class_id) || idx >= p->u.array.count) return false;
@@ -631,7 +635,12 @@ static inline bool fast_typed_get(JSValueConst obj, JSValueConst key, JSValue* p
       *pval = __JS_NewFloat64(nullptr, e);
       return true;
     }
-    default: return false;  // BigInt elements
+    case JS_CLASS_BIG_INT64_ARRAY:
+    case JS_CLASS_BIG_UINT64_ARRAY:
+      return false;  // BigInt elements
+    // the test above leaves the typed kinds alone, so that the switch
+    // tests the class no second time
+    default: __builtin_unreachable();
   }
   *pval = JS_NewInt32(nullptr, v);
   return true;
@@ -642,7 +651,7 @@ static inline bool fast_typed_get(JSValueConst obj, JSValueConst key, JSValue* p
 // kind but the BigInt ones, a double into a float kind. False otherwise
 // (a double into an integer kind takes the general write's conversion).
 static inline bool fast_typed_put(JSValueConst obj, JSValueConst key, JSValueConst val) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return false;
+  if (!JS_VALUE_HAS_TAG(obj, JS_TAG_OBJECT) || !v_is_int(key)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
   if (!js_class_is_typed_array(p->class_id) || idx >= p->u.array.count) return false;
@@ -682,7 +691,9 @@ static inline bool fast_typed_put(JSValueConst obj, JSValueConst key, JSValueCon
       memcpy(base + static_cast<size_t>(idx) * 8, &d, 8);
       break;
     }
-    default: return false;  // BigInt elements
+    case JS_CLASS_BIG_INT64_ARRAY:
+    case JS_CLASS_BIG_UINT64_ARRAY: return false;  // BigInt elements
+    default: __builtin_unreachable();              // as in fast_typed_get
   }
   return true;
 }
@@ -1788,9 +1799,18 @@ restart:
           sp[-1] = val;
           BREAK;
         }
+        // a value of its own for the typed read: the one whose address the
+        // call below takes would keep it in memory
+        JSValue elem;
+        if (fast_typed_get(sp[-2], sp[-1], &elem)) {
+          object_release(sf->ctx, sp[-2]);
+          sp--;
+          sp[-1] = elem;
+          BREAK;
+        }
         JSValue val;
-        if (fast_typed_get(sp[-2], sp[-1], &val) || (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
-                                                     fast_get_index(sp[-2], JS_VALUE_GET_INT(sp[-1]), &val))) {
+        if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
+            fast_get_index(sp[-2], JS_VALUE_GET_INT(sp[-1]), &val)) {
           object_release(sf->ctx, sp[-2]);
           sp--;
           sp[-1] = val;
