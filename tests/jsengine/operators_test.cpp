@@ -142,6 +142,37 @@ TEST_F(Operators, EachInstructionOfAFamilyKeepsItsOwnOperation) {
   for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
 }
 
+// x | 0 leaves an int32 as it is without the or; every other value still
+// converts (a double to its int32, -0 to 0, an object's valueOf once, a
+// BigInt throws), and a 0 that another path of the code pushes before the
+// same or still ors.
+TEST_F(Operators, OrWithZeroKeepsAnInt32AndConvertsTheRest) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"var x = 5; x | 0", "int 5"},
+      {"var x = -2147483648; x | 0", "int -2147483648"},
+      {"var x = 1.5; x | 0", "int 1"},
+      {"var x = -0; x | 0", "int 0"},
+      {"var x = NaN; x | 0", "int 0"},
+      {"var x = 4294967296 + 7; x | 0", "int 7"},
+      {"var x = 2147483648; x | 0", "int -2147483648"},
+      {"var x = '12'; x | 0", "int 12"},
+      {"var x = undefined; x | 0", "int 0"},
+      {"var n = 0, o = { valueOf() { n++; return 9.75; } }; (o | 0) + n * 100", "int 109"},
+      {"var x = 1n; x | 0", "!"},
+      {"var x = 6, c = true; x | (c ? 1 : 0)", "int 7"},
+      {"var x = 6, c = false; x | (c ? 1 : 0)", "int 6"},
+      {"var x = 6.5, c = false; x | (c ? 1 : 0)", "int 6"},
+      {"var x = 3; 0 | x", "int 3"},
+      {"(function (a) { var s = 0; for (var i = 0; i < a.length; i++) s = (s + a[i]) | 0; return s; })"
+       "([2147483647, 1, 5.5, -3])",
+       "int -2147483645"},
+  };
+  for (auto& c : cases) EXPECT_EQ(shape(c.src), c.expected) << c.src;
+}
+
 TEST_F(Operators, TypeofOfEveryTag) {
   set_global("bi", JS_NewBigInt64(ctx, 3));
   set_global("bf", JS_NewBigFloat(ctx));

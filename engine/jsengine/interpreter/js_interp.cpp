@@ -1068,7 +1068,16 @@ restart:
   CASE(op) : * sp++ = JS_NewInt32(sf->ctx, k); \
   BREAK;
       PUSH_SMALL_CASE(OP_push_minus1, -1)
-      PUSH_SMALL_CASE(OP_push_0, 0)
+      CASE(OP_push_0) : {
+        // an int32 or-ed with 0 (x | 0) is itself: neither is pushed nor
+        // the or dispatched
+        if (*pc == OP_or && v_is_int(sp[-1])) {
+          pc++;
+          BREAK;
+        }
+        *sp++ = JS_NewInt32(sf->ctx, 0);
+        BREAK;
+      }
       PUSH_SMALL_CASE(OP_push_1, 1)
       PUSH_SMALL_CASE(OP_push_2, 2)
       PUSH_SMALL_CASE(OP_push_3, 3)
