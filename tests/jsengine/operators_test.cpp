@@ -173,6 +173,36 @@ TEST_F(Operators, OrWithZeroKeepsAnInt32AndConvertsTheRest) {
   for (auto& c : cases) EXPECT_EQ(shape(c.src), c.expected) << c.src;
 }
 
+// An int32 shifted right or masked by a constant of 1 to 7 takes the
+// operation with the push of the constant; every other value still takes
+// the operator's conversion.
+TEST_F(Operators, ShiftOrMaskBySmallConstantConvertsAsTheOperator) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"var x = 1000, y = -1000; [x >> 1, x >> 2, x >> 3, x >> 4, x >> 5, x >> 6, x >> 7,"
+       " y >> 1, y >> 2, y >> 7].join()",
+       "string 500,250,125,62,31,15,7,-500,-250,-8"},
+      {"var x = 255, y = -8; [x & 1, x & 2, x & 3, x & 4, x & 5, x & 6, x & 7, y & 7, y & 1, (x - 1) & 1].join()",
+       "string 1,2,3,4,5,6,7,0,0,0"},
+      {"var x = -2147483647 - 1; x >> 7", "int -16777216"},
+      {"var x = 7.5; x >> 1", "int 3"},
+      {"var x = -0; x & 1", "int 0"},
+      {"var x = NaN; x >> 2", "int 0"},
+      {"var x = 4294967296 + 12; x >> 2", "int 3"},
+      {"var x = '13'; x & 5", "int 5"},
+      {"var n = 0, o = { valueOf() { n++; return 22; } }; (o >> 1) + (o & 6) + n * 100", "int 217"},
+      {"var x = 1n; x >> 1", "!"},
+      {"var x = 1n; x & 1", "!"},
+      {"var x = 12, c = false; x >> (c ? 2 : 1)", "int 6"},
+      {"var x = 12, c = true; x & (c ? 4 : 3)", "int 4"},
+      {"var x = 3; 1 >> x", "int 0"},
+      {"var x = 6; 3 & x", "int 2"},
+  };
+  for (auto& c : cases) EXPECT_EQ(shape(c.src), c.expected) << c.src;
+}
+
 TEST_F(Operators, TypeofOfEveryTag) {
   set_global("bi", JS_NewBigInt64(ctx, 3));
   set_global("bf", JS_NewBigFloat(ctx));

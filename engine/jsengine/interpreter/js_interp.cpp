@@ -1078,14 +1078,32 @@ restart:
         *sp++ = JS_NewInt32(sf->ctx, 0);
         BREAK;
       }
-      PUSH_SMALL_CASE(OP_push_1, 1)
-      PUSH_SMALL_CASE(OP_push_2, 2)
-      PUSH_SMALL_CASE(OP_push_3, 3)
-      PUSH_SMALL_CASE(OP_push_4, 4)
-      PUSH_SMALL_CASE(OP_push_5, 5)
-      PUSH_SMALL_CASE(OP_push_6, 6)
-      PUSH_SMALL_CASE(OP_push_7, 7)
 #undef PUSH_SMALL_CASE
+      // an int32 shifted right or masked by the constant at once, as
+      // push_i8 and push_i16 take theirs
+#define PUSH_SMALL_FUSED_CASE(op, k)                                  \
+  CASE(op) : {                                                        \
+    if (*pc == OP_sar && v_is_int(sp[-1])) {                          \
+      sp[-1] = JS_NewInt32(sf->ctx, JS_VALUE_GET_INT(sp[-1]) >> (k)); \
+      pc++;                                                           \
+      BREAK;                                                          \
+    }                                                                 \
+    if (*pc == OP_and && v_is_int(sp[-1])) {                          \
+      sp[-1] = JS_NewInt32(sf->ctx, JS_VALUE_GET_INT(sp[-1]) & (k));  \
+      pc++;                                                           \
+      BREAK;                                                          \
+    }                                                                 \
+    *sp++ = JS_NewInt32(sf->ctx, k);                                  \
+    BREAK;                                                            \
+  }
+      PUSH_SMALL_FUSED_CASE(OP_push_1, 1)
+      PUSH_SMALL_FUSED_CASE(OP_push_2, 2)
+      PUSH_SMALL_FUSED_CASE(OP_push_3, 3)
+      PUSH_SMALL_FUSED_CASE(OP_push_4, 4)
+      PUSH_SMALL_FUSED_CASE(OP_push_5, 5)
+      PUSH_SMALL_FUSED_CASE(OP_push_6, 6)
+      PUSH_SMALL_FUSED_CASE(OP_push_7, 7)
+#undef PUSH_SMALL_FUSED_CASE
       CASE(OP_push_i8) : {
         // an int32 shifted by a constant of 0 to 31 at once (math mode
         // keeps its own left shift)
