@@ -225,6 +225,44 @@ TEST_F(buffer_test, element_instructions_answer_as_the_general_routine) {
             "restored: 5,7,3,own,undefined,proxy length,plain,0,3,2,3");
 }
 
+// The element read instruction against the general read on every kind of
+// receiver the instruction tells apart (Arrays with holes and past their
+// count, arguments objects, every typed kind, a detached buffer, strings,
+// plain objects) and keys that are no int32 (-0, 1.5, 2 ** 32, NaN, text),
+// with getters on the prototypes that a hole or a missing index reaches and
+// a typed array never does.
+TEST_F(buffer_test, element_reads_answer_as_the_general_read_on_every_receiver) {
+  EXPECT_EQ(value(R"(
+    function get(a, k) { return a[k]; }
+    function args() { return arguments; }
+    var reads = 0;
+    Object.defineProperty(Array.prototype, 5, { get() { reads++; return 'proto5'; }, configurable: true });
+    Object.defineProperty(Object.prototype, 6, { get() { reads++; return 'obj6'; }, configurable: true });
+    var gone = new Int32Array(4); detach(gone.buffer);
+    var shadowed = new Uint8Array([9, 8, 7]);
+    Object.setPrototypeOf(shadowed, { 1: 'no', 9: 'no' });
+    var receivers = [[1, , 3], [1.5, 'x', {}, null, undefined, 6, 7], args(4, 5), args(),
+                     new Int8Array([-1, 2]), new Uint8Array([255, 1]), new Uint8ClampedArray([300, -5]),
+                     new Int16Array([-32768, 7]), new Uint16Array([65535]), new Int32Array([-2147483648, 1]),
+                     new Uint32Array([4294967295, 2147483648, 5]), new Float32Array([0.1, -0, NaN]),
+                     new Float64Array([-0, 1e300, Infinity]), new BigInt64Array([-5n, 6n]),
+                     new BigUint64Array([2n ** 64n - 1n, 3n]), gone, shadowed, 'abc', { 0: 'own', length: 1 }];
+    var keys = [0, 1, 2, 3, 5, 6, 9, -1, -0, 1.5, 2 ** 32, NaN, '1', 2147483647];
+    var bad = [], checked = 0, expected_reads = 0;
+    for (var r of receivers) for (var k of keys) {
+      var before = reads, y = Reflect.get(Object(r), k);
+      expected_reads += reads - before;
+      var x = get(r, k);
+      if (!Object.is(x, y)) bad.push(Object.prototype.toString.call(r) + ' @' + String(k) + ': ' + x + ' / ' + y);
+      checked++;
+    }
+    delete Array.prototype[5];
+    delete Object.prototype[6];
+    bad.length ? bad.slice(0, 5).join('; ') : 'agree ' + checked + ', getters ' + reads + ' = ' + 2 * expected_reads;
+  )"),
+            "agree 266, getters 12 = 12");
+}
+
 TEST_F(buffer_test, from_and_of) {
   const script_case cases[] = {
       {"Int8Array.of(1, 2, 300).join()", "1,2,44"},

@@ -79,6 +79,130 @@ TEST_F(Operators, ResultForms) {
   for (auto& c : cases) EXPECT_EQ(shape(c.src), c.expected) << c.src;
 }
 
+// The instructions of one family share their code or their slow path and
+// tell themselves apart by their opcode: each one keeps its own operation,
+// on the fast path and on the slow one (an object's valueOf, called once).
+TEST_F(Operators, EachInstructionOfAFamilyKeepsItsOwnOperation) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      // the small constants, each its own body
+      {"[-1, 0, 1, 2, 3, 4, 5, 6, 7].join()", "-1,0,1,2,3,4,5,6,7"},
+      {"var t = 0; t += -1; t += 7; t -= 6; t", "0"},
+      // the first four arguments and closure variables, stored and set
+      {"(function (a, b, c, d) { var s = '' + (a = 10) + (b = 11) + (c = 12) + (d = 13);"
+       " a = 20; b = 21; c = 22; d = 23; return s + ',' + a + b + c + d; })()",
+       "10111213,20212223"},
+      {"(function () { var a, b, c, d; function g() { var s = '' + (a = 1) + (b = 2) + (c = 3) + (d = 4);"
+       " a = 5; b = 6; c = 7; d = 8; return s; } return g() + ',' + a + b + c + d; })()",
+       "1234,5678"},
+      // calls of zero to four arguments, and a call in return position
+      {"function h() { return arguments.length; } function k(x) { return h(x, x); }"
+       " [h(), h(1), h(1, 2), h(1, 2, 3), h(1, 2, 3, 4), k(1)].join()",
+       "0,1,2,3,4,2"},
+      // equal and not equal: integers, the cases with no conversion, the slow one
+      {"var q = 1, r = 2; [q == 1, q != 1, q == r, q != r, q == q ? 'y' : 'n', q != q ? 'y' : 'n'].join()",
+       "true,false,false,true,y,n"},
+      {"[null == void 0, null != void 0, 0.5 == 0.5, 0.5 != 0.5, NaN == NaN, NaN != NaN, 'a' == 'a', 'a' != "
+       "'a'].join()",
+       "true,false,true,false,false,true,true,false"},
+      {"var n = 0, o = { valueOf() { n++; return 3; } }; [o == 3, o != 3, o == 4, o != 4, n].join()",
+       "true,false,false,true,4"},
+      {"var q = 1; [q === 1, q !== 1, q === 2, q !== 2, 0 === -0, 0 !== -0, NaN === NaN, NaN !== NaN,"
+       " 'ab' === 'a' + 'b', 'ab' !== 'a' + 'b', q !== 1 ? 'y' : 'n'].join()",
+       "true,false,false,true,true,false,false,true,true,false,n"},
+      // a local stepped up and down, past the int range into doubles
+      {"(function () { var i = 0, j = 10, k = 2147483647, m = -2147483648, f = 0.5;"
+       " i++; j--; k++; m--; f++; return [i, j, k, m, f].join(); })()",
+       "1,9,2147483648,-2147483649,1.5"},
+      {"(function () { var n = 0, o = { valueOf() { n++; return 4; } }, p = o; o++; p--; return [o, p, n].join(); })()",
+       "5,3,2"},
+      // the old value kept below the stepped one
+      {"(function () { var a = 5, k = 2147483647, m = -2147483648, f = 1.5;"
+       " return [a++, a, a--, a, k++, k, m--, m, f++, f--, f].join(); })()",
+       "5,6,6,5,2147483647,2147483648,-2147483648,-2147483649,1.5,2.5,1.5"},
+      {"var n = 0, o = { valueOf() { n++; return 4; } }, p = o, r = [o++, p--]; r.push(o, p, n); r.join()",
+       "4,4,5,3,2"},
+      // the slow paths of the arithmetic, bitwise and comparing operators
+      {"var n = 0, o = { valueOf() { n++; return 6; } };"
+       " [o - 1, o * 2, o / 4, o % 4, o ** 2, -o, +o, ~o, o & 3, o | 1, o ^ 2, o << 1, o >> 1, o >>> 1,"
+       " o < 7, o <= 5, o > 5, o >= 7, n].join()",
+       "5,12,1.5,2,36,-6,6,-7,2,7,4,12,3,3,true,false,true,false,18"},
+      {"['b' < 'a', 'b' <= 'b', 'b' > 'a', 'a' >= 'b', 1.5 | 0, -1.5 & 3, 2.5 ^ 1, 2 ** 31 | 0].join()",
+       "false,true,true,false,1,3,3,-2147483648"},
+      // the type tests
+      {"var u, f = function () {}; [typeof u === 'undefined', typeof f === 'undefined',"
+       " typeof f === 'function', typeof u === 'function'].join()",
+       "true,false,true,false"},
+      // a global read that finds no binding: a typeof reads undefined, a plain read throws
+      {"typeof zz_not_declared", "undefined"},
+      {"zz_not_declared", "!ReferenceError: 'zz_not_declared' is not defined"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+}
+
+// x | 0 leaves an int32 as it is without the or; every other value still
+// converts (a double to its int32, -0 to 0, an object's valueOf once, a
+// BigInt throws), and a 0 that another path of the code pushes before the
+// same or still ors.
+TEST_F(Operators, OrWithZeroKeepsAnInt32AndConvertsTheRest) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"var x = 5; x | 0", "int 5"},
+      {"var x = -2147483648; x | 0", "int -2147483648"},
+      {"var x = 1.5; x | 0", "int 1"},
+      {"var x = -0; x | 0", "int 0"},
+      {"var x = NaN; x | 0", "int 0"},
+      {"var x = 4294967296 + 7; x | 0", "int 7"},
+      {"var x = 2147483648; x | 0", "int -2147483648"},
+      {"var x = '12'; x | 0", "int 12"},
+      {"var x = undefined; x | 0", "int 0"},
+      {"var n = 0, o = { valueOf() { n++; return 9.75; } }; (o | 0) + n * 100", "int 109"},
+      {"var x = 1n; x | 0", "!"},
+      {"var x = 6, c = true; x | (c ? 1 : 0)", "int 7"},
+      {"var x = 6, c = false; x | (c ? 1 : 0)", "int 6"},
+      {"var x = 6.5, c = false; x | (c ? 1 : 0)", "int 6"},
+      {"var x = 3; 0 | x", "int 3"},
+      {"(function (a) { var s = 0; for (var i = 0; i < a.length; i++) s = (s + a[i]) | 0; return s; })"
+       "([2147483647, 1, 5.5, -3])",
+       "int -2147483645"},
+  };
+  for (auto& c : cases) EXPECT_EQ(shape(c.src), c.expected) << c.src;
+}
+
+// An int32 shifted right or masked by a constant of 1 to 7 takes the
+// operation with the push of the constant; every other value still takes
+// the operator's conversion.
+TEST_F(Operators, ShiftOrMaskBySmallConstantConvertsAsTheOperator) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"var x = 1000, y = -1000; [x >> 1, x >> 2, x >> 3, x >> 4, x >> 5, x >> 6, x >> 7,"
+       " y >> 1, y >> 2, y >> 7].join()",
+       "string 500,250,125,62,31,15,7,-500,-250,-8"},
+      {"var x = 255, y = -8; [x & 1, x & 2, x & 3, x & 4, x & 5, x & 6, x & 7, y & 7, y & 1, (x - 1) & 1].join()",
+       "string 1,2,3,4,5,6,7,0,0,0"},
+      {"var x = -2147483647 - 1; x >> 7", "int -16777216"},
+      {"var x = 7.5; x >> 1", "int 3"},
+      {"var x = -0; x & 1", "int 0"},
+      {"var x = NaN; x >> 2", "int 0"},
+      {"var x = 4294967296 + 12; x >> 2", "int 3"},
+      {"var x = '13'; x & 5", "int 5"},
+      {"var n = 0, o = { valueOf() { n++; return 22; } }; (o >> 1) + (o & 6) + n * 100", "int 217"},
+      {"var x = 1n; x >> 1", "!"},
+      {"var x = 1n; x & 1", "!"},
+      {"var x = 12, c = false; x >> (c ? 2 : 1)", "int 6"},
+      {"var x = 12, c = true; x & (c ? 4 : 3)", "int 4"},
+      {"var x = 3; 1 >> x", "int 0"},
+      {"var x = 6; 3 & x", "int 2"},
+  };
+  for (auto& c : cases) EXPECT_EQ(shape(c.src), c.expected) << c.src;
+}
+
 TEST_F(Operators, TypeofOfEveryTag) {
   set_global("bi", JS_NewBigInt64(ctx, 3));
   set_global("bf", JS_NewBigFloat(ctx));

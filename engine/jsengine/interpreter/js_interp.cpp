@@ -194,6 +194,12 @@ static constexpr bool op_saves_own_pc(int op) {
   }
 }
 #define SAVE_PC (sf->cur_pc = pc)
+// The running instruction's opcode, read back from the code: pc stays just
+// past it until the instruction takes its operands. The dispatch keeps no
+// copy in a register of its own (a move at every instruction's end); the
+// few instructions that test their opcode read it here, or keep it in
+// `opcode` before they move pc.
+#define ENTRY_OPCODE (pc[-1])
 // Every instruction's code starts at a label of its own (threaded
 // dispatch). The second case value (never an opcode) only takes the colon
 // that follows the macro. The code of an instruction that tests its own
@@ -485,11 +491,15 @@ static inline bool fast_put_field(JSContext* ctx, JSValueConst obj, JSAtom atom,
 // below its count (the element reads and writes of the general routines
 // take the same slot), or null.
 static inline JSValue* fast_array_slot(JSValueConst obj, JSValueConst key) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return nullptr;
+  if (!JS_VALUE_HAS_TAG(obj, JS_TAG_OBJECT) || !v_is_int(key)) return nullptr;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
   if ((p->class_id != JS_CLASS_ARRAY && p->class_id != JS_CLASS_ARGUMENTS) || idx >= p->u.array.count) return nullptr;
-  return &p->u.array.u.values[idx];
+  JSValue* slot = &p->u.array.u.values[idx];
+  // a slot below the count is never null: the callers' tests of the
+  // result then cost nothing on this path
+  if (!slot) __builtin_unreachable();
+  return slot;
 }
 
 // The value a method whose body only reads one (js_method_reads.h) gives
@@ -570,7 +580,7 @@ static inline bool method_read(JSRuntime* rt, JSFunctionBytecode* b, JSValueCons
 // writable, the array not stored. The vector's growth and every other case
 // are left to the general write; false then, and the value is not taken.
 static inline bool fast_array_append(JSContext* ctx, JSValueConst obj, JSValueConst key, JSValue val) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return false;
+  if (!JS_VALUE_HAS_TAG(obj, JS_TAG_OBJECT) || !v_is_int(key)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
   if (p->class_id != JS_CLASS_ARRAY || p->persistent || idx != p->u.array.count || idx >= p->u.array.u1.size)
@@ -590,7 +600,7 @@ static inline bool fast_array_append(JSContext* ctx, JSValueConst obj, JSValueCo
 // unsigned 32-bit element past the int range and every float element as a
 // double); false otherwise. A detached array's count is 0.
 static inline bool fast_typed_get(JSValueConst obj, JSValueConst key, JSValue* pval) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return false;
+  if (!JS_VALUE_HAS_TAG(obj, JS_TAG_OBJECT) || !v_is_int(key)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
   if (!js_class_is_typed_array(p->class_id) || idx >= p->u.array.count) return false;
@@ -631,7 +641,12 @@ static inline bool fast_typed_get(JSValueConst obj, JSValueConst key, JSValue* p
       *pval = __JS_NewFloat64(nullptr, e);
       return true;
     }
-    default: return false;  // BigInt elements
+    case JS_CLASS_BIG_INT64_ARRAY:
+    case JS_CLASS_BIG_UINT64_ARRAY:
+      return false;  // BigInt elements
+    // the test above leaves the typed kinds alone, so that the switch
+    // tests the class no second time
+    default: __builtin_unreachable();
   }
   *pval = JS_NewInt32(nullptr, v);
   return true;
@@ -642,7 +657,7 @@ static inline bool fast_typed_get(JSValueConst obj, JSValueConst key, JSValue* p
 // kind but the BigInt ones, a double into a float kind. False otherwise
 // (a double into an integer kind takes the general write's conversion).
 static inline bool fast_typed_put(JSValueConst obj, JSValueConst key, JSValueConst val) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return false;
+  if (!JS_VALUE_HAS_TAG(obj, JS_TAG_OBJECT) || !v_is_int(key)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
   if (!js_class_is_typed_array(p->class_id) || idx >= p->u.array.count) return false;
@@ -682,7 +697,9 @@ static inline bool fast_typed_put(JSValueConst obj, JSValueConst key, JSValueCon
       memcpy(base + static_cast<size_t>(idx) * 8, &d, 8);
       break;
     }
-    default: return false;  // BigInt elements
+    case JS_CLASS_BIG_INT64_ARRAY:
+    case JS_CLASS_BIG_UINT64_ARRAY: return false;  // BigInt elements
+    default: __builtin_unreachable();              // as in fast_typed_get
   }
   return true;
 }
@@ -1052,14 +1069,47 @@ restart:
       CASE(OP_push_i32) : * sp++ = JS_NewInt32(sf->ctx, bc_read_i32(pc));
       pc += 4;
       BREAK;
-      CASE(OP_push_minus1)
-          : CASE(OP_push_0)
-          : CASE(OP_push_1)
-          : CASE(OP_push_2)
-          : CASE(OP_push_3)
-          : CASE(OP_push_4)
-          : CASE(OP_push_5) : CASE(OP_push_6) : CASE(OP_push_7) : * sp++ = JS_NewInt32(sf->ctx, opcode - OP_push_0);
-      BREAK;
+      // a body each, with its number a constant
+#define PUSH_SMALL_CASE(op, k)                 \
+  CASE(op) : * sp++ = JS_NewInt32(sf->ctx, k); \
+  BREAK;
+      PUSH_SMALL_CASE(OP_push_minus1, -1)
+      CASE(OP_push_0) : {
+        // an int32 or-ed with 0 (x | 0) is itself: neither is pushed nor
+        // the or dispatched
+        if (*pc == OP_or && v_is_int(sp[-1])) {
+          pc++;
+          BREAK;
+        }
+        *sp++ = JS_NewInt32(sf->ctx, 0);
+        BREAK;
+      }
+#undef PUSH_SMALL_CASE
+      // an int32 shifted right or masked by the constant at once, as
+      // push_i8 and push_i16 take theirs
+#define PUSH_SMALL_FUSED_CASE(op, k)                                  \
+  CASE(op) : {                                                        \
+    if (*pc == OP_sar && v_is_int(sp[-1])) {                          \
+      sp[-1] = JS_NewInt32(sf->ctx, JS_VALUE_GET_INT(sp[-1]) >> (k)); \
+      pc++;                                                           \
+      BREAK;                                                          \
+    }                                                                 \
+    if (*pc == OP_and && v_is_int(sp[-1])) {                          \
+      sp[-1] = JS_NewInt32(sf->ctx, JS_VALUE_GET_INT(sp[-1]) & (k));  \
+      pc++;                                                           \
+      BREAK;                                                          \
+    }                                                                 \
+    *sp++ = JS_NewInt32(sf->ctx, k);                                  \
+    BREAK;                                                            \
+  }
+      PUSH_SMALL_FUSED_CASE(OP_push_1, 1)
+      PUSH_SMALL_FUSED_CASE(OP_push_2, 2)
+      PUSH_SMALL_FUSED_CASE(OP_push_3, 3)
+      PUSH_SMALL_FUSED_CASE(OP_push_4, 4)
+      PUSH_SMALL_FUSED_CASE(OP_push_5, 5)
+      PUSH_SMALL_FUSED_CASE(OP_push_6, 6)
+      PUSH_SMALL_FUSED_CASE(OP_push_7, 7)
+#undef PUSH_SMALL_FUSED_CASE
       CASE(OP_push_i8) : {
         // an int32 shifted by a constant of 0 to 31 at once (math mode
         // keeps its own left shift)
@@ -1093,7 +1143,7 @@ restart:
       BREAK;
       CASE(OP_fclosure) : CASE(OP_fclosure8) : {
         uint32_t idx;
-        if (opcode == OP_fclosure) {
+        if (ENTRY_OPCODE == OP_fclosure) {
           idx = bc_read_u32(pc);
           pc += 4;
         } else {
@@ -1344,9 +1394,11 @@ restart:
       }
 
       // ---- calls -----------------------------------------------------------------------------------------
-      CASE(OP_call0) : CASE(OP_call1) : CASE(OP_call2) : CASE(OP_call3) : call_argc = opcode - OP_call0;
+      CASE(OP_call0) : CASE(OP_call1) : CASE(OP_call2) : CASE(OP_call3) : opcode = ENTRY_OPCODE;
+      call_argc = opcode - OP_call0;
       goto has_call_argc;
-      CASE(OP_call) : CASE(OP_tail_call) : call_argc = bc_read_u16(pc);
+      CASE(OP_call) : CASE(OP_tail_call) : opcode = ENTRY_OPCODE;
+      call_argc = bc_read_u16(pc);
       pc += 2;
     has_call_argc:
       call_argv = sp - call_argc;
@@ -1357,7 +1409,8 @@ restart:
       sp = call_argv;
       sp[-1] = ret_val;
       BREAK;
-      CASE(OP_call_method) : CASE(OP_tail_call_method) : call_argc = bc_read_u16(pc);
+      CASE(OP_call_method) : CASE(OP_tail_call_method) : opcode = ENTRY_OPCODE;
+      call_argc = bc_read_u16(pc);
       call_argv = sp - call_argc;
       if (prop_cache_is_object(call_argv[-1]) &&
           JS_VALUE_GET_OBJ(call_argv[-1])->class_id == JS_CLASS_BYTECODE_FUNCTION) [[likely]] {
@@ -1591,7 +1644,7 @@ restart:
           BREAK;
         }
         SAVE_PC;
-        JSValue val = js_op_global_get(sf->ctx, atom, opcode == OP_get_var);
+        JSValue val = js_op_global_get(sf->ctx, atom, ENTRY_OPCODE == OP_get_var);
         pc += 4;
         if (JS_IsException(val)) goto exception;
         *sp++ = val;
@@ -1644,6 +1697,7 @@ restart:
       sp -= 3;
       BREAK;
       CASE(OP_define_var) : CASE(OP_check_define_var) : {
+        opcode = ENTRY_OPCODE;
         JSAtom atom = bc_read_u32(pc);
         int flags1 = pc[4];
         pc += 5;
@@ -1787,9 +1841,18 @@ restart:
           sp[-1] = val;
           BREAK;
         }
+        // a value of its own for the typed read: the one whose address the
+        // call below takes would keep it in memory
+        JSValue elem;
+        if (fast_typed_get(sp[-2], sp[-1], &elem)) {
+          object_release(sf->ctx, sp[-2]);
+          sp--;
+          sp[-1] = elem;
+          BREAK;
+        }
         JSValue val;
-        if (fast_typed_get(sp[-2], sp[-1], &val) || (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
-                                                     fast_get_index(sp[-2], JS_VALUE_GET_INT(sp[-1]), &val))) {
+        if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
+            fast_get_index(sp[-2], JS_VALUE_GET_INT(sp[-1]), &val)) {
           object_release(sf->ctx, sp[-2]);
           sp--;
           sp[-1] = val;
@@ -1972,6 +2035,7 @@ restart:
         BREAK;
       }
       CASE(OP_define_class) : CASE(OP_define_class_computed) : {
+        opcode = ENTRY_OPCODE;
         JSAtom atom = bc_read_u32(pc);
         int class_flags = pc[4];
         pc += 5;
@@ -2034,21 +2098,14 @@ restart:
         slot_store(sf->ctx, &sf->arg_buf[idx], *--sp);
         BREAK;
       }
-      CASE(OP_put_arg0)
-          : CASE(OP_put_arg1)
-          : CASE(OP_put_arg2) : CASE(OP_put_arg3) : slot_store(sf->ctx, &sf->arg_buf[opcode - OP_put_arg0], *--sp);
-      BREAK;
+      CASES_0_TO_3(OP_put_arg, slot_store(sf->ctx, &sf->arg_buf[index], *--sp))
       CASE(OP_set_arg) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         slot_store(sf->ctx, &sf->arg_buf[idx], JS_DupValue(sf->ctx, sp[-1]));
         BREAK;
       }
-      CASE(OP_set_arg0)
-          : CASE(OP_set_arg1)
-          : CASE(OP_set_arg2)
-          : CASE(OP_set_arg3) : slot_store(sf->ctx, &sf->arg_buf[opcode - OP_set_arg0], JS_DupValue(sf->ctx, sp[-1]));
-      BREAK;
+      CASES_0_TO_3(OP_set_arg, slot_store(sf->ctx, &sf->arg_buf[index], JS_DupValue(sf->ctx, sp[-1])))
       CASE(OP_get_var_ref) : {
         int idx = bc_read_u16(pc);
         pc += 2;
@@ -2062,23 +2119,14 @@ restart:
         slot_store(sf->ctx, sf->var_refs[idx]->pvalue, *--sp);
         BREAK;
       }
-      CASE(OP_put_var_ref0)
-          : CASE(OP_put_var_ref1)
-          : CASE(OP_put_var_ref2)
-          : CASE(OP_put_var_ref3) : slot_store(sf->ctx, sf->var_refs[opcode - OP_put_var_ref0]->pvalue, *--sp);
-      BREAK;
+      CASES_0_TO_3(OP_put_var_ref, slot_store(sf->ctx, sf->var_refs[index]->pvalue, *--sp))
       CASE(OP_set_var_ref) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         slot_store(sf->ctx, sf->var_refs[idx]->pvalue, JS_DupValue(sf->ctx, sp[-1]));
         BREAK;
       }
-      CASE(OP_set_var_ref0)
-          : CASE(OP_set_var_ref1)
-          : CASE(OP_set_var_ref2)
-          : CASE(OP_set_var_ref3)
-          : slot_store(sf->ctx, sf->var_refs[opcode - OP_set_var_ref0]->pvalue, JS_DupValue(sf->ctx, sp[-1]));
-      BREAK;
+      CASES_0_TO_3(OP_set_var_ref, slot_store(sf->ctx, sf->var_refs[index]->pvalue, JS_DupValue(sf->ctx, sp[-1])))
       CASE(OP_set_loc_uninitialized) : {
         int idx = bc_read_u16(pc);
         pc += 2;
@@ -2154,6 +2202,7 @@ restart:
         BREAK;
       }
       CASE(OP_make_loc_ref) : CASE(OP_make_arg_ref) : CASE(OP_make_var_ref_ref) : {
+        opcode = ENTRY_OPCODE;
         JSAtom atom = bc_read_u32(pc);
         int idx = bc_read_u16(pc + 4);
         pc += 6;
@@ -2231,6 +2280,7 @@ restart:
       CASE(OP_with_get_var)
           : CASE(OP_with_put_var)
           : CASE(OP_with_delete_var) : CASE(OP_with_make_ref) : CASE(OP_with_get_ref) : CASE(OP_with_get_ref_undef) : {
+        opcode = ENTRY_OPCODE;
         JSAtom atom = bc_read_u32(pc);
         int32_t diff = bc_read_i32(pc + 4);
         bool is_with = pc[8] != 0;
@@ -2261,7 +2311,7 @@ restart:
       BREAK;
       CASE(OP_for_of_start)
           : CASE(OP_for_await_of_start)
-          : if (js_for_of_start(sf->ctx, sp, opcode == OP_for_await_of_start) < 0) goto exception;
+          : if (js_for_of_start(sf->ctx, sp, ENTRY_OPCODE == OP_for_await_of_start) < 0) goto exception;
       sp += 2;
       BREAK;
       CASE(OP_for_of_next) : {
@@ -2440,7 +2490,7 @@ restart:
         goto binary_arith_slow;
       }
       CASE(OP_pow) : binary_arith_slow : SAVE_PC;
-      if (js_operator_arith(sf->ctx, sp, opcode) < 0) goto exception;
+      if (js_operator_arith(sf->ctx, sp, ENTRY_OPCODE) < 0) goto exception;
       sp--;
       BREAK;
       // a body for each, so that the operation is no test of the opcode
@@ -2494,12 +2544,12 @@ restart:
       // float operands that convert cheaply; math mode keeps its own rules
       int32_t v1, v2;
       if (!(sf->js_mode & JS_MODE_MATH) && v_to_int32_fast(sp[-2], &v1) && v_to_int32_fast(sp[-1], &v2)) {
-        sp[-2] = JS_NewInt32(sf->ctx, js_int32_bitwise(opcode, v1, v2));
+        sp[-2] = JS_NewInt32(sf->ctx, js_int32_bitwise(ENTRY_OPCODE, v1, v2));
         sp--;
         BREAK;
       }
       SAVE_PC;
-      if (js_operator_bitwise(sf->ctx, sp, opcode) < 0) goto exception;
+      if (js_operator_bitwise(sf->ctx, sp, ENTRY_OPCODE) < 0) goto exception;
       sp--;
       BREAK;
     }
@@ -2541,13 +2591,13 @@ restart:
 #undef COMPARE_CASE
     compare_slow:
       SAVE_PC;
-      if (js_operator_compare(sf->ctx, sp, opcode) < 0) goto exception;
+      if (js_operator_compare(sf->ctx, sp, ENTRY_OPCODE) < 0) goto exception;
       sp--;
       BREAK;
       CASE(OP_eq) : CASE(OP_neq) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2))
-          BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (opcode == OP_neq));
+          BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (ENTRY_OPCODE == OP_neq));
         {
           // the cases that need no conversion: numbers by value; null and
           // undefined equal each other and otherwise only an object that
@@ -2573,18 +2623,18 @@ restart:
           }
           JS_FreeValue(sf->ctx, op1);
           JS_FreeValue(sf->ctx, op2);
-          BRANCH_ON_RESULT(res ^ (opcode == OP_neq));
+          BRANCH_ON_RESULT(res ^ (ENTRY_OPCODE == OP_neq));
         }
       loose_eq_slow:
         SAVE_PC;
-        if (js_operator_loose_eq(sf->ctx, sp, opcode == OP_neq) < 0) goto exception;
+        if (js_operator_loose_eq(sf->ctx, sp, ENTRY_OPCODE == OP_neq) < 0) goto exception;
         sp--;
         BREAK;
       }
       CASE(OP_strict_eq) : CASE(OP_strict_neq) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2))
-          BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (opcode == OP_strict_neq));
+          BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (ENTRY_OPCODE == OP_strict_neq));
         {
           // numbers compare by value, strings by their characters, and the
           // words of the same other tag by identity except big numbers;
@@ -2605,11 +2655,11 @@ restart:
           }
           JS_FreeValue(sf->ctx, op1);
           JS_FreeValue(sf->ctx, op2);
-          BRANCH_ON_RESULT(res ^ (opcode == OP_strict_neq));
+          BRANCH_ON_RESULT(res ^ (ENTRY_OPCODE == OP_strict_neq));
         }
       strict_eq_slow:
         SAVE_PC;
-        js_strict_eq_slow(sf->ctx, sp, opcode == OP_strict_neq);
+        js_strict_eq_slow(sf->ctx, sp, ENTRY_OPCODE == OP_strict_neq);
         sp--;
         BREAK;
       }
@@ -2652,11 +2702,12 @@ restart:
       }
     unary_arith_slow:
       SAVE_PC;
-      if (js_operator_unary(sf->ctx, sp, opcode) < 0) goto exception;
+      if (js_operator_unary(sf->ctx, sp, ENTRY_OPCODE) < 0) goto exception;
       BREAK;
       CASE(OP_post_inc) : CASE(OP_post_dec) : {
         // the old number stays below the stepped one
         JSValue op1 = sp[-1];
+        opcode = ENTRY_OPCODE;
         int32_t step = opcode == OP_post_inc ? 1 : -1;
         if (v_is_int(op1) && JS_VALUE_GET_INT(op1) != (step > 0 ? INT32_MAX : INT32_MIN)) {
           *sp++ = JS_NewInt32(sf->ctx, JS_VALUE_GET_INT(op1) + step);
@@ -2672,6 +2723,7 @@ restart:
         BREAK;
       }
       CASE(OP_inc_loc) : CASE(OP_dec_loc) : {
+        opcode = ENTRY_OPCODE;
         int idx = *pc++;
         JSValue op1 = sf->var_buf[idx];
         if (v_is_int(op1)) {
@@ -2784,7 +2836,8 @@ restart:
       CASE(OP_typeof_is_undefined) : CASE(OP_typeof_is_function) : {
         JSAtom atom = js_typeof_atom(sf->ctx, sp[-1]);
         JS_FreeValue(sf->ctx, sp[-1]);
-        sp[-1] = JS_NewBool(sf->ctx, atom == (opcode == OP_typeof_is_undefined ? JS_ATOM_undefined : JS_ATOM_function));
+        sp[-1] = JS_NewBool(sf->ctx,
+                            atom == (ENTRY_OPCODE == OP_typeof_is_undefined ? JS_ATOM_undefined : JS_ATOM_function));
         BREAK;
       }
       CASE(OP_is_undefined_or_null) : {
@@ -2864,7 +2917,7 @@ restart:
           : CASE(OP_invalid)
           : default : invalid_opcode
           : JS_ThrowInternalError(sf->ctx, "invalid opcode: pc=%u opcode=0x%02x",
-                                  static_cast<unsigned>(pc - sf->b->byte_code_buf - 1), opcode);
+                                  static_cast<unsigned>(pc - sf->b->byte_code_buf - 1), ENTRY_OPCODE);
       goto exception;
     }
   }
