@@ -202,16 +202,9 @@ static constexpr bool op_saves_own_pc(int op) {
 #define ENTRY_OPCODE (pc[-1])
 // Every instruction's code starts at a label of its own (threaded
 // dispatch). The second case value (never an opcode) only takes the colon
-// that follows the macro. The code of an instruction that tests its own
-// opcode (one body for a family) reads it again from the byte before pc,
-// where every entry leaves it: the dispatch then keeps no copy of it in a
-// register for the next instruction, which most never read (the read is
-// dropped from their code as unused).
-#define CASE(op)                       \
-  case op:                             \
-    lbl_##op : opcode = pc[-1];        \
-    if (!op_saves_own_pc(op)) SAVE_PC; \
-    [[fallthrough]];                   \
+// that follows the macro.
+#define CASE(op)                                                          \
+  case op: lbl_##op : if (!op_saves_own_pc(op)) SAVE_PC; [[fallthrough]]; \
   case (op) + 256
 // the end of an instruction: straight on to the next one
 #define BREAK                    \
