@@ -404,4 +404,53 @@ TEST_F(js_fixture, function_records_carry_the_definition) {
   JS_FreeValue(ctx, fun);
 }
 
+// What a call reads of the record (the method-read answer, the code, the
+// waiting code, the frame's counts, the realm, the field entries) lies
+// together after the header, within 48 bytes: in one or two cache lines
+// wherever the record starts, for records made by compilation and by a
+// first run alike.
+TEST_F(js_fixture, a_call_reads_one_span_of_its_record) {
+  JSValue fun =
+      jstest::compile_function(ctx,
+                               "function f(o, k) { var s = o.a; o.b = k; return s + o.b; }\n"
+                               "function g() { return this.a; } var o = { a: 1, g: g }; f(o, 2); o.g() + f(o, 3)",
+                               0, 1, "span.js");
+  ASSERT_FALSE(JS_IsException(fun)) << jstest::take_error(ctx);
+  JSValue done = JS_EvalFunction(ctx, JS_DupValue(ctx, fun));
+  ASSERT_FALSE(JS_IsException(done)) << jstest::take_error(ctx);
+  EXPECT_EQ(JS_VALUE_GET_INT(done), 5);
+  JS_FreeValue(ctx, done);
+  for (const char* name : {"f", "g"}) {
+    JSFunctionBytecode* b = jstest::function_named(ctx, fun, name);
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_NE(b->byte_code_buf, nullptr) << name;
+    EXPECT_EQ(b->waiting_code, nullptr) << name;
+    EXPECT_EQ(b->realm, ctx) << name;
+    EXPECT_NE(b->field_sites, nullptr) << name;
+    struct field {
+      const char* what;
+      const void* at;
+      size_t size;
+    };
+    const field read_by_call[] = {
+        {"js_mode", &b->js_mode, sizeof(b->js_mode)},
+        {"method_reads", &b->method_reads, sizeof(b->method_reads)},
+        {"byte_code_buf", &b->byte_code_buf, sizeof(b->byte_code_buf)},
+        {"waiting_code", &b->waiting_code, sizeof(b->waiting_code)},
+        {"arg_count", &b->arg_count, sizeof(b->arg_count)},
+        {"var_count", &b->var_count, sizeof(b->var_count)},
+        {"stack_size", &b->stack_size, sizeof(b->stack_size)},
+        {"realm", &b->realm, sizeof(b->realm)},
+        {"field_sites", &b->field_sites, sizeof(b->field_sites)},
+    };
+    const auto* first = reinterpret_cast<const char*>(&b->js_mode);
+    for (const field& fl : read_by_call) {
+      const auto* at = static_cast<const char*>(fl.at);
+      EXPECT_GE(at, first) << name << ": " << fl.what;
+      EXPECT_LE(at + fl.size, first + 48) << name << ": " << fl.what;
+    }
+  }
+  JS_FreeValue(ctx, fun);
+}
+
 }  // namespace

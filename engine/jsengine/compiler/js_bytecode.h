@@ -89,6 +89,15 @@ struct JSFunctionBytecode {
   // the record: the variable definitions (when kept) then the code, freed
   // with the record from the first of the two it holds.
   uint8_t code_apart : 1;
+  // What a call reads of the record (this, the code, whether it waits, the
+  // counts that size the frame, the realm, and the field entries every
+  // field instruction finds through it) comes first, in as few cache lines
+  // as it fits: a method call that answers without a frame reads
+  // method_reads alone, the others read the rest next.
+  // Whether the body only reads a value without running code (made by
+  // js_method_reads_make at the first method call: JS_METHOD_READS_UNKNOWN
+  // until then), so that a method call can answer without a frame.
+  uint32_t method_reads;
   uint8_t* byte_code_buf;
   // Code not yet made: a function nested in a script or function is first
   // compiled up to its variables (so that what it captures, and every early
@@ -100,24 +109,24 @@ struct JSFunctionBytecode {
   // code, variable definitions, arguments or locals count, field sites or
   // line table.
   struct JSWaitingCode* waiting_code;
-  int byte_code_len;
-  JSAtom func_name;
-  JSVarDef* vardefs;  // arguments then locals; null when stripped
-  JSClosureVar* closure_var;
   uint16_t arg_count;
   uint16_t var_count;
   uint16_t defined_arg_count;
   uint16_t stack_size;
   JSContext* realm;
-  JSValue* cpool;
-  int cpool_count;
-  int closure_var_count;
   // One remembered lookup per field instruction (get_field_site,
   // get_field2_site, put_field_site), named by its operand; the table is the
   // function's own, so a site finds its entry without a search. Null when
   // the code has no field instruction. A constructor whose body only stores
   // into fields of this keeps its stores after the entries (js_ctor_stores.h).
   struct JSPropCacheEntry* field_sites;
+  int byte_code_len;
+  JSAtom func_name;
+  JSVarDef* vardefs;  // arguments then locals; null when stripped
+  JSClosureVar* closure_var;
+  JSValue* cpool;
+  int cpool_count;
+  int closure_var_count;
   uint32_t field_site_count;
   // What `new` on a function of this code found last (ctor_start_shape):
   // the slot of "prototype" in a function object of identity
@@ -139,10 +148,6 @@ struct JSFunctionBytecode {
   // js_ctor_stores_make at the first construction: JS_CTOR_STORES_UNKNOWN
   // until then), so that `new` can fill the object without a frame.
   uint32_t ctor_stores;
-  // Whether the body only reads a value without running code (made by
-  // js_method_reads_make at the first method call: JS_METHOD_READS_UNKNOWN
-  // until then), so that a method call can answer without a frame.
-  uint32_t method_reads;
   // Whether the body only hands its arguments to a method of this (made by
   // js_ctor_forward_make at the first construction: JS_CTOR_FORWARD_UNKNOWN
   // until then), so that `new` can run it without the dispatch loop.
