@@ -551,6 +551,80 @@ TEST_F(Collector, AWeakMapEntryGoesWithItsKey) {
   JS_FreeValue(ctx, key2);
 }
 
+// A ring of holders, its last one closing it through an array that also
+// holds a live outside holder, and a weak-map entry keyed by one of its
+// members, in lists of every parity (the walks go from both ends of the
+// collector's lists and meet in the middle): held from native code at one
+// member, every member survives with its one holder's count and the outside
+// holder with its own; let go, the ring and the entry's key go in one
+// collection, each finalizer once, while a dying member's finalizer makes an
+// object, and the outside holder keeps its own count.
+TEST_F(Collector, EveryBlockIsWalkedOnceWhateverTheListsLength) {
+  struct row {
+    int n;     // members of the ring
+    int held;  // the member held from native code, -1 for none
+  };
+  const row rows[] = {{1, -1}, {2, -1}, {3, -1}, {40, -1}, {41, -1}, {1, 0}, {2, 1}, {5, 0}, {5, 2}, {5, 4}, {40, 39}};
+  for (int extra = 0; extra < 4; extra++) {
+    for (const row& r : rows) {
+      SCOPED_TRACE(testing::Message() << "extra " << extra << " n " << r.n << " held " << r.held);
+      std::vector<JSValue> padding;
+      for (int i = 0; i < extra; i++) padding.push_back(JS_NewObject(ctx));
+      int outside_ended = 0, value_ended = 0;
+      std::vector<int> ended(r.n, 0);
+      JSValue outside = new_holder();
+      of(outside)->finalized = &outside_ended;
+      std::vector<JSValue> ring;
+      for (int i = 0; i < r.n; i++) {
+        ring.push_back(new_holder());
+        of(ring[i])->finalized = &ended[i];
+      }
+      for (int i = 0; i + 1 < r.n; i++) of(ring[i])->held = JS_DupValue(ctx, ring[i + 1]);
+      JSValue closing = JS_NewArray(ctx);
+      JS_SetPropertyUint32(ctx, closing, 0, JS_DupValue(ctx, ring[0]));
+      JS_SetPropertyUint32(ctx, closing, 1, JS_DupValue(ctx, outside));
+      of(ring[r.n - 1])->held = closing;
+      of(ring[r.n / 2])->allocates = ctx;
+      JSValue map = new_weak_map(ctx);
+      JSMapState* s = JS_VALUE_GET_OBJ(map)->u.map_state;
+      JSValue value = new_holder();
+      of(value)->finalized = &value_ended;
+      map_add_record(ctx, s, ring[r.n / 2])->value = value;
+      for (int i = 0; i < r.n; i++)
+        if (i != r.held) JS_FreeValue(ctx, ring[i]);
+      if (r.held >= 0) {
+        JS_RunGC(rt);
+        JS_RunGC(rt);
+        for (int i = 0; i < r.n; i++) {
+          EXPECT_EQ(ended[i], 0) << i;
+          EXPECT_TRUE(on_gc_list(ring[i])) << i;
+          EXPECT_EQ(JS_VALUE_GET_OBJ(ring[i])->header.ref_count, i == r.held ? 2 : 1) << i;
+        }
+        EXPECT_EQ(JS_VALUE_GET_OBJ(outside)->header.ref_count, 2);
+        EXPECT_EQ(s->record_count, 1u);
+        JS_FreeValue(ctx, ring[r.held]);
+      }
+      JS_RunGC(rt);
+      for (int i = 0; i < r.n; i++) EXPECT_EQ(ended[i], 1) << i;
+      EXPECT_EQ(s->record_count, 0u);
+      EXPECT_TRUE(list_empty(&rt->gc_zero_ref_count_list));
+      EXPECT_EQ(outside_ended, 0);
+      EXPECT_TRUE(on_gc_list(outside));
+      EXPECT_EQ(JS_VALUE_GET_OBJ(outside)->header.ref_count, 1);
+      JS_FreeValue(ctx, outside);
+      EXPECT_EQ(outside_ended, 1);
+      JS_FreeValue(ctx, map);
+      for (JSValue v : padding) {
+        EXPECT_EQ(JS_VALUE_GET_OBJ(v)->header.ref_count, 1);
+        JS_FreeValue(ctx, v);
+      }
+      JS_RunGC(rt);
+      EXPECT_EQ(value_ended, 1);
+      for (int i = 0; i < r.n; i++) EXPECT_EQ(ended[i], 1) << i;
+    }
+  }
+}
+
 // A tree of plain objects' slots or arrays' elements, narrower and wider
 // than the values a release holds back at once, whose leaves are holders
 // keyed in a weak map, one leaf also held from outside: the release of the

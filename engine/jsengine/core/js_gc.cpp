@@ -575,13 +575,41 @@ static constexpr auto gc_scan_incref_child2 = [](JSRuntime*, JSGCObjectHeader* p
 // next block's address is known as soon as the current one is read, so its
 // lines are asked for while the current one's children are visited. A hint
 // only: a block the walk moves meanwhile costs nothing but the fetch.
-static inline void gc_prefetch_next(const list_head* el) {
-  const list_head* next = el->next;
+static inline void gc_prefetch_ahead(const list_head* el, bool backward = false) {
+  const list_head* next = backward ? el->prev : el->next;
   constexpr size_t link = offsetof(JSGCObjectHeader, link);
   __builtin_prefetch(reinterpret_cast<const char*>(next) - link + 64);
   // the one after: its address is in the next block's line, asked for one
   // step earlier
-  __builtin_prefetch(reinterpret_cast<const char*>(next->next) - link);
+  __builtin_prefetch(reinterpret_cast<const char*>(backward ? next->prev : next->next) - link);
+}
+
+// Visits every block between the list nodes start and end (the same node
+// for a whole list) in no set order: from both ends at once. A walk along
+// one chain of links waits a memory fetch per block whose line is not at
+// hand, however early it asks for the next one (its address is in the
+// block just fetched); two cursors going towards each other keep two such
+// fetches in flight. A visit may move the block it is given, and blocks
+// already visited, but no other.
+template <class Visit> static inline void gc_walk_both_ends(list_head* start, list_head* end, Visit visit) {
+  list_head* front = start->next;
+  list_head* back = end->prev;
+  if (front == end) return;
+  for (;;) {
+    if (front == back) {
+      visit(list_entry(front, JSGCObjectHeader, link));
+      return;
+    }
+    list_head* after = front->next;
+    list_head* before = back->prev;
+    gc_prefetch_ahead(front);
+    gc_prefetch_ahead(back, true);
+    visit(list_entry(front, JSGCObjectHeader, link));
+    visit(list_entry(back, JSGCObjectHeader, link));
+    if (after == back) return;  // the cursors were neighbours
+    front = after;
+    back = before;
+  }
 }
 
 // Subtracts the references that collectable blocks hold on each other, so
@@ -589,80 +617,93 @@ static inline void gc_prefetch_next(const list_head* el) {
 // every live block's mark is 0 between collections.
 void gc_decref(JSRuntime* rt) {
   init_list_head(&rt->tmp_obj_list);
-  list_head* el;
   uint64_t visited = 0;
-  list_for_each(el, &rt->gc_obj_list) {
-    JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
-    gc_prefetch_next(el);
+  gc_walk_both_ends(&rt->gc_obj_list, &rt->gc_obj_list, [rt, &visited](JSGCObjectHeader* p) {
     js_assert(p->mark == 0);
     mark_children(rt, p, gc_decref_child);
     ++visited;
-  }
+  });
   rt->gc_blocks_visited += visited;
 }
 
-// One pass in list order: a block held from outside, or brought back, is
-// live and gives its children their counts back; a block at zero is
+// One pass over the blocks: a block held from outside, or brought back,
+// is live and gives its children their counts back; a block at zero is
 // garbage so far and goes to tmp_obj_list (mark 1) until a live block
-// reaches it. Blocks brought back are appended, so the pass meets them.
+// reaches it. Blocks brought back are appended after a mark put at the end
+// of the list, past the blocks the collection began with, so the pass
+// meets them once those are done.
 static void gc_scan(JSRuntime* rt) {
-  list_head* el = rt->gc_obj_list.next;
-  while (el != &rt->gc_obj_list) {
-    JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
-    gc_prefetch_next(el);
+  auto scan = [rt](JSGCObjectHeader* p) {
     if (p->ref_count == 0) {
-      el = el->next;
       list_del(&p->link);
       list_add_tail(&p->link, &rt->tmp_obj_list);
       p->mark = 1;
-      continue;
+    } else {
+      mark_children(rt, p, gc_scan_incref_child);
     }
-    mark_children(rt, p, gc_scan_incref_child);
-    el = el->next;  // read after the children: blocks brought back follow
-  }
-  // Give back the counts of the garbage's links that its freeing drops.
-  list_for_each(el, &rt->tmp_obj_list) {
+  };
+  list_head brought_back;
+  list_add_tail(&brought_back, &rt->gc_obj_list);
+  gc_walk_both_ends(&rt->gc_obj_list, &brought_back, scan);
+  list_head* el = brought_back.next;
+  while (el != &rt->gc_obj_list) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
-    gc_prefetch_next(el);
-    garbage_children(rt, p, gc_scan_incref_child2);
+    gc_prefetch_ahead(el);
+    // a block that stays is left after its children: blocks brought back
+    // meanwhile follow it
+    list_head* moved_next = p->ref_count == 0 ? el->next : nullptr;
+    scan(p);
+    el = moved_next ? moved_next : el->next;
+  }
+  list_del(&brought_back);
+  // Give back the counts of the garbage's links that its freeing drops.
+  gc_walk_both_ends(&rt->tmp_obj_list, &rt->tmp_obj_list,
+                    [rt](JSGCObjectHeader* p) { garbage_children(rt, p, gc_scan_incref_child2); });
+}
+
+static void gc_free_garbage_block(JSRuntime* rt, JSGCObjectHeader* p) {
+  switch (p->gc_obj_type) {
+    case JS_GC_OBJ_TYPE_JS_OBJECT: free_garbage_object(rt, reinterpret_cast<JSObject*>(p)); break;
+    case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE: free_function_bytecode(rt, reinterpret_cast<JSFunctionBytecode*>(p)); break;
+    case JS_GC_OBJ_TYPE_VAR_REF: free_garbage_var_ref(rt, reinterpret_cast<JSVarRef*>(p)); break;
+    default:
+      // freed when their owners drop them
+      list_del(&p->link);
+      list_add_tail(&p->link, &rt->gc_zero_ref_count_list);
+      break;
   }
 }
 
 static void gc_free_cycles(JSRuntime* rt) {
   rt->gc_phase = JS_GC_PHASE_REMOVE_CYCLES;
+  // Each garbage block leaves the list as it is freed, and may take others
+  // along (dropped by their counts): the list's ends are read afresh for
+  // each block, the two ends freed in turn, so that a fetch along each of
+  // its two chains is in flight (gc_walk_both_ends).
+  list_head* garbage = &rt->tmp_obj_list;
   for (;;) {
-    list_head* el = rt->tmp_obj_list.next;
-    if (el == &rt->tmp_obj_list) break;
-    JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
-    gc_prefetch_next(el);
-    switch (p->gc_obj_type) {
-      case JS_GC_OBJ_TYPE_JS_OBJECT: free_garbage_object(rt, reinterpret_cast<JSObject*>(p)); break;
-      case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE:
-        free_function_bytecode(rt, reinterpret_cast<JSFunctionBytecode*>(p));
-        break;
-      case JS_GC_OBJ_TYPE_VAR_REF: free_garbage_var_ref(rt, reinterpret_cast<JSVarRef*>(p)); break;
-      default:
-        // freed when their owners drop them
-        list_del(&p->link);
-        list_add_tail(&p->link, &rt->gc_zero_ref_count_list);
-        break;
-    }
+    list_head* el = garbage->next;
+    if (el == garbage) break;
+    gc_prefetch_ahead(el);
+    gc_prefetch_ahead(garbage->prev, true);
+    gc_free_garbage_block(rt, list_entry(el, JSGCObjectHeader, link));
+    el = garbage->prev;
+    if (el == garbage) break;
+    gc_free_garbage_block(rt, list_entry(el, JSGCObjectHeader, link));
   }
   rt->gc_phase = JS_GC_PHASE_NONE;
 
-  list_head *el, *el1;
-  list_for_each_safe(el, el1, &rt->gc_zero_ref_count_list) {
-    JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+  gc_walk_both_ends(&rt->gc_zero_ref_count_list, &rt->gc_zero_ref_count_list, [rt](JSGCObjectHeader* p) {
     js_assert(p->gc_obj_type == JS_GC_OBJ_TYPE_JS_OBJECT || p->gc_obj_type == JS_GC_OBJ_TYPE_FUNCTION_BYTECODE ||
               p->gc_obj_type == JS_GC_OBJ_TYPE_VAR_REF);
     if (js_is_chunk_block(p))
       js_release_chunk_block(rt, p);
     else
       js_free_rt(rt, p);
-  }
+  });
   init_list_head(&rt->gc_zero_ref_count_list);
   // references detached meanwhile take the mark of every live block
-  for (el = rt->gc_obj_list.next; el != &rt->gc_obj_list; el = el->next) {
+  for (list_head* el = rt->gc_obj_list.next; el != &rt->gc_obj_list; el = el->next) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
     if (p->mark != GC_MARK_DETACHED_NOW) break;
     p->mark = 0;
