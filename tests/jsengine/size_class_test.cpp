@@ -79,7 +79,9 @@ TEST_F(SizeClass, EverySmallSizeTakesTheSmallestClassThatHoldsIt) {
   std::vector<void*> warm;
   for (size_t i = 0; i < 2 * JS_BLOCK_CLASSES * JS_CHUNK_SIZE / 16; i++) warm.push_back(js_malloc_rt(rt, 16));
   for (void* p : warm) js_free_rt(rt, p);
-  for (volatile size_t size = 1; size <= JS_BLOCK_MAX; size = size + 1) {
+  for (size_t n = 1; n <= JS_BLOCK_MAX; n++) {
+    volatile size_t unknown = n;  // a size the compiler cannot see
+    const size_t size = unknown;
     int k = js_block_class(size);
     ASSERT_GE(k, 0) << size;
     ASSERT_LT(k, JS_BLOCK_CLASSES) << size;
