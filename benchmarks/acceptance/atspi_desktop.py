@@ -16,11 +16,14 @@ import subprocess
 def start(work):
     procs = []
     # The server picks a free display and writes its number once it
-    # listens; the accessibility bus's launcher puts its socket in a
-    # runtime folder of this run's own (the shared default would hand
-    # another run's clients this bus, or this run's clients theirs).
+    # listens, and never resets (a reset when its last client leaves
+    # refuses a client that connects meanwhile); the accessibility bus's
+    # launcher puts its socket in a runtime folder of this run's own (the
+    # shared default would hand another run's clients this bus, or this
+    # run's clients theirs).
     ready, told = os.pipe()
-    procs.append(subprocess.Popen(['Xvfb', '-displayfd', str(told), '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
+    procs.append(subprocess.Popen(['Xvfb', '-displayfd', str(told), '-screen', '0', '1024x768x24', '-nolisten', 'tcp',
+                                   '-noreset'],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(told,)))
     os.close(told)
     with os.fdopen(ready) as f:

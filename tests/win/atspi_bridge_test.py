@@ -94,8 +94,12 @@ class Desktop:
             return
         # The server picks a free display itself and writes its number once
         # it listens: no race with other servers starting at the same time.
+        # It never resets: a server resets when its last client leaves, and
+        # refuses a client that connects meanwhile (the next page's dvapp,
+        # then ended with no display).
         ready, told = os.pipe()
-        xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(told), '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
+        xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(told), '-screen', '0', '1024x768x24', '-nolisten', 'tcp',
+                                 '-noreset'],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(told,))
         os.close(told)
         self.procs.append(xvfb)
