@@ -154,19 +154,8 @@ uint64_t js_regexp_compiles(JSRuntime* rt) { return rt->regexp_hints ? rt->regex
 // made before: a program string is never written once made, and the
 // compiler reads nothing but the text and the flags. Patterns that fail are
 // not kept, so that each compile reports its error; long ones neither, so
-// that the slots hold little memory.
-static uint32_t pattern_hash(const JSString* p, int flags) {
-  uint32_t h = static_cast<uint32_t>(flags) * 0x9E3779B1u ^ p->len;
-  const uint8_t* c = js_str8(p);
-  const size_t bytes = static_cast<size_t>(p->len) << p->is_wide_char;
-  for (size_t i = 0; i < bytes; i++) h = (h ^ c[i]) * 0x01000193u;
-  return h;
-}
-
-static bool same_pattern(const JSString* a, const JSString* b) {
-  return a == b || (a->len == b->len && a->is_wide_char == b->is_wide_char &&
-                    memcmp(js_str8(a), js_str8(b), static_cast<size_t>(a->len) << a->is_wide_char) == 0);
-}
+// that the slots hold little memory. The hash is the atoms' (hash_string)
+// seeded with the flags.
 
 // The runtime's table, made at its first use; null when it cannot be.
 static JSRegExpHintTable* hint_table(JSRuntime* rt) {
@@ -209,11 +198,11 @@ static JSValue js_compile_regexp(JSContext* ctx, JSValueConst pattern, JSValueCo
     return compile_pattern(ctx, pattern, re_flags);
   }
   JSString* text = JS_VALUE_GET_STRING(pattern);
-  const uint32_t hash = pattern_hash(text, re_flags);
+  const uint32_t hash = hash_string(text, static_cast<uint32_t>(re_flags));
   JSRegExpProgramEntry* set = &t->programs[(hash & (JS_REGEXP_PROGRAM_SETS - 1)) * JS_REGEXP_PROGRAM_WAYS];
   int way = 0;
   while (way < JS_REGEXP_PROGRAM_WAYS && !(set[way].pattern && set[way].hash == hash && set[way].flags == re_flags &&
-                                           same_pattern(set[way].pattern, text)))
+                                           js_string_equal(set[way].pattern, text)))
     way++;
   JSRegExpProgramEntry found;
   if (way < JS_REGEXP_PROGRAM_WAYS) {
