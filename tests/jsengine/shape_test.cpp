@@ -839,7 +839,7 @@ TEST_F(Shapes, UnobservedInstances) {
 TEST_F(Shapes, SlotsStayInTheObjectUntilTheyOutgrowIt) {
   JSValue proto = JS_NewObject(ctx);
   std::vector<JSAtom> atoms;
-  for (int i = 0; i < 12; i++) atoms.push_back(atom("s" + std::to_string(i)));
+  for (int i = 0; i < 30; i++) atoms.push_back(atom("s" + std::to_string(i)));
   auto values_are_kept = [&](JSValueConst o, int n) {
     for (int i = 0; i < n; i++) {
       JSShapeProperty* prs = find_own_property1(obj(o), atoms[i]);
@@ -857,9 +857,10 @@ TEST_F(Shapes, SlotsStayInTheObjectUntilTheyOutgrowIt) {
     EXPECT_EQ(js_object_slots_inline(obj(o)), inline_after[i]) << "after " << i + 1;
     EXPECT_TRUE(values_are_kept(o, i + 1)) << "after " << i + 1;
   }
-  // Objects made from the shapes of 6 and of 12 entries: room for the
+  // Objects made from the shapes of 6 and of 30 entries: room for the
   // first, the most an object holds in its block is JS_OBJECT_INLINE_SLOTS.
-  for (int n : {6, 12}) {
+  static_assert(JS_OBJECT_INLINE_SLOTS < 30, "the second shape's slots do not fit an object's block");
+  for (int n : {6, 30}) {
     JSValue model = JS_NewObjectProto(ctx, proto);
     for (int i = 0; i < n; i++) add(model, atoms[i], i * 3);
     JSShape* sh = obj(model)->shape;
@@ -969,11 +970,15 @@ TEST_F(Shapes, ConstructedObjectsStartWithTheRoomTheLastOneGrewTo) {
       // the first object of a constructor: nothing to go by
       {"function P3() { this.a = 1; this.b = 2; this.c = 3; } var o = new P3(), ok = o.a + o.b + o.c == 6;", 0},
       {"var o = new P3(), ok = o.a + o.b + o.c == 6 && Object.keys(o).join() == 'a,b,c';", 3},
-      // past the block's room: the most it holds, then a block of their own
+      // within the block's room: all the last one grew to
       {"function P12() { for (var i = 0; i < 12; i++) this['k' + i] = i; } new P12();"
        "var o = new P12(), ok = o.k0 + o.k7 + o.k8 + o.k11 == 26;",
+       13},
+      // past it: the most it holds, then a block of their own
+      {"function P30() { for (var i = 0; i < 30; i++) this['k' + i] = i; } new P30();"
+       "var o = new P30(), ok = o.k0 + o.k7 + o.k8 + o.k29 == 44;",
        0},
-      {"var o = new P12(), ok = Object.keys(o).length == 12 && o.k11 == 11;", 0},
+      {"var o = new P30(), ok = Object.keys(o).length == 30 && o.k29 == 29;", 0},
       // an instance that adds less than the last one did keeps its room
       {"function V(n) { for (var i = 0; i < n; i++) this['v' + i] = i; } new V(5);"
        "var o = new V(1), ok = Object.keys(o).join() == 'v0';",
@@ -1024,9 +1029,9 @@ TEST_F(Shapes, AConstructorsObjectTakesTheSlotsItsLastOneGrewToInOneBlock) {
     int room;  // slots "o" was made with in a block of their own, 0 when it was not
   };
   const row rows[] = {
-      {"function Big() { for (var i = 0; i < 12; i++) this['k' + i] = i; } var first = new Big();"
-       "var o = new Big(), ok = Object.keys(o).length == 12 && o.k0 + o.k8 + o.k11 == 19;",
-       12},
+      {"function Big() { for (var i = 0; i < 30; i++) this['k' + i] = i; } var first = new Big();"
+       "var o = new Big(), ok = Object.keys(o).length == 30 && o.k0 + o.k8 + o.k29 == 37;",
+       30},
       // the keys depend on the argument: the last object's room, whatever keys follow
       {"function S(big) { if (big) for (var i = 0; i < 20; i++) this['a' + i] = i;"
        " else { this.b0 = 0; this.b1 = 1; this.b2 = 2; } } new S(true);"
@@ -1035,23 +1040,24 @@ TEST_F(Shapes, AConstructorsObjectTakesTheSlotsItsLastOneGrewToInOneBlock) {
       // ... and then the newest keys are the small object's: the big one grows as before
       {"var o = new S(true), ok = Object.keys(o).length == 20 && o.a19 === 19 && o.a0 === 0;", 0},
       // more keys than a prediction covers: the rest grow the block
-      {"function H() { for (var i = 0; i < 100; i++) this['h' + i] = i; } new H();"
-       "var o = new H(), ok = Object.keys(o).length == 100 && o.h99 === 99 && o.h31 === 31 && o.h0 === 0;",
+      {"function H(n) { for (var i = 0; i < n; i++) this['h' + i] = i; } var h1 = new H(30);"
+       "var o = new H(100), ok = Object.keys(o).length == 100 && o.h99 === 99 && o.h31 === 31 && o.h0 === 0;",
        32},
       // a collection in the middle of each construction, with cycles through the object
       {"function G() { for (var i = 0; i < 6; i++) this['g' + i] = { up: this, i: i }; gc();"
-       " for (var i = 6; i < 14; i++) this['g' + i] = { up: this, i: i }; gc(); } new G();"
-       "var o = new G(), ok = Object.keys(o).length == 14 && o.g13.up === o && o.g13.i + o.g5.i == 18;",
-       14},
+       " for (var i = 6; i < 30; i++) this['g' + i] = { up: this, i: i }; gc(); } var g1 = new G();"
+       "var o = new G(), ok = Object.keys(o).length == 30 && o.g29.up === o && o.g29.i + o.g5.i == 34;",
+       30},
       // a class's fields
-      {"class F { a = 1; b = 2; c = 3; d = 4; e = 5; f = 6; g = 7; h = 8; i = 9; j = 10; } new F();"
-       "var o = new F(), ok = o.a + o.j == 11 && Object.keys(o).length == 10;",
-       10},
+      {"class F { a = 1; b = 2; c = 3; d = 4; e = 5; f = 6; g = 7; h = 8; i = 9; j = 10; k = 11; l = 12; m = 13;"
+       " n = 14; o = 15; p = 16; q = 17; r = 18; s = 19; t = 20; u = 21; v = 22; w = 23; x = 24; y = 25; z = 26; }"
+       " var f1 = new F(); var o = new F(), ok = o.a + o.z == 27 && Object.keys(o).length == 26;",
+       26},
       // keys deleted during the construction: the slots shrink with the entries, in their block
-      {"function D() { for (var i = 0; i < 16; i++) this['d' + i] = i; for (var i = 0; i < 12; i++) delete this['d' + "
-       "i];"
-       " this.last = 'x'; } new D();"
-       "var o = new D(), ok = Object.keys(o).join() == 'd12,d13,d14,d15,last' && o.d15 === 15;",
+      {"function D(del) { for (var i = 0; i < 30; i++) this['d' + i] = i;"
+       " if (del) for (var i = 0; i < 26; i++) delete this['d' + i];"
+       " this.last = 'x'; } var d1 = new D(false);"
+       "var o = new D(true), ok = Object.keys(o).join() == 'd26,d27,d28,d29,last' && o.d29 === 29;",
        5},
   };
   define_gc();
@@ -1206,6 +1212,17 @@ TEST_F(Shapes, AConstructorAndItsRememberedShapeAreCollected) {
 // A constructor whose body only stores parameters and plain constants into
 // fields of this is told apart once; any other body runs as code.
 TEST_F(Shapes, ConstructorsThatOnlyStoreAreToldApart) {
+  // as many stores as an object's own block has slots for, and one more
+  auto storing = [](int n) {
+    std::string params, stores;
+    for (int i = 0; i < n; i++) {
+      std::string name = "p" + std::to_string(i);
+      params += (i ? ", " : "") + name;
+      stores += " this." + name + " = " + name + ";";
+    }
+    return "function C(" + params + ") {" + stores + " }";
+  };
+  const std::string as_many = storing(JS_OBJECT_INLINE_SLOTS), too_many = storing(JS_OBJECT_INLINE_SLOTS + 1);
   struct row {
     const char* src;  // defines C
     int stores;       // -1: not such a body
@@ -1217,9 +1234,8 @@ TEST_F(Shapes, ConstructorsThatOnlyStoreAreToldApart) {
        8},
       // a class constructor first looks for its class's field initialiser
       {"var C = class { constructor(a) { this.a = a; } };", -1},
-      {"function C(a, b, c, d, e, f, g, h, i) { this.a = a; this.b = b; this.c = c; this.d = d; this.e = e;"
-       " this.f = f; this.g = g; this.h = h; this.i = i; }",
-       -1},  // more stores than an object's own block holds
+      {as_many.c_str(), JS_OBJECT_INLINE_SLOTS},
+      {too_many.c_str(), -1},
       {"function C() {}", -1},
       {"function C(a) { this.a = a + 1; }", -1},
       {"function C(a) { this.a = a; f(); } function f() {}", -1},

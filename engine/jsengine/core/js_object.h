@@ -187,7 +187,12 @@ static inline void js_object_mark_prototype(JSObject* proto) {
 // their own and stay there; slots that shrink stay where they are. A block
 // of slots of their own grows in place while it has room (one made for
 // more slots than the shape has, or one the allocator rounded up).
-#define JS_OBJECT_INLINE_SLOTS 8
+// The room is as large as an object of any class can have and still be a
+// small block (js_object.cpp checks it): most objects a program builds in
+// numbers (a parser's nodes, a compiler's symbols) hold 9 to 20 fields,
+// and each read of one whose slots lie in a block of their own waits for
+// a second line of memory.
+#define JS_OBJECT_INLINE_SLOTS 24
 // The most slots a constructor's object is made with ahead of its
 // additions, from what its last object grew to (js_object.cpp, grown_room):
 // a prediction that fails costs no more than this.
