@@ -625,6 +625,89 @@ TEST_F(Collector, EveryBlockIsWalkedOnceWhateverTheListsLength) {
   }
 }
 
+// A ring of plain objects, each holding the member made before or after it
+// (the block that follows or precedes it on the collector's list, which the
+// walks meet next), a hub holder (a class hook's child) named by every
+// member and naming the first, and a holder of its own, at lengths on both
+// sides of the updates the walks hold back and of the waypoints and cuts
+// they spread along their lists: held from native code at one member, every
+// member keeps its exact count through two collections, the hub its
+// members' links, and a weak-map entry keyed by a member stays; let go, the
+// whole ring dies in one collection, each holder once, the entry with its
+// key, while the hub's finalizer makes an object.
+TEST_F(Collector, ARingOfAnyLengthKeepsItsCountsAndDiesWhole) {
+  struct row {
+    int n;         // members
+    bool forward;  // member i holds member i + 1, else member i - 1 (mod n)
+    int held;      // the member held from native code, -1 for none
+  };
+  const row rows[] = {{1, true, 0},       {2, false, -1},    {15, true, 7},   {16, false, 0},     {17, true, -1},
+                      {33, true, 32},     {64, false, 63},   {129, true, 64}, {1000, false, 999}, {1000, true, -1},
+                      {5000, true, 2500}, {5000, false, -1}, {12000, true, 0}};
+  JSValue global = JS_GetGlobalObject(ctx);
+  const int global_count = JS_VALUE_GET_OBJ(global)->header.ref_count;
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "n " << r.n << (r.forward ? " forward" : " backward") << " held " << r.held);
+    int hub_ended = 0, value_ended = 0;
+    std::vector<int> ended(r.n, 0);
+    std::vector<JSValue> ring;
+    for (int i = 0; i < r.n; i++) {
+      ring.push_back(JS_NewObject(ctx));
+      JSValue own = new_holder();
+      of(own)->finalized = &ended[i];
+      JS_SetPropertyStr(ctx, ring[i], "own", own);
+    }
+    JSValue hub = new_holder(JS_DupValue(ctx, ring[0]));
+    of(hub)->finalized = &hub_ended;
+    of(hub)->allocates = ctx;
+    for (int i = 0; i < r.n; i++) {
+      int to = r.forward ? (i + 1) % r.n : (i + r.n - 1) % r.n;
+      JS_SetPropertyStr(ctx, ring[i], "link", JS_DupValue(ctx, ring[to]));
+      JS_SetPropertyStr(ctx, ring[i], "hub", JS_DupValue(ctx, hub));
+    }
+    JS_FreeValue(ctx, hub);
+    JSValue map = new_weak_map(ctx);
+    JSMapState* s = JS_VALUE_GET_OBJ(map)->u.map_state;
+    JSValue value = new_holder();
+    of(value)->finalized = &value_ended;
+    map_add_record(ctx, s, ring[r.n / 2])->value = value;
+    JSObject* hub_block = JS_VALUE_GET_OBJ(hub);
+    for (int i = 0; i < r.n; i++)
+      if (i != r.held) JS_FreeValue(ctx, ring[i]);
+    if (r.held >= 0) {
+      for (int round = 0; round < 2; round++) {
+        JS_RunGC(rt);
+        EXPECT_EQ(hub_ended, 0);
+        EXPECT_EQ(hub_block->header.ref_count, r.n);
+        int wrong = 0;
+        for (int i = 0; i < r.n; i++) {
+          // the member that links to it, the hub for the first, native code
+          int expected = 1 + (i == 0) + (i == r.held);
+          if (ended[i] != 0 || JS_VALUE_GET_OBJ(ring[i])->header.ref_count != expected) wrong++;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(s->record_count, 1u);
+      }
+      JS_FreeValue(ctx, ring[r.held]);
+    }
+    JS_RunGC(rt);
+    int left = 0;
+    for (int i = 0; i < r.n; i++) left += ended[i] != 1;
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(hub_ended, 1);
+    EXPECT_EQ(s->record_count, 0u);
+    EXPECT_TRUE(list_empty(&rt->gc_zero_ref_count_list));
+    EXPECT_TRUE(list_empty(&rt->tmp_obj_list));
+    JS_FreeValue(ctx, map);
+    // the entry's value, let go by the collection, goes with the next; the
+    // blocks that stay keep their counts
+    JS_RunGC(rt);
+    EXPECT_EQ(value_ended, 1);
+    EXPECT_EQ(JS_VALUE_GET_OBJ(global)->header.ref_count, global_count);
+  }
+  JS_FreeValue(ctx, global);
+}
+
 // A tree of plain objects' slots or arrays' elements, narrower and wider
 // than the values a release holds back at once, whose leaves are holders
 // keyed in a weak map, one leaf also held from outside: the release of the

@@ -73,6 +73,16 @@ template <class Mark> static inline void mark_value(JSRuntime* rt, JSValueConst 
 
 void JS_MarkValue(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) { mark_value(rt, val, mark_func); }
 
+// The JS_MarkFunc* form of a walk's mark, for the class hooks and the marks
+// that take one: a mark that holds state names its own (`plain`), a
+// stateless callable converts.
+template <class Mark> static inline JS_MarkFunc* plain_mark(Mark mark_func) {
+  if constexpr (requires { Mark::plain; })
+    return Mark::plain;
+  else
+    return +mark_func;
+}
+
 // ---- freeing ---------------------------------------------------------------------------------
 
 // A value a dying block drops while the zero-count list is being freed: an
@@ -353,14 +363,15 @@ template <gc_links which, class Mark> static inline void class_children(JSRuntim
       break;
     default:
       if (JSClassGCMark* gc_mark = rt->class_array[p->class_id].gc_mark)
-        gc_mark(rt, JS_MKPTR(JS_TAG_OBJECT, p), +mark_func);
+        gc_mark(rt, JS_MKPTR(JS_TAG_OBJECT, p), plain_mark(mark_func));
       break;
   }
 }
 
 template <gc_links which, class Mark> static inline void object_children(JSRuntime* rt, JSObject* p, Mark mark_func) {
   JSShape* sh = p->shape;
-  mark_func(rt, &sh->header);
+  // read just below: its line is at hand for an update made at once
+  plain_mark(mark_func)(rt, &sh->header);
   // the count and the slots read once: the children's count writes
   // could otherwise alias them
   JSProperty* pr = p->prop;
@@ -410,7 +421,7 @@ template <class Mark> static void mark_children(JSRuntime* rt, JSGCObjectHeader*
     }
     case JS_GC_OBJ_TYPE_ASYNC_FUNCTION: {
       JSAsyncFunctionRecord* s = reinterpret_cast<JSAsyncFunctionRecord*>(gp);
-      if (s->is_active) async_func_mark(rt, &s->func_state, mark_func);
+      if (s->is_active) async_func_mark(rt, &s->func_state, plain_mark(mark_func));
       mark_value(rt, s->resolving_funcs[0], mark_func);
       mark_value(rt, s->resolving_funcs[1], mark_func);
       break;
@@ -421,7 +432,7 @@ template <class Mark> static void mark_children(JSRuntime* rt, JSGCObjectHeader*
       if (sh->parent) mark_func(rt, &sh->parent->header);
       break;
     }
-    case JS_GC_OBJ_TYPE_JS_CONTEXT: JS_MarkContext(rt, reinterpret_cast<JSContext*>(gp), +mark_func); break;
+    case JS_GC_OBJ_TYPE_JS_CONTEXT: JS_MarkContext(rt, reinterpret_cast<JSContext*>(gp), plain_mark(mark_func)); break;
     default: js_abort();
   }
 }
@@ -571,17 +582,76 @@ static constexpr auto gc_scan_incref_child = [](JSRuntime* rt, JSGCObjectHeader*
 
 static constexpr auto gc_scan_incref_child2 = [](JSRuntime*, JSGCObjectHeader* p) { p->ref_count++; };
 
+// The count updates of a walk's children, held back a little. A block's
+// children lie apart in memory, and each update waits for its child's line:
+// made at once, the walk would wait for each child in turn. A child is
+// asked for when the walk meets it and waits here, behind at most HELD - 1
+// others; the oldest is updated when a new one comes, its line at hand by
+// then. Each walk's updates commute (every decrement of gc_decref, every
+// increment of gc_scan and of the garbage's counted links), and a block the
+// scan meets at zero with an increment still held is taken for garbage, then
+// brought back by that increment as by any live holder the scan meets after
+// it; the walk updates what it holds (flush) before it reads the counts as
+// final or decides it has met every block. The class hooks update at once
+// (`plain`): their children are few and the order does not matter.
+template <class Update> struct ChildRing {
+  static constexpr size_t HELD = 16;  // about the fetches a core has in flight
+  JSGCObjectHeader* held[HELD] = {};  // null: a free place
+  size_t next = 0;                    // the place of the oldest, the next to take
+
+  void push(JSRuntime* rt, JSGCObjectHeader* p) {
+    __builtin_prefetch(p, 1);
+    JSGCObjectHeader* oldest = held[next];
+    held[next] = p;
+    next = (next + 1) % HELD;
+    if (oldest) Update{}(rt, oldest);
+  }
+
+  // Updates every held child; false when none was held.
+  bool flush(JSRuntime* rt) {
+    bool any = false;
+    for (JSGCObjectHeader*& p : held) {
+      if (!p) continue;
+      Update{}(rt, p);
+      p = nullptr;
+      any = true;
+    }
+    return any;
+  }
+
+  // The mark a walk passes to mark_children.
+  struct Push {
+    ChildRing* ring;
+    static constexpr JS_MarkFunc* plain = +Update{};
+    void operator()(JSRuntime* rt, JSGCObjectHeader* p) const { ring->push(rt, p); }
+  };
+  Push mark() { return Push{this}; }
+};
+
+// Asks for the slots of the block at list node el, whose first line the
+// walk has just read: the walk visits it soon, and most of its children's
+// addresses are there.
+static inline void gc_prefetch_slots(const list_head* el) {
+  constexpr size_t link = offsetof(JSGCObjectHeader, link);
+  const JSGCObjectHeader* h = reinterpret_cast<const JSGCObjectHeader*>(reinterpret_cast<const char*>(el) - link);
+  if (h->gc_obj_type == JS_GC_OBJ_TYPE_JS_OBJECT) __builtin_prefetch(reinterpret_cast<const JSObject*>(h)->prop);
+}
+
 // The walks of the whole list wait mostly on each block's first line: the
 // next block's address is known as soon as the current one is read, so its
 // lines are asked for while the current one's children are visited. A hint
-// only: a block the walk moves meanwhile costs nothing but the fetch.
-static inline void gc_prefetch_ahead(const list_head* el, bool backward = false) {
+// only: a block the walk moves meanwhile costs nothing but the fetch. The
+// next block's first line is read here (for the one after), so its slots
+// are asked for too, unless it is `end`, the node that ends the walk.
+static inline void gc_prefetch_ahead(const list_head* el, const list_head* end, bool backward = false) {
   const list_head* next = backward ? el->prev : el->next;
   constexpr size_t link = offsetof(JSGCObjectHeader, link);
   __builtin_prefetch(reinterpret_cast<const char*>(next) - link + 64);
+  if (next == end) return;
   // the one after: its address is in the next block's line, asked for one
   // step earlier
   __builtin_prefetch(reinterpret_cast<const char*>(backward ? next->prev : next->next) - link);
+  gc_prefetch_slots(next);
 }
 
 // Visits every block between the list nodes start and end (the same node
@@ -590,8 +660,13 @@ static inline void gc_prefetch_ahead(const list_head* el, bool backward = false)
 // hand, however early it asks for the next one (its address is in the
 // block just fetched); two cursors going towards each other keep two such
 // fetches in flight. A visit may move the block it is given, and blocks
-// already visited, but no other.
-template <class Visit> static inline void gc_walk_both_ends(list_head* start, list_head* end, Visit visit) {
+// already visited, but no other. `pair` is shown each front and back block
+// before their visits.
+struct gc_no_pair {
+  void operator()(JSGCObjectHeader*, JSGCObjectHeader*) const {}
+};
+template <class Visit, class Pair = gc_no_pair>
+static inline void gc_walk_both_ends(list_head* start, list_head* end, Visit visit, Pair pair = {}) {
   list_head* front = start->next;
   list_head* back = end->prev;
   if (front == end) return;
@@ -602,8 +677,10 @@ template <class Visit> static inline void gc_walk_both_ends(list_head* start, li
     }
     list_head* after = front->next;
     list_head* before = back->prev;
-    gc_prefetch_ahead(front);
-    gc_prefetch_ahead(back, true);
+    // neither cursor's next block lies past the other cursor
+    gc_prefetch_ahead(front, end);
+    gc_prefetch_ahead(back, start, true);
+    pair(list_entry(front, JSGCObjectHeader, link), list_entry(back, JSGCObjectHeader, link));
     visit(list_entry(front, JSGCObjectHeader, link));
     visit(list_entry(back, JSGCObjectHeader, link));
     if (after == back) return;  // the cursors were neighbours
@@ -612,53 +689,243 @@ template <class Visit> static inline void gc_walk_both_ends(list_head* start, li
   }
 }
 
+// Blocks spread along the collector's list, taken by the decrement pass
+// (which moves nothing) for the scan that follows it: the scan cuts the
+// list before each of them into stretches that it walks side by side
+// (gc_walk_stretches). Every `spacing`-th block from each end of the walk
+// is kept; when either end's room is full, every other one goes and the
+// spacing doubles, so a list of any length gives at least MAX / 2 of them
+// per end, evenly spread.
+struct GCWaypoints {
+  static constexpr int MAX = 32;  // per end
+  JSGCObjectHeader* front[MAX];   // in the list's order
+  JSGCObjectHeader* back[MAX];    // in the list's reverse order
+  int n = 0;                      // in each of front and back
+  uint64_t spacing = 1;
+  uint64_t step = 0;  // the walk's steps so far
+
+  // Step `step` of the walk visits f from the front and b from the back.
+  void take(JSGCObjectHeader* f, JSGCObjectHeader* b) {
+    if (step++ % spacing != 0) return;
+    if (n == MAX) {
+      for (int i = 0; i < MAX / 2; i++) {
+        front[i] = front[2 * i];
+        back[i] = back[2 * i];
+      }
+      n = MAX / 2;
+      spacing *= 2;
+      if ((step - 1) % spacing != 0) return;
+    }
+    front[n] = f;
+    back[n] = b;
+    n++;
+  }
+};
+
 // Subtracts the references that collectable blocks hold on each other, so
 // that a block's count is what holds it from outside them. Nothing moves;
-// every live block's mark is 0 between collections.
-void gc_decref(JSRuntime* rt) {
+// every live block's mark is 0 between collections. Takes waypoints for
+// the scan when given them.
+static void gc_decref_taking(JSRuntime* rt, GCWaypoints* waypoints) {
   init_list_head(&rt->tmp_obj_list);
   uint64_t visited = 0;
-  gc_walk_both_ends(&rt->gc_obj_list, &rt->gc_obj_list, [rt, &visited](JSGCObjectHeader* p) {
+  ChildRing<decltype(gc_decref_child)> ring;
+  // The blocks reached wait a few visits before their own, their slots
+  // asked for meanwhile (gc_prefetch_ahead): nothing moves, so the walk
+  // may run ahead of its visits.
+  constexpr size_t LAG = 8;
+  JSGCObjectHeader* waiting[LAG] = {};
+  size_t oldest = 0;
+  auto visit_now = [rt, &visited, &ring](JSGCObjectHeader* p) {
     js_assert(p->mark == 0);
-    mark_children(rt, p, gc_decref_child);
+    mark_children(rt, p, ring.mark());
     ++visited;
-  });
+  };
+  auto visit = [&waiting, &oldest, &visit_now](JSGCObjectHeader* p) {
+    JSGCObjectHeader* due = waiting[oldest];
+    waiting[oldest] = p;
+    oldest = (oldest + 1) % LAG;
+    if (due) visit_now(due);
+  };
+  if (waypoints)
+    gc_walk_both_ends(&rt->gc_obj_list, &rt->gc_obj_list, visit,
+                      [waypoints](JSGCObjectHeader* f, JSGCObjectHeader* b) { waypoints->take(f, b); });
+  else
+    gc_walk_both_ends(&rt->gc_obj_list, &rt->gc_obj_list, visit);
+  for (JSGCObjectHeader* p : waiting)
+    if (p) visit_now(p);
+  ring.flush(rt);
   rt->gc_blocks_visited += visited;
 }
+
+void gc_decref(JSRuntime* rt) { gc_decref_taking(rt, nullptr); }
+
+// Visits every block of n stretches of a list, stretch i the blocks
+// strictly between the nodes bounds[i] and bounds[i + 1], in no set order:
+// a few stretches at a time, a block of each in turn, so that a fetch along
+// each stretch's chain of links is in flight (gc_walk_both_ends keeps two).
+// Each cursor reads a block's first line one turn after asking for it, and
+// then asks for the next block's and for the block's slots, which it visits
+// one turn later. A visit may move the block it is given, and blocks
+// already visited, but no other; the bounds are nodes that nothing moves.
+template <class Visit> static void gc_walk_stretches(list_head* const* bounds, int n, Visit visit) {
+  constexpr int CURSORS = 8;
+  struct Cursor {
+    list_head* now;   // visited this turn
+    list_head* next;  // its line asked for last turn
+    list_head* end;
+  };
+  Cursor cursors[CURSORS];
+  int taken = 0;  // stretches given to a cursor so far
+  // Gives c the next stretch that has a block; false when none is left.
+  auto begin = [bounds, n, &taken](Cursor& c) {
+    while (taken < n) {
+      list_head* start = bounds[taken];
+      list_head* end = bounds[taken + 1];
+      taken++;
+      if (start->next == end) continue;
+      c.now = start->next;
+      c.next = c.now->next;
+      c.end = end;
+      __builtin_prefetch(reinterpret_cast<const char*>(c.next) - offsetof(JSGCObjectHeader, link));
+      return true;
+    }
+    return false;
+  };
+  int live = 0;
+  while (live < CURSORS && begin(cursors[live])) live++;
+  while (live > 0) {
+    for (int i = 0; i < live;) {
+      Cursor& c = cursors[i];
+      list_head* now = c.now;
+      list_head* next = c.next;
+      if (next != c.end) {
+        // an unvisited block: no visit moves it, nor what follows it
+        list_head* after = next->next;
+        __builtin_prefetch(reinterpret_cast<const char*>(after) - offsetof(JSGCObjectHeader, link));
+        gc_prefetch_slots(next);
+        c.next = after;
+      }
+      c.now = next;
+      visit(list_entry(now, JSGCObjectHeader, link));
+      if (c.now == c.end && !begin(c)) {
+        c = cursors[--live];
+        continue;
+      }
+      i++;
+    }
+  }
+}
+
+// Nodes put into a list as blocks are appended to it, a cut after every
+// `spacing`-th block, so that a walk of the list can take it in stretches
+// side by side (gc_walk_stretches). When the room is full, every other cut
+// goes and the spacing doubles: a list of any length gets at least MAX / 2
+// evenly spread stretches once it is long enough. Blocks may leave the list
+// meanwhile; the cuts stay until taken out.
+struct GCListCuts {
+  static constexpr int MAX = 64;
+  list_head cut[MAX];  // the first n, in the list's order
+  int n = 0;
+  uint64_t spacing = 16;
+  uint64_t appended = 0;
+
+  // Block `appended` has just been appended to list.
+  void after_append(list_head* list) {
+    if (++appended % spacing != 0) return;
+    if (n == MAX) {
+      for (int i = 0; i < MAX; i += 2) list_del(&cut[i]);
+      // the odd ones to the front, each into a place already free
+      for (int i = 0; i < MAX / 2; i++) {
+        list_add_tail(&cut[i], &cut[2 * i + 1]);
+        list_del(&cut[2 * i + 1]);
+      }
+      n = MAX / 2;
+      spacing *= 2;
+      if (appended % spacing != 0) return;
+    }
+    list_add_tail(&cut[n++], list);
+  }
+
+  // The stretches of list: bounds[0 .. n + 1], the list's head at both ends.
+  int bounds(list_head* list, list_head** out) {
+    out[0] = list;
+    for (int i = 0; i < n; i++) out[i + 1] = &cut[i];
+    out[n + 1] = list;
+    return n + 1;
+  }
+
+  void take_out() {
+    for (int i = 0; i < n; i++) list_del(&cut[i]);
+    n = 0;
+  }
+};
 
 // One pass over the blocks: a block held from outside, or brought back,
 // is live and gives its children their counts back; a block at zero is
 // garbage so far and goes to tmp_obj_list (mark 1) until a live block
 // reaches it. Blocks brought back are appended after a mark put at the end
 // of the list, past the blocks the collection began with, so the pass
-// meets them once those are done.
-static void gc_scan(JSRuntime* rt) {
-  auto scan = [rt](JSGCObjectHeader* p) {
+// meets them once those are done. The blocks the collection began with are
+// walked in stretches cut before the waypoints, which stand where the
+// decrement pass left them.
+static void gc_scan(JSRuntime* rt, const GCWaypoints& waypoints) {
+  ChildRing<decltype(gc_scan_incref_child)> ring;
+  GCListCuts garbage_cuts;
+  auto scan = [rt, &ring, &garbage_cuts](JSGCObjectHeader* p) {
     if (p->ref_count == 0) {
       list_del(&p->link);
       list_add_tail(&p->link, &rt->tmp_obj_list);
+      garbage_cuts.after_append(&rt->tmp_obj_list);
       p->mark = 1;
     } else {
-      mark_children(rt, p, gc_scan_incref_child);
+      mark_children(rt, p, ring.mark());
     }
   };
   list_head brought_back;
   list_add_tail(&brought_back, &rt->gc_obj_list);
-  gc_walk_both_ends(&rt->gc_obj_list, &brought_back, scan);
-  list_head* el = brought_back.next;
-  while (el != &rt->gc_obj_list) {
+  // the cuts, in the list's order: the front's waypoints, then the back's
+  list_head cuts[2 * GCWaypoints::MAX];
+  list_head* bounds[2 * GCWaypoints::MAX + 2];
+  int n_cuts = 0;
+  bounds[0] = &rt->gc_obj_list;
+  for (int i = 0; i < waypoints.n; i++) bounds[++n_cuts] = &waypoints.front[i]->link;
+  for (int i = waypoints.n - 1; i >= 0; i--) bounds[++n_cuts] = &waypoints.back[i]->link;
+  for (int i = 1; i <= n_cuts; i++) {
+    list_add_tail(&cuts[i - 1], bounds[i]);  // just before the waypoint
+    bounds[i] = &cuts[i - 1];
+  }
+  bounds[n_cuts + 1] = &brought_back;
+  gc_walk_stretches(bounds, n_cuts + 1, scan);
+  for (int i = 0; i < n_cuts; i++) list_del(&cuts[i]);
+  // The node last passed that stays: the mark, or a live block (mark 0),
+  // which nothing moves. Its successor is read after each visit, so that
+  // blocks brought back meanwhile are met; at the end of the list the held
+  // increments are made, and the pass ends when they bring none back.
+  list_head* passed = &brought_back;
+  for (;;) {
+    list_head* el = passed->next;
+    if (el == &rt->gc_obj_list) {
+      if (!ring.flush(rt)) break;
+      el = passed->next;
+      if (el == &rt->gc_obj_list) break;
+    }
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
-    gc_prefetch_ahead(el);
-    // a block that stays is left after its children: blocks brought back
-    // meanwhile follow it
-    list_head* moved_next = p->ref_count == 0 ? el->next : nullptr;
+    gc_prefetch_ahead(el, &rt->gc_obj_list);
+    bool stays = p->ref_count != 0;
     scan(p);
-    el = moved_next ? moved_next : el->next;
+    if (stays) passed = el;
   }
   list_del(&brought_back);
   // Give back the counts of the garbage's links that its freeing drops.
-  gc_walk_both_ends(&rt->tmp_obj_list, &rt->tmp_obj_list,
-                    [rt](JSGCObjectHeader* p) { garbage_children(rt, p, gc_scan_incref_child2); });
+  // The cuts go before the garbage is freed: its finalizers may walk the list.
+  ChildRing<decltype(gc_scan_incref_child2)> garbage_ring;
+  list_head* garbage_bounds[GCListCuts::MAX + 2];
+  int stretches = garbage_cuts.bounds(&rt->tmp_obj_list, garbage_bounds);
+  gc_walk_stretches(garbage_bounds, stretches,
+                    [rt, &garbage_ring](JSGCObjectHeader* p) { garbage_children(rt, p, garbage_ring.mark()); });
+  garbage_cuts.take_out();
+  garbage_ring.flush(rt);
 }
 
 static void gc_free_garbage_block(JSRuntime* rt, JSGCObjectHeader* p) {
@@ -684,8 +951,8 @@ static void gc_free_cycles(JSRuntime* rt) {
   for (;;) {
     list_head* el = garbage->next;
     if (el == garbage) break;
-    gc_prefetch_ahead(el);
-    gc_prefetch_ahead(garbage->prev, true);
+    gc_prefetch_ahead(el, garbage);
+    gc_prefetch_ahead(garbage->prev, garbage, true);
     gc_free_garbage_block(rt, list_entry(el, JSGCObjectHeader, link));
     el = garbage->prev;
     if (el == garbage) break;
@@ -713,8 +980,9 @@ static void gc_free_cycles(JSRuntime* rt) {
 void JS_RunGC(JSRuntime* rt) {
   ++rt->gc_collections;
   js_shape_release_kept(rt);
-  gc_decref(rt);
-  gc_scan(rt);
+  GCWaypoints waypoints;
+  gc_decref_taking(rt, &waypoints);
+  gc_scan(rt, waypoints);
   gc_free_cycles(rt);
   js_prop_cache_trim(rt);
 }
