@@ -215,6 +215,27 @@ TEST_F(Errors, BacktracesListTheFramesOutwards) {
   barrier.release(ctx);
 }
 
+// The backtrace of the pending exception, which only the runtime holds,
+// under every memory limit up to the one that lets it through: running out
+// of memory on the way throws the out-of-memory error in its place (which
+// releases it) and the backtrace still ends on a live object; every run
+// ends with one of the two pending and nothing freed twice.
+TEST_F(Errors, TheBacktraceOfThePendingErrorSurvivesItsReplacement) {
+  bool whole = false;
+  for (size_t extra = 0; extra < 4096 && !whole; extra += 8) {
+    JS_Throw(ctx, JS_NewError(ctx));
+    JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size + extra);
+    build_backtrace(ctx, rt->current_exception, "input.js", 12, JS_BACKTRACE_FLAG_SINGLE_LEVEL);
+    JS_SetMemoryLimit(rt, SIZE_MAX);
+    JSValue e = JS_GetException(ctx);
+    ASSERT_TRUE(JS_IsObject(e) || JS_IsNull(e)) << extra;
+    whole = JS_IsObject(e) && JS_IsString(own_value(e, JS_ATOM_stack)) &&
+            utf8(ctx, own_value(e, JS_ATOM_stack)) == "    at input.js:12\n";
+    JS_FreeValue(ctx, e);
+  }
+  EXPECT_TRUE(whole);
+}
+
 }  // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 #include "engine/jsengine/core/js_array.h"
 #include "engine/jsengine/core/js_atom.h"
 #include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_funclist.h"
 #include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_persistent.h"
 #include "engine/jsengine/core/js_property.h"
@@ -18,6 +19,7 @@ namespace {
 
 using jstest::js_fixture;
 using jstest::take_error;
+using jstest::test_allocator;
 using jstest::utf8;
 
 class Properties : public js_fixture {
@@ -593,6 +595,280 @@ TEST_F(Properties, PrivateFields) {
   EXPECT_EQ(take_error(ctx), "TypeError: not an object");
   JS_FreeValue(ctx, name);
   JS_FreeValue(ctx, obj);
+}
+
+// ---- accessor pairs and lazy words ---------------------------------------------------------------------------
+
+// An accessor's slot points to the pair of its functions and a lazy
+// property's slot is one word: each row changes accessors the ways a
+// program can (defined, redefined in part, turned into data and back,
+// deleted, frozen, on a prototype read through the caches, through a
+// proxy, with the collector running) and reads what came of it; the
+// fixture's leak report must stay empty.
+TEST_F(Properties, AccessorPairsFollowEveryChangeOfTheirProperty) {
+  define_gc();
+  struct row {
+    const char* name;
+    const char* src;
+    const char* expected;
+  };
+  const row rows[] = {
+      {"a literal's getter and setter",
+       "var o = {v: 1, get x() { return this.v * 10; }, set x(a) { this.v = a; }}; o.x = 4; [o.x, o.v].join()", "40,4"},
+      {"a getter redefined alone keeps the setter",
+       "var log = []; var o = {}; Object.defineProperty(o, 'x', {get() { return 1; }, set(v) { log.push(v); },"
+       " configurable: true}); Object.defineProperty(o, 'x', {get() { return 2; }}); o.x = 7;"
+       "[o.x, log.join(), typeof Object.getOwnPropertyDescriptor(o, 'x').set].join()",
+       "2,7,function"},
+      {"a setter redefined alone keeps the getter",
+       "var log = []; var o = {}; Object.defineProperty(o, 'x', {get() { return 1; }, configurable: true});"
+       "Object.defineProperty(o, 'x', {set(v) { log.push(v); }}); o.x = 8; [o.x, log.join()].join()",
+       "1,8"},
+      {"data made an accessor, data again, then an accessor with a setter only",
+       "var o = {x: 1, y: 2}; Object.defineProperty(o, 'x', {get() { return 'g'; }}); var a = o.x;"
+       "Object.defineProperty(o, 'x', {value: 3, writable: true}); var b = o.x; o.x = 4; var c = o.x;"
+       "Object.defineProperty(o, 'x', {set(v) { this.y = v; }}); o.x = 5;"
+       "[a, b, c, String(o.x), o.y, Object.keys(o).join('')].join()",
+       "g,3,4,undefined,5,xy"},
+      {"an accessor deleted, then data of its name",
+       "var o = {get x() { return 1; }, z: 0}; delete o.x; var had = 'x' in o; o.x = 2;"
+       "[had, o.x, JSON.stringify(o)].join()",
+       "false,2,{\"z\":0,\"x\":2}"},
+      {"a frozen accessor takes only its own getter",
+       "var g = function () { return 'g'; }; var o = {}; Object.defineProperty(o, 'x', {get: g, configurable: true});"
+       "Object.freeze(o); var r = []; try { Object.defineProperty(o, 'x', {get() {}}); } catch (e) {"
+       " r.push(e.constructor.name); } Object.defineProperty(o, 'x', {get: g}); r.push(o.x, Object.isFrozen(o));"
+       "r.join()",
+       "TypeError,g,true"},
+      {"a prototype's getter read through the caches, redefined mid-loop",
+       "var P = {}; Object.defineProperty(P, 'x', {get() { return 1; }, configurable: true});"
+       "var o = Object.create(P); var s = 0; for (var i = 0; i < 50; i++) { s += o.x;"
+       " if (i == 24) Object.defineProperty(P, 'x', {get() { return 100; }}); } s",
+       "2525"},
+      {"a prototype's setter written through the caches, redefined mid-loop",
+       "var P = {}; var log = []; Object.defineProperty(P, 'x', {set(v) { log.push('a' + v); }, configurable: true});"
+       "var o = Object.create(P); for (var i = 0; i < 4; i++) { o.x = i;"
+       " if (i == 1) Object.defineProperty(P, 'x', {set(v) { log.push('b' + v); }}); }"
+       "log.join() + ',' + o.hasOwnProperty('x')",
+       "a0,a1,b2,b3,false"},
+      {"a prototype's accessor made data mid-loop",
+       "var P = {get x() { return 1; }}; var o = Object.create(P); var s = [];"
+       "for (var i = 0; i < 4; i++) { s.push(o.x); if (i == 1) Object.defineProperty(P, 'x', {value: 'd'}); }"
+       "s.join()",
+       "1,1,d,d"},
+      {"a getter that throws part-way",
+       "var n = 0; var o = {get x() { if (++n == 3) throw new Error('third'); return n; }}; var r = [];"
+       "try { for (;;) r.push(o.x); } catch (e) { r.push(e.message); } r.join()",
+       "1,2,third"},
+      {"an accessor defined and described through a proxy",
+       "var t = {}; var p = new Proxy(t, {}); Object.defineProperty(p, 'x', {get() { return 'pg'; },"
+       " configurable: true}); var d = Object.getOwnPropertyDescriptor(p, 'x');"
+       "[t.x, typeof d.get, d.set, Object.getOwnPropertyDescriptor(t, 'x').get === d.get].join()",
+       "pg,function,,true"},
+      {"cycles through getters kept while reachable, collected after",
+       "function mk(i) { var o = {get me() { return o; }, i: i}; return o; } var keep = [];"
+       "for (var i = 0; i < 100; i++) { var o = mk(i); if (i % 10 == 0) keep.push(o); } gc(); var s = 0;"
+       "for (var j = 0; j < keep.length; j++) s += keep[j].me.me.i; keep = o = null; gc(); s",
+       "450"},
+      {"a pair's functions live as long as the pair",
+       "var o = {}; (function () { var secret = 'kept'; Object.defineProperty(o, 'x', {get: function () {"
+       " return secret; }, configurable: true}); })(); gc(); var a = o.x;"
+       "Object.defineProperty(o, 'x', {get: function () { return 'new'; }}); gc(); a + ',' + o.x",
+       "kept,new"},
+      {"the collector while an accessor is made data and deleted",
+       "var os = []; for (var i = 0; i < 30; i++) { var o = {get x() { return os; }}; os.push(o); }"
+       "for (var i = 0; i < 30; i += 2) Object.defineProperty(os[i], 'x', {value: i}); gc();"
+       "for (var i = 1; i < 30; i += 4) delete os[i].x; gc();"
+       "[os[0].x, os[2].x, os[1].x, os[3].x === os].join()",
+       "0,2,,true"},
+      {"a strict function's arguments throw from callee on every call",
+       "function f() { 'use strict'; try { arguments.callee; return 'read'; } catch (e) {"
+       " var d = Object.getOwnPropertyDescriptor(arguments, 'callee'); return e.constructor.name + (d.get === d.set);"
+       " } } [f(), f(1), f(1, 2)].join()",
+       "TypeErrortrue,TypeErrortrue,TypeErrortrue"},
+      {"a built-in getter read and called",
+       "var m = new Map([[1, 2]]); var g = Object.getOwnPropertyDescriptor(Map.prototype, 'size').get;"
+       "[m.size, g.call(m), new Uint8Array(3).length].join()",
+       "1,1,3"},
+      {"the regular expressions' remembered built-ins see a getter redefined in place",
+       "var a = 'aXa'.replace(/a/g, 'b'); Object.defineProperty(RegExp.prototype, 'global', {get() { return false; },"
+       " configurable: true}); var b = 'aXa'.replace(/a/g, 'b'); a + ',' + b",
+       "bXb,bXa"},
+      {"the regular expressions' remembered built-ins see a lazy method replaced",
+       "var a = 'aXa'.replace(/a/, 'b'); RegExp.prototype.exec = function () { return null; };"
+       "var b = 'aXa'.replace(/a/, 'b'); a + ',' + b",
+       "bXa,aXa"},
+  };
+  for (const row& r : rows) {
+    JSValue v = JS_Eval(ctx, r.src, strlen(r.src), "<t>", JS_EVAL_TYPE_GLOBAL);
+    std::string got = JS_IsException(v) ? "!" + take_error(ctx) : utf8(ctx, v);
+    JS_FreeValue(ctx, v);
+    EXPECT_EQ(got, r.expected) << r.name;
+  }
+}
+
+// The lazy properties of a realm (its built-ins, a bound function's name)
+// read, redefined, deleted, frozen or described before their first read,
+// each row in a realm of its own; a lazy property is made in the realm that
+// defined it, whichever realm reads it.
+TEST_F(Properties, LazyRealmPropertiesBeforeTheirFirstRead) {
+  struct row {
+    const char* name;
+    const char* src;
+    const char* expected;
+  };
+  const row rows[] = {
+      {"redefined",
+       "Object.defineProperty(Math, 'max', {value: 7}); [Math.max,"
+       " Object.getOwnPropertyDescriptor(Math, 'max').writable].join()",
+       "7,true"},
+      {"deleted", "var d = delete JSON.stringify; [d, typeof JSON.stringify, 'stringify' in JSON].join()",
+       "true,undefined,false"},
+      {"made an accessor", "Object.defineProperty(Array.prototype, 'map', {get() { return 'g'; }}); [].map", "g"},
+      {"read through a prototype in a loop, then assigned",
+       "var s = ''; for (var i = 0; i < 3; i++) s += typeof [].indexOf; Array.prototype.indexOf = 5; s + [].indexOf",
+       "functionfunctionfunction5"},
+      {"described",
+       "var d = Object.getOwnPropertyDescriptor(Object, 'keys');"
+       "[typeof d.value, d.value.name, d.enumerable, d.writable].join()",
+       "function,keys,false,true"},
+      {"frozen with its object", "Object.freeze(Reflect); [typeof Reflect.apply, Object.isFrozen(Reflect)].join()",
+       "function,true"},
+      {"a bound function's name",
+       "function foo() {} var b = foo.bind(null); Object.defineProperty(b, 'name', {value: 'x'});"
+       "b.name + ',' + foo.bind(null).bind(null).name",
+       "x,bound bound foo"},
+  };
+  for (const row& r : rows) {
+    JSContext* c = JS_NewContext(rt);
+    ASSERT_NE(c, nullptr);
+    JSValue v = JS_Eval(c, r.src, strlen(r.src), "<t>", JS_EVAL_TYPE_GLOBAL);
+    std::string got = JS_IsException(v) ? "!" + take_error(c) : utf8(c, v);
+    JS_FreeValue(c, v);
+    JS_FreeContext(c);
+    EXPECT_EQ(got, r.expected) << r.name;
+  }
+  // another realm's method, first read from this one, is made in its own
+  JSContext* other = JS_NewContext(rt);
+  ASSERT_NE(other, nullptr);
+  JSValue other_global = JS_GetGlobalObject(other);
+  JS_SetPropertyStr(ctx, ctx->global_obj, "other", other_global);
+  const char src[] =
+      "var f = other.Array.prototype.lastIndexOf; [typeof f, f === [].lastIndexOf,"
+      " Object.getPrototypeOf(f) === other.Function.prototype].join()";
+  JSValue v = JS_Eval(ctx, src, sizeof src - 1, "<t>", JS_EVAL_TYPE_GLOBAL);
+  EXPECT_EQ(JS_IsException(v) ? "!" + take_error(ctx) : utf8(ctx, v), "function,false,true");
+  JS_FreeValue(ctx, v);
+  JS_FreeContext(other);
+}
+
+// Running out of memory where an accessor's pair or a lazy property's
+// record is made, or anywhere after in the same definition, throws the
+// engine's out-of-memory error and leaves the object as it was: each row
+// fails every allocation in turn until its change goes through.
+class OutOfMemory : public jstest::allocator_fixture {
+ protected:
+  // The pending exception, taken: the out-of-memory error, or null when the
+  // error itself found no memory (every allocation after the failing one
+  // fails too).
+  bool out_of_memory_thrown() {
+    std::string e = take_error(ctx);
+    return e == "InternalError: out of memory" || e == "null";
+  }
+};
+
+TEST_F(OutOfMemory, APairOrALazyRecordFailsWithNothingChanged) {
+  JSValue getter = JS_NewCFunction2(ctx, receiver_tag, "g", 0, JS_CFUNC_generic, 0);
+  JSAtom x = JS_NewAtom(ctx, "x");
+  static const JSCFunctionListEntry entry = JS_PROP_STRING_DEF("x", "made", JS_PROP_C_W_E);
+  struct row {
+    const char* name;
+    // the object before the change, and the change
+    void (*prepare)(JSContext*, JSValueConst obj, JSAtom x, JSValueConst getter);
+    int (*change)(JSContext*, JSValueConst obj, JSAtom x, JSValueConst getter);
+    int flags_before;      // -1: no property before
+    const char* expected;  // the property read after the change (the getter reads "tag")
+  };
+  const row rows[] = {
+      {"an accessor added", [](JSContext*, JSValueConst, JSAtom, JSValueConst) {},
+       [](JSContext* c, JSValueConst obj, JSAtom a, JSValueConst g) {
+         return JS_DefineProperty(c, obj, a, JS_UNDEFINED, g, g,
+                                  JS_PROP_HAS_GET | JS_PROP_HAS_SET | JS_PROP_HAS_CONFIGURABLE | JS_PROP_CONFIGURABLE);
+       },
+       -1, "t"},
+      {"data made an accessor",
+       [](JSContext* c, JSValueConst obj, JSAtom a, JSValueConst) {
+         JS_DefinePropertyValue(c, obj, a, JS_NewInt32(c, 1), JS_PROP_C_W_E);
+       },
+       [](JSContext* c, JSValueConst obj, JSAtom a, JSValueConst g) {
+         return JS_DefineProperty(c, obj, a, JS_UNDEFINED, g, JS_UNDEFINED, JS_PROP_HAS_GET);
+       },
+       JS_PROP_C_W_E, "t"},
+      {"a lazy property with an entry of its own", [](JSContext*, JSValueConst, JSAtom, JSValueConst) {},
+       [](JSContext* c, JSValueConst obj, JSAtom a, JSValueConst) {
+         return JS_DefineAutoInitProperty(c, obj, a, JS_AUTOINIT_ID_PROP, const_cast<JSCFunctionListEntry*>(&entry),
+                                          JS_PROP_C_W_E);
+       },
+       -1, "made"},
+  };
+  for (const row& r : rows) {
+    bool done = false;
+    for (long n = 0; !done && n < 100; n++) {
+      JSValue obj = JS_NewObject(ctx);
+      // a hashed shape, shared with the next object: a change must copy it
+      r.prepare(ctx, obj, x, getter);
+      JSValue twin = JS_NewObject(ctx);
+      r.prepare(ctx, twin, x, getter);
+      test_allocator::fail_after = n;
+      int ret = r.change(ctx, obj, x, getter);
+      test_allocator::fail_after = -1;
+      if (ret < 0) {
+        EXPECT_TRUE(out_of_memory_thrown()) << r.name << " at " << n;
+        EXPECT_EQ(jstest::own_flags(obj, x), r.flags_before) << r.name << " at " << n;
+        if (r.flags_before >= 0) EXPECT_EQ(jstest::own_value(obj, x), JS_NewInt32(ctx, 1)) << r.name << " at " << n;
+      } else {
+        done = true;
+        EXPECT_EQ(ret, 1) << r.name;
+        EXPECT_NE(jstest::own_flags(obj, x), r.flags_before) << r.name;
+        JS_DefinePropertyValueStr(ctx, obj, "tag", JS_NewString(ctx, "t"), JS_PROP_C_W_E);
+        JSValue v = JS_GetProperty(ctx, obj, x);
+        EXPECT_EQ(utf8(ctx, v), r.expected) << r.name;
+        JS_FreeValue(ctx, v);
+      }
+      JS_FreeValue(ctx, twin);
+      JS_FreeValue(ctx, obj);
+    }
+    EXPECT_TRUE(done) << r.name;
+  }
+  JS_FreeAtom(ctx, x);
+  JS_FreeValue(ctx, getter);
+}
+
+// A strict function's arguments object takes a pair for its callee on every
+// call: a call failing at any allocation throws out of memory and leaks
+// nothing, and the next call sees a whole object.
+TEST_F(OutOfMemory, StrictArgumentsFailAnywhereWithNothingLeft) {
+  const char src[] =
+      "function f(a) { 'use strict'; var d = Object.getOwnPropertyDescriptor(arguments, 'callee');"
+      " return arguments.length + ',' + (d.get === d.set) + ',' + typeof d.get; } f(); f(1);";
+  JS_FreeValue(ctx, JS_Eval(ctx, src, sizeof src - 1, "<t>", JS_EVAL_TYPE_GLOBAL));
+  JSValue f = JS_GetPropertyStr(ctx, ctx->global_obj, "f");
+  JSValue args[] = {JS_NewInt32(ctx, 1), JS_NewInt32(ctx, 2)};
+  bool done = false;
+  for (long n = 0; !done && n < 200; n++) {
+    test_allocator::fail_after = n;
+    JSValue v = JS_Call(ctx, f, JS_UNDEFINED, 2, args);
+    test_allocator::fail_after = -1;
+    if (JS_IsException(v)) {
+      EXPECT_TRUE(out_of_memory_thrown()) << n;
+    } else {
+      done = true;
+      EXPECT_EQ(utf8(ctx, v), "2,true,function");
+    }
+    JS_FreeValue(ctx, v);
+  }
+  EXPECT_TRUE(done);
+  JS_FreeValue(ctx, f);
 }
 
 }  // namespace

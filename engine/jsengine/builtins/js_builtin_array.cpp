@@ -193,8 +193,8 @@ fail:
 static bool species_is_itself(JSValueConst ctor) {
   JSProperty* pr;
   JSShapeProperty* prs = find_own_property(&pr, JS_VALUE_GET_OBJ(ctor), JS_ATOM_Symbol_species);
-  if (!prs || (prs->flags & JS_PROP_TMASK) != JS_PROP_GETSET || !pr->getset.getter) return false;
-  const JSObject* g = pr->getset.getter;
+  if (!prs || (prs->flags & JS_PROP_TMASK) != JS_PROP_GETSET || !pr->getset->getter) return false;
+  const JSObject* g = pr->getset->getter;
   return g->class_id == JS_CLASS_C_FUNCTION && g->u.cfunc.cproto == JS_CFUNC_getter &&
          g->u.cfunc.c_function.getter == js_get_this;
 }

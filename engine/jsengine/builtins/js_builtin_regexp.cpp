@@ -3,7 +3,6 @@
 // matching core (exec, test and the generic exec used by the symbol methods).
 // A RegExp keeps its source and its compiled program as two engine strings;
 // the program string is shared by copies made through the constructor.
-#include <emmintrin.h>
 #include <string.h>
 
 #include "engine/jsengine/builtins/js_builtin_array.h"
@@ -732,9 +731,9 @@ bool slot_is_builtin(JSContext* ctx, JSObject* p, int slot, const PlainProp* pp)
   JSShapeProperty* prs = &get_shape_prop(p->shape)[slot];
   JSProperty* pr = &p->prop[slot];
   if (pp->getter)
-    return (prs->flags & JS_PROP_TMASK) == JS_PROP_GETSET && is_builtin(pr->getset.getter, pp->func, pp->magic);
+    return (prs->flags & JS_PROP_TMASK) == JS_PROP_GETSET && is_builtin(pr->getset->getter, pp->func, pp->magic);
   if ((prs->flags & JS_PROP_TMASK) == JS_PROP_AUTOINIT) {
-    const JSCFunctionListEntry* e = static_cast<const JSCFunctionListEntry*>(pr->init.opaque);
+    const JSCFunctionListEntry* e = static_cast<const JSCFunctionListEntry*>(js_autoinit_get_opaque(pr));
     return pp->func && js_autoinit_get_id(pr) == JS_AUTOINIT_ID_PROP && js_autoinit_get_realm(pr) == ctx &&
            e->def_type == JS_DEF_CFUNC && reinterpret_cast<const void*>(e->u.func.cfunc.generic) == pp->func;
   }
@@ -752,23 +751,34 @@ void forget_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx) {
   }
 }
 
+// The two words a checked slot is compared by: an accessor's getter and
+// setter, read from its pair (redefining them leaves the slot's word as it
+// was), else the slot's own word twice (a value, or a lazy entry's word,
+// which names its realm, id and opaque).
+static inline const uint64_t* plain_slot_words(const JSProperty* pr, bool accessor) {
+  static_assert(sizeof(JSAccessorPair) == 2 * sizeof(uint64_t) && sizeof(JSProperty) == sizeof(uint64_t));
+  return accessor ? reinterpret_cast<const uint64_t*>(pr->getset) : reinterpret_cast<const uint64_t*>(pr);
+}
+
 // Remembers the contents of the checked slots, all found built-in: the
-// value, the getter and setter, or both words of a lazy entry.
+// value, the getter and setter, or the word of a lazy entry.
 void remember_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto, JSObject* ctor) {
   forget_plain_slots(m, ctx);
   for (int i = 0; i < plain_prop_count; i++) {
     JSObject* p = plain_props[i].on_ctor ? ctor : proto;
     int slot = ctx->regexp_plain_slots[i];
-    int flags = get_shape_prop(p->shape)[slot].flags;
+    int kind = get_shape_prop(p->shape)[slot].flags & JS_PROP_TMASK;
     const JSProperty* pr = &p->prop[slot];
-    static_assert(sizeof(JSProperty) == sizeof(m->words[i]));
-    memcpy(m->words[i], pr, sizeof(JSProperty));
-    // a value's slot leaves its second word unset
+    bool accessor = kind == JS_PROP_GETSET;
+    const uint64_t* words = plain_slot_words(pr, accessor);
+    m->words[i][0] = words[0];
+    m->words[i][1] = words[accessor];
+    // a slot of one word leaves the second unset
     m->mask[i][0] = ~static_cast<uint64_t>(0);
-    m->mask[i][1] = (flags & JS_PROP_TMASK) == JS_PROP_NORMAL ? 0 : ~static_cast<uint64_t>(0);
-    if ((flags & JS_PROP_TMASK) == JS_PROP_GETSET)
-      m->held[i] = JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, pr->getset.getter));
-    else if ((flags & JS_PROP_TMASK) == JS_PROP_NORMAL)
+    m->mask[i][1] = accessor ? ~static_cast<uint64_t>(0) : 0;
+    if (accessor)
+      m->held[i] = JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, pr->getset->getter));
+    else if (kind == JS_PROP_NORMAL)
       m->held[i] = JS_DupValue(ctx, pr->value);
   }
   m->known = true;
@@ -779,20 +789,20 @@ void remember_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto,
 // only with a new identity of its shape, so the remembered words stand for
 // the same kind of slot. A changed setter only sends the test the long way.
 bool plain_slots_unchanged(const JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto, JSObject* ctor) {
-  // every slot compared, its two words at once, without a branch; the
-  // constructor's slot comes last (find_plain_slots checks)
+  // every slot compared by its two words, the differences gathered into
+  // one test; the constructor's slot comes last (find_plain_slots checks)
   const JSProperty* props = proto->prop;
   const uint16_t* slots = ctx->regexp_plain_slots;
-  __m128i diff = _mm_setzero_si128();
+  // the remembered mask tells an accessor's slot (its second word counts)
+  uint64_t diff = 0;
   auto compare = [&](const JSProperty* pr, int i) {
-    __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pr));
-    __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m->words[i]));
-    __m128i counts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m->mask[i]));
-    diff = _mm_or_si128(diff, _mm_and_si128(_mm_xor_si128(now, was), counts));
+    bool accessor = m->mask[i][1] != 0;
+    const uint64_t* now = plain_slot_words(pr, accessor);
+    diff |= ((now[0] ^ m->words[i][0]) & m->mask[i][0]) | ((now[accessor] ^ m->words[i][1]) & m->mask[i][1]);
   };
   for (int i = 0; i < plain_prop_count - 1; i++) compare(&props[slots[i]], i);
   compare(&ctor->prop[slots[plain_prop_count - 1]], plain_prop_count - 1);
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
+  return diff == 0;
 }
 
 // Finds the slots of the checked properties again; false when one is missing.

@@ -153,13 +153,13 @@ void JS_DumpObject(JSRuntime* rt, JSObject* p) {
       js_debug_printf("%s: ", JS_AtomGetStrRT(rt, atom_buf, sizeof(atom_buf), prs->atom));
       switch (prs->flags & JS_PROP_TMASK) {
         case JS_PROP_GETSET:
-          js_debug_printf("[getset %p %p]", static_cast<void*>(pr->getset.getter),
-                          static_cast<void*>(pr->getset.setter));
+          js_debug_printf("[getset %p %p]", static_cast<void*>(pr->getset->getter),
+                          static_cast<void*>(pr->getset->setter));
           break;
         case JS_PROP_VARREF: js_debug_printf("[varref %p]", static_cast<void*>(pr->var_ref)); break;
         case JS_PROP_AUTOINIT:
           js_debug_printf("[autoinit %p %d %p]", static_cast<void*>(js_autoinit_get_realm(pr)), js_autoinit_get_id(pr),
-                          pr->init.opaque);
+                          js_autoinit_get_opaque(pr));
           break;
         default: JS_DumpValueShort(rt, pr->value); break;
       }

@@ -306,14 +306,17 @@ static void define_error_property(JSContext* ctx, JSValueConst obj, JSAtom atom,
 
 void build_backtrace(JSContext* ctx, JSValueConst error_obj, const char* filename, int line_num, int backtrace_flags) {
   if (JS_VALUE_GET_TAG(error_obj) != JS_TAG_OBJECT) return;
+  // held to the end: the error may be the pending exception alone, which
+  // running out of memory on the way replaces (and releases)
+  JSValue held = JS_DupValue(ctx, error_obj);
   DynBuf dbuf;
   dbuf_init2(&dbuf, ctx->rt, js_dbuf_realloc);
   if (filename) {
     dbuf_printf(&dbuf, "    at %s", filename);
     if (line_num != -1) dbuf_printf(&dbuf, ":%d", line_num);
     dbuf_putc(&dbuf, '\n');
-    define_error_property(ctx, error_obj, JS_ATOM_fileName, JS_NewString(ctx, filename));
-    define_error_property(ctx, error_obj, JS_ATOM_lineNumber, JS_NewInt32(ctx, line_num));
+    define_error_property(ctx, held, JS_ATOM_fileName, JS_NewString(ctx, filename));
+    define_error_property(ctx, held, JS_ATOM_lineNumber, JS_NewInt32(ctx, line_num));
   }
   if (!(filename && (backtrace_flags & JS_BACKTRACE_FLAG_SINGLE_LEVEL))) {
     for (JSStackFrame* sf = ctx->rt->current_stack_frame; sf; sf = sf->prev_frame) {
@@ -352,7 +355,8 @@ void build_backtrace(JSContext* ctx, JSValueConst error_obj, const char* filenam
     if (JS_IsException(str)) str = JS_NULL;
   }
   dbuf_free(&dbuf);
-  define_error_property(ctx, error_obj, JS_ATOM_stack, str);
+  define_error_property(ctx, held, JS_ATOM_stack, str);
+  JS_FreeValue(ctx, held);
 }
 
 // ---- stack inspection -----------------------------------------------------------------------------------

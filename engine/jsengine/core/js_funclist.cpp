@@ -72,19 +72,50 @@ JSValue js_autoinit_instantiate(JSContext* realm, JSObject* p, JSAtom, int id, v
   }
 }
 
+uintptr_t js_autoinit_make(JSContext* ctx, int id, void* opaque) {
+  js_assert(id >= 0 && id <= 3);
+  uintptr_t word;
+  if (opaque) {
+    auto* rec = static_cast<JSAutoInitRecord*>(js_malloc(ctx, sizeof(JSAutoInitRecord)));
+    if (!rec) return 0;
+    rec->realm = JS_DupContext(ctx);
+    rec->opaque = opaque;
+    word = reinterpret_cast<uintptr_t>(rec);
+  } else {
+    word = reinterpret_cast<uintptr_t>(JS_DupContext(ctx));
+  }
+  // contexts and records are blocks of the allocator, aligned past the bits
+  js_assert((word & JS_AUTOINIT_WORD_BITS) == 0);
+  return word | (opaque ? JS_AUTOINIT_BOXED : 0) | static_cast<uintptr_t>(id);
+}
+
+void js_autoinit_free(JSRuntime* rt, uintptr_t word) {
+  void* block = reinterpret_cast<void*>(word & ~static_cast<uintptr_t>(JS_AUTOINIT_WORD_BITS));
+  if (word & JS_AUTOINIT_BOXED) {
+    auto* rec = static_cast<JSAutoInitRecord*>(block);
+    JSContext* realm = rec->realm;
+    js_free_rt(rt, rec);
+    JS_FreeContext(realm);
+  } else {
+    JS_FreeContext(static_cast<JSContext*>(block));
+  }
+}
+
 int JS_DefineAutoInitProperty(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSAutoInitIDEnum id, void* opaque,
                               int flags) {
   if (JS_VALUE_GET_TAG(this_obj) != JS_TAG_OBJECT) return 0;
   JSObject* p = JS_VALUE_GET_OBJ(this_obj);
   // a lazy property never hides an existing own property
   js_assert(find_own_property1(p, prop) == NULL);
+  // the word first: a failure then leaves the object as it was
+  uintptr_t word = js_autoinit_make(ctx, id, opaque);
+  if (!word) return -1;
   JSProperty* pr = add_property(ctx, p, prop, (flags & JS_PROP_C_W_E) | JS_PROP_AUTOINIT);
-  if (!pr) return -1;
-  pr->init.realm_and_id = reinterpret_cast<uintptr_t>(JS_DupContext(ctx));
-  js_assert((pr->init.realm_and_id & 3) == 0);
-  js_assert(id <= 3);
-  pr->init.realm_and_id |= id;
-  pr->init.opaque = opaque;
+  if (!pr) {
+    js_autoinit_free(ctx->rt, word);
+    return -1;
+  }
+  pr->init = word;
   return 1;
 }
 

@@ -4,7 +4,7 @@
 
 #include "engine/jsengine/dvjs_engine.h"
 
-// The id takes the two low bits of the property's realm word: four at most.
+// The id takes the two low bits of the lazy property's word: four at most.
 enum JSAutoInitIDEnum {
   JS_AUTOINIT_ID_PROTOTYPE,
   JS_AUTOINIT_ID_MODULE_NS,

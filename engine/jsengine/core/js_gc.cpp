@@ -326,8 +326,8 @@ template <class Mark>
 static inline void special_slot_children(JSRuntime* rt, JSProperty* pr, int kind, Mark mark_func) {
   switch (kind) {
     case JS_PROP_GETSET:
-      if (pr->getset.getter) mark_func(rt, &pr->getset.getter->header);
-      if (pr->getset.setter) mark_func(rt, &pr->getset.setter->header);
+      if (JSObject* getter = pr->getset->getter) mark_func(rt, &getter->header);
+      if (JSObject* setter = pr->getset->setter) mark_func(rt, &setter->header);
       break;
     case JS_PROP_VARREF:
       if (pr->var_ref->is_detached) mark_func(rt, &pr->var_ref->header);

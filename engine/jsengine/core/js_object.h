@@ -20,18 +20,34 @@ struct JSFunctionBytecode;
 struct JSTypedArray;
 struct JSMapRecord;
 
+// The getter and the setter of an accessor property, a block of its own
+// that the property's slot points to, so that a slot stays one word: made
+// when the property becomes an accessor, freed when it is deleted, becomes
+// data again or its object goes (free_property).
+struct JSAccessorPair {
+  JSObject* getter;  // null when none
+  JSObject* setter;
+};
+
+// A lazy property's word: its realm (held), the lazy-init id in the low 2
+// bits and, when the property has an opaque of its own, the JS_AUTOINIT_BOXED
+// bit, the rest then pointing to a JSAutoInitRecord that holds the realm and
+// the opaque (js_autoinit_make). Most lazy properties (every function's
+// prototype) have none and take no block.
+struct JSAutoInitRecord {
+  JSContext* realm;
+  void* opaque;
+};
+#define JS_AUTOINIT_BOXED 4
+#define JS_AUTOINIT_WORD_BITS 7
+
 union JSProperty {
   JSValue value;
-  struct {
-    JSObject* getter;  // null when none
-    JSObject* setter;
-  } getset;
+  JSAccessorPair* getset;
   JSVarRef* var_ref;
-  struct {
-    uintptr_t realm_and_id;  // owning context, lazy-init id in the low 2 bits
-    void* opaque;
-  } init;
+  uintptr_t init;
 };
+static_assert(sizeof(JSProperty) == sizeof(JSValue), "a slot is one word");
 
 // the data of a RegExp object: its source and its compiled program
 struct JSRegExpRecord {
@@ -277,10 +293,29 @@ static inline JSValue js_new_object_of_dataless_class(JSContext* ctx, JSShape* s
   return js_new_object_of_dataless_class_extra(ctx, sh, class_id, 0);
 }
 
-static inline JSContext* js_autoinit_get_realm(JSProperty* pr) {
-  return reinterpret_cast<JSContext*>(pr->init.realm_and_id & ~static_cast<uintptr_t>(3));
+static inline JSContext* js_autoinit_get_realm(const JSProperty* pr) {
+  uintptr_t w = pr->init;
+  if (w & JS_AUTOINIT_BOXED)
+    return reinterpret_cast<const JSAutoInitRecord*>(w & ~static_cast<uintptr_t>(JS_AUTOINIT_WORD_BITS))->realm;
+  return reinterpret_cast<JSContext*>(w & ~static_cast<uintptr_t>(JS_AUTOINIT_WORD_BITS));
 }
-static inline int js_autoinit_get_id(JSProperty* pr) { return static_cast<int>(pr->init.realm_and_id & 3); }
+static inline int js_autoinit_get_id(const JSProperty* pr) { return static_cast<int>(pr->init & 3); }
+static inline void* js_autoinit_get_opaque(const JSProperty* pr) {
+  uintptr_t w = pr->init;
+  if (!(w & JS_AUTOINIT_BOXED)) return nullptr;
+  return reinterpret_cast<const JSAutoInitRecord*>(w & ~static_cast<uintptr_t>(JS_AUTOINIT_WORD_BITS))->opaque;
+}
+// The word of a lazy property made in ctx (held) with id and opaque, or 0
+// when out of memory (nothing held then).
+uintptr_t js_autoinit_make(JSContext* ctx, int id, void* opaque);
+// Lets go of a lazy property's word: its realm and its record, if any.
+void js_autoinit_free(JSRuntime* rt, uintptr_t word);
+
+// An accessor's pair holding getter and setter (either may be null), each
+// counted; null when out of memory (nothing counted then).
+JSAccessorPair* js_new_accessor_pair(JSContext* ctx, JSObject* getter, JSObject* setter);
+// Lets go of a pair's getter and setter and of the pair itself.
+void js_free_accessor_pair(JSRuntime* rt, JSAccessorPair* pair);
 
 int JS_SetPrototypeInternal(JSContext* ctx, JSValueConst obj, JSValueConst proto_val, bool throw_flag);
 

@@ -54,6 +54,26 @@ static void free_object_ptr(JSContext* ctx, JSObject* p) {
   if (p) JS_FreeValue(ctx, obj_value(p));
 }
 
+JSAccessorPair* js_new_accessor_pair(JSContext* ctx, JSObject* getter, JSObject* setter) {
+  auto* pair = static_cast<JSAccessorPair*>(js_malloc(ctx, sizeof(JSAccessorPair)));
+  if (!pair) return nullptr;
+  if (getter) JS_DupValue(ctx, obj_value(getter));
+  if (setter) JS_DupValue(ctx, obj_value(setter));
+  pair->getter = getter;
+  pair->setter = setter;
+  return pair;
+}
+
+void js_free_accessor_pair(JSRuntime* rt, JSAccessorPair* pair) {
+  // the pair goes first: releasing a function may run code, and the pair
+  // is no longer any slot's
+  JSObject* getter = pair->getter;
+  JSObject* setter = pair->setter;
+  js_free_rt(rt, pair);
+  if (getter) JS_FreeValueRT(rt, obj_value(getter));
+  if (setter) JS_FreeValueRT(rt, obj_value(setter));
+}
+
 int JS_DefineProperty(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSValueConst val, JSValueConst getter,
                       JSValueConst setter, int flags) {
   if (JS_VALUE_GET_TAG(this_obj) != JS_TAG_OBJECT) {
@@ -92,40 +112,50 @@ redo_prop_update:
         JSObject* new_getter = (flags & JS_PROP_HAS_GET) ? function_or_null(ctx, getter) : nullptr;
         JSObject* new_setter = (flags & JS_PROP_HAS_SET) ? function_or_null(ctx, setter) : nullptr;
         if ((prs->flags & JS_PROP_TMASK) != JS_PROP_GETSET) {
-          if (js_shape_prepare_update(ctx, p, &prs)) return -1;
-          // a data property becomes an accessor
+          // a data property becomes an accessor: its pair is made before
+          // anything changes, so that running out of memory changes nothing
+          JSAccessorPair* pair = js_new_accessor_pair(ctx, nullptr, nullptr);
+          if (!pair) return -1;
+          if (js_shape_prepare_update(ctx, p, &prs)) {
+            js_free_accessor_pair(rt, pair);
+            return -1;
+          }
           if ((prs->flags & JS_PROP_TMASK) == JS_PROP_VARREF)
             free_var_ref(rt, pr->var_ref);
           else
             JS_FreeValue(ctx, pr->value);
           prs->flags = (prs->flags & (JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE)) | JS_PROP_GETSET;
           js_shape_note_kind(p->shape, JS_PROP_GETSET);
-          pr->getset.getter = nullptr;
-          pr->getset.setter = nullptr;
+          pr->getset = pair;
         } else if (!(prs->flags & JS_PROP_CONFIGURABLE)) {
-          if ((flags & JS_PROP_HAS_GET) && new_getter != pr->getset.getter) goto not_configurable;
-          if ((flags & JS_PROP_HAS_SET) && new_setter != pr->getset.setter) goto not_configurable;
+          if ((flags & JS_PROP_HAS_GET) && new_getter != pr->getset->getter) goto not_configurable;
+          if ((flags & JS_PROP_HAS_SET) && new_setter != pr->getset->setter) goto not_configurable;
         }
+        // both functions stored before either old one is released, so that
+        // a release never sees the pair half changed
+        JSAccessorPair* pair = pr->getset;
+        JSObject* old_getter = nullptr;
+        JSObject* old_setter = nullptr;
         if (flags & JS_PROP_HAS_GET) {
-          JSObject* old = pr->getset.getter;
+          old_getter = pair->getter;
           if (new_getter) JS_DupValue(ctx, obj_value(new_getter));
-          pr->getset.getter = new_getter;
-          free_object_ptr(ctx, old);
+          pair->getter = new_getter;
         }
         if (flags & JS_PROP_HAS_SET) {
-          JSObject* old = pr->getset.setter;
+          old_setter = pair->setter;
           if (new_setter) JS_DupValue(ctx, obj_value(new_setter));
-          pr->getset.setter = new_setter;
-          free_object_ptr(ctx, old);
+          pair->setter = new_setter;
         }
+        free_object_ptr(ctx, old_getter);
+        free_object_ptr(ctx, old_setter);
       } else {
         if ((prs->flags & JS_PROP_TMASK) == JS_PROP_GETSET) {
           // an accessor becomes a data property
           if (js_shape_prepare_update(ctx, p, &prs)) return -1;
-          free_object_ptr(ctx, pr->getset.getter);
-          free_object_ptr(ctx, pr->getset.setter);
+          JSAccessorPair* pair = pr->getset;
           prs->flags &= ~(JS_PROP_TMASK | JS_PROP_WRITABLE);
           pr->value = JS_UNDEFINED;
+          js_free_accessor_pair(rt, pair);
         } else if ((prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL &&
                    (prs->flags & (JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE)) == 0 && (flags & JS_PROP_HAS_VALUE)) {
           // a frozen value accepts only itself
@@ -284,15 +314,21 @@ int JS_CreateProperty(JSContext* ctx, JSObject* p, JSAtom prop, JSValueConst val
     prop_flags = (flags & (JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE)) | JS_PROP_GETSET;
   else
     prop_flags = flags & JS_PROP_C_W_E;
-  JSProperty* pr = add_property(ctx, p, prop, prop_flags);
-  if (!pr) return -1;
+  // an accessor's pair is made first: running out of memory then adds nothing
+  JSAccessorPair* pair = nullptr;
   if (flags & (JS_PROP_HAS_GET | JS_PROP_HAS_SET)) {
     JSObject* g = (flags & JS_PROP_HAS_GET) ? function_or_null(ctx, getter) : nullptr;
     JSObject* s = (flags & JS_PROP_HAS_SET) ? function_or_null(ctx, setter) : nullptr;
-    if (g) JS_DupValue(ctx, obj_value(g));
-    if (s) JS_DupValue(ctx, obj_value(s));
-    pr->getset.getter = g;
-    pr->getset.setter = s;
+    pair = js_new_accessor_pair(ctx, g, s);
+    if (!pair) return -1;
+  }
+  JSProperty* pr = add_property(ctx, p, prop, prop_flags);
+  if (!pr) {
+    if (pair) js_free_accessor_pair(ctx->rt, pair);
+    return -1;
+  }
+  if (pair) {
+    pr->getset = pair;
   } else {
     pr->value = (flags & JS_PROP_HAS_VALUE) ? JS_DupValue(ctx, val) : JS_UNDEFINED;
   }

@@ -81,7 +81,7 @@ JSValue JS_GetPropertyInternal(JSContext* ctx, JSValueConst obj, JSAtom prop, JS
     if (prs) {
       switch (prs->flags & JS_PROP_TMASK) {
         case JS_PROP_NORMAL: return JS_DupValue(ctx, pr->value);
-        case JS_PROP_GETSET: return call_getter(ctx, pr->getset.getter, this_obj);
+        case JS_PROP_GETSET: return call_getter(ctx, pr->getset->getter, this_obj);
         case JS_PROP_VARREF: {
           JSValue val = *pr->var_ref->pvalue;
           if (JS_IsUninitialized(val)) return JS_ThrowReferenceErrorUninitialized(ctx, prs->atom);
@@ -228,8 +228,8 @@ int JS_GetOwnPropertyInternal(JSContext* ctx, JSPropertyDescriptor* desc, JSObje
         switch (prs->flags & JS_PROP_TMASK) {
           case JS_PROP_GETSET:
             desc->flags |= JS_PROP_GETSET;
-            if (pr->getset.getter) desc->getter = JS_DupValue(ctx, obj_value(pr->getset.getter));
-            if (pr->getset.setter) desc->setter = JS_DupValue(ctx, obj_value(pr->getset.setter));
+            if (JSObject* getter = pr->getset->getter) desc->getter = JS_DupValue(ctx, obj_value(getter));
+            if (JSObject* setter = pr->getset->setter) desc->setter = JS_DupValue(ctx, obj_value(setter));
             break;
           case JS_PROP_VARREF: {
             JSValue val = *pr->var_ref->pvalue;
@@ -321,16 +321,16 @@ int JS_HasProperty(JSContext* ctx, JSValueConst obj, JSAtom prop) {
 int JS_AutoInitProperty(JSContext* ctx, JSObject* p, JSAtom prop, JSProperty* pr, JSShapeProperty* prs) {
   if (js_shape_prepare_update(ctx, p, &prs)) return -1;
   ptrdiff_t idx = pr - p->prop;
-  JSContext* realm = js_autoinit_get_realm(pr);
-  int id = js_autoinit_get_id(pr);
+  uintptr_t word = pr->init;
   // made in the context the property was defined in, not the caller's
-  JSValue val = js_autoinit_instantiate(realm, p, prop, id, pr->init.opaque);
+  JSValue val =
+      js_autoinit_instantiate(js_autoinit_get_realm(pr), p, prop, js_autoinit_get_id(pr), js_autoinit_get_opaque(pr));
   // the object may have been reshaped meanwhile: find the slot again
   pr = &p->prop[idx];
   prs = &get_shape_prop(p->shape)[idx];
-  JS_FreeContext(realm);
   prs->flags &= ~JS_PROP_TMASK;
   pr->value = JS_UNDEFINED;
+  js_autoinit_free(ctx->rt, word);
   if (JS_IsException(val)) return -1;
   pr->value = val;
   return 0;

@@ -105,7 +105,7 @@ own_lookup:
       js_assert(prop == JS_ATOM_length);
       return set_array_length(ctx, p, val, flags);
     } else if ((prs->flags & JS_PROP_TMASK) == JS_PROP_GETSET) {
-      return call_setter(ctx, pr->getset.setter, this_obj, val, flags);
+      return call_setter(ctx, pr->getset->setter, this_obj, val, flags);
     } else if ((prs->flags & JS_PROP_TMASK) == JS_PROP_VARREF) {
       if (p1->class_id == JS_CLASS_MODULE_NS) goto read_only_prop;
       set_value(ctx, pr->var_ref->pvalue, val);
@@ -189,7 +189,7 @@ own_lookup:
     prs = find_own_property(&pr, p1, prop);
     if (prs) {
       if ((prs->flags & JS_PROP_TMASK) == JS_PROP_GETSET) {
-        return call_setter(ctx, pr->getset.setter, this_obj, val, flags);
+        return call_setter(ctx, pr->getset->setter, this_obj, val, flags);
       } else if ((prs->flags & JS_PROP_TMASK) == JS_PROP_AUTOINIT) {
         if (JS_AutoInitProperty(ctx, p1, prop, pr, prs)) {
           JS_FreeValue(ctx, val);

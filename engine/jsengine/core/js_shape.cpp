@@ -573,12 +573,9 @@ void set_value(JSContext* ctx, JSValue* pval, JSValue new_val) {
 
 void free_property(JSRuntime* rt, JSProperty* pr, int prop_flags) {
   switch (prop_flags & JS_PROP_TMASK) {
-    case JS_PROP_GETSET:
-      if (pr->getset.getter) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_OBJECT, pr->getset.getter));
-      if (pr->getset.setter) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_OBJECT, pr->getset.setter));
-      break;
+    case JS_PROP_GETSET: js_free_accessor_pair(rt, pr->getset); break;
     case JS_PROP_VARREF: free_var_ref(rt, pr->var_ref); break;
-    case JS_PROP_AUTOINIT: JS_FreeContext(js_autoinit_get_realm(pr)); break;
+    case JS_PROP_AUTOINIT: js_autoinit_free(rt, pr->init); break;
     default: JS_FreeValueRT(rt, pr->value); break;
   }
 }

@@ -56,15 +56,21 @@ JSValue js_build_arguments(JSContext* ctx, int argc, JSValueConst* argv) {
   JSValue val;
   JSObject* p;
   if (JSShape* sh = ctx->arguments_shape) {
-    // the kept shape: length, the iteration method, callee
+    // the kept shape: length, the iteration method, callee, whose pair is
+    // made first (a failure then leaves no object half made); its getter
+    // and setter each hold a reference to the thrower
+    JSObject* thrower = JS_VALUE_GET_OBJ(ctx->throw_type_error);
+    JSAccessorPair* callee = js_new_accessor_pair(ctx, thrower, thrower);
+    if (!callee) goto fail_tab;
     val = JS_NewObjectFromShape(ctx, js_dup_shape(sh), JS_CLASS_ARGUMENTS);
-    if (JS_IsException(val)) goto fail_tab;
+    if (JS_IsException(val)) {
+      js_free_accessor_pair(ctx->rt, callee);
+      goto fail_tab;
+    }
     p = JS_VALUE_GET_OBJ(val);
     p->prop[0].value = JS_NewInt32(ctx, argc);
     p->prop[1].value = JS_DupValue(ctx, ctx->array_proto_values);
-    // callee's getter and setter each hold a reference to the thrower
-    p->prop[2].getset.getter = JS_VALUE_GET_OBJ(JS_DupValue(ctx, ctx->throw_type_error));
-    p->prop[2].getset.setter = JS_VALUE_GET_OBJ(JS_DupValue(ctx, ctx->throw_type_error));
+    p->prop[2].getset = callee;
     p->u.array.u.values = tab;
     p->u.array.count = argc;
     return val;

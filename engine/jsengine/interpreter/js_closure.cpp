@@ -149,8 +149,8 @@ static JSValue closure_from_kept_shape(JSContext* ctx, JSShape* kept, JSClassID 
       p->prop[2].value = JS_UNDEFINED;  // the prototype object follows
     } else {
       p->is_constructor = 1;
-      p->prop[2].init.realm_and_id = reinterpret_cast<uintptr_t>(JS_DupContext(ctx)) | JS_AUTOINIT_ID_PROTOTYPE;
-      p->prop[2].init.opaque = nullptr;
+      // no opaque: the realm and the id are the whole word, no block
+      p->prop[2].init = reinterpret_cast<uintptr_t>(JS_DupContext(ctx)) | JS_AUTOINIT_ID_PROTOTYPE;
     }
   }
   func_obj = fill_closure(ctx, func_obj, b, cur_var_refs, sf, room);

@@ -710,7 +710,7 @@ static inline bool fast_typed_length(JSValueConst obj, JSValue* pval) {
   for (JSObject* q = p;;) {
     if (uint32_t h = shape_find(q->shape, JS_ATOM_length)) {
       if ((get_shape_prop(q->shape)[h - 1].flags & JS_PROP_TMASK) != JS_PROP_GETSET) return false;
-      JSObject* getter = q->prop[h - 1].getset.getter;
+      JSObject* getter = q->prop[h - 1].getset->getter;
       if (!getter || getter->class_id != JS_CLASS_C_FUNCTION || getter->u.cfunc.cproto != JS_CFUNC_getter ||
           getter->u.cfunc.c_function.getter != js_typed_array_get_length)
         return false;
