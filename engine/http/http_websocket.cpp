@@ -156,8 +156,7 @@ void websocket_connection::on_closed() {
 }
 
 void websocket_connection::on_error(int32_t code) {
-  const char* text = uv_strerror(code);
-  on_error_message(tool::make_slice(text));
+  on_error_message(tool::make_slice(tool::stream_status_text(code)));
 }
 
 void websocket_connection::on_data(tool::slice<unsigned char> data) {

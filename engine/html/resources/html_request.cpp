@@ -55,9 +55,12 @@ void request::complete(int32_t st) {
   post_delivery();
 }
 
-void request::fail(int32_t st) {
+void request::fail(int32_t st) { fail(st, tool::string()); }
+
+void request::fail(int32_t st, const tool::string& why) {
   if (finishing.exchange(true)) return;
   status = st;
+  failure = why;
   succeeded = false;
   done.exchange(1);
   decode_content();

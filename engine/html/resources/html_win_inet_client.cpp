@@ -55,6 +55,16 @@ void set_request_proxy(HINTERNET h, request* rq) {
 
 bool is_redirect(int st) { return st == 301 || st == 302 || st == 303; }
 
+// Why the last call of this thread failed, in words, when it left them (a
+// TLS refusal); empty otherwise.
+tool::string failure_words() {
+  DWORD error = 0;
+  char text[256];
+  DWORD length = sizeof text;
+  if (!InternetGetLastResponseInfoA(&error, text, &length)) return tool::string();
+  return tool::string(tool::slice<char>(text, length));
+}
+
 }  // namespace
 
 void win_inet_client::ensure(pump* p) {
@@ -193,8 +203,9 @@ void win_inet_task::run() {
     }
     if (!sent) {
       const int32_t err = int32_t(GetLastError());
+      const tool::string why = failure_words();
       InternetCloseHandle(h);
-      r->fail(err);
+      r->fail(err, why);
       return;
     }
     char buf[1024];

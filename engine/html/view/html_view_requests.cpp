@@ -17,6 +17,7 @@
 #include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_view_callback.h"
 #include "engine/tool/tl_async_io.h"
+#include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_zip.h"
 
 namespace html {
@@ -139,6 +140,11 @@ bool view::deliver_request(tool::handle<request> rq) {
   tool::handle<view> target(rq->dest_view.ptr());
   if (!target) target = rq->view.ptr();
   if (target && target.ptr() != this) return target->deliver_request(rq);
+  // A document that did not come, for a reason the loader could tell (a
+  // TLS refusal), says it where the author reads the engine's warnings.
+  if (rq->data_type == REQUEST_DOCUMENT && !rq->succeeded && rq->failure.length())
+    tool::debug_output_printf(0, tool::DEBUG_WARNING, "document not loaded (%s): %s\n", rq->failure.c_str(),
+                              rq->url.c_str());
 
   tool::handle<element> dst(rq->dst.ptr());
   if (dst) {
