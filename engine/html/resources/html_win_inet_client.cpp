@@ -102,10 +102,16 @@ void win_inet_task::queue() {
   pool_id = ++ids;
   add_ref();
   const tool::handle<tool::async::dispatch> back(owner);
-  exchange_pool::shared().submit(exchange_share_of(rq), exchange_window_of(rq), pool_id, [this, back] {
-    run();
-    back->post([this] { finish(); });
-  });
+  const bool taken =
+      exchange_pool::shared().submit(exchange_share_of(rq), exchange_window_of(rq), pool_id, [this, back] {
+        run();
+        back->post([this] { finish(); });
+      });
+  if (taken) return;
+  // No thread to carry the exchange: the request fails, and the task ends
+  // through the thread's queue, as a run's end does.
+  rq->fail(int32_t(ERROR_INTERNET_INTERNAL_ERROR), tool::string("the system refused a thread for the request"));
+  owner->post([this] { finish(); });
 }
 
 void win_inet_task::finish() {
