@@ -64,6 +64,11 @@ the engine:
                 loaded again; the caption also counts the ends, the last
                 page count and the jobs printed (served to a host with a
                 test printer)
+  /sheets       forty style sheets of /endless, a chunked body that never ends
+  /fetches      sixty fetches of /endless at once; the caption counts beside
+                the heartbeat those refused as past the page's budget and
+                any other end ("hostile <n> <refused> <other>")
+  /endless      a chunked body of style rules that never ends
   /webgl        a WebGL canvas given a fragment shader of a million statements
                 (17 MB), then 10,000 programs compiled, linked and kept, then a
                 shader looping a million times a pixel drawn every frame, its
@@ -211,6 +216,16 @@ PAGES = {
       for (let i = 0; i < 8; ++i) fetch('{base}/silent').catch(() => 0);
     </script></body></html>""" % HEARTBEAT,
 }
+
+PAGES["/sheets"] = "<html><head>%s</head><body><p>sheets</p>%s</body></html>" % (
+    "".join("<link rel=stylesheet href='/endless?%d'>" % i for i in range(40)), HEARTBEAT)
+PAGES["/fetches"] = """<html><body><script>
+      let beats = 0, refused = 0, other = 0;
+      for (let i = 0; i < 60; ++i)
+        fetch('{base}/endless?' + i).then(r => r.arrayBuffer()).then(() => ++other,
+          e => { if (e instanceof TypeError && e.message.endsWith("page's budget")) ++refused; else ++other; });
+      setInterval(() => { Window.this.caption = 'hostile ' + (++beats) + ' ' + refused + ' ' + other; }, 200);
+    </script></body></html>"""
 
 # The WebGL page (kept apart from the table above).
 PAGES["/webgl"] = """<html><body><div id=gl style='width:320px; height:200px; behavior:webgl'></div>
@@ -452,6 +467,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, (listing % LOCAL_CLIP).encode(), "application/vnd.apple.mpegurl")
         elif path == "/trickle":
             self.trickle()
+        elif path == "/endless":
+            self.endless()
         elif path == "/inflating.zip":
             self.send(200, INFLATING, "application/zip")
         elif path == "/many-pages":
@@ -484,6 +501,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(1)
         except OSError:
             pass
+
+    def endless(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/css")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        rules = b"p { color: red }\n" * 4096
+        chunk = b"%x\r\n%s\r\n" % (len(rules), rules)
+        try:
+            # until the client hangs up (bounded: 64 GiB)
+            for _ in range(1 << 20):
+                self.wfile.write(chunk)
+        except OSError:
+            pass
+        self.close_connection = True
 
     def pings(self):
         key = self.headers.get("Sec-WebSocket-Key", "").encode()
