@@ -69,6 +69,9 @@ the engine:
                 the heartbeat those refused as past the page's budget and
                 any other end ("hostile <n> <refused> <other>")
   /endless      a chunked body of style rules that never ends
+  /endless-page a chunked document that never ends
+  /ended?<n>    waits (up to a minute) until the client has hung up on n
+                endless bodies since the peer started, then answers how many
   /webgl        a WebGL canvas given a fragment shader of a million statements
                 (17 MB), then 10,000 programs compiled, linked and kept, then a
                 shader looping a million times a pixel drawn every frame, its
@@ -372,6 +375,10 @@ PAGES["/print-pages"] = """<html><body>
 
 GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 
+# The endless bodies the clients hung up on.
+ENDED = threading.Condition()
+ENDED.count = 0
+
 
 def face_bytes():
     """A system font's bytes, or bytes no font reader takes."""
@@ -468,7 +475,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/trickle":
             self.trickle()
         elif path == "/endless":
-            self.endless()
+            self.endless(b"p { color: red }\n", "text/css")
+        elif path == "/endless-page":
+            self.endless(b"<p>endless</p>\n", "text/html")
+        elif path == "/ended":
+            with ENDED:
+                ENDED.wait_for(lambda: ENDED.count >= int(parts.query or "0"), 60)
+                count = ENDED.count
+            self.send(200, str(count).encode(), "text/plain")
         elif path == "/inflating.zip":
             self.send(200, INFLATING, "application/zip")
         elif path == "/many-pages":
@@ -502,13 +516,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass
 
-    def endless(self):
+    def endless(self, line, ctype):
         self.send_response(200)
-        self.send_header("Content-Type", "text/css")
+        self.send_header("Content-Type", ctype)
         self.send_header("Transfer-Encoding", "chunked")
         self.end_headers()
-        rules = b"p { color: red }\n" * 4096
-        chunk = b"%x\r\n%s\r\n" % (len(rules), rules)
+        lines = line * (65536 // len(line))
+        chunk = b"%x\r\n%s\r\n" % (len(lines), lines)
         try:
             # until the client hangs up (bounded: 64 GiB)
             for _ in range(1 << 20):
@@ -516,6 +530,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass
         self.close_connection = True
+        with ENDED:
+            ENDED.count += 1
+            ENDED.notify_all()
 
     def pings(self):
         key = self.headers.get("Sec-WebSocket-Key", "").encode()
