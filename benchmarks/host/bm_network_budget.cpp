@@ -78,7 +78,8 @@ when(() => even >= 10, async () => {
   console.log("result: loading");
   loading = true;
   started = last = Date.now();
-)" + c.start + R"(
+)" + c.start +
+         R"(
   await (await fetch(base + '/ended?' + (at + bodies))).text();
   loading = false;
   longest = Math.max(longest, Date.now() - last);

@@ -66,7 +66,8 @@ std::string settle(script_page& p, const std::string& body) {
 const char fetch_one[] =
     "try { const r = await fetch(base + PATH); const b = await r.arrayBuffer();"
     " return [r.status, r.ok, b.byteLength, r.headers['Content-Encoding'] || '-'].join(); }"
-    " catch (e) { return (e instanceof TypeError ? 'TypeError ' : 'other ') + e.message.slice(e.message.indexOf(': ') + "
+    " catch (e) { return (e instanceof TypeError ? 'TypeError ' : 'other ') + e.message.slice(e.message.indexOf(': ') "
+    "+ "
     "2); }";
 
 std::string fetch_of(script_page& p, const std::string& path) {
@@ -100,7 +101,8 @@ TEST(FetchBounds, ABodyPastItsBoundIsANetworkError) {
     http::set_use_internal_client(own_client);
     script_page p("<html><body></body></html>", peer_base() + "/page");
     p.eval("globalThis.base = '" + peer_base() + "'");
-    for (const row& r : rows) EXPECT_EQ(fetch_of(p, r.path), r.expected) << r.path << (own_client ? " (own client)" : "");
+    for (const row& r : rows)
+      EXPECT_EQ(fetch_of(p, r.path), r.expected) << r.path << (own_client ? " (own client)" : "");
   }
   http::set_use_internal_client(false);
 }
@@ -114,7 +116,8 @@ TEST(FetchBounds, AnUntrustedPagesBodiesShareItsBudget) {
   const char eight[] =
       "const all = [];"
       " for (let i = 0; i < 8; ++i) all.push(fetch(base + '/sized?2097152').then(r => r.arrayBuffer()).then("
-      "   b => b.byteLength, e => e instanceof TypeError && e.message.endsWith(\"page's budget\") ? 'refused' : 'other'));"
+      "   b => b.byteLength, e => e instanceof TypeError && e.message.endsWith(\"page's budget\") ? 'refused' : "
+      "'other'));"
       " const got = await Promise.all(all);"
       " return [got.filter(n => n === 2097152).length, got.filter(n => n === 'refused').length].join();";
   struct row {
