@@ -4,7 +4,8 @@
 // timer notes its longest gap, opens the network page:
 //   - sixty fetches of an endless body at once, in a window of its own;
 //   - forty style sheets of an endless body, in a window of its own;
-//   - a frame of the trusted page whose document is an endless body.
+//   - a frame of the trusted page whose document is an endless body;
+//   - a frame of a document of 16 MiB, within every bound.
 // Per case: the process's resident memory before the page and at its peak
 // while the page loads (sampled every 10 ms), the growth against the
 // page's budget (256 MiB), the time until the loads ended, and the trusted
@@ -38,21 +39,12 @@ using steady = std::chrono::steady_clock;
 
 constexpr long long page_budget = 256LL << 20;
 
-// The resident memory of a process in bytes (0 when it cannot be read).
-long long resident_bytes(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
-  return 0;
-}
-
 struct load_case {
   const char* name;
   // The script that starts the load (`base` is the peer's address).
   const char* start;
   // How many endless bodies it loads: the loads have ended when the peer
-  // saw that many of them hung up on.
+  // saw that many of them hung up on (0: a finite load, measured for 8 s).
   int bodies;
 };
 
@@ -80,7 +72,8 @@ when(() => even >= 10, async () => {
   started = last = Date.now();
 )" + c.start +
          R"(
-  await (await fetch(base + '/ended?' + (at + bodies))).text();
+  if (bodies) await (await fetch(base + '/ended?' + (at + bodies))).text();
+  else await new Promise(done => setTimeout(done, 8000));
   loading = false;
   longest = Math.max(longest, Date.now() - last);
   console.log("result: gap=" + longest + " took=" + (Date.now() - started));
@@ -98,6 +91,12 @@ const load_case cases[] = {
      "  f.setAttribute('src', base + '/endless-page');\n"
      "  document.body.append(f);\n",
      1},
+    // within the bounds: parsed and laid out whole on the window's thread
+    {"a frame of a 16 MiB document",
+     "  const f = document.createElement('frame');\n"
+     "  f.setAttribute('src', base + '/long-page?16');\n"
+     "  document.body.append(f);\n",
+     0},
 };
 
 struct figures {
@@ -121,7 +120,7 @@ figures run(const load_case& c, const std::string& base, const std::string& dir,
   const auto end = steady::now() + std::chrono::minutes(3);
   while (steady::now() < end && waitpid(pid, nullptr, WNOHANG) == 0) {
     const std::string s = read_file(log);
-    const long long rss = resident_bytes(pid);
+    const long long rss = static_cast<long long>(dravin_bench::status_kb(pid, "VmRSS:")) * 1024;
     if (s.find("result: loading") == std::string::npos) {
       f.before = rss;
     } else {

@@ -70,6 +70,7 @@ the engine:
                 any other end ("hostile <n> <refused> <other>")
   /endless      a chunked body of style rules that never ends
   /endless-page a chunked document that never ends
+  /long-page?<n> a document of n MiB of short paragraphs
   /ended?<n>    waits (up to a minute) until the client has hung up on n
                 endless bodies since the peer started, then answers how many
   /webgl        a WebGL canvas given a fragment shader of a million statements
@@ -478,6 +479,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.endless(b"p { color: red }\n", "text/css")
         elif path == "/endless-page":
             self.endless(b"<p>endless</p>\n", "text/html")
+        elif path == "/long-page":
+            self.send(200, b"<html><body>" + b"<p>a paragraph of the long page</p>\n" * (int(parts.query) * 29127))
         elif path == "/ended":
             with ENDED:
                 ENDED.wait_for(lambda: ENDED.count >= int(parts.query or "0"), 60)
