@@ -107,15 +107,17 @@ TEST(FetchBounds, ABodyPastItsBoundIsANetworkError) {
   http::set_use_internal_client(false);
 }
 
-// Eight fetches of 2 MiB at once: an untrusted page's budget, lowered to
-// 6 MiB beside what it holds, takes at most three of them whole and refuses
-// the others; a trusted page has no budget and gets all eight. The bodies
-// that went give their bytes back: the next fetch fits again.
+// Eight fetches of 2 MiB at once, their responses kept: an untrusted page's
+// budget, lowered to 6 MiB beside what it holds, takes at most three of
+// them whole and refuses the others; a trusted page has no budget and gets
+// all eight. The responses gone, their bodies give their bytes back: the
+// next fetch fits again.
 TEST(FetchBounds, AnUntrustedPagesBodiesShareItsBudget) {
   ASSERT_GT(bounds_peer_port(), 0) << "python3 could not start the peer";
   const char eight[] =
-      "const all = [];"
-      " for (let i = 0; i < 8; ++i) all.push(fetch(base + '/sized?2097152').then(r => r.arrayBuffer()).then("
+      "const all = []; globalThis.kept = [];"
+      " for (let i = 0; i < 8; ++i) all.push(fetch(base + '/sized?2097152').then(r => { kept.push(r);"
+      "   return r.arrayBuffer() }).then("
       "   b => b.byteLength, e => e instanceof TypeError && e.message.endsWith(\"page's budget\") ? 'refused' : "
       "'other'));"
       " const got = await Promise.all(all);"
@@ -144,6 +146,7 @@ TEST(FetchBounds, AnUntrustedPagesBodiesShareItsBudget) {
     if (!account) continue;
     EXPECT_LE(account->held(), account->budget);
     // the responses gone, their bodies leave the account
+    p.eval("kept = null");
     JS_RunGC(JS_GetRuntime(p.ctx()));
     run_for(tool::async::dispatch::current(), 50);
     EXPECT_LT(account->held(), at_start + (size_t(64) << 10));
