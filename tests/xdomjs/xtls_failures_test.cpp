@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "engine/http/http_connection.h"
-#include "engine/tool/tl_debug_output.h"
-#include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/events/xevent.h"
 #include "engine/xdomjs/graphics/xgraphics.h"
 #include "engine/xdomjs/io/xrequest.h"
@@ -58,22 +56,16 @@ struct tls_host : sys_host {
   }
 };
 
-// What the debug output says while the host loads the URL as the view's
-// document.
-std::string document_warning(tls_host& host, const std::string& url) {
-  static std::string heard;
-  heard.clear();
-  void* param = nullptr;
-  const tool::debug_output_func was = tool::get_debug_output(&param);
-  tool::set_debug_output(nullptr, [](void*, uint32_t, uint32_t severity, const char16_t* text, uint32_t length) {
-    if (severity == tool::DEBUG_WARNING) heard += tool::to_utf8(tool::slice<char16_t>(text, length)).c_str();
-  });
+// What the view's output says once the host has loaded the URL as the
+// view's document.
+std::string document_output(tls_host& host, const std::string& url) {
+  auto* v = static_cast<test_view*>(host.view.ptr());
+  v->debug_lines->lines.clear();
   tool::handle<html::request> rq(new html::request(tool::string(url.c_str()), html::REQUEST_DOCUMENT));
   rq->method = "GET";
   host.view->load_request(rq);
-  run_until(tool::async::dispatch::current(), [&] { return rq->state() != 0 && !heard.empty(); });
-  tool::set_debug_output(param, was);
-  return heard;
+  run_until(tool::async::dispatch::current(), [&] { return rq->state() != 0 && v->debug_lines->lines.size(); });
+  return std::string(v->debug_lines->text().c_str());
 }
 
 struct refusal {
@@ -106,7 +98,7 @@ TEST(TlsFailures, EveryRoadSaysWhy) {
       tls_host host(own);
       EXPECT_EQ(host.run("return await said('" + url + "');"),
                 "fetch of " + url + " failed: " + r.why + "|load failure: " + r.why + "|" + r.why);
-      EXPECT_EQ(document_warning(host, url), "document not loaded (" + std::string(r.why) + "): " + url + "\n");
+      EXPECT_EQ(document_output(host, url), "failed to load \"" + url + "\": " + r.why + "\n");
     }
   }
 }

@@ -606,9 +606,11 @@ JSValue i_from_bytes(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv)
 }
 
 // What a failed load rejects with: "load failure" and the request's
-// status, or why it failed below HTTP when the loader said so (a TLS
+// status, or the cause where it is known (a body past its bound, a TLS
 // refusal: "load failure: certificate expired").
 tool::string load_failure(const html::request* rq) {
+  if (const char* known = html::request_failure_text(rq->status))
+    return tool::string::format("load failure: %s", known);
   if (rq->failure.length()) return tool::string::format("load failure: %s", rq->failure.c_str());
   return tool::string::format("load failure %d", rq->status);
 }
