@@ -256,12 +256,12 @@ DWORD refused_certificate(long verify, const char* said) {
   switch (verify) {
     // an issuer that is missing or not trusted
     case 2:   // unable to get issuer certificate
+    case 19:  // self-signed certificate in chain: a root the client does not trust
     case 20:  // unable to get local issuer certificate
     case 21:  // unable to verify the first certificate
       leave_info(ERROR_INTERNET_INVALID_CA, "certificate signed by an unknown authority");
       return ERROR_INTERNET_INVALID_CA;
-    case 18:  // self-signed certificate
-    case 19:  // self-signed certificate in chain
+    case 18:  // the server's own certificate signed itself
       leave_info(ERROR_INTERNET_INVALID_CA, "self-signed certificate");
       return ERROR_INTERNET_INVALID_CA;
     case 9:  // not yet valid
