@@ -144,8 +144,11 @@ uint64_t dbStore::compact() {
     cs.settle();
     throw;
   }
-  // Nothing of any state lies past the used size now.
-  const uint64_t size = committedRoot().fileSize;
+  // Nothing of any state lies past the used size now. The file keeps
+  // whole pages: the used size ends inside a page when a record written
+  // after an earlier cut went past it, and that page is read and written
+  // whole.
+  const uint64_t size = roundToPage(committedRoot().fileSize);
   pool.truncate(size);
   if (file->setSize(offs_t(size)) != 0) reportError(dbFileError, "Failed to give the end of the file back");
   return size;
