@@ -951,11 +951,20 @@ bool textarea_ctl::insert_text(view& v, tool::slice<char16_t> chars) {
 
 // --- composition -----------------------------------------------------------------------------------
 
+void textarea_ctl::mark_clause(int first, int last) {
+  clause_start = clause_end = bookmark();
+  if (!composing || last <= first) return;
+  const int base = index_of(composition_start);
+  clause_start = position_at_index(base + first);
+  clause_end = position_at_index(base + last);
+}
+
 bool textarea_ctl::remove_composition(view* v) {
   if (!composing || !v || !element_) return false;
   composing = false;
   const bookmark s = composition_start, e = composition_end;
   composition_start = composition_end = bookmark();
+  clause_start = clause_end = bookmark();
   const bookmark at = remove_chars_between(*v, s, e, false);
   anchor = caret = at;
   kind = tool::int_v();
@@ -965,6 +974,7 @@ bool textarea_ctl::remove_composition(view* v) {
 bool textarea_ctl::end_composition(view* v) {
   composing = false;
   composition_start = composition_end = bookmark();
+  clause_start = clause_end = bookmark();
   return true;
 }
 
@@ -1264,9 +1274,19 @@ bool textarea_ctl::on_key(view& v, element* e, event_key& evt) {
       const tool::slice<char16_t> text = evt.composition.chars;
       if (code == KEY_COMPOSITION_UPDATE) {
         if (text.length) remove_selection_or_char(v, 0);
+        const bool had = composing;
         remove_composition(&v);
         const event_int at = evt.composition.cursor;
-        if (text.length) set_composition(v, text, at.is_defined() ? tool::int_v(at.val()) : tool::int_v());
+        if (text.length) {
+          set_composition(v, text, at.is_defined() ? tool::int_v(at.val()) : tool::int_v());
+          mark_clause(evt.composition.range[0], evt.composition.range[1]);
+        }
+        // The page hears the text being composed as an "input" that is
+        // composing.
+        if (had || text.length) {
+          event_behavior changed(element_, element_, EVENT_EDIT_CHANGED, CHANGE_COMPOSING);
+          v.post_event(changed, true);
+        }
       } else {
         remove_selection_or_char(v, 0);
         remove_composition(&v);
