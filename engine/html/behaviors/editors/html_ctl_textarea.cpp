@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <cstdlib>
+
 #include "engine/html/base/html_debug.h"
 #include "engine/html/behaviors/editing/html_paste_bound.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
@@ -1213,6 +1215,35 @@ bool textarea_ctl::on_focus(view& v, element* e, event_focus& evt) {
   return false;
 }
 
+bool textarea_ctl::move_caret_on_screen(view& v, element* e, bool rightwards, bool extend) {
+  // A selection that is not extended collapses to its side on screen.
+  const gool::geom::rect_t<int> at = e->caret_bar_rect(&v, caret);
+  if (at.empty()) return move_caret(v, rightwards ? MOVE_PREV_CHAR : MOVE_NEXT_CHAR, extend);
+  const int here = index_of(caret), count = int(text_chars().length);
+  const int mid = (at.top() + at.bottom()) / 2;
+  int best = -1, best_x = 0;
+  for (int i = 0; i <= count; ++i) {
+    if (i == here) continue;
+    const gool::geom::rect_t<int> r = e->caret_bar_rect(&v, position_at_index(i));
+    if (r.empty() || mid < r.top() || mid > r.bottom()) continue;  // another line
+    const int x = r.left();
+    if (rightwards ? x <= at.left() : x >= at.left()) continue;
+    const bool nearer = best < 0 || (rightwards ? x < best_x : x > best_x) ||
+                        (x == best_x && std::abs(i - here) < std::abs(best - here));
+    if (nearer) {
+      best = i;
+      best_x = x;
+    }
+  }
+  if (!extend && anchor.valid() && anchor != caret) {
+    const gool::geom::rect_t<int> a = e->caret_bar_rect(&v, anchor);
+    const bool anchor_on_side = rightwards ? a.left() > at.left() : a.left() < at.left();
+    return place_caret(v, anchor_on_side ? anchor : caret, false);
+  }
+  if (best < 0) return false;  // the line's end on that side
+  return place_caret(v, position_at_index(best), extend);
+}
+
 bool textarea_ctl::handle_key_down(view& v, element* e, event_key& evt) {
   const uint32_t k = evt.key_code;
   const bool ctrl = evt.key_state & KEY_STATE_CONTROL, shift = evt.key_state & KEY_STATE_SHIFT;
@@ -1225,6 +1256,12 @@ bool textarea_ctl::handle_key_down(view& v, element* e, event_key& evt) {
     return insert_text_at(v, caret, tool::make_slice(u"\n"), true);
   }
   if (k == left || k == right) {
+    // Right to left, the arrows move the caret on screen: Right to the
+    // nearest place to the right on its line, whatever the direction of
+    // the text it passes.
+    const style& st = used_style_of(&v, e);
+    if (!ctrl && st.direction.is_defined() && st.direction.val() == 1 && caret.valid())
+      return moved(move_caret_on_screen(v, e, k == right, shift));
     const bool backward = k == left;
     if (!shift && anchor != caret && anchor.valid() && caret.valid()) {
       const bookmark to = position_at_index(backward ? selection_start() : selection_end());
