@@ -619,9 +619,10 @@ TEST_F(DvappTyping, ShortcutsAndKeyEventsUnderAnyLayout) {
   }
 }
 
-// The caret of a right-to-left input and textarea moves as headless
-// Chromium moves it (Right to the right on screen), key by key, from the
-// recorded oracle.
+// The caret of a right-to-left input and textarea, and of an input whose
+// direction comes from its Hebrew or Arabic text (dir=auto), moves as
+// headless Chromium moves it (Right to the right on screen), key by key,
+// from the recorded oracle.
 TEST_F(DvappTyping, RightToLeftCaretMovesAsChromiumMovesIt) {
   const char* source = std::getenv("DRAVIN_SOURCE_DIR");
   ASSERT_NE(source, nullptr) << "DRAVIN_SOURCE_DIR is not set";
@@ -654,6 +655,9 @@ input, textarea { position: absolute; width: 300px; height: 34px; margin: 0; fon
     const std::string top = std::to_string(20 + 60 * k);
     markup += "<input dir=rtl style='left: 20px; top: " + top + "px' value='" + cases[k].text + "'>";
     markup += "<textarea dir=rtl style='left: 360px; top: " + top + "px'>" + cases[k].text + "</textarea>";
+    // dir=auto takes the direction of the text's first strong character
+    markup += "<input dir=auto style='left: 20px; top: " + std::to_string(20 + 60 * (cases.size() + k)) +
+              "px' value='" + cases[k].text + "'>";
   }
   markup += R"(<script type="module">
 setInterval(() => {
@@ -664,9 +668,16 @@ setInterval(() => {
   ASSERT_NO_FATAL_FAILURE(open(false, markup));
   for (size_t k = 0; k < cases.size(); ++k) {
     const caret_case& c = cases[k];
-    for (const int left : {20, 360}) {
-      SCOPED_TRACE(c.text + (left == 20 ? " in an input" : " in a textarea"));
-      click(left + 150, 20 + 60 * int(k) + 17);
+    struct place {
+      int left, top;
+      const char* what;
+    };
+    const place places[] = {{20, 20 + 60 * int(k), " in an input"},
+                            {360, 20 + 60 * int(k), " in a textarea"},
+                            {20, 20 + 60 * int(cases.size() + k), " in an input of dir=auto"}};
+    for (const place& p : places) {
+      SCOPED_TRACE(c.text + p.what);
+      click(p.left + 150, p.top + 17);
       for (size_t i = 0; i < c.keys.size() && i < c.offsets.size(); ++i) {
         xdotool({"key", c.keys[i]});
         EXPECT_TRUE(part_is("x", c.offsets[i], 5)) << "after " << c.keys[i] << " (key " << i << "): " << caption();
