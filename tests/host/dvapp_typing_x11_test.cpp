@@ -98,10 +98,14 @@ class input_method {
  public:
   static const char* missing() {
     static const char* const needed[] = {
-        "/usr/bin/ibus-daemon",          "/usr/bin/ibus",
-        "/usr/bin/dbus-daemon",          "/usr/libexec/ibus-x11",
-        "/usr/libexec/ibus-memconf",     "/usr/libexec/ibus-ui-gtk3",
-        "/usr/libexec/ibus-engine-libpinyin", "/usr/libexec/ibus-engine-anthy",
+        "/usr/bin/ibus-daemon",
+        "/usr/bin/ibus",
+        "/usr/bin/dbus-daemon",
+        "/usr/libexec/ibus-x11",
+        "/usr/libexec/ibus-memconf",
+        "/usr/libexec/ibus-ui-gtk3",
+        "/usr/libexec/ibus-engine-libpinyin",
+        "/usr/libexec/ibus-engine-anthy",
     };
     for (const char* p : needed)
       if (access(p, X_OK) != 0) return p;
@@ -380,8 +384,8 @@ class DvappTyping : public ::testing::Test {
       XClassHint hint{};
       if (!XGetClassHint(own, children[k], &hint)) continue;
       XWindowAttributes a{};
-      if (hint.res_name && std::string(hint.res_name) == "ibus-ui-gtk3" &&
-          XGetWindowAttributes(own, children[k], &a) && a.map_state == IsViewable && a.height > 30) {
+      if (hint.res_name && std::string(hint.res_name) == "ibus-ui-gtk3" && XGetWindowAttributes(own, children[k], &a) &&
+          a.map_state == IsViewable && a.height > 30) {
         x = a.x;
         y = a.y;
         found = true;
@@ -487,11 +491,9 @@ TEST_F(DvappTyping, InputMethodsComposeAtTheCaretAndCommitOnce) {
       const std::string id = f.id;
       // the web's order: the method's key, the start, an update with its
       // data and the "input" of composed text, the end with the commit
-      const std::vector<std::string> order = {id + ":keydown:229:",
-                                              id + ":compositionstart:",
-                                              id + ":compositionupdate:",
-                                              id + ":input:true",
-                                              id + ":compositionend:" + r.committed};
+      const std::vector<std::string> order = {
+          id + ":keydown:229:", id + ":compositionstart:", id + ":compositionupdate:", id + ":input:true",
+          id + ":compositionend:" + r.committed};
       size_t at = 0;
       for (const std::string& step : order) {
         const size_t found = log.find(step, at);

@@ -22,9 +22,9 @@
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/dom/html_walkers.h"
-#include "engine/tool/tl_unicode.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/style/html_value_readers.h"
+#include "engine/tool/tl_unicode.h"
 
 namespace html {
 
