@@ -329,6 +329,16 @@ class DvappTyping : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
   }
   // Keys by name in the current layout ("n", "space", "Return").
+  // Keys for the input method, as a person types them: each after the
+  // page heard the last one (a composing key's effect comes back from the
+  // method's daemon, which a loaded machine may keep a while).
+  void type_to_method(const std::vector<std::string>& names) {
+    for (const std::string& n : names) {
+      const std::string before = part("log");
+      type({n});
+      wait_for([&] { return part("log") != before; }, std::chrono::seconds(5));
+    }
+  }
   // The map is asked of the server each time: the layouts the cases set
   // change it under this connection, which reads no events.
   void type(const std::vector<std::string>& names) {
@@ -455,7 +465,7 @@ TEST_F(DvappTyping, InputMethodsComposeAtTheCaretAndCommitOnce) {
       SCOPED_TRACE(std::string(r.engine) + " into " + f.id);
       click(f.left + f.width - 30, f.top + 15);
       const std::string before = part(f.id);
-      type(r.typed);
+      type_to_method(r.typed);
       ASSERT_TRUE(part_is(f.id, before + r.composed)) << caption();
       // underlined: a line at least two characters long below the text
       EXPECT_FALSE(underline_rows(f.left + 2, f.top + 2, f.width - 4, 40, 36).empty());
@@ -475,7 +485,7 @@ TEST_F(DvappTyping, InputMethodsComposeAtTheCaretAndCommitOnce) {
             << "the list is at " << lx - wx << "," << ly - wy;
       }
       if (!r.convert.empty()) {
-        type(r.convert);
+        type_to_method(r.convert);
         ASSERT_TRUE(part_is(f.id, before + r.converted)) << caption();
         // the clause converted is under a line twice as thick
         const std::vector<int> rows_found = underline_rows(f.left + 2, f.top + 2, f.width - 4, 40, 36);
@@ -483,7 +493,7 @@ TEST_F(DvappTyping, InputMethodsComposeAtTheCaretAndCommitOnce) {
         for (size_t k = 1; k < rows_found.size(); ++k) thick = thick || rows_found[k] == rows_found[k - 1] + 1;
         EXPECT_TRUE(thick) << "no heavier line under the clause";
       }
-      type(r.commit);
+      type_to_method(r.commit);
       ASSERT_TRUE(part_is(f.id, before + r.committed)) << caption();
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       EXPECT_EQ(part(f.id), before + r.committed) << "committed twice? " << caption();
@@ -509,7 +519,7 @@ TEST_F(DvappTyping, InputMethodsComposeAtTheCaretAndCommitOnce) {
   ASSERT_TRUE(ime.use("libpinyin"));
   click(300, 35);
   const std::string in_input = part("i"), in_textarea = part("t");
-  type({"n", "i", "h", "a", "o"});
+  type_to_method({"n", "i", "h", "a", "o"});
   ASSERT_TRUE(part_is("i", in_input + "你好")) << caption();
   click(300, 120);
   EXPECT_TRUE(part_is("i", in_input + "你好")) << caption();
