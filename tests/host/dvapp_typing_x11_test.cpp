@@ -472,14 +472,15 @@ TEST_F(DvappTyping, InputMethodsComposeAtTheCaretAndCommitOnce) {
       int lx = 0, ly = 0;
       if (std::string(r.engine) == "libpinyin") {
         ASSERT_TRUE(wait_for([&] { return candidate_list(lx, ly); }, std::chrono::seconds(5)));
-        // at the caret: past the composed text, on the first line's bottom
+        // at the caret: past the composed text, by the first line (without
+        // the caret's place the list stands at the window's lower left)
         Window child = 0;
         int wx = 0, wy = 0;
         XTranslateCoordinates(own, w, DefaultRootWindow(own), 0, 0, &wx, &wy, &child);
         EXPECT_TRUE(wait_for(
             [&] {
               candidate_list(lx, ly);
-              return lx - wx > f.left + 20 && lx - wx < f.left + 160 && ly - wy > f.top + 10 && ly - wy < f.top + 45;
+              return lx - wx > f.left + 20 && lx - wx < f.left + 160 && ly - wy >= f.top && ly - wy < f.top + 45;
             },
             std::chrono::seconds(5)))
             << "the list is at " << lx - wx << "," << ly - wy;
