@@ -101,6 +101,14 @@ struct window_rec {
   int composition_caret = 0;
   bool ime_detached = false;         // ImmAssociateContextEx took the context away
   CANDIDATEFORM candidates[4] = {};  // the last candidate form of each index
+  // Where typing happens as the input method was last told (its spot, in
+  // the X window's coordinates), and the spot asked for since (in client
+  // coordinates), told once the thread is back in its loop (tell_spots):
+  // the engine places the candidate window more than once for one caret
+  // move, and each telling waits for the method's answer.
+  bool spot_told = false, spot_asked = false;
+  XPoint spot{};
+  POINT spot_wanted{};
   bool composing = false;
   cairo_surface_t* surface = nullptr;
   // A strip at the top of a top-level window, above its client area (a
@@ -257,6 +265,8 @@ struct thread_queue {
     Time time = 0;
     int root_x = 0, root_y = 0;
   } filtered;
+  // The windows whose input-method spot was asked for and not yet told.
+  std::vector<HWND> spot_windows;
   // double clicks
   HWND click_window = nullptr;
   UINT click_button = 0;
@@ -449,6 +459,9 @@ void ensure_input_context(HWND h, window_rec* w);
 // The key press the method filtered last was its own (it composes or
 // commits now): the window hears it once as WM_KEYDOWN with VK_PROCESSKEY.
 void report_process_key(thread_queue& q, HWND h);
+// Tells the input method the spot each of the thread's windows asked for
+// since, once each, and only where it moved.
+void tell_spots(thread_queue& q);
 
 // --- the keyboard (pl_window_keyboard.cpp) ----------------------------------------------------
 // The virtual key of the US board's key at a scan code; 0 for none.
