@@ -180,20 +180,20 @@ void tell_spots(thread_queue& q) {
 }
 
 void report_process_key(thread_queue& q, HWND h) {
-  if (!q.filtered.waiting) return;
-  q.filtered.waiting = false;
+  if (q.filtered.empty()) return;
+  const thread_queue::filtered_key k = q.filtered.front();
+  q.filtered.pop_front();
   rec_ref w = find(h);
   if (!w) return;
-  const unsigned scan = q.filtered.keycode > 8 ? q.filtered.keycode - 8 : 0;
+  const unsigned scan = k.keycode > 8 ? k.keycode - 8 : 0;
   const LPARAM lp = 1 | (LPARAM(scan) & 0xFF) << 16;
-  MSG msg{h, WM_KEYDOWN, VK_PROCESSKEY, lp, DWORD(q.filtered.time), {q.filtered.root_x, q.filtered.root_y}};
+  MSG msg{h, WM_KEYDOWN, VK_PROCESSKEY, lp, DWORD(k.time), {k.root_x, k.root_y}};
   unsigned long sym = 0;
-  if (Display* d = display_for_windows(); d && q.filtered.keycode)
-    sym = XkbKeycodeToKeysym(d, KeyCode(q.filtered.keycode), int((q.filtered.state >> 13) & 3), 0);
-  thread_queue::key_snapshot snap{
-      WM_KEYDOWN, VK_PROCESSKEY,
-      lp,         DWORD(q.filtered.time),
-      {},         thread_queue::x_key{sym, q.filtered.keycode, q.filtered.state, u16(), u"Process"}};
+  if (Display* d = display_for_windows(); d && k.keycode)
+    sym = XkbKeycodeToKeysym(d, KeyCode(k.keycode), int((k.state >> 13) & 3), 0);
+  thread_queue::key_snapshot snap{WM_KEYDOWN, VK_PROCESSKEY,
+                                  lp,         DWORD(k.time),
+                                  {},         thread_queue::x_key{sym, k.keycode, k.state, u16(), u"Process"}};
   std::copy(std::begin(q.arrived_keys), std::end(q.arrived_keys), snap.keys.begin());
   std::lock_guard<std::mutex> g(q.lock);
   q.posted.push_back(msg);

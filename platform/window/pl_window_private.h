@@ -255,16 +255,21 @@ struct thread_queue {
     u16 text;
   };
   std::deque<key_text> key_texts;
-  // The last key press the input method filtered and has not given back:
-  // when the method then composes or commits, the key was its own, and the
-  // window hears it as VK_PROCESSKEY before the composition's messages.
+  // The key presses the input method filtered and has neither answered nor
+  // given back, oldest first: the method answers them in order, so when it
+  // composes or commits, the oldest was its own, and the window hears it as
+  // VK_PROCESSKEY before the composition's messages. Keys typed faster than
+  // the method answers wait here together; a key the method took without
+  // a word is heard at its next answer. At most max_filtered_keys wait (the
+  // oldest goes).
   struct filtered_key {
-    bool waiting = false;
     unsigned keycode = 0;
     unsigned state = 0;
     Time time = 0;
     int root_x = 0, root_y = 0;
-  } filtered;
+  };
+  static constexpr size_t max_filtered_keys = 64;
+  std::deque<filtered_key> filtered;
   // The windows whose input-method spot was asked for and not yet told.
   std::vector<HWND> spot_windows;
   // double clicks
@@ -456,8 +461,9 @@ void tell_current_desktop_changed();
 // Makes the window's input context when it wants one and this thread reads
 // X events (see the input-method file for why it waits until then).
 void ensure_input_context(HWND h, window_rec* w);
-// The key press the method filtered last was its own (it composes or
-// commits now): the window hears it once as WM_KEYDOWN with VK_PROCESSKEY.
+// The oldest key press the method filtered and has not answered was its
+// own (it composes or commits now): the window hears it once as WM_KEYDOWN
+// with VK_PROCESSKEY. Nothing when no key waits.
 void report_process_key(thread_queue& q, HWND h);
 // Tells the input method the spot each of the thread's windows asked for
 // since, once each, and only where it moved.
