@@ -621,9 +621,9 @@ JSValue i_load(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     const bool sync = argc > 1 && JS_ToBool(ctx, argv[1]) > 0;
     tool::handle<html::request> rq;
     if (argc > 0 && JS_IsString(argv[0])) {
-      const tool::string url = c.from_js<tool::string>(argv[0]);
-      rq = new html::request(resolve_script_url(c.document_url().chars(), url.chars()), html::REQUEST_DATA);
-      rq->method = "GET";
+      // a script reads the pixels: another origin must allow it (html_cors.h)
+      rq = new_script_request(ctx, c.from_js<tool::string>(argv[0]), html::REQUEST_DATA);
+      if (!rq) return JS_EXCEPTION;
     } else if (html::request* given = argc > 0 ? request_of(argv[0]) : nullptr) {
       rq = given;
     } else {
@@ -635,8 +635,10 @@ JSValue i_load(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     c.name_as_requester(rq);
     rq->dst = d;
     if (sync) {
-      if (!load_and_wait(v, rq) || !rq->succeeded)
-        throw om::type_error(tool::string::format("load failure %d", rq->status).c_str());
+      const bool came = load_and_wait(v, rq);
+      if (came && rq->refusal != html::net_refusal::none)
+        throw om::type_error(tool::string::format("load refused: %s", html::refusal_text(rq->refusal)).c_str());
+      if (!came || !rq->succeeded) throw om::type_error(tool::string::format("load failure %d", rq->status).c_str());
       tool::handle<gool::image> img = decode_response(c, rq);
       if (!img) throw om::type_error("Image.load: unknown format");
       return image_to_value(ctx, img);
@@ -659,6 +661,9 @@ JSValue i_load(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
         tool::handle<gool::image> img = decode_response(cc, done);
         ok = bool(img);
         arg = hvalue(img ? image_to_value(cx, img) : JS_NewString(cx, "unknown image format"));
+      } else if (done->refusal != html::net_refusal::none) {
+        arg = hvalue(
+            JS_NewString(cx, tool::string::format("load refused: %s", html::refusal_text(done->refusal)).c_str()));
       } else if (done->status != 0) {
         arg = hvalue(JS_NewString(cx, tool::string::format("load failure %d", done->status).c_str()));
       } else {
