@@ -230,6 +230,32 @@ bool run_parser(const std::string& input, const record* base, record& url) {
     auto is_end_of_authority = [&] {
       return at_end || c == '/' || c == '?' || c == '#' || (url.is_special() && c == '\\');
     };
+    // With the base's path and query taken: "?" starts a query of its own,
+    // "#" a fragment, anything else a path of its own from here (without
+    // the base's query; a file path that starts with a drive letter
+    // without any of the base's path).
+    auto continue_from_base = [&](bool file) {
+      url.path = base->path;
+      url.has_query = base->has_query;
+      url.query = base->query;
+      if (!at_end && c == '?') {
+        url.has_query = true;
+        url.query.clear();
+        st = state::query;
+      } else if (!at_end && c == '#') {
+        url.has_fragment = true;
+        st = state::fragment;
+      } else if (!at_end) {
+        url.has_query = false;
+        url.query.clear();
+        if (file && starts_with_drive_letter(std::string_view(input).substr(p)))
+          url.path.clear();
+        else
+          url.shorten_path();
+        st = state::path;
+        --p;
+      }
+    };
     switch (st) {
       case state::scheme_start:
         if (!at_end && is_alpha(c)) {
@@ -308,23 +334,7 @@ bool run_parser(const std::string& input, const record* base, record& url) {
           st = state::relative_slash;
         } else {
           url.take_authority(*base);
-          url.path = base->path;
-          url.has_query = base->has_query;
-          url.query = base->query;
-          if (!at_end && c == '?') {
-            url.has_query = true;
-            url.query.clear();
-            st = state::query;
-          } else if (!at_end && c == '#') {
-            url.has_fragment = true;
-            st = state::fragment;
-          } else if (!at_end) {
-            url.has_query = false;
-            url.query.clear();
-            url.shorten_path();
-            st = state::path;
-            --p;
-          }
+          continue_from_base(false);
         }
         break;
       case state::relative_slash:
@@ -426,26 +436,7 @@ bool run_parser(const std::string& input, const record* base, record& url) {
           st = state::file_slash;
         } else if (base && base->scheme == "file") {
           url.host = base->host;
-          url.path = base->path;
-          url.has_query = base->has_query;
-          url.query = base->query;
-          if (!at_end && c == '?') {
-            url.has_query = true;
-            url.query.clear();
-            st = state::query;
-          } else if (!at_end && c == '#') {
-            url.has_fragment = true;
-            st = state::fragment;
-          } else if (!at_end) {
-            url.has_query = false;
-            url.query.clear();
-            if (!starts_with_drive_letter(std::string_view(input).substr(p)))
-              url.shorten_path();
-            else
-              url.path.clear();
-            st = state::path;
-            --p;
-          }
+          continue_from_base(true);
         } else {
           st = state::path;
           --p;
