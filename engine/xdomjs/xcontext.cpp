@@ -7,6 +7,7 @@
 
 #include "engine/gool/gool_resolution.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/resources/html_cors.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/view/html_view.h"
@@ -108,6 +109,9 @@ html::trust xcontext::trust_level() const {
 void xcontext::name_as_requester(html::request* rq) const {
   rq->doc = get_document();
   rq->trust_limit = html::lowest(rq->trust_limit, trust_level());
+  // the origin the page's requests name (html_cors.h), kept with the
+  // request should the document go
+  if (rq->trust_limit == html::trust::untrusted) rq->origin = html::url_origin(document_url().chars());
 }
 
 bool xcontext::load_module_file(tool::slice<char> url, tool::array<unsigned char>& out) {

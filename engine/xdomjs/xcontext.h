@@ -95,7 +95,8 @@ class xcontext : public html::context {
   virtual html::trust trust_level() const;
   // Names the context's document as the requester of a request made on its
   // behalf, and limits the request to the context's trust (which holds when
-  // the document is gone).
+  // the document is gone); an untrusted one names the origin of the
+  // context's document URL as its own (html_cors.h).
   void name_as_requester(html::request* rq) const;
   // The bytes of a module or script file; false when it cannot be had.
   virtual bool load_module_file(tool::slice<char> url, tool::array<unsigned char>& out);

@@ -20,6 +20,7 @@
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/tool/tl_web_url.h"
 #include "engine/xdomjs/document/xdocument.h"
 #include "engine/xdomjs/element/xelement.h"
 #include "engine/xdomjs/uv/sys_module.h"
@@ -695,7 +696,16 @@ bool context::load_module_file(tool::slice<char> url, tool::array<unsigned char>
 
 tool::string resolve_script_url(tool::slice<char> base, tool::slice<char> u) {
   if (starts_with(u, "data:")) return tool::string(u);
-  tool::url parsed(u);
+  // a network URL, or one against a network base, is its serialization;
+  // what the standard fails stays a network URL that fails to load
+  tool::url parsed;
+  const tool::url b(base);
+  if (parsed.parse_against(u, b)) {
+    if (!parsed.invalid) return parsed.src;
+    return tool::web_url_scheme(u).length() ? tool::string(u) : b.protocol + tool::make_slice(":") + u;
+  }
+  parsed.parse(u);
+  if (parsed.is_network()) return parsed.invalid ? tool::string(u) : parsed.src;
   if (parsed.is_absolute()) {
     if (parsed.protocol == tool::string("file") && !starts_with(u, "file")) return tool::url::path_to_url(u);
     return tool::string(u);

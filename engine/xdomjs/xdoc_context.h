@@ -364,9 +364,10 @@ context* context_of(JSContext* ctx);
 // The context of a document (which must have one).
 context* context_of(html::document* d);
 
-// A script URL resolved against a base: "data:" URLs and absolute URLs as
-// written (a local path that parses as a file URL becomes one), relative
-// URLs against the base.
+// A script URL resolved against a base: "data:" URLs and other absolute
+// URLs as written (a local path that parses as a file URL becomes one),
+// network URLs serialized as the URL standard parses them (tl_url.h),
+// relative URLs against the base.
 tool::string resolve_script_url(tool::slice<char> base, tool::slice<char> url);
 
 // The output of a context without a view: the calling thread's current
