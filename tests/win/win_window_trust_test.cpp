@@ -56,13 +56,22 @@ class WindowTrust : public dravin_test::script_host_test {
   // The host shows a page of the URL, as a document loaded from it would.
   void show(const char* url) { dravin_test::load_markup(host, url, "<html><body>host</body></html>"); }
   // Runs the script in the host, lets the windows' jobs run, and answers
-  // what the script left in Window.share.r.
+  // what the script left in Window.share.r: the host's, else, when the host
+  // left it alone, what a window of another origin left in its own (each
+  // origin has a Window.share of its own).
   std::string outcome_of(const std::string& script) {
     EXPECT_EQ(eval_in(host, "Window.share.r = 'nothing'; " + script + "; 0"), "0") << script;
     JSRuntime* rt = dvjs::xruntime::current().rt;
     while (dvjs::run_pending_jobs(rt) > 0) {
     }
-    return eval_in(host, "String(Window.share.r)");
+    const std::string own = eval_in(host, "String(Window.share.r)");
+    if (own != "nothing") return own;
+    for (const tool::handle<html::view>& v : html::view::live_views()) {
+      if (v.ptr() == host.ptr()) continue;
+      const std::string theirs = eval_in(v, "Window.share.r === undefined ? '' : String(Window.share.r)");
+      if (!theirs.empty() && theirs != "<none>") return theirs;
+    }
+    return own;
   }
   std::string file_url() const { return "file://" + secret; }
   // Closes every window but the host; a window left without a document
