@@ -4,8 +4,9 @@
 // of the frame's origin whose parent is the other window of that origin.
 // Each page tries every road to something of the trusted realm: what the
 // thread's windows share, the frame's links up into the trusted document,
-// the objects of its own nodes the trusted page read first, what the
-// trusted page sets on them, events the trusted page raises into the frame
+// the objects of its own nodes the trusted page read first and of an
+// element the trusted page made and put there, what the trusted page sets
+// on them, events the trusted page raises into the frame
 // and into its window with objects, functions, promises and getters in
 // their detail, a function posted to the window, its own proxies and array
 // species handed to the trusted page's handlers, the windows
@@ -114,6 +115,10 @@ const wait = setInterval(() => {
   for (let n; (n = walk.nextNode());) if (n.id === 'untouched') n.hostSet = function () {};
   same.document.body.hostSet = function () {};
   other.document.body.hostSet = function () {};
+  const made = document.createElement('p');
+  made.id = 'made';
+  made.hostSet = function () {};
+  fdoc.body.append(made);
   fdoc.body.on('pagecast', answer);
   Window.this.on('windowcast', (evt) => { try { evt.detail.trap.answer = {}; } catch (e) {} });
   new Window({url: '@SERVER@/child.htm', parent: same, state: hidden});
@@ -156,6 +161,8 @@ document.body.on('probe', (evt) => {
   road('F.event.getter', () => evt.detail.got);
   road('F.untouched', () => document.querySelector('#untouched'));
   road('F.untouched.hostSet', () => document.querySelector('#untouched').hostSet);
+  road('F.made', () => document.querySelector('#made'));
+  road('F.made.hostSet', () => document.querySelector('#made').hostSet);
   Window.post(function () { 'use strict'; road('F.post.this', () => this); });
   const caught = {};
   const trap = new Proxy({}, {
@@ -288,6 +295,8 @@ TEST_F(DvappRealms, NothingOfTheTrustedRealmReachesANetworkPage) {
       {"F.file", "none", "a frame of a local file put into the trusted document"},
       {"F.untouched", "refused", "the page's own element the trusted page's walk met first"},
       {"F.untouched.hostSet", "nothing", "what the trusted page set on it"},
+      {"F.made", "refused", "an element the trusted page made and put into the page's document"},
+      {"F.made.hostSet", "nothing", "what the trusted page set on that one"},
       {"F.event.detail", "refused", "an event's object from the trusted page arrives as a copy"},
       {"F.event.fn", "nothing", "a function in the detail"},
       {"F.event.promise", "nothing", "a promise in the detail"},
