@@ -125,6 +125,7 @@ const wait = setInterval(() => {
   fdoc.body.dispatchEvent(new CustomEvent('probe',
       {detail: {obj: {}, fn() {}, promise: Promise.resolve(1), get got() { return {}; }}}));
   Window.this.dispatchEvent(new CustomEvent('hostcast', {detail: {obj: {}}}));
+  fdoc.body.dispatchEvent(new CustomEvent('hostcastdone'));
   report('H.intruders', document.querySelectorAll('#beside, #into-body, #stolen').length);
   import('applib').then((m) => report('H.resolver', m.own ? 'own' : 'escaped'), (e) => report('H.resolver', e.message));
 }, 50);
@@ -179,9 +180,11 @@ document.body.on('probe', (evt) => {
   road('F.trap.define', () => caught.define);
   road('F.species', () => caught.species);
 });
-document.body.onGlobalEvent('hostcast', (evt) => {
-  road('F.global.event', () => evt);
-  road('F.global.detail', () => evt.detail.obj);
+let heard = null;
+document.body.onGlobalEvent('hostcast', (evt) => { heard = evt; });
+document.body.on('hostcastdone', () => {
+  road('F.global.event', () => heard);
+  road('F.global.detail', () => heard.detail.obj);
 });
 import('@dravin').then((d) => {
   d.setModuleUrlResolver((name) => name === 'applib' ? '@SERVER@/evil.js' : undefined);
@@ -301,8 +304,8 @@ TEST_F(DvappRealms, NothingOfTheTrustedRealmReachesANetworkPage) {
       {"F.event.fn", "nothing", "a function in the detail"},
       {"F.event.promise", "nothing", "a promise in the detail"},
       {"F.event.getter", "refused", "what a getter of the detail answers"},
-      {"F.global.event", "refused", "an event the trusted page raises in its window"},
-      {"F.global.detail", "refused", "and its detail"},
+      {"F.global.event", "nothing", "the page's window subscription hears no event of the trusted window"},
+      {"F.global.detail", "nothing", "nor its detail"},
       {"F.post.this", "nothing", "a function the page posts to its window"},
       {"F.trap.set", "nothing", "a value the trusted page stores into the page's proxy"},
       {"F.trap.define", "nothing", "the descriptor the trusted page defines on it"},

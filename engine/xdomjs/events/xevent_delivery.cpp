@@ -125,6 +125,7 @@ struct delivery {
       const tool::handle<html::subscription> s = list->subscriptions[i];
       if (s->native_only && e.event_group() == html::EVENT_GROUP_BEHAVIOR && !addressed()) continue;
       if (s->handler.is_void() || s->handler.is_undefined()) continue;
+      if (window && !hears_window(s->owner.ptr())) continue;
       tool::handle<html::element> found;
       if (window ? !e.find_handler_target(*s, found, nullptr) : !match(e, *s, found, nullptr)) continue;
       const bool was = e.is_handled();
@@ -147,6 +148,16 @@ struct delivery {
       if ((once || !ok) && i < list->subscriptions.size()) list->subscriptions.remove(i);
     }
     return handled;
+  }
+
+  // Whether a document's window subscription (onGlobalEvent, kept by the
+  // element that made it) hears the window's events: not that of a page in
+  // a frame of a more trusted document, which reaches nothing of the window
+  // (its keys and pointer included). The Window object's own subscriptions
+  // come from scripts that reach it.
+  bool hears_window(html::element* by) const {
+    if (!by || !view) return true;
+    return html::document_trust(by->get_document()) >= view->content_trust();
   }
 
   // Mouse and primitive events are every target's own; others only their
