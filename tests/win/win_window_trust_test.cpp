@@ -289,6 +289,42 @@ TEST_F(WindowTrust, AnUntrustedWindowReachesNoWindowOfMoreTrust) {
   }
 }
 
+// What the trusted opener gives a data: window, a page of another party, as
+// its parameters reaches it as a copy of the data made in its own realm:
+// shared and cyclic objects stay shared, dates, errors and bytes keep their
+// kinds, functions and promises are left out, and nodes and windows it does
+// not reach are null; a value nested past the bound arrives as nothing.
+TEST_F(WindowTrust, ParametersCrossAsACopyOfTheirData) {
+  struct row {
+    const char* parameters;
+    const char* read;
+    const char* expected;
+    const char* why;
+  } rows[] = {
+      {"(() => { const o = {n: 1}; o.self = o; return {o}; })()", "p.o.self === p.o && p.o.n", "1",
+       "a cycle is one object"},
+      {"(() => { const s = {}; return {x: s, y: s}; })()", "p.x === p.y", "true", "an object met twice is one copy"},
+      {"{d: new Date(86400000)}", "p.d instanceof Date && p.d.getTime()", "86400000", "a date stays a date"},
+      {"{u: new Uint16Array([1, 2, 3])}", "p.u instanceof Uint16Array && p.u.join()", "1,2,3",
+       "a typed array keeps its kind and items"},
+      {"{b: new Uint8Array([7, 8]).buffer}", "p.b instanceof ArrayBuffer && new Uint8Array(p.b).join()", "7,8",
+       "a buffer its bytes"},
+      {"{e: new TypeError('bad')}", "p.e instanceof Error && p.e.message", "bad", "an error its message"},
+      {"{f() {}, q: Promise.resolve(1), n: 1}", "Object.keys(p).join()", "n", "functions and promises do not arrive"},
+      {"{el: document.body, w: Window.this}", "[p.el, p.w].join()", ",",
+       "the opener's element and window are none of the window's"},
+      {"(() => { let a = []; for (let i = 0; i < 300; ++i) a = [a]; return {a}; })()", "String(p)", "null",
+       "a value nested past the bound arrives as nothing"},
+  };
+  show("file:///app/host.htm");
+  for (const row& r : rows) {
+    const std::string read = std::string("const p = Window.this.parameters; Window.share.r = String(") + r.read + ")";
+    EXPECT_EQ(outcome_of(open_data_window(read, std::string(", parameters: ") + r.parameters)), r.expected)
+        << r.parameters << ": " << r.why;
+    close_others();
+  }
+}
+
 // For an untrusted document a window of more trust does not exist: not in
 // Window.all, and a Window object it holds of a window that comes to show a
 // trusted document answers as a window that is gone.
