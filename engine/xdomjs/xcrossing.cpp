@@ -17,6 +17,10 @@ namespace dvjs {
 namespace {
 
 constexpr int max_depth = 256;
+// The elements and properties one copy takes at the most: a sparse array's
+// length, or a page's object of millions of keys, would otherwise hold the
+// receiver's thread for as long as the giver likes.
+constexpr int64_t max_values = int64_t(1) << 22;
 
 // The constructors of the typed arrays by JS_GetTypedArrayType's number.
 constexpr const char* typed_array_names[] = {
@@ -90,10 +94,16 @@ class copier {
     return made_value;
   }
   JSValue read(JSValueConst obj, JSAtom name) { return checked(JS_GetProperty(from, obj, name)); }
+  // Counts n more values against the bound of one copy.
+  void take(int64_t n) {
+    if (n > max_values - taken) throw copy_failed{"value too large to copy"};
+    taken += n;
+  }
 
   JSValue array(JSValueConst v, void* key, int depth) {
     int64_t n = 0;
     if (JS_GetLength(from, &n, v) < 0) throw copy_failed{taken_text()};
+    take(n);
     hvalue out(remember(key, JS_NewArray(to)));
     for (int64_t i = 0; i < n; ++i) {
       hvalue item(checked(JS_GetPropertyInt64(from, v, i)));
@@ -114,6 +124,7 @@ class copier {
       uint32_t len;
       ~names() { JS_FreePropertyEnum(ctx, tab, len); }
     } held{from, tab, len};
+    take(len);
     hvalue out(remember(key, JS_NewObject(to)));
     for (uint32_t i = 0; i < len; ++i) {
       hvalue item(read(v, tab[i].atom));
@@ -177,6 +188,7 @@ class copier {
   }
 
   std::unordered_map<void*, JSValue> made;
+  int64_t taken = 0;
 };
 
 }  // namespace

@@ -25,9 +25,10 @@
 //     holding one is left out.
 // A value met twice (shared, or in a cycle) is copied once, and the copies
 // share it as the original does. Objects nest at most max_depth (256)
-// levels: a deeper value, and a getter or trap that throws, fail the copy
-// with a TypeError of the receiver's realm (the giver's exception, an
-// object of its realm, is dropped).
+// levels, and one copy takes at most 2^22 elements and properties together
+// (an array counts its length): a deeper or larger value, and a getter or
+// trap that throws, fail the copy with a TypeError of the receiver's realm
+// (the giver's exception, an object of its realm, is dropped).
 //
 // Costs: a walk of the value, one property read per property. Runs on the
 // runtime's thread; the giver's getters may run scripts.

@@ -293,7 +293,8 @@ TEST_F(WindowTrust, AnUntrustedWindowReachesNoWindowOfMoreTrust) {
 // its parameters reaches it as a copy of the data made in its own realm:
 // shared and cyclic objects stay shared, dates, errors and bytes keep their
 // kinds, functions and promises are left out, and nodes and windows it does
-// not reach are null; a value nested past the bound arrives as nothing.
+// not reach are null; a value nested, or sized, past the bounds arrives as
+// nothing.
 TEST_F(WindowTrust, ParametersCrossAsACopyOfTheirData) {
   struct row {
     const char* parameters;
@@ -315,6 +316,7 @@ TEST_F(WindowTrust, ParametersCrossAsACopyOfTheirData) {
        "the opener's element and window are none of the window's"},
       {"(() => { let a = []; for (let i = 0; i < 300; ++i) a = [a]; return {a}; })()", "String(p)", "null",
        "a value nested past the bound arrives as nothing"},
+      {"{a: new Array(2 ** 23)}", "String(p)", "null", "and so does one of more values than a copy takes"},
   };
   show("file:///app/host.htm");
   for (const row& r : rows) {
