@@ -151,13 +151,15 @@ struct delivery {
   }
 
   // Whether a document's window subscription (onGlobalEvent, kept by the
-  // element that made it) hears the window's events: not that of a page in
-  // a frame of a more trusted document, which reaches nothing of the window
-  // (its keys and pointer included). The Window object's own subscriptions
-  // come from scripts that reach it.
+  // element that made it) hears the window's events: only when that
+  // document's party reaches the window's own document, so that a page in a
+  // frame of another party's document hears nothing of the window (its keys
+  // and pointer included). The Window object's own subscriptions come from
+  // scripts that reach it.
   bool hears_window(html::element* by) const {
-    if (!by || !view) return true;
-    return html::document_trust(by->get_document()) >= view->content_trust();
+    html::document* shown = view ? view->doc() : nullptr;
+    if (!by || !shown) return true;
+    return party_reaches(node_party(by), node_party(shown));
   }
 
   // Mouse and primitive events are every target's own; others only their
