@@ -28,6 +28,7 @@
 #include "engine/xdomjs/xglobal.h"
 #include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xmodules.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace dvjs {
 
@@ -82,7 +83,12 @@ void context_output::output(uint32_t channel, uint32_t severity, tool::slice<cha
 // --- life ------------------------------------------------------------------------------------------
 
 context::context(html::view* v, html::document* d, bare_tag)
-    : xcontext(JS_NewContext(xruntime::current().rt)), document(d), view(v), trust_at_start(html::document_trust(d)) {
+    : xcontext(JS_NewContext(xruntime::current().rt)),
+      document(d),
+      view(v),
+      trust_at_start(html::document_trust(d)),
+      party_at_start(party_of_new_context(d)),
+      origin_at_start(html::document_origin(d)) {
   if (!xcontext::context) throw std::runtime_error("cannot create context");
   JS_SetContextOpaque(xcontext::context, static_cast<xcontext*>(this));
   JS_SetContextFinalizer(xcontext::context, engine_context_gone);
@@ -182,6 +188,7 @@ void context::close() {
   ctor_Uint8ClampedArray.clear();
   for (hvalue& r : reserved_values) r.clear();
   sys_let_go_of_context(c);
+  forget_visiting_objects_of(c);
   debug_peer_file = hatom();
   xcontext::context = nullptr;
   // the finalizer may drop the last other reference: keep this object until
@@ -239,6 +246,11 @@ tool::string context::document_url() const {
 html::trust context::trust_level() const {
   html::document* d = get_document();
   return d ? html::lowest(trust_at_start, html::document_trust(d)) : trust_at_start;
+}
+
+html::origin_id context::origin() const {
+  html::document* d = get_document();
+  return d ? d->origin : origin_at_start;
 }
 
 bool context::run_on_ui_thread(std::function<bool()> task) {
@@ -503,7 +515,11 @@ void context::let_go_removed(bool done) {
 }
 
 html::document* context::blank_document() {
-  if (!blank && has_engine_context()) blank = new_blank_document("about:blank");
+  if (!blank && has_engine_context()) {
+    blank = new_blank_document("about:blank");
+    // the context's own, as what its scripts make is (xparty.h)
+    blank->set_owner(get_document());
+  }
   return blank.ptr();
 }
 

@@ -84,6 +84,10 @@ class context : public xcontext, public html::script_context {
   // The document's trust when the context was made (a context made for no
   // document, the application's, is trusted), kept when the document goes.
   html::trust trust_level() const override;
+  // The party it acts for (xparty.h), fixed when it was made.
+  html::origin_id party() const override { return party_at_start; }
+  // Its document's origin while it has one, else the one it had.
+  html::origin_id origin() const override;
   tool::l2elem<tool::object_proxy>* proxy_ring() override { return &proxies; }
   bool run_on_ui_thread(std::function<bool()> task) override;
   void exec_on_ui_thread(std::function<bool()> task, bool wait) override;
@@ -277,6 +281,8 @@ class context : public xcontext, public html::script_context {
   tool::weak_handle<html::document> document;
   tool::weak_handle<html::view> view;
   html::trust trust_at_start;
+  html::origin_id party_at_start;
+  html::origin_id origin_at_start;
   uint64_t last_id = 0;
   tool::handle<html::document_fragment> held_nodes;
   tool::handle<html::document> blank;

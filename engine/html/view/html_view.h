@@ -47,6 +47,7 @@
 #include "engine/html/dom/html_event_handler.h"
 #include "engine/html/paint/html_box_shadow_params.h"
 #include "engine/html/resources/html_pump.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_hotkeys.h"
 #include "engine/html/view/html_popup_request.h"
 #include "engine/html/view/html_posted_queue.h"
@@ -399,8 +400,9 @@ class view : public iwindow,
   tool::int_v loading;
   tool::int_v pending_load;
   // The trust of the next document built (load_document_from_request);
-  // -1: the document's own.
+  // -1: the document's own. Its origin goes with it.
   int next_document_trust = -1;
+  origin_id next_document_origin = no_origin;
   // The system language and country, "en-us"; empty when unknown.
   virtual tool::ustring get_lang() {
     tool::ustring s;

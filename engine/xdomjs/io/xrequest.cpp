@@ -25,6 +25,7 @@
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xidle.h"
 #include "engine/xdomjs/xmodules.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace dvjs {
 
@@ -812,6 +813,9 @@ void call_request_hook(html::view* v, html::element* e, html::request* rq, bool 
   hvalue target;
   if (e) {
     if (e->script_object.is_void() || e->script_object.is_undefined()) return;
+    // the handlers of the document's party alone: another party's object is
+    // called with nothing of this realm's (xparty.h)
+    if (e->script_party != party_of(ctx)) return;
     target = hvalue(JS_DupValue(ctx, JSValue(e->script_object.word())));
   } else {
     target = hvalue(JS_DupValue(ctx, window_object));

@@ -67,7 +67,8 @@ constexpr int max_nested_sync_waits = 4;
 bool load_and_wait(html::view* v, html::request* rq);
 
 // The script hooks of a view's requests: the target is the element's
-// script object (none made yet: nothing happens) or, without an element,
+// script object (none made yet, or one another party's realm made:
+// nothing happens, xparty.h) or, without an element,
 // `window_object`; its "onrequest" (or, for a response, its
 // "onrequestresponse") function is called with a new "Request" (or
 // "Response") for the request. An exception of the handler is reported
