@@ -123,7 +123,7 @@ void xcontext::name_as_requester(html::request* rq) const {
   rq->trust_limit = html::lowest(rq->trust_limit, trust_level());
   // the origin the page's requests name (html_cors.h), kept with the
   // request should the document go
-  if (rq->trust_limit == html::trust::untrusted) rq->origin = html::url_origin(document_url().chars());
+  if (rq->trust_limit == html::trust::untrusted) rq->origin = html::serialized_origin(document_url().chars());
 }
 
 bool xcontext::load_module_file(tool::slice<char> url, tool::array<unsigned char>& out) {

@@ -48,7 +48,7 @@ net_refusal cors_check(const request* rq, const header_list& headers) {
 
 }  // namespace
 
-tool::string url_origin(tool::slice<char> url) {
+tool::string serialized_origin(tool::slice<char> url) {
   tool::web_url u;
   return u.parse(url) ? u.origin() : tool::string("null");
 }
@@ -69,10 +69,10 @@ net_refusal begin_remote(request* rq) {
   rq->checks_origin = true;
   if (!rq->origin.length()) {
     const document* d = requester_document(rq);
-    rq->origin = d ? url_origin(d->get_url().src.chars()) : tool::string("null");
+    rq->origin = d ? serialized_origin(d->get_url().src.chars()) : tool::string("null");
   }
   if (u.username.length() || u.password.length()) return net_refusal::url_credentials;
-  if (!same_origin(request_origin(rq).chars(), url_origin(u.src.chars()).chars())) {
+  if (!same_origin(request_origin(rq).chars(), serialized_origin(u.src.chars()).chars())) {
     switch (rq->mode) {
       case request_mode::same_origin: return net_refusal::cross_origin;
       case request_mode::cors: rq->tainting = response_tainting::cors; break;

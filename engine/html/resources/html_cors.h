@@ -48,7 +48,7 @@ namespace html {
 
 // The serialized origin of a URL: "scheme://host[:port]" for http, https,
 // ws, wss and ftp URLs (the default port left out), "null" for others.
-tool::string url_origin(tool::slice<char> url);
+tool::string serialized_origin(tool::slice<char> url);
 // Two origins that are the same and not opaque.
 bool same_origin(tool::slice<char> a, tool::slice<char> b);
 // The origin a request names in its Origin header: its page's, "null"
