@@ -1,7 +1,8 @@
 // dvapp against the faults of the world around it, each run on a private X
 // server: the close signals (SIGTERM, SIGINT) close its pages as the window
 // manager's close button does and a second one ends it at once; a
-// windowless script ends in order; windows that another client destroys at
+// windowless script ends in order; a store another run holds is refused
+// as an error the script catches; windows that another client destroys at
 // any moment of their life are forgotten while the others go on; the X
 // server's end ends it with one line; writes to peers that have gone are
 // its scripts' errors, never the end of the program.
@@ -294,6 +295,52 @@ console.log("run answered " + code);
   EXPECT_EQ(ending(status), "exit 0") << app.error_text();
   EXPECT_NE(app.error_text().find("running\nrun answered 0\n"), std::string::npos) << app.error_text();
   EXPECT_EQ(stored_value("app.db"), "kept by the script's end");
+}
+
+// Another program holds the store: a script that catches the refused open
+// (code 6) prints only what it says itself, and one that does not has the
+// error reported once, as any uncaught error, and fails.
+TEST_F(DvappFaults, AStorageErrorIsTheScriptsToCatchAndReportedOnceUncaught) {
+  write("hold.js", in_dir(R"(import * as storage from "@storage";
+const store = storage.open("DIR/held.db");
+store.root = { value: "held" };
+store.commit();
+console.log("holding");
+application.run();
+)"));
+  dvapp_run holder(server->display(), {dir + "/hold.js"}, dir + "/hold.err");
+  ASSERT_TRUE(wait_for([&] { return holder.error_text().find("holding") != std::string::npos; }, seconds(30)))
+      << holder.error_text();
+  const struct {
+    const char* script;
+    const char* ending;
+    const char* said;  // the one line that names the refusal
+    int told;          // how often the refusal's text is on standard error
+  } rows[] = {
+      {"try { storage.open('DIR/held.db'); } catch (e) { console.log('caught ' + e.code); }\n", "exit 0", "caught 6",
+       0},
+      {"storage.open('DIR/held.db');\n", "exit 1", "Error: Database file is in use by another program", 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.script);
+    write("open.js", in_dir("import * as storage from '@storage';\n" + std::string(r.script)));
+    dvapp_run app(server->display(), {dir + "/open.js"}, dir + "/open.err");
+    int status = 0;
+    ASSERT_TRUE(app.ended(seconds(30), status)) << "the script did not end";
+    const std::string errors = app.error_text();
+    EXPECT_EQ(ending(status), r.ending) << errors;
+    const std::vector<std::string> lines = lines_of(errors);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), r.said), lines.end()) << errors;
+    int told = 0;
+    for (size_t at = errors.find("in use by another program"); at != std::string::npos;
+         at = errors.find("in use by another program", at + 1))
+      ++told;
+    EXPECT_EQ(told, r.told) << errors;
+  }
+  kill(holder.pid, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(holder.ended(seconds(30), status));
+  EXPECT_EQ(ending(status), "exit 0") << holder.error_text();
 }
 
 // A windowless start script imports a module beside it by a relative
