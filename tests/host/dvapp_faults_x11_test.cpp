@@ -1,11 +1,12 @@
 // dvapp against the faults of the world around it, each run on a private X
 // server: the close signals (SIGTERM, SIGINT) close its pages as the window
 // manager's close button does and a second one ends it at once; a
-// windowless script ends in order; a store another run holds is refused
-// as an error the script catches; windows that another client destroys at
-// any moment of their life are forgotten while the others go on; the X
-// server's end ends it with one line; writes to peers that have gone are
-// its scripts' errors, never the end of the program.
+// windowless script ends in order; every way a window ends is heard once,
+// in order, by its document and the window; a store another run holds is
+// refused as an error the script catches; windows that another client
+// destroys at any moment of their life are forgotten while the others go
+// on; the X server's end ends it with one line; writes to peers that have
+// gone are its scripts' errors, never the end of the program.
 // GoogleTest comes before the X headers, whose macros would otherwise
 // rename its declarations.
 #include <gtest/gtest.h>
@@ -295,6 +296,102 @@ console.log("run answered " + code);
   EXPECT_EQ(ending(status), "exit 0") << app.error_text();
   EXPECT_NE(app.error_text().find("running\nrun answered 0\n"), std::string::npos) << app.error_text();
   EXPECT_EQ(stored_value("app.db"), "kept by the script's end");
+}
+
+// Each way a window ends closes its document once, in order: the close
+// request where there is one ("closerequest"), then "beforeunload", then
+// the document's "unload", then the window's "close". The page's frame
+// unloads its document between its holder's "beforeunload" and "unload";
+// a window closed by the signal goes before the one that opened it; a
+// document that another replaces (Window.load, a link) unloads, and its
+// window's "close" waits for the window's end; windows an application
+// script leaves open end with it, unasked.
+TEST_F(DvappFaults, EveryWayAWindowEndsClosesItsDocumentOnceInOrder) {
+  write("note.js", in_dir(R"(import * as sys from "@sys";
+export function note(file, text) {
+  const f = sys.fs.openSync("DIR/" + file + ".txt", "a", 0o644);
+  f.writeSync(text + "\n");
+  f.closeSync();
+}
+export function watch(file, who) {
+  Window.this.on("close", () => note(file, who + " window close"));
+  document.on("closerequest", () => note(file, who + " closerequest"));
+  document.on("beforeunload", () => note(file, who + " beforeunload"));
+  document.on("unload", () => note(file, who + " unload"));
+}
+)"));
+  const auto page = [](const std::string& script, const std::string& body = "") {
+    return "<html><head><script type=\"module\">\nimport {note, watch} from \"./note.js\";\n" + script +
+           "</script></head><body>" + body + "</body></html>";
+  };
+  write("main.htm", page(in_dir(R"(watch("end", "main");
+for (const name of ["b", "c", "d", "e"])
+  new Window({url: "file://DIR/child.htm", parameters: {name}});
+new Window({url: "file://DIR/nav1.htm"});
+Window.this.caption = "ready";
+)"),
+                         "<frame src=\"framed.htm\"></frame>"));
+  write("framed.htm", page("document.on(\"beforeunload\", () => note(\"end\", \"framed beforeunload\"));\n"
+                           "document.on(\"unload\", () => note(\"end\", \"framed unload\"));\n"));
+  write("child.htm", page(R"(const name = Window.this.parameters.name;
+watch(name == "e" ? "end" : name, name);
+Window.this.caption = name;
+if (name == "b") setTimeout(() => Window.this.close(), 0);
+)"));
+  write("nav1.htm", page(in_dir("watch(\"nav\", \"nav1\");\n"
+                                "setTimeout(() => Window.this.load(\"file://DIR/nav2.htm\"), 0);\n")));
+  write("nav2.htm", page("watch(\"nav\", \"nav2\");\nsetTimeout(() => document.$(\"a\").click(), 0);\n",
+                         "<a href=\"nav3.htm\">on</a>"));
+  write("nav3.htm", page("watch(\"nav\", \"nav3\");\nWindow.this.caption = \"nav3\";\n"));
+  const std::string navigated = "nav1 beforeunload\nnav1 unload\nnav2 closerequest\nnav2 beforeunload\nnav2 unload\n";
+  const auto closed = [](const std::string& who, bool asked) {
+    return (asked ? who + " closerequest\n" : std::string()) + who + " beforeunload\n" + who + " unload\n" + who +
+           " window close\n";
+  };
+  dvapp_run app(server->display(), {dir + "/main.htm"}, dir + "/main.err");
+  for (const char* caption : {"ready", "c", "d", "e", "nav3"})
+    ASSERT_NE(wait_window(app.pid, caption, true), 0u) << caption << "\n" << app.error_text();
+  const struct {
+    const char* how;
+    const char* window;  // the one the step ends (none: it ended itself)
+    std::string file, heard;
+  } steps[] = {
+      {"Window.this.close()", nullptr, "b", closed("b", true)},
+      {"a document replaced twice", nullptr, "nav", navigated},
+      {"the window manager's close", "c", "c", closed("c", true)},
+      {"destroyed by another client", "d", "d", closed("d", false)},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.how);
+    if (step.window) {
+      const Window w = window_named(app.pid, step.window, true);
+      ASSERT_NE(w, 0u);
+      if (std::string(step.how) == "the window manager's close")
+        dravin_test::send_close_request(own, w);
+      else
+        XDestroyWindow(own, w);
+      XSync(own, False);
+    }
+    EXPECT_TRUE(wait_for([&] { return text(step.file + ".txt") == step.heard; }, seconds(20)))
+        << text(step.file + ".txt") << app.error_text();
+  }
+  kill(app.pid, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(app.ended(seconds(30), status)) << "the program did not end";
+  EXPECT_EQ(ending(status), "exit 0") << app.error_text();
+  EXPECT_EQ(text("end.txt"), closed("e", true) +
+                                 "main closerequest\nmain beforeunload\nframed beforeunload\nframed unload\n"
+                                 "main unload\nmain window close\n");
+  EXPECT_EQ(text("nav.txt"), navigated + closed("nav3", true));
+  // An application script that quits with a window open.
+  write("app.js", in_dir(R"(new Window({url: "file://DIR/child.htm", parameters: {name: "f"}});
+application.quit(0);
+application.run();
+)"));
+  dvapp_run script(server->display(), {dir + "/app.js"}, dir + "/app.err");
+  ASSERT_TRUE(script.ended(seconds(30), status)) << "the script did not end";
+  EXPECT_EQ(ending(status), "exit 0") << script.error_text();
+  EXPECT_EQ(text("f.txt"), closed("f", false));
 }
 
 // Another program holds the store: a script that catches the refused open

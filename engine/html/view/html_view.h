@@ -376,6 +376,9 @@ class view : public iwindow,
   // and emptied, the weak element references dropped, and the document
   // told it closes and detached. True without a document.
   bool close_document(bool forced);
+  // Closes the document unasked, as a forced close does, for another to
+  // follow (a script's Window.load): the pump goes on taking requests.
+  bool unload_document();
   // The request's data loaded as the view's document under its final URL;
   // the request is document_request meanwhile. (Named apart from the
   // pump's load_request, which starts a request's load.)

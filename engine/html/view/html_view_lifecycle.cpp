@@ -250,6 +250,12 @@ bool view::close_document(bool forced) {
   return true;
 }
 
+bool view::unload_document() {
+  const bool closed = close_document(true);
+  if (!(closing.is_defined() && closing.val())) is_on = true;
+  return closed;
+}
+
 void view::reset() {
   closing = 1;
   const tool::handle<view> self(this);
