@@ -77,8 +77,10 @@ int exec_script_file(tool::slice<char> location, bootstrap_context::script_loade
   close_remaining_windows();
   c->close();
   // A script that could not be read, or that threw before its end, fails
-  // the run (its error was reported) unless its loop ended with a code.
-  if (!ran && application_exit_code() == 0) return 1;
+  // the run (its error was reported) unless its loop ended with a code; one
+  // the watchdog stopped because the program's end waited on it ends as
+  // the end's loop would have, with 0.
+  if (!ran && application_exit_code() == 0 && !xruntime::current().watchdog.stopped_for_end()) return 1;
   return application_exit_code();
 }
 

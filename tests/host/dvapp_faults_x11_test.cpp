@@ -1,12 +1,13 @@
 // dvapp against the faults of the world around it, each run on a private X
 // server: the close signals (SIGTERM, SIGINT) close its pages as the window
 // manager's close button does and a second one ends it at once; a
-// windowless script ends in order; every way a window ends is heard once,
-// in order, by its document and the window; a store another run holds is
-// refused as an error the script catches; windows that another client
-// destroys at any moment of their life are forgotten while the others go
-// on; the X server's end ends it with one line; writes to peers that have
-// gone are its scripts' errors, never the end of the program.
+// windowless script ends in order, also one that never yields; every way a
+// window ends is heard once, in order, by its document and the window; a
+// store another run holds is refused as an error the script catches;
+// windows that another client destroys at any moment of their life are
+// forgotten while the others go on; the X server's end ends it with one
+// line; writes to peers that have gone are its scripts' errors, never the
+// end of the program.
 // GoogleTest comes before the X headers, whose macros would otherwise
 // rename its declarations.
 #include <gtest/gtest.h>
@@ -278,24 +279,49 @@ Window.this.caption = "ready";
 
 // A windowless application script in its loop: the signal ends the loop
 // ("run" answers 0), the script goes on to its end and its store is
-// committed as the script's end commits it.
+// committed as the script's end commits it. One that never yields - a
+// loop of commits that never asks for its loop - is stopped once it has
+// run past the script time limit while the signal's end waits: its error
+// ("interrupted") is reported, the end of its context commits its store,
+// and the program exits with 0 too, as a page stopped by a close does.
 TEST_F(DvappFaults, ACloseSignalEndsAWindowlessScriptInOrder) {
-  write("run.js", in_dir(R"(import * as storage from "@storage";
-const store = storage.open("DIR/app.db");
-store.root = { value: "kept by the script's end" };
-console.log("running");
-const code = application.run();
-console.log("run answered " + code);
-)"));
-  dvapp_run app(server->display(), {dir + "/run.js"}, dir + "/run.err");
-  ASSERT_TRUE(wait_for([&] { return app.error_text().find("running") != std::string::npos; }, seconds(30)))
-      << app.error_text();
-  kill(app.pid, SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(app.ended(seconds(30), status)) << "the program did not end";
-  EXPECT_EQ(ending(status), "exit 0") << app.error_text();
-  EXPECT_NE(app.error_text().find("running\nrun answered 0\n"), std::string::npos) << app.error_text();
-  EXPECT_EQ(stored_value("app.db"), "kept by the script's end");
+  const struct {
+    const char* why;
+    const char* script;
+    const char* said;
+    const char* kept;  // what the store's value starts with
+  } rows[] = {
+      {"in its loop",
+       "store.root = { value: \"kept by the script's end\" };\n"
+       "console.log(\"running\");\n"
+       "const code = application.run();\n"
+       "console.log(\"run answered \" + code);\n",
+       "running\nrun answered 0\n", "kept by the script's end"},
+      {"never yielding",
+       "store.root = { value: \"none yet\" };\n"
+       "console.log(\"running\");\n"
+       "for (let n = 1; ; ++n) {\n"
+       "  store.root.value = \"commit \" + n;\n"
+       "  store.commit();\n"
+       "}\n",
+       "InternalError: interrupted", "commit "},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::remove((dir + "/app.db").c_str());
+    write("run.js", in_dir("import * as storage from \"@storage\";\n"
+                           "const store = storage.open(\"DIR/app.db\");\n") +
+                        r.script);
+    dvapp_run app(server->display(), {dir + "/run.js"}, dir + "/run.err");
+    ASSERT_TRUE(wait_for([&] { return app.error_text().find("running") != std::string::npos; }, seconds(30)))
+        << app.error_text();
+    kill(app.pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(app.ended(seconds(30), status)) << "the program did not end";
+    EXPECT_EQ(ending(status), "exit 0") << app.error_text();
+    EXPECT_NE(app.error_text().find(r.said), std::string::npos) << app.error_text();
+    EXPECT_EQ(stored_value("app.db").rfind(r.kept, 0), 0u) << stored_value("app.db");
+  }
 }
 
 // Each way a window ends closes its document once, in order: the close
