@@ -30,8 +30,6 @@ const http_parser_settings& parser_settings() {
 
 http_connection* of(http_parser* p) { return static_cast<http_connection*>(p->data); }
 
-uint64_t body_limit() { return uint64_t(uint32_t(html::network_settings().max_body_mib.load())) << 20; }
-
 bool is_redirect(int st) { return st == 301 || st == 302 || st == 303 || st == 307 || st == 308; }
 
 }  // namespace
@@ -294,16 +292,12 @@ int http_connection::on_headers_complete(http_parser* p) {
 int http_connection::on_body(http_parser* p, const char* at, size_t n) {
   http_connection* c = of(p);
   if (!c->request) return 0;
-  const uint64_t have = uint64_t(c->request->data.size());
-  const uint64_t limit = body_limit();
-  const size_t take = have + n > limit ? size_t(limit - have) : n;
-  c->request->append_data(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(at), uint32_t(take)));
-  if (take < n) {
-    // The largest body is reached: the request completes with what fits
-    // and the rest of the response is not read.
+  if (!c->request->append_data(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(at), uint32_t(n)))) {
+    // Past the body's bound: the rest of the response is not read, and
+    // what came is no body.
     tool::handle<html::request> rq = c->request;
     c->request = nullptr;
-    rq->complete(c->status);
+    rq->fail_received(html::FAILURE_BODY_PAST_BOUND);
     c->call_on_close();
     http_parser_pause(p, 1);
   }

@@ -17,6 +17,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -251,8 +252,41 @@ std::string bounded_page_name(const ::testing::TestParamInfo<const char*>& info)
     if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
   return name;
 }
-INSTANTIATE_TEST_SUITE_P(Bounded, DvappHostile, ::testing::Values("/spellings", "/breadth", "/font-faces", "/plays"),
+INSTANTIATE_TEST_SUITE_P(Bounded, DvappHostile,
+                         ::testing::Values("/spellings", "/breadth", "/font-faces", "/plays", "/sheets", "/fetches"),
                          bounded_page_name);
+
+// Sixty fetches of an endless body at once: each is refused as past the
+// page's budget (a TypeError), none ends any other way, and the process
+// never holds much more than the budget (256 MiB) meanwhile.
+TEST_F(DvappHostile, EndlessFetchesAreRefusedAtThePagesBudget) {
+  start("/fetches");
+  std::vector<long> said;
+  long long peak = 0;
+  const bool ended = wait_for(
+      [&] {
+        peak = std::max(peak, resident_bytes(pid));
+        said = read("hostile");
+        return said.size() == 3 && said[1] + said[2] >= 60;
+      },
+      std::chrono::seconds(120));
+  ASSERT_TRUE(ended) << "the fetches never all ended: " << (said.size() == 3 ? said[1] + said[2] : -1);
+  EXPECT_EQ(said[1], 60) << "refused as past the budget";
+  EXPECT_EQ(said[2], 0) << "ended otherwise";
+  EXPECT_LT(peak, 1LL << 30) << (peak >> 20) << " MiB";
+}
+
+// SIGTERM ends dvapp promptly while a page's forty style sheets load
+// endless bodies (their parsing held the thread for a minute and more).
+TEST_F(DvappHostile, SigtermEndsAPageOfEndlessSheetsPromptly) {
+  start("/sheets");
+  ASSERT_TRUE(moves_on("hostile", 2, std::chrono::seconds(90))) << "the page never beat";
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  const bool gone = wait_for([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(20));
+  EXPECT_TRUE(gone) << "dvapp still runs 20 s after SIGTERM";
+  if (gone) pid = -1;
+}
 
 // Animations past the animation library's bounds, an archive past the
 // document's budget and one within it, loaded again and again.

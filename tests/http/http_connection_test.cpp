@@ -230,7 +230,7 @@ TEST_P(OwnClient, TemporaryRedirectResendsTheBody) {
 }
 
 // Failures: a reply that is not HTTP, a port nobody listens on, a server
-// that never answers, and a body above the limit.
+// that never answers, and a body above the limit (refused whole).
 TEST_P(Clients, Failures) {
   settings_guard keep;
   tool::handle<html::request> garbage = get(base() + "/garbage");
@@ -249,11 +249,12 @@ TEST_P(Clients, Failures) {
   // the body limit is what cuts the big reply, not a short time-out on a busy machine
   html::network_settings().response_timeout_ms = usual_timeout;
 
+  // a body above the limit is no body: a failure below HTTP, nothing kept
   html::network_settings().max_body_mib = 1;
   tool::handle<html::request> big = get(base() + "/big?n=" + std::to_string(5 << 20));
-  EXPECT_EQ(big->status, 200);
-  EXPECT_GE(big->data.size(), 1 << 20);
-  EXPECT_LT(big->data.size(), (1 << 20) + 4096);
+  EXPECT_FALSE(big->succeeded);
+  EXPECT_EQ(big->status, html::FAILURE_BODY_PAST_BOUND);
+  EXPECT_EQ(big->data.size(), 0);
 }
 
 // Keep-alive: a second request to the same place rides the same connection;

@@ -4,7 +4,9 @@ http.server: prints its port, then answers by path. /echo describes the
 request it received as JSON, /page as an HTML page for a frame to show;
 /form parses a multipart body with Python's email parser and describes its
 parts, /fields prints its text fields on a line of its own and answers a page
-that lists them."""
+that lists them. Bodies that test bounds: /sized?<n> is n bytes, /endless a
+chunked body that never ends, /gzip?<n> n zero bytes sent gzipped
+(Content-Encoding: gzip), /not-gzip a body so marked that is not gzip."""
 import email
 import email.policy
 import hashlib
@@ -31,6 +33,24 @@ def tiny_png():
             + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+GZIPPED = {}
+
+
+def gzipped_zeros(n):
+    """n zero bytes gzipped (made once per size)."""
+    if n not in GZIPPED:
+        import zlib
+        z = zlib.compressobj(9, zlib.DEFLATED, 31)
+        block = bytes(min(n, 1 << 20))
+        out, left = [], n
+        while left > 0:
+            out.append(z.compress(block[:min(left, len(block))]))
+            left -= len(block)
+        out.append(z.flush())
+        GZIPPED[n] = b"".join(out)
+    return GZIPPED[n]
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -53,8 +73,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def answer(self):
         data = self.body()
         # the target may come in absolute form, as servers must accept
-        path = urllib.parse.urlsplit(self.path).path
-        if path == "/text":
+        parts = urllib.parse.urlsplit(self.path)
+        path = parts.path
+        if path == "/sized":
+            self.sized(int(parts.query))
+        elif path == "/endless":
+            self.endless()
+        elif path == "/gzip":
+            self.send(200, gzipped_zeros(int(parts.query)), "application/octet-stream", [("Content-Encoding", "gzip")])
+        elif path == "/not-gzip":
+            self.send(200, b"plain bytes, not gzip", "text/plain", [("Content-Encoding", "gzip")])
+        elif path == "/text":
             self.send(200, "h\u00e9llo".encode(), "text/plain; charset=utf-8", [("X-Peer", "yes")])
         elif path == "/json":
             self.send(200, b'{"a": [1, 2], "b": "c"}', "application/json")
@@ -101,6 +130,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
                       "text/html; charset=utf-8")
         else:
             self.send(404, b"unknown")
+
+    def sized(self, n):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(n))
+        self.end_headers()
+        block = b"x" * 65536
+        try:
+            while n > 0:
+                self.wfile.write(block[:min(n, len(block))])
+                n -= len(block)
+        except OSError:
+            pass
+
+    def endless(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        chunk = b"%x\r\n%s\r\n" % (65536, b"x" * 65536)
+        try:
+            # until the client hangs up (bounded: 64 GiB)
+            for _ in range(1 << 20):
+                self.wfile.write(chunk)
+        except OSError:
+            pass
+        self.close_connection = True
 
     do_GET = answer
     do_POST = answer

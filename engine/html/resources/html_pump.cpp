@@ -275,12 +275,30 @@ void pump::ensure_client() {
   }
 }
 
+namespace {
+
+// The document on whose behalf a request is made (html_request.h): the one
+// it names, else that of its destination element; none for the
+// application's own.
+document* requesting_document(request* rq) {
+  if (document* d = rq->doc.ptr()) return d;
+  element* e = rq->dst.ptr();
+  return e ? e->get_document() : nullptr;
+}
+
+}  // namespace
+
 void pump::start_remote(request* rq) {
   ensure_client();
   if (!client) {
     rq->fail(-1);
     return;
   }
+  // What the network sends is bounded: each body by the largest body, and
+  // the bodies of an untrusted document's requests together by its budget.
+  rq->body_limit = uint64_t(uint32_t(network_settings().max_body_mib.load())) << 20;
+  if (!rq->body_account)
+    if (document* d = requesting_document(rq)) rq->body_account = d->memory_budget;
   rq->attach(pump_view());
   tool::handle<inet_client> c = client;
   c->send(this, rq);

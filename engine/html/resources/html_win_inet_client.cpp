@@ -269,9 +269,8 @@ void win_inet_task::run() {
     }
   }
   r->data.clear();
-  const uint64_t limit = uint64_t(uint32_t(network_settings().max_body_mib.load())) << 20;
   unsigned char chunk[4096];
-  while (uint64_t(r->data.size()) < limit) {
+  for (;;) {
     if (!r->view.ptr()) {
       InternetCloseHandle(h);
       r->fail(st);
@@ -283,7 +282,12 @@ void win_inet_task::run() {
       break;
     }
     if (!got) break;
-    r->append_data(tool::slice<unsigned char>(chunk, got));
+    if (!r->append_data(tool::slice<unsigned char>(chunk, got))) {
+      // past its bound: the rest is not read, and what came is no body
+      InternetCloseHandle(h);
+      r->fail_received(FAILURE_BODY_PAST_BOUND);
+      return;
+    }
   }
   InternetCloseHandle(h);
   r->append_data(tool::slice<unsigned char>());

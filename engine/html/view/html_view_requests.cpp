@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/html/base/html_debug.h"
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -139,6 +140,12 @@ bool view::deliver_request(tool::handle<request> rq) {
   tool::handle<view> target(rq->dest_view.ptr());
   if (!target) target = rq->view.ptr();
   if (target && target.ptr() != this) return target->deliver_request(rq);
+  // A load that failed for what it received says why on the page's output
+  // (a style sheet or a frame has no other way to tell).
+  if (const char* why = request_failure_text(rq->status)) {
+    const tool::string text = tool::string::format("failed to load \"%s\": %s\n", rq->url.c_str(), why);
+    output_utf8(DEBUG_MARKUP, tool::DEBUG_ERROR, text.chars());
+  }
 
   tool::handle<element> dst(rq->dst.ptr());
   if (dst) {

@@ -360,11 +360,14 @@ JSValue fetch_sync(JSContext* ctx, html::view* v, html::request* rq) {
 }
 
 // The rejection of a fetch that failed below HTTP: a TypeError naming the
-// URL and the status (0 for an abort or a refused connection), its
-// "request" the Request.
+// URL and the status (0 for an abort or a refused connection) or, for a
+// body that passed its bound or does not decode, the cause; its "request"
+// the Request.
 JSValue fetch_error(JSContext* ctx, html::request* rq) {
+  const char* why = html::request_failure_text(rq->status);
   const tool::string text =
-      tool::string::format("fetch of %s failed without an HTTP answer (status %d)", rq->url.c_str(), rq->status);
+      why ? tool::string::format("fetch of %s failed: %s", rq->url.c_str(), why)
+          : tool::string::format("fetch of %s failed without an HTTP answer (status %d)", rq->url.c_str(), rq->status);
   // thrown and taken back: a TypeError of the context's own realm
   JS_ThrowTypeError(ctx, "%s", text.c_str());
   JSValue error = JS_GetException(ctx);

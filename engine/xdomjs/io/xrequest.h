@@ -6,8 +6,9 @@
 // every conversion makes a new object, so several may share a request.
 // `fetch` issues through the calling context's view: asynchronously (a
 // promise of a "Response"; a failure below HTTP - status 0, an abort, a
-// refused connection - rejects with a TypeError naming the URL and the
-// status, whose "request" is the "Request") or, with a true "sync"
+// refused connection, a body past its bound or one that does not decode
+// (html::request_failure) - rejects with a TypeError naming the URL and the
+// status or the cause, whose "request" is the "Request") or, with a true "sync"
 // in its init object, by waiting until the request is delivered (at most
 // 60 s, see load_and_wait; then `false`). A context without a view has
 // nowhere to issue: `fetch` throws a TypeError.

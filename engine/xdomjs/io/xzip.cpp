@@ -122,8 +122,7 @@ JSValue open_image(JSContext* ctx, tool::array<uint8_t>& bytes, const tool::stri
   xcontext c(ctx);
   tool::memory_account* budget = budget_of(c);
   uint64_t bound = tool::zip_max_inflated_total;
-  if (budget)
-    bound = tool::min<uint64_t>(bound, budget->charged < budget->budget ? budget->budget - budget->charged : 0);
+  if (budget) bound = tool::min<uint64_t>(bound, budget->room());
   bool closed = false;
   if (!inflate(c.get_view(), !trusted(ctx), z, bytes, password, bound, error, closed))
     return closed ? JS_ThrowTypeError(ctx, "zip archive not opened: its window is closing")
