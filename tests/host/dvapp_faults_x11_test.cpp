@@ -302,7 +302,9 @@ TEST_F(DvappFaults, ACloseSignalEndsAWindowlessScriptInOrder) {
        "console.log(\"running\");\n"
        "for (let n = 1; ; ++n) {\n"
        "  store.root.value = \"commit \" + n;\n"
-       "  store.commit();\n"
+       // the engine looks for an interrupt every 10,000 turns of a loop:
+       // not every turn waits on the disk
+       "  if (n % 100 == 0) store.commit();\n"
        "}\n",
        "InternalError: interrupted", "commit "},
   };
@@ -329,9 +331,10 @@ TEST_F(DvappFaults, ACloseSignalEndsAWindowlessScriptInOrder) {
 // the document's "unload", then the window's "close". The page's frame
 // unloads its document between its holder's "beforeunload" and "unload";
 // a window closed by the signal goes before the one that opened it; a
-// document that another replaces (Window.load, a link) unloads, and its
-// window's "close" waits for the window's end; windows an application
-// script leaves open end with it, unasked.
+// document that another replaces (Window.load, a link) unloads once, also
+// when its handler asks for the load again, and its window's "close" waits
+// for the window's end; windows an application script leaves open end
+// with it, unasked.
 TEST_F(DvappFaults, EveryWayAWindowEndsClosesItsDocumentOnceInOrder) {
   write("note.js", in_dir(R"(import * as sys from "@sys";
 export function note(file, text) {
@@ -364,8 +367,11 @@ watch(name == "e" ? "end" : name, name);
 Window.this.caption = name;
 if (name == "b") setTimeout(() => Window.this.close(), 0);
 )"));
+  // a load asked from inside the unload it began is refused, not begun again
   write("nav1.htm", page(in_dir("watch(\"nav\", \"nav1\");\n"
-                                "setTimeout(() => Window.this.load(\"file://DIR/nav2.htm\"), 0);\n")));
+                                "const next = () => Window.this.load(\"file://DIR/nav2.htm\");\n"
+                                "document.on(\"unload\", next);\n"
+                                "setTimeout(next, 0);\n")));
   write("nav2.htm", page("watch(\"nav\", \"nav2\");\nsetTimeout(() => document.$(\"a\").click(), 0);\n",
                          "<a href=\"nav3.htm\">on</a>"));
   write("nav3.htm", page("watch(\"nav\", \"nav3\");\nWindow.this.caption = \"nav3\";\n"));
