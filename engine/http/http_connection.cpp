@@ -231,11 +231,12 @@ void http_connection::on_closed() {
   if (rq) rq->fail(0);
 }
 
-void http_connection::on_error(int32_t) {
+void http_connection::on_error(int32_t code) {
   tool::handle<html::request> rq = request;
   request = nullptr;
   stop_deadline();
-  if (rq) rq->fail(0);
+  // a TLS refusal says why
+  if (rq) rq->fail(0, tool::is_tls_failure(code) ? tool::string(tool::stream_status_text(code)) : tool::string());
 }
 
 // --- parser callbacks ------------------------------------------------------------------------------

@@ -13,7 +13,8 @@
 // a largest body (engine option 15) bound every exchange.
 //
 // Status codes: the HTTP status; 520 for a response that cannot be parsed;
-// 0 for a connect, TLS, I/O or time-out failure.
+// 0 for a connect, TLS, I/O or time-out failure, a TLS one with its reason
+// in the request's `failure`.
 #pragma once
 
 #include <http_parser.h>

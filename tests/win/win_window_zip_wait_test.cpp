@@ -11,6 +11,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/programs.h"
+#include "tests/support/refused_threads.h"
 #include "tests/support/script_window.h"
 
 namespace {
@@ -72,6 +73,19 @@ TEST_F(ZipWait, TheOtherWindowsTimerRunsWhileTheArchiveInflates) {
             std::string::npos)
       << "the page is untrusted";
   EXPECT_EQ(open_in_page(), "opened 209715200,ticked");
+}
+
+// A worker the system refuses (the process at its thread limit) fails the
+// open with the reason; the page goes on (the exception ended the process).
+TEST_F(ZipWait, ARefusedWorkerFailsTheOpen) {
+  std::string said;
+  {
+    dravin_test::refuse_threads refused;
+    said = open_in_page();
+    EXPECT_GT(refused.refused(), 0);
+  }
+  EXPECT_EQ(said.substr(0, said.find(',')), "zip archive not opened: the system refused a thread to inflate it on");
+  EXPECT_EQ(open_in_page(), "opened 209715200,ticked") << "the next open has its worker";
 }
 
 TEST_F(ZipWait, AClosedWindowStopsTheInflating) {

@@ -72,10 +72,10 @@ void request::complete(int32_t st) {
   post_delivery();
 }
 
-void request::fail_received(int32_t failure) {
+void request::fail_received(int32_t code) {
   if (finishing.exchange(true)) return;
   drop_body();
-  status = failure;
+  status = code;
   succeeded = false;
   done.exchange(1);
   post_delivery();
@@ -87,9 +87,12 @@ void request::drop_body() {
   body_charged = 0;
 }
 
-void request::fail(int32_t st) {
+void request::fail(int32_t st) { fail(st, tool::string()); }
+
+void request::fail(int32_t st, const tool::string& why) {
   if (finishing.exchange(true)) return;
   status = st;
+  failure = why;
   succeeded = false;
   done.exchange(1);
   decode_content();

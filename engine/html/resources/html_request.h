@@ -105,8 +105,10 @@ class request : public tool::resource, public tool::weakable, public response {
   // a gzip or deflate body and posts the delivery to the view's thread.
   // Only the first of complete() and fail() does anything.
   void complete(int32_t st);
-  // As complete(), but never a success.
+  // As complete(), but never a success; `why` (when given) says in words
+  // what failed below HTTP ("certificate expired", ...), for `failure`.
   void fail(int32_t st);
+  void fail(int32_t st, const tool::string& why);
   // Status 0, no success, delivered without decoding; nothing at all once a
   // callback has consumed the request.
   void abort();
@@ -178,6 +180,10 @@ class request : public tool::resource, public tool::weakable, public response {
   std::atomic<int32_t> done{0};
   bool succeeded = false;
   int32_t status = 0;
+  // What failed below HTTP, in words, where the loader can tell (a TLS
+  // refusal: "certificate expired", "self-signed certificate", ...); empty
+  // otherwise. Set by the failing fail().
+  tool::string failure;
   tool::ustring media;  // the style sheet's media text
   int32_t redirects = 0;
   tool::string proxy_host;

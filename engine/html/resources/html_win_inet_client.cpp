@@ -55,6 +55,16 @@ void set_request_proxy(HINTERNET h, request* rq) {
 
 bool is_redirect(int st) { return st == 301 || st == 302 || st == 303; }
 
+// Why the last call of this thread failed, in words, when it left them (a
+// TLS refusal); empty otherwise.
+tool::string failure_words() {
+  DWORD error = 0;
+  char text[256];
+  DWORD length = sizeof text;
+  if (!InternetGetLastResponseInfoA(&error, text, &length)) return tool::string();
+  return tool::string(tool::slice<char>(text, length));
+}
+
 }  // namespace
 
 void win_inet_client::ensure(pump* p) {
@@ -92,10 +102,16 @@ void win_inet_task::queue() {
   pool_id = ++ids;
   add_ref();
   const tool::handle<tool::async::dispatch> back(owner);
-  exchange_pool::shared().submit(exchange_share_of(rq), exchange_window_of(rq), pool_id, [this, back] {
-    run();
-    back->post([this] { finish(); });
-  });
+  const bool taken =
+      exchange_pool::shared().submit(exchange_share_of(rq), exchange_window_of(rq), pool_id, [this, back] {
+        run();
+        back->post([this] { finish(); });
+      });
+  if (taken) return;
+  // No thread to carry the exchange: the request fails, and the task ends
+  // through the thread's queue, as a run's end does.
+  rq->fail(int32_t(ERROR_INTERNET_INTERNAL_ERROR), tool::string("the system refused a thread for the request"));
+  owner->post([this] { finish(); });
 }
 
 void win_inet_task::finish() {
@@ -193,8 +209,9 @@ void win_inet_task::run() {
     }
     if (!sent) {
       const int32_t err = int32_t(GetLastError());
+      const tool::string why = failure_words();
       InternetCloseHandle(h);
-      r->fail(err);
+      r->fail(err, why);
       return;
     }
     char buf[1024];

@@ -1359,6 +1359,17 @@ class view : public iwindow,
   // whole code point, so that no handler sees half a character. A unit of
   // a pair that does not complete one is dropped.
   virtual bool on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v platform_key);
+  // What the window knows of the key it hands to on_key next, copied into
+  // that key-down's or key-up's event (event_key::physical_code and
+  // key_value) and cleared by on_key.
+  struct key_details {
+    uint32_t physical_code = 0;
+    tool::ustring value;
+  };
+  key_details next_key;
+  // Between "compositionstart" and the composition's end (its committed
+  // text or an empty update): key events say they come while composing.
+  bool in_composition = false;
   // Escape, Enter, Tab and access keys, when nothing handled the key; F10,
   // and Alt pressed and released alone, activate the document's menu bar
   // (the first element with the "menu-bar" behavior, sent the activation

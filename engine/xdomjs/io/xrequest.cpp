@@ -360,11 +360,12 @@ JSValue fetch_sync(JSContext* ctx, html::view* v, html::request* rq) {
 }
 
 // The rejection of a fetch that failed below HTTP: a TypeError naming the
-// URL and the status (0 for an abort or a refused connection) or, for a
-// body that passed its bound or does not decode, the cause; its "request"
-// the Request.
+// URL and the cause where it is known (a body that passed its bound or
+// does not decode, a TLS refusal: "certificate expired"), else the status
+// (0 for an abort or a refused connection); its "request" the Request.
 JSValue fetch_error(JSContext* ctx, html::request* rq) {
-  const char* why = html::request_failure_text(rq->status);
+  const char* known = html::request_failure_text(rq->status);
+  const char* why = known ? known : rq->failure.length() ? rq->failure.c_str() : nullptr;
   const tool::string text =
       why ? tool::string::format("fetch of %s failed: %s", rq->url.c_str(), why)
           : tool::string::format("fetch of %s failed without an HTTP answer (status %d)", rq->url.c_str(), rq->status);
