@@ -261,7 +261,8 @@ class document : public block_vertical {
   // --- navigation, commands and keys (html_document_navigation.cpp) -------------------------
   // After the element's own handling: a close request (193) addressed to
   // the document asks the document's behaviors (199) and answers with the
-  // result flag when one refused; an unload notice (198) tells them (200);
+  // result flag when one refused; an unload notice (198) tells them and
+  // the document's frames (200), which unload the documents they show;
   // a hyperlink click (128) becomes a "navigate" event (127) with the
   // link's resolved "href" and its "target" (attribute, else style), sent
   // through the view; "navigate" is carried out (navigate); a click (0, 11)

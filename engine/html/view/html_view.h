@@ -375,8 +375,14 @@ class view : public iwindow,
   // unload, every pending request cancelled (a forced close leaves the
   // pump stopped), animations and element timers stopped, posted work run
   // and emptied, the weak element references dropped, and the document
-  // told it closes and detached. True without a document.
+  // told it closes and detached. True without a document; false, doing
+  // nothing, when asked again from inside the close of the same document
+  // (a handler of its notices that loads another document).
   bool close_document(bool forced);
+  // Closes the document unasked, as a forced close does, for another to
+  // follow (a script's Window.load): the pump goes on taking requests.
+  // False as close_document answers false.
+  bool unload_document();
   // The request's data loaded as the view's document under its final URL;
   // the request is document_request meanwhile. (Named apart from the
   // pump's load_request, which starts a request's load.)
@@ -1985,6 +1991,9 @@ class view : public iwindow,
   static inline thread_local uint64_t change_note_looks = 0;
   // Non-zero once the view is being reset or its window destroyed.
   tool::int_v closing;
+  // The document whose close runs (its handlers may ask for another close
+  // of it, which is refused), or null.
+  document* document_closing = nullptr;
   // 1 while the view steps its animations.
   tool::int_v stepping_animations;
 };

@@ -225,6 +225,8 @@ bool view::load_document_from_request(request* rq) {
 bool view::close_document(bool forced) {
   tool::handle<document> d = doc();
   if (!d) return true;
+  if (document_closing == d.ptr()) return false;
+  const tool::auto_state<document*> running(document_closing, d.ptr());
   const tool::handle<view> self(this);
   on_idle();
   if (doc() != d) return true;
@@ -255,6 +257,12 @@ bool view::close_document(bool forced) {
     d->set_view(nullptr);
   }
   return true;
+}
+
+bool view::unload_document() {
+  const bool closed = close_document(true);
+  if (!(closing.is_defined() && closing.val())) is_on = true;
+  return closed;
 }
 
 void view::reset() {

@@ -81,7 +81,10 @@ class xview : public html::view {
   // the Window object's "addEventListener" and "on", the documents'
   // "onGlobalEvent"), newest first, then, when none handled it, to the
   // "on ..." methods of the Window object's class. Answers whether a
-  // script handled it.
+  // script handled it. The close notice (194: "close", "unload") reaches
+  // them only for the window's own document while the window itself
+  // closes: the window's "close" is its end, never a navigation's or a
+  // frame's.
   bool dispatch_to_window(html::event& evt);
   // The element hooks ask the scripts first; the element's behaviors get
   // what they decline. A disabled element gets no commands, focus, keys,

@@ -52,6 +52,16 @@ bool xview::handle_script_event(html::element* e, html::event& evt) {
 bool xview::dispatch_to_window(html::event& evt) {
   const bool subclassed = has_script_object();
   if (!subclassed && (!global_handlers || !global_handlers->subscriptions.size())) return false;
+  // A document's close is the window's "close" only when it is the close
+  // of the window's own document as the window ends: one that another
+  // document replaces goes ("unload") from a window that stays, and so do
+  // the documents of its frames.
+  if (evt.event_group() == html::EVENT_GROUP_BEHAVIOR) {
+    const auto& b = static_cast<const html::event_behavior&>(evt);
+    if (b.event_code() == html::EVENT_DOCUMENT_CLOSE &&
+        (!(closing.is_defined() && closing.val()) || !doc() || b.target.ptr() != doc()))
+      return false;
+  }
   html::document* d = doc();
   context* c = live_context(d);
   if (!c) return false;

@@ -130,7 +130,10 @@ bool window_load(xcontext& c, window_ref self, tool::string url) {
   // named before the caller's document may go with the unloading
   tool::handle<html::request> rq(new html::request(url, html::REQUEST_DOCUMENT));
   c.name_as_requester(rq);
-  // the document goes with its script context and window subscriptions
+  // the document hears "beforeunload" and "unload", unasked, and goes with
+  // its script context and window subscriptions; asked from inside that
+  // close (a handler of it), there is nothing to load into
+  if (!self->unload_document()) return false;
   if (self->doc()) self->set_doc(nullptr);
   self->clear_script_objects();
   rq->attach(self.v);

@@ -405,23 +405,22 @@ void frame_ctl::apply_content_style(view& v, element* e, document* d) { add_cont
 bool frame_ctl::unload_document(view& v, document* d) {
   if (!d) return false;
   const tool::handle<document> hold(d);
-  {
-    event_behavior before(d, d, EVENT_DOCUMENT_BEFORE_UNLOAD, 0);
-    v.send_event(before);
-    if (element* owner = d->parent_element()) {
-      event_behavior again(owner, d, EVENT_DOCUMENT_BEFORE_UNLOAD, 0);
-      v.send_event(again);
-    }
-  }
+  // Each notice goes once to the document, then once to the frame element
+  // showing it, and no further: bubbling, a framed document's unload would
+  // reach the holding document's handlers and the window's as if they were
+  // the ones to end.
+  const auto send = [&v](document* from, element* target, uint32_t code) {
+    event_behavior evt(from, target, code, 0);
+    evt.set_bubbles(false);
+    v.send_event(evt);
+  };
+  send(d, d, EVENT_DOCUMENT_BEFORE_UNLOAD);
+  if (element* owner = d->parent_element()) send(d, owner, EVENT_DOCUMENT_BEFORE_UNLOAD);
   {
     view_stack_guard guard(&v, d);
     d->state.set_ready(false);
-    if (element* owner = d->parent_element()) {
-      event_behavior close_owner(d, owner, EVENT_DOCUMENT_CLOSE, 0);
-      v.send_event(close_owner);
-    }
-    event_behavior close(d, d, EVENT_DOCUMENT_CLOSE, 0);
-    v.send_event(close);
+    send(d, d, EVENT_DOCUMENT_CLOSE);
+    if (element* owner = d->parent_element()) send(d, owner, EVENT_DOCUMENT_CLOSE);
     d->release_view_context(&v);
   }
   d->media_vars = nullptr;

@@ -143,7 +143,9 @@ class frame_ctl : public ctl, public media_var_provider {
   // result (the empty document is then installed).
   bool load_document(view& v, element* e, const tool::string& url, tool::slice<uint8_t> data,
                      const tool::string& encoding);
-  // Unloads a document that leaves for good; false for null.
+  // Unloads a document that leaves for good: "beforeunload", then
+  // "unload" ("close"), each sent without bubbling to the document and,
+  // while a frame element still shows it, to that element; false for null.
   bool unload_document(view& v, document* d);
   document* current_document(view& v, element* e) const;
   // Merges a map (or object) into the media variables, first emptied when
