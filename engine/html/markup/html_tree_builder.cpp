@@ -109,6 +109,8 @@ class tree_builder {
   bool svg_bound_outer = false;
   // The reading stopped: nothing more of the input is built.
   bool stopped = false;
+  // New elements start numbered (html_sliced_load.h).
+  bool number_as_built = false;
 
  private:
   // An element the SVG's bound refused: its own markup (skip) or the rest
@@ -210,6 +212,10 @@ void tree_builder::enter(element* e) {
     current = current->parent_element();
     --depth;
   }
+  // A document read in slices keeps its children numbered as they come
+  // (each new element takes the next number): numbering a long list of
+  // them at its first style would take as long as a walk of it.
+  if (number_as_built && !e->children.size()) e->flags.bits |= EF_CHILDREN_NUMBERED;
   current->append_new(e);
   if (depth >= max_nesting_depth) return;  // under a root that is itself at the limit
   make_current(e);
@@ -1001,6 +1007,10 @@ struct document_parse::state {
     if (svg) {
       builder.svg_bound.reset(new svg_read_bound(d, svg_max_elements));
       builder.svg_bound_outer = true;
+    }
+    if (d->loaded_in_slices && !d->children.size()) {
+      d->flags.bits |= EF_CHILDREN_NUMBERED;
+      builder.number_as_built = true;
     }
   }
 
