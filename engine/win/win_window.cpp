@@ -285,11 +285,12 @@ void window::reset() {
   if (html::document* d = doc()) d->script_context.release();
   set_doc(nullptr);
   // A Window object kept by a script now answers "Window was deleted"; the
-  // object shared by the thread's windows ends with the main window.
+  // objects the thread's windows share, one for each party, end with the
+  // main window.
   clear_script_objects();
   parameters.clear();
   global_handlers = nullptr;
-  if (is_main_window()) dvjs::xruntime::current().share.clear();
+  if (is_main_window()) dvjs::xruntime::current().shares.clear();
   leave_runtime();
 }
 

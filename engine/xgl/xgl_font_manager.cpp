@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/pl_thread.h"
+
 namespace xgl {
 
 namespace {
@@ -45,7 +47,11 @@ tool::string family_of(FcPattern* p) {
 
 }  // namespace
 
-font_manager::font_manager() : _loader([] { FcInit(); }) {}
+font_manager::font_manager() {
+  // the configuration loads beside the start-up, or here when the system
+  // refuses the thread
+  if (!platform::start_thread(_loader, [] { FcInit(); })) FcInit();
+}
 font_manager::~font_manager() { configured(); }
 
 void font_manager::configured() {

@@ -218,6 +218,7 @@ struct thread_queue {
     unsigned keycode = 0;
     unsigned state = 0;
     u16 text;
+    u16 value;  // the key's value as web pages read it (key_value)
   };
   struct key_snapshot {
     UINT message;
@@ -246,6 +247,16 @@ struct thread_queue {
     u16 text;
   };
   std::deque<key_text> key_texts;
+  // The last key press the input method filtered and has not given back:
+  // when the method then composes or commits, the key was its own, and the
+  // window hears it as VK_PROCESSKEY before the composition's messages.
+  struct filtered_key {
+    bool waiting = false;
+    unsigned keycode = 0;
+    unsigned state = 0;
+    Time time = 0;
+    int root_x = 0, root_y = 0;
+  } filtered;
   // double clicks
   HWND click_window = nullptr;
   UINT click_button = 0;
@@ -435,6 +446,29 @@ void tell_current_desktop_changed();
 // Makes the window's input context when it wants one and this thread reads
 // X events (see the input-method file for why it waits until then).
 void ensure_input_context(HWND h, window_rec* w);
+// The key press the method filtered last was its own (it composes or
+// commits now): the window hears it once as WM_KEYDOWN with VK_PROCESSKEY.
+void report_process_key(thread_queue& q, HWND h);
+
+// --- the keyboard (pl_window_keyboard.cpp) ----------------------------------------------------
+// The virtual key of the US board's key at a scan code; 0 for none.
+UINT scan_virtual_key(unsigned scan);
+// The virtual key of a key (its X key code, the event's state and the
+// symbol it gives): a key whose shifted or unshifted symbol is a digit is
+// that digit; a Latin or function symbol its own key; any other symbol the
+// key's Latin symbol in another group of the layout, else the US board's
+// key at its place; 0 when nothing gives one.
+UINT key_virtual_key(Display* d, unsigned keycode, unsigned state, unsigned long sym);
+// The key's value as web pages read it: the text it types (a control
+// character's letter under Control), else the key's name ("Enter", "End",
+// "Shift", "Dead", "F5"); "Unidentified" for a key of neither.
+u16 key_value(unsigned long sym, const u16& text);
+// Selects the keyboard's group and layout changes on the connection, once.
+void watch_keyboard(Display* d);
+// A change of the keyboard's group or layouts: the focus window (else the
+// active one) hears WM_INPUTLANGCHANGE with the new layout; true for
+// every XKB event.
+bool keyboard_event(thread_queue& q, XEvent& e);
 
 // --- tray (pl_window_tray.cpp) ----------------------------------------------------------------
 // An exposure or a click of a tray icon's window; true when the event was

@@ -27,6 +27,7 @@ document::document(const tool::string& u, tag_id t) : block_vertical(t) {
   init_members();
   url.parse(u.chars());
   trust_level = is_trusted_url(u.chars()) ? trust::trusted : trust::untrusted;
+  origin = html::content_origin(u.chars(), no_origin);
   // The document keeps one layout record for its whole life.
   ldata = new block::layout_data;
 }
@@ -45,6 +46,7 @@ document::document(const document& src)
   style_counter = src.style_counter;
   script_host = src.script_host;
   trust_level = src.trust_level;
+  origin = src.origin;
   // the copy shows the original's faces; their removal stays the original's
   font_scope = src.font_scope;
   font_face_families = src.font_face_families;

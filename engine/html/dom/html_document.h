@@ -482,6 +482,10 @@ class document : public block_vertical {
   // maker as well, before the script context is made. A copy keeps its
   // source's.
   trust trust_level;
+  // The origin of its content (html_trust.h): the URL's own by the
+  // constructor (a new opaque one for a URL with none), set from the maker
+  // beside the trust by those who set that; a copy keeps its source's.
+  origin_id origin;
 
  private:
   void init_members();

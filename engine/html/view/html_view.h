@@ -47,6 +47,7 @@
 #include "engine/html/dom/html_event_handler.h"
 #include "engine/html/paint/html_box_shadow_params.h"
 #include "engine/html/resources/html_pump.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_hotkeys.h"
 #include "engine/html/view/html_popup_request.h"
 #include "engine/html/view/html_posted_queue.h"
@@ -409,8 +410,9 @@ class view : public iwindow,
   tool::int_v loading;
   tool::int_v pending_load;
   // The trust of the next document built (load_document_from_request);
-  // -1: the document's own.
+  // -1: the document's own. Its origin goes with it.
   int next_document_trust = -1;
+  origin_id next_document_origin = no_origin;
   // The system language and country, "en-us"; empty when unknown.
   virtual tool::ustring get_lang() {
     tool::ustring s;
@@ -1363,6 +1365,17 @@ class view : public iwindow,
   // whole code point, so that no handler sees half a character. A unit of
   // a pair that does not complete one is dropped.
   virtual bool on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v platform_key);
+  // What the window knows of the key it hands to on_key next, copied into
+  // that key-down's or key-up's event (event_key::physical_code and
+  // key_value) and cleared by on_key.
+  struct key_details {
+    uint32_t physical_code = 0;
+    tool::ustring value;
+  };
+  key_details next_key;
+  // Between "compositionstart" and the composition's end (its committed
+  // text or an empty update): key events say they come while composing.
+  bool in_composition = false;
   // Escape, Enter, Tab and access keys, when nothing handled the key; F10,
   // and Alt pressed and released alone, activate the document's menu bar
   // (the first element with the "menu-bar" behavior, sent the activation

@@ -163,7 +163,9 @@ void view::load_document(istream& in) {
   // The request the bytes came in, which a load in slices keeps.
   const tool::handle<request> source = document_request;
   const int trust_of_next = next_document_trust;
+  const origin_id origin_of_next = next_document_origin;
   next_document_trust = -1;
+  next_document_origin = no_origin;
   if (!close_document(false)) return;
   if (closing.is_defined() && closing.val()) return;
   pending_load = 0;
@@ -173,7 +175,10 @@ void view::load_document(istream& in) {
     d = new svg_document(url);
   else
     d = new document(url, tag_id(tag::T_HTML));
-  if (trust_of_next >= 0) d->trust_level = trust(trust_of_next);
+  if (trust_of_next >= 0) {
+    d->trust_level = trust(trust_of_next);
+    d->origin = origin_of_next;
+  }
   d->debug_mode = is_debug_mode();
   set_doc(d);
   if (rtl) d->state.set_rtl(true);
@@ -246,6 +251,8 @@ bool view::load_document_from_request(request* rq) {
   trust t = content_trust(rq->url.chars(), requester_trust(rq));
   if (rq->content_url.length()) t = lowest(t, content_trust(rq->content_url.chars(), t));
   next_document_trust = int(t);
+  const tool::string& where = rq->content_url.length() ? rq->content_url : rq->url;
+  next_document_origin = content_origin(where.chars(), requester_origin(rq));
   rq->consumed = true;
   const tool::handle<request> keep(rq);
   const tool::handle<document> before = doc();

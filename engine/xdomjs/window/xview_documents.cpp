@@ -126,12 +126,14 @@ void xview::notify_document_created(html::document* d) {
   html::view::notify_document_created(d);
 }
 
-bool xview::load_vnode_document(const hvalue& node, html::view* parent, html::trust maker) {
+bool xview::load_vnode_document(const hvalue& node, html::view* parent, html::trust maker,
+                                html::origin_id maker_origin) {
   html::document* above = parent ? parent->doc() : nullptr;
   const tool::string url = above ? above->get_url().src : tool::string("about:blank");
   tool::handle<html::document> d(new html::document(url, html::tag_id(html::tag::T_HTML)));
   // The node is the maker's own content, whatever URL the document shows.
   d->trust_level = html::content_trust(url.chars(), maker);
+  d->origin = maker_origin;
   set_doc(d);
   d->debug_mode = parent ? parent->is_debug_mode() : is_debug_mode();
   d->set_view(this);

@@ -11,6 +11,7 @@
 #include "engine/xdomjs/window/xview.h"
 #include "engine/xdomjs/window/xwindow.h"
 #include "engine/xdomjs/xdoc_context.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace dvjs {
 
@@ -61,7 +62,7 @@ bool xview::dispatch_to_window(html::event& evt) {
     c->report_pending_exception();
     return false;
   }
-  return dispatch_to_window_scripts(*c, global_handlers.ptr(), self.value(), evt);
+  return dispatch_to_window_scripts(*c, global_handlers.ptr(), self.value(), evt, this);
 }
 
 void xview::deliver_posted_event(tool::handle<html::event_behavior> evt) {
@@ -74,10 +75,15 @@ void xview::deliver_posted_event(tool::handle<html::event_behavior> evt) {
     return;
   }
   const tool::handle<html::view> hold(this);
-  const hvalue self(element_object(c->xcontext::context, target));
-  hvalue r(JS_IsException(self) ? JS_EXCEPTION
-                                : JS_Call(c->xcontext::context, JSValue(p->held.word()), self, 0, nullptr));
-  if (JS_IsException(r)) c->report_pending_exception();
+  // in the function's own realm, with that realm's object of the target
+  const JSValue fn = JSValue(p->held.word());
+  xcontext own(realm_of_function(c->xcontext::context, fn));
+  const hvalue self(element_object(own, target));
+  hvalue r(JS_IsException(self) ? JS_EXCEPTION : JS_Call(own, fn, self, 0, nullptr));
+  if (JS_IsException(r)) {
+    hvalue x(JS_GetException(own));
+    own.report_exception(x);
+  }
   c->schedule_pending_jobs();
 }
 

@@ -369,6 +369,7 @@ bool frame_ctl::replace_document(view& v, element* e, const tool::string& url, t
   trust t = content_trust(url.chars(), document_trust(holder));
   if (source_request && source_request->done.load()) t = lowest(t, requester_trust(source_request));
   d->trust_level = t;
+  d->origin = content_origin(url.chars(), holder ? holder->origin : no_origin);
   // counted before its markup runs: its own frames find it counted
   if (holder) d->census_place = new frame_census_place(census_for(holder));
   d->media_vars = this;
