@@ -643,9 +643,19 @@ bool context::run_script_elements(const std::function<bool()>& stop) {
   if (!d) return true;
   tool::handle<html::document> keep(d);
   tool::array<tool::handle<html::element>> found;
-  each_element(d, [&](html::element* e) {
-    if (is_runnable_script(e)) found.push(e);
-  });
+  if (d->styled_in_slices) {
+    // The load in slices noted the script elements as it styled the
+    // document (html_sliced_load.h): a walk of the whole tree would hold
+    // the thread as long again.
+    tool::array<tool::handle<html::element>> noted;
+    noted.swap(d->scripts_found);
+    for (const tool::handle<html::element>& e : noted)
+      if (e->get_document() == d && is_runnable_script(e)) found.push(e);
+  } else {
+    each_element(d, [&](html::element* e) {
+      if (is_runnable_script(e)) found.push(e);
+    });
+  }
   for (tool::handle<html::element>& e : found) {
     if (!xcontext::context) break;
     run_script_element(e);

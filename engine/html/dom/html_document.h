@@ -335,7 +335,9 @@ class document : public block_vertical {
   element* find_by_id(const tool::ustring& id);
   // The element lost its "id": the cache forgets it.
   void forget_id(element* e, const tool::ustring& id);
-  // The BODY (HEAD) child of the document, appended when there is none.
+  // The BODY (HEAD) child of the document, appended when there is none;
+  // null for none while a load in slices holds the document (its markup
+  // may make it still).
   element* get_body();
   element* get_head();
   // Keeps the first definition of an entity of the markup.
@@ -453,6 +455,25 @@ class document : public block_vertical {
   // element.
   bool reads_includes = true;
   tool::int_v scripts_done;
+  // A load in slices (html_sliced_load.h) reads and styles the document
+  // while its thread goes on. Until it is done the document is held: it
+  // lays out as an empty box, so that nothing lays out, draws or hit-tests
+  // the part read so far. Once it has styled the document,
+  // `styled_in_slices` is set and the two lists hold what its walk found,
+  // in document order: the script elements, and the elements whose style
+  // names a script class or an aspect; the script host runs the scripts
+  // and binds the classes from them rather than walking the whole tree
+  // again, then empties them and clears the flag; `title_found` is the
+  // first TITLE whose parent is a HEAD, which names the window of a
+  // view's document.
+  // `loaded_in_slices` stays: the document's long lists collect their
+  // later children only as they join the layout (html_block_deferred.h).
+  bool held_in_slices = false;
+  bool styled_in_slices = false;
+  bool loaded_in_slices = false;
+  tool::array<tool::handle<element>> scripts_found;
+  tool::array<tool::handle<element>> classes_found;
+  tool::weak_handle<element> title_found;
   tool::handle<tool::resource> script_host;
   tool::handle<html::request> request;
   bool debug_mode;

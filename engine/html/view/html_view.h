@@ -97,6 +97,7 @@ class animation;
 class floats_ctx;
 class document;
 class request;
+class sliced_load;
 class ctl;
 class update_queue;
 class event_behavior;
@@ -370,6 +371,12 @@ class view : public iwindow,
   // complete when nothing is pending, the whole window refreshed, and the
   // window-state attribute. Styles and layout wait for the first update.
   void load_document(istream& in);
+  // The steps of load_document after the parse, which a load in slices
+  // (html_sliced_load.h) runs when it is done (`sliced`): root window
+  // attributes, the layout at the client size (after a load in slices
+  // only), ready, the posted "content-change", complete, the refresh and
+  // the window-state attribute.
+  void take_parsed_document(document* d, bool reload, bool sliced);
   // Closes the document: posted work runs first; unless forced the
   // document is asked (reason 2) and may refuse (false); then before
   // unload, every pending request cancelled (a forced close leaves the
@@ -402,6 +409,9 @@ class view : public iwindow,
   virtual void apply_window_state_attribute(element* root);
   // The request whose data are being loaded; handed to the new document.
   tool::handle<request> document_request;
+  // The view's document being read in slices, while it is; closing the
+  // document cancels it.
+  tool::handle<sliced_load> document_load;
   // Set while a document is being built.
   tool::int_v loading;
   tool::int_v pending_load;
