@@ -728,13 +728,16 @@ int64_t queue_unlooked_ms();
 // What waits for the calling thread, looked at without taking anything: a
 // key or mouse button pressed in one of its windows, and a window with a
 // close request waiting (the window manager's, a posted WM_CLOSE, or a
-// window another program destroyed; the first found). It reads what the X
-// connection holds without blocking (the thread that reads X events only)
-// and scans the posted messages: a system call and a scan, so busy callers
-// ask now and then, not at every step.
+// window another program destroyed; the first found), and whether the
+// program's end waits on the thread (end_program ended its loop: an
+// application script's, which no window's close ends). It reads what the
+// X connection holds without blocking (the thread that reads X events
+// only) and scans the posted messages: a system call and a scan, so busy
+// callers ask now and then, not at every step.
 struct waiting_input {
   bool input = false;
   HWND close_request = nullptr;
+  bool program_end = false;
 };
 waiting_input peek_waiting_input();
 
@@ -745,7 +748,8 @@ waiting_input peek_waiting_input();
 // posted with wParam 0, the newest window first, so that windows opened
 // by another close before it - and, with `end_loop`, WM_QUIT (code 0) is
 // posted after them, so a loop that no window ends (an application
-// script's) ends once they have closed. From then on program_ending()
+// script's) ends once they have closed; the program's end then waits on
+// that thread for good (peek_waiting_input). From then on program_ending()
 // answers true: a window's procedure still lets its document hear the
 // close request, but a refusal no longer keeps the window (a logout does
 // not wait for a page that says no). Any thread; answers the number of

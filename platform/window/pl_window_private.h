@@ -503,4 +503,8 @@ bool hot_key_event(XEvent& e);
 // Applies the invalidations other threads posted to this thread's windows.
 void apply_foreign_invalidations(thread_queue& q);
 
+// Whether the program's end waits on the thread's loop: end_program ended
+// it (an application script's loop, which no window's close ends).
+bool loop_end_waits(DWORD thread);
+
 }  // namespace platform::window_private
