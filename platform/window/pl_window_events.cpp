@@ -357,7 +357,9 @@ void handle_x_event(thread_queue& q, XEvent& e) {
   }
   HWND h = hwnd_of_x(e.xany.window);
   rec_ref w = find(h);
-  if (!w) return;
+  // Another thread's window: its events come on its own connection (one
+  // read here came before that thread let go of the process's).
+  if (!w || w->thread != q.id) return;
   switch (e.type) {
     case Expose: {
       const int top = e.xexpose.y - w->top_inset;  // into client coordinates
@@ -451,22 +453,22 @@ void handle_x_event(thread_queue& q, XEvent& e) {
 }  // namespace
 
 void pump_x(thread_queue& q) {
-  Display* d = display_for_windows();
-  if (!d || reg().x_owner != q.id) return;
+  Display* d = q.display;
+  if (!d) return;
   while (XPending(d)) {
     XEvent e;
     XNextEvent(d, &e);
-    if (reg().xim && XFilterEvent(&e, None)) continue;  // the input method took it
+    if (input_method_filters(d, e)) continue;  // the input method took it
     handle_x_event(q, e);
   }
   // A window the server said was gone (a request about it failed) before
   // its DestroyNotify came, or one whose DestroyNotify never comes (a child
   // of a window destroyed elsewhere): it is gone all the same.
   std::vector<unsigned long> gone;
-  platform::take_gone_x_ids(gone);
+  platform::take_gone_x_ids(d, gone);
   for (unsigned long x : gone) {
     const HWND h = hwnd_of_x(Window(x));
-    if (rec_ref w = find(h)) destroyed_outside(h, w);
+    if (rec_ref w = find(h); w && w->thread == q.id) destroyed_outside(h, w);
   }
   if (q.focus_left) {
     q.focus_left = false;
@@ -476,7 +478,18 @@ void pump_x(thread_queue& q) {
     Window now = None;
     int revert = 0;
     XGetInputFocus(d, &now, &revert);
-    if (now == None || now == PointerRoot || !hwnd_of_x(now)) deactivate_for_desktop(q);
+    rec_ref there = find(now == None || now == PointerRoot ? nullptr : hwnd_of_x(now));
+    if (!there || there->thread != q.id) {
+      deactivate_for_desktop(q);
+      // The thread's children of plain parents let the keys pass again.
+      std::vector<rec_ref> plain;
+      {
+        std::lock_guard<std::mutex> g(reg().lock);
+        for (auto& [h, w] : reg().windows)
+          if (w->thread == q.id && embedded_root(w.get()) && !w->embedder) plain.push_back(w);
+      }
+      for (const rec_ref& w : plain) plain_child_keys(w, false);
+    }
   }
 }
 

@@ -169,6 +169,23 @@ TEST_F(ApiMisuseHost, TheMainThreadClosesAWindowAWorkerRuns) {
   EXPECT_EQ(a["shutdown"], 1);
 }
 
+// A window ends with the thread that made it: a worker that made one,
+// showed it, kept an element and returned left no window behind. The
+// window was destroyed on the worker as it ended (its host callback heard
+// so), and the calls on it made afterwards answer at once as for a closed
+// window, rather than waiting for a thread that is gone; the element the
+// host kept lives on in no view, read and let go on the caller's thread.
+TEST_F(ApiMisuseHost, AWindowEndsWithItsThread) {
+  auto a = run({"ended-worker"});
+  expect_answers(a, {{"made", 1},
+                     {"destroyed", 1},
+                     {"state", DV_WINDOW_REFUSED},
+                     {"close", DV_WINDOW_REFUSED},
+                     {"child_count", DV_OK},
+                     {"unuse", DV_OK},
+                     {"shutdown", 1}});
+}
+
 // A second thread calls entries of every kind on the main window while
 // the main thread's loop runs the page's timer, which reshapes script
 // objects all the time: each call is carried to the loop's thread (its
