@@ -75,6 +75,9 @@ packages=(
   orca gir1.2-gtk-3.0
   # the GTK 3 host of docs/EMBEDDING.md that the embedding test builds and drives (test-only)
   libgtk-3-dev
+  # the SDL2 host with the engine's view as a child of its window, which the embedding test
+  # builds and drives (test-only)
+  libsdl2-dev
   # the keys the keystroke benchmark sends through XTest (benchmark-only)
   libxtst-dev
   # GIF, EXIF and icon oracles of the graphics tests (test-only): Pillow, gifsicle, giflib's tools,
