@@ -161,8 +161,12 @@ void purge_stock_style_pools() {
 void release_stock_styles() {
   {
     tool::mutex_guard guard(&tool::global_mutex());
-    // The other threads build theirs again when they next ask.
-    ++recipe().generation;
+    // Back to the built-in sheet; the other threads build theirs again
+    // when they next ask.
+    master_recipe& r = recipe();
+    r.builtin = true;
+    r.texts.clear();
+    ++r.generation;
   }
   stock.generation = 0;
   thread_stock::install(tool::handle<document>());

@@ -38,8 +38,9 @@ style_bag* stock_style_bag();
 // current one (the built-in sheet, when none replaced it); every thread's
 // bag follows at its next request.
 void set_master_css(tool::slice<uint8_t> utf8, bool append);
-// Lets go of the calling thread's stock document: the next request of any
-// thread builds its bag again from the sheets.
+// Lets go of the calling thread's stock document and of the sheets given
+// through set_master_css: the next request of any thread builds its bag
+// again from the built-in sheet.
 void release_stock_styles();
 // Drops the records of the thread's master bag's pool and of its sets'
 // pools (the styles of built-in parts, such as scrollbars, shared by every
