@@ -111,8 +111,8 @@ void xruntime::init() {
 
 xruntime::~xruntime() {
   if (rt) {
-    share.clear();
-    module_url_resolver.clear();
+    shares.clear();
+    module_url_resolvers.clear();
     globals.clear();
     for (int i = 0; i < atom_cache.values().size(); ++i) JS_FreeAtomRT(rt, atom_cache.values()[i]);
     atom_cache.clear();
@@ -141,8 +141,16 @@ void xruntime::release() {
   // emptying the runtime collects it
   forgive_collections(rt);
   globals.clear();
-  module_url_resolver.clear();
+  module_url_resolvers.clear();
   JS_ClearRuntime(rt);
+}
+
+hvalue* xruntime::value_of_party(tool::array<party_value>& list, html::origin_id party, bool make) {
+  for (party_value& v : list)
+    if (v.party == party) return &v.value;
+  if (!make) return nullptr;
+  list.push(party_value{party, hvalue()});
+  return &list.last().value;
 }
 
 JSAtom xruntime::atom_of(tool::slice<char> name) {

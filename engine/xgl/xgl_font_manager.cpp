@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/pl_thread.h"
+
 namespace xgl {
 
 namespace {
@@ -46,7 +48,9 @@ tool::string family_of(FcPattern* p) {
 }  // namespace
 
 font_manager::font_manager(bool load) {
-  if (load) _loader = std::thread([] { FcInit(); });
+  // the configuration loads beside the start-up, or here when the system
+  // refuses the thread
+  if (load && !platform::start_thread(_loader, [] { FcInit(); })) FcInit();
 }
 font_manager::~font_manager() { configured(); }
 

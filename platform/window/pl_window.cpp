@@ -441,6 +441,12 @@ LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       // The menu key asks for it from the keyboard: no position (-1, -1).
       if (wp == VK_APPS) SendMessageW(h, WM_CONTEXTMENU, WPARAM(h), LPARAM(-1));
       return 0;
+    case WM_IME_COMPOSITION:
+      // The result of a composition the window did not take itself is
+      // typed, a character message per unit.
+      if (w && (uintptr_t(lp) & GCS_RESULTSTR))
+        for (char16_t c : w->result) post_to(w->thread, h, WM_CHAR, WPARAM(c), 1);
+      return 0;
     case WM_SETTEXT: return SetWindowTextW(h, reinterpret_cast<LPCWSTR>(lp));
     case WM_GETTEXT: return GetWindowTextW(h, reinterpret_cast<WCHAR*>(lp), int(wp));
     default: (void)w; return 0;
@@ -912,6 +918,7 @@ bool key_origin(UINT message, LPARAM lparam, DWORD time, x_key_origin& out) {
   out.keycode = q.taken_key.keycode;
   out.state = q.taken_key.state;
   out.text = q.taken_key.text;
+  out.value = q.taken_key.value;
   return true;
 }
 

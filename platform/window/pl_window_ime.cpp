@@ -5,6 +5,7 @@
 // the window, turned into the composition messages; and the window's
 // context as the engine asks it for the composition, its caret and the
 // last result.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -96,13 +97,25 @@ XIM input_method(Display* d) {
 
 HWND hwnd_of_client(XPointer client) { return reinterpret_cast<HWND>(client); }
 
+// The method counts characters; the composition is kept in UTF-16 units:
+// the unit index of a character index, clamped to the text.
+int unit_of_char(const u16& text, int chars) {
+  size_t unit = 0;
+  for (int i = 0; i < chars && unit < text.size(); ++i)
+    unit += (text[unit] >= 0xD800 && text[unit] <= 0xDBFF && unit + 1 < text.size()) ? 2 : 1;
+  return int(unit);
+}
+
 int preedit_start(XIC, XPointer client, XPointer) {
+  report_process_key(my_queue(), hwnd_of_client(client));
   platform::ime_start_composition(hwnd_of_client(client));
   return -1;  // no limit on the text's length
 }
 void preedit_done(XIC, XPointer client, XPointer) { platform::ime_end_composition(hwnd_of_client(client)); }
 void preedit_draw(XIC, XPointer client, XPointer call) {
   auto* c = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(call);
+  const HWND h = hwnd_of_client(client);
+  report_process_key(my_queue(), h);
   u16 text;
   std::vector<BYTE> attributes;
   if (c->text) {
@@ -126,13 +139,24 @@ void preedit_draw(XIC, XPointer client, XPointer call) {
       attributes.resize(text.size(), ATTR_INPUT);
     }
   }
-  platform::ime_update_composition(hwnd_of_client(client), c->chg_first, c->chg_length, text.data(), text.size(),
-                                   c->caret, attributes.empty() ? nullptr : attributes.data());
+  // The changed range and the caret in units of the text before and after
+  // the change.
+  u16 before;
+  if (rec_ref w = find(h)) before = w->composition;
+  const int first = unit_of_char(before, c->chg_first);
+  const int length = unit_of_char(before, c->chg_first + c->chg_length) - first;
+  u16 after = before;
+  after.replace(size_t(std::clamp(first, 0, int(after.size()))), size_t(std::max(0, length)), text);
+  platform::ime_update_composition(h, first, length, text.data(), text.size(), unit_of_char(after, c->caret),
+                                   attributes.empty() ? nullptr : attributes.data());
 }
 void preedit_caret(XIC, XPointer client, XPointer call) {
   auto* c = reinterpret_cast<XIMPreeditCaretCallbackStruct*>(call);
+  const HWND h = hwnd_of_client(client);
+  u16 now;
+  if (rec_ref w = find(h)) now = w->composition;
   if (c->direction == XIMAbsolutePosition)
-    platform::ime_update_composition(hwnd_of_client(client), 0, 0, nullptr, 0, c->position);
+    platform::ime_update_composition(h, 0, 0, nullptr, 0, unit_of_char(now, c->position));
 }
 
 // The callbacks take their own arguments; Xlib keeps them as one type.
@@ -168,12 +192,18 @@ void create_input_context(Display* d, HWND h, window_rec* w) {
 void ensure_input_context(HWND h, window_rec* w) {
   if (!w->wants_xic || w->xic || !w->xwin || !w->display || w->thread != my_queue().id) return;
   w->wants_xic = false;
+  watch_keyboard(my_queue());
   create_input_context(w->display, h, w);
 }
 
 bool input_method_filters(Display* d, XEvent& e) {
   const method* m = method_of(d);
   return m && m->xim && XFilterEvent(&e, None);
+}
+
+bool desktop_input_method(Display* d) {
+  const method* m = method_of(d);
+  return m && m->xim && m->of_desktop;
 }
 
 void close_input_method(Display* d) {
@@ -191,9 +221,50 @@ void close_input_method(Display* d) {
   if (xim) XCloseIM(xim);
 }
 
+void report_process_key(thread_queue& q, HWND h) {
+  if (!q.filtered.waiting) return;
+  q.filtered.waiting = false;
+  rec_ref w = find(h);
+  if (!w) return;
+  const unsigned scan = q.filtered.keycode > 8 ? q.filtered.keycode - 8 : 0;
+  const LPARAM lp = 1 | (LPARAM(scan) & 0xFF) << 16;
+  MSG msg{h, WM_KEYDOWN, VK_PROCESSKEY, lp, DWORD(q.filtered.time), {q.filtered.root_x, q.filtered.root_y}};
+  unsigned long sym = 0;
+  if (Display* d = thread_display(q); d && q.filtered.keycode)
+    sym = XkbKeycodeToKeysym(d, KeyCode(q.filtered.keycode), int((q.filtered.state >> 13) & 3), 0);
+  thread_queue::key_snapshot snap{
+      WM_KEYDOWN, VK_PROCESSKEY,
+      lp,         DWORD(q.filtered.time),
+      {},         thread_queue::x_key{sym, q.filtered.keycode, q.filtered.state, u16(), u"Process"}};
+  std::copy(std::begin(q.arrived_keys), std::end(q.arrived_keys), snap.keys.begin());
+  std::lock_guard<std::mutex> g(q.lock);
+  q.posted.push_back(msg);
+  if (q.key_snapshots.size() >= 1024) q.key_snapshots.pop_front();
+  q.key_snapshots.push_back(snap);
+}
+
 }  // namespace platform::window_private
 
 using namespace platform::window_private;
+
+namespace {
+
+// Tells the method where typing happens, in the window's client
+// coordinates: its spot, where it puts its candidate list (just under the
+// point; its own composition window, for the style that has one). Methods
+// that draw nothing themselves (the callback style) take the spot too, and
+// place the list by it.
+void set_spot(window_rec* w, POINT at) {
+  if (!w->xic || !(style_of(w) & (XIMPreeditPosition | XIMPreeditCallbacks))) return;
+  XPoint spot{short(std::clamp<LONG>(at.x, -32768, 32767)),
+              short(std::clamp<LONG>(at.y + w->top_inset, -32768, 32767))};
+  XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+  XSetICValues(w->xic, XNPreeditAttributes, attrs, nullptr);
+  XFree(attrs);
+  if (Display* d = display_of(w)) XFlush(d);
+}
+
+}  // namespace
 
 // --- input method contexts ---------------------------------------------------------------------------------------
 HIMC ImmGetContext(HWND h) {
@@ -228,12 +299,21 @@ BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD) {
   rec_ref w = find(h);
   if (!w || action != NI_COMPOSITIONSTR || index != CPS_COMPLETE || !w->composing) return FALSE;
   const u16 text = w->composition;
-  // The method's own preedit is dropped: the text is committed here.
+  // The method's own preedit is dropped: the text is committed here, at
+  // once, to the element composing (a click that completes a composition
+  // moves the focus right after).
   if (w->xic) {
     if (char* dropped = Xutf8ResetIC(w->xic)) XFree(dropped);
   }
-  if (!text.empty()) platform::ime_commit(h, text.data(), text.size());
-  platform::ime_end_composition(h);
+  w->composing = false;
+  w->composition.clear();
+  w->composition_attributes.clear();
+  w->composition_caret = 0;
+  if (!text.empty()) {
+    w->result = text;
+    call_proc(h, w, WM_IME_COMPOSITION, WPARAM(text.back()), LPARAM(GCS_RESULTSTR));
+  }
+  if (rec_ref still = find(h)) call_proc(h, still, WM_IME_ENDCOMPOSITION, 0, 0);
   return TRUE;
 }
 
@@ -241,12 +321,7 @@ BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
   rec_ref w = find(reinterpret_cast<HWND>(context));
   if (!w || !form) return FALSE;
   // where the method shows its own window, it goes to the caret
-  if (w->xic && (style_of(w) & XIMPreeditPosition)) {
-    XPoint spot{short(form->ptCurrentPos.x), short(form->ptCurrentPos.y)};
-    XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
-    XSetICValues(w->xic, XNPreeditAttributes, attrs, nullptr);
-    XFree(attrs);
-  }
+  set_spot(w, form->ptCurrentPos);
   return TRUE;
 }
 
@@ -254,15 +329,9 @@ BOOL ImmSetCandidateWindow(HIMC context, const CANDIDATEFORM* form) {
   rec_ref w = find(reinterpret_cast<HWND>(context));
   if (!w || !form || form->dwIndex > 3) return FALSE;
   w->candidates[form->dwIndex] = *form;
-  // A method showing its own window at the spot shows its list there too:
-  // at the point, or below the area kept clear.
-  if (w->xic && (style_of(w) & XIMPreeditPosition)) {
-    XPoint spot{short(form->ptCurrentPos.x), short(form->ptCurrentPos.y)};
-    if (form->dwStyle == CFS_EXCLUDE) spot = XPoint{short(form->rcArea.left), short(form->rcArea.bottom)};
-    XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
-    XSetICValues(w->xic, XNPreeditAttributes, attrs, nullptr);
-    XFree(attrs);
-  }
+  // The method shows its list at the spot: at the point, or below the
+  // area kept clear.
+  set_spot(w, form->dwStyle == CFS_EXCLUDE ? POINT{form->rcArea.left, form->rcArea.bottom} : form->ptCurrentPos);
   return TRUE;
 }
 
@@ -292,14 +361,8 @@ BOOL ImmAssociateContextEx(HWND h, HIMC context, DWORD flags) {
   return FALSE;
 }
 
-HKL GetKeyboardLayout(DWORD) {
-  const uintptr_t language = GetUserDefaultLCID() & 0xFFFF;
-  return reinterpret_cast<HKL>((language << 16) | language);
-}
-
 BOOL ImmIsIME(HKL) {
-  const method* m = method_of(my_queue().display);
-  return m && m->xim && m->of_desktop ? TRUE : FALSE;
+  return desktop_input_method(my_queue().display) ? TRUE : FALSE;
 }
 
 BOOL CreateCaret(HWND h, HANDLE, int width, int height) {
@@ -389,7 +452,12 @@ void ime_commit(HWND h, const char16_t* text, size_t length) {
   rec_ref w = find(h);
   if (!w || !text || !length) return;
   w->result.assign(text, length);
-  if (w->composing) post_ime(h, WM_IME_COMPOSITION, WPARAM(text[length - 1]), LPARAM(GCS_RESULTSTR));
+  // During a composition the result is the composition's (the default
+  // procedure types it); otherwise it is typed text.
+  if (w->composing) {
+    post_ime(h, WM_IME_COMPOSITION, WPARAM(text[length - 1]), LPARAM(GCS_RESULTSTR));
+    return;
+  }
   for (size_t i = 0; i < length; ++i) post_ime(h, WM_CHAR, WPARAM(text[i]), 1);
 }
 

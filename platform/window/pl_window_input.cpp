@@ -155,17 +155,4 @@ short GetKeyState(int vk) {
   return state;
 }
 
-UINT MapVirtualKeyW(UINT code, UINT map_type) {
-  if (map_type != MAPVK_VSC_TO_VK_EX) return 0;
-  switch (code) {
-    case 0x2A: return VK_LSHIFT;
-    case 0x36: return VK_RSHIFT;
-    case 0x1D: return VK_LCONTROL;
-    case 0x61: return VK_RCONTROL;  // the right keys' own codes on this platform
-    case 0x38: return VK_LMENU;
-    case 0x64: return VK_RMENU;
-    default: return 0;
-  }
-}
-
 DWORD GetDoubleClickTime() { return 500; }

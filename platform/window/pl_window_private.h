@@ -183,6 +183,9 @@ struct thread_queue {
   // (own_display), closed with the queue.
   Display* display = nullptr;
   bool own_display = false;
+  // Whether the keyboard's group and layout changes are selected on the
+  // connection (watch_keyboard).
+  bool keyboard_watched = false;
   // The descriptors the thread's loop waits on besides its wake-up
   // (platform::add_wait_fd from this thread; guarded by the registry's
   // lock).
@@ -244,6 +247,7 @@ struct thread_queue {
     unsigned keycode = 0;
     unsigned state = 0;
     u16 text;
+    u16 value;  // the key's value as web pages read it (key_value)
   };
   struct key_snapshot {
     UINT message;
@@ -272,6 +276,16 @@ struct thread_queue {
     u16 text;
   };
   std::deque<key_text> key_texts;
+  // The last key press the input method filtered and has not given back:
+  // when the method then composes or commits, the key was its own, and the
+  // window hears it as VK_PROCESSKEY before the composition's messages.
+  struct filtered_key {
+    bool waiting = false;
+    unsigned keycode = 0;
+    unsigned state = 0;
+    Time time = 0;
+    int root_x = 0, root_y = 0;
+  } filtered;
   // double clicks
   HWND click_window = nullptr;
   UINT click_button = 0;
@@ -477,8 +491,34 @@ void ensure_input_context(HWND h, window_rec* w);
 // Whether the event belongs to the connection's input method (then it is
 // taken); false without one.
 bool input_method_filters(Display* d, XEvent& e);
+// Whether the connection's input method is the desktop's (XMODIFIERS).
+bool desktop_input_method(Display* d);
 // The connection closes: its input method goes first.
 void close_input_method(Display* d);
+// The key press the method filtered last was its own (it composes or
+// commits now): the window hears it once as WM_KEYDOWN with VK_PROCESSKEY.
+void report_process_key(thread_queue& q, HWND h);
+
+// --- the keyboard (pl_window_keyboard.cpp) ----------------------------------------------------
+// The virtual key of the US board's key at a scan code; 0 for none.
+UINT scan_virtual_key(unsigned scan);
+// The virtual key of a key (its X key code, the event's state and the
+// symbol it gives): a key whose shifted or unshifted symbol is a digit is
+// that digit; a Latin or function symbol its own key; any other symbol the
+// key's Latin symbol in another group of the layout, else the US board's
+// key at its place; 0 when nothing gives one.
+UINT key_virtual_key(Display* d, unsigned keycode, unsigned state, unsigned long sym);
+// The key's value as web pages read it: the text it types (a control
+// character's letter under Control), else the key's name ("Enter", "End",
+// "Shift", "Dead", "F5"); "Unidentified" for a key of neither.
+u16 key_value(unsigned long sym, const u16& text);
+// Selects the keyboard's group and layout changes on the thread's
+// connection, once.
+void watch_keyboard(thread_queue& q);
+// A change of the keyboard's group or layouts: the focus window (else the
+// active one) hears WM_INPUTLANGCHANGE with the new layout; true for
+// every XKB event.
+bool keyboard_event(thread_queue& q, XEvent& e);
 
 // --- tray (pl_window_tray.cpp) ----------------------------------------------------------------
 // An exposure or a click of a tray icon's window; true when the event was
@@ -493,5 +533,9 @@ bool hot_key_event(XEvent& e);
 // --- painting (pl_window_paint.cpp) -----------------------------------------------------------
 // Applies the invalidations other threads posted to this thread's windows.
 void apply_foreign_invalidations(thread_queue& q);
+
+// Whether the program's end waits on the thread's loop: end_program ended
+// it (an application script's loop, which no window's close ends).
+bool loop_end_waits(DWORD thread);
 
 }  // namespace platform::window_private

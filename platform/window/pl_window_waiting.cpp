@@ -60,6 +60,7 @@ int64_t queue_unlooked_ms() { return now_ms() - my_queue().looked_at; }
 waiting_input peek_waiting_input() {
   waiting_input out;
   thread_queue& q = my_queue();
+  out.program_end = loop_end_waits(q.id);
   {
     std::lock_guard<std::mutex> g(q.lock);
     for (const MSG& m : q.posted) {

@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
 """A loopback HTTP peer for the script fetch tests, over Python's own
 http.server: prints its port, then answers by path. /echo describes the
-request it received as JSON, /page as an HTML page for a frame to show;
+request it received as JSON (under any path that starts with /echo), /cors
+too, under the CORS headers its query names (o: Access-Control-Allow-Origin,
+e: -Expose-Headers, m: -Allow-Methods, h: -Allow-Headers) beside X-Peer;
+/to redirects to its query's l with the status s (302 by default); /page
+answers as an HTML page for a frame to show;
 /form parses a multipart body with Python's email parser and describes its
 parts, /fields prints its text fields on a line of its own and answers a page
-that lists them."""
+that lists them. Bodies that test bounds: /sized?<n> is n bytes, /endless a
+chunked body that never ends, /gzip?<n> n zero bytes sent gzipped
+(Content-Encoding: gzip), /not-gzip a body so marked that is not gzip."""
 import email
 import email.policy
 import hashlib
@@ -31,6 +37,24 @@ def tiny_png():
             + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+GZIPPED = {}
+
+
+def gzipped_zeros(n):
+    """n zero bytes gzipped (made once per size)."""
+    if n not in GZIPPED:
+        import zlib
+        z = zlib.compressobj(9, zlib.DEFLATED, 31)
+        block = bytes(min(n, 1 << 20))
+        out, left = [], n
+        while left > 0:
+            out.append(z.compress(block[:min(left, len(block))]))
+            left -= len(block)
+        out.append(z.flush())
+        GZIPPED[n] = b"".join(out)
+    return GZIPPED[n]
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -53,8 +77,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def answer(self):
         data = self.body()
         # the target may come in absolute form, as servers must accept
-        path = urllib.parse.urlsplit(self.path).path
-        if path == "/text":
+        parts = urllib.parse.urlsplit(self.path)
+        path = parts.path
+        if path == "/sized":
+            self.sized(int(parts.query))
+        elif path == "/endless":
+            self.endless()
+        elif path == "/gzip":
+            self.send(200, gzipped_zeros(int(parts.query)), "application/octet-stream", [("Content-Encoding", "gzip")])
+        elif path == "/not-gzip":
+            self.send(200, b"plain bytes, not gzip", "text/plain", [("Content-Encoding", "gzip")])
+        elif path == "/text":
             self.send(200, "h\u00e9llo".encode(), "text/plain; charset=utf-8", [("X-Peer", "yes")])
         elif path == "/json":
             self.send(200, b'{"a": [1, 2], "b": "c"}', "application/json")
@@ -73,10 +106,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/slow":
             time.sleep(1)
             self.send(200, b"late")
-        elif path == "/echo":
+        elif path.startswith("/echo") or path == "/cors":
             desc = {"method": self.command, "path": self.path, "headers": {k.lower(): v for k, v in self.headers.items()},
                     "body": data.decode("latin-1")}
-            self.send(200, json.dumps(desc).encode(), "application/json")
+            extra = []
+            if path == "/cors":
+                names = {"o": "Access-Control-Allow-Origin", "e": "Access-Control-Expose-Headers",
+                         "m": "Access-Control-Allow-Methods", "h": "Access-Control-Allow-Headers"}
+                q = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query))
+                extra = [(names[k], v) for k, v in q.items() if k in names] + [("X-Peer", "yes")]
+            self.send(200, json.dumps(desc).encode(), "application/json", extra)
+        elif path == "/to":
+            q = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query))
+            self.send(int(q.get("s", "302")), b"", "text/plain", [("Location", q["l"])])
         elif path == "/page":
             text = html.escape("%s %s %s" % (self.command, self.path, data.decode("latin-1")))
             self.send(200, ("<html><body><h1>%s</h1></body></html>" % text).encode(), "text/html; charset=utf-8")
@@ -102,9 +144,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.send(404, b"unknown")
 
+    def sized(self, n):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(n))
+        self.end_headers()
+        block = b"x" * 65536
+        try:
+            while n > 0:
+                self.wfile.write(block[:min(n, len(block))])
+                n -= len(block)
+        except OSError:
+            pass
+
+    def endless(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        chunk = b"%x\r\n%s\r\n" % (65536, b"x" * 65536)
+        try:
+            # until the client hangs up (bounded: 64 GiB)
+            for _ in range(1 << 20):
+                self.wfile.write(chunk)
+        except OSError:
+            pass
+        self.close_connection = True
+
     do_GET = answer
     do_POST = answer
     do_PUT = answer
+    do_OPTIONS = answer
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)

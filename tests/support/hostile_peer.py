@@ -64,6 +64,20 @@ the engine:
                 loaded again; the caption also counts the ends, the last
                 page count and the jobs printed (served to a host with a
                 test printer)
+  /sheets       forty style sheets of /endless, a chunked body that never ends
+  /fetches      sixty fetches of /endless at once; the caption counts beside
+                the heartbeat those refused as past the page's budget and
+                any other end ("hostile <n> <refused> <other>")
+  /endless      a chunked body of style rules that never ends
+  /endless-page a chunked document that never ends
+  /long-page?<n> a document of n MiB of short paragraphs
+  /scripted-page?<n>[&<any>] a document of n thousand short paragraphs and
+                one more in the middle (#bound) of a script class that marks
+                it "mounted", with a title and three scripts (in the head,
+                after the middle paragraph and at the end) that note the
+                order they ran in on the body's "order" attribute
+  /ended?<n>    waits (up to a minute) until the client has hung up on n
+                endless bodies since the peer started, then answers how many
   /webgl        a WebGL canvas given a fragment shader of a million statements
                 (17 MB), then 10,000 programs compiled, linked and kept, then a
                 shader looping a million times a pixel drawn every frame, its
@@ -212,6 +226,16 @@ PAGES = {
     </script></body></html>""" % HEARTBEAT,
 }
 
+PAGES["/sheets"] = "<html><head>%s</head><body><p>sheets</p>%s</body></html>" % (
+    "".join("<link rel=stylesheet href='/endless?%d'>" % i for i in range(40)), HEARTBEAT)
+PAGES["/fetches"] = """<html><body><script>
+      let beats = 0, refused = 0, other = 0;
+      for (let i = 0; i < 60; ++i)
+        fetch('{base}/endless?' + i).then(r => r.arrayBuffer()).then(() => ++other,
+          e => { if (e instanceof TypeError && e.message.endsWith("page's budget")) ++refused; else ++other; });
+      setInterval(() => { Window.this.caption = 'hostile ' + (++beats) + ' ' + refused + ' ' + other; }, 200);
+    </script></body></html>"""
+
 # The WebGL page (kept apart from the table above).
 PAGES["/webgl"] = """<html><body><div id=gl style='width:320px; height:200px; behavior:webgl'></div>
     <p id=said></p>%s<script>
@@ -357,6 +381,10 @@ PAGES["/print-pages"] = """<html><body>
 
 GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 
+# The endless bodies the clients hung up on.
+ENDED = threading.Condition()
+ENDED.count = 0
+
 
 def face_bytes():
     """A system font's bytes, or bytes no font reader takes."""
@@ -452,6 +480,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, (listing % LOCAL_CLIP).encode(), "application/vnd.apple.mpegurl")
         elif path == "/trickle":
             self.trickle()
+        elif path == "/endless":
+            self.endless(b"p { color: red }\n", "text/css")
+        elif path == "/endless-page":
+            self.endless(b"<p>endless</p>\n", "text/html")
+        elif path == "/long-page":
+            self.send(200, b"<html><body>" + b"<p>a paragraph of the long page</p>\n" * (int(parts.query) * 29127))
+        elif path == "/scripted-page":
+            n = int(parts.query.split("&")[0] or "1") * 1000
+            para = b"<p>a paragraph of the long page</p>\n"
+            self.send(200, b"<html><head><title>scripted</title><style>p#bound { prototype: Marked; }</style>"
+                      b"<script>globalThis.order = [1]; globalThis.Marked = class extends Element {"
+                      b" componentDidMount() { this.setAttribute('mounted', 'yes'); } };</script></head><body>"
+                      + para * (n // 2) + b"<p id=bound>bound</p><script>order.push(2)</script>\n"
+                      + para * (n - n // 2)
+                      + b"<script>order.push(3); document.body.setAttribute('order', order.join());</script>"
+                      b"</body></html>")
+        elif path == "/ended":
+            with ENDED:
+                ENDED.wait_for(lambda: ENDED.count >= int(parts.query or "0"), 60)
+                count = ENDED.count
+            self.send(200, str(count).encode(), "text/plain")
         elif path == "/inflating.zip":
             self.send(200, INFLATING, "application/zip")
         elif path == "/many-pages":
@@ -484,6 +533,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(1)
         except OSError:
             pass
+
+    def endless(self, line, ctype):
+        self.send_response(200)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        lines = line * (65536 // len(line))
+        chunk = b"%x\r\n%s\r\n" % (len(lines), lines)
+        try:
+            # until the client hangs up (bounded: 64 GiB)
+            for _ in range(1 << 20):
+                self.wfile.write(chunk)
+        except OSError:
+            pass
+        self.close_connection = True
+        with ENDED:
+            ENDED.count += 1
+            ENDED.notify_all()
 
     def pings(self):
         key = self.headers.get("Sec-WebSocket-Key", "").encode()

@@ -161,6 +161,14 @@ int fault_disk::read(uint64_t pos, uint8_t* buf, size_t n) const {
   return pos + n > current.length() ? -1 : 0;
 }
 
+void fault_disk::truncate(uint64_t size) {
+  current.truncate(size);
+  if (keep_log) {
+    unflushed.push_back({size, {}, true});
+    log.push_back({false, unflushed.back()});
+  }
+}
+
 int fault_disk::flush() {
   const uint64_t number = flushes++;
   if (number >= fail_flush_at || number == fail_flush_once) return fail_status;
@@ -179,16 +187,25 @@ int fault_file::write(offs_t pos, const void* buf, size_t size) {
 int fault_file::read(offs_t pos, void* buf, size_t size) { return disk->read(pos, static_cast<uint8_t*>(buf), size); }
 int fault_file::flush() { return disk->flush(); }
 int fault_file::setSize(offs_t size) {
-  disk->current.truncate(size);
-  disk->durable.truncate(size);
+  disk->truncate(size);
   return 0;
 }
+
+namespace {
+void apply(image& img, const write_event& w) {
+  if (w.truncate) {
+    img.truncate(w.pos);
+  } else {
+    img.write(w.pos, w.data.data(), w.data.size());
+  }
+}
+}  // namespace
 
 const crash_point& crash_replayer::at(size_t i) {
   while (next < i && next < log.size()) {
     const event& ev = log[next++];
     if (ev.flush) {
-      for (const write_event* w : state.pending) state.durable.write(w->pos, w->data.data(), w->data.size());
+      for (const write_event* w : state.pending) apply(state.durable, *w);
       state.pending.clear();
     } else {
       state.pending.push_back(&ev.write);
@@ -202,8 +219,8 @@ image crash_replayer::crash_image(const crash_point& cp, int mode, std::mt19937&
   for (const write_event* w : cp.pending) {
     if (mode == 0) break;
     if (mode == 2 && rng() % 2) continue;
-    if (mode == 1 || rng() % 2) {
-      img.write(w->pos, w->data.data(), w->data.size());
+    if (mode == 1 || w->truncate || rng() % 2) {
+      apply(img, *w);
       continue;
     }
     // Torn: some of its sectors reached the disk.

@@ -2,10 +2,13 @@
 // what a crash would leave, fails on demand and guards the committed state.
 //
 // A fault_disk holds two images: what reads see now, and what is durable (the
-// writes made before the last completed flush). Every write and flush is an
-// event in a log, so a test can rebuild, for any event, the image a crash at
-// that moment could leave: the durable image plus any subset of the writes
-// since the last flush, each possibly torn at a 512-byte boundary.
+// writes and cuts made before the last completed flush). Every write, cut
+// (setSize) and flush is an event in a log, so a test can rebuild, for any
+// event, the image a crash at that moment could leave: the durable image
+// plus any subset of the writes and cuts since the last flush, in their
+// order, each write possibly torn at a 512-byte boundary (a cut the flush
+// has not made durable may be lost with the power, as a file's new length
+// is).
 //
 // The write fence: once the disk holds an initialized database, it knows the
 // committed extents (the committed index block, and every page object and
@@ -45,13 +48,15 @@ class image {
   uint64_t len = 0;
 };
 
+// A write of data at pos, or (truncate) the file cut at pos.
 struct write_event {
   uint64_t pos;
   std::vector<uint8_t> data;
+  bool truncate = false;
 };
 
 struct event {
-  bool flush;  // a completed flush; otherwise a write
+  bool flush;  // a completed flush; otherwise a write or a cut
   write_event write;
 };
 
@@ -96,6 +101,8 @@ class fault_disk {
   int write(uint64_t pos, const uint8_t* buf, size_t n);
   int read(uint64_t pos, uint8_t* buf, size_t n) const;
   int flush();
+  // Cuts (or extends with zeros) what reads see; durable at the next flush.
+  void truncate(uint64_t size);
 
   void arm_fence();
   // Clears every failure injection.
@@ -134,8 +141,9 @@ class crash_replayer {
   const crash_point& at(size_t i);
 
   // What a crash could leave: the durable image plus the chosen pending
-  // writes. mode 0: none; 1: all; 2: a random subset, each write applied
-  // whole or as a random subset of its 512-byte sectors.
+  // writes and cuts, in their order. mode 0: none; 1: all; 2: a random
+  // subset, each write applied whole or as a random subset of its 512-byte
+  // sectors.
   static image crash_image(const crash_point& cp, int mode, std::mt19937& rng);
 
  private:

@@ -96,4 +96,12 @@ std::string storage_script_test::run(const std::string& module_text) {
   return error;
 }
 
+std::string storage_script_test::script(const std::string& text, std::string* value) {
+  std::string error;
+  err += capture_stderr([&] {
+    if (dvjs_run::run_text(ctx, text, "script.js", 1, &error, value) == 0) error.clear();
+  });
+  return error;
+}
+
 }  // namespace storage_test

@@ -25,6 +25,9 @@ class storage_script_test : public ::testing::Test {
   // Runs a module text (it may import "@storage"); "" on success, else the
   // first line of the uncaught error ("Name: message").
   std::string run(const std::string& module_text);
+  // Runs global code (its completion value's text in *value); "" on
+  // success, else the whole description of what it threw, its stack too.
+  std::string script(const std::string& text, std::string* value = nullptr);
   // Makes a fresh runtime and context, as a new run of a program would.
   void restart();
   // Opens a writable storage over a memory disk (a page pool of poolBytes;

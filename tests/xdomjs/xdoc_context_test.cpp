@@ -133,16 +133,16 @@ TEST(DocumentScripts, AnUntrustedDocumentsNodesHaveABudget) {
     ASSERT_TRUE(account);
     EXPECT_EQ(account->budget, dvjs::untrusted_document_budget);
     account->budget = size_t(8) << 20;  // reached in a few steps
-    const size_t at_start = account->charged;
+    const size_t at_start = account->held();
     EXPECT_EQ(remote.eval(r.grow), "InternalError: out of memory:true");
-    EXPECT_LE(account->charged, account->budget);
-    EXPECT_GT(account->charged, account->budget / r.share) << "its growth is what it was charged";
-    account->budget = account->charged;  // not a byte to spare: taking away still works
+    EXPECT_LE(account->held(), account->budget);
+    EXPECT_GT(account->held(), account->budget / r.share) << "its growth is what it was charged";
+    account->budget = account->held();  // not a byte to spare: taking away still works
     EXPECT_EQ(remote.eval(r.undo).find("out of memory"), std::string::npos) << r.undo;
     remote.eval("globalThis.t = null");
     JS_RunGC(JS_GetRuntime(remote.c->xcontext::context));
     remote.c->let_go_removed(true);
-    EXPECT_LT(account->charged, at_start + (size_t(1) << 16)) << "given back, taken off its account";
+    EXPECT_LT(account->held(), at_start + (size_t(1) << 16)) << "given back, taken off its account";
   }
   {
     // a text is charged the room its lines will take, not only its

@@ -231,7 +231,7 @@ TEST(Zip, UntrustedArchivesAreChargedToTheDocumentsBudget) {
   zip_page p("https://example.com/app.htm");
   ASSERT_TRUE(p.d->memory_budget);
   p.eval("globalThis.bomb = " + bytes_literal("bomb.zip") + "; globalThis.big = " + bytes_literal("big.zip"));
-  const size_t before = p.d->memory_budget->charged;
+  const size_t before = p.d->memory_budget->held();
   const sys_case cases[] = {
       // declared past what the budget has left: refused before it inflates
       {"try { Zip.open(big); 'opened' } catch (e) { const w = e.message.split(' ');"
@@ -240,7 +240,7 @@ TEST(Zip, UntrustedArchivesAreChargedToTheDocumentsBudget) {
       {"globalThis.kept = Zip.open(bomb); kept.item('zeros').data.byteLength", "10485760"},
   };
   p.run_cases(cases);
-  EXPECT_GE(p.d->memory_budget->charged - before, size_t(10) << 20);
+  EXPECT_GE(p.d->memory_budget->held() - before, size_t(10) << 20);
   // Archives kept alive use the budget up: 10 MiB each of 256 MiB.
   EXPECT_EQ(
       p.eval("const more = []; let refused = ''; for (let i = 0; i < 30 && !refused; ++i)"
@@ -250,7 +250,7 @@ TEST(Zip, UntrustedArchivesAreChargedToTheDocumentsBudget) {
   // Gone, they are given back.
   p.eval("more.length = 0; kept = null");
   JS_RunGC(JS_GetRuntime(p.ctx()));
-  EXPECT_LT(p.d->memory_budget->charged, before + (size_t(1) << 20));
+  EXPECT_LT(p.d->memory_budget->held(), before + (size_t(1) << 20));
 }
 
 }  // namespace

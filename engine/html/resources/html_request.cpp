@@ -32,7 +32,18 @@ request::request() : request(tool::string(), REQUEST_DOCUMENT) {}
 
 request::request(const tool::string& u, int t) : url(u), data_type(t), method("GET"), start_time(monotonic_msecs()) {}
 
-request::~request() = default;
+request::~request() {
+  if (body_account && body_charged) body_account->give_back(body_charged);
+}
+
+const char* request_failure_text(int32_t status) {
+  switch (status) {
+    case FAILURE_BODY_PAST_BOUND: return "its body passed the largest body or the page's budget";
+    case FAILURE_BAD_ENCODING: return "its body does not decode by its Content-Encoding";
+    case FAILURE_REFUSED: return "the engine's request rules refused it";
+    default: return nullptr;
+  }
+}
 
 // --- completion ------------------------------------------------------------------------------
 
@@ -50,14 +61,39 @@ void request::complete(int32_t st) {
   status = st;
   // Compared unsigned, so negative codes never count as success.
   succeeded = uint32_t(st) - 200u < 100u;
+  // A body that does not decode is no body at all: still compressed, it
+  // would read as the bytes of the resource. Decoded before the request
+  // reads as done, so that a waiting requester never sees it half made.
+  if (const int32_t refused = decode_content()) {
+    drop_body();
+    status = refused;
+    succeeded = false;
+  }
   done.exchange(1);
-  decode_content();
   post_delivery();
 }
 
-void request::fail(int32_t st) {
+void request::fail_received(int32_t code) {
+  if (finishing.exchange(true)) return;
+  drop_body();
+  status = code;
+  succeeded = false;
+  done.exchange(1);
+  post_delivery();
+}
+
+void request::drop_body() {
+  data.clear();
+  if (body_account && body_charged) body_account->give_back(body_charged);
+  body_charged = 0;
+}
+
+void request::fail(int32_t st) { fail(st, tool::string()); }
+
+void request::fail(int32_t st, const tool::string& why) {
   if (finishing.exchange(true)) return;
   status = st;
+  failure = why;
   succeeded = false;
   done.exchange(1);
   decode_content();
@@ -72,16 +108,39 @@ void request::abort() {
   post_delivery();
 }
 
-void request::append_data(tool::slice<unsigned char> bytes) {
+void request::refuse(net_refusal why) {
+  if (finishing.exchange(true)) return;
+  drop_body();
+  refusal = why;
+  status = FAILURE_REFUSED;
+  succeeded = false;
+  response_headers.clear();
+  mime_type.clear();
+  charset.clear();
+  content_length = tool::int_v();
+  done.exchange(1);
+  post_delivery();
+}
+
+bool request::append_data(tool::slice<unsigned char> bytes) {
+  if (bytes.length) {
+    if (body_limit && uint64_t(data.size()) + bytes.length > body_limit) return false;
+    if (body_account) {
+      if (!body_account->take(bytes.length)) return false;
+      body_charged += bytes.length;
+    }
+  }
   data.push(bytes);
   tool::handle<html::view> v(view);
-  if (!v || progress_pending.load() != 0) return;
+  // an opaque answer tells the page nothing, not even how much arrives
+  if (!v || progress_pending.load() != 0 || tainting == response_tainting::opaque) return true;
   progress_pending.exchange(1);
-  if (!progress_callbacks) return;
+  if (!progress_callbacks) return true;
   const uint64_t received = uint64_t(data.size());
   const uint64_t total = content_length.is_undefined() ? 0 : uint64_t(uint32_t(content_length.val()));
   tool::handle<request> self(this);
   static_cast<pump*>(v.ptr())->post([self, received, total] { self->notify_progress(received, total); }, false);
+  return true;
 }
 
 void request::notify_progress(uint64_t received, uint64_t total) {
@@ -140,13 +199,17 @@ int request::state() const {
 
 namespace {
 
+enum class inflated { whole, past_bound, broken };
+
 // zlib inflate of the whole input (window bits 31: gzip, 15: zlib), bounded
-// by max_out; true only when the stream reached its end within the bound.
-bool inflate_all(tool::slice<unsigned char> in, tool::array<unsigned char>& out, int window_bits, uint64_t max_out) {
+// by max_out; whole only when the stream reached its end within the bound.
+inflated inflate_all(tool::slice<unsigned char> in, tool::array<unsigned char>& out, int window_bits,
+                     uint64_t max_out) {
   out.clear();
-  if (!in.length) return true;
+  if (!in.length) return inflated::whole;
   z_stream zs{};
-  if (inflateInit2(&zs, window_bits) != Z_OK) return false;
+  if (inflateInit2(&zs, window_bits) != Z_OK) return inflated::broken;
+  bool past = false;
   zs.next_in = const_cast<Bytef*>(in.start);
   zs.avail_in = in.length;
   unsigned char buf[16384];
@@ -157,29 +220,46 @@ bool inflate_all(tool::slice<unsigned char> in, tool::array<unsigned char>& out,
     rc = inflate(&zs, Z_NO_FLUSH);
     const uint32_t got = uint32_t(sizeof buf - zs.avail_out);
     if (uint64_t(out.size()) + got > max_out) {
-      rc = Z_BUF_ERROR;
+      past = true;
       break;
     }
     out.push(buf, got);
     if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;  // truncated
   }
   inflateEnd(&zs);
-  return rc == Z_STREAM_END;
+  if (past) return inflated::past_bound;
+  return rc == Z_STREAM_END ? inflated::whole : inflated::broken;
 }
 
 }  // namespace
 
-void request::decode_content() {
+int32_t request::decode_content() {
   const tool::string name("Content-Encoding");
   tool::string enc;
-  if (!response_headers.find(name, enc)) return;
+  if (!response_headers.find(name, enc)) return 0;
   const bool gzip = enc == "gzip";
-  if (!gzip && enc != "deflate") return;
+  if (!gzip && enc != "deflate") return 0;
+  // The decoded body has the bound of the received one: the largest body,
+  // and what the account has left besides the compressed bytes it goes in
+  // place of.
+  uint64_t limit = uint64_t(uint32_t(network_settings().max_body_mib.load())) << 20;
+  if (body_limit && body_limit < limit) limit = body_limit;
+  if (body_account) limit = tool::min<uint64_t>(limit, uint64_t(body_account->room()) + body_charged);
   tool::array<unsigned char> decoded;
-  const uint64_t limit = uint64_t(uint32_t(network_settings().max_body_mib.load())) << 20;
-  if (!inflate_all(data, decoded, gzip ? 31 : 15, limit)) return;
+  switch (inflate_all(data, decoded, gzip ? 31 : 15, limit)) {
+    case inflated::whole: break;
+    case inflated::past_bound: return FAILURE_BODY_PAST_BOUND;
+    case inflated::broken: return FAILURE_BAD_ENCODING;
+  }
+  if (body_account) {
+    const size_t now = size_t(decoded.size());
+    if (now > body_charged && !body_account->take(now - body_charged)) return FAILURE_BODY_PAST_BOUND;
+    if (now < body_charged) body_account->give_back(body_charged - now);
+    body_charged = now;
+  }
   data = decoded;
   remove_header(response_headers, name);
+  return 0;
 }
 
 // --- request bodies ------------------------------------------------------------------------------
@@ -215,7 +295,7 @@ tool::string request::url_encoded_params() const {
 
 void request::prepare_to_send() {
   request_headers[tool::string("Accept-Encoding")] = tool::string("gzip, deflate");
-  if (method == "GET") return;
+  if (method == "GET" || preflight) return;
   const tool::string content_type("Content-Type");
   if (request_headers.get_index(content_type, false) < 0)
     request_headers[content_type] =

@@ -5,8 +5,8 @@
 //
 // The requester fills the request side (method, headers, parameters, body),
 // a loader fills the response side (status, MIME type, headers, bytes) and
-// ends the request with exactly one of complete(), fail() or abort(), after
-// any number of append_data() calls. Those may run on any thread: they only
+// ends the request with exactly one of complete(), fail(), fail_received(),
+// refuse() or abort(), after any number of append_data() calls. Those may run on any thread: they only
 // change the record and post a notice through the view's pump; everything
 // that touches elements, documents or callbacks runs later on the view's
 // thread.
@@ -16,11 +16,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/html/resources/html_net_refusal.h"
+#include "engine/html/resources/html_request_modes.h"
 #include "engine/html/resources/html_trust.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_basic.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_hash.h"
+#include "engine/tool/tl_memory_account.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_tvalue.h"
 
@@ -45,6 +48,25 @@ enum request_type : int {
 };
 // The script name of a data type; "unknown" for any other code.
 const char* request_type_name(int data_type);
+
+// The statuses of a network request that failed for what it received:
+// none is an HTTP status, so the requester sees a network error (a fetch
+// rejects with a TypeError, a style sheet or a frame fails to load), as
+// browsers give either the whole body or none of it.
+enum request_failure : int32_t {
+  // The body passed its bound: the largest body of one response (engine
+  // option 15) or what the requester's budget had left.
+  FAILURE_BODY_PAST_BOUND = -2,
+  // The body does not decode by its Content-Encoding (its decoded bytes
+  // would pass the same bound, or the stream is broken or cut short).
+  FAILURE_BAD_ENCODING = -3,
+  // The engine's request rules refused the request (html_net_refusal.h;
+  // request::refusal names the rule).
+  FAILURE_REFUSED = -4,
+};
+// What the failure says, for the requester's error; null for any other
+// status.
+const char* request_failure_text(int32_t status);
 
 // The interface through which a request is answered: it names the request.
 class response {
@@ -88,14 +110,27 @@ class request : public tool::resource, public tool::weakable, public response {
   // a gzip or deflate body and posts the delivery to the view's thread.
   // Only the first of complete() and fail() does anything.
   void complete(int32_t st);
-  // As complete(), but never a success.
+  // As complete(), but never a success; `why` (when given) says in words
+  // what failed below HTTP ("certificate expired", ...), for `failure`.
   void fail(int32_t st);
+  void fail(int32_t st, const tool::string& why);
   // Status 0, no success, delivered without decoding; nothing at all once a
   // callback has consumed the request.
   void abort();
+  // A network error of the engine's own rules (html_net_refusal.h): as
+  // fail_received(FAILURE_REFUSED), with the rule kept in `refusal` and
+  // nothing of an answer (no headers either).
+  void refuse(net_refusal why);
   // Appends received bytes and queues one progress notice when none is
-  // pending and someone listens.
-  void append_data(tool::slice<unsigned char> bytes);
+  // pending and someone listens. False, with nothing appended, when the
+  // bytes would take the body past its bound (body_limit, body_account):
+  // the loader then stops reading and ends the request with
+  // fail_received(FAILURE_BODY_PAST_BOUND).
+  bool append_data(tool::slice<unsigned char> bytes);
+  // Ends the request as failed with a request_failure status, dropping what
+  // it received (and giving it back to its account). Only the first of
+  // complete(), fail() and this does anything.
+  void fail_received(int32_t failure);
   // Runs the progress chain (view's thread) and lets the next notice queue.
   void notify_progress(uint64_t received, uint64_t total);
 
@@ -118,9 +153,11 @@ class request : public tool::resource, public tool::weakable, public response {
   // The combined state: 0 pending, 1 done and succeeded, 2 done and failed.
   int state() const;
 
-  // Undoes a "gzip" or "deflate" Content-Encoding of the received bytes;
-  // on success the header goes. A body that does not decode stays as it is.
-  void decode_content();
+  // Undoes a "gzip" or "deflate" Content-Encoding of the received bytes,
+  // within the bound of the body; on success the header goes and 0 is the
+  // answer. A body that does not decode stays as it is and the answer is
+  // the request_failure that says why.
+  int32_t decode_content();
   // The parameters as name=value pairs, UTF-8 and percent-encoded, joined
   // by "&".
   tool::string url_encoded_params() const;
@@ -152,6 +189,10 @@ class request : public tool::resource, public tool::weakable, public response {
   std::atomic<int32_t> done{0};
   bool succeeded = false;
   int32_t status = 0;
+  // What failed below HTTP, in words, where the loader can tell (a TLS
+  // refusal: "certificate expired", "self-signed certificate", ...); empty
+  // otherwise. Set by the failing fail().
+  tool::string failure;
   tool::ustring media;  // the style sheet's media text
   int32_t redirects = 0;
   tool::string proxy_host;
@@ -192,8 +233,37 @@ class request : public tool::resource, public tool::weakable, public response {
   // The requester waits for the answer (the loader polls until it comes).
   bool wait = false;
 
+  // The bound of the body received from the network, set when the request
+  // goes there (pump::start_remote): the largest body of one response, and
+  // the account its bytes are charged to while the request holds them -
+  // the budget of the requester's document, shared with its frames (an
+  // untrusted document's memory_budget; a trusted one has none). The
+  // charge is given back when the bytes are dropped or the request goes.
+  // 0 and null: no bound (what the host or the application answers).
+  uint64_t body_limit = 0;
+  tool::handle<tool::memory_account> body_account;
+
+  // --- the origin rules (html_cors.h) -------------------------------------------------------
+  // Asked by the requester.
+  request_mode mode = request_mode::plain;
+  credentials_mode credentials = credentials_mode::same_origin;
+  // Set by the pump before the request is sent, and by redirections;
+  // read by the clients. checks_origin: the rules apply (an untrusted
+  // requester in a script's mode). origin: the page's serialized origin.
+  bool checks_origin = false;
+  bool tainted_origin = false;
+  bool preflight = false;  // an OPTIONS request asking another origin's leave
+  tool::string origin;
+  response_tainting tainting = response_tainting::basic;
+  // Why the engine's rules refused the request (none: they did not).
+  net_refusal refusal = net_refusal::none;
+
  private:
   void post_delivery();
+  // Drops the received bytes and gives their charge back.
+  void drop_body();
+  // What body_account holds for the received bytes.
+  size_t body_charged = 0;
   // Set by the first complete() or fail(); later ones change nothing.
   std::atomic<bool> finishing{false};
 };

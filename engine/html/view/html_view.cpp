@@ -17,6 +17,7 @@
 #include "engine/html/view/html_behavior_libraries.h"
 #include "engine/html/view/html_element_highlighter.h"
 #include "engine/html/view/html_media_vars.h"
+#include "engine/html/view/html_sliced_load.h"
 #include "engine/html/view/html_view_callback.h"
 #include "engine/html/view/html_view_poster.h"
 #include "engine/tool/tl_functor.h"

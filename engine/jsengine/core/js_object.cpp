@@ -13,6 +13,7 @@
 #include "engine/jsengine/core/js_error.h"
 #include "engine/jsengine/core/js_gc.h"
 #include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_persistent.h"
 #include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/core/js_shape.h"
@@ -481,6 +482,9 @@ int JS_SetPrototypeInternal(JSContext* ctx, JSValueConst obj, JSValueConst proto
 
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   if (p->class_id == JS_CLASS_PROXY) return js_proxy_set_prototype(ctx, obj, proto_val, throw_flag);
+  // A stored object's class is part of its record: it is loaded first (the
+  // load sets the prototype of its class) and marked for the next commit.
+  if (p->persistent && js_persistent_modify_rule(ctx, p) < 0) return -1;
   if (p->shape->proto == proto) return 1;
   if (!p->extensible) {
     if (throw_flag) {

@@ -495,6 +495,14 @@ static inline JSValue* fast_array_slot(JSValueConst obj, JSValueConst key) {
   return slot;
 }
 
+// The slot an element write may store into directly: fast_array_slot's,
+// but never a stored array's, whose change the general write loads and
+// marks for the next commit (a slot written here would be lost to it).
+static inline JSValue* fast_array_put_slot(JSValueConst obj, JSValueConst key) {
+  JSValue* slot = fast_array_slot(obj, key);
+  return slot && !JS_VALUE_GET_OBJ(obj)->persistent ? slot : nullptr;
+}
+
 // The value a method whose body only reads one (js_method_reads.h) gives
 // for a call on this_obj with argc arguments argv, when every step is
 // remembered or plain as the body's own instructions would find it: true
@@ -1891,7 +1899,7 @@ restart:
         BREAK;
       }
       CASE(OP_put_array_el) : {
-        if (JSValue* slot = fast_array_slot(sp[-3], sp[-2])) {
+        if (JSValue* slot = fast_array_put_slot(sp[-3], sp[-2])) {
           slot_store(sf->ctx, slot, sp[-1]);
           JS_FreeValue(sf->ctx, sp[-3]);
           sp -= 3;

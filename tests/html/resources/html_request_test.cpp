@@ -108,7 +108,8 @@ TEST(RequestRecord, UrlEncodedParams) {
 }
 
 // Content encodings: gzip from the gzip program, deflate from Python's
-// zlib, br left alone, a damaged stream kept as received.
+// zlib, br left alone, a damaged stream no body at all (a failure below
+// HTTP: handed over still compressed, it read as the resource's bytes).
 TEST(RequestRecord, DecodeContent) {
   const std::string plain(3000, 'q');
   std::string gzip_bytes, zlib_bytes;
@@ -120,10 +121,13 @@ TEST(RequestRecord, DecodeContent) {
     const char* encoding;
     std::string body;
     bool decoded;
+    int32_t status;
   } rows[] = {
-      {"gzip", gzip_bytes, true},  {"deflate", zlib_bytes, true},
-      {"br", gzip_bytes, false},   {"gzip", gzip_bytes.substr(0, gzip_bytes.size() / 2), false},  // truncated
-      {"GZIP", gzip_bytes, false},                                                                // the names are exact
+      {"gzip", gzip_bytes, true, 200},
+      {"deflate", zlib_bytes, true, 200},
+      {"br", gzip_bytes, false, 200},
+      {"gzip", gzip_bytes.substr(0, gzip_bytes.size() / 2), false, html::FAILURE_BAD_ENCODING},  // truncated
+      {"GZIP", gzip_bytes, false, 200},                                                          // the names are exact
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.encoding);
@@ -133,7 +137,9 @@ TEST(RequestRecord, DecodeContent) {
     rq->response_headers[tool::string("X-After")] = tool::string("2");
     rq->data.push(bytes(r.body));
     rq->complete(200);
-    EXPECT_EQ(text_of(rq->data), r.decoded ? plain : r.body);
+    EXPECT_EQ(rq->status, r.status);
+    EXPECT_EQ(rq->succeeded, r.status == 200);
+    EXPECT_EQ(text_of(rq->data), r.decoded ? plain : r.status == 200 ? r.body : std::string());
     EXPECT_EQ(rq->response_headers.get_index(tool::string("Content-Encoding"), false) < 0, r.decoded);
     EXPECT_STREQ(rq->response_headers.key(0).c_str(), "X-Before");
   }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -35,7 +36,7 @@ struct StorageModule : storage_script_test {
 
 TEST_F(StorageModule, OpeningCreatesAWritableFileAndNeedsAnExistingOneToRead) {
   EXPECT_EQ(run(opener("missing.db", "false")), "Error: Failed to create database file");
-  EXPECT_EQ(err, "Storage error: 2 - 'Failed to create database file'\n");
+  EXPECT_EQ(err, "") << "the error is raised, and only the uncaught error's report tells it";
   clear();
   ASSERT_EQ(run(opener("new.db") + "print(s.root, String(s), s.close(), s.close());"), "");
   EXPECT_EQ(out, "null [object Storage] true undefined\n") << "a second close answers undefined";
@@ -215,6 +216,46 @@ TEST_F(StorageModule, CompactGivesTheFreeSpaceBackAndKeepsEverythingReachedOrHel
   EXPECT_EQ(objstore_test::read_file(path("c.db")), bytes);
 }
 
+TEST_F(StorageModule, TheFirstCompactGivesBackWhatItFrees) {
+  // Objects of 2,000 characters, four in five then dropped: the first
+  // compact() answers the size a second one finds, whatever the store's
+  // size (past some 6,000 objects the object index has grown, and one of
+  // its copies lies near the end of the file with no free run of its
+  // length before it until the objects around it have moved).
+  for (const int count : {1500, 7000}) {
+    SCOPED_TRACE(count);
+    auto disk = std::make_shared<objstore_test::fault_disk>();
+    disk->keep_log = false;
+    clear();
+    bind_storage("s", disk);
+    ASSERT_EQ(run("s.root = {items: []};\n"
+                  "for (let i = 0; i < " +
+                  std::to_string(count) +
+                  "; i++) s.root.items.push({i, t: String(i % 10).repeat(2000)});\n"
+                  "s.commit();\n"
+                  "s.root.items = s.root.items.filter(o => o.i % 5 == 0);\n"
+                  "s.commit();\n"
+                  "globalThis.first = s.compact();\n"
+                  "print(first, s.compact());\n"),
+              "");
+    const uint64_t live = uint64_t(count) / 5 * 2048;
+    uint64_t first = 0, second = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "%lu %lu", &first, &second), 2) << out;
+    EXPECT_LE(first, second + second / 20) << "a second compact() gave back " << first - second << " bytes more";
+    EXPECT_LE(first, live + live / 4) << live << " bytes live";
+    EXPECT_EQ(disk->current.length(), second);
+    clear();
+    ASSERT_EQ(run("print(s.root.items.length, s.root.items.every((o, k) => o.i === 5 * k &&\n"
+                  "    o.t === String(o.i % 10).repeat(2000)));\n"
+                  "s.close();\n"),
+              "");
+    EXPECT_EQ(out, std::to_string(count / 5) + " true\n");
+    EXPECT_EQ(err, "");
+    const auto problems = objstore_test::fsck(disk->durable, {.all_reachable = true, .copies_equal = true});
+    EXPECT_TRUE(problems.empty()) << objstore_test::describe(problems);
+  }
+}
+
 TEST_F(StorageModule, IteratorsStopSafelyAfterChangesAndClose) {
   ASSERT_EQ(
       run(opener("it.db") + "const i = s.createIndex('integer');\n"
@@ -260,7 +301,7 @@ TEST_F(StorageModule, CommitOnAFullDiskRaisesAndKeepsTheLastCommit) {
                 "try { s.close(); } catch (e) { print(e.name, e.code); }\n"),
             "");
   EXPECT_EQ(out, "Error 3 true\nError 3\n");
-  EXPECT_NE(err.find("Storage error: 3 - "), std::string::npos);
+  EXPECT_EQ(err.find("Storage error"), std::string::npos) << "caught errors print nothing: " << err;
   objstore_test::image left = disk->durable;
   auto again = std::make_shared<objstore_test::fault_disk>(left);
   bind_storage("s2", again);

@@ -20,6 +20,14 @@ namespace {
 
 using storage_test::storage_script_test;
 
+// Where two texts first differ, with some text around it.
+std::string aroundFirstDifference(const std::string& a, const std::string& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  const size_t from = i < 30 ? 0 : i - 30;
+  return "at " + std::to_string(i) + ": \"" + a.substr(from, 60) + "\" against \"" + b.substr(from, 60) + "\"";
+}
+
 struct StorageObjects : storage_script_test {
   std::string opener(const std::string& file) {
     return "import {open} from '@storage';\nglobalThis.s = open('" + path(file) + "');\n";
@@ -123,6 +131,62 @@ TEST_F(StorageObjects, EveryWayOfChangingAnObjectReachesTheFile) {
     EXPECT_EQ(out, std::string(r.after) + "\n");
     EXPECT_EQ(err, "");
     restart();
+  }
+}
+
+TEST_F(StorageObjects, EveryChangeToALoadedArrayOrObjectReachesTheFile) {
+  // The changes are made to objects that are loaded already: in the session
+  // that committed them (their content kept by the commit), or in a new one
+  // after a read. Each is also made to a plain copy, the oracle; after the
+  // commit and a reopen the store must hold what the copy holds. `show`
+  // writes the registered class of an object into the text.
+  const std::string prelude =
+      "globalThis.Tag = class Tag { constructor(t) { this.t = t; } };\n"
+      "s.registerClass(Tag);\n"
+      "globalThis.show = v => JSON.stringify(v, (k, x) => x && typeof x === 'object' && !Array.isArray(x) &&\n"
+      "    Object.getPrototypeOf(x) === Tag.prototype ? {Tag: {...x}} : x);\n"
+      "globalThis.make = () => ({list: [{a: 1}, {a: 2}, {a: 3}], nums: [1, 2, 3], n: 1, o: {k: 1},\n"
+      "    big: Array.from({length: 600}, (_, i) => i % 2 ? {i} : i)});\n";
+  const char* changes[] = {
+      "r.list[0] = {b: 1}",
+      "r.list[0] = 7",
+      "r.list[0] = r.list[1]",
+      "r.list[2] = r.list[0]; r.list[0] = null",
+      "r.list[0] = {b: 1}; r.n = 2",
+      "r.nums[1]++",
+      "r.nums[0] += 10",
+      "[r.nums[0], r.nums[2]] = [r.nums[2], r.nums[0]]",
+      "for (r.nums[1] of [40, 41]);",
+      "r.big[0] = 'first'; r.big[401] = {changed: true}",
+      "r.big[599] = r.big[1]",
+      "Object.setPrototypeOf(r.o, Tag.prototype)",
+      "r.o[5] = 'five'; r.o['x y'] = 2",
+  };
+  struct mode {
+    const char* name;
+    bool reopen;  // the change comes in a new session, after a read
+  };
+  int n = 0;
+  for (const mode m : {mode{"the session that committed", false}, mode{"a new session", true}}) {
+    for (const char* change : changes) {
+      SCOPED_TRACE(std::string(change) + " in " + m.name);
+      const std::string file = "e" + std::to_string(n++) + ".db";
+      ASSERT_EQ(run(opener(file) + prelude + "s.root = make(); s.commit();\n" + (m.reopen ? "s.close();\n" : "")), "");
+      if (m.reopen) {
+        restart();
+        ASSERT_EQ(run(opener(file) + prelude + "show(s.root);\n"), "");
+      }
+      clear();
+      ASSERT_EQ(run("{ const r = make(); " + std::string(change) + "; print(show(r)); }\n" + "{ const r = s.root; " +
+                    change + "; }\ns.commit();\ns.close();\n"),
+                "");
+      const std::string expected = out;
+      restart();
+      ASSERT_EQ(run(opener(file) + prelude + "print(show(s.root)); s.close();\n"), "");
+      EXPECT_TRUE(out == expected) << aroundFirstDifference(out, expected);
+      EXPECT_EQ(err, "");
+      restart();
+    }
   }
 }
 
@@ -353,7 +417,7 @@ TEST_F(StorageObjects, AWriteTheDatabaseRefusesKeepsTheObject) {
                 "s.root.kids = kids;\n"),
             "");
   EXPECT_EQ(run("s.commit();"), "Error: Failed to write page");
-  EXPECT_NE(err.find("Storage error: 3 - 'Failed to write page'"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Storage error"), std::string::npos) << "the raised error alone tells it: " << err;
   // Every child is whole, in memory or in the open transaction.
   EXPECT_EQ(text("kids.every((k, i) => k.i === i && k.text.length === 3000)"), "true");
   EXPECT_EQ(text("kids.some(k => s.root.kids.indexOf(k) < 0)"), "false");
@@ -438,7 +502,8 @@ TEST_F(StorageObjects, HandDamagedFilesFailCleanly) {
     d.apply(f);
     objstore_test::write_file(path("bad.db"), f.bytes);
     clear();
-    // Read-only and writable opens; whatever fails, fails with a report.
+    // Read-only and writable opens; whatever fails, fails as an error the
+    // script catches.
     for (const char* writable : {"false", "true"}) {
       run("import {open} from '@storage';\n"
           "let s;\n"
@@ -455,7 +520,7 @@ TEST_F(StorageObjects, HandDamagedFilesFailCleanly) {
           "  try { s && s.close(); } catch (e) { print('close', e.message); }\n"
           "}\n");
     }
-    EXPECT_NE(err.find("Storage error: "), std::string::npos) << out;
+    EXPECT_NE(out.find("caught"), std::string::npos) << out;
   }
 }
 

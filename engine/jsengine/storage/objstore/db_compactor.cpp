@@ -14,7 +14,12 @@
 //    index entries stay as they are. What finds no such run waits for the
 //    next pass, which also has the space this one freed; the committed
 //    index copy is the working one in the next pass. The passes end when
-//    nothing lies past the target or nothing moved.
+//    nothing lies past the target, or when nothing moved and the committed
+//    index copy lies before the target too; a pass that moved nothing while
+//    that copy lies past it commits nothing but the switch, so that the
+//    next pass moves it (a grown index's copy written near the end of the
+//    file may find no free run of its length before it until the objects
+//    around it have moved).
 // 2. Cutting the end. The bitmap pages that cover only space past the last
 //    quantum in use are dropped and the used size comes down to that
 //    quantum's page, unless the copies of the bitmap pages this change
@@ -130,7 +135,17 @@ uint64_t dbStore::compact() {
     uint64_t end = usedEnd();
     for (int pass = 0, idle = 0; pass < dbCompactionPasses && idle < 2; ++pass) {
       const uint64_t target = roundToPage(usedBytes());
-      if (end <= target || !moveDown(target)) break;
+      if (end <= target) break;
+      if (!moveDown(target)) {
+        // Nothing of the working state moved, but the committed index copy
+        // may lie past the target (the copy the pass before could not move,
+        // for want of a run of its length before it, until that pass's
+        // moves freed one): it moves once it is the working copy, which a
+        // commit of nothing makes it, for the next pass.
+        const dbRootRecord& k = committedRoot();
+        if (pass + 1 == dbCompactionPasses || uint64_t(k.indexPos) + 4 * uint64_t(k.indexCapacity) <= target) break;
+        markFileDirty();
+      }
       commit();
       const uint64_t now = usedEnd();
       idle = now < end ? 0 : idle + 1;
@@ -144,8 +159,11 @@ uint64_t dbStore::compact() {
     cs.settle();
     throw;
   }
-  // Nothing of any state lies past the used size now.
-  const uint64_t size = committedRoot().fileSize;
+  // Nothing of any state lies past the used size now. The file keeps
+  // whole pages: the used size ends inside a page when a record written
+  // after an earlier cut went past it, and that page is read and written
+  // whole.
+  const uint64_t size = roundToPage(committedRoot().fileSize);
   pool.truncate(size);
   if (file->setSize(offs_t(size)) != 0) reportError(dbFileError, "Failed to give the end of the file back");
   return size;

@@ -136,12 +136,15 @@ uint8_t* dbPagePool::find(offs_t addr, uint32_t state) {
   *chain = i;
   uint8_t* page = pageOf(i);
   if (addr < size) {
+    // A page the end of the file cuts (a file an earlier engine cut inside
+    // a page, or one whose growth a crash cut short) keeps what lies before
+    // the end, and reads as zeros past it: the read leaves the bytes it got
+    // in place.
+    std::memset(page, 0, dbPageSize);
     ph.state = dbPageHeader::psRaw;
     const int status = file->read(addr, page, dbPageSize);
     ph.state = 0;
-    if (status == dbFile::eof) {
-      std::memset(page, 0, dbPageSize);
-    } else if (status != 0) {
+    if (status != 0 && status != dbFile::eof) {
       // The header goes back unused, so the page is never seen half read.
       unchain(i);
       ph.accessCount = 0;

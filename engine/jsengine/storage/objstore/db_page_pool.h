@@ -18,12 +18,13 @@
 // page boundary through a copy.
 //
 // Failures of the file raise code 3 through the store ("Failed to read page",
-// "Failed to write page", "Failed to flush pages pool"); a short read gives a
-// page of zeros. Between refuseWrites and allowWrites the pool writes
-// nothing (recycling takes clean pages only, flush raises
-// writesRefusedMessage). Getting a page while every page is pinned is a broken
-// invariant: it is reported and raises code 3 "Page pool is exhausted". The
-// pool is single-threaded: the store's lock covers every call.
+// "Failed to write page", "Failed to flush pages pool"); a page the end of the
+// file cuts holds the bytes before the end and zeros after it. Between
+// refuseWrites and allowWrites the pool writes nothing (recycling takes clean
+// pages only, flush raises writesRefusedMessage). Getting a page while every
+// page is pinned is a broken invariant: it is reported and raises code 3
+// "Page pool is exhausted". The pool is single-threaded: the store's lock
+// covers every call.
 #pragma once
 
 #include <cstddef>

@@ -48,6 +48,58 @@ TEST(DbCompactor, ACompactionGivesTheFreeSpaceBackAndKeepsEveryRecordAndEntry) {
   EXPECT_TRUE(d->violations.empty()) << d->violations[0];
 }
 
+TEST(DbCompactor, TheFileIsCutAtAPageBoundaryAndItsLastRecordReadsBack) {
+  // A record written after a compaction cut the file lands past the cut,
+  // so the used size ends inside a page; a compaction with nothing to move
+  // then cut the file there, and the page the cut went through read back
+  // as zeros. Each row writes such a record (of its size) and compacts
+  // again; the store must answer whole pages and keep every record, in the
+  // session and after a reopen. The last row opens a file an earlier engine
+  // cut inside its last page: what lies before the end reads as written.
+  struct row {
+    size_t text;
+    bool cutByEarlierEngine;
+  } rows[] = {{20000, false}, {5000, false}, {9000, true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.text) + (r.cutByEarlierEngine ? " cut by an earlier engine" : ""));
+    errors().clear();
+    mostly_free_image f;
+    auto d = std::make_shared<fault_disk>(f.start);
+    auto s = make_store(true, 64, 100);
+    ASSERT_TRUE(s->open(new fault_file(d), 0));
+    const uint64_t first = s->compact();
+    ASSERT_EQ(first % dbPageSize, 0u);
+    // Records fill the holes the compaction left until one goes past them.
+    world w = f.w;
+    oid_t last = 0;
+    auto usedSize = [&] { return s->getHeader().root[s->getHeader().rootIndex].fileSize; };
+    while (usedSize() == first) {
+      last = put_record(*s, w, 0, std::string(r.text, 'L'), last);
+      put_record(*s, w, w.root, "root", last);
+      s->commit();
+    }
+    const uint32_t used = usedSize();
+    ASSERT_NE(used % dbPageSize, 0u) << "the record ends inside a page";
+    if (r.cutByEarlierEngine) {
+      s.reset();
+      d->current.truncate(used);
+      d->durable = d->current;
+      s = make_store(true, 64, 100);
+      ASSERT_TRUE(s->open(new fault_file(d), 0));
+    } else {
+      const uint64_t size = s->compact();
+      EXPECT_EQ(size % dbPageSize, 0u) << size;
+      EXPECT_EQ(d->current.length(), size);
+      EXPECT_GE(size, used);
+    }
+    EXPECT_EQ(differences(*s, w), "");
+    s->close();
+    EXPECT_TRUE(errors().empty()) << error_text();
+    expect_opens_at(d->durable, {&w});
+    EXPECT_TRUE(d->violations.empty()) << d->violations[0];
+  }
+}
+
 TEST(DbCompactor, CloseCompactsWhenMostOfTheFileIsFree) {
   struct row {
     const char* what;

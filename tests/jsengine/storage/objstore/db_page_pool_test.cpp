@@ -54,6 +54,21 @@ TEST(DbPagePool, PagesBeyondTheFileSizeStartAsZeros) {
   EXPECT_EQ(f.disk->durable.le32(5 * 4096) & 0xFF, 42u);
 }
 
+TEST(DbPagePool, APageTheEndOfTheFileCutsKeepsTheBytesBeforeTheEnd) {
+  // The file ends 100 bytes into page 1 (cut there by an earlier engine):
+  // the page holds those bytes, then zeros, also over a buffer that held
+  // another page before.
+  pool_fixture f(1, 2);
+  f.disk->current.truncate(4096 + 100);
+  f.pool.release(f.pool.get(0));
+  const uint8_t* p = f.pool.get(4096);
+  EXPECT_EQ(p[0], 2);
+  EXPECT_EQ(p[99], 2);
+  EXPECT_EQ(p[100], 0);
+  EXPECT_EQ(p[4095], 0);
+  f.pool.release(p);
+}
+
 TEST(DbPagePool, PinnedPagesAreNeverRecycled) {
   pool_fixture f(3);
   uint8_t* a = f.pool.get(0);
