@@ -361,9 +361,7 @@ BOOL ImmAssociateContextEx(HWND h, HIMC context, DWORD flags) {
   return FALSE;
 }
 
-BOOL ImmIsIME(HKL) {
-  return desktop_input_method(my_queue().display) ? TRUE : FALSE;
-}
+BOOL ImmIsIME(HKL) { return desktop_input_method(my_queue().display) ? TRUE : FALSE; }
 
 BOOL CreateCaret(HWND h, HANDLE, int width, int height) {
   if (!find(h)) return FALSE;
