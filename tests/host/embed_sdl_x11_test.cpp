@@ -7,23 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 
+#include "tests/support/embedded_host.h"
 #include "tests/support/image_tools.h"
-#include "tests/support/peer_process.h"
-#include "tests/support/x11_requests.h"
-#include "tests/support/xvfb_server.h"
 
 namespace {
-
-using steady = std::chrono::steady_clock;
 
 // The page's colour and its input's and button's places, in the view's
 // pixels; the view's frame in the SDL window (the host's).
@@ -32,22 +23,8 @@ constexpr int input_x = 30, input_y = 22, button_x = 280, button_y = 22;
 constexpr int view_x = 40, view_y = 30, view_width = 400, view_height = 300;
 constexpr int host_width = 640, host_height = 400;
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-  const auto end = steady::now() + limit;
-  while (!done()) {
-    if (steady::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-class EmbedSdl : public ::testing::Test {
+class EmbedSdl : public dravin_test::embedded_host_test {
  protected:
-  static void SetUpTestSuite() { server = new dravin_test::xvfb_server(800, 600); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     if (!*SDL_HOST_PATH) GTEST_SKIP() << "SDL2 is not installed: no SDL host was built (tools/setup.sh installs it)";
     if (server->display().empty()) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
@@ -77,26 +54,6 @@ class EmbedSdl : public ::testing::Test {
     XSetInputFocus(own, top, RevertToParent, CurrentTime);
     XSync(own, False);
   }
-  void TearDown() override {
-    if (host.pid > 0) host.stop();
-    if (own) XCloseDisplay(own);
-    own = nullptr;
-  }
-
-  Window window_named(const char* name) {
-    Window root = 0, parent = 0, *children = nullptr, found = 0;
-    unsigned n = 0;
-    if (!XQueryTree(own, DefaultRootWindow(own), &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-      char* title = nullptr;
-      if (XFetchName(own, children[i], &title) && title) {
-        if (std::string(title) == name && viewable(children[i])) found = children[i];
-        XFree(title);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
   // The SDL window's one child: the engine's view (SDL draws into its own).
   Window child_of(Window w) {
     Window root = 0, parent = 0, *children = nullptr, found = 0;
@@ -106,63 +63,13 @@ class EmbedSdl : public ::testing::Test {
     if (children) XFree(children);
     return found;
   }
-  bool viewable(Window w) {
-    XWindowAttributes a{};
-    return XGetWindowAttributes(own, w, &a) && a.map_state == IsViewable;
-  }
   // A window's place in its parent and its size.
   XWindowAttributes geometry(Window w) {
     XWindowAttributes a{};
     XGetWindowAttributes(own, w, &a);
     return a;
   }
-  std::pair<int, int> origin_of(Window w) {
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(own, w, DefaultRootWindow(own), 0, 0, &x, &y, &child);
-    return {x, y};
-  }
-  unsigned long pixel_in(Window w, int x, int y) {
-    const auto [ox, oy] = origin_of(w);
-    XImage* img = XGetImage(own, DefaultRootWindow(own), ox + x, oy + y, 1, 1, AllPlanes, ZPixmap);
-    if (!img) return 0;
-    const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
-    XDestroyImage(img);
-    return p;
-  }
-  void click_in(Window w, int x, int y) {
-    const auto [ox, oy] = origin_of(w);
-    ASSERT_EQ(
-        dravin_test::run("xdotool mousemove " + std::to_string(ox + x) + " " + std::to_string(oy + y) + " click 1"), 0);
-  }
-  void keys(const std::string& what) { ASSERT_EQ(dravin_test::run("xdotool " + what), 0); }
-  // The host prints the line after what an earlier wait found.
-  bool wait_for_next(const std::string& line) {
-    const bool found = wait_until([&] {
-      host.pump();
-      return host.output.find(line, read_up_to) != std::string::npos;
-    });
-    if (found) read_up_to = host.output.find(line, read_up_to) + line.size();
-    return found;
-  }
-  // The host ends at the SDL window's close, with 0 and nothing a
-  // sanitizer would say.
-  void close_host() {
-    dravin_test::send_close_request(own, top);
-    int status = -1;
-    ASSERT_TRUE(wait_until([&] { return waitpid(host.pid, &status, WNOHANG) == host.pid; })) << host.output;
-    host.pid = -1;
-    host.pump();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << host.output;
-    EXPECT_EQ(host.output.find("Sanitizer"), std::string::npos) << host.output;
-    EXPECT_EQ(host.output.find("runtime error"), std::string::npos) << host.output;
-  }
-
-  static inline dravin_test::xvfb_server* server = nullptr;
-  Display* own = nullptr;
-  dravin_test::child host;
-  size_t read_up_to = 0;
-  Window top = 0, view = 0;
+  Window view = 0;  // the engine's view
 };
 
 // The view sits where its frame says in the SDL window's coordinates, and
