@@ -16,9 +16,10 @@
 
 namespace {
 
-// The page's colour and its input's and button's places, in the view's
-// pixels; the view's frame in the SDL window (the host's).
-constexpr unsigned long page_colour = 0x3060C0;
+// The page's colour and the host's; the page's input's and button's
+// places, in the view's pixels; the view's frame in the SDL window (the
+// host's).
+constexpr unsigned long page_colour = 0x3060C0, host_colour = 0xE0E0E0;
 constexpr int input_x = 30, input_y = 22, button_x = 280, button_y = 22;
 constexpr int view_x = 40, view_y = 30, view_width = 400, view_height = 300;
 constexpr int host_width = 640, host_height = 400;
@@ -74,9 +75,10 @@ class EmbedSdl : public dravin_test::embedded_host_test {
 
 // The view sits where its frame says in the SDL window's coordinates, and
 // its placement says the same; moved through the placement command it
-// goes there. Made smaller than the view's corner, the SDL window clips
-// the view to nothing; made larger again, the view has its size back and
-// its page is painted out to its corner.
+// goes there, and the host paints where it was. Made smaller than the
+// view's corner, the SDL window clips the view to nothing; made larger
+// again, the view has its size back and its page is painted out to its
+// corner.
 TEST_F(EmbedSdl, TheViewIsPlacedInItsParentAndFollowsItsSize) {
   const std::string placement = "placement " + std::to_string(view_x) + " " + std::to_string(view_y) + " " +
                                 std::to_string(view_width) + " " + std::to_string(view_height) + "\n";
@@ -95,6 +97,8 @@ TEST_F(EmbedSdl, TheViewIsPlacedInItsParentAndFollowsItsSize) {
     const XWindowAttributes g = geometry(view);
     return g.x == view_x + 10 && g.y == view_y + 10;
   })) << "the view was not moved";
+  EXPECT_TRUE(wait_until([&] { return pixel_in(top, view_x + 2, view_y + 2) == host_colour; }))
+      << "the host did not paint the strip the view left";
 
   XResizeWindow(own, top, 30, 20);
   XSync(own, False);
