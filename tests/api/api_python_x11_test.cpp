@@ -41,17 +41,7 @@ class ApiPythonHost : public ::testing::Test {
     }
     command.insert(command.end(), {PYTHON_PROGRAM, PYTHON_HOST, ENGINE_LIBRARY});
     last = dravin_test::run_program(command);
-    std::map<std::string, std::string> answers;
-    size_t at = 0;
-    while (at < last.out.size()) {
-      const size_t end = last.out.find('\n', at);
-      const std::string line = last.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-      const size_t eq = line.find('=');
-      if (eq != std::string::npos) answers[line.substr(0, eq)] = line.substr(eq + 1);
-      if (end == std::string::npos) break;
-      at = end + 1;
-    }
-    return answers;
+    return dravin_test::named_lines(last.out);
   }
 
   static inline dravin_test::xvfb_server* server = nullptr;

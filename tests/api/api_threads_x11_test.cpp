@@ -45,17 +45,7 @@ class ApiThreadsHost : public ::testing::Test {
                         "/tests/xgl/lsan.supp:print_suppressions=0");
     command.insert(command.end(), {THREADS_HOST, std::to_string(threads), std::to_string(rounds)});
     last = dravin_test::run_program(command);
-    std::map<std::string, long> answers;
-    size_t at = 0;
-    while (at < last.out.size()) {
-      const size_t end = last.out.find('\n', at);
-      const std::string line = last.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-      const size_t eq = line.find('=');
-      if (eq != std::string::npos) answers[line.substr(0, eq)] = std::stol(line.substr(eq + 1));
-      if (end == std::string::npos) break;
-      at = end + 1;
-    }
-    return answers;
+    return dravin_test::named_numbers(last.out);
   }
 
   static inline dravin_test::xvfb_server* server = nullptr;
