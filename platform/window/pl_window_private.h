@@ -503,4 +503,9 @@ bool hot_key_event(XEvent& e);
 // Applies the invalidations other threads posted to this thread's windows.
 void apply_foreign_invalidations(thread_queue& q);
 
+// --- the program's end (pl_window_ending.cpp) -------------------------------------------------
+// Whether the program's end asked the loop of `thread` to end (its WM_QUIT is
+// posted); false for thread 0.
+bool loop_end_waits(DWORD thread);
+
 }  // namespace platform::window_private
