@@ -142,6 +142,7 @@ void pager_ctl::begin_pagination(ctl* box, int page_height) {
   if (!pview || !paged) return;
   if (pagination_running()) end_pagination(true);
   pages.clear();
+  page_bands.clear();
   paginating = box;
   cut.start(pview.ptr(), paged.ptr(), page_height);
   // A short document is cut in this first step.
@@ -169,6 +170,7 @@ void pager_ctl::refuse_document(view& pv, document* d) {
   if (pagination_running()) end_pagination(true);
   paged = nullptr;
   pages.clear();
+  page_bands.clear();
   const tool::string text = tool::string::format("document \"%s\" is not paged: it holds more than %lld elements\n",
                                                  d ? d->get_url().src.c_str() : "",
                                                  static_cast<long long>(document_pagination::max_elements));
@@ -188,7 +190,9 @@ bool pager_ctl::cancel_pagination() {
 void pager_ctl::end_pagination(bool tell) {
   cut.stop();
   pages.swap(cut.ranges);
+  page_bands.swap(cut.bands);
   cut.ranges.clear();
+  cut.bands.clear();
   paginating = nullptr;
   view* host = host_view();
   if (host && element_) host->kill_element_timer(element_, PAGINATION_TIMER_ID, 0, INTERNAL_TIMER);
@@ -214,6 +218,7 @@ bool pager_ctl::open_template(const tool::string& given) {
   content_boxes.clear();
   content_size = gool::geom::size_t<int>();
   pages.clear();
+  page_bands.clear();
   tool::string url = given;
   if (!url.length()) url = resolved_attr(element_, "page-template");
   if (!url.length()) url = builtin_template;
@@ -271,6 +276,7 @@ void pager_ctl::repaginate(view& v, element* e) {
   page_boxes.clear();
   content_boxes.clear();
   pages.clear();
+  page_bands.clear();
   content_size = gool::geom::size_t<int>();
   if (e) e->remove_children(&v);
   if (document* d = pview->doc()) {
@@ -546,6 +552,7 @@ void pager_ctl::detach(view& v, element* e) {
   page_boxes.clear();
   content_boxes.clear();
   pages.clear();
+  page_bands.clear();
   element_ = nullptr;
   ctl::detach(v, e);
 }

@@ -217,6 +217,8 @@ class pager_ctl : public ctl {
   tool::array<tool::handle<ctl>> content_boxes;
   gool::geom::size_t<int> content_size;
   tool::array<gool::geom::range_t<int>> pages;
+  // What each page repeats of its tables (parallel to `pages`).
+  tool::array<document_pagination::page_bands> page_bands;
   ctl* paginating = nullptr;
   tool::handle<document> paged;
   tool::ustring document_name;
