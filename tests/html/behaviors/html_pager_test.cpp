@@ -994,7 +994,7 @@ TEST_F(PrintingPager, JobNames) {
 // Choosing the printer by case: a printer of other paper repaginates and
 // "paginationend" reports the new count; an unknown id, a printer's name
 // that is not its id and a cancelled dialog change nothing; the call
-// answers true in every case with a view.
+// answers whether a printer was chosen.
 TEST_F(PrintingPager, ChoosingAPrinterRepaginates) {
   ASSERT_TRUE(load(sections(1, 2000)));
   const int a4_pages = p->pages.size();
@@ -1018,8 +1018,9 @@ TEST_F(PrintingPager, ChoosingAPrinterRepaginates) {
     app->dialog_choice = r.dialog;
     v->posted.clear();
     const tool::handle<gool::print_target> before = p->print_target;
-    EXPECT_TRUE(p->select_printer(*v, e, r.owner ? v.ptr() : nullptr, tool::ustring(r.id)));
+    const bool chosen = p->select_printer(*v, e, r.owner ? v.ptr() : nullptr, tool::ustring(r.id));
     EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), r.printer);
+    EXPECT_EQ(chosen, p->print_target.ptr() != before.ptr());
     if (p->print_target.ptr() == before.ptr()) {
       EXPECT_EQ(posted_code(html::EVENT_PAGINATION_END), 0) << "nothing changed";
       continue;
@@ -1157,12 +1158,13 @@ TEST_F(ScriptPager, MarkupPrintingAndNames) {
   EXPECT_EQ(info("Title"), "By call");
 }
 
-// Choosing printers through scripts: the methods answer true whatever was
-// chosen; the named calls answer true only when a printer was chosen.
+// Choosing printers through scripts: the methods answer whether a printer
+// was chosen; the named calls answer true only when one was, and leave
+// the result alone otherwise.
 TEST_F(ScriptPager, PrintersByScript) {
   EXPECT_TRUE(method("selectPrinter", {str("wide")}).get_bool(false));
   EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Wide printer");
-  EXPECT_TRUE(method("selectPrinter", {str("nobody")}).get_bool(false));
+  EXPECT_FALSE(method("selectPrinter", {str("nobody")}).get_bool(true));
   EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Wide printer");
   EXPECT_TRUE(method("selectDefaultPrinter", {}).get_bool(false));
   EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Lab printer");
@@ -1510,6 +1512,78 @@ TEST_F(PrintingPager, TablesBreakBetweenRowsAndRepeatTheirHeadAndFoot) {
       EXPECT_GT(foot, last_row) << "the foot below the rows of page " << page;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The pagination events posted so far, in order: "ready" or "end".
+std::vector<std::string> pagination_events(dravin_test::test_view* v) {
+  std::vector<std::string> out;
+  for (const auto& evt : v->posted)
+    if (auto* b = dynamic_cast<html::event_behavior*>(evt.ptr())) {
+      if (b->event_name() == tool::ustring(u"paginationready")) out.push_back("ready");
+      if (b->event_code() == html::EVENT_PAGINATION_END) out.push_back("end");
+    }
+  return out;
+}
+
+// A print or a choice that fails says so, by case: a document refused for
+// its size prints nothing and print answers false; choosing the default
+// printer where there is none answers false; a relative loadFile is the
+// host page's neighbour, and a file that is not there answers false.
+TEST_F(ScriptPager, APrintThatFailsSaysSo) {
+  if (!tools()) GTEST_SKIP() << "no pdfinfo (poppler-utils)";
+  // Refused for its size.
+  std::string many = "<html><body>";
+  for (int64_t i = 0; i <= html::document_pagination::max_elements; ++i) many += "<b></b>";
+  EXPECT_TRUE(
+      method("loadHtml", {str((many + "</body></html>").c_str()), str("http://example.test/big.htm"), tool::value()})
+          .get_bool(false));
+  EXPECT_EQ(p->pages.size(), 0);
+  std::filesystem::remove(out);
+  EXPECT_FALSE(method("print", {tool::value::make_array(0)}).get_bool(true)) << "nothing to print";
+  EXPECT_FALSE(std::filesystem::exists(out));
+  // A document that is paged again prints.
+  ASSERT_TRUE(load(sections(2)));
+  EXPECT_TRUE(method("print", {tool::value::make_array(0)}).get_bool(false));
+  EXPECT_EQ(info("Pages"), "2");
+
+  // No printer to choose.
+  app->has_printer = false;
+  EXPECT_FALSE(method("selectDefaultPrinter", {}).get_bool(true));
+  EXPECT_FALSE(method("selectPrinter", {str("lab")}).get_bool(true));
+  app->has_printer = true;
+  EXPECT_TRUE(method("selectDefaultPrinter", {}).get_bool(false));
+
+  // loadFile by a name relative to the host page (host.htm in `dir`).
+  write("doc.htm", sections(3).c_str());
+  struct row {
+    const char* url;
+    bool loads;
+    int pages;
+  } rows[] = {{"doc.htm", true, 3}, {"missing.htm", false, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.url);
+    v->posted.clear();
+    EXPECT_EQ(method("loadFile", {str(r.url), tool::value()}).get_bool(!r.loads), r.loads);
+    if (r.loads) {
+      EXPECT_EQ(p->pages.size(), r.pages);
+      EXPECT_EQ(pagination_events(v), (std::vector<std::string>{"end"})) << "one pagination for one load";
+    }
+  }
+}
+
+// One load ends one pagination, after "paginationready": a host page that
+// prints on "paginationend" prints once.
+TEST_F(Pager, ALoadEndsOnePaginationAfterReady) {
+  write("doc.htm", "<html><body><p>short</p></body></html>");
+  html::element* e = host(file_url("host.htm"), "src='doc.htm'", app);
+  ASSERT_TRUE(pager_of(e));
+  v->run_tasks();
+  EXPECT_EQ(pager_of(e)->pages.size(), 1);
+  EXPECT_EQ(pagination_events(v), (std::vector<std::string>{"ready", "end"}));
 }
 
 }  // namespace
