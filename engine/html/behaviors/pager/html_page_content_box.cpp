@@ -200,6 +200,13 @@ bool page_content_box_ctl::on_data_arrived(view& v, element* e, request* rq) {
   const tool::handle<pager_ctl> hold(p);
   p->forward_data_arrived(rq);
   const bool answer = frame_ctl::on_data_arrived(v, e, rq);
+  // The document and the pictures and styles it asks for arrive one by
+  // one (a picture the pump answers at once even while the document is
+  // still being read): it is paged once, when it is loaded and the last of
+  // them is in, so that one load ends one pagination and a page printing
+  // on its end prints them all.
+  const document* d = document_to_page(v, e);
+  if (d && (d->loaded.val(0) != 1 || d->pending_requests.val() > 0)) return answer;
   if (element* pe = p->element_)
     if (view* host = pe->get_view()) p->repaginate(*host, pe);
   return answer;

@@ -26,7 +26,9 @@
 // is drawn.
 //
 // Traffic: every request and arrival of the paged document is also the
-// pager element's (the host sees it), and each arrival repaginates.
+// pager element's (the host sees it), and the arrival that leaves the
+// document with no request pending (the document itself, or the last of
+// its pictures and styles) repaginates.
 //
 // Misuse: a `pageframe` outside a pager's print view has no pager: attach
 // answers false and the element stays a plain frame. UI thread only; the
