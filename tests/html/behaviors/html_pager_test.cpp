@@ -39,8 +39,8 @@
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_print_target.h"
 #include "engine/xgl/xgl_print_view.h"
-#include "tests/support/gif_builder.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/one_colour_picture.h"
 #include "tests/support/programs.h"
 #include "tests/support/test_view.h"
 
@@ -1335,23 +1335,6 @@ TEST_F(PrintingPager, NoTextIsLostAtAPageBreak) {
 
 namespace {
 
-// A picture of one colour in a format's encoding; a GIF's is built here,
-// the others are the image writers'.
-std::string one_colour_picture(int w, int h, gool::argb c, int format) {
-  if (format == gool::IMAGE_GIF) {
-    dravin_test::gif_builder gif(w, h, {c.r, c.g, c.b, 255, 255, 255});
-    gif.image(0, 0, w, h, std::vector<uint8_t>(size_t(w) * size_t(h), 0), false, {}, 2);
-    const std::vector<uint8_t> b = gif.bytes();
-    return std::string(b.begin(), b.end());
-  }
-  tool::handle<gool::bitmap> b = new gool::bitmap(gool::sizei(w, h), false, true);
-  std::vector<gool::argb> px(size_t(w) * size_t(h), c);
-  b->set_pixels(tool::slice<gool::argb>(px.data(), uint32_t(px.size())));
-  tool::array<uint8_t> out;
-  gool::image::save(b, out, uint32_t(format), 95);
-  return std::string(reinterpret_cast<const char*>(out.head()), size_t(out.size()));
-}
-
 // The pictures pdfimages lists: the page of each, in order.
 std::vector<int> pdf_picture_pages(const std::string& pdf) {
   std::string text;
@@ -1385,7 +1368,7 @@ TEST_F(PrintingPager, PicturesPrint) {
   };
   std::string markup = "<html><body><h1>Pictures</h1>";
   for (const auto& pic : pictures) {
-    std::ofstream(dir / pic.name, std::ios::binary) << one_colour_picture(40, 30, pic.colour, pic.format);
+    std::ofstream(dir / pic.name, std::ios::binary) << dravin_test::one_colour_picture(40, 30, pic.colour, pic.format);
     markup += std::string("<img src=") + pic.name + " style='width:120px; height:90px'>";
   }
   markup += "<h1 style='page-break-before:always'>Later</h1><img src=a.png></body></html>";
