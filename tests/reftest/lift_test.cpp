@@ -86,8 +86,33 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
       {"charset-names", "s.css", "@charset \"shift-JIS\"; p{}", "@charset \"shift_jis\"; p{}"},
       {"charset-names", "t.htm", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=SJIS\">",
        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\">"},
+      // a family list CSS cannot read is left out whole; names, strings and "_5" stand
+      {"family-items-as-text", "s.css",
+       "a { font-family: test)foo, Ahem } b { font-family: test(foo), Ahem } c { font-family: testfoo 5-0, serif } "
+       "d { font-family: 5testfoo, serif } e { font-family: testfoo _5, \"A b\", Ahem !important } "
+       "f { font-family: \"x\" y, serif } g { font-family: a,, b }",
+       "a {} b {} c {} d {} e { font-family: testfoo _5, \"A b\", Ahem !important } f {} g {}"},
+      {"z-index-fraction", "s.css",
+       "a { z-index: 2.5 } b { z-index: 2.0; color: red } c { z-index: -3 } d { z-index: auto }",
+       "a {} b { color: red } c { z-index: -3 } d { z-index: auto }"},
+      // an ex as the suite's face measures it; a unit named otherwise or a word stays
+      {"ex-half-em", "t.htm", "<style>p { margin: 2.5ex 1EX; width: 5ex2 }</style><p style=\"font-size:-.5ex\">ex</p>",
+       "<style>p { margin: 2em 0.8em; width: 5ex2 }</style><p style=\"font-size:-0.4em\">ex</p>"},
   };
   for (const row& r : rows) EXPECT_EQ(lifted_by(r.rule, r.path, r.in), r.out) << r.rule << ": " << r.in;
+  // the boxes placed against the root move by its border only where the
+  // page's style gives it one
+  for (const char* bordered : {"<style>p{} html { border: 100px solid red }</style><body><p>x</p></body>",
+                               "<style>:root, p { border-top: 1px solid }</style><body></body>"}) {
+    const std::string out = lifted_by("root-containing-block", "t.htm", bordered);
+    const size_t script = out.find("<script>");
+    EXPECT_NE(script, std::string::npos) << bordered;
+    EXPECT_EQ(out.find("</body>"), out.size() - 7) << out;
+    EXPECT_NE(out.find("borderTopWidth"), std::string::npos) << out;
+  }
+  for (const char* plain : {"<style>body { border: 1px solid }</style><body></body>",
+                            "<body style=\"border: 1px solid\"><p>html { border: 1px }</p></body>"})
+    EXPECT_EQ(lifted_by("root-containing-block", "t.htm", plain), plain);
 }
 
 // A rule's lift leaves a file without anything of its rule as it was (but

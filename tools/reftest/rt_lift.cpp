@@ -223,6 +223,79 @@ std::string handlers_as_listeners(const std::string& markup) {
   return e.apply(markup);
 }
 
+// ---- root-containing-block ---------------------------------------------------------------
+
+// The script that places the boxes without a positioned ancestor against
+// the view's rectangle: the engine places them against the root's padding
+// box, which stands inside the root's top and left borders and is as large
+// as the view, so a length offset loses the root's border on the top and
+// left sides and gains it on the bottom and right ones.
+const char* const view_placed_boxes = R"(<script>
+document.addEventListener("load", function () {
+  var root = document.documentElement;
+  var px = function (style, name) { var v = parseFloat(String(style[name])); return isNaN(v) ? 0 : v; };
+  var rs = getComputedStyle(root);
+  var top = px(rs, "borderTopWidth"), left = px(rs, "borderLeftWidth");
+  if (!top && !left) return;
+  var shift = { top: -top, bottom: top, left: -left, right: left };
+  var boxes = document.querySelectorAll("body *");
+  for (var i = 0; i < boxes.length; ++i) {
+    var e = boxes[i], s = getComputedStyle(e), position = String(s.position);
+    if (position !== "absolute" && position !== "fixed") continue;
+    var held = false;
+    for (var p = e.parentElement; p && !held && position === "absolute"; p = p.parentElement)
+      held = /^(absolute|fixed|relative|sticky)$/.test(String(getComputedStyle(p).position));
+    if (held) continue;
+    for (var side in shift) {
+      var v = String(s[side]);
+      if (!/^-?[0-9.]+px$/.test(v)) continue;
+      e.style.setProperty(side, (parseFloat(v) + shift[side]) + "px", true);
+    }
+  }
+});
+</script>)";
+
+// True when a style element of the page gives the root a border (a rule
+// for html or :root with a border declaration).
+bool root_bordered(const std::string& markup) {
+  bool bordered = false;
+  size_t style_start = std::string::npos;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.name != "style") return true;
+    if (!t.closing) {
+      style_start = t.end;
+    } else if (style_start != std::string::npos) {
+      rewrite_declarations(markup.substr(style_start, t.start - style_start), false,
+                           [&](const css_declaration& d, const std::vector<css_declaration>&) {
+                             bool root = false;
+                             for (const std::string& one : split(lower_case(d.selector), ','))
+                               root = root || trimmed(one) == "html" || trimmed(one) == ":root";
+                             bordered = bordered || (root && d.name.compare(0, 6, "border") == 0);
+                             return std::optional<std::string>();
+                           });
+      style_start = std::string::npos;
+    }
+    return !bordered;
+  });
+  return bordered;
+}
+
+// The script goes at the end of the page's body (or the page), where every
+// box it places is parsed, and only into a page whose style elements give
+// the root a border (a linked sheet's is not seen): the engine's early reading
+// of styles is no part of what other pages are painted with.
+std::string boxes_placed_in_view(const std::string& markup) {
+  if (!root_bordered(markup)) return markup;
+  size_t body_end = std::string::npos;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.closing && t.name == "body" && body_end == std::string::npos) body_end = t.start;
+    return true;
+  });
+  std::string out = markup;
+  out.insert(body_end == std::string::npos ? out.size() : body_end, view_placed_boxes);
+  return out;
+}
+
 // ---- no-implied-body ------------------------------------------------------------------------
 
 // True when [from, to) holds text other than white space, comments,
@@ -499,6 +572,10 @@ const std::vector<lift>& lifts() {
       {"pseudo-class-case", "", pseudo_classes_lowered, nullptr},
       {"empty-id-selector", "", empty_ids_dropped, nullptr},
       {"refused-value-resets", "", usable_values_only, nullptr},
+      {"family-items-as-text", "", families_as_css_reads, nullptr},
+      {"z-index-fraction", "", fractional_z_index_dropped, nullptr},
+      {"ex-half-em", "", ex_as_suite_face, nullptr},
+      {"root-containing-block", "", nullptr, boxes_placed_in_view},
       {"charset-names", "", charsets_named_as_table, page_charsets_named_as_table},
   };
   return table;

@@ -819,6 +819,54 @@ std::string usable_values_only(const std::string& css, bool list) {
   return walked(css, list, h);
 }
 
+// The name and value tokens of a declaration [a, b): false when it is no
+// "name: value" one. The value ends before its "!important".
+bool declaration_parts(const tokens& t, size_t a, size_t b, std::string* name, size_t* value_start, size_t* value_end) {
+  size_t k = a;
+  while (k < b && blank(t[k])) ++k;
+  if (k >= b || t[k].kind != kind::ident) return false;
+  *name = lower_case(t[k].value);
+  for (++k; k < b && blank(t[k]); ++k) {
+  }
+  if (k >= b || !t[k].is(':')) return false;
+  *value_start = k + 1;
+  *value_end = b;
+  for (size_t j = b; j > k + 1; --j) {
+    if (blank(t[j - 1])) continue;
+    if (t[j - 1].kind == kind::ident && lower_case(t[j - 1].value) == "important") {
+      size_t bang = j - 1;
+      while (bang > k + 1 && blank(t[bang - 1])) --bang;
+      if (bang > k + 1 && t[bang - 1].is('!')) *value_end = bang - 1;
+    }
+    break;
+  }
+  return true;
+}
+
+// A font-family value CSS reads: items separated by commas, each one string
+// or one or more identifiers.
+bool family_list(const tokens& t, size_t a, size_t b) {
+  int strings = 0, names = 0;
+  auto item_ends = [&]() {
+    const bool ok = (strings == 1 && names == 0) || (strings == 0 && names > 0);
+    strings = names = 0;
+    return ok;
+  };
+  for (size_t k = a; k < b; ++k) {
+    if (blank(t[k])) continue;
+    if (t[k].is(',')) {
+      if (!item_ends()) return false;
+    } else if (t[k].kind == kind::string) {
+      ++strings;
+    } else if (t[k].kind == kind::ident) {
+      ++names;
+    } else {
+      return false;  // a number, a function, a bracket or another character
+    }
+  }
+  return item_ends();
+}
+
 std::string charsets_named_as_table(const std::string& css, bool list) {
   if (list) return css;
   return relabelled(css, "@charset ");
@@ -826,6 +874,43 @@ std::string charsets_named_as_table(const std::string& css, bool list) {
 
 std::string page_charsets_named_as_table(const std::string& markup) {
   return relabelled(relabelled(markup, "charset="), "encoding=");
+}
+
+std::string families_as_css_reads(const std::string& css, bool list) {
+  hooks h;
+  h.declaration = [](const tokens& t, size_t a, size_t b) {
+    std::string name;
+    size_t from = 0, to = 0;
+    if (!declaration_parts(t, a, b, &name, &from, &to) || name != "font-family") return true;
+    return family_list(t, from, to);
+  };
+  return walked(css, list, h);
+}
+
+std::string fractional_z_index_dropped(const std::string& css, bool list) {
+  hooks h;
+  h.declaration = [](const tokens& t, size_t a, size_t b) {
+    std::string name;
+    size_t from = 0, to = 0;
+    if (!declaration_parts(t, a, b, &name, &from, &to) || name != "z-index") return true;
+    for (size_t k = from; k < to; ++k)
+      if (t[k].kind == kind::number && t[k].value.find('.') != std::string::npos) return false;
+    return true;
+  };
+  return walked(css, list, h);
+}
+
+std::string ex_as_suite_face(const std::string& css, bool list) {
+  hooks h;
+  h.text = [&css](const tokens& t, size_t k, place where, size_t) {
+    const css_token& tk = t[k];
+    const std::string raw = css.substr(tk.start, tk.end - tk.start);
+    if (where != place::declaration || tk.kind != kind::dimension || lower_case(tk.unit) != "ex") return raw;
+    char em[40];
+    std::snprintf(em, sizeof em, "%.6gem", std::strtod(tk.value.c_str(), nullptr) * suite_x_height);
+    return std::string(em);
+  };
+  return walked(css, list, h);
 }
 
 }  // namespace reftest
