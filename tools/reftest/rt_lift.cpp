@@ -120,9 +120,11 @@ std::string tiled(const std::string& css, bool) {
     if (names_repeat(value)) continue;
     size_t end = i;
     while (end > value_start && space(css[end - 1])) --end;
+    // before its "!important", which may be written "! important"
     const std::string body = lower_case(css.substr(value_start, end - value_start));
-    if (ends_with(body, "!important")) {
-      end -= 10;
+    const size_t bang = body.rfind('!');
+    if (bang != std::string::npos && trimmed(body.substr(bang + 1)) == "important") {
+      end = value_start + bang;
       while (end > value_start && space(css[end - 1])) --end;
     }
     if (end == value_start) continue;
@@ -235,7 +237,11 @@ document.addEventListener("load", function () {
   var root = document.documentElement;
   var px = function (style, name) { var v = parseFloat(String(style[name])); return isNaN(v) ? 0 : v; };
   var rs = getComputedStyle(root);
-  var top = px(rs, "borderTopWidth"), left = px(rs, "borderLeftWidth");
+  // a side without a style draws no border, whatever width it is given
+  var edge = function (side) {
+    return /^(none|hidden|undefined|)$/.test(String(rs["border" + side + "Style"])) ? 0 : px(rs, "border" + side + "Width");
+  };
+  var top = edge("Top"), left = edge("Left");
   if (!top && !left) return;
   var shift = { top: -top, bottom: top, left: -left, right: left };
   var boxes = document.querySelectorAll("body *");
@@ -509,15 +515,19 @@ std::string styles_by_side(const std::string& css, bool list) {
 // ---- auto-margin-12pt ------------------------------------------------------------------------
 
 // An auto top or bottom margin of a box in the flow is 0 (a block that is
-// placed absolutely keeps its auto margins, which centre it there).
+// placed absolutely, or that gives a vertical offset, which only a
+// positioned box takes, keeps its auto margins, which centre it there).
 std::string zero_auto_margins(const std::string& css, bool list) {
   return rewrite_declarations(
       css, list, [](const css_declaration& d, const std::vector<css_declaration>& block) -> std::optional<std::string> {
-        for (const css_declaration& other : block)
+        for (const css_declaration& other : block) {
           if (other.name == "position") {
             const std::string p = lower_case(other.value);
             if (p == "absolute" || p == "fixed") return std::nullopt;
           }
+          // offsets are for a positioned box, whose position another rule may give
+          if ((other.name == "top" || other.name == "bottom") && lower_case(other.value) != "auto") return std::nullopt;
+        }
         const auto is_auto = [](const std::string& v) { return lower_case(v) == "auto"; };
         if ((d.name == "margin-top" || d.name == "margin-bottom") && is_auto(d.value))
           return declaration_text(d.name, "0", d.important);
@@ -624,6 +634,25 @@ std::string rewrite_page_styles(const std::string& markup, std::string (*rewrite
   return e.apply(markup);
 }
 
+// True when a sheet's @charset names an encoding whose characters of two
+// bytes may end in a byte of ASCII ("[", "{", "\\"): the sheet lifts, which
+// read bytes as ASCII, would see brackets and escapes inside its names.
+bool ascii_trail_encoding(const std::string& text) {
+  static const char* const labels[] = {"shift_jis",   "shift-jis", "sjis",     "ms_kanji",   "csshiftjis",
+                                       "windows-31j", "x-sjis",    "big5",     "big5-hkscs", "cn-big5",
+                                       "csbig5",      "x-x-big5",  "gbk",      "gb2312",     "gb18030",
+                                       "x-gbk",       "chinese",   "csgb2312", "cp936",      "windows-936"};
+  size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  if (lower_case(text.substr(at, 10)) != "@charset \"") return false;
+  at += 10;
+  const size_t close = text.find('"', at);
+  if (close == std::string::npos) return false;
+  const std::string label = lower_case(text.substr(at, close - at));
+  for (const char* l : labels)
+    if (label == l) return true;
+  return false;
+}
+
 std::string lifted(const std::vector<const lift*>& set, const std::string& path, const std::string& text) {
   const file_kind kind = kind_of(path);
   if (kind == file_kind::other || set.empty()) return text;
@@ -632,9 +661,12 @@ std::string lifted(const std::vector<const lift*>& set, const std::string& path,
   if (text.find('\0') != std::string::npos) return text;
   std::string out = text;
   std::string first;
+  // such a sheet takes only the lift of its encoding's name
+  const bool sheet_as_is = kind == file_kind::sheet && ascii_trail_encoding(text);
   for (const lift& each : lifts()) {
     const lift* l = &each;
     if (std::find(set.begin(), set.end(), l) == set.end()) continue;
+    if (sheet_as_is && l->sheet != charsets_named_as_table) continue;
     if (l->sheet) out = kind == file_kind::sheet ? l->sheet(out, false) : rewrite_page_styles(out, l->sheet);
     if (kind == file_kind::page && l->page) out = l->page(out);
     first += l->first_rule;

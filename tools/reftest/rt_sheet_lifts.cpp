@@ -109,6 +109,9 @@ class walker {
   // the end.
   void rules(size_t& k, bool top) {
     bool imports_allowed = top, charset_allowed = top;
+    // a byte order mark is the encoding's, no token of the sheet: the
+    // @charset after it still stands first
+    if (top && k == 0 && !t.empty() && t[0].end == 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) out += raw(k++);
     while (k < t.size()) {
       const css_token& tk = t[k];
       if (blank(tk) || tk.kind == kind::cdo || tk.kind == kind::cdc) {
@@ -155,7 +158,7 @@ class walker {
     bool keep = true;
     if (h.css_statements) {
       keep = known_at_rule(name) && !(name == "import" && (!imports_allowed || block)) &&
-             !(name == "charset" && (!charset_allowed || block));
+             !(name == "charset" && (!charset_allowed || block || raw(k) != "@charset"));
     }
     if (name != "import" && name != "charset") imports_allowed = false;
     if (!keep) {
@@ -436,7 +439,10 @@ std::string tokens_as_css_reads(const std::string& css, bool list) {
     const css_token& tk = t[k];
     const std::string raw = css.substr(tk.start, tk.end - tk.start);
     switch (tk.kind) {
-      case kind::at_keyword: return "@" + lower_case(raw.substr(1));
+      case kind::at_keyword:
+        // CSS knows @charset only as those bytes: "@CHARSET" is an unknown rule
+        if (lower_case(tk.value) == "charset") return raw;
+        return "@" + lower_case(raw.substr(1));
       case kind::function: return lower_case(raw.substr(0, raw.size() - 1)) + "(";
       case kind::url:  // quoted where its raw text says more than its address
         return raw == "url(" + tk.value + ")" ? raw : "url(" + string_text(tk.value) + ")";
@@ -504,7 +510,12 @@ std::string important_joined(const std::string& css, bool list) {
     if (t[k].is('!')) {
       size_t j = k + 1;
       while (j < t.size() && blank(t[j])) ++j;
-      if (j > k + 1 && j < t.size() && t[j].kind == kind::ident && lower_case(t[j].value) == "important") {
+      // only where the declaration ends after it: "! important fail" is an
+      // error in CSS as in the engine, and joined the engine would take it
+      size_t after = j + 1;
+      while (after < t.size() && blank(t[after])) ++after;
+      const bool ends = after >= t.size() || t[after].is(';') || t[after].is('}') || t[after].is('"');
+      if (j > k + 1 && j < t.size() && t[j].kind == kind::ident && lower_case(t[j].value) == "important" && ends) {
         out += "!important";
         k = j;
         continue;
