@@ -512,6 +512,25 @@ std::string styles_by_side(const std::string& css, bool list) {
       });
 }
 
+// ---- display-keywords -------------------------------------------------------------------
+
+// A column or column group shows nothing of its content: its display is
+// none, unless its rule gives it what CSS lets a column give its cells (a
+// width, a background, borders, a visibility), which no rewrite hands the
+// engine's cells: such a column stays as the engine lays it out.
+std::string columns_not_shown(const std::string& css, bool list) {
+  return rewrite_declarations(
+      css, list, [](const css_declaration& d, const std::vector<css_declaration>& block) -> std::optional<std::string> {
+        const std::string v = lower_case(d.value);
+        if (d.name != "display" || (v != "table-column" && v != "table-column-group")) return std::nullopt;
+        for (const css_declaration& other : block)
+          if (other.name == "width" || other.name == "visibility" || other.name.compare(0, 6, "border") == 0 ||
+              other.name.compare(0, 10, "background") == 0)
+            return std::nullopt;
+        return declaration_text("display", "none", d.important);
+      });
+}
+
 // ---- auto-margin-12pt ------------------------------------------------------------------------
 
 // An auto top or bottom margin of a box in the flow is 0 (a block that is
@@ -585,6 +604,7 @@ const std::vector<lift>& lifts() {
       {"family-items-as-text", "", families_as_css_reads, nullptr},
       {"z-index-fraction", "", fractional_z_index_dropped, nullptr},
       {"ex-half-em", "", ex_as_suite_face, nullptr},
+      {"column-display", "", columns_not_shown, nullptr},
       {"root-containing-block", "", nullptr, boxes_placed_in_view},
       {"charset-names", "", charsets_named_as_table, page_charsets_named_as_table},
   };
