@@ -43,6 +43,22 @@ struct edits {
   }
 };
 
+// Calls `each(start, end)` with the range of every style element's text,
+// in order; a false answer stops the walk.
+template <typename Fn> void each_style_text(const std::string& markup, Fn each) {
+  size_t style_start = std::string::npos;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.name != "style") return true;
+    if (!t.closing) {
+      style_start = t.end;
+      return true;
+    }
+    const size_t start = style_start;
+    style_start = std::string::npos;
+    return start == std::string::npos || each(start, t.start);
+  });
+}
+
 // The character references a handler's code may hold, decoded.
 std::string decoded(const std::string& s) {
   static const struct {
@@ -265,22 +281,15 @@ document.addEventListener("load", function () {
 // for html or :root with a border declaration).
 bool root_bordered(const std::string& markup) {
   bool bordered = false;
-  size_t style_start = std::string::npos;
-  each_tag(markup, [&](const markup_tag& t) {
-    if (t.name != "style") return true;
-    if (!t.closing) {
-      style_start = t.end;
-    } else if (style_start != std::string::npos) {
-      rewrite_declarations(markup.substr(style_start, t.start - style_start), false,
-                           [&](const css_declaration& d, const std::vector<css_declaration>&) {
-                             bool root = false;
-                             for (const std::string& one : split(lower_case(d.selector), ','))
-                               root = root || trimmed(one) == "html" || trimmed(one) == ":root";
-                             bordered = bordered || (root && d.name.compare(0, 6, "border") == 0);
-                             return std::optional<std::string>();
-                           });
-      style_start = std::string::npos;
-    }
+  each_style_text(markup, [&](size_t start, size_t end) {
+    rewrite_declarations(markup.substr(start, end - start), false,
+                         [&](const css_declaration& d, const std::vector<css_declaration>&) {
+                           bool root = false;
+                           for (const std::string& one : split(lower_case(d.selector), ','))
+                             root = root || trimmed(one) == "html" || trimmed(one) == ":root";
+                           bordered = bordered || (root && d.name.compare(0, 6, "border") == 0);
+                           return std::optional<std::string>();
+                         });
     return !bordered;
   });
   return bordered;
@@ -375,17 +384,10 @@ std::string implied_body(const std::string& markup) {
 // reading of the page decodes them.
 std::string decoded_styles(const std::string& markup) {
   edits e;
-  size_t style_start = std::string::npos;
-  each_tag(markup, [&](const markup_tag& t) {
-    if (t.name != "style") return true;
-    if (!t.closing) {
-      style_start = t.end;
-    } else if (style_start != std::string::npos) {
-      const std::string css = markup.substr(style_start, t.start - style_start);
-      const std::string out = decoded(css);
-      if (out != css) e.add(style_start, t.start, out);
-      style_start = std::string::npos;
-    }
+  each_style_text(markup, [&](size_t start, size_t end) {
+    const std::string css = markup.substr(start, end - start);
+    const std::string out = decoded(css);
+    if (out != css) e.add(start, end, out);
     return true;
   });
   return e.apply(markup);
