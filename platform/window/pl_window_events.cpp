@@ -224,8 +224,12 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
   u16 text;
   rec_ref w = find(h);
   if (press && w) ensure_input_context(h, w);
-  // The method gave back the key it filtered: it is an ordinary key.
-  if (press && e.keycode && q.filtered.waiting && q.filtered.keycode == e.keycode) q.filtered.waiting = false;
+  // The method gave back a key it filtered: it is an ordinary key.
+  if (press && e.keycode) {
+    const auto given_back = std::find_if(q.filtered.begin(), q.filtered.end(),
+                                         [&](const thread_queue::filtered_key& k) { return k.keycode == e.keycode; });
+    if (given_back != q.filtered.end()) q.filtered.erase(given_back);
+  }
   if (press && w && w->xic) {
     // through the input method: text comes as UTF-8, and text committed
     // without a key of its own comes with no key symbol
@@ -472,9 +476,11 @@ void pump_x(thread_queue& q) {
     if (reg().xim && XFilterEvent(&e, None)) {
       // The input method took it; a key press it keeps for its composition
       // is reported once the method composes (report_process_key).
-      if (e.type == KeyPress && reg().xim_of_desktop)
-        q.filtered =
-            thread_queue::filtered_key{true, e.xkey.keycode, e.xkey.state, e.xkey.time, e.xkey.x_root, e.xkey.y_root};
+      if (e.type == KeyPress && reg().xim_of_desktop) {
+        if (q.filtered.size() >= thread_queue::max_filtered_keys) q.filtered.pop_front();
+        q.filtered.push_back(
+            thread_queue::filtered_key{e.xkey.keycode, e.xkey.state, e.xkey.time, e.xkey.x_root, e.xkey.y_root});
+      }
       continue;
     }
     handle_x_event(q, e);

@@ -155,21 +155,45 @@ void ensure_input_context(HWND h, window_rec* w) {
   }
 }
 
+void tell_spots(thread_queue& q) {
+  if (q.spot_windows.empty()) return;
+  std::vector<HWND> asked;
+  asked.swap(q.spot_windows);
+  Display* d = display_for_windows();
+  for (HWND h : asked) {
+    rec_ref w = find(h);
+    if (!w || !w->spot_asked) continue;
+    w->spot_asked = false;
+    if (!w->xic || !d) continue;
+    XPoint spot{short(std::clamp<LONG>(w->spot_wanted.x, -32768, 32767)),
+                short(std::clamp<LONG>(w->spot_wanted.y + w->top_inset, -32768, 32767))};
+    // Setting the spot waits for the method's answer: a spot it has
+    // already is not told again.
+    if (w->spot_told && w->spot.x == spot.x && w->spot.y == spot.y) continue;
+    XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    XSetICValues(w->xic, XNPreeditAttributes, attrs, nullptr);
+    XFree(attrs);
+    XFlush(d);
+    w->spot = spot;
+    w->spot_told = true;
+  }
+}
+
 void report_process_key(thread_queue& q, HWND h) {
-  if (!q.filtered.waiting) return;
-  q.filtered.waiting = false;
+  if (q.filtered.empty()) return;
+  const thread_queue::filtered_key k = q.filtered.front();
+  q.filtered.pop_front();
   rec_ref w = find(h);
   if (!w) return;
-  const unsigned scan = q.filtered.keycode > 8 ? q.filtered.keycode - 8 : 0;
+  const unsigned scan = k.keycode > 8 ? k.keycode - 8 : 0;
   const LPARAM lp = 1 | (LPARAM(scan) & 0xFF) << 16;
-  MSG msg{h, WM_KEYDOWN, VK_PROCESSKEY, lp, DWORD(q.filtered.time), {q.filtered.root_x, q.filtered.root_y}};
+  MSG msg{h, WM_KEYDOWN, VK_PROCESSKEY, lp, DWORD(k.time), {k.root_x, k.root_y}};
   unsigned long sym = 0;
-  if (Display* d = display_for_windows(); d && q.filtered.keycode)
-    sym = XkbKeycodeToKeysym(d, KeyCode(q.filtered.keycode), int((q.filtered.state >> 13) & 3), 0);
-  thread_queue::key_snapshot snap{
-      WM_KEYDOWN, VK_PROCESSKEY,
-      lp,         DWORD(q.filtered.time),
-      {},         thread_queue::x_key{sym, q.filtered.keycode, q.filtered.state, u16(), u"Process"}};
+  if (Display* d = display_for_windows(); d && k.keycode)
+    sym = XkbKeycodeToKeysym(d, KeyCode(k.keycode), int((k.state >> 13) & 3), 0);
+  thread_queue::key_snapshot snap{WM_KEYDOWN, VK_PROCESSKEY,
+                                  lp,         DWORD(k.time),
+                                  {},         thread_queue::x_key{sym, k.keycode, k.state, u16(), u"Process"}};
   std::copy(std::begin(q.arrived_keys), std::end(q.arrived_keys), snap.keys.begin());
   std::lock_guard<std::mutex> g(q.lock);
   q.posted.push_back(msg);
@@ -183,19 +207,18 @@ using namespace platform::window_private;
 
 namespace {
 
-// Tells the method where typing happens, in the window's client
+// Asks the method to be told where typing happens, in the window's client
 // coordinates: its spot, where it puts its candidate list (just under the
 // point; its own composition window, for the style that has one). Methods
 // that draw nothing themselves (the callback style) take the spot too, and
-// place the list by it.
-void set_spot(window_rec* w, POINT at) {
+// place the list by it. The last spot asked for is told when the thread is
+// back in its loop (tell_spots), before it reads the next key.
+void set_spot(HWND h, window_rec* w, POINT at) {
   if (!w->xic || !(reg().xim_style & (XIMPreeditPosition | XIMPreeditCallbacks))) return;
-  XPoint spot{short(std::clamp<LONG>(at.x, -32768, 32767)),
-              short(std::clamp<LONG>(at.y + w->top_inset, -32768, 32767))};
-  XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
-  XSetICValues(w->xic, XNPreeditAttributes, attrs, nullptr);
-  XFree(attrs);
-  if (Display* d = display_for_windows()) XFlush(d);
+  w->spot_wanted = at;
+  if (w->spot_asked) return;
+  w->spot_asked = true;
+  my_queue().spot_windows.push_back(h);
 }
 
 }  // namespace
@@ -255,7 +278,7 @@ BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
   rec_ref w = find(reinterpret_cast<HWND>(context));
   if (!w || !form) return FALSE;
   // where the method shows its own window, it goes to the caret
-  set_spot(w, form->ptCurrentPos);
+  set_spot(reinterpret_cast<HWND>(context), w, form->ptCurrentPos);
   return TRUE;
 }
 
@@ -265,7 +288,8 @@ BOOL ImmSetCandidateWindow(HIMC context, const CANDIDATEFORM* form) {
   w->candidates[form->dwIndex] = *form;
   // The method shows its list at the spot: at the point, or below the
   // area kept clear.
-  set_spot(w, form->dwStyle == CFS_EXCLUDE ? POINT{form->rcArea.left, form->rcArea.bottom} : form->ptCurrentPos);
+  set_spot(reinterpret_cast<HWND>(context), w,
+           form->dwStyle == CFS_EXCLUDE ? POINT{form->rcArea.left, form->rcArea.bottom} : form->ptCurrentPos);
   return TRUE;
 }
 

@@ -101,6 +101,14 @@ struct window_rec {
   int composition_caret = 0;
   bool ime_detached = false;         // ImmAssociateContextEx took the context away
   CANDIDATEFORM candidates[4] = {};  // the last candidate form of each index
+  // Where typing happens as the input method was last told (its spot, in
+  // the X window's coordinates), and the spot asked for since (in client
+  // coordinates), told once the thread is back in its loop (tell_spots):
+  // the engine places the candidate window more than once for one caret
+  // move, and each telling waits for the method's answer.
+  bool spot_told = false, spot_asked = false;
+  XPoint spot{};
+  POINT spot_wanted{};
   bool composing = false;
   cairo_surface_t* surface = nullptr;
   // A strip at the top of a top-level window, above its client area (a
@@ -247,16 +255,23 @@ struct thread_queue {
     u16 text;
   };
   std::deque<key_text> key_texts;
-  // The last key press the input method filtered and has not given back:
-  // when the method then composes or commits, the key was its own, and the
-  // window hears it as VK_PROCESSKEY before the composition's messages.
+  // The key presses the input method filtered and has neither answered nor
+  // given back, oldest first: the method answers them in order, so when it
+  // composes or commits, the oldest was its own, and the window hears it as
+  // VK_PROCESSKEY before the composition's messages. Keys typed faster than
+  // the method answers wait here together; a key the method took without
+  // a word is heard at its next answer. At most max_filtered_keys wait (the
+  // oldest goes).
   struct filtered_key {
-    bool waiting = false;
     unsigned keycode = 0;
     unsigned state = 0;
     Time time = 0;
     int root_x = 0, root_y = 0;
-  } filtered;
+  };
+  static constexpr size_t max_filtered_keys = 64;
+  std::deque<filtered_key> filtered;
+  // The windows whose input-method spot was asked for and not yet told.
+  std::vector<HWND> spot_windows;
   // double clicks
   HWND click_window = nullptr;
   UINT click_button = 0;
@@ -446,9 +461,13 @@ void tell_current_desktop_changed();
 // Makes the window's input context when it wants one and this thread reads
 // X events (see the input-method file for why it waits until then).
 void ensure_input_context(HWND h, window_rec* w);
-// The key press the method filtered last was its own (it composes or
-// commits now): the window hears it once as WM_KEYDOWN with VK_PROCESSKEY.
+// The oldest key press the method filtered and has not answered was its
+// own (it composes or commits now): the window hears it once as WM_KEYDOWN
+// with VK_PROCESSKEY. Nothing when no key waits.
 void report_process_key(thread_queue& q, HWND h);
+// Tells the input method the spot each of the thread's windows asked for
+// since, once each, and only where it moved.
+void tell_spots(thread_queue& q);
 
 // --- the keyboard (pl_window_keyboard.cpp) ----------------------------------------------------
 // The virtual key of the US board's key at a scan code; 0 for none.
@@ -484,8 +503,9 @@ bool hot_key_event(XEvent& e);
 // Applies the invalidations other threads posted to this thread's windows.
 void apply_foreign_invalidations(thread_queue& q);
 
-// Whether the program's end waits on the thread's loop: end_program ended
-// it (an application script's loop, which no window's close ends).
+// --- the program's end (pl_window_ending.cpp) -------------------------------------------------
+// Whether the program's end asked the loop of `thread` to end (its WM_QUIT is
+// posted); false for thread 0.
 bool loop_end_waits(DWORD thread);
 
 }  // namespace platform::window_private

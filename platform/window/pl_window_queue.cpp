@@ -303,6 +303,7 @@ BOOL PeekMessageW(MSG* out, HWND window, UINT first, UINT last, UINT remove) {
   run_sent(q);
   apply_timer_edits(q);
   apply_foreign_invalidations(q);
+  tell_spots(q);
   pump_x(q);
   bool rm = remove & PM_REMOVE;
   if (take_posted(q, out, window, first, last, rm)) return TRUE;
