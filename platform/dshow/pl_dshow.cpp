@@ -445,9 +445,9 @@ void filter_graph::stream() {
     while (av().avcodec_receive_frame(m.adec, m.aframe) == 0) {
       const int64_t pts =
           m.aframe->best_effort_timestamp == AV_NOPTS_VALUE ? m.aframe->pts : m.aframe->best_effort_timestamp;
-      const REFERENCE_TIME t =
-          pts == AV_NOPTS_VALUE ? 0 : av().av_rescale_q(pts - (sound_only ? m.start_pts : 0), m.audio_time_base,
-                                                         media_time_base);
+      const REFERENCE_TIME t = pts == AV_NOPTS_VALUE ? 0
+                                                     : av().av_rescale_q(pts - (sound_only ? m.start_pts : 0),
+                                                                         m.audio_time_base, media_time_base);
       if (sound_only && t >= _skip_until) {
         if (first) {
           first = false;

@@ -3,10 +3,8 @@
 // compares and stores them, and what the storage says of the records a
 // close freed (the engine's debug output, on dvapp's standard error only
 // with --debug), and what it says of an ordinary session (a rejection a
-// handler takes, a field shown after it started hidden). The pages write what they found into the caption, which the test
-// reads.
-// GoogleTest comes before the X headers, whose macros would otherwise
-// rename its declarations.
+// handler takes, a field shown after it started hidden). The pages write what they found into the caption, which the
+// test reads. GoogleTest comes before the X headers, whose macros would otherwise rename its declarations.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>

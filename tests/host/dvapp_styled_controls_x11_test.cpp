@@ -74,9 +74,10 @@ TEST_F(DvappStyledControls, PageButtonRulesLeaveTheSliderKnob) {
   int plain = -1;
   for (const row& r : rows) {
     SCOPED_TRACE(r.rules);
-    const std::string page = std::string("<html window-width=300 window-height=100><head><style>"
-                                         "html { background: white } body { margin: 0 }"
-                                         "input { position: absolute; left: 50px; top: 40px; width: 200px; }") +
+    const std::string page = std::string(
+                                 "<html window-width=300 window-height=100><head><style>"
+                                 "html { background: white } body { margin: 0 }"
+                                 "input { position: absolute; left: 50px; top: 40px; width: 200px; }") +
                              r.rules +
                              "</style><script>document.ready = () => { Window.this.caption = 'ready'; };</script>"
                              "</head><body><input type=range min=0 max=100 value=50>"
@@ -105,14 +106,14 @@ TEST_F(DvappStyledControls, PageButtonRulesLeaveTheSliderKnob) {
 
 TEST_F(DvappStyledControls, DarkListShowsItsOptionsInItsColour) {
   const int w = 300, h = 200;
-  const std::vector<unsigned long> shot =
-      shot_of("<html window-width=300 window-height=200><head><style>"
-              "html { background: #16171b } body { margin: 10px }"
-              "select { background: #16171b; color: #e0e0e0; width: 200px; font-size: 16px }"
-              "</style><script>document.ready = () => { Window.this.caption = 'ready'; };</script></head><body>"
-              "<select size=4><option>one</option><option>two</option><option>three</option><option>four</option>"
-              "</select></body></html>",
-              w, h, "dvapp_dark_list.png");
+  const std::vector<unsigned long> shot = shot_of(
+      "<html window-width=300 window-height=200><head><style>"
+      "html { background: #16171b } body { margin: 10px }"
+      "select { background: #16171b; color: #e0e0e0; width: 200px; font-size: 16px }"
+      "</style><script>document.ready = () => { Window.this.caption = 'ready'; };</script></head><body>"
+      "<select size=4><option>one</option><option>two</option><option>three</option><option>four</option>"
+      "</select></body></html>",
+      w, h, "dvapp_dark_list.png");
   ASSERT_EQ(shot.size(), size_t(w * h));
   // the brightest pixel of the options' text: below the first option,
   // above the list's bottom border and left of its scroll bar (no option
@@ -151,8 +152,7 @@ document.ready = function() {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const dravin_test::program_run keys = dravin_test::press_keys({"shift+F10"});
   ASSERT_EQ(keys.status, 0) << keys.err;
-  EXPECT_TRUE(wait_until([&] { return app.caption() == "menu for r2"; }, std::chrono::seconds(5)))
-      << app.caption();
+  EXPECT_TRUE(wait_until([&] { return app.caption() == "menu for r2"; }, std::chrono::seconds(5))) << app.caption();
   // the menu is shown under the row: its first item's text is dark ink on
   // the menu below the second row
   const int w = 400, h = 300;

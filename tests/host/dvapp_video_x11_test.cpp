@@ -127,19 +127,18 @@ TEST(DvappVideo, ClicksStopSeekAndPlay) {
 // with ffmpeg's words in `out` when it fails.
 bool make_media(const std::string& dir, std::string& out) {
   const std::string tone = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.6 ";
-  return dravin_test::program_output(tone + dir + "/tone.flac && " + tone + dir + "/tone.mp3 && " + tone +
-                                         "-c:a libopus " + dir + "/tone.opus && " + tone + "-c:a libvorbis " + dir +
-                                         "/tone.ogg && " + tone + dir + "/tone.wav && " +
-                                         "ffmpeg -v error -y -f lavfi -i color=red:s=64x48:r=10:d=1 -c:v libvpx " +
-                                         dir + "/film.webm 2>&1",
-                                     out) == 0;
+  return dravin_test::program_output(
+             tone + dir + "/tone.flac && " + tone + dir + "/tone.mp3 && " + tone + "-c:a libopus " + dir +
+                 "/tone.opus && " + tone + "-c:a libvorbis " + dir + "/tone.ogg && " + tone + dir + "/tone.wav && " +
+                 "ffmpeg -v error -y -f lavfi -i color=red:s=64x48:r=10:d=1 -c:v libvpx " + dir + "/film.webm 2>&1",
+             out) == 0;
 }
 
 // dvapp with ALSA's output sent to its null device (so that sounds play
 // the same on any machine, with or without a sound card), its standard
 // error to `err`.
 std::unique_ptr<dravin_test::dvapp_session> start_with_null_sound(const dravin_test::xvfb_server& server,
-                                                                   const std::string& dir, const std::string& err) {
+                                                                  const std::string& dir, const std::string& err) {
   std::ofstream(dir + "/null.conf") << "</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n";
   setenv("ALSA_CONFIG_PATH", (dir + "/null.conf").c_str(), 1);
   auto app = std::make_unique<dravin_test::dvapp_session>(server.display(), DVAPP_PATH, dir + "/page.htm",
@@ -163,13 +162,13 @@ TEST(DvappVideo, SourcesGivenLaterLoadAndWaitForPlay) {
   ASSERT_TRUE(make_media(dir, out)) << out;
   struct row {
     const char* file;
-    bool by_property;  // else setAttribute
+    bool by_property;    // else setAttribute
     const char* loaded;  // what the page reads once the source is open
   };
   const row rows[] = {
-      {"film.webm", true, "64x48 playing=false"},  {"film.webm", false, "64x48 playing=false"},
-      {"tone.flac", true, "0x0 playing=false"},    {"tone.mp3", false, "0x0 playing=false"},
-      {"tone.opus", true, "0x0 playing=false"},    {"tone.ogg", false, "0x0 playing=false"},
+      {"film.webm", true, "64x48 playing=false"}, {"film.webm", false, "64x48 playing=false"},
+      {"tone.flac", true, "0x0 playing=false"},   {"tone.mp3", false, "0x0 playing=false"},
+      {"tone.opus", true, "0x0 playing=false"},   {"tone.ogg", false, "0x0 playing=false"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.file) + (r.by_property ? " by property" : " by attribute"));
@@ -202,8 +201,8 @@ TEST(DvappVideo, SourcesGivenLaterLoadAndWaitForPlay) {
     EXPECT_EQ(app->caption(), ready);
     const dravin_test::program_run click = app->click(50, 100);
     ASSERT_EQ(click.status, 0) << click.err;
-    EXPECT_TRUE(wait_until([&] { return app->caption() == ready + " play=true start stop:1"; },
-                           std::chrono::seconds(15)))
+    EXPECT_TRUE(
+        wait_until([&] { return app->caption() == ready + " play=true start stop:1"; }, std::chrono::seconds(15)))
         << app->caption() << "\nstandard error:\n"
         << dravin_test::read_text_file(dir + "/stderr.txt");
   }
