@@ -290,6 +290,10 @@ HRESULT filter_graph::RenderFile(const char16_t* name) {
   }
   if (FAILED(_renderer->SetMediaType(&mt))) return VFW_E_TYPE_NOT_ACCEPTED;
   open_sound(*m);
+  return take_media(std::move(m));
+}
+
+HRESULT filter_graph::take_media(std::unique_ptr<media> m) {
   _sound.reset(m->adec ? new platform::dshow::sound_output(uint32_t(m->adec->sample_rate)) : nullptr);
   if (_sound) {
     _sound->set_volume(_volume);
@@ -311,14 +315,7 @@ HRESULT filter_graph::render_sound_only(std::unique_ptr<media> m) {
   m->start_pts = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
   m->packet = av().av_packet_alloc();
   if (!m->packet) return E_OUTOFMEMORY;
-  _sound.reset(new platform::dshow::sound_output(uint32_t(m->adec->sample_rate)));
-  _sound->set_volume(_volume);
-  _sound->set_balance(_balance);
-  _media = std::move(m);
-  _position = 0;
-  _skip_until = 0;
-  _renderer->end_of_stream = false;
-  return S_OK;
+  return take_media(std::move(m));
 }
 
 // The media's sound stream, when it has one that decodes; a media whose

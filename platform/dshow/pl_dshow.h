@@ -215,6 +215,9 @@ class filter_graph {
   void open_sound(media& m);
   // A media without a video stream: its sound alone, or VFW_E_CANNOT_RENDER.
   HRESULT render_sound_only(std::unique_ptr<media> m);
+  // Keeps the opened media with its sound's output (when it has a sound
+  // that decodes), from its start; S_OK.
+  HRESULT take_media(std::unique_ptr<media> m);
   HRESULT seek_to(LONGLONG t);
 
   CBaseVideoRenderer* _renderer = nullptr;
