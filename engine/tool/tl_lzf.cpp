@@ -315,4 +315,52 @@ uint32_t lzf_decompress(const void* in_data, uint32_t in_length, void* out_data,
   return uint32_t(op - out);
 }
 
+uint32_t lzf_decoded_length(const void* in_data, uint32_t in_length, uint32_t out_capacity) {
+  if (in_length == 0) return 0;
+  const uint8_t* ip = static_cast<const uint8_t*>(in_data);
+  const uint8_t* const in_end = ip + in_length;
+  uint32_t produced = 0;
+  while (produced < out_capacity && ip < in_end) {
+    const uint32_t ctl = *ip++;
+    if (ctl < 32) {
+      const uint32_t n = ctl + 1;
+      if (out_capacity - produced < n) {
+        errno = E2BIG;
+        return 0;
+      }
+      if (uint32_t(in_end - ip) < n) {
+        errno = EINVAL;
+        return 0;
+      }
+      produced += n;
+      ip += n;
+      continue;
+    }
+    uint32_t len = ctl >> 5;
+    if (len == 7) {
+      if (ip >= in_end) {
+        errno = EINVAL;
+        return 0;
+      }
+      len += *ip++;
+    }
+    if (ip >= in_end) {
+      errno = EINVAL;
+      return 0;
+    }
+    const uint32_t dist = ((ctl & 0x1F) << 8) + *ip++ + 1;
+    len += 2;
+    if (out_capacity - produced < len) {
+      errno = E2BIG;
+      return 0;
+    }
+    if (dist > produced) {
+      errno = EINVAL;
+      return 0;
+    }
+    produced += len;
+  }
+  return produced;
+}
+
 }  // namespace tool
