@@ -56,6 +56,7 @@ void request::post_delivery() {
 }
 
 void request::complete(int32_t st) {
+  if (abort_asked.load()) return end_aborted();
   // A request ends once: a second answer would deliver it twice.
   if (finishing.exchange(true)) return;
   status = st;
@@ -74,6 +75,7 @@ void request::complete(int32_t st) {
 }
 
 void request::fail_received(int32_t code) {
+  if (abort_asked.load()) return end_aborted();
   if (finishing.exchange(true)) return;
   drop_body();
   status = code;
@@ -91,6 +93,7 @@ void request::drop_body() {
 void request::fail(int32_t st) { fail(st, tool::string()); }
 
 void request::fail(int32_t st, const tool::string& why) {
+  if (abort_asked.load()) return end_aborted();
   if (finishing.exchange(true)) return;
   status = st;
   failure = why;
@@ -102,13 +105,47 @@ void request::fail(int32_t st, const tool::string& why) {
 
 void request::abort() {
   if (consumed) return;
+  {
+    std::lock_guard<std::mutex> g(carry_lock);
+    abort_asked.store(true);
+    if (carried) return;
+  }
+  end_aborted();
+}
+
+void request::end_aborted() {
+  if (finishing.exchange(true)) return;
   status = 0;
   succeeded = false;
   done.exchange(1);
   post_delivery();
 }
 
+bool request::begin_carrying() {
+  {
+    std::lock_guard<std::mutex> g(carry_lock);
+    if (!abort_asked.load()) {
+      carried = true;
+      return true;
+    }
+  }
+  end_aborted();
+  return false;
+}
+
+void request::end_carrying() {
+  {
+    std::lock_guard<std::mutex> g(carry_lock);
+    carried = false;
+    if (!abort_asked.load()) return;
+  }
+  // an abort that came while the thread read ends the request now, unless
+  // the thread's own end came first
+  end_aborted();
+}
+
 void request::refuse(net_refusal why) {
+  if (abort_asked.load()) return end_aborted();
   if (finishing.exchange(true)) return;
   drop_body();
   refusal = why;
@@ -123,6 +160,8 @@ void request::refuse(net_refusal why) {
 }
 
 bool request::append_data(tool::slice<unsigned char> bytes) {
+  // an aborted request reads no more; its loader stops here
+  if (abort_asked.load()) return false;
   if (bytes.length) {
     if (body_limit && uint64_t(data.size()) + bytes.length > body_limit) return false;
     if (body_account) {

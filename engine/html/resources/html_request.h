@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "engine/html/resources/html_net_refusal.h"
 #include "engine/html/resources/html_request_modes.h"
@@ -115,8 +116,18 @@ class request : public tool::resource, public tool::weakable, public response {
   void fail(int32_t st);
   void fail(int32_t st, const tool::string& why);
   // Status 0, no success, delivered without decoding; nothing at all once a
-  // callback has consumed the request.
+  // callback has consumed the request or once it has ended otherwise. While
+  // a loader's thread carries the request (begin_carrying), the abort waits
+  // for that thread: it stops reading at its next bytes and the request is
+  // delivered aborted when it lets go, so that no thread writes the answer
+  // while the view's thread reads it.
   void abort();
+  // A loader's thread takes the request before it writes any of the answer
+  // and lets go once it has ended it (complete(), fail(), ...). False, with
+  // the request delivered aborted, when an abort came first: the thread
+  // then sends nothing.
+  bool begin_carrying();
+  void end_carrying();
   // A network error of the engine's own rules (html_net_refusal.h): as
   // fail_received(FAILURE_REFUSED), with the rule kept in `refusal` and
   // nothing of an answer (no headers either).
@@ -264,8 +275,14 @@ class request : public tool::resource, public tool::weakable, public response {
   void drop_body();
   // What body_account holds for the received bytes.
   size_t body_charged = 0;
+  // Ends the request as abort() describes, unless it has ended already.
+  void end_aborted();
   // Set by the first complete() or fail(); later ones change nothing.
   std::atomic<bool> finishing{false};
+  // What abort() and a carrying thread agree on (carry_lock).
+  std::mutex carry_lock;
+  bool carried = false;
+  std::atomic<bool> abort_asked{false};
 };
 
 // The process's loader of requests made without a view: true when it

@@ -123,7 +123,10 @@ void win_inet_task::queue() {
   const tool::handle<tool::async::dispatch> back(owner);
   const bool taken =
       exchange_pool::shared().submit(exchange_share_of(rq), exchange_window_of(rq), pool_id, [this, back] {
-        run();
+        if (rq->begin_carrying()) {
+          run();
+          rq->end_carrying();
+        }
         back->post([this] { finish(); });
       });
   if (taken) return;
