@@ -36,7 +36,7 @@ search_result run_start_search(const search_input& in) {
   const bool attached = !in.attached.empty();
   const char* damage = in.attached_damaged ? "its end is cut off or has bytes after it"
                        : attached && !archive_is_intact(tool::slice<uint8_t>(in.attached.start, in.attached.length))
-                           ? "an item is cut off or does not decode"
+                           ? "it is cut short, out of place or has an item that does not decode"
                            : nullptr;
   if (damage) {
     std::fprintf(stderr, "dvapp: the archive attached to this program is damaged (%s); it is not started\n", damage);

@@ -469,7 +469,13 @@ TEST_F(DvappOnX11, PackedApplicationOpensItsWindowsDialogsAndFiles) {
   const std::string packed = dir + "/packed-dvapp";
   const dravin_test::program_run r = dravin_test::run_program({VOKPACK_PATH, "--exe", DVAPP_PATH, app, packed});
   ASSERT_EQ(r.status, 0) << r.err;
-  start({packed});
+  // The pointer away from where the windows open: with the focus
+  // following the pointer, one under it would take the focus from the
+  // window the engine gives it to.
+  XWarpPointer(own, None, DefaultRootWindow(own), 0, 0, 0, 0, 300, 220);
+  XSync(own, False);
+  const std::string errors = dir + "/errors.txt";
+  start({packed}, errors);
   struct stat st {};
   auto marked = [&](const std::string& name) { return ::stat((dir + "/" + name).c_str(), &st) == 0; };
   for (const char* caption : {"packed a", "packed b", "packed dialog"})
@@ -478,10 +484,18 @@ TEST_F(DvappOnX11, PackedApplicationOpensItsWindowsDialogsAndFiles) {
   shoot("packed-windows.png");
   for (const char* name : {"a-ran", "b-ran", "dialog-ran", "up-200-2", "empty-200-0", "dot-200-2", "modal-answered"})
     EXPECT_TRUE(wait_for([&] { return marked(name); }, std::chrono::seconds(20))) << name;
+  // A user closes the windows, the main one last: the program ends.
+  for (const char* caption : {"packed a", "packed b"}) {
+    const Window w = top_window_named(own, caption);
+    ASSERT_TRUE(w) << caption;
+    dravin_test::send_close_request(own, w);
+    EXPECT_TRUE(wait_for([&] { return !viewable(top_window_named(own, caption)); }, std::chrono::seconds(10)))
+        << caption << " did not close";
+  }
   const Window main = top_window_named(own, "packed main");
   ASSERT_TRUE(main);
   dravin_test::send_close_request(own, main);
-  EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0) << dravin_test::read_text_file(errors);
 }
 
 // A packed application's store goes into the user's data folder, which it
