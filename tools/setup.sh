@@ -75,6 +75,9 @@ packages=(
   orca gir1.2-gtk-3.0
   # the GTK 3 host of docs/EMBEDDING.md that the embedding test builds and drives (test-only)
   libgtk-3-dev
+  # the SDL2 host with the engine's view as a child of its window, which the embedding test
+  # builds and drives (test-only)
+  libsdl2-dev
   # the keys the keystroke benchmark and the typing tests send through XTest (test-only)
   libxtst-dev
   # the desktop's input method the typing tests and the typing benchmark start on a private bus,

@@ -501,7 +501,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool on_focus_from(HWND from);
   // Past the last (before the first) tab stop of a window inside an
   // embedder the keys go back to the embedder (platform::embed_focus_next)
-  // rather than around to the first (last) stop.
+  // rather than around to the first (last) stop; inside another program's
+  // plain window, to the parent when the host's callback answers
+  // DV_CHILD_FOCUS_LEAVING with 1.
   bool on_focus_wrap(bool forward) override;
   bool focus_hosting_element(HWND to);
 

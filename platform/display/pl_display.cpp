@@ -118,11 +118,28 @@ _XDisplay* x_display() {
   std::call_once(display_once, [] {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return;
+    // Windows on several threads make requests at once: Xlib locks each
+    // connection (a no-op when the host switched it on already).
+    XInitThreads();
     use_utf8_character_type();
     display = XOpenDisplay(name);
     if (display) detail::install_x_fault_handlers(display);
   });
   return display;
+}
+
+_XDisplay* open_x_connection() {
+  Display* first = x_display();
+  if (!first) return nullptr;
+  Display* d = XOpenDisplay(DisplayString(first));
+  if (d) detail::install_x_fault_handlers(d);
+  return d;
+}
+
+void close_x_connection(_XDisplay* d) {
+  if (!d || d == display) return;
+  detail::forget_x_connection(d);
+  XCloseDisplay(d);
 }
 
 int screen_dpi() {

@@ -37,6 +37,7 @@
 #include "platform/cursor/pl_cursor.h"
 
 typedef struct _cairo_surface cairo_surface_t;
+struct _XDisplay;
 struct HDC__;
 typedef HDC__* HDC;  // as the display area declares it
 
@@ -661,6 +662,16 @@ bool window_headless();
 LRESULT frame_border_hit(HWND window, LPARAM point);
 // The X window id of a window (0 without a display).
 unsigned long x_window(HWND window);
+// The X connection the window was made on (its thread's; null without a
+// display): requests about the window's X window go there.
+_XDisplay* x_display_of(HWND window);
+// The calling thread's X connection, on which its windows are made and
+// their events read: the process's (platform::x_display) for the first
+// thread that makes windows, one of the thread's own for every other (each
+// thread reads only its own connection, so no thread waits on another's
+// events). Opened on first use, closed when the thread ends; null
+// headless.
+_XDisplay* thread_x_display();
 
 // Another program's X window as a handle (the kind FindWindowW answers;
 // null for 0). CreateWindowExW takes it as the parent of a child window
@@ -689,6 +700,14 @@ HWND foreign_window(unsigned long x_window);
 // the embedder then takes them back. False when no embedder took the
 // window's chain (nothing is sent).
 bool embed_focus_next(HWND window, bool forward);
+// Whether the window's chain is a child of another program's window that
+// no embedder took (a plain X parent: a toolkit's native widget, a game's
+// window).
+bool in_plain_parent(HWND window);
+// Hands the keys to that plain parent: the thread's focused window hears
+// WM_KILLFOCUS, and the X focus goes to the parent's window (its program
+// moves it on). False, doing nothing, for any other window.
+bool give_focus_to_parent(HWND window);
 // What the X server said of a key message the thread took (the last one
 // taken, matched by its message, lParam and time): its key symbol and the
 // symbol's name ("Tab", "a", "KP_Enter"), key code, modifier state, the

@@ -224,8 +224,12 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
   u16 text;
   rec_ref w = find(h);
   if (press && w) ensure_input_context(h, w);
-  // The method gave back the key it filtered: it is an ordinary key.
-  if (press && e.keycode && q.filtered.waiting && q.filtered.keycode == e.keycode) q.filtered.waiting = false;
+  // The method gave back a key it filtered: it is an ordinary key.
+  if (press && e.keycode) {
+    const auto given_back = std::find_if(q.filtered.begin(), q.filtered.end(),
+                                         [&](const thread_queue::filtered_key& k) { return k.keycode == e.keycode; });
+    if (given_back != q.filtered.end()) q.filtered.erase(given_back);
+  }
   if (press && w && w->xic) {
     // through the input method: text comes as UTF-8, and text committed
     // without a key of its own comes with no key symbol
@@ -370,7 +374,9 @@ void handle_x_event(thread_queue& q, XEvent& e) {
   }
   HWND h = hwnd_of_x(e.xany.window);
   rec_ref w = find(h);
-  if (!w) return;
+  // Another thread's window: its events come on its own connection (one
+  // read here came before that thread let go of the process's).
+  if (!w || w->thread != q.id) return;
   switch (e.type) {
     case Expose: {
       const int top = e.xexpose.y - w->top_inset;  // into client coordinates
@@ -464,17 +470,19 @@ void handle_x_event(thread_queue& q, XEvent& e) {
 }  // namespace
 
 void pump_x(thread_queue& q) {
-  Display* d = display_for_windows();
-  if (!d || reg().x_owner != q.id) return;
+  Display* d = q.display;
+  if (!d) return;
   while (XPending(d)) {
     XEvent e;
     XNextEvent(d, &e);
-    if (reg().xim && XFilterEvent(&e, None)) {
+    if (input_method_filters(d, e)) {
       // The input method took it; a key press it keeps for its composition
       // is reported once the method composes (report_process_key).
-      if (e.type == KeyPress && reg().xim_of_desktop)
-        q.filtered =
-            thread_queue::filtered_key{true, e.xkey.keycode, e.xkey.state, e.xkey.time, e.xkey.x_root, e.xkey.y_root};
+      if (e.type == KeyPress && desktop_input_method(d)) {
+        if (q.filtered.size() >= thread_queue::max_filtered_keys) q.filtered.pop_front();
+        q.filtered.push_back(
+            thread_queue::filtered_key{e.xkey.keycode, e.xkey.state, e.xkey.time, e.xkey.x_root, e.xkey.y_root});
+      }
       continue;
     }
     handle_x_event(q, e);
@@ -483,10 +491,10 @@ void pump_x(thread_queue& q) {
   // its DestroyNotify came, or one whose DestroyNotify never comes (a child
   // of a window destroyed elsewhere): it is gone all the same.
   std::vector<unsigned long> gone;
-  platform::take_gone_x_ids(gone);
+  platform::take_gone_x_ids(d, gone);
   for (unsigned long x : gone) {
     const HWND h = hwnd_of_x(Window(x));
-    if (rec_ref w = find(h)) destroyed_outside(h, w);
+    if (rec_ref w = find(h); w && w->thread == q.id) destroyed_outside(h, w);
   }
   if (q.focus_left) {
     q.focus_left = false;
@@ -496,7 +504,18 @@ void pump_x(thread_queue& q) {
     Window now = None;
     int revert = 0;
     XGetInputFocus(d, &now, &revert);
-    if (now == None || now == PointerRoot || !hwnd_of_x(now)) deactivate_for_desktop(q);
+    rec_ref there = find(now == None || now == PointerRoot ? nullptr : hwnd_of_x(now));
+    if (!there || there->thread != q.id) {
+      deactivate_for_desktop(q);
+      // The thread's children of plain parents let the keys pass again.
+      std::vector<rec_ref> plain;
+      {
+        std::lock_guard<std::mutex> g(reg().lock);
+        for (auto& [h, w] : reg().windows)
+          if (w->thread == q.id && embedded_root(w.get()) && !w->embedder) plain.push_back(w);
+      }
+      for (const rec_ref& w : plain) plain_child_keys(w, false);
+    }
   }
 }
 

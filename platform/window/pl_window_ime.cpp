@@ -1,5 +1,6 @@
-// The input method: the desktop's own (XMODIFIERS) or Xlib's, opened once;
-// a window's input context, made when the window first takes the keyboard;
+// The input method: the desktop's own (XMODIFIERS) or Xlib's, opened once
+// per connection (each window thread reads its own); a window's input
+// context, made when the window first takes the keyboard;
 // the method's composition reported through its callbacks and kept with
 // the window, turned into the composition messages; and the window's
 // context as the engine asks it for the composition, its caret and the
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/base/pl_text.h"
@@ -21,36 +24,75 @@ namespace platform::window_private {
 
 namespace {
 
+// The input method of one connection, made by the thread that reads the
+// connection's events and used there.
+struct method {
+  Display* display = nullptr;
+  XIM xim = nullptr;
+  bool of_desktop = false;  // the desktop's method (XMODIFIERS), not Xlib's own
+  XIMStyle style = 0;
+};
+
+// The connections' methods (a connection is in the list once its method
+// was tried, with a null method when none opened); the list is guarded by
+// the lock, each method is its connection's thread's.
+std::mutex methods_lock;
+std::vector<std::unique_ptr<method>>& methods() {
+  static auto* const m = new std::vector<std::unique_ptr<method>>;  // windows may outlive statics
+  return *m;
+}
+
+// The connection's method as tried so far; null before the first try.
+const method* method_of(Display* d) {
+  std::lock_guard<std::mutex> g(methods_lock);
+  for (const std::unique_ptr<method>& m : methods())
+    if (m->display == d) return m.get();
+  return nullptr;
+}
+
+// The style of the method that made the window's context.
+XIMStyle style_of(const window_rec* w) {
+  const method* m = method_of(w->display);
+  return m ? m->style : 0;
+}
+
 // The desktop's input method (XMODIFIERS), else Xlib's own, which still
 // composes dead keys and gives text as UTF-8. Composition is reported
 // through callbacks where the method offers them, so that the engine draws
-// the text being composed itself.
+// the text being composed itself. The locale's modifiers are the process's:
+// they are set and the method opened under the lock.
 XIM input_method(Display* d) {
-  registry& r = reg();
-  if (r.xim_tried) return r.xim;
-  r.xim_tried = true;
-  XSetLocaleModifiers("");
-  r.xim = XOpenIM(d, nullptr, nullptr, nullptr);
-  const char* modifiers = std::getenv("XMODIFIERS");
-  r.xim_of_desktop = r.xim && modifiers && *modifiers && std::strstr(modifiers, "@im=none") == nullptr;
-  if (!r.xim) {
-    XSetLocaleModifiers("@im=none");
-    r.xim = XOpenIM(d, nullptr, nullptr, nullptr);
-  }
-  if (!r.xim) return nullptr;
-  XIMStyles* styles = nullptr;
-  if (XGetIMValues(r.xim, XNQueryInputStyle, &styles, nullptr) == nullptr && styles) {
-    for (unsigned short i = 0; i < styles->count_styles; ++i) {
-      XIMStyle st = styles->supported_styles[i];
-      if (st == (XIMPreeditCallbacks | XIMStatusNothing))
-        r.xim_style = st;
-      else if (!r.xim_style && st == (XIMPreeditNothing | XIMStatusNothing))
-        r.xim_style = st;
+  if (const method* known = method_of(d)) return known->xim;
+  method m;
+  m.display = d;
+  {
+    std::lock_guard<std::mutex> g(methods_lock);
+    XSetLocaleModifiers("");
+    m.xim = XOpenIM(d, nullptr, nullptr, nullptr);
+    const char* modifiers = std::getenv("XMODIFIERS");
+    m.of_desktop = m.xim && modifiers && *modifiers && std::strstr(modifiers, "@im=none") == nullptr;
+    if (!m.xim) {
+      XSetLocaleModifiers("@im=none");
+      m.xim = XOpenIM(d, nullptr, nullptr, nullptr);
     }
-    XFree(styles);
   }
-  if (!r.xim_style) r.xim_style = XIMPreeditNothing | XIMStatusNothing;
-  return r.xim;
+  if (m.xim) {
+    XIMStyles* styles = nullptr;
+    if (XGetIMValues(m.xim, XNQueryInputStyle, &styles, nullptr) == nullptr && styles) {
+      for (unsigned short i = 0; i < styles->count_styles; ++i) {
+        XIMStyle st = styles->supported_styles[i];
+        if (st == (XIMPreeditCallbacks | XIMStatusNothing))
+          m.style = st;
+        else if (!m.style && st == (XIMPreeditNothing | XIMStatusNothing))
+          m.style = st;
+      }
+      XFree(styles);
+    }
+    if (!m.style) m.style = XIMPreeditNothing | XIMStatusNothing;
+  }
+  std::lock_guard<std::mutex> g(methods_lock);
+  methods().push_back(std::make_unique<method>(m));
+  return m.xim;
 }
 
 HWND hwnd_of_client(XPointer client) { return reinterpret_cast<HWND>(client); }
@@ -123,7 +165,8 @@ template <class F> XIMProc as_im_proc(F* f) { return reinterpret_cast<XIMProc>(r
 void create_input_context(Display* d, HWND h, window_rec* w) {
   XIM im = input_method(d);
   if (!im) return;
-  if (reg().xim_style & XIMPreeditCallbacks) {
+  const XIMStyle style = style_of(w);
+  if (style & XIMPreeditCallbacks) {
     XIMCallback cb_start{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_start)};
     XIMCallback cb_done{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_done)};
     XIMCallback cb_draw{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_draw)};
@@ -131,8 +174,8 @@ void create_input_context(Display* d, HWND h, window_rec* w) {
     XVaNestedList preedit =
         XVaCreateNestedList(0, XNPreeditStartCallback, &cb_start, XNPreeditDoneCallback, &cb_done,
                             XNPreeditDrawCallback, &cb_draw, XNPreeditCaretCallback, &cb_caret, nullptr);
-    w->xic = XCreateIC(im, XNInputStyle, reg().xim_style, XNClientWindow, w->xwin, XNFocusWindow, w->xwin,
-                       XNPreeditAttributes, preedit, nullptr);
+    w->xic = XCreateIC(im, XNInputStyle, style, XNClientWindow, w->xwin, XNFocusWindow, w->xwin, XNPreeditAttributes,
+                       preedit, nullptr);
     XFree(preedit);
   }
   if (!w->xic)
@@ -144,32 +187,79 @@ void create_input_context(Display* d, HWND h, window_rec* w) {
 
 // Opening the input method reads the locale's compose tables, milliseconds
 // that a window's first frame need not wait for: a window's context is made
-// when it first takes the keyboard focus or a key, by the thread that reads
-// X events.
+// when it first takes the keyboard focus or a key, by the window's thread,
+// which reads its connection's events.
 void ensure_input_context(HWND h, window_rec* w) {
-  if (!w->wants_xic || w->xic || !w->xwin || reg().x_owner != my_queue().id) return;
+  if (!w->wants_xic || w->xic || !w->xwin || !w->display || w->thread != my_queue().id) return;
   w->wants_xic = false;
-  if (Display* d = display_for_windows()) {
-    watch_keyboard(d);
-    create_input_context(d, h, w);
+  watch_keyboard(my_queue());
+  create_input_context(w->display, h, w);
+}
+
+bool input_method_filters(Display* d, XEvent& e) {
+  const method* m = method_of(d);
+  return m && m->xim && XFilterEvent(&e, None);
+}
+
+bool desktop_input_method(Display* d) {
+  const method* m = method_of(d);
+  return m && m->xim && m->of_desktop;
+}
+
+void close_input_method(Display* d) {
+  XIM xim = nullptr;
+  {
+    std::lock_guard<std::mutex> g(methods_lock);
+    auto& v = methods();
+    for (auto it = v.begin(); it != v.end(); ++it)
+      if ((*it)->display == d) {
+        xim = (*it)->xim;
+        v.erase(it);
+        break;
+      }
+  }
+  if (xim) XCloseIM(xim);
+}
+
+void tell_spots(thread_queue& q) {
+  if (q.spot_windows.empty()) return;
+  std::vector<HWND> asked;
+  asked.swap(q.spot_windows);
+  Display* d = thread_display(q);
+  for (HWND h : asked) {
+    rec_ref w = find(h);
+    if (!w || !w->spot_asked) continue;
+    w->spot_asked = false;
+    if (!w->xic || !d) continue;
+    XPoint spot{short(std::clamp<LONG>(w->spot_wanted.x, -32768, 32767)),
+                short(std::clamp<LONG>(w->spot_wanted.y + w->top_inset, -32768, 32767))};
+    // Setting the spot waits for the method's answer: a spot it has
+    // already is not told again.
+    if (w->spot_told && w->spot.x == spot.x && w->spot.y == spot.y) continue;
+    XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    XSetICValues(w->xic, XNPreeditAttributes, attrs, nullptr);
+    XFree(attrs);
+    XFlush(d);
+    w->spot = spot;
+    w->spot_told = true;
   }
 }
 
 void report_process_key(thread_queue& q, HWND h) {
-  if (!q.filtered.waiting) return;
-  q.filtered.waiting = false;
+  if (q.filtered.empty()) return;
+  const thread_queue::filtered_key k = q.filtered.front();
+  q.filtered.pop_front();
   rec_ref w = find(h);
   if (!w) return;
-  const unsigned scan = q.filtered.keycode > 8 ? q.filtered.keycode - 8 : 0;
+  const unsigned scan = k.keycode > 8 ? k.keycode - 8 : 0;
   const LPARAM lp = 1 | (LPARAM(scan) & 0xFF) << 16;
-  MSG msg{h, WM_KEYDOWN, VK_PROCESSKEY, lp, DWORD(q.filtered.time), {q.filtered.root_x, q.filtered.root_y}};
+  MSG msg{h, WM_KEYDOWN, VK_PROCESSKEY, lp, DWORD(k.time), {k.root_x, k.root_y}};
   unsigned long sym = 0;
-  if (Display* d = display_for_windows(); d && q.filtered.keycode)
-    sym = XkbKeycodeToKeysym(d, KeyCode(q.filtered.keycode), int((q.filtered.state >> 13) & 3), 0);
-  thread_queue::key_snapshot snap{
-      WM_KEYDOWN, VK_PROCESSKEY,
-      lp,         DWORD(q.filtered.time),
-      {},         thread_queue::x_key{sym, q.filtered.keycode, q.filtered.state, u16(), u"Process"}};
+  if (Display* d = thread_display(q); d && k.keycode)
+    sym = XkbKeycodeToKeysym(d, KeyCode(k.keycode), int((k.state >> 13) & 3), 0);
+  thread_queue::key_snapshot snap{WM_KEYDOWN, VK_PROCESSKEY,
+                                  lp,         DWORD(k.time),
+                                  {},         thread_queue::x_key{sym, k.keycode, k.state, u16(), u"Process"}};
   std::copy(std::begin(q.arrived_keys), std::end(q.arrived_keys), snap.keys.begin());
   std::lock_guard<std::mutex> g(q.lock);
   q.posted.push_back(msg);
@@ -183,19 +273,18 @@ using namespace platform::window_private;
 
 namespace {
 
-// Tells the method where typing happens, in the window's client
+// Asks the method to be told where typing happens, in the window's client
 // coordinates: its spot, where it puts its candidate list (just under the
 // point; its own composition window, for the style that has one). Methods
 // that draw nothing themselves (the callback style) take the spot too, and
-// place the list by it.
-void set_spot(window_rec* w, POINT at) {
-  if (!w->xic || !(reg().xim_style & (XIMPreeditPosition | XIMPreeditCallbacks))) return;
-  XPoint spot{short(std::clamp<LONG>(at.x, -32768, 32767)),
-              short(std::clamp<LONG>(at.y + w->top_inset, -32768, 32767))};
-  XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
-  XSetICValues(w->xic, XNPreeditAttributes, attrs, nullptr);
-  XFree(attrs);
-  if (Display* d = display_for_windows()) XFlush(d);
+// place the list by it. The last spot asked for is told when the thread is
+// back in its loop (tell_spots), before it reads the next key.
+void set_spot(HWND h, window_rec* w, POINT at) {
+  if (!w->xic || !(style_of(w) & (XIMPreeditPosition | XIMPreeditCallbacks))) return;
+  w->spot_wanted = at;
+  if (w->spot_asked) return;
+  w->spot_asked = true;
+  my_queue().spot_windows.push_back(h);
 }
 
 }  // namespace
@@ -255,7 +344,7 @@ BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
   rec_ref w = find(reinterpret_cast<HWND>(context));
   if (!w || !form) return FALSE;
   // where the method shows its own window, it goes to the caret
-  set_spot(w, form->ptCurrentPos);
+  set_spot(reinterpret_cast<HWND>(context), w, form->ptCurrentPos);
   return TRUE;
 }
 
@@ -265,7 +354,8 @@ BOOL ImmSetCandidateWindow(HIMC context, const CANDIDATEFORM* form) {
   w->candidates[form->dwIndex] = *form;
   // The method shows its list at the spot: at the point, or below the
   // area kept clear.
-  set_spot(w, form->dwStyle == CFS_EXCLUDE ? POINT{form->rcArea.left, form->rcArea.bottom} : form->ptCurrentPos);
+  set_spot(reinterpret_cast<HWND>(context), w,
+           form->dwStyle == CFS_EXCLUDE ? POINT{form->rcArea.left, form->rcArea.bottom} : form->ptCurrentPos);
   return TRUE;
 }
 
@@ -295,7 +385,7 @@ BOOL ImmAssociateContextEx(HWND h, HIMC context, DWORD flags) {
   return FALSE;
 }
 
-BOOL ImmIsIME(HKL) { return reg().xim && reg().xim_of_desktop ? TRUE : FALSE; }
+BOOL ImmIsIME(HKL) { return desktop_input_method(my_queue().display) ? TRUE : FALSE; }
 
 BOOL CreateCaret(HWND h, HANDLE, int width, int height) {
   if (!find(h)) return FALSE;

@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -280,26 +281,27 @@ int current_group(Display* d) {
   return XkbGetState(d, XkbUseCoreKbd, &st) == Success ? int(st.group) : 0;
 }
 
-bool keyboard_watched = false;
-int xkb_event_base = -1;
+// The extension's first event code, the server's and so the same on every
+// connection; -1 until a connection asked, or without the extension.
+std::atomic<int> xkb_event_base{-1};
 
 }  // namespace
 
-void watch_keyboard(Display* d) {
-  if (keyboard_watched || !d) return;
-  keyboard_watched = true;
-  int opcode = 0, error_base = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
-  if (!XkbQueryExtension(d, &opcode, &xkb_event_base, &error_base, &major, &minor)) {
-    xkb_event_base = -1;
-    return;
-  }
+void watch_keyboard(thread_queue& q) {
+  Display* d = thread_display(q);
+  if (q.keyboard_watched || !d) return;
+  q.keyboard_watched = true;
+  int opcode = 0, event_base = -1, error_base = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (!XkbQueryExtension(d, &opcode, &event_base, &error_base, &major, &minor)) return;
+  xkb_event_base.store(event_base);
   XkbSelectEvents(d, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbNamesNotifyMask,
                   XkbNewKeyboardNotifyMask | XkbNamesNotifyMask);
   XkbSelectEventDetails(d, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
 }
 
 bool keyboard_event(thread_queue& q, XEvent& e) {
-  if (xkb_event_base < 0 || e.type != xkb_event_base) return false;
+  const int base = xkb_event_base.load();
+  if (base < 0 || e.type != base) return false;
   const auto& any = reinterpret_cast<const XkbAnyEvent&>(e);
   const bool group_changed =
       any.xkb_type == XkbStateNotify && (reinterpret_cast<const XkbStateNotifyEvent&>(e).changed & XkbGroupStateMask);
@@ -320,7 +322,7 @@ using namespace platform::window_private;
 
 HKL GetKeyboardLayout(DWORD) {
   uintptr_t language = 0;
-  if (Display* d = display_for_windows()) {
+  if (Display* d = service_display()) {
     const std::vector<std::string> layouts = group_layouts(d);
     const size_t group = size_t(current_group(d));
     if (group < layouts.size()) language = layout_language(layouts[group]) & 0xFFFF;

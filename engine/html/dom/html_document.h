@@ -199,8 +199,9 @@ class document : public block_vertical {
   // up among the stock styles document's (the master sheet's) maps, the
   // fragment filed in this document's cache.
   image_ref image_map_part(const tool::ustring& map, const tool::ustring& item);
-  // The document that holds the master style sheet, set by the style layer
-  // when it makes one; null before. Not owned: the style layer keeps it.
+  // The calling thread's document that holds the master style sheet, set
+  // by the style layer when it makes one; null before. Not owned: the style
+  // layer keeps it.
   static document* stock_styles_doc();
   static void set_stock_styles_doc(document* d);
   // Builds the map an image-map statement declares and files it under its

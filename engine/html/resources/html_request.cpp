@@ -115,6 +115,7 @@ void request::abort() {
 
 void request::end_aborted() {
   if (finishing.exchange(true)) return;
+  aborted.store(true);
   status = 0;
   succeeded = false;
   done.exchange(1);

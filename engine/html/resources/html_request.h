@@ -128,6 +128,9 @@ class request : public tool::resource, public tool::weakable, public response {
   // then sends nothing.
   bool begin_carrying();
   void end_carrying();
+  // Whether the request ended by abort(): what it received by then is a
+  // piece of a body, which no document takes as a sheet.
+  bool ended_by_abort() const { return aborted.load(); }
   // A network error of the engine's own rules (html_net_refusal.h): as
   // fail_received(FAILURE_REFUSED), with the rule kept in `refusal` and
   // nothing of an answer (no headers either).
@@ -283,6 +286,7 @@ class request : public tool::resource, public tool::weakable, public response {
   std::mutex carry_lock;
   bool carried = false;
   std::atomic<bool> abort_asked{false};
+  std::atomic<bool> aborted{false};
 };
 
 // The process's loader of requests made without a view: true when it

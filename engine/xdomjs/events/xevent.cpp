@@ -3,6 +3,7 @@
 #include "engine/xdomjs/events/xevent.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "engine/html/behaviors/editors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_key_table.h"
@@ -471,7 +472,9 @@ void init_event_class(JSContext* ctx) {
   hvalue stop(JS_GetPropertyStr(ctx, proto, "stopPropagation"));
   JS_DefinePropertyValueStr(ctx, proto, "stopImmediatePropagation", stop.detach(),
                             JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
-  html::event_target::script_delivery = &deliver;
+  // The process's hook, the same for every thread's contexts: set once.
+  static std::once_flag delivery;
+  std::call_once(delivery, [] { html::event_target::script_delivery = &deliver; });
 }
 
 }  // namespace dvjs

@@ -133,6 +133,7 @@ TEST(RequestRecord, AbortWaitsForTheCarryingThread) {
     dravin_test::run_for(d, 20);
     EXPECT_EQ(delivered, 1);
     EXPECT_EQ(status, 0);
+    EXPECT_TRUE(rq->ended_by_abort());
   }
 }
 
