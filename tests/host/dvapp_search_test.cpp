@@ -50,6 +50,27 @@ std::string expand(const std::string& s, const std::string& home, const std::str
   return s;
 }
 
+std::vector<char*> argv_of(std::vector<std::string>& text) {
+  std::vector<char*> argv;
+  for (std::string& a : text) argv.push_back(a.data());
+  return argv;
+}
+
+// A search from the program's folder `home` over the arguments and the
+// archives, with the recording table and the archive holder emptied.
+dravin::search_input fresh_search(const std::string& home, std::vector<char*>& argv,
+                                  const std::vector<uint8_t>& attached, const std::vector<uint8_t>& about) {
+  dravin_test::host_table().clear();
+  dravin::app_archive::instance().close();
+  dravin::search_input in;
+  in.argc = int(argv.size());
+  in.argv = argv.data();
+  in.home = tool::utf8_to_ustring(tool::make_slice((home + "/").c_str()));
+  in.attached = dravin::byte_view{attached.data(), uint32_t(attached.size())};
+  in.about_image = dravin::byte_view{about.data(), uint32_t(about.size())};
+  return in;
+}
+
 TEST(DvappSearch, DecisionTable) {
   dravin_test::host_table_state& rec = dravin_test::host_table();
   const std::vector<uint8_t> about = dravin_test::pack_archive({{"about.htm", "<html>about</html>"}});
@@ -147,19 +168,10 @@ TEST(DvappSearch, DecisionTable) {
     ASSERT_EQ(chdir(cwd.c_str()), 0);
     std::vector<std::string> arg_text{"/opt/dvapp"};
     arg_text.insert(arg_text.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (std::string& a : arg_text) argv.push_back(a.data());
+    std::vector<char*> argv = argv_of(arg_text);
     const std::vector<uint8_t> attached =
         c.attached.empty() ? std::vector<uint8_t>() : dravin_test::pack_archive(c.attached);
-
-    rec.clear();
-    dravin::app_archive::instance().close();
-    dravin::search_input in;
-    in.argc = int(argv.size());
-    in.argv = argv.data();
-    in.home = tool::utf8_to_ustring(tool::make_slice((home + "/").c_str()));
-    in.attached = dravin::byte_view{attached.data(), uint32_t(attached.size())};
-    in.about_image = dravin::byte_view{about.data(), uint32_t(about.size())};
+    const dravin::search_input in = fresh_search(home, argv, attached, about);
     const dravin::search_result r = dravin::run_start_search(in);
 
     std::vector<std::string> want_loads;
@@ -207,17 +219,9 @@ TEST(DvappSearch, ADamagedArchiveStartsNothing) {
     ASSERT_EQ(chdir(home.c_str()), 0);
     std::vector<std::string> arg_text{"/opt/dvapp"};
     arg_text.insert(arg_text.end(), r.args.begin(), r.args.end());
-    std::vector<char*> argv;
-    for (std::string& a : arg_text) argv.push_back(a.data());
-    rec.clear();
-    dravin::app_archive::instance().close();
-    dravin::search_input in;
-    in.argc = int(argv.size());
-    in.argv = argv.data();
-    in.home = tool::utf8_to_ustring(tool::make_slice((home + "/").c_str()));
-    in.attached = dravin::byte_view{r.attached.data(), uint32_t(r.attached.size())};
+    std::vector<char*> argv = argv_of(arg_text);
+    dravin::search_input in = fresh_search(home, argv, r.attached, about);
     in.attached_damaged = r.trailer_gone;
-    in.about_image = dravin::byte_view{about.data(), uint32_t(about.size())};
     const dravin::search_result res = dravin::run_start_search(in);
     EXPECT_TRUE(res.refused) << r.why;
     EXPECT_EQ(res.exit_code, 1) << r.why;
