@@ -73,7 +73,7 @@ rect covered(view* v, element* e) {
 // What an item may paint or answer the mouse in around its own box origin:
 // its outline rectangle (overflow, outline, shadows, own items), its ink
 // and its hit rectangle united.
-rect reach_of(view* v, element* e) {
+rect item_reach(view* v, element* e) {
   if (!has_record(e)) return rect();
   return e->outline_rect(v) | e->ink_rect(v, SPACE_OWN) | e->place_rect(v, SPACE_OWN);
 }
@@ -245,6 +245,7 @@ void z_ctx::clear() {
 void z_ctx::invalidate() {
   if (!list) return;
   list->rescan = true;
+  list->noted = true;
   list->updated = false;
   // Every item is placed again.
   for (z_ctx_list::item& it : list->items) it.placed = false;
@@ -300,7 +301,6 @@ bool forms_context_now(const element* e) {
   return s && s != null_style() && forms_stacking_context(*s);
 }
 
-
 }  // namespace
 
 void z_ctx::note_item_change(element* e) {
@@ -329,6 +329,7 @@ void z_ctx::note_layout_change(element* e) {
     if (!forms_context_now(p)) continue;
     if (z_ctx* z = noting_record(p)) {
       z->list->rescan = true;
+      z->list->noted = true;
       z->list->updated = false;
       note_item_change(p);
     }
@@ -347,6 +348,7 @@ void note_stacking_restyle(const element* changed) {
   const auto rescan = [](element* owner) {
     if (z_ctx* z = noting_record(owner)) {
       z->list->rescan = true;
+      z->list->noted = true;
       z->list->updated = false;
       z_ctx::note_item_change(owner);
     }
@@ -474,36 +476,39 @@ box_print print_of(const element* e) {
   return p;
 }
 
-bool is_open(const length_v& l) { return l.is_undefined() || l.is_keyword(LK_AUTO); }
+bool z_side_open(const length_v& l) { return l.is_undefined() || l.is_keyword(LK_AUTO); }
 
 // An axis whose two sides are open leaves the box where the flow put it.
 bool uses_flow_place(const style& s, int kind) {
-  return kind == POSITION_RELATIVE || (is_open(s.left) && is_open(s.right)) || (is_open(s.top) && is_open(s.bottom));
+  return kind == POSITION_RELATIVE || (z_side_open(s.left) && z_side_open(s.right)) ||
+         (z_side_open(s.top) && z_side_open(s.bottom));
 }
 
-bool is_expression(const length_v& l) { return l.unit == unit_type::expression; }
+bool z_length_is_expression(const length_v& l) { return l.unit == unit_type::expression; }
 
 // Lengths of the box worked out by an expression, which may read anything.
 bool has_expression_lengths(const style& s) {
   for (const length_v* l : {&s.left, &s.top, &s.right, &s.bottom, &s.width, &s.height, &s.min_width, &s.min_height,
                             &s.max_width, &s.max_height})
-    if (is_expression(*l)) return true;
+    if (z_length_is_expression(*l)) return true;
   for (int i = 0; i < 4; ++i)
-    if (is_expression(s.margin[i]) || is_expression(s.padding[i]) || is_expression(s.border_width[i])) return true;
+    if (z_length_is_expression(s.margin[i]) || z_length_is_expression(s.padding[i]) ||
+        z_length_is_expression(s.border_width[i]))
+      return true;
   return false;
 }
 
-bool has_transform(const style& s) { return s.transforms && s.transforms->items.size() > 0; }
+bool style_has_transform(const style& s) { return s.transforms && s.transforms->items.size() > 0; }
 
-bool meets(const rect& a, const rect& b) {
+bool rects_meet(const rect& a, const rect& b) {
   return a.p1.x < b.p2.x && b.p1.x < a.p2.x && a.p1.y < b.p2.y && b.p1.y < a.p2.y;
 }
 
-bool holds(const rect& r, point p) { return r.p1.x <= p.x && p.x < r.p2.x && r.p1.y <= p.y && p.y < r.p2.y; }
+bool rect_holds(const rect& r, point p) { return r.p1.x <= p.x && p.x < r.p2.x && r.p1.y <= p.y && p.y < r.p2.y; }
 
 // The padding box of a block in its own coordinates, as a placement
 // measures the sides against it.
-rect padding_room(view* v, element* b) {
+rect z_padding_room(view* v, element* b) {
   if (!has_record(b)) return rect();
   rect r = b->client_rect(v);
   const layout_data& bd = *b->ldata;
@@ -619,7 +624,7 @@ bool look_at(z_ctx& z, view* v, element* owner, int i, look_state& st) {
       bf.block = b;
       bf.in.block = b;
       if (has_record(b)) {
-        const rect r = padding_room(v, b);
+        const rect r = z_padding_room(v, b);
         bf.in.room[0] = r.p1.x;
         bf.in.room[1] = r.p1.y;
         bf.in.room[2] = r.p2.x;
@@ -664,7 +669,7 @@ bool look_at(z_ctx& z, view* v, element* owner, int i, look_state& st) {
         z_ctx_list::item& same = l.items[i];
         const rect was = same.area;
         same.area = moved(covered(v, e), same.offset);
-        same.span = moved(reach_of(v, e), same.offset);
+        same.span = moved(item_reach(v, e), same.offset);
         if (!(same.area == was)) st.moved = true;
       }
       return false;
@@ -682,13 +687,13 @@ bool look_at(z_ctx& z, view* v, element* owner, int i, look_state& st) {
   z_ctx_list::item& it = l.items[j];
   it.offset = at;
   it.area = moved(covered(v, e), at);
-  it.span = moved(reach_of(v, e), at);
+  it.span = moved(item_reach(v, e), at);
   it.print = print_of(e);
   it.inputs = in;
   it.kind = int8_t(kind);
   it.placed = true;
   it.volatile_lengths = has_expression_lengths(s);
-  it.culls = !popup && !has_transform(s) && e->ldata->zctx_empty();
+  it.culls = !popup && !style_has_transform(s) && e->ldata->zctx_empty();
   if (!had || !(was_at == at) || !(was_area == it.area)) st.moved = true;
   if (!had || !(was_at == at) || !(was_print == it.print)) {
     // An item before it that was placed against it is placed again.
@@ -719,7 +724,7 @@ void z_ctx::update(view* v, element* owner) {
     l.root_style = root_style;
     l.rescan = true;
   }
-  const rect room = padding_room(v, owner);
+  const rect room = z_padding_room(v, owner);
   if (!(room == l.owner_room)) {
     l.owner_room = room;
     l.rescan = true;
@@ -784,7 +789,7 @@ void z_ctx::draw(view* v, gool::graphics* gx, point at, element* owner, int pass
   for (int i = 0; i < keep->items.size(); ++i) {
     {
       const z_ctx_list::item& it = keep->items[i];
-      if (culling && it.placed && it.culls && !meets(moved(it.span, at), clip)) continue;
+      if (culling && it.placed && it.culls && !rects_meet(moved(it.span, at), clip)) continue;
       if (!it.e.ptr()) continue;
     }
     const tool::handle<element> e(keep->items[i].e.ptr());
@@ -817,7 +822,7 @@ element* z_ctx::hit_test(view* v, point content_pt, point box_pt, element* owner
     if (i < 0) break;
     {
       const z_ctx_list::item& it = keep->items[i];
-      if (it.placed && it.culls && !holds(it.span, it.kind == POSITION_FIXED ? box_pt : content_pt)) continue;
+      if (it.placed && it.culls && !rect_holds(it.span, it.kind == POSITION_FIXED ? box_pt : content_pt)) continue;
       if (!it.e.ptr()) continue;
     }
     const tool::handle<element> e(keep->items[i].e.ptr());

@@ -134,6 +134,9 @@ class z_ctx_list : public tool::resource {
   // something around the items or a style on their way up to the owner
   // changed (note_layout_change, note_stacking_restyle).
   bool rescan = false;
+  // Such a note came since the owner's last height pass
+  // (place_positioned_of).
+  bool noted = false;
   // An item left: the bounds are united again.
   bool regather = false;
   // An item is placed against a block that is neither the owner nor an
@@ -214,14 +217,15 @@ struct z_ctx {
   // brought up to date too. A call while the record updates does nothing.
   void update(view* v, element* owner);
   // Brings the items up to date now (update): the owner's height pass
-  // calls it once the owner's size is known. The pass laid out what lies
-  // between the owner and its items, which may stand elsewhere now: every
-  // item is looked at (a few reads each; only those whose inputs changed
-  // are placed again). True when the items' bounds moved, which changes
-  // the extent the owner's content takes.
+  // calls it once the owner's size is known. After a note that asked for
+  // a look at every item (z_ctx_list::noted) it looks at every item again:
+  // an update between the note and this pass may have read the flow half
+  // laid out. True when the items' bounds moved, which changes the extent
+  // the owner's content takes.
   bool place_positioned_of(view* v, element* owner) {
     const gool::geom::rect_t<int> was = list ? list->bounds : gool::geom::rect_t<int>();
-    if (list && !list->updating) {
+    if (list && !list->updating && list->noted) {
+      list->noted = false;
       list->rescan = true;
       list->updated = false;
     }

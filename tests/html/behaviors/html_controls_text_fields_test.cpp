@@ -198,8 +198,8 @@ TEST_F(TextFields, AFieldScrolledToItsCaretKeepsItsClicksInsideItsBox) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     show(page_of(std::string("<div id=bar style='") + r.toolbar + "'><button id=save style='width:60px;" + r.button +
-                 "'>Save</button><input id=b style='width:140px;" + r.button +
-                 "'><button id=open style='width:60px;" + r.button + "'>Open</button></div>"));
+                 "'>Save</button><input id=b style='width:140px;" + r.button + "'><button id=open style='width:60px;" +
+                 r.button + "'>Open</button></div>"));
     click_at(el("#b"));
     ASSERT_TRUE(focus_in(el("#b")));
     type("/home/someone/projects/engine/build/output/assets/images/icons/large/");
