@@ -1326,6 +1326,7 @@ uint64_t& tree_generation() {
 }
 
 void note_tree_changed() {
+  if (!on_owner()) return;
   ++tree_generation();
   children_memo& m = memo();
   if (m.entries.size()) m.entries.clear();

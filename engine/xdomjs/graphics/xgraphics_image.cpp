@@ -607,8 +607,11 @@ JSValue i_from_bytes(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv)
 
 // What a failed load rejects with: "load failure" and the request's
 // status, or the cause where it is known (a body past its bound, a TLS
-// refusal: "load failure: certificate expired").
+// refusal: "load failure: certificate expired"; the engine's rules:
+// "load refused: " and the rule).
 tool::string load_failure(const html::request* rq) {
+  if (rq->refusal != html::net_refusal::none)
+    return tool::string::format("load refused: %s", html::refusal_text(rq->refusal));
   if (const char* known = html::request_failure_text(rq->status))
     return tool::string::format("load failure: %s", known);
   if (rq->failure.length()) return tool::string::format("load failure: %s", rq->failure.c_str());
@@ -631,9 +634,9 @@ JSValue i_load(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     const bool sync = argc > 1 && JS_ToBool(ctx, argv[1]) > 0;
     tool::handle<html::request> rq;
     if (argc > 0 && JS_IsString(argv[0])) {
-      const tool::string url = c.from_js<tool::string>(argv[0]);
-      rq = new html::request(resolve_script_url(c.document_url().chars(), url.chars()), html::REQUEST_DATA);
-      rq->method = "GET";
+      // a script reads the pixels: another origin must allow it (html_cors.h)
+      rq = new_script_request(ctx, c.from_js<tool::string>(argv[0]), html::REQUEST_DATA);
+      if (!rq) return JS_EXCEPTION;
     } else if (html::request* given = argc > 0 ? request_of(argv[0]) : nullptr) {
       rq = given;
     } else {
