@@ -3,6 +3,7 @@
 // made as for any document, and the script answers "name=value;..." pairs.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "benchmarks/support/bm_chromium.h"
 #include "benchmarks/support/bm_markup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xdomjs/xconv.h"
@@ -105,6 +107,55 @@ template <class Ours> void print_growth_rows(const char* way, const int* sizes, 
 inline void print_growth_heading(const char* size) {
   std::printf("%-8s %8s %10s %8s %12s %12s %8s %8s\n", "way", size, "ours ms", "growth", "boxes/input", "chromium ms",
               "growth", "ratio");
+}
+
+// The tables of every way (print_growth_rows) under one heading, from our
+// figures by size and way.
+inline void print_way_tables(const char* size_name, const char* const* ways, int way_count, const int* sizes,
+                             int size_count, const std::map<int, std::map<std::string, way_figures>>& ours,
+                             const std::map<std::string, std::string>& peer) {
+  print_growth_heading(size_name);
+  for (int w = 0; w < way_count; ++w)
+    print_growth_rows(
+        ways[w], sizes, size_count,
+        [&](int n) {
+          const auto at = ours.find(n);
+          if (at == ours.end()) return way_figures();
+          const auto mi = at->second.find(ways[w]);
+          return mi == at->second.end() ? way_figures() : mi->second;
+        },
+        peer);
+}
+
+// The arguments of a benchmark of ways over sizes: "--no-peer" leaves the
+// peer out (the answer), a number sets the inputs per way and size (at
+// least 20).
+inline bool read_way_arguments(int argc, char** argv, int& inputs) {
+  bool no_peer = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--no-peer")
+      no_peer = true;
+    else
+      inputs = std::max(20, std::atoi(argv[i]));
+  }
+  return no_peer;
+}
+
+// Chromium's times of a page that holds `before_script` and then a script
+// of `script` whose run(sizes, ways, inputs) answers "way.size=ms;...",
+// put on the root element's data-times attribute.
+inline std::map<std::string, std::string> chromium_way_times(const std::string& chromium,
+                                                             const std::string& before_script,
+                                                             const std::string& script, const int* sizes,
+                                                             int size_count, const char* const* ways, int way_count,
+                                                             int inputs) {
+  std::string size_list = "[", way_list = "[";
+  for (int i = 0; i < size_count; ++i) size_list += (i ? "," : "") + std::to_string(sizes[i]);
+  for (int i = 0; i < way_count; ++i) way_list += std::string(i ? "," : "") + "'" + ways[i] + "'";
+  const std::string page = before_script + "<script>" + script +
+                           "\ndocument.documentElement.setAttribute('data-times', run(" + size_list + "]," + way_list +
+                           "]," + std::to_string(inputs) + "));</script></body></html>";
+  return parse_times(dumped_attribute(chromium_dump_dom(chromium, page), "data-times"));
 }
 
 inline std::string run_page_script(const char* page, const std::string& code) {

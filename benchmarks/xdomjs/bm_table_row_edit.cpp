@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -134,46 +135,23 @@ std::map<std::string, dravin_bench::way_figures> measure(int rows, int keys) {
   return out;
 }
 
-std::map<std::string, std::string> run_chromium(const std::string& chromium, int keys) {
-  std::string sizes = "[", ways = "[";
-  for (const int n : kSizes) sizes += (sizes.size() > 1 ? "," : "") + std::to_string(n);
-  for (const char* w : kWays) ways += std::string(ways.size() > 1 ? "," : "") + "'" + w + "'";
-  const std::string page = std::string("<html><head>") + kStyle +
-                           "</head><body><table><tbody id=\"tb\"></tbody></table><script>" + kScript + kPeerRun +
-                           "\ndocument.documentElement.setAttribute('data-times', run(" + sizes + "]," + ways + "]," +
-                           std::to_string(keys) + "));</script></body></html>";
-  return dravin_bench::parse_times(
-      dravin_bench::dumped_attribute(dravin_bench::chromium_dump_dom(chromium, page), "data-times"));
-}
-
 }  // namespace
 
 // "--no-peer" leaves Chromium out.
 int main(int argc, char** argv) {
-  bool no_peer = false;
   int keys = 100;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--no-peer")
-      no_peer = true;
-    else
-      keys = std::max(20, std::atoi(argv[i]));
-  }
+  const bool no_peer = dravin_bench::read_way_arguments(argc, argv, keys);
   html::names_and_styles_init(true);
   html::stock_style_bag();
   std::map<int, std::map<std::string, dravin_bench::way_figures>> ours;
   for (const int n : kSizes) ours[n] = measure(n, keys);
   const std::string chromium = no_peer ? std::string() : dravin_bench::find_chromium();
-  const std::map<std::string, std::string> peer =
-      dravin_bench::peer_times(no_peer, chromium, [&] { return run_chromium(chromium, keys); });
-  dravin_bench::print_growth_heading("rows");
-  for (const char* way : kWays)
-    dravin_bench::print_growth_rows(
-        way, kSizes, int(sizeof kSizes / sizeof kSizes[0]),
-        [&](int n) {
-          const auto mi = ours[n].find(way);
-          return mi == ours[n].end() ? dravin_bench::way_figures() : mi->second;
-        },
-        peer);
+  const std::map<std::string, std::string> peer = dravin_bench::peer_times(no_peer, chromium, [&] {
+    return dravin_bench::chromium_way_times(
+        chromium, std::string("<html><head>") + kStyle + "</head><body><table><tbody id=\"tb\"></tbody></table>",
+        std::string(kScript) + kPeerRun, kSizes, int(std::size(kSizes)), kWays, int(std::size(kWays)), keys);
+  });
+  dravin_bench::print_way_tables("rows", kWays, int(std::size(kWays)), kSizes, int(std::size(kSizes)), ours, peer);
   std::printf("goal: a key under 16 ms at %d rows\n", kSizes[2]);
   return 0;
 }
