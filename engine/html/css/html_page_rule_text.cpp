@@ -97,11 +97,16 @@ struct page_rule_paper {
 constexpr float page_rule_mm = 72.0f / 25.4f;
 
 const page_rule_paper page_rule_papers[] = {
-    {"a3", 297 * page_rule_mm, 420 * page_rule_mm},    {"a4", 210 * page_rule_mm, 297 * page_rule_mm},
-    {"a5", 148 * page_rule_mm, 210 * page_rule_mm},    {"b4", 250 * page_rule_mm, 353 * page_rule_mm},
-    {"b5", 176 * page_rule_mm, 250 * page_rule_mm},    {"jis-b4", 257 * page_rule_mm, 364 * page_rule_mm},
-    {"jis-b5", 182 * page_rule_mm, 257 * page_rule_mm}, {"letter", 612, 792},
-    {"legal", 612, 1008},                              {"ledger", 792, 1224},
+    {"a3", 297 * page_rule_mm, 420 * page_rule_mm},
+    {"a4", 210 * page_rule_mm, 297 * page_rule_mm},
+    {"a5", 148 * page_rule_mm, 210 * page_rule_mm},
+    {"b4", 250 * page_rule_mm, 353 * page_rule_mm},
+    {"b5", 176 * page_rule_mm, 250 * page_rule_mm},
+    {"jis-b4", 257 * page_rule_mm, 364 * page_rule_mm},
+    {"jis-b5", 182 * page_rule_mm, 257 * page_rule_mm},
+    {"letter", 612, 792},
+    {"legal", 612, 1008},
+    {"ledger", 792, 1224},
 };
 
 bool page_rule_size(const std::vector<std::string>& words, page_rule& r) {

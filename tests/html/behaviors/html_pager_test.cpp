@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -213,7 +214,7 @@ TEST_F(Pager, SetUpLoadsTheTemplateAndPostsReady) {
       {"built-in", true, "", true, u"#page-no", true, ""},
       {"relative", true, "page-template='tpl.htm'", true, u"#mine", true, ""},
       {"missing", true, "page-template='none.htm'", true, nullptr, false, "cannot load page template file://"},
-      {"no printer", true, "", false, nullptr, false, ""},
+      {"no printer", true, "", false, nullptr, false, "no printer: the pager pages and prints nothing"},
       {"untrusted host", false, "page-template='" + file_url("tpl.htm") + "'", true, nullptr, false,
        "cannot load page template file://"},
       {"untrusted host, built-in", false, "", true, u"#page-no", true, ""},
@@ -1668,11 +1669,51 @@ TEST_F(ScriptPager, APrintThatFailsSaysSo) {
   EXPECT_TRUE(method("print", {tool::value::make_array(0)}).get_bool(false));
   EXPECT_EQ(info("Pages"), "2");
 
+  EXPECT_TRUE(diagnosed(p, "not printed: the document was not paged"));
+
   // No printer to choose.
   app->has_printer = false;
   EXPECT_FALSE(method("selectDefaultPrinter", {}).get_bool(true));
   EXPECT_FALSE(method("selectPrinter", {str("lab")}).get_bool(true));
   app->has_printer = true;
+
+  // A print that fails says why: no printer, a cut still running, a job
+  // the printer does not take.
+  struct failure {
+    const char* why;
+    std::function<void()> arrange, restore;
+    std::string report;
+  } failures[] = {
+      {"no printer", [&] { p->print_target = nullptr; },
+       [&] { ASSERT_TRUE(p->select_printer(*v, e, nullptr, tool::ustring())); }, "not printed: no printer"},
+      {"still paging",
+       [&] {
+         ASSERT_TRUE(load(sections(html::document::max_pages + 200)));
+         ASSERT_TRUE(p->pagination_running());
+       },
+       [&] {
+         p->cancel_pagination();
+         ASSERT_TRUE(load(sections(2)));
+       },
+       "not printed: the document is still being paged"},
+      {"the job not taken",
+       [&] {
+         app->output = (dir / "no-such-folder" / "job.pdf").string();
+         ASSERT_TRUE(p->select_printer(*v, e, nullptr, tool::ustring()));
+       },
+       [&] {
+         app->output = out;
+         ASSERT_TRUE(p->select_printer(*v, e, nullptr, tool::ustring()));
+       },
+       "not printed: the printer did not take the job"},
+  };
+  for (const failure& f : failures) {
+    SCOPED_TRACE(f.why);
+    f.arrange();
+    EXPECT_FALSE(method("print", {tool::value::make_array(0)}).get_bool(true));
+    EXPECT_TRUE(diagnosed(p, f.report)) << f.report;
+    f.restore();
+  }
   EXPECT_TRUE(method("selectDefaultPrinter", {}).get_bool(false));
 
   // loadFile by a name relative to the host page (host.htm in `dir`).

@@ -105,7 +105,12 @@ void pager_ctl::setup(view& v) {
   html::application* app = app_of(v);
   if (!app) return;
   const tool::handle<gool::print_target> target = app->select_print_target(nullptr, tool::ustring());
-  if (!target) return;
+  if (!target) {
+    // Nothing is paged without a printer's page: the page hears why.
+    v.output_utf8(DEBUG_MARKUP, 1,
+                  tool::make_slice("no printer: the pager pages and prints nothing until a printer is chosen\n"));
+    return;
+  }
   print_target = target;
   current_page = 1;
   pview->set_owner(element_);
@@ -491,14 +496,16 @@ tool::ustring pager_ctl::job_name() {
 
 bool pager_ctl::print(view& v, element* e, const tool::array<int>& list) {
   const tool::ustring name = job_name();
-  if (!print_target || !pview || pagination_running()) return false;
+  auto not_printed = [this](const char* why) {
+    if (view* said = host_view()) said->output_utf8(DEBUG_MARKUP, 1, tool::make_slice(why));
+    return false;
+  };
+  if (!print_target) return not_printed("not printed: no printer\n");
+  if (!pview) return false;
+  if (pagination_running()) return not_printed("not printed: the document is still being paged\n");
   // A document refused for its size has no pages: printing the template
   // alone would pass a blank for the document.
-  if (refused) {
-    if (view* said = host_view())
-      said->output_utf8(DEBUG_MARKUP, 1, tool::make_slice("not printed: the document was not paged\n"));
-    return false;
-  }
+  if (refused) return not_printed("not printed: the document was not paged\n");
   // A job's pages are bounded as the cut is: each is drawn and kept by the
   // printer's spool until the job ends.
   if (list.size() > document::max_pages) return false;
@@ -525,7 +532,7 @@ bool pager_ctl::print(view& v, element* e, const tool::array<int>& list) {
   target->page_size = saved_page;
   target->page_rect = saved_rect;
   target->paper_size = saved_paper;
-  return ok;
+  return ok || not_printed("not printed: the printer did not take the job\n");
 }
 
 bool pager_ctl::print_page(view& v, element* e, gool::graphics* gx, int n) {

@@ -9,8 +9,9 @@
 // printer, makes page 1 current, gives the print view its owner element,
 // parameters and the printer's resolution, loads the template ("page-
 // template", else the built-in one) and requests "src", then posts
-// "paginationready". Without a default printer or with a template that
-// does not load, set-up stops there and posts nothing. Detach removes the
+// "paginationready". Without a default printer (said on the host view's
+// debug output) or with a template that does not load, set-up stops there
+// and posts nothing. Detach removes the
 // pager's children, resets and releases the print view and empties every
 // list.
 //
@@ -201,7 +202,8 @@ class pager_ctl : public ctl {
   // for its size (reported), for a list longer than document::max_pages or
   // whose first entry is no page (no job starts), or when the job fails.
   // A document's @page size is the job's paper (the printer's is put back
-  // after the job).
+  // after the job). Each false but the list's says why on the host view's
+  // debug output.
   bool print(view& v, element* e, const tool::array<int>& list);
   // Draws page n on one printer page; true.
   bool print_page(view& v, element* e, gool::graphics* gx, int n);
