@@ -33,8 +33,10 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
        "<html><head><style>html{font-size:16px}</style><style>p{}</style></head></html>"},
       {"root-font-size", "t.htm", "<p>no head", "<style>html{font-size:16px}</style><p>no head"},
       {"root-font-size", "s.css", "p{}", "p{}"},  // a sheet has no first rule
-      {"background-drawn-once", "s.css", "a{background: url(x.png) red !important} b{background:none repeat-x}",
-       "a{background: url(x.png) red repeat !important} b{background:none repeat-x}"},
+      {"background-drawn-once", "s.css",
+       "a{background: url(x.png) red !important} b{background:none repeat-x} c{background: green ! important}",
+       "a{background: url(x.png) red repeat !important} b{background:none repeat-x} c{background: green repeat ! "
+       "important}"},
       {"background-drawn-once", "t.htm", "<div style=\"background: green\">background: text</div>",
        "<style>*{background-repeat:repeat}</style><div style=\"background: green repeat\">background: text</div>"},
       // a handler attribute becomes a listener; the body's load is the document's
@@ -61,6 +63,9 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
        "p { margin: 0 5px 0 } q { margin-top: 0 } a { position: absolute; margin: auto }"},
       {"important-one-token", "s.css", "p { color: red ! /**/ important } q { content: \"! important\" }",
        "p { color: red !important } q { content: \"! important\" }"},
+      // a value that goes on after it is an error either way
+      {"important-one-token", "s.css", "p { color: red ! important fail; background: red ! important; }",
+       "p { color: red ! important fail; background: red !important; }"},
       {"pseudo-class-case", "s.css", "p:FiRSt-cHIlD, a:LINK { color: Red }", "p:first-child, a:link { color: Red }"},
       {"empty-id-selector", "s.css", "# { color: red } #a { color: green }", " #a { color: green }"},
       // a hex escape's white space is its own; an id that begins with a digit stays escaped
@@ -84,10 +89,43 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
       {"style-raw-text", "t.htm", "<style>span &gt; span { content: \"&amp;\" }</style><p>&gt;</p>",
        "<style>span > span { content: \"&\" }</style><p>&gt;</p>"},
       {"charset-names", "s.css", "@charset \"shift-JIS\"; p{}", "@charset \"shift_jis\"; p{}"},
+      // the sheet lifts read no further than the byte order mark as the encoding's
+      {"sheet-recovery", "s.css", "\xEF\xBB\xBF@charset \"UTF-8\";\n.x { color: green }",
+       "\xEF\xBB\xBF@charset \"UTF-8\";\n.x { color: green }"},
+      // CSS knows @charset only in lower case: written otherwise it is an unknown rule
+      {"css-tokens", "s.css", "@CHARSET \"x\"; @MEDIA all {}", "@CHARSET \"x\"; @media all {}"},
+      {"sheet-recovery", "s.css", "@CHARSET \"x\"; p {}", " p {}"},
+      {"auto-margin-12pt", "s.css", "p { top: 0; margin: auto } q { top: auto; margin: auto }",
+       "p { top: 0; margin: auto } q { top: auto; margin: 0 auto 0 }"},
       {"charset-names", "t.htm", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=SJIS\">",
        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\">"},
+      // a family list CSS cannot read is left out whole; names, strings and "_5" stand
+      {"family-items-as-text", "s.css",
+       "a { font-family: test)foo, Ahem } b { font-family: test(foo), Ahem } c { font-family: testfoo 5-0, serif } "
+       "d { font-family: 5testfoo, serif } e { font-family: testfoo _5, \"A b\", Ahem !important } "
+       "f { font-family: \"x\" y, serif } g { font-family: a,, b }",
+       "a {} b {} c {} d {} e { font-family: testfoo _5, \"A b\", Ahem !important } f {} g {}"},
+      {"z-index-fraction", "s.css",
+       "a { z-index: 2.5 } b { z-index: 2.0; color: red } c { z-index: -3 } d { z-index: auto }",
+       "a {} b { color: red } c { z-index: -3 } d { z-index: auto }"},
+      // an ex as the suite's face measures it; a unit named otherwise or a word stays
+      {"ex-half-em", "t.htm", "<style>p { margin: 2.5ex 1EX; width: 5ex2 }</style><p style=\"font-size:-.5ex\">ex</p>",
+       "<style>p { margin: 2em 0.8em; width: 5ex2 }</style><p style=\"font-size:-0.4em\">ex</p>"},
   };
   for (const row& r : rows) EXPECT_EQ(lifted_by(r.rule, r.path, r.in), r.out) << r.rule << ": " << r.in;
+  // the boxes placed against the root move by its border only where the
+  // page's style gives it one
+  for (const char* bordered : {"<style>p{} html { border: 100px solid red }</style><body><p>x</p></body>",
+                               "<style>:root, p { border-top: 1px solid }</style><body></body>"}) {
+    const std::string out = lifted_by("root-containing-block", "t.htm", bordered);
+    const size_t script = out.find("<script>");
+    EXPECT_NE(script, std::string::npos) << bordered;
+    EXPECT_EQ(out.find("</body>"), out.size() - 7) << out;
+    EXPECT_NE(out.find("edge(\"Top\")"), std::string::npos) << out;
+  }
+  for (const char* plain : {"<style>body { border: 1px solid }</style><body></body>",
+                            "<body style=\"border: 1px solid\"><p>html { border: 1px }</p></body>"})
+    EXPECT_EQ(lifted_by("root-containing-block", "t.htm", plain), plain);
 }
 
 // A rule's lift leaves a file without anything of its rule as it was (but
@@ -103,6 +141,15 @@ TEST(ReftestLift, LeavesWhatItsRuleDoesNotTouch) {
   // a sheet in UTF-16 is left alone, whatever it holds
   const std::string wide("p\0{\0 \0}\0", 8);
   for (const lift& l : lifts()) EXPECT_EQ(lifted({&l}, "s.css", wide), wide) << l.rule;
+  // a sheet in an encoding whose second bytes may be ASCII takes only the
+  // lift of its encoding's name
+  const std::string kanji = "@charset \"Shift-JIS\";\n.\x98[\x89 { color: red ! important; margin: auto }";
+  for (const lift& l : lifts())
+    if (std::string(l.rule) != "charset-names") EXPECT_EQ(lifted({&l}, "s.css", kanji), kanji) << l.rule;
+  std::vector<const lift*> every;
+  for (const lift& l : lifts()) every.push_back(&l);
+  EXPECT_EQ(lifted(every, "s.css", kanji),
+            "@charset \"shift_jis\";\n.\x98[\x89 { color: red ! important; margin: auto }");
   EXPECT_EQ(kind_of("a/B.XHT?x=1"), file_kind::page);
   EXPECT_EQ(kind_of("a/b.css#x"), file_kind::sheet);
   EXPECT_EQ(kind_of("a/b.svg"), file_kind::other);

@@ -81,6 +81,19 @@ def drop_display(name, value):
     return None
 
 
+COLUMN = re.compile(r"(display\s*:\s*)(table-column-group|table-column)\b", re.I)
+COLUMN_GIVES = re.compile(r"(^|[;\s])(width|visibility|border[\w-]*|background[\w-]*)\s*:", re.I)
+
+
+def columns_as_lifted(block):
+    """A column's block as the column-display lift writes it (the engine's
+    pictures are taken with every lift): display none, unless the block
+    gives the column what it gives its cells."""
+    if COLUMN.search(block) and not COLUMN_GIVES.search(block):
+        return COLUMN.sub(r"\1none", block)
+    return block
+
+
 def drop_valign_lengths(name, value):
     v = value.strip().lower().replace("!important", "").strip()
     if name == "vertical-align" and re.match(r"^[-+]?(\d|\.\d)", v):
@@ -321,7 +334,7 @@ class Edit:
 
 
 EDITS = {
-    "display-keywords": Edit(declaration=drop_display),
+    "display-keywords": Edit(block=columns_as_lifted, declaration=drop_display),
     "vertical-align-keywords": Edit(declaration=drop_valign_lengths),
     "relative-percent": Edit(script=RELATIVE_PERCENTS),
     "vertical-edge-percent": Edit(declaration=zero_vertical_edge_percents),

@@ -43,6 +43,22 @@ struct edits {
   }
 };
 
+// Calls `each(start, end)` with the range of every style element's text,
+// in order; a false answer stops the walk.
+template <typename Fn> void each_style_text(const std::string& markup, Fn each) {
+  size_t style_start = std::string::npos;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.name != "style") return true;
+    if (!t.closing) {
+      style_start = t.end;
+      return true;
+    }
+    const size_t start = style_start;
+    style_start = std::string::npos;
+    return start == std::string::npos || each(start, t.start);
+  });
+}
+
 // The character references a handler's code may hold, decoded.
 std::string decoded(const std::string& s) {
   static const struct {
@@ -120,9 +136,11 @@ std::string tiled(const std::string& css, bool) {
     if (names_repeat(value)) continue;
     size_t end = i;
     while (end > value_start && space(css[end - 1])) --end;
+    // before its "!important", which may be written "! important"
     const std::string body = lower_case(css.substr(value_start, end - value_start));
-    if (ends_with(body, "!important")) {
-      end -= 10;
+    const size_t bang = body.rfind('!');
+    if (bang != std::string::npos && trimmed(body.substr(bang + 1)) == "important") {
+      end = value_start + bang;
       while (end > value_start && space(css[end - 1])) --end;
     }
     if (end == value_start) continue;
@@ -223,6 +241,76 @@ std::string handlers_as_listeners(const std::string& markup) {
   return e.apply(markup);
 }
 
+// ---- root-containing-block ---------------------------------------------------------------
+
+// The script that places the boxes without a positioned ancestor against
+// the view's rectangle: the engine places them against the root's padding
+// box, which stands inside the root's top and left borders and is as large
+// as the view, so a length offset loses the root's border on the top and
+// left sides and gains it on the bottom and right ones.
+const char* const view_placed_boxes = R"(<script>
+document.addEventListener("load", function () {
+  var root = document.documentElement;
+  var px = function (style, name) { var v = parseFloat(String(style[name])); return isNaN(v) ? 0 : v; };
+  var rs = getComputedStyle(root);
+  // a side without a style draws no border, whatever width it is given
+  var edge = function (side) {
+    return /^(none|hidden|undefined|)$/.test(String(rs["border" + side + "Style"])) ? 0 : px(rs, "border" + side + "Width");
+  };
+  var top = edge("Top"), left = edge("Left");
+  if (!top && !left) return;
+  var shift = { top: -top, bottom: top, left: -left, right: left };
+  var boxes = document.querySelectorAll("body *");
+  for (var i = 0; i < boxes.length; ++i) {
+    var e = boxes[i], s = getComputedStyle(e), position = String(s.position);
+    if (position !== "absolute" && position !== "fixed") continue;
+    var held = false;
+    for (var p = e.parentElement; p && !held && position === "absolute"; p = p.parentElement)
+      held = /^(absolute|fixed|relative|sticky)$/.test(String(getComputedStyle(p).position));
+    if (held) continue;
+    for (var side in shift) {
+      var v = String(s[side]);
+      if (!/^-?[0-9.]+px$/.test(v)) continue;
+      e.style.setProperty(side, (parseFloat(v) + shift[side]) + "px", true);
+    }
+  }
+});
+</script>)";
+
+// True when a style element of the page gives the root a border (a rule
+// for html or :root with a border declaration).
+bool root_bordered(const std::string& markup) {
+  bool bordered = false;
+  each_style_text(markup, [&](size_t start, size_t end) {
+    rewrite_declarations(markup.substr(start, end - start), false,
+                         [&](const css_declaration& d, const std::vector<css_declaration>&) {
+                           bool root = false;
+                           for (const std::string& one : split(lower_case(d.selector), ','))
+                             root = root || trimmed(one) == "html" || trimmed(one) == ":root";
+                           bordered = bordered || (root && d.name.compare(0, 6, "border") == 0);
+                           return std::optional<std::string>();
+                         });
+    return !bordered;
+  });
+  return bordered;
+}
+
+// The script goes at the end of the page's body (or the page), where every
+// box it places is parsed, and only into a page whose style elements give
+// the root a border (a linked sheet's is not seen): the engine's early reading
+// of styles is no part of what other pages are painted with.
+std::string boxes_placed_in_view(const std::string& markup) {
+  if (!root_bordered(markup)) return markup;
+  size_t body_end = std::string::npos;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.closing && t.name == "body" && body_end == std::string::npos) body_end = t.start;
+    return true;
+  });
+  std::string out = markup;
+  out.insert(body_end == std::string::npos ? out.size() : body_end, view_placed_boxes);
+  return out;
+}
+
 // ---- no-implied-body ------------------------------------------------------------------------
 
 // True when [from, to) holds text other than white space, comments,
@@ -296,17 +384,10 @@ std::string implied_body(const std::string& markup) {
 // reading of the page decodes them.
 std::string decoded_styles(const std::string& markup) {
   edits e;
-  size_t style_start = std::string::npos;
-  each_tag(markup, [&](const markup_tag& t) {
-    if (t.name != "style") return true;
-    if (!t.closing) {
-      style_start = t.end;
-    } else if (style_start != std::string::npos) {
-      const std::string css = markup.substr(style_start, t.start - style_start);
-      const std::string out = decoded(css);
-      if (out != css) e.add(style_start, t.start, out);
-      style_start = std::string::npos;
-    }
+  each_style_text(markup, [&](size_t start, size_t end) {
+    const std::string css = markup.substr(start, end - start);
+    const std::string out = decoded(css);
+    if (out != css) e.add(start, end, out);
     return true;
   });
   return e.apply(markup);
@@ -433,18 +514,41 @@ std::string styles_by_side(const std::string& css, bool list) {
       });
 }
 
+// ---- display-keywords -------------------------------------------------------------------
+
+// A column or column group shows nothing of its content: its display is
+// none, unless its rule gives it what CSS lets a column give its cells (a
+// width, a background, borders, a visibility), which no rewrite hands the
+// engine's cells: such a column stays as the engine lays it out.
+std::string columns_not_shown(const std::string& css, bool list) {
+  return rewrite_declarations(
+      css, list, [](const css_declaration& d, const std::vector<css_declaration>& block) -> std::optional<std::string> {
+        const std::string v = lower_case(d.value);
+        if (d.name != "display" || (v != "table-column" && v != "table-column-group")) return std::nullopt;
+        for (const css_declaration& other : block)
+          if (other.name == "width" || other.name == "visibility" || other.name.compare(0, 6, "border") == 0 ||
+              other.name.compare(0, 10, "background") == 0)
+            return std::nullopt;
+        return declaration_text("display", "none", d.important);
+      });
+}
+
 // ---- auto-margin-12pt ------------------------------------------------------------------------
 
 // An auto top or bottom margin of a box in the flow is 0 (a block that is
-// placed absolutely keeps its auto margins, which centre it there).
+// placed absolutely, or that gives a vertical offset, which only a
+// positioned box takes, keeps its auto margins, which centre it there).
 std::string zero_auto_margins(const std::string& css, bool list) {
   return rewrite_declarations(
       css, list, [](const css_declaration& d, const std::vector<css_declaration>& block) -> std::optional<std::string> {
-        for (const css_declaration& other : block)
+        for (const css_declaration& other : block) {
           if (other.name == "position") {
             const std::string p = lower_case(other.value);
             if (p == "absolute" || p == "fixed") return std::nullopt;
           }
+          // offsets are for a positioned box, whose position another rule may give
+          if ((other.name == "top" || other.name == "bottom") && lower_case(other.value) != "auto") return std::nullopt;
+        }
         const auto is_auto = [](const std::string& v) { return lower_case(v) == "auto"; };
         if ((d.name == "margin-top" || d.name == "margin-bottom") && is_auto(d.value))
           return declaration_text(d.name, "0", d.important);
@@ -499,6 +603,11 @@ const std::vector<lift>& lifts() {
       {"pseudo-class-case", "", pseudo_classes_lowered, nullptr},
       {"empty-id-selector", "", empty_ids_dropped, nullptr},
       {"refused-value-resets", "", usable_values_only, nullptr},
+      {"family-items-as-text", "", families_as_css_reads, nullptr},
+      {"z-index-fraction", "", fractional_z_index_dropped, nullptr},
+      {"ex-half-em", "", ex_as_suite_face, nullptr},
+      {"column-display", "", columns_not_shown, nullptr},
+      {"root-containing-block", "", nullptr, boxes_placed_in_view},
       {"charset-names", "", charsets_named_as_table, page_charsets_named_as_table},
   };
   return table;
@@ -547,6 +656,25 @@ std::string rewrite_page_styles(const std::string& markup, std::string (*rewrite
   return e.apply(markup);
 }
 
+// True when a sheet's @charset names an encoding whose characters of two
+// bytes may end in a byte of ASCII ("[", "{", "\\"): the sheet lifts, which
+// read bytes as ASCII, would see brackets and escapes inside its names.
+bool ascii_trail_encoding(const std::string& text) {
+  static const char* const labels[] = {"shift_jis",   "shift-jis", "sjis",     "ms_kanji",   "csshiftjis",
+                                       "windows-31j", "x-sjis",    "big5",     "big5-hkscs", "cn-big5",
+                                       "csbig5",      "x-x-big5",  "gbk",      "gb2312",     "gb18030",
+                                       "x-gbk",       "chinese",   "csgb2312", "cp936",      "windows-936"};
+  size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  if (lower_case(text.substr(at, 10)) != "@charset \"") return false;
+  at += 10;
+  const size_t close = text.find('"', at);
+  if (close == std::string::npos) return false;
+  const std::string label = lower_case(text.substr(at, close - at));
+  for (const char* l : labels)
+    if (label == l) return true;
+  return false;
+}
+
 std::string lifted(const std::vector<const lift*>& set, const std::string& path, const std::string& text) {
   const file_kind kind = kind_of(path);
   if (kind == file_kind::other || set.empty()) return text;
@@ -555,9 +683,12 @@ std::string lifted(const std::vector<const lift*>& set, const std::string& path,
   if (text.find('\0') != std::string::npos) return text;
   std::string out = text;
   std::string first;
+  // such a sheet takes only the lift of its encoding's name
+  const bool sheet_as_is = kind == file_kind::sheet && ascii_trail_encoding(text);
   for (const lift& each : lifts()) {
     const lift* l = &each;
     if (std::find(set.begin(), set.end(), l) == set.end()) continue;
+    if (sheet_as_is && l->sheet != charsets_named_as_table) continue;
     if (l->sheet) out = kind == file_kind::sheet ? l->sheet(out, false) : rewrite_page_styles(out, l->sheet);
     if (kind == file_kind::page && l->page) out = l->page(out);
     first += l->first_rule;
