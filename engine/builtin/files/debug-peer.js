@@ -55,8 +55,17 @@ function communicationError(e) {
   }
 }
 
+// An inspector that closed its end: a write then finds no reader ("broken
+// pipe"), and a read finds the connection reset when the inspector closed
+// with bytes of ours it never read. Either is the end of the session, not
+// a fault to show.
+function inspectorWentAway(e) {
+  const message = e && e.message;
+  return message === "broken pipe" || message === "connection reset by peer";
+}
+
 function writeFailed(e) {
-  if (e && e.message === "broken pipe") return;
+  if (inspectorWentAway(e)) return;
   communicationError(e);
 }
 
@@ -318,6 +327,7 @@ const FIRST_PAUSE_MS = 2000;
 const LONGEST_PAUSE_MS = 60000;
 
 async function receive() {
+  let failure = null;
   try {
     while (pipe) {
       const data = await pipe.read();
@@ -342,12 +352,16 @@ async function receive() {
       }
     }
   } catch (e) {
-    communicationError(e);
+    failure = e;
   }
+  // the connection is let go before any error box goes up: the box runs
+  // its own message loop, and meanwhile the console must reach the
+  // program's output again instead of a pipe nobody reads
   if (pipe) pipe.close();
   pipe = null;
   outbound = null;
   debug.highlightElement(null);
+  if (failure && !inspectorWentAway(failure)) communicationError(failure);
 }
 
 // Steps 1 to 5 of the start run at once, so that the document's first lines
