@@ -242,6 +242,21 @@ std::string handlers_as_listeners(const std::string& markup) {
   return e.apply(markup);
 }
 
+// ---- scripts at the end of the body ----------------------------------------------------------
+
+// The markup with `script` at the end of its body (or of the page), where
+// every box it reads is parsed.
+std::string with_body_end_script(const std::string& markup, const char* script) {
+  size_t body_end = std::string::npos;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.closing && t.name == "body" && body_end == std::string::npos) body_end = t.start;
+    return true;
+  });
+  std::string out = markup;
+  out.insert(body_end == std::string::npos ? out.size() : body_end, script);
+  return out;
+}
+
 // ---- root-containing-block ---------------------------------------------------------------
 
 // The script that places the boxes without a positioned ancestor against
@@ -301,30 +316,7 @@ bool root_bordered(const std::string& markup) {
 // the root a border (a linked sheet's is not seen): the engine's early reading
 // of styles is no part of what other pages are painted with.
 std::string boxes_placed_in_view(const std::string& markup) {
-  if (!root_bordered(markup)) return markup;
-  size_t body_end = std::string::npos;
-  each_tag(markup, [&](const markup_tag& t) {
-    if (t.closing && t.name == "body" && body_end == std::string::npos) body_end = t.start;
-    return true;
-  });
-  std::string out = markup;
-  out.insert(body_end == std::string::npos ? out.size() : body_end, view_placed_boxes);
-  return out;
-}
-
-// ---- scripts at the end of the body ----------------------------------------------------------
-
-// The markup with `script` at the end of its body (or of the page), where
-// every box it reads is parsed.
-std::string with_body_end_script(const std::string& markup, const char* script) {
-  size_t body_end = std::string::npos;
-  each_tag(markup, [&](const markup_tag& t) {
-    if (t.closing && t.name == "body" && body_end == std::string::npos) body_end = t.start;
-    return true;
-  });
-  std::string out = markup;
-  out.insert(body_end == std::string::npos ? out.size() : body_end, script);
-  return out;
+  return root_bordered(markup) ? with_body_end_script(markup, view_placed_boxes) : markup;
 }
 
 // True when a declaration of the page's style elements or style attributes
