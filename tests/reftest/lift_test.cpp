@@ -111,6 +111,28 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
       // an ex as the suite's face measures it; a unit named otherwise or a word stays
       {"ex-half-em", "t.htm", "<style>p { margin: 2.5ex 1EX; width: 5ex2 }</style><p style=\"font-size:-.5ex\">ex</p>",
        "<style>p { margin: 2em 0.8em; width: 5ex2 }</style><p style=\"font-size:-0.4em\">ex</p>"},
+      // an svg root's attributes rank below the page's rules, and a side
+      // neither gives is 300 x 150 (a viewBox keeps its ratio); inner svgs stay
+      {"svg-root-size", "t.htm",
+       "<style>svg { height: 10px; width: auto }</style><svg height=\"50\"><svg></svg></svg><svg viewBox=\"0 0 1 1\"/>"
+       "<svg width=\"5\" />",
+       "<style>svg { height: 10px; width: auto }</style><svg width=\"300\"><svg></svg></svg><svg viewBox=\"0 0 1 1\"/>"
+       "<svg width=\"5\" />"},
+      {"svg-root-size", "t.htm", "<p style=\"width: 1px\"><svg width=\"5\" height=\"6\"></svg>",
+       "<p style=\"width: 1px\"><svg width=\"5\" height=\"6\"></svg>"},
+      // a frame's auto sides are its natural size and its attributes in
+      // pixels its style, where no rule names the side; a percentage stays out
+      {"frame-box", "t.htm",
+       "<head></head><style>div iframe, p { width: auto; height: auto; display: inline } iframe.x { color: red }"
+       "</style><iframe height=\"50%\" width=\"20\"></iframe>",
+       "<head></head><style>div iframe, p { width: 300px; height: 150px; "
+       "display: inline-block } iframe.x { color: red }</style><iframe height=\"50%\" width=\"20\"></iframe>"},
+      {"frame-box", "t.htm",
+       "<head></head><iframe width=\"20\" height=\"30\" style=\"color: red\"></iframe><p style=\"width: auto\">"
+       "<style>iframe > p { width: auto }</style>",
+       "<head></head><iframe width=\"20\" height=\"30\" "
+       "style=\"width:20px;height:30px;color: red\"></iframe><p style=\"width: auto\"><style>iframe > p { width: "
+       "auto }</style>"},
   };
   for (const row& r : rows) EXPECT_EQ(lifted_by(r.rule, r.path, r.in), r.out) << r.rule << ": " << r.in;
   // the boxes placed against the root move by its border only where the
@@ -122,6 +144,35 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
     EXPECT_NE(script, std::string::npos) << bordered;
     EXPECT_EQ(out.find("</body>"), out.size() - 7) << out;
     EXPECT_NE(out.find("edge(\"Top\")"), std::string::npos) << out;
+  }
+  // the lifts that need the layout run a script at the end of the body, and
+  // only in a page whose style elements or style attributes hold their rule
+  struct script_row {
+    const char* rule;
+    const char* page;   // takes the script
+    const char* plain;  // is left as it is
+    const char* mark;   // a piece of the script
+  } scripts[] = {
+      {"overflow-stacks", "<style>.c { overflow: hidden }</style><body><p style=\"position: absolute\"></p></body>",
+       "<style>.c { overflow: visible; position: absolute }</style><body></body>", "insertBefore"},
+      {"vertical-edge-percent", "<style>p { margin: 0 10% }</style><body><p></p></body>",
+       "<style>p { margin-left: 10%; padding: 1px }</style><body></body>", "block_width"},
+      {"vertical-edge-percent", "<body><p style=\"padding-bottom: 5%\"></p></body>",
+       "<body><p style=\"width: 5%\"></p></body>", "block_width"},
+      {"relative-percent", "<style>p { left: 50% }</style><body></body>",
+       "<style>p { left: 50px; width: 50% }</style><body></body>", "\"relative\""},
+      {"frame-box", "<body><iframe height=\"50%\"></iframe></body>",
+       "<style>iframe { height: 1px }</style><iframe "
+       "height=\"50%\"></iframe><body></body>",
+       "data-lifted-height"},
+      {"line-height-share-inherited", "<style>p { font: 10px/150% serif }</style><body></body>",
+       "<style>p { font: 10px/1.5 serif; width: 10% }</style><body></body>", "fontSize"},
+  };
+  for (const script_row& r : scripts) {
+    const std::string out = lifted_by(r.rule, "t.htm", r.page);
+    EXPECT_NE(out.find(r.mark), std::string::npos) << r.rule << ": " << out;
+    EXPECT_EQ(out.find("</body>"), out.size() - 7) << out;
+    EXPECT_EQ(lifted_by(r.rule, "t.htm", r.plain), r.plain) << r.rule;
   }
   for (const char* plain : {"<style>body { border: 1px solid }</style><body></body>",
                             "<body style=\"border: 1px solid\"><p>html { border: 1px }</p></body>"})
