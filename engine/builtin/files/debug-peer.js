@@ -327,7 +327,6 @@ const FIRST_PAUSE_MS = 2000;
 const LONGEST_PAUSE_MS = 60000;
 
 async function receive() {
-  let failure = null;
   try {
     while (pipe) {
       const data = await pipe.read();
@@ -352,16 +351,14 @@ async function receive() {
       }
     }
   } catch (e) {
-    failure = e;
+    // the box runs its own message loop, with the pipe kept until it is
+    // answered; an inspector that has gone is no one to show it for
+    if (!inspectorWentAway(e)) communicationError(e);
   }
-  // the connection is let go before any error box goes up: the box runs
-  // its own message loop, and meanwhile the console must reach the
-  // program's output again instead of a pipe nobody reads
   if (pipe) pipe.close();
   pipe = null;
   outbound = null;
   debug.highlightElement(null);
-  if (failure && !inspectorWentAway(failure)) communicationError(failure);
 }
 
 // Steps 1 to 5 of the start run at once, so that the document's first lines
