@@ -14,14 +14,18 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -169,6 +173,13 @@ document.on("reloaddocument", () => { console.log("reload asked"); });
 </body></html>
 )HTML";
 
+// A page that logs a numbered tick ten times a second.
+const char* ticking_page = R"(<html><head><title>ticking</title><script>
+let n = 0;
+setInterval(() => console.log("tick " + n++), 100);
+</script></head><body>ticking</body></html>
+)";
+
 std::string replaced(std::string text, const std::string& what, const std::string& with) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
     text.replace(at, what.size(), with);
@@ -314,6 +325,8 @@ class DvappDebugPeer : public ::testing::Test {
     dravin_test::run_program(all);
   }
 
+  void expect_ticks_then_close();
+
   static inline dravin_test::xvfb_server* server = nullptr;
   static inline Display* own = nullptr;
   std::string dir, runtime;
@@ -452,12 +465,42 @@ TEST_F(DvappDebugPeer, AStrayResponseEndsTheConnection) {
 // the program's own output again - and closes with 0.
 TEST_F(DvappDebugPeer, AnInspectorThatAsksAndGoesLeavesThePageRunning) {
   start_inspector(greeting::ask_and_go);
-  start_page(R"(<html><head><title>ticking</title><script>
-let n = 0;
-setInterval(() => console.log("tick " + n++), 100);
-</script></head><body>ticking</body></html>
-)");
+  start_page(ticking_page);
   ASSERT_TRUE(inspector_said("closed", std::chrono::seconds(30))) << inspector_lines() << page_lines();
+  expect_ticks_then_close();
+}
+
+// An inspector that closes its end with the peer's bytes still unread: the
+// kernel resets the connection, and the peer's next read fails rather than
+// ending. That too is the inspector going, not a fault: no error box, and
+// the console goes back to the program's output. The listener is the
+// test's own socket, so that the unread bytes are certain.
+TEST_F(DvappDebugPeer, AnInspectorThatGoesWithoutReadingLeavesThePageRunning) {
+  const std::string path = runtime + "/dravin-inspector-js";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+  ASSERT_EQ(listen(listener, 1), 0);
+  start_page(ticking_page);
+  pollfd waiting{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&waiting, 1, 30000), 1) << "the peer never connected\n" << page_lines();
+  const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(connection, 0);
+  // its hello, left unread
+  pollfd hello{connection, POLLIN, 0};
+  EXPECT_EQ(poll(&hello, 1, 30000), 1) << "the peer said nothing\n" << page_lines();
+  close(connection);
+  close(listener);
+  expect_ticks_then_close();
+}
+
+// The page's ticks go on reaching its own output after the inspector has
+// gone, and the window then closes on request with a clean exit.
+void DvappDebugPeer::expect_ticks_then_close() {
   // the newest tick the program wrote to its own output
   const auto last_tick = [&] {
     const std::string all = page_lines();

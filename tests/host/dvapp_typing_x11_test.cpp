@@ -93,7 +93,11 @@ struct child_group {
 // ibus, its XIM server and candidate panel, on a session bus of its own,
 // with a home, configuration (in memory) and settings file (Anthy types
 // hiragana) of its own; the programs it runs find nothing but the system's
-// own folders on PATH.
+// own folders on PATH, after a folder whose setxkbmap does nothing: the
+// panel would set each engine's layout with it at its own pace, which
+// under load lands after the layout a test set itself, in the middle of
+// what it types, and turns the keys into another layout's characters.
+// The tests set every layout themselves.
 class input_method {
  public:
   static const char* missing() {
@@ -118,7 +122,10 @@ class input_method {
     std::ofstream(home + "/.config/glib-2.0/settings/keyfile")
         << "[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n";
     bus = "unix:path=" + home + "/bus";
-    env = {"PATH=/usr/bin:/bin",
+    std::filesystem::create_directories(home + "/bin");
+    std::ofstream(home + "/bin/setxkbmap") << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(home + "/bin/setxkbmap", std::filesystem::perms::owner_all);
+    env = {"PATH=" + home + "/bin:/usr/bin:/bin",
            "HOME=" + home,
            "XDG_CONFIG_HOME=" + home + "/.config",
            "XDG_CACHE_HOME=" + home + "/.cache",

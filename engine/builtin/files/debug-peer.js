@@ -55,8 +55,17 @@ function communicationError(e) {
   }
 }
 
+// An inspector that closed its end: a write then finds no reader ("broken
+// pipe"), and a read finds the connection reset when the inspector closed
+// with bytes of ours it never read. Either is the end of the session, not
+// a fault to show.
+function inspectorWentAway(e) {
+  const message = e && e.message;
+  return message === "broken pipe" || message === "connection reset by peer";
+}
+
 function writeFailed(e) {
-  if (e && e.message === "broken pipe") return;
+  if (inspectorWentAway(e)) return;
   communicationError(e);
 }
 
@@ -342,7 +351,9 @@ async function receive() {
       }
     }
   } catch (e) {
-    communicationError(e);
+    // the box runs its own message loop, with the pipe kept until it is
+    // answered; an inspector that has gone is no one to show it for
+    if (!inspectorWentAway(e)) communicationError(e);
   }
   if (pipe) pipe.close();
   pipe = null;
