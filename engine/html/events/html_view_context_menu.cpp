@@ -79,6 +79,13 @@ bool view::handle_context_menu(int x, int y) {
   }
   if (!show_popup(menu, h, rq)) return false;
   set_focus_element(menu, by_keyboard ? FOCUS_BY_PROGRAM : FOCUS_BY_CLICK, false);
+  // Asked from the keyboard (the menu key, Shift+F10), the menu opens on
+  // its first item, as the desktop's do: the keys act on it at once and a
+  // reader names it, where a menu without a current item says nothing.
+  if (by_keyboard) {
+    event_key first(menu, KEY_DOWN, KEY_ARROW_DOWN, 0);
+    menu->on_key(this, first);
+  }
   return true;
 }
 
