@@ -512,6 +512,10 @@ html::node* focus_now() {
       if (html::element* item = html::behavior::get_current_menu_item(*bar.v, e)) return item;
       if (html::node* was = s.focused.get()) return was;
     }
+    // A menu with the keys (a context menu) is its current item, as soon
+    // as it has one: the reader names the item, not an unnamed menu.
+    if (const object menu = object_of(e); menu && role_of(menu) == ROLE_MENU)
+      if (html::element* item = html::behavior::get_current_menu_item(*menu.v, e)) return item;
     html::element* shown = e->get_accessible_focus(w);
     // A virtual list presents the record the reader is on.
     if ((!shown || shown == e) && is_virtual_list(e)) shown = current_record(w, e);

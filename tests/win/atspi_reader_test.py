@@ -864,9 +864,12 @@ SAMPLE_WALKS = {
                      # End and Home from the body: the last and the first row, heard.
                      ('key', 'End'), ('selected cell',), ('key', 'Home'), ('selected cell',)],
     'editor': [('focus', 'text', 'Document'), ('key', 'F10'), ('focus', 'menu', 'File'), ('key', 'Escape'),
-               # The context menu from the keys opens on its first item.
-               ('focus', 'text', 'Document'), ('key', 'shift+F10'), ('focus', 'menu item', 'Cut'), ('key', 'Escape'),
-               ('focus', 'text', 'Document'), ('key', 'Menu'), ('focus', 'menu item', 'Cut'), ('key', 'Escape')],
+               # The context menu from the keys opens on its first item that
+               # acts (Cut, Copy and Paste wait for a selection and a
+               # clipboard), each time it opens.
+               ('focus', 'text', 'Document'), ('key', 'shift+F10'), ('focus', 'menu item', 'Bold'), ('key', 'Down'),
+               ('focus', 'menu item', 'Italic'), ('key', 'Escape'), ('focus', 'text', 'Document'), ('key', 'Menu'),
+               ('focus', 'menu item', 'Bold'), ('key', 'Escape')],
     'terminal': [('focus', 'terminal', 'Program output')],
     'form': [('key', 'Tab'), ('focus', 'text', 'User name'), ('key', 'Tab'), ('focus', 'password text', 'Password')],
 }
