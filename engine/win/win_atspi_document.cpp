@@ -177,7 +177,6 @@ bool matches(const match_rule& rule, const object& o) {
 }
 
 // The objects below `root` the rule matches, in document order, at most
-// `count` of them (0: all).
 // `count` of them (0: all); with `traverse` false the children of an
 // object that matched are not searched.
 tool::array<object> find_matches(const object& root, const match_rule& rule, int count, bool traverse) {

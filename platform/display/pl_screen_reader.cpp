@@ -22,9 +22,9 @@ constexpr const char* PROPERTY = "ScreenReaderEnabled";
 struct reader_watch {
   bool started = false;
   std::unique_ptr<dbus::connection> bus;
-  uint32_t asked = 0;     // the serial of the question, until its answer
-  bool running = false;   // as last told
-  bool changed = false;   // since take_screen_reader_change last answered
+  uint32_t asked = 0;    // the serial of the question, until its answer
+  bool running = false;  // as last told
+  bool changed = false;  // since take_screen_reader_change last answered
 };
 
 reader_watch& watch() {
@@ -78,8 +78,8 @@ void start() {
   w.bus = dbus::connection::open(address);
   if (!w.bus) return;
   w.bus->set_handler(&on_message, nullptr);
-  dbus::message_ref match =
-      dbus::message_ref::method_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch");
+  dbus::message_ref match = dbus::message_ref::method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                           "org.freedesktop.DBus", "AddMatch");
   dbus::writer(match).s(std::string("type='signal',interface='org.freedesktop.DBus.Properties',member='"
                                     "PropertiesChanged',path='") +
                         BUS_PATH + "',arg0='" + STATUS + "'");

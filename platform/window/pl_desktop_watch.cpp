@@ -139,8 +139,7 @@ bool desktop_settings_event(XEvent& e) {
     check_settings();
     return true;
   }
-  if (e.type == PropertyNotify && w.owner != None && e.xproperty.window == w.owner &&
-      e.xproperty.atom == w.settings) {
+  if (e.type == PropertyNotify && w.owner != None && e.xproperty.window == w.owner && e.xproperty.atom == w.settings) {
     check_settings();
     return true;
   }

@@ -341,15 +341,14 @@ class Forms(PageCase):
             self.assertEqual([n for n in ('Free', 'Pro', 'Team') if checked(n)], [name])
 
 
-@unittest.skipUnless(base.orca_installed(), 'Orca is not installed: what it speaks of the form is not heard')
-class FormsSpoken(PageCase):
-    """What Orca speaks of the form: a radio's group by its fieldset's
-    legend and the radio's name once, a date's field by its date."""
-    FOLDER, MARKUP, TITLE = 'forms-spoken', FORMS_PAGE, 'forms'
+class OrcaPage(PageCase):
+    """A page of the test's own read by Orca (its speech log, HOME the
+    class's folder)."""
+    HOME = None
 
     @classmethod
     def setUpClass(cls):
-        base.start_orca(cls, 'orca-forms')
+        base.start_orca(cls, cls.HOME)
         super().setUpClass()
 
     @classmethod
@@ -359,7 +358,14 @@ class FormsSpoken(PageCase):
 
     said = classmethod(base.speech_of)
 
+    def settle(self):
+        """Waits until Orca has said what it had to say."""
+        settled = [None]
+        base.wait_for(lambda: settled.__setitem__(0, self.said()) or (time.sleep(0.4) or self.said() == settled[0]))
+
     def speak(self, key, expect):
+        """What Orca says after the key (its words on one line), once
+        `expect` is among them."""
         start = len(self.said())
         base.xdotool('key', key)
         heard = base.wait_for(lambda: expect in self.said()[start:] and self.said()[start:])
@@ -367,13 +373,19 @@ class FormsSpoken(PageCase):
         time.sleep(0.5)  # what follows the expected words
         return ' '.join(self.said()[start:].split())
 
+
+@unittest.skipUnless(base.orca_installed(), 'Orca is not installed: what it speaks of the form is not heard')
+class FormsSpoken(OrcaPage):
+    """What Orca speaks of the form: a radio's group by its fieldset's
+    legend and the radio's name once, a date's field by its date."""
+    FOLDER, MARKUP, TITLE, HOME = 'forms-spoken', FORMS_PAGE, 'forms', 'orca-forms'
+
     def test_groups_and_dates_are_spoken_as_the_keys_reach_them(self):
         base.xdotool('windowfocus', '--sync', base.x_window('forms'))
         # The page is read as it comes, then the keys move in it.
         self.assertTrue(base.wait_for(lambda: 'Team' in self.said()), self.said())
         self.focus('check box', 'news')
-        settled = [None]
-        base.wait_for(lambda: settled.__setitem__(0, self.said()) or (time.sleep(0.4) or self.said() == settled[0]))
+        self.settle()
         words = self.speak('Tab', expect='radio button')
         self.assertIn('Plan panel. Free.', words)
         self.assertEqual(words.count('Free'), 1, words)
@@ -666,31 +678,10 @@ SPOKEN_PAGE = """<html><head><title>Spoken</title></head><body>
 
 
 @unittest.skipUnless(base.orca_installed(), 'Orca is not installed: what it speaks of a page is not heard')
-class DocumentSpoken(PageCase):
+class DocumentSpoken(OrcaPage):
     """Orca reads a page as it reads the web: the whole page when it comes,
     the next line on Down, the next heading on H."""
-    FOLDER, MARKUP, TITLE = 'spoken', SPOKEN_PAGE, 'Spoken'
-
-    @classmethod
-    def setUpClass(cls):
-        base.start_orca(cls, 'orca-document')
-        super().setUpClass()
-
-    @classmethod
-    def tearDownClass(cls):
-        base.stop_orca(cls.orca)
-        super().tearDownClass()
-
-    said = classmethod(base.speech_of)
-
-    def speak(self, key, expect):
-        settled = [None]
-        base.wait_for(lambda: settled.__setitem__(0, self.said()) or (time.sleep(0.4) or self.said() == settled[0]))
-        start = len(self.said())
-        base.xdotool('key', key)
-        heard = base.wait_for(lambda: expect in self.said()[start:] and self.said()[start:])
-        self.assertTrue(heard, (key, expect, self.said()[start:]))
-        return ' '.join(self.said()[start:].split())
+    FOLDER, MARKUP, TITLE, HOME = 'spoken', SPOKEN_PAGE, 'Spoken', 'orca-document'
 
     def test_page_is_read_by_lines_and_headings(self):
         base.xdotool('windowfocus', '--sync', base.x_window('Spoken'))
@@ -698,8 +689,8 @@ class DocumentSpoken(PageCase):
         self.assertTrue(base.wait_for(lambda: 'The moon pulls the water.' in self.said()), self.said())
         for key, expect in [('ctrl+Home', 'Tides'), ('Down', 'The sea rises twice a day.'),
                             ('Down', 'It falls between.'), ('h', 'Moons'), ('shift+h', 'Tides')]:
-            words = self.speak(key, expect)
-            self.assertIn(expect, words)
+            self.settle()
+            self.assertIn(expect, self.speak(key, expect))
 
 
 # A button, then a link the keys reach after it.
