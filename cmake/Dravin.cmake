@@ -64,6 +64,16 @@ if(DRAVIN_SANITIZE)
 else()
   set(DRAVIN_TEST_SOURCE_CHECKS)
 endif()
+# ThreadSanitizer checks what the engine's threads share (the library and
+# the host that runs windows on several threads: docs/CONVENTIONS.md); it
+# cannot run beside AddressSanitizer.
+if(DRAVIN_SANITIZE_THREAD)
+  if(DRAVIN_SANITIZE)
+    message(FATAL_ERROR "DRAVIN_SANITIZE_THREAD and DRAVIN_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 # Warnings a test source's own idioms raise, with no fault behind them: the
 # framework's expectations are if/else blocks made to sit safely under an
 # unbraced if; a fixture lives in the file's anonymous namespace while the

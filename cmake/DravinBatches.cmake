@@ -64,6 +64,13 @@ function(dravin_batches out name)
       COMMENT "Grouping the sources of ${name} into batches"
       VERBATIM)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+    # The build system depends on the list, so every grouping runs before
+    # any target builds: the grouping reads sources and headers of the tree
+    # alone, and must not wait for what the program waits for (its
+    # libraries, the programs its tests start). A command that two targets
+    # use is ordered after what both wait for, and this target waits for
+    # nothing.
+    add_custom_target(${name}_grouping DEPENDS ${list_file} ${slots})
   endif()
   set(${out} ${slots} ${rest} PARENT_SCOPE)
 endfunction()

@@ -2,6 +2,7 @@
 // close signals (SIGTERM, SIGINT) turned into a close of every window, then
 // the start-up with the archive attached to this executable (copied once,
 // kept for the whole run) and the built-in about archive.
+#include <malloc.h>
 #include <uv.h>
 
 #include <vector>
@@ -25,6 +26,12 @@ int main(int argc, char** argv) {
   // libuv keeps the process title only for a program that handed it its
   // arguments first ("@process" reads it)
   argv = uv_setup_args(argc, argv);
+  // Blocks of a megabyte and more come from their own mappings, always:
+  // the C heap otherwise raises that bound after the first such block is
+  // freed, and then serves the growing bodies of a page's many loads from
+  // its arenas, where each growth copies and what a failed load freed
+  // stays resident, so that a page held almost twice its budget.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   dravin::install_abort_signal_handler();
   dravin::ignore_broken_pipes();
   dravin::install_close_signals();

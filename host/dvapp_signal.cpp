@@ -8,6 +8,7 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/base/pl_thread.h"
 #include "platform/window/pl_window.h"
 
 namespace dravin {
@@ -66,7 +67,15 @@ void install_close_signals() {
   }
   // The thread waits in read(2) for the life of the process; it is the one
   // that may take locks and post messages, which the handler may not.
-  std::thread(watch_close_pipe, platform::current_thread_id()).detach();
+  // Without it (the system refused the thread) the signals keep their
+  // default disposition: they end the process.
+  const DWORD ui = platform::current_thread_id();
+  if (!platform::start_detached_thread([ui] { watch_close_pipe(ui); })) {
+    ::close(close_pipe[0]);
+    ::close(close_pipe[1]);
+    close_pipe[0] = close_pipe[1] = -1;
+    return;
+  }
   set_disposition(SIGTERM, close_signal_handler);
   set_disposition(SIGINT, close_signal_handler);
 }

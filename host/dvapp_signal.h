@@ -41,7 +41,10 @@ void install_close_signals();
 
 // The windowless road (an application script): the close signals also end
 // the script's loop ("application.run" answers 0) once the windows it
-// opened are closed, since no main window's end does.
+// opened are closed, since no main window's end does; from then on the
+// program's end waits on the script's thread, so a script that never
+// yields is stopped by the watchdog once past its time limit
+// (engine/xdomjs/xwatchdog.h) and the run ends with 0.
 void close_signals_end_the_loop();
 
 }  // namespace dravin

@@ -78,8 +78,15 @@ packages=(
   xsettingsd
   # the GTK 3 host of docs/EMBEDDING.md that the embedding test builds and drives (test-only)
   libgtk-3-dev
-  # the keys the keystroke benchmark sends through XTest (benchmark-only)
+  # the SDL2 host with the engine's view as a child of its window, which the embedding test
+  # builds and drives (test-only)
+  libsdl2-dev
+  # the keys the keystroke benchmark and the typing tests send through XTest (test-only)
   libxtst-dev
+  # the desktop's input method the typing tests and the typing benchmark start on a private bus,
+  # with its Chinese (pinyin) and Japanese (kana) engines; the layout switcher they set Russian,
+  # Hebrew, Greek, French and German layouts with (test-only)
+  ibus ibus-libpinyin ibus-anthy x11-xkb-utils
   # GIF, EXIF and icon oracles of the graphics tests (test-only): Pillow, gifsicle, giflib's tools,
   # exiftool, icoutils
   python3-pil gifsicle giflib-tools libimage-exiftool-perl icoutils

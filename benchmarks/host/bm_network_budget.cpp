@@ -5,7 +5,8 @@
 //   - sixty fetches of an endless body at once, in a window of its own;
 //   - forty style sheets of an endless body, in a window of its own;
 //   - a frame of the trusted page whose document is an endless body;
-//   - a frame of a document of 16 MiB, within every bound.
+//   - a frame of a document of 16 MiB, within every bound, and a window of
+//     one: each is read and styled in slices (html_sliced_load.h).
 // Per case: the process's resident memory before the page and at its peak
 // while the page loads (sampled every 10 ms), the growth against the
 // page's budget (256 MiB), the time until the loads ended, and the trusted
@@ -91,12 +92,14 @@ const load_case cases[] = {
      "  f.setAttribute('src', base + '/endless-page');\n"
      "  document.body.append(f);\n",
      1},
-    // within the bounds: parsed and laid out whole on the window's thread
+    // within the bounds: read and styled in slices
     {"a frame of a 16 MiB document",
      "  const f = document.createElement('frame');\n"
      "  f.setAttribute('src', base + '/long-page?16');\n"
      "  document.body.append(f);\n",
      0},
+    {"a window of a 16 MiB document",
+     "  globalThis.w = new Window({url: base + '/long-page?16', x: 300, y: 0, width: 200, height: 100});\n", 0},
 };
 
 struct figures {

@@ -35,7 +35,7 @@ std::mutex hook_mutex;
 std::condition_variable hook_cv;
 bool hook_signalled = false;
 
-void hook_wake() {
+void hook_wake(dispatch*) {
   {
     std::lock_guard<std::mutex> lock(hook_mutex);
     hook_signalled = true;

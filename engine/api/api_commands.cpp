@@ -15,6 +15,7 @@
 #include "engine/win/win_application.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xidle.h"
+#include "platform/window/pl_window.h"
 #include "sdk/include/dravin_vulkan.h"
 
 namespace dravin::api {
@@ -73,12 +74,16 @@ int32_t api_app_exec(uint32_t command, uintptr_t arg1, uintptr_t arg2) {
       });
     }
     case DV_APP_LOOP_DESCRIPTOR: {
+      // Another thread than the host loop's is refused; -1 is a descriptor
+      // that could not be made.
       mswin::application* a = engine_app();
-      return a ? a->host_loop_descriptor() : -1;
+      if (!a || !a->attach_host_loop()) return DV_APP_LOOP_REFUSED;
+      return a->host_loop_descriptor();
     }
     case DV_APP_LOOP_TIMEOUT: {
       mswin::application* a = engine_app();
-      return a ? a->host_loop_wait_ms() : -1;
+      if (!a || !a->attach_host_loop()) return DV_APP_LOOP_REFUSED;
+      return a->host_loop_wait_ms();
     }
     case DV_APP_LOOP_STEP: {
       mswin::application* a = engine_app();
@@ -94,6 +99,20 @@ int32_t api_app_exec(uint32_t command, uintptr_t arg1, uintptr_t arg2) {
 }
 
 namespace {
+
+// The window's place and size as the placement commands give them: on the
+// screen for a top-level window, in its parent's coordinates for a child
+// (another program's window's too), as the frame it was made with.
+html::recti placement_of(html::view* v) {
+  if (v->is_child_type()) {
+    WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
+    if (GetWindowPlacement(reinterpret_cast<HWND>(v->get_hwnd()), &wp))
+      return html::recti(html::pointi(wp.rcNormalPosition.left, wp.rcNormalPosition.top),
+                         html::sizei(wp.rcNormalPosition.right - wp.rcNormalPosition.left,
+                                     wp.rcNormalPosition.bottom - wp.rcNormalPosition.top));
+  }
+  return html::recti(v->get_window_position(), v->get_window_size());
+}
 
 // One window command on the window's thread.
 int32_t window_command_now(html::view* v, uint32_t command, uintptr_t arg1, uintptr_t arg2) {
@@ -113,20 +132,20 @@ int32_t window_command_now(html::view* v, uint32_t command, uintptr_t arg1, uint
       const dv_point* at = reinterpret_cast<const dv_point*>(arg1);
       const dv_size* size = reinterpret_cast<const dv_size*>(arg2);
       if (!at && !size) return 0;
-      const html::pointi pos = at ? html::pointi(at->x, at->y) : v->get_window_position();
-      const html::sizei sz = size ? html::sizei(size->cx, size->cy) : v->get_window_size();
-      v->move_window(html::recti(pos, sz));
-      return 0;
+      const html::recti now = placement_of(v);
+      const html::pointi pos = at ? html::pointi(at->x, at->y) : now.p1;
+      const html::sizei sz = size ? html::sizei(size->cx, size->cy) : now.size();
+      if (v->is_child_type()) {
+        // A child is placed in its parent's coordinates, as it was made.
+        HWND h = reinterpret_cast<HWND>(v->get_hwnd());
+        return h && SetWindowPos(h, nullptr, pos.x, pos.y, sz.x, sz.y, SWP_NOZORDER | SWP_NOACTIVATE) ? 1 : 0;
+      }
+      return v->move_window(html::recti(pos, sz)) ? 1 : 0;
     }
     case DV_WINDOW_GET_PLACEMENT: {
-      if (dv_point* at = reinterpret_cast<dv_point*>(arg1)) {
-        const html::pointi p = v->get_window_position();
-        *at = dv_point{p.x, p.y};
-      }
-      if (dv_size* size = reinterpret_cast<dv_size*>(arg2)) {
-        const html::sizei s = v->get_window_size();
-        *size = dv_size{s.x, s.y};
-      }
+      const html::recti r = placement_of(v);
+      if (dv_point* at = reinterpret_cast<dv_point*>(arg1)) *at = dv_point{r.left(), r.top()};
+      if (dv_size* size = reinterpret_cast<dv_size*>(arg2)) *size = dv_size{r.width(), r.height()};
       return 0;
     }
     case DV_WINDOW_NATIVE_HANDLE: {

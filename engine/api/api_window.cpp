@@ -114,7 +114,13 @@ const dv_wchar* api_class_name(void) {
   return mswin::app() ? child_class_name : nullptr;
 }
 
-uint32_t api_get_version(uint32_t index) { return index < 5 ? version_table[index] : 0; }
+uint32_t api_get_version(uint32_t index) {
+  if (index < 5) return version_table[index];
+  // The table's own version word and its number of slots.
+  if (index == DV_VERSION_TABLE) return DV_API_VERSION;
+  if (index == DV_VERSION_SLOTS) return DV_API_SLOTS;
+  return 0;
+}
 
 int32_t api_data_ready_current(DV_HWINDOW w, const dv_wchar*, const uint8_t* data, uint32_t count) {
   const tool::handle<html::view> v = view_of_window(w);
@@ -338,7 +344,8 @@ int32_t api_set_media_vars(DV_HWINDOW w, const dv_value* media) {
 
 uint32_t api_get_min_width(DV_HWINDOW w) {
   const tool::handle<html::view> v = view_of_window(w);
-  if (!v || !v->doc()) return 0;
+  // The document is read on the view's thread alone: it may end there now.
+  if (!v) return 0;
   return uint32_t(run_on_view<int32_t>(v, 0, [v]() {
     html::document* d = v->doc();
     if (!d) return int32_t(0);
@@ -350,7 +357,7 @@ uint32_t api_get_min_width(DV_HWINDOW w) {
 
 uint32_t api_get_min_height(DV_HWINDOW w, uint32_t width) {
   const tool::handle<html::view> v = view_of_window(w);
-  if (!v || !v->doc()) return 0;
+  if (!v) return 0;
   return uint32_t(run_on_view<int32_t>(v, 0, [v, width]() {
     html::document* d = v->doc();
     if (!d) return int32_t(0);
@@ -363,7 +370,6 @@ uint32_t api_get_min_height(DV_HWINDOW w, uint32_t width) {
 int32_t api_call_function(DV_HWINDOW w, const char* name, uint32_t argc, const dv_value* argv, dv_value* result) {
   const tool::handle<html::view> v = view_of_window(w);
   if (!v || !name || (argc && !argv) || (argv && !all_known(argv, argc)) || (result && !is_known(result))) return 0;
-  if (!v->doc()) return 0;
   const tool::string fn(name);
   const tool::array<tool::value> args(as_values(argv, argc));
   tool::value* out = result ? &as_value(result) : nullptr;
@@ -381,7 +387,7 @@ int32_t api_eval(DV_HWINDOW w, const dv_wchar* script, uint32_t length, dv_value
   const tool::handle<html::view> v = view_of_window(w);
   // A count without its text is refused, as every entry that takes a text
   // refuses it; a null text of length 0 is the empty script.
-  if (!v || !v->doc() || (!script && length) || (result && !is_known(result))) return 0;
+  if (!v || (!script && length) || (result && !is_known(result))) return 0;
   const tool::string text = tool::to_utf8(tool::slice<char16_t>(script, script ? length : 0));
   tool::value* out = result ? &as_value(result) : nullptr;
   return run_on_view<int32_t>(v, 0, [v, text, out]() {

@@ -47,10 +47,20 @@ application::~application() {
   if (anchor_bitmap) anchor_bitmap->tool::l2elem<bitmap>::unlink();
 }
 
+namespace {
+
+// The calling thread's fallback font and the application it was made by.
+struct thread_default_font {
+  const application* owner = nullptr;
+  tool::handle<font> f;
+};
+thread_local thread_default_font default_fonts;
+
+}  // namespace
+
 void application::before_finalize() {
   tool::resource::before_finalize();
-  wave_bitmap = nullptr;
-  wave_source = nullptr;
+  if (default_fonts.owner == this) default_fonts = thread_default_font();
   drop_font_caches();
   drop_image_caches();
   sh::shutdown();
@@ -95,15 +105,17 @@ void system_font(const tool::ustring& name, tool::ustring& family, float& size, 
 }
 
 font* application::default_font() {
-  if (!default_font_) {
+  thread_default_font& mine = default_fonts;
+  if (mine.owner != this) mine = thread_default_font{this, nullptr};
+  if (!mine.f) {
     tool::ustring family;
     float size = 0;
     int weight = 400;
     bool italic = false;
     get_system_font(tool::ustring(), family, size, weight, italic);
-    default_font_ = create_font(family, size, weight, italic, 1);
+    mine.f = create_font(family, size, weight, italic, 1);
   }
-  return default_font_;
+  return mine.f;
 }
 
 bool application::add_memory_font(const tool::ustring& family, int weight, bool italic, tool::slice<uint8_t> bytes) {

@@ -9,9 +9,10 @@
 // bitmaps; its final release drops the font caches, then the image caches,
 // and shuts the safe-handle table down, releasing what is still registered.
 //
-// Fonts: the back end creates them and keeps the families loaded from
-// memory (`memory_fonts`, under its own lock); the application keeps the
-// fallback font, the system's message font, made on first use.
+// Fonts: the back end creates them (each thread's own) and keeps the
+// families loaded from memory (`memory_fonts`, under its own lock); the
+// application keeps the fallback font, the system's message font, made on
+// first use by each thread that asks.
 //
 // The base class has no back end: its factories answer null, which the
 // image and font code treats as "cannot draw here".
@@ -123,10 +124,12 @@ class application : public tool::resource, public tool::weakable {
   // A family list with its generic and alias names resolved to installed
   // families; the base answers the list as given.
   virtual tool::ustring resolve_font_family(tool::slice<char16_t> families) { return tool::ustring(families); }
-  // The back end drops the device data of every font it caches.
+  // The back end drops the device data of every font it caches (those of
+  // the calling thread: a back end's fonts are each thread's own).
   virtual void drop_font_caches() {}
   // The fallback font, the system's message font, made on first use and
-  // kept; null while it cannot be made (the next call tries again).
+  // kept, one for each thread that asks (a font is one thread's); null
+  // while it cannot be made (the next call tries again).
   font* default_font();
 
   // Registers font bytes for the family, weight and italic flag. A style
@@ -159,21 +162,12 @@ class application : public tool::resource, public tool::weakable {
 
   // The empty bitmap whose link heads the ring of live bitmaps.
   tool::handle<bitmap> anchor_bitmap;
-  // The wavy text decoration's tile as last recoloured: the bitmap, the
-  // built-in wave image it was made from and the colour it was made for.
-  // Painting alone uses them, on the painting thread.
-  tool::handle<image> wave_bitmap;
-  tool::handle<image> wave_source;
-  argb wave_color;
   // Font families loaded from memory, by family name; guarded by
   // memory_fonts_lock.
   tool::hash_table<tool::ustring, tool::handle<memory_font_family>> memory_fonts{32};
   tool::mutex memory_fonts_lock;
   // The bytes of every memory font registered; guarded by the same lock.
   size_t memory_font_bytes = 0;
-
- private:
-  tool::handle<font> default_font_;
 };
 
 // The process-wide application object, or null while there is none.

@@ -2,7 +2,9 @@
 
 #include <mutex>
 
-#include "engine/html/resources/html_url.h"
+#include "engine/html/resources/html_cors.h"
+#include "engine/html/resources/html_redirects.h"
+#include "engine/html/resources/html_request_headers.h"
 
 namespace http {
 
@@ -29,8 +31,6 @@ const http_parser_settings& parser_settings() {
 }
 
 http_connection* of(http_parser* p) { return static_cast<http_connection*>(p->data); }
-
-bool is_redirect(int st) { return st == 301 || st == 302 || st == 303 || st == 307 || st == 308; }
 
 }  // namespace
 
@@ -231,11 +231,12 @@ void http_connection::on_closed() {
   if (rq) rq->fail(0);
 }
 
-void http_connection::on_error(int32_t) {
+void http_connection::on_error(int32_t code) {
   tool::handle<html::request> rq = request;
   request = nullptr;
   stop_deadline();
-  if (rq) rq->fail(0);
+  // a TLS refusal says why
+  if (rq) rq->fail(0, tool::is_tls_failure(code) ? tool::string(tool::stream_status_text(code)) : tool::string());
 }
 
 // --- parser callbacks ------------------------------------------------------------------------------
@@ -285,6 +286,16 @@ int http_connection::on_headers_complete(http_parser* p) {
     if (p->content_length != ULLONG_MAX && p->content_length <= uint64_t(INT32_MAX))
       rq->content_length = int(p->content_length);
     if (!rq->content_url.length()) rq->content_url = rq->url;
+    // Another origin's answer that does not allow the page is not read:
+    // the request fails and the rest of the response is left unread.
+    const html::net_refusal refused = html::check_response(rq, rq->response_headers);
+    if (refused != html::net_refusal::none) {
+      tool::handle<html::request> held = c->request;
+      c->request = nullptr;
+      held->refuse(refused);
+      c->call_on_close();
+      http_parser_pause(p, 1);
+    }
   }
   return 0;
 }
@@ -311,10 +322,10 @@ int http_connection::on_message_complete(http_parser* p) {
   tool::weak_handle<http_connection> self(of(p));
   http_connection* c = of(p);
   bool followed = false;
-  if (c->request && is_redirect(c->status)) {
+  if (c->request && html::is_redirect_status(c->status)) {
     tool::string location;
-    if (c->request->response_headers.find(tool::string("Location"), location) && location.length())
-      followed = c->follow_redirect(location);
+    html::find_header(c->request->response_headers, tool::make_slice("Location"), location);
+    followed = c->follow_redirect(location);
   }
   if (!self.ptr()) return 0;
   c->stop_deadline();
@@ -343,28 +354,18 @@ void http_connection::go_idle() {
 }
 
 bool http_connection::follow_redirect(const tool::string& location) {
-  html::request* rq = request;
-  if (++rq->redirects > max_redirects) return false;
-  const tool::string current = url.compose(false, true);
-  const tool::string next = html::combine_url(current.chars(), location.chars());
-  const tool::url target(next.chars());
-  if (target.origin() != url.origin()) {
-    html::remove_header(rq->request_headers, tool::string("Authorization"));
-    html::remove_header(rq->request_headers, tool::string("Cookie"));
-    html::remove_header(rq->request_headers, tool::string("Proxy-Authorization"));
+  tool::handle<html::request> rq = request;
+  const html::redirect_step step = html::next_redirect(rq, status, location.chars(), url.src.chars());
+  if (step.action == html::redirect_action::deliver) return false;
+  request = nullptr;
+  if (step.action == html::redirect_action::refuse) {
+    rq->refuse(step.refusal);
+    return true;
   }
   // The 3xx body is not the answer, nor a body to send.
   rq->data.clear();
   rq->response_headers.clear();
-  if (status == 303 && rq->method != "GET" && rq->method != "HEAD") {
-    rq->method = "GET";
-    rq->params.clear();
-    html::remove_header(rq->request_headers, tool::string("Content-Type"));
-    html::remove_header(rq->request_headers, tool::string("Content-Length"));
-  } else if (rq->method != "GET" && rq->method != "HEAD") {
-    rq->data = sent_body;
-  }
-  rq->content_url = next;
+  if (step.resend_body) rq->data = sent_body;
   http_connection* c = new http_connection(owner);
   c->start(rq);
   return true;

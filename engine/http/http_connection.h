@@ -6,14 +6,16 @@
 // Responses are parsed by http-parser. A keep-alive connection waits 5000
 // ms for the next request to the same protocol, host and port; a busy
 // connection is never in the pool and never closed by an idle expiry.
-// Redirects (301, 302, 303, 307, 308) are followed up to five times: 303
-// turns into a bodiless GET, the others resend the original body, and
-// credentials never follow a redirect to another origin. A connect time-out
+// Redirects follow the rules of html_redirects.h (http and https only, at
+// most twenty, the method kept or turned into GET as the Fetch standard
+// says), each on a new connection; every response's headers pass the
+// origin rules of html_cors.h before its body is read. A connect time-out
 // (engine option 2), a response time-out (reset by every byte received) and
 // a largest body (engine option 15) bound every exchange.
 //
 // Status codes: the HTTP status; 520 for a response that cannot be parsed;
-// 0 for a connect, TLS, I/O or time-out failure.
+// 0 for a connect, TLS, I/O or time-out failure, a TLS one with its reason
+// in the request's `failure`.
 #pragma once
 
 #include <http_parser.h>
@@ -51,7 +53,6 @@ tool::string ca_file();
 class http_connection : public tool::async::pipe_connection, public tool::weakable {
  public:
   static constexpr uint64_t idle_ms = 5000;
-  static constexpr int max_redirects = 5;
   static constexpr int32_t unparsable_status = 520;
 
   explicit http_connection(tool::async::dispatch* owner);
@@ -66,7 +67,9 @@ class http_connection : public tool::async::pipe_connection, public tool::weakab
   void start(html::request* rq);
   void connect(const tool::url& u);
   void reset_response(bool init_parser);
-  // Re-sends the request to the location; false beyond the fifth redirect.
+  // The redirection step for the response just read (html_redirects.h):
+  // true when it took the request (sent again on a new connection, or
+  // refused), false when the response is the answer.
   bool follow_redirect(const tool::string& location);
   // Same protocol, host and port.
   bool matches_url(const tool::url& u) const;

@@ -96,6 +96,10 @@ tool::string websocket_connection::make_key() {
   return base64_of(tool::slice<unsigned char>(raw, 16));
 }
 
+bool websocket_connection::valid_received_close(int code) {
+  return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+}
+
 bool websocket_connection::open(const tool::string& u) {
   url.parse(u.chars());
   const bool tls = url.protocol == "wss";
@@ -104,10 +108,37 @@ bool websocket_connection::open(const tool::string& u) {
     tls_options.ca_file = ca_file();
     tls_options.accept_unknown_authority = html::network_settings().untrusted_ca_policy.load() == 2;
   }
-  return connect_tcp(url.hostname, url.port, tls);
+  if (!connect_tcp(url.hostname, url.port, tls)) return false;
+  arm_handshake_timer(uint64_t(uint32_t(html::network_settings().connect_timeout_ms.load())));
+  return true;
+}
+
+void websocket_connection::arm_handshake_timer(uint64_t ms) {
+  tool::weak_handle<websocket_connection> self(this);
+  auto expire = [self] {
+    websocket_connection* c = self.ptr();
+    if (!c || c->handshake_done) return;
+    c->report_failure(tool::make_slice("websocket opening handshake timed out"));
+    c->close();
+  };
+  tool::async::timer* t = handshake_timer.ptr();
+  if (!t || !t->restart(ms, expire)) handshake_timer = new tool::async::timer(owner, ms, expire);
+}
+
+void websocket_connection::stop_handshake_timer() {
+  if (tool::async::timer* t = handshake_timer.ptr()) t->stop();
+  handshake_timer = nullptr;
+}
+
+void websocket_connection::report_failure(tool::slice<char> text) {
+  if (failed) return;
+  failed = true;
+  on_error_message(text);
 }
 
 void websocket_connection::on_connected() {
+  // connected: the answer has the response time-out from here
+  arm_handshake_timer(uint64_t(uint32_t(html::network_settings().response_timeout_ms.load())));
   key = make_key();
   tool::string target = url.path.length() ? url.path : tool::string("/");
   if (url.query.length()) target = target + tool::make_slice("?") + url.query.chars();
@@ -152,15 +183,15 @@ void websocket_connection::on_sent() {
 void websocket_connection::on_closed() {
   if (tool::async::timer* t = close_timer.ptr()) t->stop();
   close_timer = nullptr;
+  stop_handshake_timer();
   on_close();
 }
 
-void websocket_connection::on_error(int32_t code) {
-  const char* text = uv_strerror(code);
-  on_error_message(tool::make_slice(text));
-}
+void websocket_connection::on_error(int32_t code) { report_failure(tool::make_slice(tool::stream_status_text(code))); }
 
 void websocket_connection::on_data(tool::slice<unsigned char> data) {
+  // after the server's close frame, or a failure, nothing more counts
+  if (failed || close_received) return;
   input.push(data);
   if (!handshake_done)
     read_handshake();
@@ -174,7 +205,7 @@ void websocket_connection::read_handshake() {
   const int end = text.index_of(tool::make_slice("\r\n\r\n"));
   if (end < 0) {
     if (input.size() > int(handshake_limit)) {
-      on_error_message(tool::make_slice("websocket handshake response too large"));
+      report_failure(tool::make_slice("websocket handshake response too large"));
       close();
     }
     return;
@@ -192,12 +223,13 @@ void websocket_connection::read_handshake() {
   }
   if (!ok || st != 101) {
     const tool::string u = url.compose(false, true);
-    on_error_message(
-        tool::string::format("got bad status connecting to %s: %s", u.c_str(), tool::string(status_line).c_str()));
+    report_failure(
+        tool::string::format("got bad status connecting to %s: %s", u.c_str(), tool::string(status_line).c_str())
+            .chars());
     close();
     return;
   }
-  bool upgrade = false, connection = false, accepted = false;
+  bool upgrade = false, connection = false, accepted = false, extension = false, subprotocol = false;
   const tool::string expected = accept_key(key.chars());
   while (head.length) {
     const tool::slice<char> line = head.chop(tool::make_slice("\r\n"));
@@ -211,22 +243,33 @@ void websocket_connection::read_handshake() {
       connection = has_token(value, "upgrade");
     else if (same_text(name, "Sec-WebSocket-Accept"))
       accepted = value == expected.chars();
+    // RFC 6455 4.1: the client asked for no extension and no subprotocol,
+    // so an answer that names one fails
+    else if (same_text(name, "Sec-WebSocket-Extensions"))
+      extension = true;
+    else if (same_text(name, "Sec-WebSocket-Protocol"))
+      subprotocol = true;
   }
-  if (!upgrade || !connection || !accepted) {
-    on_error_message(tool::make_slice(!upgrade      ? "bad websocket handshake: no upgrade to websocket"
-                                      : !connection ? "bad websocket handshake: no connection upgrade"
-                                                    : "bad websocket handshake: wrong Sec-WebSocket-Accept"));
+  if (!upgrade || !connection || !accepted || extension || subprotocol) {
+    report_failure(tool::make_slice(!upgrade      ? "bad websocket handshake: no upgrade to websocket"
+                                    : !connection ? "bad websocket handshake: no connection upgrade"
+                                    : !accepted   ? "bad websocket handshake: wrong Sec-WebSocket-Accept"
+                                    : extension   ? "bad websocket handshake: an extension that was not asked for"
+                                                  : "bad websocket handshake: a subprotocol that was not asked for"));
     close();
     return;
   }
   input.remove(0, end + 4);
+  stop_handshake_timer();
   handshake_done = true;
   on_open();
   if (_state == CONNECTED) read_frames();
 }
 
 void websocket_connection::fail_with(uint16_t code, const tool::string& text) {
-  if (text.length()) on_error_message(text.chars());
+  report_failure(text.chars());
+  input = tool::array<unsigned char>();
+  message = tool::array<unsigned char>();
   if (_state != CONNECTED) return;
   if (!close_sent) {
     const unsigned char payload[2] = {uint8_t(code >> 8), uint8_t(code & 0xFF)};
@@ -240,7 +283,7 @@ void websocket_connection::fail_with(uint16_t code, const tool::string& text) {
 
 void websocket_connection::read_frames() {
   uint32_t at = 0;
-  while (_state == CONNECTED) {
+  while (_state == CONNECTED && !failed && !close_received) {
     const uint64_t avail = uint64_t(input.size()) - at;
     if (avail < 2) break;
     unsigned char* p = input.head() + at;
@@ -248,17 +291,24 @@ void websocket_connection::read_frames() {
     const int opcode = p[0] & 0x0F;
     const bool masked = (p[1] & 0x80) != 0;
     const int code = p[1] & 0x7F;
-    const uint32_t header = 2u + (code == 126 ? 2u : code == 127 ? 8u : 0u) + (masked ? 4u : 0u);
+    // RFC 6455 5.1 and 5.2: a server never masks, and no extension gives
+    // the reserved bits a meaning
+    if (masked) {
+      fail_with(CLOSE_PROTOCOL_ERROR, tool::string("masked websocket frame from the server"));
+      break;
+    }
+    if (p[0] & 0x70) {
+      fail_with(CLOSE_PROTOCOL_ERROR, tool::string("websocket frame with reserved bits set"));
+      break;
+    }
+    const uint32_t header = 2u + (code == 126 ? 2u : code == 127 ? 8u : 0u);
     if (avail < header) break;
     uint64_t length = uint64_t(code);
-    uint32_t pos = 2;
     if (code == 126) {
       length = uint64_t(p[2]) << 8 | p[3];
-      pos = 4;
     } else if (code == 127) {
       length = 0;
       for (int i = 0; i < 8; ++i) length = length << 8 | p[2 + i];
-      pos = 10;
       if (length >> 63) {
         fail_with(CLOSE_PROTOCOL_ERROR, tool::string("websocket frame length out of range"));
         break;
@@ -274,23 +324,12 @@ void websocket_connection::read_frames() {
       break;
     }
     if (avail - header < length) break;  // the rest of the frame is still on its way
-    unsigned char key_bytes[4] = {0, 0, 0, 0};
-    if (masked) std::memcpy(key_bytes, p + pos, 4);
-    unsigned char* payload = p + header;
-    if (masked)
-      for (uint64_t i = 0; i < length; ++i) payload[i] ^= key_bytes[i & 3];
-    const tool::slice<unsigned char> body(payload, uint32_t(length));
+    const tool::slice<unsigned char> body(p + header, uint32_t(length));
     at += header + uint32_t(length);
 
     if (control) {
       if (opcode == CLOSE) {
-        close_received = true;
-        if (!close_sent) {
-          // Answer with the server's own code (none when it gave none).
-          send(body.length >= 2 ? body(0, 2) : tool::slice<unsigned char>(), CLOSE);
-          close_sent = true;
-        }
-        flush();
+        read_close(body);
         break;
       }
       if (opcode == PING) {
@@ -326,8 +365,8 @@ void websocket_connection::read_frames() {
     if (!fin) continue;
     if (message_opcode == TEXT) {
       tool::array<char16_t> text;
-      if (!tool::utf8_to_utf16(message, text, true)) {
-        message.clear();
+      // every character of the message counts, a leading U+FEFF too
+      if (!tool::utf8_to_utf16(message, text, true, true)) {
         fail_with(CLOSE_INVALID_DATA, tool::string("invalid utf-8 sequence"));
         break;
       }
@@ -347,10 +386,38 @@ void websocket_connection::read_frames() {
     input.remove(0, int(at));
 }
 
+void websocket_connection::read_close(tool::slice<unsigned char> body) {
+  // RFC 6455 5.5.1 and 7.4: no payload, or a code of two bytes a server
+  // may send and a UTF-8 reason
+  if (body.length == 1) {
+    fail_with(CLOSE_PROTOCOL_ERROR, tool::string("websocket close frame of one byte"));
+    return;
+  }
+  if (body.length >= 2) {
+    const int code = int(body[0]) << 8 | body[1];
+    if (!valid_received_close(code)) {
+      fail_with(CLOSE_PROTOCOL_ERROR, tool::string::format("invalid websocket close code %d", code));
+      return;
+    }
+    tool::array<char16_t> reason;
+    if (!tool::utf8_to_utf16(body(2, int(body.length)), reason, true, true)) {
+      fail_with(CLOSE_INVALID_DATA, tool::string("invalid utf-8 sequence in the websocket close reason"));
+      return;
+    }
+  }
+  close_received = true;
+  if (!close_sent) {
+    // Answer with the server's own code (none when it gave none).
+    send(body.length >= 2 ? body(0, 2) : tool::slice<unsigned char>(), CLOSE);
+    close_sent = true;
+  }
+  flush();
+}
+
 bool websocket_connection::send(tool::slice<unsigned char> payload, int opcode) {
   if (_state != CONNECTED || close_sent) return false;
   if (uint64_t(out.size()) + payload.length > max_buffered) {
-    on_error_message(tool::make_slice("websocket send buffer full: the server does not read"));
+    report_failure(tool::make_slice("websocket send buffer full: the server does not read"));
     close();
     return false;
   }

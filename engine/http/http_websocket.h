@@ -4,14 +4,27 @@
 // five notifications.
 //
 // The handshake sends a fresh random key and accepts only a 101 answer
-// that upgrades to "websocket" with the key's Sec-WebSocket-Accept; the
-// answer may arrive in pieces (up to handshake_limit bytes). Frames follow
-// RFC 6455: outgoing frames are masked with random keys and never
-// fragmented; incoming messages may come in fragments, with control frames
-// between them. Protocol errors end the connection with a close frame of
-// status 1002, invalid UTF-8 with 1007, a message above max_message with
-// 1009; a close frame from the server is answered with one before the
-// connection closes.
+// that upgrades to "websocket" with the key's Sec-WebSocket-Accept and
+// names no extension or subprotocol (none is asked for); the answer may
+// arrive in pieces (up to handshake_limit bytes). Connecting has the
+// connect time-out of the network settings, and the answer, once
+// connected, their response time-out: a server that never answers fails
+// the connection rather than keeping it for good.
+//
+// Frames follow RFC 6455: outgoing frames are masked with random keys and
+// never fragmented; incoming messages may come in fragments, with control
+// frames between them. The server's frames are never masked and carry no
+// reserved bit (no extension is negotiated). Protocol errors end the
+// connection with a close frame of status 1002, invalid UTF-8 (in a text
+// message or a close reason) with 1007, a message above max_message with
+// 1009; a close frame from the server is answered with its own code when
+// that code is one a server may send, and fails the connection (1002)
+// when it is not, or when its payload is a single byte. Nothing the
+// server sends after its close frame, or after a failure, is read.
+//
+// One failure is one on_error_message: the first failure of a connection
+// is reported, whatever follows it (frames still in the read, the
+// transport's error as the peer goes) is not; on_close follows it.
 //
 // Writing: one write is in flight at a time; frames made meanwhile gather
 // in `out` and leave together with the next write, and of the pings that
@@ -45,6 +58,11 @@ class websocket_connection : public tool::async::pipe_connection, public tool::w
     CLOSE_INVALID_DATA = 1007,
     CLOSE_TOO_BIG = 1009,
   };
+  // A close code a server may put on the wire (RFC 6455 7.4): the codes of
+  // the protocol (1000-1003, 1007-1014) and those kept for libraries and
+  // applications (3000-4999). 1004-1006 and 1015 are never sent; the rest
+  // is reserved or unassigned.
+  static bool valid_received_close(int code);
 
   explicit websocket_connection(tool::async::dispatch* owner);
   ~websocket_connection() override;
@@ -93,6 +111,9 @@ class websocket_connection : public tool::async::pipe_connection, public tool::w
   // the server's close has come (or the wait ran out).
   bool close_sent = false;
   bool close_received = false;
+  // The connection failed: nothing more is read, no further failure is
+  // reported.
+  bool failed = false;
 
  protected:
   // The masking key of the next frame (random).
@@ -106,6 +127,14 @@ class websocket_connection : public tool::async::pipe_connection, public tool::w
   // Ends the connection after a failure: the message, a close frame with
   // the code, then the close.
   void fail_with(uint16_t code, const tool::string& text);
+  // Reports the connection's first failure; later ones are dropped.
+  void report_failure(tool::slice<char> text);
+  // Reads a close frame's payload: the answer, or the failure it is.
+  void read_close(tool::slice<unsigned char> body);
+  // The time-out of the opening handshake, from now; stopped by the
+  // handshake's end or the close.
+  void arm_handshake_timer(uint64_t ms);
+  void stop_handshake_timer();
   // Hands the encoded bytes to the pipe, then ends a finished close.
   void flush();
   void maybe_finish();
@@ -117,6 +146,7 @@ class websocket_connection : public tool::async::pipe_connection, public tool::w
   bool pong_due = false;
 
   tool::weak_handle<tool::async::timer> close_timer;
+  tool::weak_handle<tool::async::timer> handshake_timer;
 };
 
 }  // namespace http

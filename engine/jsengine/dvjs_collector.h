@@ -23,3 +23,8 @@ void JS_GetCollectorWork(JSRuntime* rt, uint64_t* collections, uint64_t* blocks_
 // (the step an allocation-triggered collection ends with). For the
 // embedder's moments of much freed at once, such as a window's end.
 void JS_GiveBackFreeMemory(JSRuntime* rt);
+
+// Gives the C heap's free pages back to the system; safe on many threads
+// at once (the C library readies its heap at the first such call, which
+// two threads must not make together). What JS_GiveBackFreeMemory ends with.
+void JS_GiveBackFreeHeapPages(void);

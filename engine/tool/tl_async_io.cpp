@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <mutex>
 
 #include "engine/tool/tl_sigpipe_guard.h"
+#include "platform/base/pl_thread_end.h"
 
 namespace tool {
 namespace async {
@@ -53,6 +55,9 @@ thread_local dispatch_slot own_slot;
 }  // namespace
 
 dispatch_slot::~dispatch_slot() {
+  // What the engine has open on the thread (its windows) ends while the
+  // dispatcher is here.
+  platform::thread_ending();
   // What the end drains may make the thread a new dispatcher: it ends too.
   while (dispatch* const gone = d) {
     bool unheld;
@@ -122,6 +127,7 @@ dispatch::dispatch() : _root_entity(nullptr) {
     _async_open = true;
   }
   _owner_thread = uv_thread_self();
+  _owner_id = uint32_t(syscall(SYS_gettid));
 }
 
 dispatch::~dispatch() {
@@ -187,7 +193,7 @@ uv_loop_t* dispatch::loop() {
 }
 
 void dispatch::notify_host() {
-  if (host_hook_t fn = host_hook.load(std::memory_order_acquire)) fn();
+  if (host_hook_t fn = host_hook.load(std::memory_order_acquire)) fn(this);
 }
 
 dispatch::host_hook_t dispatch::set_notify_host(host_hook_t fn) {

@@ -195,6 +195,9 @@ class dispatch : public resource {
   bool run_task();
   // The tasks waiting.
   int queued_tasks() const { return int(_tasks.size()); }
+  // The system's id of the owning thread (gettid), as the window layer
+  // names threads.
+  uint32_t owner_id() const { return _owner_id; }
 
   // Each entity of the ring, newest first.
   template <class F> void for_each(F&& fn) {
@@ -213,11 +216,12 @@ class dispatch : public resource {
   // Deletes dead unreferenced entities; unlinks dead referenced ones.
   void purge();
 
-  // The host's wake-up hook: asks the UI thread for an idle pass, in which
-  // the drain runs. May be called from any thread; does nothing until a
-  // host installs its function.
-  using host_hook_t = void (*)();
-  static void notify_host();
+  // The host's wake-up hook: asks the dispatcher's owning thread for an
+  // idle pass, in which the drain runs (each thread that runs a loop has a
+  // dispatcher of its own: the hook wakes that one's thread). May be called
+  // from any thread; does nothing until a host installs its function.
+  using host_hook_t = void (*)(dispatch* d);
+  void notify_host();
   // Installs the host's wake-up function (null removes it); returns the
   // previous one.
   static host_hook_t set_notify_host(host_hook_t fn);
@@ -248,6 +252,7 @@ class dispatch : public resource {
   uv_async_t _async;
   bool _async_open = false;
   uv_thread_t _owner_thread;
+  uint32_t _owner_id = 0;
   // Set by a last release made on another thread while the owner runs, or
   // on the owner inside a step: the owner's next current() outside a step
   // ends it.

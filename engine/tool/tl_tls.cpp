@@ -5,6 +5,7 @@
 // step runs inside a libuv callback on the loop's thread.
 #include "engine/tool/tl_tls.h"
 
+#include <arpa/inet.h>
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
 #include <mbedtls/error.h>
@@ -40,10 +41,11 @@ namespace {
   F(mbedtls_pk_free) F(mbedtls_pk_init) F(mbedtls_pk_parse_keyfile) F(mbedtls_ssl_close_notify)                  \
   F(mbedtls_ssl_conf_authmode) F(mbedtls_ssl_conf_ca_chain) F(mbedtls_ssl_conf_min_version)                      \
   F(mbedtls_ssl_conf_own_cert) F(mbedtls_ssl_conf_rng) F(mbedtls_ssl_conf_verify) F(mbedtls_ssl_config_defaults) \
-  F(mbedtls_ssl_config_free) F(mbedtls_ssl_config_init) F(mbedtls_ssl_free) F(mbedtls_ssl_get_verify_result)     \
-  F(mbedtls_ssl_handshake) F(mbedtls_ssl_init) F(mbedtls_ssl_read) F(mbedtls_ssl_set_bio)                        \
-  F(mbedtls_ssl_set_hostname) F(mbedtls_ssl_setup) F(mbedtls_ssl_write) F(mbedtls_x509_crt_free)                 \
-  F(mbedtls_x509_crt_init) F(mbedtls_x509_crt_parse_file) F(mbedtls_x509_crt_verify_info)
+  F(mbedtls_ssl_config_free) F(mbedtls_ssl_config_init) F(mbedtls_ssl_free) F(mbedtls_ssl_get_peer_cert)         \
+  F(mbedtls_ssl_get_verify_result) F(mbedtls_ssl_handshake) F(mbedtls_ssl_init) F(mbedtls_ssl_read)              \
+  F(mbedtls_ssl_set_bio) F(mbedtls_ssl_set_hostname) F(mbedtls_ssl_setup) F(mbedtls_ssl_write)                   \
+  F(mbedtls_x509_crt_free) F(mbedtls_x509_crt_init) F(mbedtls_x509_crt_parse_file) F(mbedtls_x509_crt_verify)    \
+  F(mbedtls_x509_crt_verify_info)
 // clang-format on
 
 #define TL_TLS_SLOT(name) decltype(&::name) name = nullptr;
@@ -108,14 +110,15 @@ struct tls_session {
   bool seeded = false;  // the random generator is ready
   bool set_up = false;  // the TLS side is set up (client or server)
   bool server = false;
-  bool failed = false;      // a fatal TLS or transport error: nothing more is read or written
-  bool read_ended = false;  // the end of the peer's stream was delivered
-  bool tcp_eof = false;     // the TCP stream ended
-  bool closing = false;     // tls_stream_close was called
-  bool reopening = false;   // the TCP handle is closing to try the next address
-  bool reading = false;     // the TCP handle is reading
-  bool in_process = false;  // process() is on the stack
-  bool paused = false;      // the reader paused: nothing is decrypted or read
+  bool accept_any_authority = false;  // the settings' accept_unknown_authority
+  bool failed = false;                // a fatal TLS or transport error: nothing more is read or written
+  bool read_ended = false;            // the end of the peer's stream was delivered
+  bool tcp_eof = false;               // the TCP stream ended
+  bool closing = false;               // tls_stream_close was called
+  bool reopening = false;             // the TCP handle is closing to try the next address
+  bool reading = false;               // the TCP handle is reading
+  bool in_process = false;            // process() is on the stack
+  bool paused = false;                // the reader paused: nothing is decrypted or read
 
   // Received ciphertext the pair had no room for, from backlog_at on; the
   // TCP handle stops reading while it holds any.
@@ -134,6 +137,10 @@ struct tls_session {
   tls_close_cb close_cb = nullptr;
   write_op* waiting_first = nullptr;  // written before the handshake ended, oldest first
   write_op* waiting_last = nullptr;
+
+  // The host when it is an address: it was not sent as the server's name
+  // (RFC 6066), so the handshake checked no name and verify_server does.
+  string address;
 
   unsigned char cipher_in[65536];
   unsigned char plain[record_plaintext_max];
@@ -245,8 +252,8 @@ int engine_setup(tls_session* ss, bool server, const tls_settings* settings) {
     if (r < 0) return r;
     m.mbedtls_ssl_conf_ca_chain(&ss->conf, &ss->ca_chain, nullptr);
     m.mbedtls_ssl_conf_authmode(&ss->conf, MBEDTLS_SSL_VERIFY_OPTIONAL);
-    if (settings && settings->accept_unknown_authority)
-      m.mbedtls_ssl_conf_verify(&ss->conf, accept_any_authority, nullptr);
+    ss->accept_any_authority = settings && settings->accept_unknown_authority;
+    if (ss->accept_any_authority) m.mbedtls_ssl_conf_verify(&ss->conf, accept_any_authority, nullptr);
   }
   r = m.mbedtls_ssl_setup(&ss->ssl, &ss->conf);
   if (r != 0) {
@@ -433,17 +440,69 @@ void feed(tls_session* ss) {
 
 bool has_backlog(const tls_session* ss) { return ss->backlog_at < uint32_t(ss->backlog.size()); }
 
+// The certificate names itself as its issuer.
+bool self_issued(const mbedtls_x509_crt* c) {
+  return c->issuer_raw.len == c->subject_raw.len &&
+         std::memcmp(c->issuer_raw.p, c->subject_raw.p, c->issuer_raw.len) == 0;
+}
+
+// The first reason of the verification's flags, in the order tls_refusal
+// states.
+tls_refusal refusal_of(uint32_t flags, const mbedtls_x509_crt* peer) {
+  if (flags & MBEDTLS_X509_BADCERT_NOT_TRUSTED)
+    return peer && self_issued(peer) ? tls_refusal::self_signed : tls_refusal::unknown_authority;
+  if (flags & (MBEDTLS_X509_BADCERT_KEY_USAGE | MBEDTLS_X509_BADCERT_EXT_KEY_USAGE | MBEDTLS_X509_BADCERT_NS_CERT_TYPE))
+    return tls_refusal::not_for_servers;
+  if (flags & MBEDTLS_X509_BADCERT_REVOKED) return tls_refusal::revoked;
+  if (flags & (MBEDTLS_X509_BADCERT_BAD_MD | MBEDTLS_X509_BADCERT_BAD_PK | MBEDTLS_X509_BADCERT_BAD_KEY))
+    return tls_refusal::weak_algorithm;
+  if (flags & MBEDTLS_X509_BADCERT_EXPIRED) return tls_refusal::expired;
+  if (flags & MBEDTLS_X509_BADCERT_FUTURE) return tls_refusal::not_yet_valid;
+  if (flags & MBEDTLS_X509_BADCERT_CN_MISMATCH) return tls_refusal::name_mismatch;
+  return tls_refusal::not_verified;
+}
+
 // The client's verdict on the server once the handshake is through: 0, or
-// the library's verification failure (with its reasons in the debug output).
+// the status of the first reason it fails on (with every reason in the
+// debug output).
 int verify_server(tls_session* ss) {
   if (ss->server) return 0;
-  const uint32_t flags = mbed().mbedtls_ssl_get_verify_result(&ss->ssl);
+  const tls_library& m = mbed();
+  uint32_t flags = m.mbedtls_ssl_get_verify_result(&ss->ssl);
+  const mbedtls_x509_crt* peer = m.mbedtls_ssl_get_peer_cert(&ss->ssl);
+  if (ss->address.length()) {
+    // The chain again, with the address as the name, as the handshake
+    // verifies a name it was given.
+    uint32_t named = 0;
+    if (!peer ||
+        m.mbedtls_x509_crt_verify(const_cast<mbedtls_x509_crt*>(peer), &ss->ca_chain, nullptr, ss->address.c_str(),
+                                  &named, ss->accept_any_authority ? accept_any_authority : nullptr, nullptr) != 0)
+      flags |= named ? named : uint32_t(MBEDTLS_X509_BADCERT_OTHER);
+  }
   if (flags == 0) return 0;
   char why[512];
   why[0] = 0;
-  mbed().mbedtls_x509_crt_verify_info(why, sizeof why, "  ! ", flags);
+  m.mbedtls_x509_crt_verify_info(why, sizeof why, "  ! ", flags);
   report_failure("TLS: the server's certificate did not verify\n%s", why);
-  return MBEDTLS_ERR_X509_CERT_VERIFY_FAILED;
+  return tls_status(refusal_of(flags, peer));
+}
+
+// The status of a handshake the library ended with `code`: a refusal where
+// one names it, else the code.
+int handshake_status(tls_session* ss, int code) {
+  switch (code) {
+    case MBEDTLS_ERR_SSL_BAD_HS_PROTOCOL_VERSION: return tls_status(tls_refusal::protocol_version);
+    case MBEDTLS_ERR_SSL_NO_USABLE_CIPHERSUITE: return tls_status(tls_refusal::no_common_cipher);
+    case MBEDTLS_ERR_SSL_FATAL_ALERT_MESSAGE: {
+      // the alert's description is the second byte of the record read last
+      const int alert = ss->ssl.in_msg ? ss->ssl.in_msg[1] : -1;
+      report_failure("TLS: the server ended the handshake with alert %d\n", alert);
+      if (alert == MBEDTLS_SSL_ALERT_MSG_PROTOCOL_VERSION) return tls_status(tls_refusal::protocol_version);
+      if (alert == MBEDTLS_SSL_ALERT_MSG_INSUFFICIENT_SECURITY) return tls_status(tls_refusal::no_common_cipher);
+      return tls_status(tls_refusal::handshake_alert);
+    }
+    default: report_failure("TLS: the handshake failed (-0x%x)\n", unsigned(-code)); return code;
+  }
 }
 
 // Runs the handshake and the decryption as far as the received bytes go.
@@ -474,7 +533,7 @@ void process(tls_stream* s) {
         if (ss->tcp_eof) fail_handshake(s, UV_EOF);
         break;
       }
-      fail_handshake(s, r);
+      fail_handshake(s, handshake_status(ss, r));
       break;
     }
     if (!ss->read_cb || ss->paused) break;  // decrypted once a reader is installed and takes it
@@ -655,6 +714,39 @@ void on_close_notify_written(uv_write_t* req, int) {
 
 }  // namespace
 
+bool tls_refusal_of(int status, tls_refusal& out) {
+  const int r = -0x10000 - status;
+  if (r < int(tls_refusal::unknown_authority) || r > int(tls_refusal::handshake_alert)) return false;
+  out = tls_refusal(r);
+  return true;
+}
+
+bool is_tls_failure(int status) {
+  tls_refusal r;
+  return tls_refusal_of(status, r) || (status <= -0x1000 && status > -0x8000);
+}
+
+const char* stream_status_text(int status) {
+  tls_refusal r;
+  if (tls_refusal_of(status, r)) switch (r) {
+      case tls_refusal::unknown_authority: return "certificate signed by an unknown authority";
+      case tls_refusal::self_signed: return "self-signed certificate";
+      case tls_refusal::not_for_servers: return "certificate not meant for a server";
+      case tls_refusal::revoked: return "certificate revoked";
+      case tls_refusal::weak_algorithm: return "certificate key or signature too weak";
+      case tls_refusal::expired: return "certificate expired";
+      case tls_refusal::not_yet_valid: return "certificate not yet valid";
+      case tls_refusal::name_mismatch: return "certificate name mismatch";
+      case tls_refusal::not_verified: return "certificate not verified";
+      case tls_refusal::protocol_version: return "TLS protocol version not accepted";
+      case tls_refusal::no_common_cipher: return "no TLS cipher suite in common";
+      case tls_refusal::handshake_alert: return "the server refused the TLS handshake";
+    }
+  // the TLS library's codes (high and low level parts together)
+  if (status <= -0x1000 && status > -0x8000) return "TLS handshake failed";
+  return uv_strerror(status);
+}
+
 int tls_stream_init(uv_loop_t* loop, tls_stream* s) {
   s->session = nullptr;
   if (!mbed().ok) return UV_ENOSYS;
@@ -674,7 +766,10 @@ int tls_stream_connect(uv_connect_t* req, tls_stream* s, const char* host, int p
   if (!host || !*host || std::strlen(host) > 255 || port < 0 || port > 65535) return -1;
   int r = engine_setup(ss, false, s->settings);
   if (r < 0) return r;
-  if (mbed().mbedtls_ssl_set_hostname(&ss->ssl, host) != 0) {
+  unsigned char any[sizeof(in6_addr)];
+  if (inet_pton(AF_INET, host, any) == 1 || inet_pton(AF_INET6, host, any) == 1) {
+    ss->address = string(host);
+  } else if (mbed().mbedtls_ssl_set_hostname(&ss->ssl, host) != 0) {
     report_failure("TLS: the host name %s is refused\n", host);
     return -1;
   }

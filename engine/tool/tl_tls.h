@@ -12,19 +12,23 @@
 // connected to. Connecting resolves the name on the loop (no blocking
 // lookup) and tries each address in turn, IPv6 as well as IPv4; it completes
 // only after the handshake. TLS 1.2 is the lowest version offered or
-// accepted.
+// accepted. The host name goes to the server in the handshake (server name
+// indication) unless it is an IPv4 or IPv6 address, which RFC 6066 leaves
+// out; an address is verified against the certificate all the same.
 //
 // A stream accepted by a listening socket plays the server side: it needs a
 // certificate and its private key in the settings, and starts its handshake
 // when its read callback is installed.
 //
-// Status codes: a server that fails verification gives
-// MBEDTLS_ERR_X509_CERT_VERIFY_FAILED (-0x2700); another failed handshake
-// gives the TLS library's code or the transport's (UV_EOF when the peer
-// closes in the middle); after the handshake a damaged record gives
-// UV_EPROTO and the end of the peer's stream (its close alert or the TCP
-// end) UV_EOF. UV_EINVAL or UV_ENOENT for settings that cannot be loaded,
-// UV_ECANCELED for work cut off by a close.
+// Status codes: a server that fails verification gives the tls_status of
+// the reason (tls_refusal), as do a handshake that finds no version or
+// cipher suite both sides accept and a server that ends the handshake with
+// an alert; another failed handshake gives the TLS library's code or the
+// transport's (UV_EOF when the peer closes in the middle); after the
+// handshake a damaged record gives UV_EPROTO and the end of the peer's
+// stream (its close alert or the TCP end) UV_EOF. UV_EINVAL or UV_ENOENT
+// for settings that cannot be loaded, UV_ECANCELED for work cut off by a
+// close. stream_status_text gives any of them in words.
 //
 // Received bytes the session has not taken yet are held and reading pauses
 // until it has; writes of any size go out record by record. Only failures
@@ -56,6 +60,40 @@ struct tls_settings {
 
 // The system's bundle of trusted certificate authorities.
 extern const char* const system_ca_bundle;
+
+// Why a client's handshake failed, each the status code of its own that
+// tls_status gives. A server's certificate that fails on several counts
+// gets the first of: its authority (unknown_authority, self_signed), its
+// use (not_for_servers), revoked, weak_algorithm, its dates (expired,
+// not_yet_valid), name_mismatch, not_verified.
+enum class tls_refusal : int {
+  unknown_authority = 1,  // the chain ends in an authority that is not trusted
+  self_signed,            // the certificate signed itself, and is not trusted
+  not_for_servers,        // its key usage or purpose leaves out a TLS server
+  revoked,
+  weak_algorithm,  // its key or signature uses an algorithm refused as weak
+  expired,
+  not_yet_valid,
+  name_mismatch,     // it is not for the host name or address connected to
+  not_verified,      // any other verification failure
+  protocol_version,  // no TLS version that both sides accept
+  no_common_cipher,  // no cipher suite that both sides accept
+  handshake_alert,   // the server ended the handshake with another alert
+};
+
+// The status of a refusal: below every libuv and TLS library code, so a
+// caller that only tells a negative status from 0 still sees a failure.
+constexpr int tls_status(tls_refusal r) { return -0x10000 - int(r); }
+// The refusal a status is; false for a status that is none.
+bool tls_refusal_of(int status, tls_refusal& out);
+// A refusal's status or a TLS library code (a handshake that failed
+// otherwise), as opposed to a transport's status.
+bool is_tls_failure(int status);
+// The words for a status of a stream or a connection over one: the
+// refusal's ("certificate expired", "self-signed certificate", "certificate
+// name mismatch", "TLS protocol version not accepted", ...), "TLS handshake
+// failed" for the TLS library's codes, libuv's text for the others.
+const char* stream_status_text(int status);
 
 struct tls_stream;
 struct tls_session;  // the stream's TLS engine and memory pair (tl_tls.cpp)

@@ -8,6 +8,7 @@
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_url_ports.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/tool/tl_web_url.h"
 
 namespace tool {
 
@@ -55,6 +56,38 @@ inline bool is_http_like(const string& protocol) {
   return protocol == "http" || protocol == "https" || protocol == "ftp";
 }
 
+// The schemes whose URLs the URL standard's parser reads.
+inline bool is_network_scheme(slice<char> s) {
+  return s == make_slice("http") || s == make_slice("https") || s == make_slice("ws") || s == make_slice("wss") ||
+         s == make_slice("ftp");
+}
+
+// The record of a URL the standard's parser made. The host of an IPv6
+// address goes without its brackets; the user information is decoded.
+void fill_from(url& u, const web_url& w) {
+  u.src = w.serialize();
+  u.protocol = w.scheme;
+  u.double_slash = true;
+  const slice<char> h = w.host.chars();
+  u.hostname = h.length >= 2 && h.start[0] == '[' ? string(slice<char>(h.start + 1, h.length - 2)) : w.host;
+  u.default_port = special_scheme_port(w.scheme.chars());
+  u.port = w.effective_port();
+  u.path = w.path;
+  u.query = w.query;
+  u.anchor = w.fragment;
+  u.username = url::unescape_bytes(w.username.chars());
+  u.password = url::unescape_bytes(w.password.chars());
+  u.invalid = false;
+}
+
+// A network URL the standard fails: the scheme and the text, nothing else.
+void fill_invalid(url& u, slice<char> text, const string& scheme) {
+  u.clear();
+  u.src = string(text);
+  u.protocol = scheme;
+  u.invalid = true;
+}
+
 // Writes ":port".
 void append_port(string& out, int32_t port) {
   out += ':';
@@ -91,12 +124,26 @@ void url::clear() {
   aux2.clear();
   username.clear();
   password.clear();
+  invalid = false;
 }
 
 // The parser reads the text as a zero-terminated string (a zero byte ends
 // it) and cuts it into parts by positions in one copy, `src`.
 bool url::parse(slice<char> text) {
   clear();
+  {
+    const slice<char> t = starts_with(text, "url:") ? text(4) : text;
+    const string scheme = web_url_scheme(t);
+    if (is_network_scheme(scheme.chars())) {
+      web_url w;
+      if (!w.parse(t)) {
+        fill_invalid(*this, text, scheme);
+        return false;
+      }
+      fill_from(*this, w);
+      return true;
+    }
+  }
   src = string(text);
   if (src.length()) {
     char* b = src.buffer();
@@ -213,8 +260,26 @@ bool url::parse(slice<char> text) {
   return true;
 }
 
+bool url::parse_against(slice<char> reference, const url& base) {
+  if (!base.is_network() || base.invalid) return false;
+  const string scheme = web_url_scheme(reference);
+  if (scheme.length() && !is_network_scheme(scheme.chars())) return false;
+  web_url b, r;
+  if (!b.parse(base.src.chars())) return false;
+  if (r.parse(reference, &b)) {
+    clear();
+    fill_from(*this, r);
+  } else {
+    fill_invalid(*this, reference, scheme.length() ? scheme : base.protocol);
+  }
+  return true;
+}
+
 // --- queries ----------------------------------------------------------------------------------
+bool url::is_network() const { return is_network_scheme(protocol.chars()); }
+
 bool url::is_absolute() const {
+  if (invalid) return false;
   if (protocol == "file" && path.length()) return true;
   if (protocol == "data") return true;
   if (port < 0) return true;
@@ -282,6 +347,7 @@ string url::path_and_query() const {
 }
 
 string url::compose(bool path_only, bool no_anchor) const {
+  if (invalid) return src;
   string out;
   if (!path_only) {
     if (is_absolute()) {
@@ -314,8 +380,22 @@ string url::compose(bool path_only, bool no_anchor) const {
 
 // --- operations between URLs ------------------------------------------------------------------------
 void url::resolve(const url& base) {
-  if (is_absolute()) return;
+  if (invalid || is_absolute()) return;
   if (protocol.length() && !(protocol == base.protocol)) return;
+  if (base.is_network() && !base.invalid) {
+    // the standard's resolution, from the reference's own text
+    web_url b, r;
+    const string text = src;
+    const string a1 = aux1, a2 = aux2;
+    if (b.parse(base.src.chars()) && r.parse(text.chars(), &b)) {
+      fill_from(*this, r);
+    } else {
+      fill_invalid(*this, text.chars(), base.protocol);
+    }
+    aux1 = a1;
+    aux2 = a2;
+    return;
+  }
   protocol = base.protocol;
   double_slash = base.double_slash;
   if (!base.is_absolute() || !base.double_slash) return;
@@ -425,8 +505,11 @@ string url::relative(const url& target) const {
 
 string combine_url(slice<char> base, slice<char> reference) {
   url b(base);
-  url r(reference);
-  r.resolve(b);
+  url r;
+  if (!r.parse_against(reference, b)) {
+    r.parse(reference);
+    r.resolve(b);
+  }
   return r.compose(false, false);
 }
 

@@ -2,10 +2,21 @@
 // references and relative forms, and the static helpers that escape and
 // unescape URL text and convert between local paths and file URLs.
 //
-// The parser never fails: text that is not a URL still fills what it can
-// (without a scheme it lands in `path`, with query and anchor split off).
-// Resolution and the relative form work on the path with the engine's own
-// rules (not the RFC 3986 reference-resolution algorithm).
+// URLs of the network schemes (http, https, ws, wss, ftp) are parsed as
+// the WHATWG URL standard parses them (tl_web_url.h): `src` is then the
+// standard's serialization, the host its canonical form (IDNA, IPv4
+// numbers, IPv6), the path, query and anchor percent-encoded, the port the
+// explicit one or the scheme's. Text of those schemes that the standard
+// fails (a port above 65535, a bad host, no host) leaves the record
+// `invalid`: protocol set, no host, `src` the text as given; parse() then
+// answers false. Relative references against a base of those schemes
+// resolve as the standard resolves them.
+//
+// Every other text keeps the engine's own rules and never fails: text that
+// is not a URL still fills what it can (without a scheme it lands in
+// `path`, with query and anchor split off). Resolution against such a base
+// and the relative form work on the path with those rules (not the RFC
+// 3986 reference-resolution algorithm).
 //
 // Paths are POSIX paths: "file:///abs/path" stands for "/abs/path" (the
 // leading slash stays), a path is relative when it does not start with "/",
@@ -34,16 +45,25 @@ struct url {
   string aux2;
   string username;  // percent-decoded user information
   string password;
+  bool invalid;  // a network URL the standard fails (see above)
 
-  url() : double_slash(false), port(0), default_port(0) {}
-  explicit url(slice<char> text) : double_slash(false), port(0), default_port(0) { parse(text); }
+  url() : double_slash(false), port(0), default_port(0), invalid(false) {}
+  explicit url(slice<char> text) : double_slash(false), port(0), default_port(0), invalid(false) { parse(text); }
 
   void clear();
-  // Fills the record from the text; always true.
+  // Fills the record from the text; false only for an invalid network URL.
   bool parse(slice<char> text);
+  // Fills the record from the reference read against the base as the URL
+  // standard reads it ("http:x" and "//h/p" included) when the base is a
+  // valid network URL and the reference has no scheme or a network one;
+  // the record may then be `invalid`. False, with the record untouched,
+  // when those rules do not apply.
+  bool parse_against(slice<char> reference, const url& base);
 
   // --- queries ------------------------------------------------------------------
   bool is_absolute() const;
+  // An http, https, ws, wss or ftp URL (valid or not).
+  bool is_network() const;
   bool has_host_and_port() const { return hostname.length() > 0 && port != 0; }
   bool is_local_file() const;
   // The path up to and including its last slash, unless that slash is the

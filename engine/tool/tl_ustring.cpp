@@ -211,7 +211,7 @@ ustring utf8_to_ustring(slice<char> text) {
   return decode_to_string(slice<unsigned char>(reinterpret_cast<const unsigned char*>(text.start), text.length), true);
 }
 
-bool utf8_to_utf16(slice<unsigned char> bytes, array<char16_t>& out, bool strict) {
+bool utf8_to_utf16(slice<unsigned char> bytes, array<char16_t>& out, bool strict, bool keep_bom) {
   if (!bytes.length) return true;
   const int old = out.size();
   const uint64_t room = uint64_t(old) + bytes.length;
@@ -220,7 +220,8 @@ bool utf8_to_utf16(slice<unsigned char> bytes, array<char16_t>& out, bool strict
   if (out.size() != int(room)) return false;  // the array could not grow
   bool ok;
   char16_t* w = out.head() + old;
-  const size_t n = decode_utf8(bytes.start, bytes.start + bytes.length, w, w + bytes.length, strict, old == 0, ok);
+  const size_t n =
+      decode_utf8(bytes.start, bytes.start + bytes.length, w, w + bytes.length, strict, old == 0 && !keep_bom, ok);
   out.size(old + int(n));
   return ok;
 }

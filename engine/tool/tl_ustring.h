@@ -6,7 +6,8 @@
 //   - a well-formed sequence of 1-4 bytes gives its code point, as a
 //     surrogate pair above U+FFFF;
 //   - a byte-order mark (EF BB BF) decoded while the output array is empty
-//     is dropped;
+//     is dropped, unless the caller keeps it (a text of a protocol whose
+//     every character counts);
 //   - malformed input sets the error flag and contributes nothing: a stray
 //     continuation byte or a byte 0xF8-0xFF is skipped; a sequence cut short
 //     by a byte that is not a continuation byte is dropped and that byte is
@@ -37,8 +38,9 @@ ustring from_utf8(slice<unsigned char> bytes);
 ustring utf8_to_ustring(slice<char> text);
 // Appends the decoded UTF-16 units to `out`; true when the input had no
 // error. In strict mode decoding stops after the first malformed character
-// (what was appended so far stays).
-bool utf8_to_utf16(slice<unsigned char> bytes, array<char16_t>& out, bool strict = false);
+// (what was appended so far stays). With keep_bom a leading U+FEFF is a
+// character like any other.
+bool utf8_to_utf16(slice<unsigned char> bytes, array<char16_t>& out, bool strict = false, bool keep_bom = false);
 // The length of the longest prefix of the bytes that does not end inside a
 // UTF-8 sequence: the bytes of a sequence cut off at the end (at most three)
 // are left out, so a stream read in pieces can carry them to the next piece.

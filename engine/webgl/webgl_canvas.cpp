@@ -19,6 +19,7 @@
 #include "engine/webgl/webgl_script.h"
 #include "engine/xdomjs/xasset.h"
 #include "engine/xdomjs/xcontext.h"
+#include "platform/base/pl_thread.h"
 
 namespace html::behavior {
 
@@ -156,7 +157,12 @@ bool WebGL::make_context(html::view& v) {
   _queue->budget = _budget;
   _source_bound = uint64_t(html::options().webgl_shader_source_kib.load()) << 10;
   _command_ms = html::options().webgl_command_ms.load();
-  start_gl_thread();
+  if (!start_gl_thread()) {
+    host->delete_shared_context(gl_context);
+    gl_context = nullptr;
+    host = nullptr;
+    return refuse_attach(v, "the system refused the GL thread");
+  }
   // GLEW needs the context current: the thread initialises it first
   if (_glew != GLEW_OK && _glew != GLEW_ERROR_NO_GLX_DISPLAY) {
     stop_gl_thread();
@@ -417,19 +423,23 @@ tool::value WebGL::run(command_fn c) {
   return r;
 }
 
-void WebGL::start_gl_thread() {
-  _thread_live = true;
+bool WebGL::start_gl_thread() {
   {
     std::lock_guard<std::mutex> g(command_lock);
     result = pending_marker();
   }
-  gl_thread = std::thread(&WebGL::gl_thread_main, this);
+  if (!platform::start_thread(gl_thread, [this] { gl_thread_main(this); })) {
+    result = tool::value();
+    return false;
+  }
+  _thread_live = true;
   // the first exchange: the thread makes the context current and
   // initialises GLEW before it takes commands
   std::unique_lock<std::mutex> g(command_lock);
   command_signal.wait(g, [this] { return !is_pending(result); });
   _glew = result.get_int(-1);
   result = tool::value();
+  return true;
 }
 
 tool::value WebGL::stop_gl_thread() {

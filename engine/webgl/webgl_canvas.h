@@ -161,7 +161,9 @@ class WebGL : public html::ctl {
   void run_on_gl_thread(command_fn command);
   // run_on_gl_thread and its result, which the canvas then lets go of.
   tool::value run(command_fn command);
-  void start_gl_thread();
+  // Starts the GL thread and takes its first answer; false when the
+  // system refused the thread (the canvas then has no context).
+  bool start_gl_thread();
   tool::value stop_gl_thread();
   // (GL) The GL error check: one glGetError as undefined or an error value.
   tool::value check_gl_error();

@@ -5,7 +5,10 @@
 
 #include <uv.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "engine/gool/gool_globals.h"
 #include "engine/html/behaviors/html_windowed_element.h"
@@ -20,6 +23,7 @@
 #include "engine/win/win_sys_menu.h"
 #include "engine/win/win_window.h"
 #include "engine/xdomjs/xidle.h"
+#include "platform/base/pl_thread_end.h"
 #include "platform/com/pl_com.h"
 #include "platform/kernel/pl_command_line.h"
 #include "platform/mlang/pl_mlang.h"
@@ -34,14 +38,51 @@ application* the_instance = nullptr;  // guarded by gool::application_lock
 application_factory direct2d_factory = nullptr;
 application_factory vector_factory = nullptr;
 
-// The thread whose loop the dispatcher's wake-up reaches.
-std::atomic<DWORD> loop_thread{0};
+// Each thread that makes windows runs a loop of its own (DV_APP_RUN, or
+// the host's loop stepped on its thread); the loops running now, each
+// thread once, under the lock: a quit from a thread that runs none ends
+// them all.
+std::mutex loops_lock;
+std::vector<DWORD>& running_loops() {
+  static std::vector<DWORD>* const threads = new std::vector<DWORD>();
+  return *threads;
+}
+// The calling thread's loops on its stack (run() and the nested ones).
+thread_local int loop_depth = 0;
+// Whether the idle step of the calling thread's loop left work.
+thread_local bool idle_work_left = false;
 
-// The dispatcher's wake-up: the loop thread's wait ends, and on a thread
-// that runs a view the topmost view of its chain also gets an idle turn.
-void wake_loop_thread() {
-  if (DWORD t = loop_thread.load()) platform::wake_thread(t);
+void note_loop(DWORD thread, bool running) {
+  std::lock_guard<std::mutex> g(loops_lock);
+  std::vector<DWORD>& v = running_loops();
+  const auto at = std::find(v.begin(), v.end(), thread);
+  if (running && at == v.end()) v.push_back(thread);
+  if (!running && at != v.end()) v.erase(at);
+}
+
+// The dispatcher's wake-up: the wait of the dispatcher's own thread ends,
+// and on a thread that runs a view the topmost view of its chain also gets
+// an idle turn.
+void wake_dispatcher_thread(tool::async::dispatch* d) {
+  if (d) platform::wake_thread(DWORD(d->owner_id()));
   html::view::wake_top_view();
+}
+
+// A thread other than the process's first that ends with windows open (a
+// host's worker that made one and returned): they end on it, each as its
+// destruction ends it (its documents and scripts, the host's callback
+// hearing DV_ENGINE_DESTROYED), while the thread's engine state is whole
+// (platform/base/pl_thread_end.h). A window another one owns goes with it.
+void end_thread_windows() {
+  const tool::array<tool::handle<html::view>> views = html::view::live_views();
+  for (const tool::handle<html::view>& v : views)
+    if (v && v->is_ui_thread() && v->get_hwnd()) v->destroy_window();
+}
+
+// Installed once for the process: the hook names the thread to wake.
+void install_wake_hook() {
+  static std::once_flag once;
+  std::call_once(once, [] { tool::async::dispatch::set_notify_host(&wake_dispatcher_thread); });
 }
 
 // An application script reaches the loop, the quit message and the
@@ -98,6 +139,7 @@ application* app() {
 }
 
 application::application() {
+  platform::set_thread_end_hook(&end_thread_windows);
   // The classes the system would have installed.
   platform::register_multi_language_class();
   platform::register_direct_manipulation_class();
@@ -152,14 +194,21 @@ bool application::start(const tool::array<tool::ustring>& args) {
 }
 
 void application::post_quit(int code) {
-  // A quit asked for on another thread (a host's worker) ends the loop that
-  // runs, not that thread's queue, which no loop reads.
-  const DWORD running = loop_thread.load();
-  if (running && running != platform::current_thread_id()) {
-    PostThreadMessageW(running, WM_QUIT, WPARAM(code), 0);
+  // A thread that runs a loop ends its own; one that runs none (a host's
+  // worker) ends every loop that runs, not its own queue, which no loop
+  // reads.
+  const DWORD me = platform::current_thread_id();
+  std::vector<DWORD> others;
+  {
+    std::lock_guard<std::mutex> g(loops_lock);
+    const std::vector<DWORD>& v = running_loops();
+    if (std::find(v.begin(), v.end(), me) == v.end()) others = v;
+  }
+  if (others.empty()) {
+    PostQuitMessage(code);
     return;
   }
-  PostQuitMessage(code);
+  for (DWORD t : others) PostThreadMessageW(t, WM_QUIT, WPARAM(code), 0);
 }
 
 void application::idle_step() {
@@ -237,19 +286,27 @@ platform::loop_steps application::loop_steps_of(bool (*running)(void* data), voi
 
 int application::run_loop(bool (*running)(void* data), void* data, bool* quit_seen) {
   const platform::loop_steps steps = loop_steps_of(running, data);
-  // A loop inside the thread's running loop finds the wake-up in place.
-  if (loop_thread.load() == platform::current_thread_id()) return platform::run_message_loop(steps, quit_seen);
+  const DWORD me = platform::current_thread_id();
+  // A loop inside the thread's running loop (or inside the host's loop
+  // that the thread steps) finds the wake-up in place.
+  if (loop_depth > 0 || host_loop_thread.load() == me) {
+    ++loop_depth;
+    const int code = platform::run_message_loop(steps, quit_seen);
+    --loop_depth;
+    return code;
+  }
   // The dispatcher's loop wakes the wait when one of its descriptors or its
   // async handle is ready; work posted from other threads wakes it through
-  // the host hook.
+  // the host hook, which wakes the dispatcher's own thread.
+  install_wake_hook();
   tool::async::dispatch* d = tool::async::dispatch::current();
   int fd = d ? uv_backend_fd(d->loop()) : -1;
   if (fd >= 0) platform::add_wait_fd(fd);
-  DWORD previous_thread = loop_thread.exchange(platform::current_thread_id());
-  tool::async::dispatch::host_hook_t previous_hook = tool::async::dispatch::set_notify_host(&wake_loop_thread);
+  ++loop_depth;
+  note_loop(me, true);
   int code = platform::run_message_loop(steps, quit_seen);
-  tool::async::dispatch::set_notify_host(previous_hook);
-  loop_thread = previous_thread;
+  note_loop(me, false);
+  --loop_depth;
   if (fd >= 0) platform::remove_wait_fd(fd);
   return code;
 }
@@ -258,27 +315,26 @@ int application::run_loop(bool (*running)(void* data), void* data, bool* quit_se
 
 bool application::attach_host_loop() {
   const DWORD me = platform::current_thread_id();
-  if (host_loop_thread) return host_loop_thread == me;
-  // Another thread runs the loop already: its windows are not this
-  // thread's to step.
-  if (const DWORD running = loop_thread.load(); running && running != me) return false;
+  {
+    std::lock_guard<std::mutex> g(loops_lock);
+    if (DWORD owner = host_loop_thread.load()) return owner == me;
+    host_loop_thread.store(me);
+  }
+  install_wake_hook();
   tool::async::dispatch* d = tool::async::dispatch::current();
   host_loop_fd = d ? uv_backend_fd(d->loop()) : -1;
   if (host_loop_fd >= 0) platform::add_wait_fd(host_loop_fd);
-  loop_thread = me;
-  tool::async::dispatch::set_notify_host(&wake_loop_thread);
-  host_loop_thread = me;
+  note_loop(me, true);
   return true;
 }
 
 void application::detach_host_loop() {
-  if (!host_loop_thread) return;
-  if (host_loop_fd >= 0) platform::remove_wait_fd(host_loop_fd);
-  if (loop_thread.load() == host_loop_thread) {
-    tool::async::dispatch::set_notify_host(nullptr);
-    loop_thread = 0;
-  }
-  host_loop_thread = 0;
+  const DWORD owner = host_loop_thread.load();
+  if (!owner) return;
+  // The descriptor belongs to the loop's thread's set: it leaves there.
+  if (owner == platform::current_thread_id() && host_loop_fd >= 0) platform::remove_wait_fd(host_loop_fd);
+  note_loop(owner, false);
+  host_loop_thread.store(0);
   host_loop_fd = -1;
 }
 

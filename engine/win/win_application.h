@@ -21,6 +21,8 @@
 // timer callbacks therefore run on this thread.
 #pragma once
 
+#include <atomic>
+
 #include "engine/html/view/html_application.h"
 #include "engine/tool/tl_com.h"
 #include "engine/tool/tl_tvalue.h"
@@ -100,9 +102,6 @@ class application : public html::application {
   // destructor unregisters it.
   virtual bool enable_virtual_desktops();
   com::asset<IVirtualDesktopManager> desktop_manager;
-  // The touch manipulation manager every window shares; made at the first
-  // window's attach (win_direct_manipulation.h).
-  com::asset<IDirectManipulationManager> dm_manager;
   com::asset<IVirtualDesktopNotificationService> desktop_notification_service;
   DWORD desktop_notification_cookie = 0;
   // Whether the window is on the current workspace; undefined without
@@ -122,8 +121,11 @@ class application : public html::application {
   // on. False when a quit message ended it (the message is put back for
   // the loop outside).
   bool run_nested(bool (*running)(void* data), void* data);
-  // Posts the quit message with the code to the running loop's queue (the
-  // calling thread's when no loop runs or the loop is its own).
+  // Posts the quit message with the code: on a thread that runs a loop
+  // (run(), or the host's loop it steps) to its own queue, which ends that
+  // loop; on a thread that runs none (a host's worker) to every thread
+  // that runs one, which ends them all; with no loop running, to the
+  // calling thread's queue (its next loop ends at once).
   virtual void post_quit(int code);
   // One idle step: the thread's asynchronous completions, the pending
   // script jobs, one task of the dispatcher (dvjs::idle_step), the
@@ -139,20 +141,22 @@ class application : public html::application {
   // run(): the descriptor it watches, the time it may sleep and the step
   // that does what is ready (platform::loop_descriptor, loop_wait_ms,
   // loop_step, with this loop's steps). The first call makes the calling
-  // thread the loop's, as run() does for its length: the dispatcher's
+  // thread the host loop's, as run() does for its length: the dispatcher's
   // descriptor joins the set and its wake-up reaches the thread, until the
-  // application's end. A call from another thread than the loop's (or
-  // while another thread runs the loop) is refused: -1, -1 and refused.
+  // application's end. Other threads run loops of their own with run()
+  // meanwhile; a call of these three from another thread than the host
+  // loop's is refused: host_step::refused, and -1 for the other two.
   int host_loop_descriptor();
   int host_loop_wait_ms();
   host_step host_loop_step(int* exit_code);
+  // Whether the calling thread runs the host's loop: true for the first
+  // thread that asks (the three above ask first), false for any other.
+  bool attach_host_loop();
 
  private:
-  bool idle_work_left = false;
-  DWORD host_loop_thread = 0;
-  int host_loop_fd = -1;  // the dispatcher's descriptor in the set
+  std::atomic<DWORD> host_loop_thread{0};
+  int host_loop_fd = -1;  // the dispatcher's descriptor in the set (the host loop's thread's)
 
-  bool attach_host_loop();
   void detach_host_loop();
   // The loop's steps: pre-translation, the idle step and its wait.
   platform::loop_steps loop_steps_of(bool (*running)(void* data), void* data);

@@ -228,8 +228,14 @@ void write_node_ref(platform::dbus::writer& w, int32_t uid);
 // a variant written by `value` (an empty string when null).
 void emit(const object& source, const char* interface, const char* member, const char* detail, int32_t d1, int32_t d2,
           void (*value)(platform::dbus::writer&, const void*) = nullptr, const void* data = nullptr);
-// Whether a connection is up (events are worth making).
+// Whether a connection is up and the caller is on the bridge's thread
+// (events are worth making).
 bool connected();
+// Whether the caller is on the bridge's thread: the first thread whose
+// step finds a top-level window of its own. The bridge reads documents,
+// which are their threads' alone, so only that thread's windows are on the
+// bus and only its notes count.
+bool on_owner();
 // Sends a call and waits at most `ms` for its reply, answering the calls
 // that come meanwhile (the registry may ask about the very objects the
 // call concerns); empty on a time-out, without a connection, or while

@@ -4,6 +4,7 @@
 // interface.
 #include "engine/win/win_atspi_bridge.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -432,6 +433,8 @@ std::string path_of(const object& o) {
 tool::array<tool::handle<mswin::window>> top_windows() {
   tool::array<tool::handle<mswin::window>> out;
   for (const tool::handle<html::view>& v : html::view::live_views()) {
+    // Another thread's windows are that thread's to read.
+    if (!v->is_ui_thread()) continue;
     mswin::window* w = window_of_view(v.ptr());
     if (!w || !w->handle() || w->is_child || w->is_popup_type() || !w->doc()) continue;
     out.push(w);
@@ -538,7 +541,16 @@ void write_ref(writer& w, const object& o) {
   w.ref(own_name(), path_of(o));
 }
 
-bool connected() { return st().at == phase::connected && st().bus; }
+namespace {
+std::atomic<DWORD> bridge_owner{0};
+}  // namespace
+
+bool on_owner() {
+  const DWORD owner = bridge_owner.load(std::memory_order_acquire);
+  return owner && owner == platform::current_thread_id();
+}
+
+bool connected() { return on_owner() && st().at == phase::connected && st().bus; }
 
 void emit(const object& source, const char* interface, const char* member, const char* detail, int32_t d1, int32_t d2,
           void (*value)(writer&, const void*), const void* data) {
@@ -591,6 +603,14 @@ void write_desktop_ref(platform::dbus::body_writer& w) { w.ref(st().desktop_name
 // --- the step ----------------------------------------------------------------------------------------
 
 void step() {
+  // The first thread with a window of its own takes the bridge; the state
+  // is that thread's alone from then on.
+  DWORD owner = bridge_owner.load(std::memory_order_acquire);
+  if (owner && owner != platform::current_thread_id()) return;
+  if (!owner) {
+    if (top_windows().size() == 0) return;
+    if (!bridge_owner.compare_exchange_strong(owner, platform::current_thread_id(), std::memory_order_acq_rel)) return;
+  }
   bridge_state& s = st();
   switch (s.at) {
     case phase::off: return;

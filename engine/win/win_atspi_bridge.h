@@ -18,8 +18,13 @@
 // bridge off for the rest of the run. Once connected the application
 // embeds itself in the registry, whose desktop becomes its parent.
 //
+// The bridge is one thread's: the first whose step finds a top-level window
+// of its own (each thread's documents are its own to read). Only that
+// thread's windows are on the bus; the other threads' steps and notes do
+// nothing.
+//
 // The notes below are what engine windows tell the bridge; each does
-// nothing while the bridge is off. UI thread only.
+// nothing while the bridge is off.
 #pragma once
 
 #include <cstdint>

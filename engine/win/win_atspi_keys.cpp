@@ -57,6 +57,7 @@ std::string printable(const std::u16string& text) {
 }  // namespace
 
 bool note_key(window* w, unsigned message, uintptr_t, intptr_t lparam) {
+  if (!on_owner()) return false;
   keys_state& k = ks();
   k.dropping = false;
   if (!connected() || !w) return false;
@@ -89,6 +90,7 @@ bool note_key(window* w, unsigned message, uintptr_t, intptr_t lparam) {
 }
 
 bool drops_char(intptr_t lparam) {
+  if (!on_owner()) return false;
   const keys_state& k = ks();
   // The characters of a press carry its scan code.
   return k.dropping && ((lparam >> 16) & 0xFF) == ((k.dropped >> 16) & 0xFF);

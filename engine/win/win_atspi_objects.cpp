@@ -1393,6 +1393,7 @@ void note_structure_changed(html::element* e) {
 }
 
 void note_tree_changed() {
+  if (!on_owner()) return;
   ++tree_generation();
   children_memo& m = memo();
   if (m.entries.size()) m.entries.clear();

@@ -17,10 +17,7 @@ namespace mswin {
 
 namespace {
 
-IDirectManipulationManager* manager() {
-  application* a = app();
-  return a ? a->dm_manager.get() : nullptr;
-}
+IDirectManipulationManager* manager() { return thread_manipulation_manager().get(); }
 
 // The pointer's input type; 1 when the platform tells nothing.
 int pointer_type_of(int id) {
@@ -33,16 +30,24 @@ bool is_touch_type(int type) { return type == PT_TOUCH || type == PT_TOUCHPAD; }
 
 }  // namespace
 
+// The thread's manager: its viewports and the input it is offered are its
+// windows' alone, so each thread that makes windows has one of its own,
+// made at its first window's attach and let go of when the thread ends
+// (the viewports still held keep it alive).
+com::asset<IDirectManipulationManager>& thread_manipulation_manager() {
+  thread_local com::asset<IDirectManipulationManager> m;
+  return m;
+}
+
 bool direct_manipulation_available() {
   if (!html::options().touch_manipulation.load()) return false;
-  application* a = app();
-  if (!a) return false;
-  if (a->dm_manager) return true;
+  com::asset<IDirectManipulationManager>& mine = thread_manipulation_manager();
+  if (mine) return true;
   com::asset<IDirectManipulationManager> m;
   if (FAILED(CoCreateInstance(CLSID_DirectManipulationManager, nullptr, CLSCTX_INPROC_SERVER,
                               IID_IDirectManipulationManager, m.out())))
     return false;
-  a->dm_manager = m.get();
+  mine = m.get();
   return true;
 }
 

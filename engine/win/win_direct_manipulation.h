@@ -10,8 +10,8 @@
 //
 // Everything is off while engine option 19 (touch manipulation) is off or
 // the manager cannot be made: no viewport exists and the offer does
-// nothing. One manager (the application's dm_manager, made at the first
-// attach) serves every window.
+// nothing. One manager per thread (made at the attach of the thread's
+// first window) serves the thread's windows.
 //
 // Gesture commands sent from here (html::gesture_code), each with the
 // part's pointer type:
@@ -58,9 +58,12 @@ constexpr DWORD DM_PAN_CONFIGURATION = 0x307, DM_ZOOM_CONFIGURATION = 0x11, DM_V
 constexpr uint8_t DM_ACCEPTS_PAN = 0x03, DM_ACCEPTS_ZOOM = 0x0C;
 constexpr float DM_SCALE_PROBE = 0.707107f;
 
-// False while option 19 is off; otherwise makes the application's manager
-// when there is none yet (false when that fails).
+// False while option 19 is off; otherwise makes the calling thread's
+// manager when there is none yet (false when that fails).
 bool direct_manipulation_available();
+// The calling thread's manager; null before its first window's attach.
+// Resetting it lets it go (the next attach makes another).
+com::asset<IDirectManipulationManager>& thread_manipulation_manager();
 
 // A viewport of the window's native window with its handler (the viewport
 // keeps it), configured for the kind, its options set, enabled; null for an

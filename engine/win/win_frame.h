@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_string_t.h"
@@ -119,6 +120,10 @@ template <class T> class dialog : public frame<T> {
 };
 
 template <class T> bool frame<T>::register_class() {
+  // Windows are made on several threads at once: the class is registered
+  // by the first, once.
+  static std::mutex registering;
+  std::lock_guard<std::mutex> g(registering);
   if (class_atom) return true;
   WNDCLASSEXW c{};
   c.cbSize = sizeof c;

@@ -280,16 +280,25 @@ void window::reset() {
   close_every_popup();
   remove_tray_icon();
   updates.clear();
-  // the document's script context ends with the window: it lets go of the
-  // script objects its nodes hold, which would otherwise keep the document
+  // The document closes as at any close, unasked, while the window and its
+  // script context still stand: it hears "beforeunload", then "unload"
+  // ("close"), which reaches the window's own subscriptions after it has
+  // bubbled (the window's "close"). Its script context ends with it: it
+  // lets go of the script objects its nodes hold, which would otherwise
+  // keep the document.
+  close_document(true);
+  // what those handlers bound goes as the bindings above went
+  bindings.clear();
+  run_posted_functors();
   if (html::document* d = doc()) d->script_context.release();
   set_doc(nullptr);
   // A Window object kept by a script now answers "Window was deleted"; the
-  // object shared by the thread's windows ends with the main window.
+  // objects the thread's windows share, one for each party, end with the
+  // main window.
   clear_script_objects();
   parameters.clear();
   global_handlers = nullptr;
-  if (is_main_window()) dvjs::xruntime::current().share.clear();
+  if (is_main_window()) dvjs::xruntime::current().shares.clear();
   leave_runtime();
 }
 

@@ -501,7 +501,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool on_focus_from(HWND from);
   // Past the last (before the first) tab stop of a window inside an
   // embedder the keys go back to the embedder (platform::embed_focus_next)
-  // rather than around to the first (last) stop.
+  // rather than around to the first (last) stop; inside another program's
+  // plain window, to the parent when the host's callback answers
+  // DV_CHILD_FOCUS_LEAVING with 1.
   bool on_focus_wrap(bool forward) override;
   bool focus_hosting_element(HWND to);
 
@@ -730,6 +732,11 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // otherwise completes any composition and takes the context away, so
   // that nothing is composed for an element that takes no text.
   void update_input_method(bool on);
+  // After each paint (the layout then places the caret): while the focus
+  // element takes the method's text, a caret that moved puts the candidate
+  // list at its new place, so the method's list opens at the caret (methods that draw no
+  // composition window of their own place it by the last place told).
+  void follow_caret();
   // The candidate list at the caret rectangle (nothing while it is empty):
   // at its top-left corner, then keeping the rectangle clear; the caret the
   // window made follows (lowered by its height for Japanese layouts).
@@ -776,6 +783,8 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool ime_caret_created = false;
   html::recti ime_caret_rect;
   bool ime_context_active = false;
+  // The focus element takes the method's text (update_input_method).
+  bool ime_for_focus = false;
   tool::int_v focus_by_mouse;
   // Set by the engine to close the window after the current message.
   bool close_requested = false;

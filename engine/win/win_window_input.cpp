@@ -8,6 +8,7 @@
 #include "engine/html/behaviors/html_key_table.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_view_callback.h"
 
 namespace mswin {
 
@@ -195,7 +196,16 @@ bool window::on_focus_from(HWND from) {
   return set_initial_focus(true);
 }
 
-bool window::on_focus_wrap(bool forward) { return handle() && platform::embed_focus_next(handle(), forward); }
+bool window::on_focus_wrap(bool forward) {
+  HWND h = handle();
+  if (!h) return false;
+  if (platform::embed_focus_next(h, forward)) return true;
+  // Inside another program's plain window the host is asked whether it
+  // takes the keys back; then the parent has them.
+  if (!platform::in_plain_parent(h)) return false;
+  html::view_callback* cb = get_callback();
+  return cb && cb->on_child_focus_leaving(forward) && platform::give_focus_to_parent(h);
+}
 
 bool window::focus_hosting_element(HWND to) {
   for (HWND h = to; h; h = GetParent(h)) {

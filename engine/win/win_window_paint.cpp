@@ -66,6 +66,9 @@ void window::on_paint() {
   if (!painting && !is_closing)
     paint_window(uintptr_t(dc), html::recti(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom));
   EndPaint(h, &ps);
+  // The frame's layout places the caret: the input method hears where it
+  // went.
+  if (!is_closing) follow_caret();
 }
 
 void window::print_client(uintptr_t dc) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/gool/gool_resolution.h"
+#include "engine/html/behaviors/html_key_table.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
@@ -95,6 +96,22 @@ bool min_max_info(window* w, MINMAXINFO* mmi) {
   }
   if (w->max_size.x > 0 && w->max_size.y > 0) mmi->ptMaxTrackSize = POINT{w->max_size.x, w->max_size.y};
   return took_min;
+}
+
+// The physical key of a key message (its scan code: the key at that place
+// on the US board) and the key's value as the platform told it.
+html::view::key_details key_details_of(UINT m, LPARAM lp) {
+  html::view::key_details out;
+  const UINT scan = UINT((uintptr_t(lp) >> 16) & 0xFF);
+  constexpr UINT KEYPAD_ENTER_SCAN = 96;
+  if (scan == KEYPAD_ENTER_SCAN)
+    out.physical_code = html::KEY_NUMPAD_ENTER;
+  else if (const UINT vk = MapVirtualKeyW(scan, MAPVK_VSC_TO_VK_EX))
+    out.physical_code = uint32_t(uint16_t(html::key_table_code(vk)));
+  platform::x_key_origin origin;
+  if (platform::key_origin(m, lp, GetMessageTime(), origin))
+    out.value = tool::ustring(tool::slice<char16_t>(origin.value.data(), uint32_t(origin.value.size())));
+  return out;
 }
 
 }  // namespace
@@ -325,10 +342,21 @@ void window::on_ime_set_context(WPARAM active, LPARAM show) {
   DefWindowProcW(handle(), WM_IME_SETCONTEXT, active, LPARAM(uintptr_t(show) & 0x7FFFFFFF));
 }
 
+void window::follow_caret() {
+  html::element* focus = ime_for_focus ? get_focus_element() : nullptr;
+  html::recti caret;
+  if (!focus || !focus->get_caret_rect(this, caret) || caret.empty()) return;
+  caret = caret + focus->origin_of_space(this, html::SPACE_VIEW);
+  if (caret == ime_caret_rect) return;
+  ime_caret_rect = caret;
+  place_candidate_window();
+}
+
 void window::update_input_method(bool on) {
   HWND h = handle();
   if (!h) return;
   html::element* focus = get_focus_element();
+  ime_for_focus = on && focus;
   if (on && focus) {
     ImmAssociateContextEx(h, nullptr, IACE_DEFAULT);
     // At the focus element's caret where a behavior knows it, else at the
@@ -373,8 +401,10 @@ void window::on_ime_composition(LPARAM what) {
       // The clause being converted: a Japanese method marks it, a Korean
       // one that moves no caret composes its first character.
       int first = 0, last = 0;
+      // Any method that marks a clause (the desktop's methods do not tell
+      // their language) has it kept.
       const int language = ime_language();
-      if (language == LANG_JAPANESE_PRIMARY && (uintptr_t(what) & GCS_COMPATTR)) {
+      if (uintptr_t(what) & GCS_COMPATTR) {
         const LONG n = ImmGetCompositionStringW(c, GCS_COMPATTR, nullptr, 0);
         tool::array<BYTE> marks;
         if (n > 0) {
@@ -388,10 +418,11 @@ void window::on_ime_composition(LPARAM what) {
             if (start < 0) start = i;
             end = i + 1;
           }
-        if (start < 0) {
+        if (start < 0 && language == LANG_JAPANESE_PRIMARY) {
           start = 0;
           end = int(text.length());
         }
+        if (start < 0) start = end = 0;
         first = start;
         last = end;
       } else if (language == LANG_KOREAN_PRIMARY && (uintptr_t(what) & CS_NOMOVECARET)) {
@@ -633,6 +664,7 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       // System keys carry ALT, but for F10, which is one without it.
       if ((m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) && wp != VK_F10) keys |= html::KEY_STATE_ALT;
       const uint32_t cmd = (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) ? html::KEY_DOWN : html::KEY_UP;
+      w->next_key = key_details_of(m, lp);
       *handled = w->on_key(cmd, uint32_t(code), keys, tool::int_v(int(wp)));
       atspi::note_input(w);
       return 0;

@@ -156,7 +156,15 @@ void window::place_window(const html::recti& r) {
 
 html::recti window::calc_window_box() {
   RECT r{};
-  if (HWND h = handle()) GetWindowRect(h, &r);
+  if (HWND h = handle()) {
+    // A child's box is in its parent's coordinates, as SetWindowPos takes
+    // it; a top-level window's on the screen.
+    WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
+    if ((uintptr_t(GetWindowLongPtrW(h, GWL_STYLE)) & WS_CHILD) && GetWindowPlacement(h, &wp))
+      r = wp.rcNormalPosition;
+    else
+      GetWindowRect(h, &r);
+  }
   return html::recti(html::pointi(r.left, r.top), html::sizei(r.right - r.left, r.bottom - r.top));
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/gool/gool_resolution.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/resources/html_cors.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/view/html_view.h"
@@ -105,9 +106,24 @@ html::trust xcontext::trust_level() const {
   return h ? h->trust_level() : html::trust::trusted;
 }
 
+html::origin_id xcontext::party() const {
+  if (closed()) return html::no_origin;
+  xcontext* h = host();
+  return h ? h->party() : html::application_party;
+}
+
+html::origin_id xcontext::origin() const {
+  if (closed()) return html::no_origin;
+  xcontext* h = host();
+  return h ? h->origin() : html::application_party;
+}
+
 void xcontext::name_as_requester(html::request* rq) const {
   rq->doc = get_document();
   rq->trust_limit = html::lowest(rq->trust_limit, trust_level());
+  // the origin the page's requests name (html_cors.h), kept with the
+  // request should the document go
+  if (rq->trust_limit == html::trust::untrusted) rq->origin = html::serialized_origin(document_url().chars());
 }
 
 bool xcontext::load_module_file(tool::slice<char> url, tool::array<unsigned char>& out) {
@@ -150,8 +166,9 @@ void output_text(const tool::string& text, uint32_t severity) {
 
 bool xcontext::resolve_module_url(tool::slice<char> base, tool::slice<char> module, tool::string& out) {
   xruntime& x = xruntime::of(context);
-  if (!JS_IsFunction(context, x.module_url_resolver)) return false;
-  hvalue resolver = x.module_url_resolver;
+  const hvalue* own = x.value_of_party(x.module_url_resolvers, party(), false);
+  if (!own || !JS_IsFunction(context, *own)) return false;
+  hvalue resolver = *own;
   const tool::string doc = document_url();
   hvalue r;
   try {

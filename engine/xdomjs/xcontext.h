@@ -84,8 +84,9 @@ class xcontext : public html::context {
   virtual tool::handle<tool::resource> set_signal(tool::handle<tool::resource> s);
   // The effects made in the context; they live as long as it.
   virtual tool::array<tool::handle<tool::resource>>& signal_queue();
-  // Asks the script-installed module URL resolver for the URL of `module`
-  // imported from `base`; false when there is none or it gave no string.
+  // Asks the module URL resolver a script of the context's party installed
+  // for the URL of `module` imported from `base`; false when there is none
+  // or it gave no string.
   virtual bool resolve_module_url(tool::slice<char> base, tool::slice<char> module, tool::string& out);
   // The URL of the context's document ("" without one).
   virtual tool::string document_url() const;
@@ -93,9 +94,17 @@ class xcontext : public html::context {
   // document's trust; a context of no document at all (the application's
   // start script) is trusted, the script of a closed context is not.
   virtual html::trust trust_level() const;
+  // Whom the running script acts for (xparty.h): its document context's
+  // party; a context of no document at all acts for the application, the
+  // script of a closed context for nobody (html::no_origin).
+  virtual html::origin_id party() const;
+  // The origin of the context's document; the application's party without
+  // a document, no_origin for a closed context.
+  virtual html::origin_id origin() const;
   // Names the context's document as the requester of a request made on its
   // behalf, and limits the request to the context's trust (which holds when
-  // the document is gone).
+  // the document is gone); an untrusted one names the origin of the
+  // context's document URL as its own (html_cors.h).
   void name_as_requester(html::request* rq) const;
   // The bytes of a module or script file; false when it cannot be had.
   virtual bool load_module_file(tool::slice<char> url, tool::array<unsigned char>& out);

@@ -16,6 +16,7 @@
 #include "engine/xdomjs/values/xcolor.h"
 #include "engine/xdomjs/values/xgeometry.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace dvjs {
 
@@ -192,7 +193,7 @@ tool::array<tool::ustring> from_arg<tool::array<tool::ustring>>(JSContext* ctx, 
 
 template <> html::element* from_js<html::element*>(JSContext* ctx, JSValueConst v) {
   if (JS_IsNull(v)) return nullptr;
-  if (html::element* e = element_of(ctx, v)) return e;
+  if (html::element* e = element_of(ctx, v); e && may_act_on_node(ctx, e)) return e;
   fail(is_element_object(ctx, v) ? "Element was deleted" : "Element expected");
 }
 
@@ -202,7 +203,7 @@ template <> tool::handle<html::element> from_js<tool::handle<html::element>>(JSC
 
 template <> html::node* from_js<html::node*>(JSContext* ctx, JSValueConst v) {
   if (JS_IsNull(v) || JS_IsUndefined(v)) return nullptr;
-  if (html::node* n = node_of(ctx, v)) return n;
+  if (html::node* n = node_of(ctx, v); n && may_act_on_node(ctx, n)) return n;
   fail("Node was deleted");
 }
 
@@ -213,7 +214,8 @@ template <> tool::handle<html::node> from_js<tool::handle<html::node>>(JSContext
 template <> html::document* from_js<html::document*>(JSContext* ctx, JSValueConst v) {
   if (JS_IsNull(v)) return nullptr;
   void* p = class_ids::document && JS_IsObject(v) ? JS_GetOpaque(v, class_ids::document) : nullptr;
-  if (p) return static_cast<html::document*>(static_cast<tool::resource*>(p));
+  auto* d = static_cast<html::document*>(static_cast<tool::resource*>(p));
+  if (d && may_act_on_node(ctx, d)) return d;
   fail("Document was deleted");
 }
 
@@ -227,11 +229,17 @@ template <> tool::array<tool::handle<html::node>> from_arg<tool::array<tool::han
 
 JSValue node_object(JSContext* ctx, html::node* n) {
   if (!n) return JS_NULL;
+  switch (reach_of_node(ctx, n)) {
+    case node_reach::none: return JS_NULL;
+    case node_reach::visiting: return visiting_object(ctx, n);
+    case node_reach::own: break;
+  }
   if (!n->script_object.is_void() && !n->script_object.is_undefined())
     return JS_DupValue(ctx, JSValue(n->script_object.word()));
   JSValue obj = wrap_resource(ctx, class_for_node(n), n);
   if (!JS_IsObject(obj)) return obj;
   n->script_object.set(JS_DupValue(ctx, obj));
+  n->script_party = party_of(ctx);
   if (xcontext* host = xcontext::host_of(ctx)) host->note_bound_node(n);
   return obj;
 }

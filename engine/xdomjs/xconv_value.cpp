@@ -1,7 +1,9 @@
 // The general conversion between tool::value and script values. Script to
 // engine is shallow for objects (they cross as live object proxies; only
 // tagged arrays are copied, into function values); engine to script is deep
-// (arrays and maps become new script arrays and objects). Both directions
+// (arrays and maps become new script arrays and objects), and a live object
+// of another party's realm than the receiver's arrives as a copy of its data
+// (xcrossing.h). Both directions
 // stop at `max_depth` levels of nesting, so a value that contains itself
 // fails with a TypeError instead of exhausting the stack.
 #include <cmath>
@@ -20,7 +22,9 @@
 #include "engine/xdomjs/xasset.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"
+#include "engine/xdomjs/xcrossing.h"
 #include "engine/xdomjs/xfunctor.h"
+#include "engine/xdomjs/xparty.h"
 #include "engine/xdomjs/xproxy.h"
 
 namespace dvjs {
@@ -242,6 +246,8 @@ JSValue to_js_value(JSContext* ctx, const tool::value& v, int depth) {
       tool::object_proxy* p = v.get_object_proxy();
       object_proxy* own = p && p->is_of_type(object_proxy::class_id()) ? static_cast<object_proxy*>(p) : nullptr;
       if (!own || JS_IsUninitialized(own->object())) return JS_UNDEFINED;
+      // an object of another party's realm arrives as a copy (xcrossing.h)
+      if (party_of(own->context()) != party_of(ctx)) return copy_across(ctx, own->object(), own->context());
       return JS_DupValue(ctx, own->object());
     }
     case tool::value::t_resource: return resource_to_js(ctx, v.get_resource());

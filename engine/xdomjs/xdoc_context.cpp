@@ -20,6 +20,7 @@
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/tool/tl_web_url.h"
 #include "engine/xdomjs/document/xdocument.h"
 #include "engine/xdomjs/element/xelement.h"
 #include "engine/xdomjs/uv/sys_module.h"
@@ -27,6 +28,7 @@
 #include "engine/xdomjs/xglobal.h"
 #include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xmodules.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace dvjs {
 
@@ -81,7 +83,12 @@ void context_output::output(uint32_t channel, uint32_t severity, tool::slice<cha
 // --- life ------------------------------------------------------------------------------------------
 
 context::context(html::view* v, html::document* d, bare_tag)
-    : xcontext(JS_NewContext(xruntime::current().rt)), document(d), view(v), trust_at_start(html::document_trust(d)) {
+    : xcontext(JS_NewContext(xruntime::current().rt)),
+      document(d),
+      view(v),
+      trust_at_start(html::document_trust(d)),
+      party_at_start(party_of_new_context(d)),
+      origin_at_start(html::document_origin(d)) {
   if (!xcontext::context) throw std::runtime_error("cannot create context");
   JS_SetContextOpaque(xcontext::context, static_cast<xcontext*>(this));
   JS_SetContextFinalizer(xcontext::context, engine_context_gone);
@@ -181,6 +188,7 @@ void context::close() {
   ctor_Uint8ClampedArray.clear();
   for (hvalue& r : reserved_values) r.clear();
   sys_let_go_of_context(c);
+  forget_visiting_objects_of(c);
   debug_peer_file = hatom();
   xcontext::context = nullptr;
   // the finalizer may drop the last other reference: keep this object until
@@ -238,6 +246,11 @@ tool::string context::document_url() const {
 html::trust context::trust_level() const {
   html::document* d = get_document();
   return d ? html::lowest(trust_at_start, html::document_trust(d)) : trust_at_start;
+}
+
+html::origin_id context::origin() const {
+  html::document* d = get_document();
+  return d ? d->origin : origin_at_start;
 }
 
 bool context::run_on_ui_thread(std::function<bool()> task) {
@@ -502,7 +515,11 @@ void context::let_go_removed(bool done) {
 }
 
 html::document* context::blank_document() {
-  if (!blank && has_engine_context()) blank = new_blank_document("about:blank");
+  if (!blank && has_engine_context()) {
+    blank = new_blank_document("about:blank");
+    // the context's own, as what its scripts make is (xparty.h)
+    blank->set_owner(get_document());
+  }
   return blank.ptr();
 }
 
@@ -626,9 +643,19 @@ bool context::run_script_elements(const std::function<bool()>& stop) {
   if (!d) return true;
   tool::handle<html::document> keep(d);
   tool::array<tool::handle<html::element>> found;
-  each_element(d, [&](html::element* e) {
-    if (is_runnable_script(e)) found.push(e);
-  });
+  if (d->styled_in_slices) {
+    // The load in slices noted the script elements as it styled the
+    // document (html_sliced_load.h): a walk of the whole tree would hold
+    // the thread as long again.
+    tool::array<tool::handle<html::element>> noted;
+    noted.swap(d->scripts_found);
+    for (const tool::handle<html::element>& e : noted)
+      if (e->get_document() == d && is_runnable_script(e)) found.push(e);
+  } else {
+    each_element(d, [&](html::element* e) {
+      if (is_runnable_script(e)) found.push(e);
+    });
+  }
   for (tool::handle<html::element>& e : found) {
     if (!xcontext::context) break;
     run_script_element(e);
@@ -695,7 +722,16 @@ bool context::load_module_file(tool::slice<char> url, tool::array<unsigned char>
 
 tool::string resolve_script_url(tool::slice<char> base, tool::slice<char> u) {
   if (starts_with(u, "data:")) return tool::string(u);
-  tool::url parsed(u);
+  // a network URL, or one against a network base, is its serialization;
+  // what the standard fails stays a network URL that fails to load
+  tool::url parsed;
+  const tool::url b(base);
+  if (parsed.parse_against(u, b)) {
+    if (!parsed.invalid) return parsed.src;
+    return tool::web_url_scheme(u).length() ? tool::string(u) : b.protocol + tool::make_slice(":") + u;
+  }
+  parsed.parse(u);
+  if (parsed.is_network()) return parsed.invalid ? tool::string(u) : parsed.src;
   if (parsed.is_absolute()) {
     if (parsed.protocol == tool::string("file") && !starts_with(u, "file")) return tool::url::path_to_url(u);
     return tool::string(u);

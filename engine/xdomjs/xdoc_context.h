@@ -84,6 +84,10 @@ class context : public xcontext, public html::script_context {
   // The document's trust when the context was made (a context made for no
   // document, the application's, is trusted), kept when the document goes.
   html::trust trust_level() const override;
+  // The party it acts for (xparty.h), fixed when it was made.
+  html::origin_id party() const override { return party_at_start; }
+  // Its document's origin while it has one, else the one it had.
+  html::origin_id origin() const override;
   tool::l2elem<tool::object_proxy>* proxy_ring() override { return &proxies; }
   bool run_on_ui_thread(std::function<bool()> task) override;
   void exec_on_ui_thread(std::function<bool()> task, bool wait) override;
@@ -277,6 +281,8 @@ class context : public xcontext, public html::script_context {
   tool::weak_handle<html::document> document;
   tool::weak_handle<html::view> view;
   html::trust trust_at_start;
+  html::origin_id party_at_start;
+  html::origin_id origin_at_start;
   uint64_t last_id = 0;
   tool::handle<html::document_fragment> held_nodes;
   tool::handle<html::document> blank;
@@ -364,9 +370,10 @@ context* context_of(JSContext* ctx);
 // The context of a document (which must have one).
 context* context_of(html::document* d);
 
-// A script URL resolved against a base: "data:" URLs and absolute URLs as
-// written (a local path that parses as a file URL becomes one), relative
-// URLs against the base.
+// A script URL resolved against a base: "data:" URLs and other absolute
+// URLs as written (a local path that parses as a file URL becomes one),
+// network URLs serialized as the URL standard parses them (tl_url.h),
+// relative URLs against the base.
 tool::string resolve_script_url(tool::slice<char> base, tool::slice<char> url);
 
 // The output of a context without a view: the calling thread's current

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xjs_runtime.h"
@@ -30,6 +31,18 @@ std::chrono::milliseconds task_slice() {
   const auto outside =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - burst.left_at);
   return std::clamp(outside, least, std::chrono::milliseconds(idle_task_slice_max_ms));
+}
+
+// The windows of the calling thread that are still open when its script
+// ends: each is destroyed as the program's end destroys windows, unasked,
+// so that its document closes as at any close ("beforeunload", "unload",
+// the window's "close"); the windows a closed one opened go with it.
+void close_remaining_windows() {
+  const DWORD thread = platform::current_thread_id();
+  for (const tool::handle<html::view>& v : html::view::live_views()) {
+    const HWND h = reinterpret_cast<HWND>(v->get_hwnd());
+    if (h && GetWindowThreadProcessId(h, nullptr) == thread) v->destroy_window();
+  }
 }
 
 }  // namespace
@@ -61,10 +74,13 @@ bool idle_step() {
 int exec_script_file(tool::slice<char> location, bootstrap_context::script_loader loader) {
   tool::handle<bootstrap_context> c(new bootstrap_context(std::move(loader)));
   const bool ran = c->load_script(location);
+  close_remaining_windows();
   c->close();
   // A script that could not be read, or that threw before its end, fails
-  // the run (its error was reported) unless its loop ended with a code.
-  if (!ran && application_exit_code() == 0) return 1;
+  // the run (its error was reported) unless its loop ended with a code; one
+  // the watchdog stopped because the program's end waited on it ends as
+  // the end's loop would have, with 0.
+  if (!ran && application_exit_code() == 0 && !xruntime::current().watchdog.stopped_for_end()) return 1;
   return application_exit_code();
 }
 

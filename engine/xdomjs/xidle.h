@@ -23,10 +23,14 @@
 //
 // `exec_script_file` runs a script in a context with no window and no
 // document (a `bootstrap_context` made with the loader; the modules it
-// imports are read as it is), closes it and answers the application's exit
+// imports are read as it is), destroys the windows of the thread it left
+// open (their documents close as at any close, unasked: "beforeunload",
+// "unload", the windows' "close"), closes it and answers the application's exit
 // code: the code the message loop ended with when the script ran it, else
 // 0 - or 1 for a script that could not be read or threw uncaught at its
-// start (reported on the debug output) when its loop gave no code.
+// start (reported on the debug output) when its loop gave no code, unless
+// the watchdog stopped it because the program's end waited on it
+// (xwatchdog.h), which answers 0 as the ended loop does.
 #pragma once
 
 #include "engine/tool/tl_slice.h"

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 #include "engine/html/base/html_asset.h"
@@ -18,6 +19,7 @@
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xmodules.h"
+#include "platform/base/pl_thread_end.h"
 
 namespace dvjs {
 
@@ -27,6 +29,9 @@ namespace {
 struct holder_slot {
   xruntime* p = nullptr;
   ~holder_slot() {
+    // What the engine has open on the thread (its windows, their scripts)
+    // ends while the runtime is here.
+    if (p) platform::thread_ending();
     xruntime* x = p;
     p = nullptr;
     delete x;
@@ -89,9 +94,13 @@ void xruntime::init() {
   JS_SetJSXEntityResolver(r, jsx_entity_hook);
   JS_SetNumberSuffixHook(r, number_unit_hook);
   JS_SetInterruptHandler(r, script_watchdog::interrupt, &watchdog);
-  html::script_value::release_hook = release_script_word;
-  dravin::om::atom_service() = &asset_atom;
-  html::behavior::install_transaction_runner();
+  // The process's hooks, the same for every thread's runtime: set once.
+  static std::once_flag hooks;
+  std::call_once(hooks, [] {
+    html::script_value::release_hook = release_script_word;
+    dravin::om::atom_service() = &asset_atom;
+    html::behavior::install_transaction_runner();
+  });
 #define DVJS_ATOM(field, text)                                           \
   atoms.field = (sizeof(text) > 8 && memcmp(text, "Symbol.", 7) == 0)    \
                     ? JS_NewSymbolAtomRT(r, text, int(sizeof(text) - 1)) \
@@ -102,8 +111,8 @@ void xruntime::init() {
 
 xruntime::~xruntime() {
   if (rt) {
-    share.clear();
-    module_url_resolver.clear();
+    shares.clear();
+    module_url_resolvers.clear();
     globals.clear();
     for (int i = 0; i < atom_cache.values().size(); ++i) JS_FreeAtomRT(rt, atom_cache.values()[i]);
     atom_cache.clear();
@@ -132,8 +141,16 @@ void xruntime::release() {
   // emptying the runtime collects it
   forgive_collections(rt);
   globals.clear();
-  module_url_resolver.clear();
+  module_url_resolvers.clear();
   JS_ClearRuntime(rt);
+}
+
+hvalue* xruntime::value_of_party(tool::array<party_value>& list, html::origin_id party, bool make) {
+  for (party_value& v : list)
+    if (v.party == party) return &v.value;
+  if (!make) return nullptr;
+  list.push(party_value{party, hvalue()});
+  return &list.last().value;
 }
 
 JSAtom xruntime::atom_of(tool::slice<char> name) {

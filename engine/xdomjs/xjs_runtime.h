@@ -1,7 +1,8 @@
 // dvjs::xruntime: the one script runtime of a thread and what every context
 // of that thread shares - the host hooks installed on the runtime, the 102
 // binding atoms, a cache from names to atoms, the runtime-wide globals, the
-// object all windows share and the module URL resolver.
+// object the windows of each party share, each party's module URL resolver
+// and the table of visiting objects (xparty.h).
 //
 // The holder is thread-local and made on the first `current` call of a
 // thread; it lives until the thread ends. Views count themselves as users;
@@ -17,7 +18,9 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
+#include "engine/html/resources/html_trust.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_string_t.h"
@@ -74,8 +77,25 @@ class xruntime {
   JSRuntime* rt = nullptr;
   binding_atoms atoms;
   tool::dictionary<uint64_t, tool::value, 11> globals;
-  hvalue share;
-  hvalue module_url_resolver;
+  // A value each party (xparty.h) has of its own: what "Window.share"
+  // answers its scripts, the module URL resolver they set. Made in a realm
+  // of that party, never handed to another's.
+  struct party_value {
+    html::origin_id party = html::no_origin;
+    hvalue value;
+  };
+  tool::array<party_value> shares;
+  tool::array<party_value> module_url_resolvers;
+  // The party's value (null when it has none); with `make`, an empty entry
+  // is made first.
+  hvalue* value_of_party(tool::array<party_value>& list, html::origin_id party, bool make);
+  // The visiting objects of nodes, by node: each context's own, held weakly
+  // (xparty.h).
+  struct visiting_object {
+    JSContext* realm;
+    JSValue object;
+  };
+  std::unordered_map<const void*, tool::array<visiting_object>> visiting;
   tool::hash_table<tool::string, unsigned> atom_cache{32};
 
   // The text the JSX entity hook hands back, valid until its next call.

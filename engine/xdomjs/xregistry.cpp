@@ -1,6 +1,8 @@
 // The registration slots and the two orders a context runs them in.
 #include "engine/xdomjs/xregistry.h"
 
+#include <mutex>
+
 #include "engine/html/resources/html_trust.h"
 #include "engine/jsengine/storage/js_storage.h"
 #include "engine/tool/tl_assert.h"
@@ -58,7 +60,9 @@ int storage_trusted(JSContext* ctx) { return xcontext(ctx).trust_level() == html
 
 // "@storage": every context gets the module; `open` asks the trust check.
 JSModuleDef* make_storage_module(JSContext* ctx) {
-  js_storage_set_trust_check(&storage_trusted);
+  // The process's check, the same for every thread's runtime.
+  static std::once_flag trust;
+  std::call_once(trust, [] { js_storage_set_trust_check(&storage_trusted); });
   return js_storage_module_create(ctx, "@storage");
 }
 void register_storage_module(JSContext* ctx) { make_storage_module(ctx); }

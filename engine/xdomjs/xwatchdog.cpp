@@ -16,7 +16,7 @@ namespace {
 
 script_watchdog::waiting peek_queue() {
   const platform::waiting_input w = platform::peek_waiting_input();
-  return script_watchdog::waiting{w.input, uintptr_t(w.close_request)};
+  return script_watchdog::waiting{w.input, uintptr_t(w.close_request), w.program_end};
 }
 
 }  // namespace
@@ -32,8 +32,9 @@ bool script_watchdog::poll(int64_t running, uint32_t limit, const std::function<
   if (last_peek >= 0 && running - last_peek < peek_interval_ms) return false;
   last_peek = running;
   const waiting found = peek();
-  if (!found.input && !found.close_request) return false;
+  if (!found.input && !found.close_request && !found.program_end) return false;
   closing = found.close_request;
+  if (found.program_end) end_stop = true;
   stop_mark = running;
   return true;
 }

@@ -7,10 +7,12 @@
 // DV_OPTION_SCRIPT_TIME_LIMIT, default 5 s; 0 turns the watchdog off)
 // without the thread looking at its queue, and input (a key or a mouse
 // button pressed in one of its windows) or a close request waits in that
-// queue. One script's run is judged, never the queue's: the time counted
-// is the shorter of the time since the thread last looked at its queue and
-// the time since the running script began (one entry of the host's into
-// the engine, JS_GetHostRunCount: a handler, a job, an evaluation). Many
+// queue, or the program's end waits on the thread (a close signal ended
+// the loop of an application script, which has no window to close). One
+// script's run is judged, never the queue's: the time counted is the
+// shorter of the time since the thread last looked at its queue and the
+// time since the running script began (one entry of the host's into the
+// engine, JS_GetHostRunCount: a handler, a job, an evaluation). Many
 // short handlers run back to back keep the queue waiting without any of
 // them being stopped; each turn of the loop delivers few enough of them
 // (tool::async::dispatch's tasks). The engine then throws
@@ -46,18 +48,21 @@ class script_watchdog {
  public:
   static constexpr int64_t peek_interval_ms = 20;
 
-  // What waits in the queue (platform::peek_waiting_input): input, and the
-  // native handle of a window with a close request (0: none).
+  // What waits in the queue (platform::peek_waiting_input): input, the
+  // native handle of a window with a close request (0: none), and the
+  // program's end.
   struct waiting {
     bool input = false;
     uintptr_t close_request = 0;
+    bool program_end = false;
   };
 
   // One poll of a running script: true when it is to stop. `running` is
   // the time counted against the script (the shorter of the time since the
   // thread last looked at its queue and run_time()), `limit` the limit
   // (0: never), `peek` asks what waits in the queue. The window of a close
-  // request that stops the script is handed out in `closing` (else 0).
+  // request that stops the script is handed out in `closing` (else 0), and
+  // a stop for the program's end is noted (stopped_for_end).
   bool poll(int64_t running, uint32_t limit, const std::function<waiting()>& peek, uintptr_t& closing);
 
   // How long the running script has run at `now` (milliseconds of any
@@ -71,6 +76,11 @@ class script_watchdog {
   // a close request marked.
   static int interrupt(JSRuntime* rt, void* opaque);
 
+  // Whether a script was stopped because the program's end waited: an
+  // application script's run that this stopped ends as the close signal's
+  // end does (exec_script_file, xidle.h).
+  bool stopped_for_end() const { return end_stop; }
+
  private:
   // Time not counted against the running script (the queue's unlooked
   // time at the last stop), and the unlooked time at the last look at the
@@ -82,6 +92,7 @@ class script_watchdog {
   uint64_t last_runs = 0;
   bool runs_seen = false;
   int64_t run_start = 0;
+  bool end_stop = false;
 };
 
 }  // namespace dvjs

@@ -144,14 +144,20 @@ application::application() {
 }
 
 application::~application() {
-  font_cache.clear();
+  fonts().cache.clear();
   tool::mutex_guard g(&gool::application_lock);
   if (the_instance == this) the_instance = nullptr;
 }
 
+application::thread_fonts& application::fonts() {
+  thread_local thread_fonts mine;
+  return mine;
+}
+
 void application::drop_font_caches() {
-  font_cache.clear();
-  _missing_glyphs.clear();
+  fonts().cache.clear();
+  fonts().missing_glyphs.clear();
+  fonts().memory_faces.clear();
 }
 
 // --- fonts ---------------------------------------------------------------------------------------
@@ -168,10 +174,29 @@ tool::handle<xgl::font> application::make_font(const tool::ustring& family, floa
   request.weight = weight;
   request.italic = italic;
   request.mode = mode;
-  tool::handle<xgl::font> f = font_cache.lookup(request);
+  tool::handle<xgl::font> f = fonts().cache.lookup(request);
   if (f) prepare_font(f, face);
   return f;
 }
+
+namespace {
+
+// The calling thread's face of a font given as bytes: the face made when
+// it was given, on that thread, else one of this thread's own made from
+// the same bytes (a face is one thread's). Null when the bytes gave none.
+tool::handle<typeface> thread_face(const gool::application::memory_font& mf) {
+  typeface* registered = static_cast<typeface*>(mf.face.ptr());
+  if (!registered || registered->made_here()) return registered;
+  auto& faces = application::fonts().memory_faces;
+  application::thread_fonts::borrowed_face known;
+  if (faces.find(uintptr_t(registered), known)) return known.mine;
+  known.registered = registered;
+  known.mine = typeface::from_data(mf.data);
+  faces[uintptr_t(registered)] = known;
+  return known.mine;
+}
+
+}  // namespace
 
 bool application::prepare_font(xgl::font* f, typeface* face) {
   if (!f || f->face()) return true;
@@ -179,7 +204,7 @@ bool application::prepare_font(xgl::font* f, typeface* face) {
   if (!t) {
     memory_font mf;
     if (find_memory_font(f->family, f->weight, f->italic, mf))
-      t = static_cast<typeface*>(mf.face.ptr());
+      t = thread_face(mf);
     else
       t = font_manager::instance()->match_name(utf8(f->family.chars()), f->weight, f->italic);
   }
@@ -213,14 +238,15 @@ bool application::prepare_font(xgl::font* f, typeface* face) {
 }
 
 tool::ustring application::default_family_name() {
-  if (_default_family.length()) return _default_family;
+  tool::ustring& known = fonts().default_family;
+  if (known.length()) return known;
   tool::handle<typeface> t = font_manager::instance()->default_typeface();
   if (!t) {
     TOOL_REPORT("tf");
     return tool::ustring(fallback_default_family);
   }
-  _default_family = wide_of(t->family());
-  return _default_family;
+  known = wide_of(t->family());
+  return known;
 }
 
 bool application::is_installed_family(wslice family) {
@@ -253,7 +279,8 @@ tool::ustring application::resolve_font_family(wslice families) {
 }
 
 void application::get_system_font(const tool::ustring&, tool::ustring& family, float& size, int& weight, bool& italic) {
-  if (!_system_family.length()) {
+  thread_fonts& f = fonts();
+  if (!f.system_family.length()) {
     // The desktop's interface font: fontconfig's match of its default
     // family at its default size, once the configuration is loaded.
     font_manager::instance();
@@ -263,11 +290,11 @@ void application::get_system_font(const tool::ustring&, tool::ustring& family, f
     double pt = 0;
     if (FcPatternGetDouble(p, FC_SIZE, 0, &pt) != FcResultMatch || pt <= 0) pt = 10;
     FcPatternDestroy(p);
-    _system_size = float(pt);
-    _system_family = default_family_name();
+    f.system_size = float(pt);
+    f.system_family = default_family_name();
   }
-  family = _system_family;
-  size = _system_size;
+  family = f.system_family;
+  size = f.system_size;
   weight = 400;
   italic = false;
 }
@@ -348,8 +375,9 @@ bool application::get_fallback_font(tool::handle<xgl::font>& out, wslice familie
   // list's faces, the character's face and the fallback walk).
   const tool::string key = tool::string::format("%u %d %d %s %S", code_point, base.weight, base.italic ? 1 : 0,
                                                 lang.c_str(), tool::ustring(families).c_str());
+  tool::hash_table<tool::string, bool>& missing_glyphs = fonts().missing_glyphs;
   bool missing = false;
-  if (_missing_glyphs.find(key, missing)) return false;
+  if (missing_glyphs.find(key, missing)) return false;
   const family_acceptor accept = [&](wslice family) {
     tool::handle<typeface> t = fm->match_family_style(utf8(family), base.weight, base.italic);
     if (family.length && !t) return false;
@@ -368,25 +396,26 @@ bool application::get_fallback_font(tool::handle<xgl::font>& out, wslice familie
     return true;
   }
   if (try_family_list(families, accept, language, script_class, code_point, tool::byte_v())) return true;
-  if (_missing_glyphs.size() >= max_missing_glyphs) _missing_glyphs.clear();
-  _missing_glyphs[key] = true;
+  if (missing_glyphs.size() >= max_missing_glyphs) missing_glyphs.clear();
+  missing_glyphs[key] = true;
   return false;
 }
 
 bool application::get_emoji_font(tool::handle<xgl::font>& out, const xgl::font& base, uint32_t code_point) {
-  if (!_emoji_face || !_emoji_face->glyph_of(code_point)) {
+  tool::handle<typeface>& emoji = fonts().emoji_face;
+  if (!emoji || !emoji->glyph_of(code_point)) {
     tool::handle<typeface> t = font_manager::instance()->match_colour_character(code_point);
     if (!t) return false;
-    _emoji_face = t;
+    emoji = t;
   }
-  out = make_font(wide_of(_emoji_face->family()), base.size, base.weight, base.italic, base.mode, _emoji_face);
+  out = make_font(wide_of(emoji->family()), base.size, base.weight, base.italic, base.mode, emoji);
   return bool(out);
 }
 
 bool application::load_memory_font(memory_font& mf) {
   mf.face = typeface::from_data(mf.data).ptr();
   // the new font may have what no font had
-  _missing_glyphs.clear();
+  fonts().missing_glyphs.clear();
   return true;
 }
 

@@ -15,7 +15,8 @@
 // stands for the last-resort family, which covers the most scripts. The
 // per-script fallback lists name well-known families too.
 //
-// One instance per process (app_instance), used on the UI thread.
+// One instance per process (app_instance); what it keeps of fonts is each
+// thread's own (application::fonts).
 #pragma once
 
 #include <functional>
@@ -86,8 +87,8 @@ class application : public mswin::application {
   // colour (an emoji face, as fontconfig orders them); false when no
   // colour face has it. The face last found is asked first.
   bool get_emoji_font(tool::handle<xgl::font>& out, const xgl::font& base, uint32_t code_point);
-  // The searches remembered as failed.
-  int missing_glyph_count() const { return _missing_glyphs.size(); }
+  // The calling thread's searches remembered as failed.
+  int missing_glyph_count() const { return fonts().missing_glyphs.size(); }
   // The families the system links for the language and the character
   // (mswin::application::get_fallback_font_families).
   virtual bool get_fallback_font_list(tool::slice<char16_t> language, int script_class, uint32_t code_point,
@@ -175,15 +176,25 @@ class application : public mswin::application {
   bool capability_d() const { return false; }
   bool capability_e() const { return false; }
 
-  // The font cache: equal requests share one font.
-  tool::handle_pool<xgl::font> font_cache{32};
-
- private:
-  tool::ustring _default_family;
-  tool::ustring _system_family;
-  tool::hash_table<tool::string, bool> _missing_glyphs{512};
-  tool::handle<typeface> _emoji_face;
-  float _system_size = 0;
+  // The fonts of the calling thread: a font's faces, glyph images and
+  // shaping objects are one thread's, so each thread that lays out or
+  // paints text has its own cache (equal requests share one font) and its
+  // own answers, made on first use and ended with the thread.
+  struct thread_fonts {
+    tool::handle_pool<xgl::font> cache{32};
+    tool::ustring default_family;
+    tool::ustring system_family;
+    float system_size = 0;
+    tool::hash_table<tool::string, bool> missing_glyphs{512};
+    tool::handle<typeface> emoji_face;
+    // The thread's own faces of fonts given as bytes on another thread,
+    // by the face made there (held, so that its address names no other).
+    struct borrowed_face {
+      tool::handle<typeface> registered, mine;
+    };
+    tool::hash_table<uintptr_t, borrowed_face> memory_faces{8};
+  };
+  static thread_fonts& fonts();
 };
 
 // The process's vector application, made on first call under the

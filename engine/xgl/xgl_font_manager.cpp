@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/pl_thread.h"
+
 namespace xgl {
 
 namespace {
@@ -45,7 +47,11 @@ tool::string family_of(FcPattern* p) {
 
 }  // namespace
 
-font_manager::font_manager() : _loader([] { FcInit(); }) {}
+font_manager::font_manager(bool load) {
+  // the configuration loads beside the start-up, or here when the system
+  // refuses the thread
+  if (load && !platform::start_thread(_loader, [] { FcInit(); })) FcInit();
+}
 font_manager::~font_manager() { configured(); }
 
 void font_manager::configured() {
@@ -55,14 +61,15 @@ void font_manager::configured() {
 }
 
 tool::handle<font_manager>& font_manager::process_manager() {
-  static tool::handle<font_manager> one = new font_manager();
+  static tool::handle<font_manager> one = new font_manager(true);
   return one;
 }
 
 font_manager* font_manager::instance() {
-  font_manager* one = process_manager();
-  one->configured();
-  return one;
+  process_manager()->configured();
+  // The thread's faces and answers, ended with the thread.
+  thread_local tool::handle<font_manager> mine = new font_manager(false);
+  return mine;
 }
 
 void font_manager::preload() { process_manager(); }
@@ -273,8 +280,11 @@ tool::string font_manager::generic_family(const tool::string& name) {
 namespace {
 
 // The configuration's own pattern of the face: the installed font of the
-// same file and index, else the face read as fontconfig reads a file.
-FcPattern* face_pattern(const typeface& face) {
+// same file and index (the configuration's, which lives as long as it:
+// `owned` false), else the face read as fontconfig reads a file (the
+// caller's to destroy: `owned` true).
+FcPattern* face_pattern(const typeface& face, bool& owned) {
+  owned = false;
   if (face.file().length())
     if (FcFontSet* fs = FcConfigGetFonts(nullptr, FcSetSystem))
       for (int i = 0; i < fs->nfont; ++i) {
@@ -285,10 +295,10 @@ FcPattern* face_pattern(const typeface& face) {
           continue;
         FcPatternGetInteger(fs->fonts[i], FC_INDEX, 0, &index);
         if (index != face.index()) continue;
-        FcPatternReference(fs->fonts[i]);
         return fs->fonts[i];
       }
   if (!face.raster_face()) return nullptr;
+  owned = true;
   return FcFreeTypeQueryFace(face.raster_face(), fc(face.file()), unsigned(face.index()), nullptr);
 }
 
@@ -325,7 +335,8 @@ lcd_filter filter_of(int v) {
 glyph_rendering font_manager::rendering_of(const typeface& face, const tool::string& family, float pixel_size,
                                            int weight, bool italic) {
   glyph_rendering out;
-  FcPattern* font = face_pattern(face);
+  bool owned = false;
+  FcPattern* font = face_pattern(face, owned);
   if (!font) return out;
   FcPattern* p = style_pattern(family.length() ? family : face.family(), weight, italic);
   if (family.length()) FcPatternAddString(p, FC_FAMILY, fc(face.family()));
@@ -334,7 +345,7 @@ glyph_rendering font_manager::rendering_of(const typeface& face, const tool::str
   FcDefaultSubstitute(p);
   FcPattern* r = FcFontRenderPrepare(nullptr, p, font);
   FcPatternDestroy(p);
-  FcPatternDestroy(font);
+  if (owned) FcPatternDestroy(font);
   if (!r) return out;
   FcBool b = FcFalse;
   int v = 0;

@@ -9,12 +9,15 @@
 // are made once per file and face index and kept for the life of the
 // manager. Weights are on the 100-900 scale.
 //
-// One manager serves the process (font_manager::instance); it is used on the
-// UI thread only. Loading the system's configuration reads and parses tens
-// of files, so it runs on a thread of its own from the moment the manager is
-// made (font_manager::preload, early in start-up) while the program goes on;
-// instance() waits for it to end, so every question sees it loaded. A
-// manager made and dropped without a question still waits for its loader.
+// Each thread that lays out or paints text has its own manager
+// (font_manager::instance), with its own faces (a FreeType face is one
+// thread's) and answers, ended when the thread ends; fontconfig's
+// configuration is the process's. Loading the system's configuration
+// reads and parses tens of files, so it runs on a thread of its own from
+// the moment the process's loader is made (font_manager::preload, early in
+// start-up) while the program goes on; instance() waits for it to end, so
+// every question sees it loaded. A loader made and dropped without a
+// question still waits for its thread.
 #pragma once
 
 #include <mutex>
@@ -31,12 +34,15 @@ namespace xgl {
 
 class font_manager : public tool::resource {
  public:
-  font_manager();
+  // With `load`, the manager loads the system's configuration on a thread
+  // of its own (the process's loader).
+  explicit font_manager(bool load = false);
   ~font_manager() override;
 
-  // The process's manager, made on first use, its configuration loaded.
+  // The calling thread's manager, made on first use, the configuration
+  // loaded.
   static font_manager* instance();
-  // Makes the process's manager, which starts loading the configuration,
+  // Makes the process's loader, which starts loading the configuration,
   // and returns at once.
   static void preload();
 

@@ -209,12 +209,11 @@ bool graphics::defer_mask(canvas& c, const raster_key& key, const path_view& vie
   job.antialias = antialias;
   job.area = area;
   const tool::handle<html::view_poster> poster = v->poster();
-  raster_cache::get().defer(key, std::move(job), [poster, v] {
+  return raster_cache::get().defer(key, std::move(job), [poster, v] {
     poster->post([v] {
       if (html::document* shown = v->doc()) v->refresh_area(shown, gool::geom::rect_t<int>());
     });
-  });
-  return true;
+  }) != nullptr;
 }
 
 void graphics::clip_with(canvas& c, const path& p, bool antialias) {

@@ -1,7 +1,8 @@
 #include "engine/xgl/xgl_raster_cache.h"
 
 #include <cstring>
-#include <thread>
+
+#include "platform/base/pl_thread.h"
 
 namespace xgl {
 
@@ -107,6 +108,11 @@ tool::handle<raster_entry> raster_cache::defer(const raster_key& k, raster_job&&
   e->_job = std::move(job);
   e->_done = std::move(done);
   std::lock_guard<std::mutex> g(_lock);
+  if (!_started) {
+    // a worker the system refuses defers nothing: the caller draws now
+    if (!platform::start_detached_thread([this] { run(); })) return nullptr;
+    _started = true;
+  }
   // The path's other pending keys are stale now.
   for (int i = _entries.size() - 1; i >= 0; --i) {
     raster_entry* o = _entries[i];
@@ -127,10 +133,6 @@ tool::handle<raster_entry> raster_cache::defer(const raster_key& k, raster_job&&
   }
   add(e);
   _queue.push(e);
-  if (!_started) {
-    _started = true;
-    std::thread([this] { run(); }).detach();
-  }
   _more.notify_one();
   return e;
 }

@@ -105,7 +105,9 @@ class raster_cache {
   // Keeps a mask made on the drawing thread (taking it over).
   void keep(const raster_key& k, coverage_mask& m);
   // Queues the job; `done` runs on the worker once the entry is ready or
-  // failed, unless it was given up first.
+  // failed, unless it was given up first. Null, with nothing queued, when
+  // the system refuses the worker's thread (the caller draws the shape
+  // itself).
   tool::handle<raster_entry> defer(const raster_key& k, raster_job&& job, std::function<void()> done);
 
   // Blocks until the worker has nothing left to do (tests and benchmarks).

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace xgl {
@@ -15,7 +16,13 @@ namespace xgl {
 namespace {
 
 // One FreeType library for the process; faces outlive any owner we could
-// give it (cairo keeps them), so it is never freed.
+// give it (cairo keeps them), so it is never freed. Faces are made and
+// ended on several threads (each thread's typefaces; cairo ends the faces
+// it kept on whichever thread lets them go last): the library's list of
+// faces changes under the lock, as FreeType asks of a library shared by
+// threads. A face itself is one thread's at a time.
+std::mutex library_lock;
+
 FT_Library library() {
   static FT_Library lib = [] {
     FT_Library l = nullptr;
@@ -23,6 +30,21 @@ FT_Library library() {
     return l;
   }();
   return lib;
+}
+
+FT_Error new_file_face(FT_Library lib, const char* file, int index, FT_Face* out) {
+  std::lock_guard<std::mutex> g(library_lock);
+  return FT_New_Face(lib, file, index, out);
+}
+
+FT_Error new_memory_face(FT_Library lib, const FT_Byte* bytes, FT_Long length, FT_Face* out) {
+  std::lock_guard<std::mutex> g(library_lock);
+  return FT_New_Memory_Face(lib, bytes, length, 0, out);
+}
+
+void done_face(FT_Face face) {
+  std::lock_guard<std::mutex> g(library_lock);
+  FT_Done_Face(face);
 }
 
 // What the cairo face keeps alive: the FreeType face and the bytes it reads.
@@ -35,7 +57,7 @@ const cairo_user_data_key_t owner_key = {};
 
 void release_owner(void* p) {
   face_owner* o = static_cast<face_owner*>(p);
-  if (o->face) FT_Done_Face(o->face);
+  if (o->face) done_face(o->face);
   delete o;
 }
 
@@ -44,7 +66,7 @@ void release_owner(void* p) {
 typeface::~typeface() {
   if (_hb_font) hb_font_destroy(_hb_font);
   if (_hb_face) hb_face_destroy(_hb_face);
-  if (_raster) FT_Done_Face(_raster);
+  if (_raster) done_face(_raster);
   if (_cairo_face) cairo_font_face_destroy(_cairo_face);
 }
 
@@ -97,10 +119,10 @@ tool::handle<typeface> typeface::from_file(const tool::string& file, int index, 
   FT_Library lib = library();
   if (!lib || !file.length()) return nullptr;
   FT_Face face = nullptr;
-  if (FT_New_Face(lib, file.c_str(), index, &face) != 0) return nullptr;
+  if (new_file_face(lib, file.c_str(), index, &face) != 0) return nullptr;
   face_owner* owner = new (std::nothrow) face_owner();
   if (!owner) {
-    FT_Done_Face(face);
+    done_face(face);
     return nullptr;
   }
   owner->face = face;
@@ -113,7 +135,7 @@ tool::handle<typeface> typeface::from_file(const tool::string& file, int index, 
     release_owner(owner);
     return nullptr;
   }
-  if (FT_New_Face(lib, file.c_str(), index, &t->_raster) != 0) t->_raster = nullptr;
+  if (new_file_face(lib, file.c_str(), index, &t->_raster) != 0) t->_raster = nullptr;
   hb_blob_t* blob = hb_blob_create_from_file(file.c_str());
   unsigned length = 0;
   const char* head = hb_blob_get_data(blob, &length);
@@ -133,7 +155,7 @@ tool::handle<typeface> typeface::from_data(tool::slice<uint8_t> bytes) {
   if (!owner) return nullptr;
   owner->bytes = bytes;
   if (uint32_t(owner->bytes.size()) != bytes.length ||
-      FT_New_Memory_Face(lib, owner->bytes.head(), FT_Long(bytes.length), 0, &owner->face) != 0) {
+      new_memory_face(lib, owner->bytes.head(), FT_Long(bytes.length), &owner->face) != 0) {
     owner->face = nullptr;
     release_owner(owner);
     return nullptr;
@@ -149,7 +171,7 @@ tool::handle<typeface> typeface::from_data(tool::slice<uint8_t> bytes) {
   }
   // The bytes stay with the cairo face, which the typeface holds for as
   // long as the shaping and raster faces live.
-  if (FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(data), FT_Long(length), 0, &t->_raster) != 0)
+  if (new_memory_face(lib, reinterpret_cast<const FT_Byte*>(data), FT_Long(length), &t->_raster) != 0)
     t->_raster = nullptr;
   if (t->_raster && packed_web_font(reinterpret_cast<const uint8_t*>(data), length)) {
     t->_hb_face = hb_ft_face_create_referenced(t->_raster);

@@ -9,13 +9,16 @@
 // cairo's face keeps the size cairo gave it. Font bytes packed as WOFF or
 // WOFF2 are unpacked by FreeType, and shaping reads their tables through
 // that face.
-// A typeface is used on the UI thread only.
+// A typeface is one thread's (each thread that lays out or paints text has
+// its own: xgl_font_manager.h); the FreeType library they share makes and
+// ends faces under its lock.
 #pragma once
 
 #include <cairo.h>
 #include <hb.h>
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "engine/tool/tl_array.h"
@@ -61,6 +64,8 @@ class typeface : public tool::resource {
   bool colour() const;
   // Shaping face (its bytes shared with the FreeType face).
   hb_face_t* hb() const { return _hb_face; }
+  // Whether the calling thread made the face (the one that uses it).
+  bool made_here() const { return _thread == std::this_thread::get_id(); }
 
  private:
   typeface() = default;
@@ -79,6 +84,7 @@ class typeface : public tool::resource {
   int _index = 0;
   int _weight = 400;
   bool _italic = false;
+  std::thread::id _thread = std::this_thread::get_id();
 };
 
 }  // namespace xgl

@@ -1,5 +1,6 @@
 #include "engine/xgl/xgl_vulkan_window_context.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -534,9 +535,10 @@ bool vulkan_window_context::native_info(void* out) {
 // --- the factory -------------------------------------------------------------------------------
 namespace {
 
-// Found with the first instance and kept for every later one.
-PFN_vkCreateXlibSurfaceKHR create_xlib_surface = nullptr;
-PFN_vkGetPhysicalDeviceXlibPresentationSupportKHR xlib_presentation_support = nullptr;
+// Found with the first instance and kept for every later one (windows are
+// made on several threads).
+std::atomic<PFN_vkCreateXlibSurfaceKHR> create_xlib_surface{nullptr};
+std::atomic<PFN_vkGetPhysicalDeviceXlibPresentationSupportKHR> xlib_presentation_support{nullptr};
 
 VisualID visual_of(Window w) {
   XWindowAttributes a{};
@@ -555,21 +557,26 @@ tool::handle<window_context> make_vulkan_window_context(window_host* window, con
   if (!lib.ok) return nullptr;
   PFN_vkGetInstanceProcAddr get_proc = lib.get_instance_proc_addr;
   auto make_surface = [x, get_proc](VkInstance instance) -> VkSurfaceKHR {
-    if (!create_xlib_surface)
-      create_xlib_surface = reinterpret_cast<PFN_vkCreateXlibSurfaceKHR>(get_proc(instance, "vkCreateXlibSurfaceKHR"));
-    if (!create_xlib_surface) return VK_NULL_HANDLE;
+    PFN_vkCreateXlibSurfaceKHR create = create_xlib_surface.load();
+    if (!create) {
+      create = reinterpret_cast<PFN_vkCreateXlibSurfaceKHR>(get_proc(instance, "vkCreateXlibSurfaceKHR"));
+      create_xlib_surface.store(create);
+    }
+    if (!create) return VK_NULL_HANDLE;
     VkXlibSurfaceCreateInfoKHR info = vk<VkXlibSurfaceCreateInfoKHR>(VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR);
     info.dpy = platform::x_display();
     info.window = x;
     VkSurfaceKHR s = VK_NULL_HANDLE;
-    return create_xlib_surface(instance, &info, nullptr, &s) == VK_SUCCESS ? s : VK_NULL_HANDLE;
+    return create(instance, &info, nullptr, &s) == VK_SUCCESS ? s : VK_NULL_HANDLE;
   };
   auto can_present = [x, get_proc](VkInstance instance, VkPhysicalDevice pd, uint32_t family) {
-    if (!xlib_presentation_support)
-      xlib_presentation_support = reinterpret_cast<PFN_vkGetPhysicalDeviceXlibPresentationSupportKHR>(
+    PFN_vkGetPhysicalDeviceXlibPresentationSupportKHR supports = xlib_presentation_support.load();
+    if (!supports) {
+      supports = reinterpret_cast<PFN_vkGetPhysicalDeviceXlibPresentationSupportKHR>(
           get_proc(instance, "vkGetPhysicalDeviceXlibPresentationSupportKHR"));
-    return xlib_presentation_support &&
-           xlib_presentation_support(pd, family, platform::x_display(), visual_of(x)) != VK_FALSE;
+      xlib_presentation_support.store(supports);
+    }
+    return supports && supports(pd, family, platform::x_display(), visual_of(x)) != VK_FALSE;
   };
   tool::handle<window_context> c = new vulkan_window_context(p, make_surface, can_present, get_proc);
   return c->usable() ? c : nullptr;

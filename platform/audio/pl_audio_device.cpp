@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/audio/pl_audio.h"
+#include "platform/base/pl_thread.h"
 #include "platform/sound/pl_alsa.h"
 
 namespace {
@@ -174,9 +175,7 @@ ma_result ma_device_start(ma_device* device) {
   if (!d) return MA_INVALID_ARGS;
   if (d->thread.joinable()) return MA_INVALID_OPERATION;
   d->running.store(true, std::memory_order_release);
-  try {
-    d->thread = std::thread(run, device, d);
-  } catch (...) {
+  if (!platform::start_thread(d->thread, [device, d] { run(device, d); })) {
     d->running.store(false);
     return MA_FAILED_TO_START_BACKEND_DEVICE;
   }

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/base/pl_text.h"
+#include "platform/base/pl_thread.h"
 #include "platform/display/pl_display.h"
 #include "platform/gdi/pl_gdi.h"
 #include "platform/window/pl_selection.h"
@@ -386,7 +387,16 @@ x_side* the_side() {
     }
     fcntl(x->wake[0], F_SETFL, O_NONBLOCK);
     side = x;
-    x->thread = std::thread(run_side, x);
+    if (!platform::start_thread(x->thread, [x] { run_side(x); })) {
+      // the system refused the thread: the process has no X clipboard, as
+      // headless
+      side = nullptr;
+      ::close(x->wake[0]);
+      ::close(x->wake[1]);
+      XCloseDisplay(d);
+      delete x;
+      return;
+    }
     // The thread ends before the process's other exit handlers run (a test
     // stops its private server in one).
     std::atexit([] {

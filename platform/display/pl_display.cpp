@@ -10,7 +10,10 @@
 #include <X11/Xutil.h>
 #include <fontconfig/fontconfig.h>
 
+#include <langinfo.h>
+
 #include <atomic>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +29,17 @@ namespace {
 
 std::once_flag display_once;
 Display* display = nullptr;
+
+// Xlib's input methods and compose tables follow LC_CTYPE, and in the "C"
+// locale they give no text beyond Latin-1 (an input method's preedit and
+// commits come back empty): the user's locale when it is a UTF-8 one,
+// else C.UTF-8. Nothing of the engine's own reads LC_CTYPE.
+void use_utf8_character_type() {
+  const char* user = std::setlocale(LC_CTYPE, "");
+  const char* codeset = user ? nl_langinfo(CODESET) : nullptr;
+  if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)) return;
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C");
+}
 
 // The screen context is one static object; its address is the handle.
 char screen_dc_tag;
@@ -106,10 +120,28 @@ _XDisplay* x_display() {
   std::call_once(display_once, [] {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return;
+    // Windows on several threads make requests at once: Xlib locks each
+    // connection (a no-op when the host switched it on already).
+    XInitThreads();
+    use_utf8_character_type();
     display = XOpenDisplay(name);
     if (display) detail::install_x_fault_handlers(display);
   });
   return display;
+}
+
+_XDisplay* open_x_connection() {
+  Display* first = x_display();
+  if (!first) return nullptr;
+  Display* d = XOpenDisplay(DisplayString(first));
+  if (d) detail::install_x_fault_handlers(d);
+  return d;
+}
+
+void close_x_connection(_XDisplay* d) {
+  if (!d || d == display) return;
+  detail::forget_x_connection(d);
+  XCloseDisplay(d);
 }
 
 int window_scale() {

@@ -18,10 +18,20 @@ namespace platform {
 
 // The connection to the X server named by $DISPLAY, opened on the first
 // call and kept until the process ends; null when headless. Safe to call
-// from any thread; the connection itself is for the UI thread. Opening it
-// installs the program's handlers of X errors and of the connection's loss
+// from any thread. Xlib's own locking is switched on (XInitThreads) before
+// it opens, so any thread may make requests on any of the engine's
+// connections; what reads a connection's events is its owner's alone: this
+// one belongs to the first thread that makes windows and to the process's
+// services (pl_window.h: platform::thread_x_display). Opening it installs
+// the program's handlers of X errors and of the connection's loss
 // (pl_x_faults.h).
 _XDisplay* x_display();
+
+// A further connection to the same server as x_display (a window thread's
+// own), with the program's fault handlers; null when headless or when the
+// server refuses it. close_x_connection ends one.
+_XDisplay* open_x_connection();
+void close_x_connection(_XDisplay* d);
 
 // The screen resolution the desktop asks applications to use: the
 // settings manager's "Xft/DPI" (pl_desktop.h), else the "Xft.dpi" resource

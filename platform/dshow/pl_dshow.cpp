@@ -1,6 +1,7 @@
 #include "platform/dshow/pl_dshow.h"
 
 #include "platform/base/pl_text.h"
+#include "platform/base/pl_thread.h"
 
 #include <cctype>
 #include <chrono>
@@ -338,7 +339,11 @@ HRESULT filter_graph::Run() {
   }
   _quit = false;
   if (_sound) _sound->start();
-  _thread = std::thread([this] { stream(); });
+  if (!platform::start_thread(_thread, [this] { stream(); })) {
+    // the system refused the streaming thread: the graph stays stopped
+    Stop();
+    return E_OUTOFMEMORY;
+  }
   return S_OK;
 }
 
@@ -480,7 +485,11 @@ HRESULT filter_graph::SetPositions(LONGLONG* current, DWORD current_flags, LONGL
       std::lock_guard<std::mutex> hold(_renderer->streaming_lock);
       if (!_renderer->streaming.exchange(true)) _renderer->OnStartStreaming();
     }
-    _thread = std::thread([this] { stream(); });
+    if (!platform::start_thread(_thread, [this] { stream(); })) {
+      // the system refused the streaming thread: the graph stops where it is
+      Stop();
+      return E_OUTOFMEMORY;
+    }
   }
   return hr;
 }

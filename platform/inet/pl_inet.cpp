@@ -122,6 +122,9 @@ struct request_handle : inet_handle {
 
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
+  // libcurl's words for the transfer's failure (its TLS library's among
+  // them), read to tell why a handshake failed.
+  char curl_error[CURL_ERROR_SIZE] = {};
   curl_slist* header_list = nullptr;
   std::string body;  // the body sent (libcurl reads it during the transfer)
 
@@ -231,6 +234,78 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
   return len;
 }
 
+// What the last failed call of the thread left for
+// InternetGetLastResponseInfoA.
+thread_local DWORD last_info_error = 0;
+thread_local std::string last_info;
+
+void leave_info(DWORD error, const char* text) {
+  last_info_error = error;
+  last_info = text ? text : "";
+}
+
+bool mentions(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
+
+// A refused certificate: its code, and why in the words of the engine's
+// TLS streams, from the X.509 result of the server's chain and what
+// libcurl said: it checks the name itself once the chain has verified, and
+// says so. When a certificate fails on several counts the first of them is
+// the result: its issuer, its use, its signature, its dates, then the name.
+DWORD refused_certificate(long verify, const char* said) {
+  if (mentions(said, "target host name")) verify = 62;
+  switch (verify) {
+    // an issuer that is missing or not trusted
+    case 2:   // unable to get issuer certificate
+    case 19:  // self-signed certificate in chain: a root the client does not trust
+    case 20:  // unable to get local issuer certificate
+    case 21:  // unable to verify the first certificate
+      leave_info(ERROR_INTERNET_INVALID_CA, "certificate signed by an unknown authority");
+      return ERROR_INTERNET_INVALID_CA;
+    case 18:  // the server's own certificate signed itself
+      leave_info(ERROR_INTERNET_INVALID_CA, "self-signed certificate");
+      return ERROR_INTERNET_INVALID_CA;
+    case 9:  // not yet valid
+      leave_info(ERROR_INTERNET_SEC_CERT_DATE_INVALID, "certificate not yet valid");
+      return ERROR_INTERNET_SEC_CERT_DATE_INVALID;
+    case 10:  // expired
+      leave_info(ERROR_INTERNET_SEC_CERT_DATE_INVALID, "certificate expired");
+      return ERROR_INTERNET_SEC_CERT_DATE_INVALID;
+    case 0:   // the chain verified: the name is what failed
+    case 62:  // host name mismatch
+    case 64:  // IP address mismatch
+      leave_info(ERROR_INTERNET_SEC_CERT_CN_INVALID, "certificate name mismatch");
+      return ERROR_INTERNET_SEC_CERT_CN_INVALID;
+    case 23: leave_info(ERROR_INTERNET_SEC_CERT_CN_INVALID, "certificate revoked"); break;
+    case 24:  // invalid CA certificate
+    case 26:  // unsuitable purpose
+      leave_info(ERROR_INTERNET_SEC_CERT_CN_INVALID, "certificate not meant for a server");
+      break;
+    case 66:  // key too small
+    case 67:  // CA key too small
+    case 68:  // CA signature digest too weak
+      leave_info(ERROR_INTERNET_SEC_CERT_CN_INVALID, "certificate key or signature too weak");
+      break;
+    default: leave_info(ERROR_INTERNET_SEC_CERT_CN_INVALID, "certificate not verified"); break;
+  }
+  return ERROR_INTERNET_SEC_CERT_CN_INVALID;
+}
+
+// A handshake that failed before any certificate was judged, by what the
+// TLS library told libcurl.
+DWORD failed_handshake(const char* said) {
+  const char* why = "TLS handshake failed";
+  if (mentions(said, "protocol version") || mentions(said, "unsupported protocol") ||
+      mentions(said, "wrong version number") || mentions(said, "no protocols available"))
+    why = "TLS protocol version not accepted";
+  else if (mentions(said, "no shared cipher") || mentions(said, "no ciphers available") ||
+           mentions(said, "insufficient security"))
+    why = "no TLS cipher suite in common";
+  else if (mentions(said, "alert"))
+    why = "the server refused the TLS handshake";
+  leave_info(ERROR_INTERNET_SECURE_FAILURE, why);
+  return ERROR_INTERNET_SECURE_FAILURE;
+}
+
 DWORD error_of(request_handle* r, CURLcode c) {
   switch (c) {
     case CURLE_OK: return 0;
@@ -242,20 +317,11 @@ DWORD error_of(request_handle* r, CURLcode c) {
     case CURLE_PEER_FAILED_VERIFICATION: {
       long verify = 0;
       if (r->easy) libcurl()->easy_getinfo(r->easy, CURLINFO_SSL_VERIFYRESULT, &verify);
-      // The X.509 results of an issuer that is missing or not trusted.
-      switch (verify) {
-        case 2:   // unable to get issuer certificate
-        case 18:  // self-signed certificate
-        case 19:  // self-signed certificate in chain
-        case 20:  // unable to get local issuer certificate
-        case 21:  // unable to verify the first certificate
-          return ERROR_INTERNET_INVALID_CA;
-        default: return ERROR_INTERNET_SEC_CERT_CN_INVALID;
-      }
+      return refused_certificate(verify, r->curl_error);
     }
     case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CIPHER: return failed_handshake(r->curl_error);
     case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE: return ERROR_INTERNET_SECURE_FAILURE;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR: return ERROR_INTERNET_CONNECTION_RESET;
@@ -406,7 +472,9 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
                       DWORD optional_length) {
   request_handle* r = as<request_handle>(request, REQUEST);
   if (!r) return FALSE;
+  leave_info(0, nullptr);
   r->end_transfer();
+  r->curl_error[0] = 0;
   r->raw_headers.clear();
   r->headers.clear();
   r->status = 0;
@@ -433,6 +501,7 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
   if (r->object[0] != '/') url += "/";
   url += r->object;
   libcurl()->easy_setopt(e, CURLOPT_URL, url.c_str());
+  libcurl()->easy_setopt(e, CURLOPT_ERRORBUFFER, r->curl_error);
   libcurl()->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   libcurl()->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   libcurl()->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -447,6 +516,10 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
     std::lock_guard<std::mutex> g(ca_lock);
     if (!ca_file.empty()) libcurl()->easy_setopt(e, CURLOPT_CAINFO, ca_file.c_str());
   }
+  // TLS 1.2 at least, as the engine's own TLS streams: an older server
+  // is refused for its protocol version rather than for what its version
+  // signs with
+  libcurl()->easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
   libcurl()->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, (r->security_flags & SECURITY_FLAG_IGNORE_UNKNOWN_CA) ? 0L : 1L);
   libcurl()->easy_setopt(e, CURLOPT_SSL_VERIFYHOST,
                          (r->security_flags & SECURITY_FLAG_IGNORE_CERT_CN_INVALID) ? 0L : 2L);
@@ -561,6 +634,22 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD size, DWORD* read) 
     SetLastError(error_of(r, r->result));
     return FALSE;
   }
+  return TRUE;
+}
+
+BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* length) {
+  if (!error || !length) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *error = last_info_error;
+  if (!buffer || *length < last_info.size() + 1) {
+    *length = DWORD(last_info.size() + 1);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::memcpy(buffer, last_info.c_str(), last_info.size() + 1);
+  *length = DWORD(last_info.size());
   return TRUE;
 }
 

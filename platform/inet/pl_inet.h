@@ -14,11 +14,20 @@
 // unless INTERNET_OPTION_HTTP_DECODING is set on the root handle). Redirects
 // are never followed here: the caller sees each 3xx response. Servers are
 // verified against the system's CA bundle (or the file set by
-// platform::inet_set_ca_file) and their host name.
+// platform::inet_set_ca_file) and their host name, over TLS 1.2 or later;
+// an address is not sent as the server's name (RFC 6066).
 //
 // Every call is blocking and may run on any thread; a handle is used by one
 // thread at a time. Failures answer FALSE or null and leave an ERROR_*
-// code for GetLastError.
+// code for GetLastError. A request refused over TLS also leaves, for
+// InternetGetLastResponseInfoA on the same thread, why: "certificate
+// expired", "self-signed certificate", "certificate name mismatch", "TLS
+// protocol version not accepted" and the like, in the words the engine's
+// own TLS streams use (tl_tls.h). The code of a refused certificate is
+// ERROR_INTERNET_INVALID_CA for an issuer that is missing or not trusted,
+// ERROR_INTERNET_SEC_CERT_DATE_INVALID for its dates and
+// ERROR_INTERNET_SEC_CERT_CN_INVALID for the rest; of another failed
+// handshake ERROR_INTERNET_SECURE_FAILURE.
 #pragma once
 
 #include "platform/base/pl_types.h"
@@ -42,6 +51,7 @@ constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_TYPE = 12018;
 constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;
 constexpr DWORD ERROR_INTERNET_CONNECTION_ABORTED = 12030;
 constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;
+constexpr DWORD ERROR_INTERNET_SEC_CERT_DATE_INVALID = 12037;
 constexpr DWORD ERROR_INTERNET_SEC_CERT_CN_INVALID = 12038;
 constexpr DWORD ERROR_INTERNET_INVALID_CA = 12045;
 constexpr DWORD ERROR_HTTP_HEADER_NOT_FOUND = 12150;
@@ -75,6 +85,12 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
                       DWORD optional_length);
 // Reads up to `size` body bytes; *read 0 at the end of the body.
 BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD size, DWORD* read);
+// The description the last failed call of this thread left (a TLS
+// refusal's reason), its error code in *error: TRUE with the text in the
+// buffer, terminated (*length its byte count without the terminator), or
+// ERROR_INSUFFICIENT_BUFFER with *length the size needed. An empty text
+// when the last call left none. Any thread.
+BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* length);
 // Closes any handle (a request's transfer ends). Closing a connection also
 // ends the transfers of the requests opened on it, which may be waiting on
 // other threads: they fail with ERROR_INTERNET_CONNECTION_ABORTED at their

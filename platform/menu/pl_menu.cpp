@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,13 +32,18 @@ struct menu_rec : HMENU__ {
   HWND window = nullptr;  // the window whose bar it is
 };
 
-// Live menus by handle; a handle is the record's address.
+// Live menus by handle; a handle is the record's address. The maps of
+// menus and bars change under the lock (windows and their menus are made
+// on several threads); a record itself is its window's thread's, and
+// stays where it is while the maps change around it.
+std::mutex maps_lock;
 std::unordered_map<HMENU, std::unique_ptr<menu_rec>>& menus() {
   static auto* all = new std::unordered_map<HMENU, std::unique_ptr<menu_rec>>;
   return *all;
 }
 
 menu_rec* find_menu(HMENU m) {
+  std::lock_guard<std::mutex> g(maps_lock);
   auto it = menus().find(m);
   return it == menus().end() ? nullptr : it->second.get();
 }
@@ -64,7 +70,8 @@ constexpr int row_height = 24, separator_height = 9, bar_padding = 9, popup_gutt
 constexpr double font_size = 13;
 
 cairo_t* measuring_context() {
-  static cairo_t* cr = [] {
+  // Each thread measures with its own (a cairo context is one thread's).
+  thread_local cairo_t* cr = [] {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* c = cairo_create(s);
     cairo_surface_destroy(s);
@@ -168,6 +175,7 @@ std::unordered_map<HWND, bar_rec>& bars() {
 }
 
 bar_rec* bar_of_window(HWND window) {
+  std::lock_guard<std::mutex> g(maps_lock);
   auto it = bars().find(window);
   return it == bars().end() ? nullptr : &it->second;
 }
@@ -193,11 +201,14 @@ void relayout_bar(HWND window, bar_rec& b) {
 }
 
 void take_bar_away(HWND window) {
-  auto it = bars().find(window);
-  if (it == bars().end()) return;
-  if (menu_rec* m = find_menu(it->second.menu)) m->window = nullptr;
-  HWND bar = it->second.bar;
-  bars().erase(it);
+  bar_rec* b = bar_of_window(window);
+  if (!b) return;
+  if (menu_rec* m = find_menu(b->menu)) m->window = nullptr;
+  HWND bar = b->bar;
+  {
+    std::lock_guard<std::mutex> g(maps_lock);
+    bars().erase(window);
+  }
   DestroyWindow(bar);
   platform::set_top_inset(window, 0);
 }
@@ -261,7 +272,7 @@ struct tracker {
   bool done = false;
 };
 
-tracker* active = nullptr;  // the loop running now; one at a time
+thread_local tracker* active = nullptr;  // the thread's loop running now; one at a time
 
 void paint_popup(HWND popup) {
   PAINTSTRUCT ps;
@@ -594,7 +605,8 @@ void begin_tracking(HWND window, int index) {
   t.bar = b->bar;
   active = &t;
   SetCapture(t.bar);
-  Display* d = platform::window_headless() ? nullptr : platform::x_display();
+  // The grab is the bar's connection's: the keys come there.
+  Display* d = platform::window_headless() ? nullptr : platform::x_display_of(t.bar);
   if (d) {
     XGrabKeyboard(d, Window(platform::x_window(t.bar)), False, GrabModeAsync, GrabModeAsync, CurrentTime);
     XFlush(d);
@@ -638,6 +650,7 @@ void begin_tracking(HWND window, int index) {
 HMENU CreateMenu() {
   auto rec = std::make_unique<menu_rec>();
   HMENU h = rec.get();
+  std::lock_guard<std::mutex> g(maps_lock);
   menus().emplace(h, std::move(rec));
   return h;
 }
@@ -653,7 +666,10 @@ BOOL DestroyMenu(HMENU menu) {
   std::vector<HMENU> popups;
   for (const item_rec& it : m->items)
     if (it.popup) popups.push_back(it.popup);
-  menus().erase(menu);
+  {
+    std::lock_guard<std::mutex> g(maps_lock);
+    menus().erase(menu);
+  }
   for (HMENU p : popups) DestroyMenu(p);
   return TRUE;
 }
@@ -742,6 +758,7 @@ BOOL SetMenu(HWND window, HMENU menu) {
     HWND bar = CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE, 0, -row_height, bar_window_width, row_height, window,
                                nullptr, nullptr, nullptr);
     if (!bar) return FALSE;
+    std::lock_guard<std::mutex> g(maps_lock);
     b = &bars()[window];
     b->bar = bar;
   } else if (menu_rec* old = find_menu(b->menu); old && old != m) {

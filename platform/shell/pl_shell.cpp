@@ -20,6 +20,7 @@
 #include "platform/base/pl_child_signals.h"
 #include "platform/base/pl_memory.h"
 #include "platform/base/pl_text.h"
+#include "platform/base/pl_thread.h"
 
 extern char** environ;
 
@@ -172,11 +173,13 @@ uintptr_t spawn_detached(const char* program, char* const* argv, bool search) {
   if (err == EACCES) return SE_ERR_ACCESSDENIED;
   if (err == ENOMEM) return SE_ERR_OOM;
   if (err != 0) return SE_ERR_NOASSOC;
-  std::thread([pid] {
+  // Reaped by a thread of its own; when the system refuses one, the
+  // program runs all the same and stays unreaped once it ends.
+  platform::start_detached_thread([pid] {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-  }).detach();
+  });
   return 42;
 }
 

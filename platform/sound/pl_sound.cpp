@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/pl_thread.h"
 #include "platform/sound/pl_alsa.h"
 
 namespace platform::sound {
@@ -134,9 +135,15 @@ BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
     player_idle.notify_all();
     return FALSE;
   }
-  if (flags & SND_ASYNC)
-    std::thread(play_frames, a, device, w).detach();
-  else
+  if (!(flags & SND_ASYNC)) {
     play_frames(a, device, w);
-  return TRUE;
+    return TRUE;
+  }
+  if (platform::start_detached_thread([a, device, w] { play_frames(a, device, w); })) return TRUE;
+  // the system refused the player's thread: nothing plays
+  a->close(device);
+  std::lock_guard<std::mutex> g(player_lock);
+  player_busy = false;
+  player_idle.notify_all();
+  return FALSE;
 }

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
@@ -13,6 +14,11 @@
 #include "platform/window/pl_selection.h"
 #include "platform/window/pl_window.h"
 #include "platform/window/pl_window_x.h"
+
+// Xlib's hook of a connection's close (X11/Xlibint.h, whose BOOL would
+// clash with the layer's own).
+extern "C" int (*XESetCloseDisplay(Display* display, int extension, int (*proc)(Display*, XExtCodes*)))(Display*,
+                                                                                                        XExtCodes*);
 
 namespace {
 
@@ -38,6 +44,9 @@ struct touch_state {
   std::unordered_map<int, POINTER_INPUT_TYPE> device_kinds;
   int xi_opcode = -1;
   bool enabled = false;
+  // The connections that told the server the extension's version they
+  // speak (each must before it selects touch events).
+  std::vector<Display*> announced;
 };
 
 touch_state& state() {
@@ -127,9 +136,38 @@ LRESULT default_pointer(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   return 0;
 }
 
-void select_touch(HWND, Window x) {
-  Display* d = platform::x_display();
+// A connection that closes leaves the list (another may open at its
+// address).
+int forget_announced(Display* d, XExtCodes*) {
+  touch_state& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  std::erase(s.announced, d);
+  return 0;
+}
+
+// The window's events come on its thread's connection: the selection is
+// made there, once that connection announced the extension's version.
+void select_touch(HWND h, Window x) {
+  Display* d = platform::x_display_of(h);
   if (!d) return;
+  {
+    // The connection is this thread's: no other announces it meanwhile.
+    // No X call is made under the lock, which the close hook takes with
+    // Xlib's own held.
+    touch_state& s = state();
+    bool known = false;
+    {
+      std::lock_guard<std::mutex> g(s.lock);
+      known = std::find(s.announced.begin(), s.announced.end(), d) != s.announced.end();
+    }
+    if (!known) {
+      int major = 2, minor = 2;
+      if (XIQueryVersion(d, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) return;
+      if (XExtCodes* codes = XAddExtension(d)) XESetCloseDisplay(d, codes->extension, &forget_announced);
+      std::lock_guard<std::mutex> g(s.lock);
+      s.announced.push_back(d);
+    }
+  }
   unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
   XISetMask(bits, XI_TouchBegin);
   XISetMask(bits, XI_TouchUpdate);
@@ -161,15 +199,24 @@ namespace platform {
 
 bool enable_touch_input() {
   touch_state& s = state();
-  std::lock_guard<std::mutex> g(s.lock);
-  if (s.enabled) return true;
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.enabled) return true;
+  }
+  // The server is asked without the lock, which the close hook takes with
+  // Xlib's own held; a second caller meanwhile asks the same.
   Display* d = x_display();
   if (!d) return false;
   int opcode = 0, event = 0, error = 0, major = 2, minor = 2;
   if (!XQueryExtension(d, "XInputExtension", &opcode, &event, &error)) return false;
   if (XIQueryVersion(d, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) return false;
-  s.xi_opcode = opcode;
-  s.enabled = true;
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.enabled) return true;
+    if (std::find(s.announced.begin(), s.announced.end(), d) == s.announced.end()) s.announced.push_back(d);
+    s.xi_opcode = opcode;
+    s.enabled = true;
+  }
   detail::set_touch_hooks(&generic_event, &select_touch);
   detail::set_pointer_default_hook(&default_pointer);
   return true;

@@ -35,6 +35,10 @@ struct heard {
 
 struct desktop_watch {
   bool started = false;
+  // The thread that listens and its connection: the settings' events come
+  // to that connection alone, and only its thread reads the bus.
+  DWORD thread = 0;
+  Display* display = nullptr;
   Atom settings_selection = None, settings = None, manager = None;
   Window owner = None;
   int reader_fd = -1;
@@ -117,6 +121,8 @@ void watch_desktop_settings(Display* d) {
   desktop_watch& w = dw();
   if (w.started || !d) return;
   w.started = true;
+  w.thread = GetCurrentThreadId();
+  w.display = d;
   const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(d));
   w.settings_selection = XInternAtom(d, selection.c_str(), False);
   w.settings = XInternAtom(d, "_XSETTINGS_SETTINGS", False);
@@ -132,7 +138,7 @@ void watch_desktop_settings(Display* d) {
 
 bool desktop_settings_event(XEvent& e) {
   desktop_watch& w = dw();
-  if (!w.started) return false;
+  if (!w.started || e.xany.display != w.display || GetCurrentThreadId() != w.thread) return false;
   Display* d = e.xany.display;
   const Window root = DefaultRootWindow(d);
   if (e.type == PropertyNotify && e.xproperty.window == root && e.xproperty.atom == XA_RESOURCE_MANAGER) {
@@ -159,7 +165,7 @@ bool desktop_settings_event(XEvent& e) {
 
 void poll_desktop_settings() {
   desktop_watch& w = dw();
-  if (!w.started) return;
+  if (!w.started || GetCurrentThreadId() != w.thread) return;
   if (take_screen_reader_change()) check_settings();
 }
 

@@ -50,9 +50,8 @@ struct atoms_t {
 
 atoms_t& atoms(Display* d) {
   static atoms_t a{};
-  static bool made = false;
-  if (!made) {
-    made = true;
+  static std::once_flag once;
+  std::call_once(once, [d] {
     const platform::detail::atom_slot table[] = {
         {&a.aware, "XdndAware"},       {&a.enter, "XdndEnter"},         {&a.position, "XdndPosition"},
         {&a.status, "XdndStatus"},     {&a.leave, "XdndLeave"},         {&a.drop, "XdndDrop"},
@@ -62,11 +61,13 @@ atoms_t& atoms(Display* d) {
         {&a.property, "DRAVIN_DROP"},
     };
     platform::detail::intern_atoms(d, table);
-  }
+  });
   return a;
 }
 
-Display* display() { return platform::window_headless() ? nullptr : platform::x_display(); }
+// The calling thread's connection: its windows' drags come there, and a
+// drag it runs is read there.
+Display* display() { return platform::thread_x_display(); }
 
 DWORD effect_of_action(Display* d, Atom a) {
   atoms_t& at = atoms(d);
@@ -109,11 +110,14 @@ void send_client(Display* d, Window to, Atom type, long l0, long l1, long l2, lo
   trapped(d, [&] { XSendEvent(d, to, False, NoEventMask, &e); });
 }
 
-// --- the outgoing drag this program runs (one at a time) ----------------------------------------
+// --- the outgoing drag a thread runs (one at a time) ---------------------------------------------
+// Each thread runs its own drags and hears the drags over its own windows
+// on its own connection: both records are the thread's.
 struct outgoing_t {
   Window window = 0;  // owns the selection and takes the target's answers
   IDataObject* data = nullptr;
-} outgoing;
+};
+thread_local outgoing_t outgoing;
 
 // Answers a request for the selection: the drag's types (TARGETS) or the
 // bytes of one type; anything else, or a request for a selection this
@@ -205,7 +209,8 @@ struct incoming_t {
   DWORD effect = DROPEFFECT_NONE;
   POINTL last{0, 0};
   x_offer offer;
-} incoming;
+};
+thread_local incoming_t incoming;
 
 void end_incoming(bool leave) {
   if (incoming.active && incoming.entered && leave) incoming.target.target->DragLeave();

@@ -65,7 +65,7 @@ struct notification_service final : IVirtualDesktopNotificationService {
   HRESULT Register(IVirtualDesktopNotification* receiver, DWORD* cookie) override {
     if (!receiver || !cookie) return E_POINTER;
     *cookie = 0;
-    if (Display* d = display_for_windows()) {
+    if (Display* d = service_display()) {
       intern_atoms(d);
       // The root window tells of its property changes only to those that
       // ask; what others asked for stays.
@@ -151,7 +151,7 @@ struct immersive_shell final : counted<IServiceProvider> {
 };
 
 HRESULT make_shell(REFIID riid, void** out) {
-  if (!display_for_windows()) return E_FAIL;
+  if (!service_display()) return E_FAIL;
   immersive_shell* s = new immersive_shell();
   s->AddRef();
   const HRESULT hr = s->QueryInterface(riid, out);

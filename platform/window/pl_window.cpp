@@ -16,11 +16,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/pl_text.h"
 #include "platform/display/pl_display.h"
+#include "platform/display/pl_x_faults.h"
 #include "platform/window/pl_monitor.h"
 #include "platform/window/pl_window_private.h"
 
@@ -38,7 +40,7 @@ rec_ref find(HWND h) {
   return it == reg().windows.end() ? nullptr : it->second;
 }
 
-Display* display_for_windows() {
+Display* service_display() {
   if (reg().headless_forced) return nullptr;
   return platform::x_display();
 }
@@ -49,7 +51,7 @@ POINT screen_origin(window_rec* w) {
   rec_ref held;
   while (w) {
     if (embedded_root(w)) {
-      const POINT o = embedded_screen_origin(display_for_windows(), w);
+      const POINT o = embedded_screen_origin(display_of(w), w);
       p.x += o.x;
       p.y += o.y;
       break;
@@ -136,8 +138,6 @@ void create_x_window(Display* d, window_rec* w) {
   XFlush(d);
 }
 
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
 // What goes with a destroyed window: its drop target, tray icons and hot
 // keys, its surface, input context, X window and colour map, and last its
 // record.
@@ -163,28 +163,21 @@ void free_window(HWND h, window_rec* w) {
       if (k.window == h) hot_ids.push_back(k.id);
   }
   for (int id : hot_ids) UnregisterHotKey(h, id);
-  Display* d = w->xwin ? display_for_windows() : nullptr;
+  Display* d = w->xwin ? display_of(w) : nullptr;
   // What is left of a window another program destroyed may still be freed
   // (its surface's drawing objects, the input context, the colour map);
   // the server's complaints about the dead window are expected then.
-  int (*previous)(Display*, XErrorEvent*) = nullptr;
-  if (d && w->x_gone) {
-    XSync(d, False);
-    previous = XSetErrorHandler(&ignore_x_error);
-  }
+  std::optional<platform::x_error_trap> quiet;
+  if (d && w->x_gone) quiet.emplace(d);
   if (w->surface) cairo_surface_destroy(w->surface);
   if (d) {
     if (w->xic) XDestroyIC(w->xic);
     embed_window_gone(d, w);
     if (!w->x_gone) XDestroyWindow(d, w->xwin);
     if (w->colormap) XFreeColormap(d, w->colormap);
-    if (w->x_gone) {
-      XSync(d, False);
-      XSetErrorHandler(previous);
-    } else {
-      XFlush(d);
-    }
+    if (!w->x_gone) XFlush(d);
   }
+  quiet.reset();
   std::lock_guard<std::mutex> g(reg().lock);
   reg().windows.erase(h);
 }
@@ -317,12 +310,12 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
   HWND h = reinterpret_cast<HWND>(w);
   static std::atomic<uint64_t> serials{0};
   w->serial = ++serials;
+  w->display = thread_display(q);
   {
     std::lock_guard<std::mutex> g(reg().lock);
     reg().windows[h] = held;
   }
-  if (Display* d = display_for_windows()) {
-    if (!reg().x_owner) reg().x_owner = q.id;
+  if (Display* d = w->display) {
     create_x_window(d, w);
     if (w->xwin && !(style & WS_POPUP)) platform::detail::notify_x_window_made(h, w->xwin);
   }
@@ -429,7 +422,7 @@ LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       HICON& slot = wp == ICON_BIG ? w->icon_big : w->icon_small;
       HICON previous = slot;
       slot = reinterpret_cast<HICON>(lp);
-      if (Display* d = display_for_windows(); d && w->xwin) {
+      if (Display* d = display_of(w); d && w->xwin) {
         set_icon_hint(d, w);
         XFlush(d);
       }
@@ -447,6 +440,12 @@ LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_KEYUP:
       // The menu key asks for it from the keyboard: no position (-1, -1).
       if (wp == VK_APPS) SendMessageW(h, WM_CONTEXTMENU, WPARAM(h), LPARAM(-1));
+      return 0;
+    case WM_IME_COMPOSITION:
+      // The result of a composition the window did not take itself is
+      // typed, a character message per unit.
+      if (w && (uintptr_t(lp) & GCS_RESULTSTR))
+        for (char16_t c : w->result) post_to(w->thread, h, WM_CHAR, WPARAM(c), 1);
       return 0;
     case WM_SETTEXT: return SetWindowTextW(h, reinterpret_cast<LPCWSTR>(lp));
     case WM_GETTEXT: return GetWindowTextW(h, reinterpret_cast<WCHAR*>(lp), int(wp));
@@ -480,14 +479,14 @@ intptr_t SetWindowLongPtrW(HWND h, int index, intptr_t value) {
   switch (index) {
     case GWL_STYLE:
       w->style = DWORD(value);
-      if (Display* d = display_for_windows(); d && w->xwin) {
+      if (Display* d = display_of(w); d && w->xwin) {
         set_frame_hints(d, w);
         XFlush(d);
       }
       break;
     case GWL_EXSTYLE:
       w->ex_style = DWORD(value);
-      if (Display* d = display_for_windows(); d && w->xwin) {
+      if (Display* d = display_of(w); d && w->xwin) {
         set_state_hints(d, w, w->zoomed, was_above);
         XFlush(d);
       }
@@ -500,7 +499,7 @@ intptr_t SetWindowLongPtrW(HWND h, int index, intptr_t value) {
       // above its new owner.
       if (w->style & WS_CHILD) return 0;
       w->parent = reinterpret_cast<HWND>(value);
-      if (Display* d = display_for_windows(); d && w->xwin && !w->x_gone) {
+      if (Display* d = display_of(w); d && w->xwin && !w->x_gone) {
         rec_ref owner = find(w->parent);
         if (owner && owner->xwin)
           XSetTransientForHint(d, w->xwin, owner->xwin);
@@ -529,8 +528,7 @@ BOOL ShowWindow(HWND h, int cmd) {
   if (cmd == SW_SHOWMAXIMIZED) w->zoomed = true;
   if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->zoomed = w->iconic = false;
   // (a window another program destroyed is not asked anything any more)
-  if (Display* d = display_for_windows();
-      d && w->xwin && !w->x_gone && (w->zoomed != was_zoomed || w->iconic != was_iconic)) {
+  if (Display* d = display_of(w); d && w->xwin && !w->x_gone && (w->zoomed != was_zoomed || w->iconic != was_iconic)) {
     set_state_hints(d, w, was_zoomed, w->ex_style & WS_EX_TOPMOST);
     if (w->iconic && !was_iconic && w->visible) XIconifyWindow(d, w->xwin, DefaultScreen(d));
     XFlush(d);
@@ -542,7 +540,7 @@ BOOL ShowWindow(HWND h, int cmd) {
     else
       w->style &= ~WS_VISIBLE;
     call_proc(h, w, WM_SHOWWINDOW, show, 0);
-    if (Display* d = display_for_windows(); d && w->xwin && !w->x_gone) {
+    if (Display* d = display_of(w); d && w->xwin && !w->x_gone) {
       embed_shown(d, w);
       if (show)
         XMapWindow(d, w->xwin);
@@ -709,7 +707,7 @@ void restack(window_rec* w, HWND after) {
         w->ex_style &= ~WS_EX_TOPMOST;
     }
   }
-  Display* d = display_for_windows();
+  Display* d = display_of(w);
   if (!d || !w->xwin || w->x_gone) return;
   if (bool(w->ex_style & WS_EX_TOPMOST) != was_above) set_state_hints(d, w, w->zoomed, was_above);
   if (after == HWND_TOPMOST || after == HWND_TOP) {
@@ -770,7 +768,7 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
   cx = std::clamp(cx, 0, 32767);
   cy = std::clamp(cy, 0, 32767);
   const bool placed = (flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE);
-  if (Display* d = display_for_windows(); placed && d && w->xwin) {
+  if (Display* d = display_of(w); placed && d && w->xwin) {
     const int x_y = (w->style & WS_CHILD) ? y + x_top_of(w) - w->rect.top : y;
     XMoveResizeWindow(d, w->xwin, x, x_y, unsigned(std::max(1, cx)), unsigned(std::max(1, cy)));
     if (!(w->style & WS_CHILD)) {
@@ -877,7 +875,7 @@ BOOL SetWindowTextW(HWND h, LPCWSTR text) {
   rec_ref w = find(h);
   if (!w) return FALSE;
   w->title = text ? text : u"";
-  if (Display* d = display_for_windows(); d && w->xwin && !(w->style & WS_CHILD)) {
+  if (Display* d = display_of(w); d && w->xwin && !(w->style & WS_CHILD)) {
     set_x_title(d, w);
     XFlush(d);
   }
@@ -907,7 +905,7 @@ namespace platform {
 
 void set_headless(bool on) { reg().headless_forced = on; }
 
-bool window_headless() { return display_for_windows() == nullptr; }
+bool window_headless() { return service_display() == nullptr; }
 
 bool key_origin(UINT message, LPARAM lparam, DWORD time, x_key_origin& out) {
   const thread_queue& q = my_queue();
@@ -920,6 +918,7 @@ bool key_origin(UINT message, LPARAM lparam, DWORD time, x_key_origin& out) {
   out.keycode = q.taken_key.keycode;
   out.state = q.taken_key.state;
   out.text = q.taken_key.text;
+  out.value = q.taken_key.value;
   return true;
 }
 
@@ -927,6 +926,10 @@ unsigned long x_window(HWND h) {
   rec_ref w = find(h);
   return w ? w->xwin : 0;
 }
+
+_XDisplay* x_display_of(HWND h) { return display_of(find(h)); }
+
+_XDisplay* thread_x_display() { return thread_display(my_queue()); }
 
 bool window_has_alpha(HWND h) {
   rec_ref w = find(h);
@@ -951,7 +954,7 @@ bool set_top_inset(HWND h, int height) {
       w->surface = nullptr;
     }
   }
-  if (Display* d = display_for_windows()) {
+  if (Display* d = display_of(w)) {
     for (HWND k : w->children)
       if (rec_ref c = find(k); c && c->xwin) XMoveWindow(d, c->xwin, c->rect.left, x_top_of(c));
     XFlush(d);

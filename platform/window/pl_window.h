@@ -37,6 +37,7 @@
 #include "platform/cursor/pl_cursor.h"
 
 typedef struct _cairo_surface cairo_surface_t;
+struct _XDisplay;
 struct HDC__;
 typedef HDC__* HDC;  // as the display area declares it
 
@@ -174,7 +175,10 @@ constexpr UINT VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, VK_XBUTT
                VK_F10 = 0x79, VK_F24 = 0x87, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91, VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1,
                VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3, VK_LMENU = 0xA4, VK_RMENU = 0xA5, VK_OEM_1 = 0xBA,
                VK_OEM_PLUS = 0xBB, VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE, VK_OEM_2 = 0xBF,
-               VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE;
+               VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE, VK_OEM_102 = 0xE2,
+               VK_SNAPSHOT = 0x2C,
+               // a key the input method took (its composition goes on)
+    VK_PROCESSKEY = 0xE5;
 
 // --- styles ------------------------------------------------------------------------------------
 constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_MINIMIZE = 0x20000000,
@@ -403,13 +407,16 @@ BOOL KillTimer(HWND window, uintptr_t id);
 
 // --- input method -------------------------------------------------------------------------------------
 // Text comes through the desktop's input method (else Xlib's own, which
-// composes dead keys): each typed key's text reaches TranslateMessage, text
-// the method commits without a key comes as WM_CHAR, one per UTF-16 unit.
-// While the method composes it reports WM_IME_STARTCOMPOSITION, then
+// composes dead keys and Compose sequences by the locale's tables, LC_CTYPE
+// being a UTF-8 locale): each typed key's text reaches TranslateMessage,
+// text the method commits without a key comes as WM_CHAR, one per UTF-16
+// unit. While the method composes it reports WM_IME_STARTCOMPOSITION, then
 // WM_IME_COMPOSITION (lParam GCS_COMPSTR | GCS_CURSORPOS) for each change,
-// a commit during a composition WM_IME_COMPOSITION with GCS_RESULTSTR
-// before its WM_CHARs, and WM_IME_ENDCOMPOSITION. The window's context
-// answers the composition, its caret and the last result.
+// a commit during a composition WM_IME_COMPOSITION with GCS_RESULTSTR (the
+// default procedure posts its WM_CHARs, so a window that takes the result
+// itself gets it once), and WM_IME_ENDCOMPOSITION. A key the method took
+// for its composition comes first as WM_KEYDOWN with VK_PROCESSKEY. The
+// window's context answers the composition, its caret and the last result.
 struct HIMC__;
 typedef HIMC__* HIMC;
 constexpr LPARAM GCS_COMPSTR = 0x0008, GCS_CURSORPOS = 0x0080, GCS_RESULTSTR = 0x0800;
@@ -461,10 +468,13 @@ BOOL ImmGetCandidateWindow(HIMC context, DWORD index, CANDIDATEFORM* out);
 // other context are not served (FALSE).
 constexpr DWORD IACE_CHILDREN = 0x0001, IACE_DEFAULT = 0x0010, IACE_IGNORENOCONTEXT = 0x0020;
 BOOL ImmAssociateContextEx(HWND window, HIMC context, DWORD flags);
-// The keyboard's layout: its low word the language of the user's locale
-// (the desktop gives no layout of its own), the high word the same. A
-// layout is an input-method one when the desktop's input method (the
-// XMODIFIERS one, not Xlib's own) is open.
+// The keyboard's layout: its low word the language of the keyboard's
+// current XKB group (its layout's, "ru" ru-RU, "il" he-IL), else of the
+// user's locale, the high word the same. A change of the group or of the
+// layouts reaches the focus window (else the active one) as
+// WM_INPUTLANGCHANGE with the new layout as lParam. A layout is an
+// input-method one when the desktop's input method (the XMODIFIERS one,
+// not Xlib's own) is open.
 struct HKL__;
 typedef HKL__* HKL;
 HKL GetKeyboardLayout(DWORD thread);
@@ -627,9 +637,11 @@ BOOL GetCursorPos(POINT* out);
 short GetKeyState(int vk);
 // The same state: the layer keeps no separate physical state.
 inline short GetAsyncKeyState(int vk) { return GetKeyState(vk); }
-// Only scan code to virtual key with the sides told apart: the scan codes
-// of the left and right SHIFT, CONTROL and ALT keys (0 for others).
-constexpr UINT MAPVK_VSC_TO_VK_EX = 3;
+// Only scan code to virtual key: the key at that place on the US board
+// (scan codes are the kernel's key numbers, X key codes less 8), with the
+// sides of SHIFT, CONTROL and ALT told apart (MAPVK_VSC_TO_VK_EX) or not;
+// 0 for a code without a key.
+constexpr UINT MAPVK_VSC_TO_VK = 1, MAPVK_VSC_TO_VK_EX = 3;
 UINT MapVirtualKeyW(UINT code, UINT map_type);
 DWORD GetDoubleClickTime();
 
@@ -650,6 +662,16 @@ bool window_headless();
 LRESULT frame_border_hit(HWND window, LPARAM point);
 // The X window id of a window (0 without a display).
 unsigned long x_window(HWND window);
+// The X connection the window was made on (its thread's; null without a
+// display): requests about the window's X window go there.
+_XDisplay* x_display_of(HWND window);
+// The calling thread's X connection, on which its windows are made and
+// their events read: the process's (platform::x_display) for the first
+// thread that makes windows, one of the thread's own for every other (each
+// thread reads only its own connection, so no thread waits on another's
+// events). Opened on first use, closed when the thread ends; null
+// headless.
+_XDisplay* thread_x_display();
 
 // Another program's X window as a handle (the kind FindWindowW answers;
 // null for 0). CreateWindowExW takes it as the parent of a child window
@@ -678,17 +700,29 @@ HWND foreign_window(unsigned long x_window);
 // the embedder then takes them back. False when no embedder took the
 // window's chain (nothing is sent).
 bool embed_focus_next(HWND window, bool forward);
+// Whether the window's chain is a child of another program's window that
+// no embedder took (a plain X parent: a toolkit's native widget, a game's
+// window).
+bool in_plain_parent(HWND window);
+// Hands the keys to that plain parent: the thread's focused window hears
+// WM_KILLFOCUS, and the X focus goes to the parent's window (its program
+// moves it on). False, doing nothing, for any other window.
+bool give_focus_to_parent(HWND window);
 // What the X server said of a key message the thread took (the last one
 // taken, matched by its message, lParam and time): its key symbol and the
-// symbol's name ("Tab", "a", "KP_Enter"), key code, modifier state and the
-// text it types (empty for a release). False for any other message (one
-// sent rather than taken, or made without a server).
+// symbol's name ("Tab", "a", "KP_Enter"), key code, modifier state, the
+// text it types (empty for a release and for a shortcut's key but for a
+// control character) and its value as web pages read it (the character it
+// stands for, "ф" under CONTROL too, or its name: "End", "Shift", "Process"
+// for a key the input method took). False for any other message (one sent
+// rather than taken, or made without a server).
 struct x_key_origin {
   unsigned long keysym = 0;
   std::string name;
   unsigned keycode = 0;
   unsigned state = 0;
   std::u16string text;
+  std::u16string value;
 };
 bool key_origin(UINT message, LPARAM lparam, DWORD time, x_key_origin& out);
 // Whether the window's pixels carry alpha the screen shows through (a
@@ -713,13 +747,16 @@ int64_t queue_unlooked_ms();
 // What waits for the calling thread, looked at without taking anything: a
 // key or mouse button pressed in one of its windows, and a window with a
 // close request waiting (the window manager's, a posted WM_CLOSE, or a
-// window another program destroyed; the first found). It reads what the X
-// connection holds without blocking (the thread that reads X events only)
-// and scans the posted messages: a system call and a scan, so busy callers
-// ask now and then, not at every step.
+// window another program destroyed; the first found), and whether the
+// program's end waits on the thread (end_program ended its loop: an
+// application script's, which no window's close ends). It reads what the
+// X connection holds without blocking (the thread that reads X events
+// only) and scans the posted messages: a system call and a scan, so busy
+// callers ask now and then, not at every step.
 struct waiting_input {
   bool input = false;
   HWND close_request = nullptr;
+  bool program_end = false;
 };
 waiting_input peek_waiting_input();
 
@@ -730,7 +767,8 @@ waiting_input peek_waiting_input();
 // posted with wParam 0, the newest window first, so that windows opened
 // by another close before it - and, with `end_loop`, WM_QUIT (code 0) is
 // posted after them, so a loop that no window ends (an application
-// script's) ends once they have closed. From then on program_ending()
+// script's) ends once they have closed; the program's end then waits on
+// that thread for good (peek_waiting_input). From then on program_ending()
 // answers true: a window's procedure still lets its document hear the
 // close request, but a refusal no longer keeps the window (a logout does
 // not wait for a page that says no). Any thread; answers the number of

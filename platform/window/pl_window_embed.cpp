@@ -21,6 +21,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/display/pl_x_faults.h"
 #include "platform/window/pl_window_private.h"
 
 namespace platform::window_private {
@@ -61,12 +62,14 @@ void send_message(Display* d, Window to, long message, long detail) {
   XFlush(d);
 }
 
-// The windows inside the parent (the layer's records), held.
-std::vector<std::pair<HWND, rec_ref>> inside(Window parent) {
+// The thread's windows inside the parent (the layer's records), held: the
+// parent's events come to each thread's connection that selected them.
+std::vector<std::pair<HWND, rec_ref>> inside(Window parent, DWORD thread) {
   std::vector<std::pair<HWND, rec_ref>> out;
   std::lock_guard<std::mutex> g(reg().lock);
   for (auto& [h, w] : reg().windows)
-    if (w->foreign_parent == parent && embedded_root(w.get()) && !w->destroying) out.emplace_back(h, w);
+    if (w->foreign_parent == parent && embedded_root(w.get()) && !w->destroying && w->thread == thread)
+      out.emplace_back(h, w);
   return out;
 }
 
@@ -80,14 +83,19 @@ bool focus_within(thread_queue& q, HWND h) {
   return false;
 }
 
-void parent_sized(Window parent, int width, int height) {
-  for (auto& [h, w] : inside(parent)) {
+void parent_sized(thread_queue& q, Window parent, int width, int height) {
+  for (auto& [h, w] : inside(parent, q.id)) {
     w->parent_size = SIZE{width, height};
     if (w->embedder) continue;  // an embedder sizes the window itself
     const int cx = std::max(0, width - w->far_margins.cx - w->rect.left);
     const int cy = std::max(0, height - w->far_margins.cy - w->rect.top);
-    if (cx != width_of(w->rect) || cy != height_of(w->rect))
-      SetWindowPos(h, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (cx == width_of(w->rect) && cy == height_of(w->rect)) continue;
+    // The distances are the program's: a parent shrunk past the window's
+    // corner clips the window to nothing, and growing back gives it its
+    // size again, rather than distances measured from what was left.
+    const SIZE kept = w->far_margins;
+    SetWindowPos(h, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    w->far_margins = kept;
   }
 }
 
@@ -100,7 +108,7 @@ void embedded_by(Display* d, window_rec* w, Window embedder) {
 }
 
 void take_message(thread_queue& q, HWND h, window_rec* w, const XClientMessageEvent& m) {
-  Display* d = display_for_windows();
+  Display* d = display_of(w);
   if (!d) return;
   switch (m.data.l[1]) {
     case XEMBED_EMBEDDED_NOTIFY: embedded_by(d, w, Window(m.data.l[3])); break;
@@ -145,7 +153,7 @@ rec_ref top_of(HWND& h) {
 }
 
 bool adopt_foreign_parent(window_rec* w, HWND parent, int& x, int& y, int& width, int& height) {
-  Display* d = display_for_windows();
+  Display* d = thread_display(my_queue());
   if (!d || !platform::is_foreign_window(parent)) return false;
   const Window xid = foreign_xid(parent);
   if (!x_window_exists(d, xid)) return false;
@@ -165,8 +173,22 @@ bool adopt_foreign_parent(window_rec* w, HWND parent, int& x, int& y, int& width
   return true;
 }
 
+void plain_child_keys(window_rec* w, bool selected) {
+  Display* d = display_of(w);
+  if (!d || !w->xwin || w->x_gone || !embedded_root(w) || w->embedder || w->keys_selected == selected) return;
+  // What else the window selects (a drop target's property changes) stays.
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w->xwin, &a)) return;
+  const long keys = KeyPressMask | KeyReleaseMask;
+  XSelectInput(d, w->xwin, selected ? a.your_event_mask | keys : a.your_event_mask & ~keys);
+  XFlush(d);
+  w->keys_selected = selected;
+}
+
 void embed_x_window_made(Display* d, window_rec* w) {
   if (!embedded_root(w)) return;
+  // It holds no focus yet.
+  plain_child_keys(w, false);
   const unsigned long info[2] = {XEMBED_VERSION, 0};
   XChangeProperty(d, w->xwin, atoms(d).xembed_info, atoms(d).xembed_info, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(info), 2);
@@ -198,14 +220,11 @@ POINT embedded_screen_origin(Display* d, window_rec* w) {
 
 void embed_window_gone(Display* d, window_rec* w) {
   if (!embedded_root(w) || w->x_gone) return;
-  for (auto& [h, other] : inside(w->foreign_parent))
+  for (auto& [h, other] : inside(w->foreign_parent, w->thread))
     if (other.get() != w) return;
   // Another program's window: it may be gone already, which is no fault.
-  XSync(d, False);
-  int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  platform::x_error_trap quiet(d);
   XSelectInput(d, w->foreign_parent, NoEventMask);
-  XSync(d, False);
-  XSetErrorHandler(previous);
 }
 
 bool embed_asks_focus(Display* d, window_rec* top) {
@@ -216,12 +235,12 @@ bool embed_asks_focus(Display* d, window_rec* top) {
 
 bool embed_event(thread_queue& q, XEvent& e) {
   if (e.type == ConfigureNotify && !e.xconfigure.send_event) {
-    if (inside(e.xconfigure.window).empty()) return false;
-    parent_sized(e.xconfigure.window, e.xconfigure.width, e.xconfigure.height);
+    if (inside(e.xconfigure.window, q.id).empty()) return false;
+    parent_sized(q, e.xconfigure.window, e.xconfigure.width, e.xconfigure.height);
     return true;
   }
   if (e.type != ClientMessage) return false;
-  Display* d = display_for_windows();
+  Display* d = e.xany.display;
   if (!d || Atom(e.xclient.message_type) != atoms(d).xembed || e.xclient.format != 32) return false;
   HWND h = nullptr;
   {
@@ -229,7 +248,7 @@ bool embed_event(thread_queue& q, XEvent& e) {
     for (auto& [oh, ow] : reg().windows)
       if (ow->xwin == e.xclient.window && embedded_root(ow.get())) h = oh;
   }
-  if (rec_ref w = find(h)) take_message(q, h, w, e.xclient);
+  if (rec_ref w = find(h); w && w->thread == q.id) take_message(q, h, w, e.xclient);
   return true;
 }
 
@@ -239,10 +258,32 @@ namespace platform {
 
 HWND foreign_window(unsigned long x_window) { return x_window ? window_private::foreign_handle(x_window) : nullptr; }
 
+bool in_plain_parent(HWND h) {
+  using namespace window_private;
+  rec_ref top = top_of(h);
+  return top && embedded_root(top) && !top->embedder;
+}
+
+bool give_focus_to_parent(HWND h) {
+  using namespace window_private;
+  HWND top_h = h;
+  rec_ref top = top_of(top_h);
+  if (!top || !embedded_root(top) || top->embedder) return false;
+  thread_queue& q = my_queue();
+  if (focus_within(q, top_h)) SetFocus(nullptr);
+  plain_child_keys(top, false);
+  if (Display* d = display_of(top); d && !top->x_gone) {
+    // Another program's window: it may be gone already, which is no fault.
+    platform::x_error_trap quiet(d);
+    XSetInputFocus(d, top->foreign_parent, RevertToParent, CurrentTime);
+  }
+  return true;
+}
+
 bool embed_focus_next(HWND h, bool forward) {
   using namespace window_private;
   rec_ref top = top_of(h);
-  Display* d = display_for_windows();
+  Display* d = display_of(top);
   if (!d || !top || !embedded_root(top) || !top->embedder || top->x_gone) return false;
   send_message(d, top->embedder, forward ? XEMBED_FOCUS_NEXT : XEMBED_FOCUS_PREV, 0);
   return true;

@@ -13,6 +13,8 @@ namespace platform {
 namespace {
 
 std::atomic<bool> ending{false};
+// The thread whose loop the end was asked to end (0: none).
+std::atomic<DWORD> loop_ended{0};
 
 }  // namespace
 
@@ -31,10 +33,19 @@ int end_program(DWORD thread, bool end_loop) {
   // its opener's close takes it along
   std::sort(asked.begin(), asked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [serial, h] : asked) PostMessageW(h, WM_CLOSE, 0, 0);
-  if (end_loop) PostThreadMessageW(thread, WM_QUIT, 0, 0);
+  if (end_loop) {
+    loop_ended.store(thread, std::memory_order_release);
+    PostThreadMessageW(thread, WM_QUIT, 0, 0);
+  }
   return int(asked.size());
 }
 
 bool program_ending() { return ending.load(std::memory_order_acquire); }
+
+namespace window_private {
+
+bool loop_end_waits(DWORD thread) { return thread && loop_ended.load(std::memory_order_acquire) == thread; }
+
+}  // namespace window_private
 
 }  // namespace platform

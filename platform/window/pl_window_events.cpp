@@ -224,6 +224,12 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
   u16 text;
   rec_ref w = find(h);
   if (press && w) ensure_input_context(h, w);
+  // The method gave back a key it filtered: it is an ordinary key.
+  if (press && e.keycode) {
+    const auto given_back = std::find_if(q.filtered.begin(), q.filtered.end(),
+                                         [&](const thread_queue::filtered_key& k) { return k.keycode == e.keycode; });
+    if (given_back != q.filtered.end()) q.filtered.erase(given_back);
+  }
   if (press && w && w->xic) {
     // through the input method: text comes as UTF-8, and text committed
     // without a key of its own comes with no key symbol
@@ -238,15 +244,9 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
     if ((status == XLookupChars || status == XLookupBoth) && n > 0)
       text = platform::to_utf16(std::string_view(buf.data(), size_t(n)));
     if (status == XLookupChars) {
+      report_process_key(q, h);
       platform::ime_commit(h, text.data(), text.size());
       return;
-    }
-    // Input methods may leave out Xlib's control transform: CONTROL with a
-    // letter (or one of @[\]^_) types its control character, so shortcuts
-    // such as CONTROL+Z never type a "z".
-    if (status == XLookupBoth && text.size() == 1 && (e.state & ControlMask) && !(e.state & Mod1Mask)) {
-      const char16_t c = text[0];
-      if ((c >= u'@' && c <= u'_') || (c >= u'a' && c <= u'z')) text[0] = char16_t(c & 0x1F);
     }
   } else {
     // Xlib's own lookup gives Latin-1 text
@@ -254,7 +254,22 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
     int n = XLookupString(&e, buf, sizeof buf, &sym, nullptr);
     for (int i = 0; i < n; ++i) text += char16_t(static_cast<unsigned char>(buf[i]));
   }
-  UINT vk = platform::vk_from_keysym(sym);
+  const u16 value = platform::window_private::key_value(sym, text);
+  UINT vk = key_virtual_key(e.display, e.keycode, e.state, sym);
+  // CONTROL (without ALT) makes a shortcut, which types nothing: a letter's
+  // key types its control character (CONTROL+Z reaches the window as 0x1A,
+  // whatever the layout's letter on that key), any other key nothing.
+  // Input methods may leave out Xlib's control transform, and it knows only
+  // Latin letters.
+  if ((e.state & ControlMask) && !(e.state & Mod1Mask) && !text.empty()) {
+    const char16_t c = text[0];
+    if (vk >= 'A' && vk <= 'Z')
+      text = u16(1, char16_t(vk - 'A' + 1));
+    else if (text.size() == 1 && c >= u'@' && c <= u'_')
+      text = u16(1, char16_t(c & 0x1F));
+    else if (!(text.size() == 1 && c < 0x20))
+      text.clear();
+  }
   if (!vk) {
     // a key of no virtual key still types its text
     if (press && !text.empty() && text[0] >= 0x20 && text[0] != 0x7F) platform::ime_commit(h, text.data(), text.size());
@@ -283,7 +298,8 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
     if (q.key_texts.size() >= 256) q.key_texts.pop_front();  // presses nobody translates
     q.key_texts.push_back({lp, DWORD(e.time), text});
   }
-  post_input(q, h, m, vk, lp, DWORD(e.time), e.x_root, e.y_root, thread_queue::x_key{sym, e.keycode, e.state, text});
+  post_input(q, h, m, vk, lp, DWORD(e.time), e.x_root, e.y_root,
+             thread_queue::x_key{sym, e.keycode, e.state, text, value});
 }
 
 }  // namespace
@@ -349,6 +365,7 @@ void handle_x_event(thread_queue& q, XEvent& e) {
   if (platform::detail::drag_drop_event(e)) return;
   if (hot_key_event(e)) return;
   if (embed_event(q, e)) return;
+  if (keyboard_event(q, e)) return;
   if (e.type == MappingNotify) {
     // The keyboard's map changed (a layout switch, a tool remapping a
     // spare key to type a character): key symbols are looked up afresh.
@@ -358,7 +375,9 @@ void handle_x_event(thread_queue& q, XEvent& e) {
   }
   HWND h = hwnd_of_x(e.xany.window);
   rec_ref w = find(h);
-  if (!w) return;
+  // Another thread's window: its events come on its own connection (one
+  // read here came before that thread let go of the process's).
+  if (!w || w->thread != q.id) return;
   switch (e.type) {
     case Expose: {
       const int top = e.xexpose.y - w->top_inset;  // into client coordinates
@@ -452,24 +471,33 @@ void handle_x_event(thread_queue& q, XEvent& e) {
 }  // namespace
 
 void pump_x(thread_queue& q) {
-  Display* d = display_for_windows();
-  if (!d || reg().x_owner != q.id) return;
+  Display* d = q.display;
+  if (!d) return;
   watch_desktop_settings(d);
   poll_desktop_settings();
   while (XPending(d)) {
     XEvent e;
     XNextEvent(d, &e);
-    if (reg().xim && XFilterEvent(&e, None)) continue;  // the input method took it
+    if (input_method_filters(d, e)) {
+      // The input method took it; a key press it keeps for its composition
+      // is reported once the method composes (report_process_key).
+      if (e.type == KeyPress && desktop_input_method(d)) {
+        if (q.filtered.size() >= thread_queue::max_filtered_keys) q.filtered.pop_front();
+        q.filtered.push_back(
+            thread_queue::filtered_key{e.xkey.keycode, e.xkey.state, e.xkey.time, e.xkey.x_root, e.xkey.y_root});
+      }
+      continue;
+    }
     handle_x_event(q, e);
   }
   // A window the server said was gone (a request about it failed) before
   // its DestroyNotify came, or one whose DestroyNotify never comes (a child
   // of a window destroyed elsewhere): it is gone all the same.
   std::vector<unsigned long> gone;
-  platform::take_gone_x_ids(gone);
+  platform::take_gone_x_ids(d, gone);
   for (unsigned long x : gone) {
     const HWND h = hwnd_of_x(Window(x));
-    if (rec_ref w = find(h)) destroyed_outside(h, w);
+    if (rec_ref w = find(h); w && w->thread == q.id) destroyed_outside(h, w);
   }
   if (q.focus_left) {
     q.focus_left = false;
@@ -479,7 +507,18 @@ void pump_x(thread_queue& q) {
     Window now = None;
     int revert = 0;
     XGetInputFocus(d, &now, &revert);
-    if (now == None || now == PointerRoot || !hwnd_of_x(now)) deactivate_for_desktop(q);
+    rec_ref there = find(now == None || now == PointerRoot ? nullptr : hwnd_of_x(now));
+    if (!there || there->thread != q.id) {
+      deactivate_for_desktop(q);
+      // The thread's children of plain parents let the keys pass again.
+      std::vector<rec_ref> plain;
+      {
+        std::lock_guard<std::mutex> g(reg().lock);
+        for (auto& [h, w] : reg().windows)
+          if (w->thread == q.id && embedded_root(w.get()) && !w->embedder) plain.push_back(w);
+      }
+      for (const rec_ref& w : plain) plain_child_keys(w, false);
+    }
   }
 }
 

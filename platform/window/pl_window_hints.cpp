@@ -17,13 +17,15 @@
 #include <vector>
 
 #include "platform/base/pl_text.h"
+#include "platform/display/pl_x_faults.h"
 #include "platform/window/pl_window_private.h"
 
 namespace platform::window_private {
 
-void intern_atoms(Display* d) {
+namespace {
+
+void intern_layer_atoms(Display* d) {
   registry& r = reg();
-  if (r.wm_protocols) return;
   // One round trip for them all.
   const platform::detail::atom_slot table[] = {
       {&r.wm_protocols, "WM_PROTOCOLS"},
@@ -48,6 +50,15 @@ void intern_atoms(Display* d) {
       {&r.net_wm_pid, "_NET_WM_PID"},
   };
   platform::detail::intern_atoms(d, table);
+}
+
+}  // namespace
+
+void intern_atoms(Display* d) {
+  // Written once, before any thread reads them: a thread that found the
+  // first atom set could otherwise read the others before they are.
+  static std::once_flag once;
+  std::call_once(once, [d] { intern_layer_atoms(d); });
 }
 
 namespace {
@@ -237,7 +248,7 @@ bool cardinal_property(Display* d, ::Window win, Atom prop, long& out) {
 
 bool begin_window_move(HWND window) {
   rec_ref w = find(window);
-  Display* d = display_for_windows();
+  Display* d = display_of(w);
   if (!w || !d || !w->xwin || (w->style & WS_CHILD)) return false;
   // Only a manager that takes the request moves anything.
   const Atom supported = XInternAtom(d, "_NET_SUPPORTED", False);
@@ -278,7 +289,7 @@ bool begin_window_move(HWND window) {
 
 long window_desktop(HWND window) {
   rec_ref w = find(window);
-  Display* d = display_for_windows();
+  Display* d = display_of(w);
   if (!w || !d || !w->xwin) return -1;
   intern_atoms(d);
   long desktop = 0;
@@ -287,7 +298,7 @@ long window_desktop(HWND window) {
 }
 
 bool desktop_has_workspaces() {
-  Display* d = display_for_windows();
+  Display* d = service_display();
   if (!d) return false;
   intern_atoms(d);
   long current = 0;
@@ -296,7 +307,7 @@ bool desktop_has_workspaces() {
 
 int on_current_desktop(HWND window) {
   rec_ref w = find(window);
-  Display* d = display_for_windows();
+  Display* d = display_of(w);
   if (!w || !d || !w->xwin) return -1;
   intern_atoms(d);
   long desktop = 0, current = 0;
@@ -314,7 +325,7 @@ namespace platform {
 
 bool set_theme_variant(HWND window, const char* variant) {
   rec_ref w = find(window);
-  Display* d = display_for_windows();
+  Display* d = display_of(w);
   if (!w || !d || !w->xwin || (w->style & WS_CHILD)) return false;
   const Atom prop = XInternAtom(d, "_GTK_THEME_VARIANT", False);
   if (variant)
@@ -328,7 +339,7 @@ bool set_theme_variant(HWND window, const char* variant) {
 
 std::string theme_variant(HWND window) {
   rec_ref w = find(window);
-  Display* d = display_for_windows();
+  Display* d = display_of(w);
   if (!w || !d || !w->xwin) return std::string();
   Atom type = None;
   int format = 0;
@@ -348,25 +359,15 @@ std::string theme_variant(HWND window) {
 
 // --- other programs' windows ----------------------------------------------------------------------------
 
-namespace {
-
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
-}  // namespace
-
 namespace platform::window_private {
 
 HWND foreign_handle(::Window xid) { return reinterpret_cast<HWND>((uintptr_t(xid) << 1) | 1u); }
 ::Window foreign_xid(HWND h) { return ::Window(uintptr_t(h) >> 1); }
 
 bool x_window_exists(Display* d, ::Window xid) {
-  XSync(d, False);
-  auto previous = XSetErrorHandler(ignore_x_errors);
+  platform::x_error_trap quiet(d);
   XWindowAttributes a{};
-  const bool ok = XGetWindowAttributes(d, xid, &a) != 0;
-  XSync(d, False);
-  XSetErrorHandler(previous);
-  return ok;
+  return XGetWindowAttributes(d, xid, &a) != 0 && !quiet.failed();
 }
 
 }  // namespace platform::window_private
@@ -416,26 +417,24 @@ HWND FindWindowW(LPCWSTR class_name, LPCWSTR window_name) {
       if (w->cls && w->cls->name == cls && (!window_name || w->title == window_name) && !(w->style & WS_CHILD))
         return h;
   }
-  Display* d = display_for_windows();
+  Display* d = service_display();
   if (!d) return nullptr;
   const std::string want = platform::to_utf8(class_name);
   const std::string title = window_name ? platform::to_utf8(window_name) : std::string();
-  auto previous = XSetErrorHandler(ignore_x_errors);
+  platform::x_error_trap quiet(d);
   const ::Window xid = find_by_class(d, DefaultRootWindow(d), want, window_name ? &title : nullptr, 2);
-  XSync(d, False);
-  XSetErrorHandler(previous);
   return xid ? foreign_handle(xid) : nullptr;
 }
 
 namespace platform::window_private {
 
 bool foreign_window_exists(HWND h) {
-  Display* d = display_for_windows();
+  Display* d = service_display();
   return d && is_foreign_window(h) && x_window_exists(d, foreign_xid(h));
 }
 
 BOOL post_to_foreign_window(HWND h, UINT m, WPARAM wp) {
-  Display* d = display_for_windows();
+  Display* d = service_display();
   if (!d || m != WM_SYSCOMMAND || (wp & 0xFFF0) != SC_CLOSE || !foreign_window_exists(h)) return FALSE;
   const ::Window xid = foreign_xid(h);
   const Atom net_close = XInternAtom(d, "_NET_CLOSE_WINDOW", False);

@@ -5,8 +5,8 @@
 // program's.
 //
 // The descriptor is an epoll set of the thread's wake-up (posts and sends
-// from other threads, timer edits, the dispatcher's wake-up), the X
-// connection (once the thread reads X events), the added descriptors
+// from other threads, timer edits, the dispatcher's wake-up), the thread's
+// X connection (from its first window on), the descriptors it added
 // (platform::add_wait_fd: the dispatcher's loop) and a timer descriptor
 // that each step arms for the next work of the thread's own: a window
 // timer, a paint, X events already read into Xlib's queue, what the idle
@@ -35,13 +35,10 @@ void set_add(int set, int fd) {
   epoll_ctl(set, EPOLL_CTL_ADD, fd, &e);
 }
 
-// The X connection joins the set once the thread is the one that reads X
-// events (its first window made it so).
+// The thread's X connection joins the set once its first window opened it.
 void add_x_connection(thread_queue& q) {
-  if (q.host_set < 0 || q.host_set_has_x) return;
-  Display* d = display_for_windows();
-  if (!d || reg().x_owner != q.id) return;
-  set_add(q.host_set, ConnectionNumber(d));
+  if (q.host_set < 0 || q.host_set_has_x || !q.display) return;
+  set_add(q.host_set, ConnectionNumber(q.display));
   q.host_set_has_x = true;
 }
 
@@ -68,16 +65,12 @@ int64_t wait_of(thread_queue& q, const loop_steps& steps) {
 
 }  // namespace
 
-void host_sets_add(int fd) {
-  for (auto& [id, q] : reg().queues)
-    if (q->host_set >= 0) set_add(q->host_set, fd);
+void host_set_add(thread_queue& q, int fd) {
+  if (q.host_set >= 0) set_add(q.host_set, fd);
 }
 
-void host_sets_remove(int fd) {
-  // A descriptor added twice stays while one of its additions does.
-  if (std::find(reg().wait_fds.begin(), reg().wait_fds.end(), fd) != reg().wait_fds.end()) return;
-  for (auto& [id, q] : reg().queues)
-    if (q->host_set >= 0) epoll_ctl(q->host_set, EPOLL_CTL_DEL, fd, nullptr);
+void host_set_remove(thread_queue& q, int fd) {
+  if (q.host_set >= 0) epoll_ctl(q.host_set, EPOLL_CTL_DEL, fd, nullptr);
 }
 
 void close_host_set(thread_queue& q) {
@@ -108,7 +101,7 @@ int loop_descriptor() {
   set_add(set, timer);
   {
     std::lock_guard<std::mutex> g(reg().lock);
-    for (int fd : reg().wait_fds) set_add(set, fd);
+    for (int fd : q.wait_fds) set_add(set, fd);
     q.host_set = set;
     q.host_timer = timer;
   }

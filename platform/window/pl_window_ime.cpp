@@ -1,15 +1,19 @@
-// The input method: the desktop's own (XMODIFIERS) or Xlib's, opened once;
-// a window's input context, made when the window first takes the keyboard;
+// The input method: the desktop's own (XMODIFIERS) or Xlib's, opened once
+// per connection (each window thread reads its own); a window's input
+// context, made when the window first takes the keyboard;
 // the method's composition reported through its callbacks and kept with
 // the window, turned into the composition messages; and the window's
 // context as the engine asks it for the composition, its caret and the
 // last result.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/base/pl_text.h"
@@ -20,47 +24,98 @@ namespace platform::window_private {
 
 namespace {
 
+// The input method of one connection, made by the thread that reads the
+// connection's events and used there.
+struct method {
+  Display* display = nullptr;
+  XIM xim = nullptr;
+  bool of_desktop = false;  // the desktop's method (XMODIFIERS), not Xlib's own
+  XIMStyle style = 0;
+};
+
+// The connections' methods (a connection is in the list once its method
+// was tried, with a null method when none opened); the list is guarded by
+// the lock, each method is its connection's thread's.
+std::mutex methods_lock;
+std::vector<std::unique_ptr<method>>& methods() {
+  static auto* const m = new std::vector<std::unique_ptr<method>>;  // windows may outlive statics
+  return *m;
+}
+
+// The connection's method as tried so far; null before the first try.
+const method* method_of(Display* d) {
+  std::lock_guard<std::mutex> g(methods_lock);
+  for (const std::unique_ptr<method>& m : methods())
+    if (m->display == d) return m.get();
+  return nullptr;
+}
+
+// The style of the method that made the window's context.
+XIMStyle style_of(const window_rec* w) {
+  const method* m = method_of(w->display);
+  return m ? m->style : 0;
+}
+
 // The desktop's input method (XMODIFIERS), else Xlib's own, which still
 // composes dead keys and gives text as UTF-8. Composition is reported
 // through callbacks where the method offers them, so that the engine draws
-// the text being composed itself.
+// the text being composed itself. The locale's modifiers are the process's:
+// they are set and the method opened under the lock.
 XIM input_method(Display* d) {
-  registry& r = reg();
-  if (r.xim_tried) return r.xim;
-  r.xim_tried = true;
-  XSetLocaleModifiers("");
-  r.xim = XOpenIM(d, nullptr, nullptr, nullptr);
-  const char* modifiers = std::getenv("XMODIFIERS");
-  r.xim_of_desktop = r.xim && modifiers && *modifiers && std::strstr(modifiers, "@im=none") == nullptr;
-  if (!r.xim) {
-    XSetLocaleModifiers("@im=none");
-    r.xim = XOpenIM(d, nullptr, nullptr, nullptr);
-  }
-  if (!r.xim) return nullptr;
-  XIMStyles* styles = nullptr;
-  if (XGetIMValues(r.xim, XNQueryInputStyle, &styles, nullptr) == nullptr && styles) {
-    for (unsigned short i = 0; i < styles->count_styles; ++i) {
-      XIMStyle st = styles->supported_styles[i];
-      if (st == (XIMPreeditCallbacks | XIMStatusNothing))
-        r.xim_style = st;
-      else if (!r.xim_style && st == (XIMPreeditNothing | XIMStatusNothing))
-        r.xim_style = st;
+  if (const method* known = method_of(d)) return known->xim;
+  method m;
+  m.display = d;
+  {
+    std::lock_guard<std::mutex> g(methods_lock);
+    XSetLocaleModifiers("");
+    m.xim = XOpenIM(d, nullptr, nullptr, nullptr);
+    const char* modifiers = std::getenv("XMODIFIERS");
+    m.of_desktop = m.xim && modifiers && *modifiers && std::strstr(modifiers, "@im=none") == nullptr;
+    if (!m.xim) {
+      XSetLocaleModifiers("@im=none");
+      m.xim = XOpenIM(d, nullptr, nullptr, nullptr);
     }
-    XFree(styles);
   }
-  if (!r.xim_style) r.xim_style = XIMPreeditNothing | XIMStatusNothing;
-  return r.xim;
+  if (m.xim) {
+    XIMStyles* styles = nullptr;
+    if (XGetIMValues(m.xim, XNQueryInputStyle, &styles, nullptr) == nullptr && styles) {
+      for (unsigned short i = 0; i < styles->count_styles; ++i) {
+        XIMStyle st = styles->supported_styles[i];
+        if (st == (XIMPreeditCallbacks | XIMStatusNothing))
+          m.style = st;
+        else if (!m.style && st == (XIMPreeditNothing | XIMStatusNothing))
+          m.style = st;
+      }
+      XFree(styles);
+    }
+    if (!m.style) m.style = XIMPreeditNothing | XIMStatusNothing;
+  }
+  std::lock_guard<std::mutex> g(methods_lock);
+  methods().push_back(std::make_unique<method>(m));
+  return m.xim;
 }
 
 HWND hwnd_of_client(XPointer client) { return reinterpret_cast<HWND>(client); }
 
+// The method counts characters; the composition is kept in UTF-16 units:
+// the unit index of a character index, clamped to the text.
+int unit_of_char(const u16& text, int chars) {
+  size_t unit = 0;
+  for (int i = 0; i < chars && unit < text.size(); ++i)
+    unit += (text[unit] >= 0xD800 && text[unit] <= 0xDBFF && unit + 1 < text.size()) ? 2 : 1;
+  return int(unit);
+}
+
 int preedit_start(XIC, XPointer client, XPointer) {
+  report_process_key(my_queue(), hwnd_of_client(client));
   platform::ime_start_composition(hwnd_of_client(client));
   return -1;  // no limit on the text's length
 }
 void preedit_done(XIC, XPointer client, XPointer) { platform::ime_end_composition(hwnd_of_client(client)); }
 void preedit_draw(XIC, XPointer client, XPointer call) {
   auto* c = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(call);
+  const HWND h = hwnd_of_client(client);
+  report_process_key(my_queue(), h);
   u16 text;
   std::vector<BYTE> attributes;
   if (c->text) {
@@ -84,13 +139,24 @@ void preedit_draw(XIC, XPointer client, XPointer call) {
       attributes.resize(text.size(), ATTR_INPUT);
     }
   }
-  platform::ime_update_composition(hwnd_of_client(client), c->chg_first, c->chg_length, text.data(), text.size(),
-                                   c->caret, attributes.empty() ? nullptr : attributes.data());
+  // The changed range and the caret in units of the text before and after
+  // the change.
+  u16 before;
+  if (rec_ref w = find(h)) before = w->composition;
+  const int first = unit_of_char(before, c->chg_first);
+  const int length = unit_of_char(before, c->chg_first + c->chg_length) - first;
+  u16 after = before;
+  after.replace(size_t(std::clamp(first, 0, int(after.size()))), size_t(std::max(0, length)), text);
+  platform::ime_update_composition(h, first, length, text.data(), text.size(), unit_of_char(after, c->caret),
+                                   attributes.empty() ? nullptr : attributes.data());
 }
 void preedit_caret(XIC, XPointer client, XPointer call) {
   auto* c = reinterpret_cast<XIMPreeditCaretCallbackStruct*>(call);
+  const HWND h = hwnd_of_client(client);
+  u16 now;
+  if (rec_ref w = find(h)) now = w->composition;
   if (c->direction == XIMAbsolutePosition)
-    platform::ime_update_composition(hwnd_of_client(client), 0, 0, nullptr, 0, c->position);
+    platform::ime_update_composition(h, 0, 0, nullptr, 0, unit_of_char(now, c->position));
 }
 
 // The callbacks take their own arguments; Xlib keeps them as one type.
@@ -99,7 +165,8 @@ template <class F> XIMProc as_im_proc(F* f) { return reinterpret_cast<XIMProc>(r
 void create_input_context(Display* d, HWND h, window_rec* w) {
   XIM im = input_method(d);
   if (!im) return;
-  if (reg().xim_style & XIMPreeditCallbacks) {
+  const XIMStyle style = style_of(w);
+  if (style & XIMPreeditCallbacks) {
     XIMCallback cb_start{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_start)};
     XIMCallback cb_done{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_done)};
     XIMCallback cb_draw{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_draw)};
@@ -107,8 +174,8 @@ void create_input_context(Display* d, HWND h, window_rec* w) {
     XVaNestedList preedit =
         XVaCreateNestedList(0, XNPreeditStartCallback, &cb_start, XNPreeditDoneCallback, &cb_done,
                             XNPreeditDrawCallback, &cb_draw, XNPreeditCaretCallback, &cb_caret, nullptr);
-    w->xic = XCreateIC(im, XNInputStyle, reg().xim_style, XNClientWindow, w->xwin, XNFocusWindow, w->xwin,
-                       XNPreeditAttributes, preedit, nullptr);
+    w->xic = XCreateIC(im, XNInputStyle, style, XNClientWindow, w->xwin, XNFocusWindow, w->xwin, XNPreeditAttributes,
+                       preedit, nullptr);
     XFree(preedit);
   }
   if (!w->xic)
@@ -120,17 +187,107 @@ void create_input_context(Display* d, HWND h, window_rec* w) {
 
 // Opening the input method reads the locale's compose tables, milliseconds
 // that a window's first frame need not wait for: a window's context is made
-// when it first takes the keyboard focus or a key, by the thread that reads
-// X events.
+// when it first takes the keyboard focus or a key, by the window's thread,
+// which reads its connection's events.
 void ensure_input_context(HWND h, window_rec* w) {
-  if (!w->wants_xic || w->xic || !w->xwin || reg().x_owner != my_queue().id) return;
+  if (!w->wants_xic || w->xic || !w->xwin || !w->display || w->thread != my_queue().id) return;
   w->wants_xic = false;
-  if (Display* d = display_for_windows()) create_input_context(d, h, w);
+  watch_keyboard(my_queue());
+  create_input_context(w->display, h, w);
+}
+
+bool input_method_filters(Display* d, XEvent& e) {
+  const method* m = method_of(d);
+  return m && m->xim && XFilterEvent(&e, None);
+}
+
+bool desktop_input_method(Display* d) {
+  const method* m = method_of(d);
+  return m && m->xim && m->of_desktop;
+}
+
+void close_input_method(Display* d) {
+  XIM xim = nullptr;
+  {
+    std::lock_guard<std::mutex> g(methods_lock);
+    auto& v = methods();
+    for (auto it = v.begin(); it != v.end(); ++it)
+      if ((*it)->display == d) {
+        xim = (*it)->xim;
+        v.erase(it);
+        break;
+      }
+  }
+  if (xim) XCloseIM(xim);
+}
+
+void tell_spots(thread_queue& q) {
+  if (q.spot_windows.empty()) return;
+  std::vector<HWND> asked;
+  asked.swap(q.spot_windows);
+  Display* d = thread_display(q);
+  for (HWND h : asked) {
+    rec_ref w = find(h);
+    if (!w || !w->spot_asked) continue;
+    w->spot_asked = false;
+    if (!w->xic || !d) continue;
+    XPoint spot{short(std::clamp<LONG>(w->spot_wanted.x, -32768, 32767)),
+                short(std::clamp<LONG>(w->spot_wanted.y + w->top_inset, -32768, 32767))};
+    // Setting the spot waits for the method's answer: a spot it has
+    // already is not told again.
+    if (w->spot_told && w->spot.x == spot.x && w->spot.y == spot.y) continue;
+    XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    XSetICValues(w->xic, XNPreeditAttributes, attrs, nullptr);
+    XFree(attrs);
+    XFlush(d);
+    w->spot = spot;
+    w->spot_told = true;
+  }
+}
+
+void report_process_key(thread_queue& q, HWND h) {
+  if (q.filtered.empty()) return;
+  const thread_queue::filtered_key k = q.filtered.front();
+  q.filtered.pop_front();
+  rec_ref w = find(h);
+  if (!w) return;
+  const unsigned scan = k.keycode > 8 ? k.keycode - 8 : 0;
+  const LPARAM lp = 1 | (LPARAM(scan) & 0xFF) << 16;
+  MSG msg{h, WM_KEYDOWN, VK_PROCESSKEY, lp, DWORD(k.time), {k.root_x, k.root_y}};
+  unsigned long sym = 0;
+  if (Display* d = thread_display(q); d && k.keycode)
+    sym = XkbKeycodeToKeysym(d, KeyCode(k.keycode), int((k.state >> 13) & 3), 0);
+  thread_queue::key_snapshot snap{WM_KEYDOWN, VK_PROCESSKEY,
+                                  lp,         DWORD(k.time),
+                                  {},         thread_queue::x_key{sym, k.keycode, k.state, u16(), u"Process"}};
+  std::copy(std::begin(q.arrived_keys), std::end(q.arrived_keys), snap.keys.begin());
+  std::lock_guard<std::mutex> g(q.lock);
+  q.posted.push_back(msg);
+  if (q.key_snapshots.size() >= 1024) q.key_snapshots.pop_front();
+  q.key_snapshots.push_back(snap);
 }
 
 }  // namespace platform::window_private
 
 using namespace platform::window_private;
+
+namespace {
+
+// Asks the method to be told where typing happens, in the window's client
+// coordinates: its spot, where it puts its candidate list (just under the
+// point; its own composition window, for the style that has one). Methods
+// that draw nothing themselves (the callback style) take the spot too, and
+// place the list by it. The last spot asked for is told when the thread is
+// back in its loop (tell_spots), before it reads the next key.
+void set_spot(HWND h, window_rec* w, POINT at) {
+  if (!w->xic || !(style_of(w) & (XIMPreeditPosition | XIMPreeditCallbacks))) return;
+  w->spot_wanted = at;
+  if (w->spot_asked) return;
+  w->spot_asked = true;
+  my_queue().spot_windows.push_back(h);
+}
+
+}  // namespace
 
 // --- input method contexts ---------------------------------------------------------------------------------------
 HIMC ImmGetContext(HWND h) {
@@ -165,12 +322,21 @@ BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD) {
   rec_ref w = find(h);
   if (!w || action != NI_COMPOSITIONSTR || index != CPS_COMPLETE || !w->composing) return FALSE;
   const u16 text = w->composition;
-  // The method's own preedit is dropped: the text is committed here.
+  // The method's own preedit is dropped: the text is committed here, at
+  // once, to the element composing (a click that completes a composition
+  // moves the focus right after).
   if (w->xic) {
     if (char* dropped = Xutf8ResetIC(w->xic)) XFree(dropped);
   }
-  if (!text.empty()) platform::ime_commit(h, text.data(), text.size());
-  platform::ime_end_composition(h);
+  w->composing = false;
+  w->composition.clear();
+  w->composition_attributes.clear();
+  w->composition_caret = 0;
+  if (!text.empty()) {
+    w->result = text;
+    call_proc(h, w, WM_IME_COMPOSITION, WPARAM(text.back()), LPARAM(GCS_RESULTSTR));
+  }
+  if (rec_ref still = find(h)) call_proc(h, still, WM_IME_ENDCOMPOSITION, 0, 0);
   return TRUE;
 }
 
@@ -178,12 +344,7 @@ BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
   rec_ref w = find(reinterpret_cast<HWND>(context));
   if (!w || !form) return FALSE;
   // where the method shows its own window, it goes to the caret
-  if (w->xic && (reg().xim_style & XIMPreeditPosition)) {
-    XPoint spot{short(form->ptCurrentPos.x), short(form->ptCurrentPos.y)};
-    XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
-    XSetICValues(w->xic, XNPreeditAttributes, attrs, nullptr);
-    XFree(attrs);
-  }
+  set_spot(reinterpret_cast<HWND>(context), w, form->ptCurrentPos);
   return TRUE;
 }
 
@@ -191,15 +352,10 @@ BOOL ImmSetCandidateWindow(HIMC context, const CANDIDATEFORM* form) {
   rec_ref w = find(reinterpret_cast<HWND>(context));
   if (!w || !form || form->dwIndex > 3) return FALSE;
   w->candidates[form->dwIndex] = *form;
-  // A method showing its own window at the spot shows its list there too:
-  // at the point, or below the area kept clear.
-  if (w->xic && (reg().xim_style & XIMPreeditPosition)) {
-    XPoint spot{short(form->ptCurrentPos.x), short(form->ptCurrentPos.y)};
-    if (form->dwStyle == CFS_EXCLUDE) spot = XPoint{short(form->rcArea.left), short(form->rcArea.bottom)};
-    XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
-    XSetICValues(w->xic, XNPreeditAttributes, attrs, nullptr);
-    XFree(attrs);
-  }
+  // The method shows its list at the spot: at the point, or below the
+  // area kept clear.
+  set_spot(reinterpret_cast<HWND>(context), w,
+           form->dwStyle == CFS_EXCLUDE ? POINT{form->rcArea.left, form->rcArea.bottom} : form->ptCurrentPos);
   return TRUE;
 }
 
@@ -229,12 +385,7 @@ BOOL ImmAssociateContextEx(HWND h, HIMC context, DWORD flags) {
   return FALSE;
 }
 
-HKL GetKeyboardLayout(DWORD) {
-  const uintptr_t language = GetUserDefaultLCID() & 0xFFFF;
-  return reinterpret_cast<HKL>((language << 16) | language);
-}
-
-BOOL ImmIsIME(HKL) { return reg().xim && reg().xim_of_desktop ? TRUE : FALSE; }
+BOOL ImmIsIME(HKL) { return desktop_input_method(my_queue().display) ? TRUE : FALSE; }
 
 BOOL CreateCaret(HWND h, HANDLE, int width, int height) {
   if (!find(h)) return FALSE;
@@ -323,7 +474,12 @@ void ime_commit(HWND h, const char16_t* text, size_t length) {
   rec_ref w = find(h);
   if (!w || !text || !length) return;
   w->result.assign(text, length);
-  if (w->composing) post_ime(h, WM_IME_COMPOSITION, WPARAM(text[length - 1]), LPARAM(GCS_RESULTSTR));
+  // During a composition the result is the composition's (the default
+  // procedure types it); otherwise it is typed text.
+  if (w->composing) {
+    post_ime(h, WM_IME_COMPOSITION, WPARAM(text[length - 1]), LPARAM(GCS_RESULTSTR));
+    return;
+  }
   for (size_t i = 0; i < length; ++i) post_ime(h, WM_CHAR, WPARAM(text[i]), 1);
 }
 

@@ -17,8 +17,10 @@ HWND SetCapture(HWND h) {
   if (old == h) return old;
   q.capture = h;
   if (rec_ref o = find(old)) call_proc(old, o, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
-  if (Display* d = display_for_windows(); d && find(h)->xwin) {
-    XGrabPointer(d, find(h)->xwin, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+  // The grab is the window's connection's: the pointer's events come there.
+  if (rec_ref w = find(h); w && w->display && w->xwin) {
+    Display* d = w->display;
+    XGrabPointer(d, w->xwin, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                  GrabModeAsync, None, None, CurrentTime);
     XFlush(d);
   }
@@ -30,7 +32,7 @@ BOOL ReleaseCapture() {
   HWND old = q.capture;
   if (!old) return TRUE;
   q.capture = nullptr;
-  if (Display* d = display_for_windows()) {
+  if (Display* d = q.display) {
     XUngrabPointer(d, CurrentTime);
     XFlush(d);
   }
@@ -58,7 +60,10 @@ HWND SetFocus(HWND h) {
     // is asked for the keys.
     HWND top_h = h;
     rec_ref top = top_of(top_h);
-    if (Display* d = display_for_windows(); d && n->xwin && n->visible && !embed_asks_focus(d, top)) {
+    if (Display* d = display_of(n); d && n->xwin && n->visible && !embed_asks_focus(d, top)) {
+      // A child of a plain parent takes the keys from now on (before its
+      // first one could go past it).
+      if (top) plain_child_keys(top, true);
       XSetInputFocus(d, n->xwin, RevertToParent, CurrentTime);
       XFlush(d);
     }
@@ -91,10 +96,13 @@ BOOL SetForegroundWindow(HWND h) {
     if (rec_ref o = find(old)) call_proc(old, o, WM_ACTIVATE, WA_INACTIVE, 0);
     call_proc(h, w, WM_ACTIVATE, WA_ACTIVE, 0);
   }
-  if (Display* d = display_for_windows(); d && w->xwin) {
+  if (Display* d = display_of(w); d && w->xwin) {
     XRaiseWindow(d, w->xwin);
     XFlush(d);
   }
+  // A child of another program's plain window takes the keys as it comes
+  // forward: the parent's program keeps them otherwise.
+  if (embedded_root(w) && q.focus != h && !IsChild(h, q.focus)) SetFocus(h);
   return TRUE;
 }
 
@@ -102,7 +110,9 @@ HCURSOR SetCursor(HCURSOR cursor) {
   thread_queue& q = my_queue();
   HCURSOR old = q.cursor;
   q.cursor = cursor;
-  if (Display* d = display_for_windows()) {
+  // On the connection that made the cursors, so that each is known to the
+  // server before a window names it.
+  if (Display* d = service_display()) {
     if (rec_ref w = find(q.mouse_window); w && w->xwin) {
       XDefineCursor(d, w->xwin, cursor ? platform::x_cursor(cursor) : None);
       XFlush(d);
@@ -114,7 +124,8 @@ HCURSOR SetCursor(HCURSOR cursor) {
 BOOL GetCursorPos(POINT* out) {
   if (!out) return FALSE;
   *out = POINT{0, 0};
-  Display* d = display_for_windows();
+  const thread_queue& q = my_queue();
+  Display* d = q.display ? q.display : service_display();
   if (!d) return TRUE;
   Window root, child;
   int rx, ry, wx, wy;
@@ -131,7 +142,8 @@ short GetKeyState(int vk) {
                           : vk == VK_NUMLOCK ? "Num Lock"
                           : vk == VK_SCROLL  ? "Scroll Lock"
                                              : nullptr;
-  Display* d = indicator ? display_for_windows() : nullptr;
+  const thread_queue& q = my_queue();
+  Display* d = !indicator ? nullptr : q.display ? q.display : service_display();
   Bool on = False;
   // A lock's state is the keyboard's own indicator, whoever toggled it;
   // without a display, the presses this thread saw.
@@ -141,19 +153,6 @@ short GetKeyState(int vk) {
     state |= 1;
   }
   return state;
-}
-
-UINT MapVirtualKeyW(UINT code, UINT map_type) {
-  if (map_type != MAPVK_VSC_TO_VK_EX) return 0;
-  switch (code) {
-    case 0x2A: return VK_LSHIFT;
-    case 0x36: return VK_RSHIFT;
-    case 0x1D: return VK_LCONTROL;
-    case 0x61: return VK_RCONTROL;  // the right keys' own codes on this platform
-    case 0x38: return VK_LMENU;
-    case 0x64: return VK_RMENU;
-    default: return 0;
-  }
 }
 
 DWORD GetDoubleClickTime() { return 500; }

@@ -124,7 +124,7 @@ BOOL EndPaint(HWND h, const PAINTSTRUCT*) {
   rec_ref w = find(h);
   if (!w) return FALSE;
   if (w->surface) cairo_surface_flush(w->surface);
-  if (Display* d = display_for_windows(); d && w->xwin) XFlush(d);
+  if (Display* d = display_of(w); d && w->xwin) XFlush(d);
   return TRUE;
 }
 
@@ -135,7 +135,7 @@ cairo_surface_t* window_surface(HWND h) {
   if (!w) return nullptr;
   if (!w->surface) {
     int width = std::max(1, width_of(w->rect)), height = std::max(1, height_of(w->rect));
-    Display* d = display_for_windows();
+    Display* d = display_of(w);
     if (d && w->xwin) {
       w->surface = cairo_xlib_surface_create(d, w->xwin, w->visual ? w->visual : DefaultVisual(d, DefaultScreen(d)),
                                              width, height);
@@ -187,6 +187,6 @@ BOOL UpdateLayeredWindow(HWND h, HDC, POINT* dst_point, SIZE* size, HDC src, POI
   cairo_destroy(cr);
   cairo_surface_destroy(picture);
   cairo_surface_flush(to);
-  if (Display* d = platform::window_private::display_for_windows()) XFlush(d);
+  if (Display* d = display_of(find(h))) XFlush(d);
   return TRUE;
 }

@@ -10,12 +10,24 @@
 // find() holds it, so a window destroyed meanwhile by another thread stays
 // readable until the holder lets go. A window's paint state is written only
 // by the thread that owns the window (other threads' invalidations travel as
-// messages), and only the thread that reads X events (registry::x_owner)
-// reads them or makes input contexts. In a queue, the posted and sent lists
-// are guarded by the queue's lock; everything else belongs to its thread.
+// messages). In a queue, the posted and sent lists are guarded by the
+// queue's lock; everything else belongs to its thread.
 //
-// Without a display, display_for_windows() is null and every X step is
-// skipped by its caller: the records alone carry the windows.
+// X connections. Each thread that makes windows has a connection of its
+// own (thread_queue::display) on which its windows are made, their events
+// read and their input contexts made, so that no thread ever waits on
+// another's events: the first such thread takes the process's connection
+// (platform::x_display; registry::x_owner names it), and with it the
+// process's services whose events come there (tray icons, hot keys, the
+// desktop's workspaces); every other thread opens one. A window's record
+// keeps its connection (window_rec::display), which any thread may use for
+// requests about the window (Xlib locks each connection); only the owning
+// thread reads its events. Atoms are the server's, the same on every
+// connection.
+//
+// Without a display, service_display() and every connection are null and
+// every X step is skipped by its caller: the records alone carry the
+// windows.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -85,6 +97,8 @@ struct window_rec {
   DWORD thread = 0;
   uint64_t serial = 0;       // creation order
   bool sizing_loop = false;  // inside a move-size loop made outside the program
+  // The connection the X window was made on (its thread's); null without one.
+  Display* display = nullptr;
   Window xwin = 0;
   // Placed by the engine itself, past the window manager: a window made as
   // a popup. A top-level window that takes WS_POPUP later (a frame drawn by
@@ -101,6 +115,14 @@ struct window_rec {
   int composition_caret = 0;
   bool ime_detached = false;         // ImmAssociateContextEx took the context away
   CANDIDATEFORM candidates[4] = {};  // the last candidate form of each index
+  // Where typing happens as the input method was last told (its spot, in
+  // the X window's coordinates), and the spot asked for since (in client
+  // coordinates), told once the thread is back in its loop (tell_spots):
+  // the engine places the candidate window more than once for one caret
+  // move, and each telling waits for the method's answer.
+  bool spot_told = false, spot_asked = false;
+  XPoint spot{};
+  POINT spot_wanted{};
   bool composing = false;
   cairo_surface_t* surface = nullptr;
   // A strip at the top of a top-level window, above its client area (a
@@ -120,6 +142,9 @@ struct window_rec {
   // them back.
   Window embedder = 0;
   bool embed_focused = false;
+  // Whether the X window selects the keys (a child of a plain parent does
+  // only while it holds the X focus: pl_window_embed.cpp).
+  bool keys_selected = true;
 };
 
 // The X events every window of the layer selects.
@@ -161,6 +186,18 @@ struct sent_rec {
 struct thread_queue {
   DWORD id = 0;
   int wake_fd = -1;
+  // The thread's X connection (see the top of the file): null until its
+  // first window, and headless; the process's or one of its own
+  // (own_display), closed with the queue.
+  Display* display = nullptr;
+  bool own_display = false;
+  // Whether the keyboard's group and layout changes are selected on the
+  // connection (watch_keyboard).
+  bool keyboard_watched = false;
+  // The descriptors the thread's loop waits on besides its wake-up
+  // (platform::add_wait_fd from this thread; guarded by the registry's
+  // lock).
+  std::vector<int> wait_fds;
   // The descriptor a program that runs its own loop watches
   // (platform::loop_descriptor: an epoll set of the wake-up, the X
   // connection, the added descriptors and the timer below), -1 until it
@@ -218,6 +255,7 @@ struct thread_queue {
     unsigned keycode = 0;
     unsigned state = 0;
     u16 text;
+    u16 value;  // the key's value as web pages read it (key_value)
   };
   struct key_snapshot {
     UINT message;
@@ -246,6 +284,23 @@ struct thread_queue {
     u16 text;
   };
   std::deque<key_text> key_texts;
+  // The key presses the input method filtered and has neither answered nor
+  // given back, oldest first: the method answers them in order, so when it
+  // composes or commits, the oldest was its own, and the window hears it as
+  // VK_PROCESSKEY before the composition's messages. Keys typed faster than
+  // the method answers wait here together; a key the method took without
+  // a word is heard at its next answer. At most max_filtered_keys wait (the
+  // oldest goes).
+  struct filtered_key {
+    unsigned keycode = 0;
+    unsigned state = 0;
+    Time time = 0;
+    int root_x = 0, root_y = 0;
+  };
+  static constexpr size_t max_filtered_keys = 64;
+  std::deque<filtered_key> filtered;
+  // The windows whose input-method spot was asked for and not yet told.
+  std::vector<HWND> spot_windows;
   // double clicks
   HWND click_window = nullptr;
   UINT click_button = 0;
@@ -259,17 +314,15 @@ struct registry {
   std::unordered_map<HWND, std::shared_ptr<window_rec>> windows;
   std::unordered_map<DWORD, thread_queue*> queues;
   std::vector<u16> registered;  // index + 0xC000
-  std::vector<int> wait_fds;
   bool headless_forced = false;
-  DWORD x_owner = 0;  // the thread that reads X events
+  // The thread whose windows use the process's connection and that reads
+  // its events (the first to make a window; 0 before, and once it ended).
+  DWORD x_owner = 0;
   Atom wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8_string = 0;
   Atom net_wm_window_type = 0, type_normal = 0, type_dialog = 0, type_utility = 0, type_popup = 0, state_attention = 0,
        net_wm_desktop = 0, net_current_desktop = 0;
   Atom net_wm_state = 0, state_max_vert = 0, state_max_horz = 0, state_above = 0, state_hidden = 0, motif_wm_hints = 0,
        net_wm_icon = 0, net_wm_pid = 0;
-  XIM xim = nullptr;
-  bool xim_tried = false;
-  bool xim_of_desktop = false;  // the desktop's method (XMODIFIERS), not Xlib's own
   // hot keys: a key with modifiers grabbed on the root window for a window
   struct hot_key {
     HWND window;
@@ -290,7 +343,6 @@ struct registry {
     u16 tip;               // its tooltip, the window's name for the tray
   };
   std::vector<tray_icon> tray_icons;  // guarded by the lock
-  XIMStyle xim_style = 0;
 };
 
 // The one registry of the process.
@@ -308,9 +360,16 @@ struct rec_ref : std::shared_ptr<window_rec> {
 // --- windows (pl_window.cpp) ------------------------------------------------------------------
 // The record of a live window; null for null and for a destroyed one.
 rec_ref find(HWND h);
-// The X connection the windows use; null when headless (no display, or
-// platform::set_headless).
-Display* display_for_windows();
+// The process's X connection, for the services whose events come there
+// (tray icons, hot keys, the desktop's hints on the root window) and for
+// what any connection may ask (the screen, atoms); null when headless (no
+// display, or platform::set_headless).
+Display* service_display();
+// The thread's connection, opened with its first window (see the top of
+// the file); null when headless.
+Display* thread_display(thread_queue& q);
+// The connection of the window's X window; null when it has none.
+inline Display* display_of(const window_rec* w) { return w ? w->display : nullptr; }
 // Another program's window (FindWindowW's handles): the handle of its X
 // window and back, whether an X window exists (asked without letting an
 // error through), whether the window exists, and the one message it takes
@@ -359,6 +418,11 @@ void embed_window_gone(Display* d, window_rec* w);
 // it (XEMBED_REQUEST_FOCUS) rather than taken; true when the window is
 // such, whatever the answer.
 bool embed_asks_focus(Display* d, window_rec* top);
+// A child of a plain parent (no embedder) selects the keys only while it
+// holds the X focus, so that a key typed with the pointer over it while
+// the parent's program has the focus goes past it to that program: the
+// selection follows (nothing for any other window).
+void plain_child_keys(window_rec* top, bool selected);
 // Another program's parent window was sized (its ConfigureNotify): the
 // windows inside it follow; an XEmbed message to one of the layer's
 // windows. True when the event was either.
@@ -372,6 +436,8 @@ void wake(thread_queue& q);
 // Posts to the queue of a thread by its id and wakes it; FALSE when that
 // thread has no queue.
 BOOL post_to(DWORD thread, HWND h, UINT m, WPARAM wp, LPARAM lp);
+// The same with the message's own time and point.
+BOOL post_to(DWORD thread, const MSG& msg);
 // Applies the timer edits other threads made for this thread's windows.
 void apply_timer_edits(thread_queue& q);
 // The earliest due time of the thread's timers (now_ms; INT64_MAX: none).
@@ -390,16 +456,16 @@ enum class loop_turn { dispatched, quit, empty };
 loop_turn take_turn(const loop_steps& steps, MSG& msg);
 // The loop's idle step, counted (platform::loop_counts).
 void run_idle_step(const loop_steps& steps);
-// The added descriptor joins (leaves) the set of every thread that has one
+// The added descriptor joins (leaves) the thread's set, when it has one
 // (platform::loop_descriptor). Under the registry's lock.
-void host_sets_add(int fd);
-void host_sets_remove(int fd);
+void host_set_add(thread_queue& q, int fd);
+void host_set_remove(thread_queue& q, int fd);
 // Closes the thread's set and its timer (the queue's end).
 void close_host_set(thread_queue& q);
 
 // --- X event translation (pl_window_events.cpp) -----------------------------------------------
-// Reads every X event waiting and hands each to the windows; only the
-// thread that reads X events does anything.
+// Reads every X event waiting on the thread's connection and hands each to
+// the windows; nothing before the thread's first window.
 void pump_x(thread_queue& q);
 // A window's new rectangle, as X reports it or the program sets it: the
 // record takes it, a window surface follows the size, and the procedure
@@ -407,7 +473,9 @@ void pump_x(thread_queue& q);
 void configure(HWND h, window_rec* w, int x, int y, int width, int height);
 
 // --- desktop hints (pl_window_hints.cpp) ------------------------------------------------------
-// Interns the layer's atoms once (one round trip).
+// Interns the layer's atoms once for the process (one round trip; any
+// connection serves, atoms are the server's); every thread that calls it
+// finds them all set.
 void intern_atoms(Display* d);
 // What the window manager is told of a top-level window: its type, whether
 // it draws a frame and whether it may be sized.
@@ -432,9 +500,10 @@ bool desktop_change_event(XEvent& e);
 void tell_current_desktop_changed();
 
 // --- the desktop's settings (pl_desktop_watch.cpp) --------------------------------------------
-// Starts listening to the desktop's settings (once; the thread that reads
-// X events): the settings manager, the root's resource database, the
-// accessibility bus's screen reader.
+// Starts listening to the desktop's settings (once, on the first thread
+// that reads X events, through its connection; the events and the bus are
+// read on that thread alone): the settings manager, the root's resource
+// database, the accessibility bus's screen reader.
 void watch_desktop_settings(Display* d);
 // An event that may change them: they are read again and the thread's
 // top-level windows told what changed (WM_SETTINGCHANGE for the look,
@@ -444,9 +513,44 @@ bool desktop_settings_event(XEvent& e);
 void poll_desktop_settings();
 
 // --- input method (pl_window_ime.cpp) ---------------------------------------------------------
-// Makes the window's input context when it wants one and this thread reads
-// X events (see the input-method file for why it waits until then).
+// Makes the window's input context when it wants one, on its own thread
+// (see the input-method file for why it waits until then).
 void ensure_input_context(HWND h, window_rec* w);
+// Whether the event belongs to the connection's input method (then it is
+// taken); false without one.
+bool input_method_filters(Display* d, XEvent& e);
+// Whether the connection's input method is the desktop's (XMODIFIERS).
+bool desktop_input_method(Display* d);
+// The connection closes: its input method goes first.
+void close_input_method(Display* d);
+// The oldest key press the method filtered and has not answered was its
+// own (it composes or commits now): the window hears it once as WM_KEYDOWN
+// with VK_PROCESSKEY. Nothing when no key waits.
+void report_process_key(thread_queue& q, HWND h);
+// Tells the input method the spot each of the thread's windows asked for
+// since, once each, and only where it moved.
+void tell_spots(thread_queue& q);
+
+// --- the keyboard (pl_window_keyboard.cpp) ----------------------------------------------------
+// The virtual key of the US board's key at a scan code; 0 for none.
+UINT scan_virtual_key(unsigned scan);
+// The virtual key of a key (its X key code, the event's state and the
+// symbol it gives): a key whose shifted or unshifted symbol is a digit is
+// that digit; a Latin or function symbol its own key; any other symbol the
+// key's Latin symbol in another group of the layout, else the US board's
+// key at its place; 0 when nothing gives one.
+UINT key_virtual_key(Display* d, unsigned keycode, unsigned state, unsigned long sym);
+// The key's value as web pages read it: the text it types (a control
+// character's letter under Control), else the key's name ("Enter", "End",
+// "Shift", "Dead", "F5"); "Unidentified" for a key of neither.
+u16 key_value(unsigned long sym, const u16& text);
+// Selects the keyboard's group and layout changes on the thread's
+// connection, once.
+void watch_keyboard(thread_queue& q);
+// A change of the keyboard's group or layouts: the focus window (else the
+// active one) hears WM_INPUTLANGCHANGE with the new layout; true for
+// every XKB event.
+bool keyboard_event(thread_queue& q, XEvent& e);
 
 // --- tray (pl_window_tray.cpp) ----------------------------------------------------------------
 // An exposure or a click of a tray icon's window; true when the event was
@@ -461,5 +565,10 @@ bool hot_key_event(XEvent& e);
 // --- painting (pl_window_paint.cpp) -----------------------------------------------------------
 // Applies the invalidations other threads posted to this thread's windows.
 void apply_foreign_invalidations(thread_queue& q);
+
+// --- the program's end (pl_window_ending.cpp) -------------------------------------------------
+// Whether the program's end asked the loop of `thread` to end (its WM_QUIT is
+// posted); false for thread 0.
+bool loop_end_waits(DWORD thread);
 
 }  // namespace platform::window_private

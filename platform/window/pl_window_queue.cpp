@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/base/pl_text.h"
+#include "platform/base/pl_thread_end.h"
+#include "platform/display/pl_display.h"
 #include "platform/window/pl_window_private.h"
 
 namespace platform::window_private {
@@ -27,12 +29,29 @@ struct queue_holder {
   thread_queue* q = nullptr;
   ~queue_holder() {
     if (!q) return;
+    // What the engine has open on the thread ends while the queue is here,
+    // and so do the layer's own windows left on it: nothing may use the
+    // thread's connection once it closes.
+    // (The process's first thread leaves them to the process's exit.)
+    platform::thread_ending();
+    std::vector<HWND> left;
+    if (!platform::first_thread()) {
+      std::lock_guard<std::mutex> g(reg().lock);
+      for (auto& [h, w] : reg().windows)
+        if (w->thread == q->id && !(w->style & WS_CHILD) && !w->destroying) left.push_back(h);
+    }
+    for (HWND h : left) DestroyWindow(h);
     {
       std::lock_guard<std::mutex> g(reg().lock);
       reg().queues.erase(q->id);
+      // The process's connection waits for the next thread that makes a
+      // window (thread_display).
+      if (reg().x_owner == q->id) reg().x_owner = 0;
     }
     close_host_set(*q);
     close(q->wake_fd);
+    if (q->display) close_input_method(q->display);
+    if (q->own_display) platform::close_x_connection(q->display);
     delete q;
   }
 };
@@ -55,6 +74,23 @@ thread_queue& my_queue() {
   return *t_queue.q;
 }
 
+Display* thread_display(thread_queue& q) {
+  if (q.display) return q.display;
+  Display* service = service_display();
+  if (!service) return nullptr;
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    if (!reg().x_owner || reg().x_owner == q.id) {
+      reg().x_owner = q.id;
+      q.display = service;
+      return q.display;
+    }
+  }
+  q.display = platform::open_x_connection();
+  q.own_display = q.display != nullptr;
+  return q.display;
+}
+
 void wake(thread_queue& q) {
   uint64_t one = 1;
   ssize_t r = write(q.wake_fd, &one, sizeof one);
@@ -62,13 +98,17 @@ void wake(thread_queue& q) {
 }
 
 BOOL post_to(DWORD thread, HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  return post_to(thread, MSG{h, m, wp, lp, DWORD(now_ms()), {0, 0}});
+}
+
+BOOL post_to(DWORD thread, const MSG& msg) {
   std::lock_guard<std::mutex> g(reg().lock);
   auto it = reg().queues.find(thread);
   if (it == reg().queues.end()) return FALSE;
   thread_queue& q = *it->second;
   {
     std::lock_guard<std::mutex> gq(q.lock);
-    q.posted.push_back(MSG{h, m, wp, lp, DWORD(now_ms()), {0, 0}});
+    q.posted.push_back(msg);
   }
   wake(q);
   return TRUE;
@@ -189,7 +229,7 @@ int64_t queue_wait_ms(thread_queue& q, int64_t limit) {
   }
   // XPending also sends what Xlib holds back, which the server must have
   // before the thread sleeps, and reads what came meanwhile.
-  if (Display* d = display_for_windows(); d && reg().x_owner == q.id && XPending(d)) return 0;
+  if (q.display && XPending(q.display)) return 0;
   if (has_paint(q)) return 0;
   apply_timer_edits(q);
   const int64_t now = now_ms(), due = next_timer_due(q);
@@ -303,6 +343,7 @@ BOOL PeekMessageW(MSG* out, HWND window, UINT first, UINT last, UINT remove) {
   run_sent(q);
   apply_timer_edits(q);
   apply_foreign_invalidations(q);
+  tell_spots(q);
   pump_x(q);
   bool rm = remove & PM_REMOVE;
   if (take_posted(q, out, window, first, last, rm)) return TRUE;
@@ -397,13 +438,12 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD ms, DWOR
   q.looked_at = now_ms();
   const int64_t wait = queue_wait_ms(q, ms == INFINITE ? -1 : int64_t(ms));
   if (wait == 0) return WAIT_OBJECT_0;
-  Display* d = display_for_windows();
   std::vector<pollfd> fds;
   fds.push_back({q.wake_fd, POLLIN, 0});
-  if (d && reg().x_owner == q.id) fds.push_back({ConnectionNumber(d), POLLIN, 0});
+  if (q.display) fds.push_back({ConnectionNumber(q.display), POLLIN, 0});
   {
     std::lock_guard<std::mutex> g(reg().lock);
-    for (int fd : reg().wait_fds) fds.push_back({fd, POLLIN, 0});
+    for (int fd : q.wait_fds) fds.push_back({fd, POLLIN, 0});
   }
   ++q.waits;
   int r = poll(fds.data(), fds.size(), int(std::min<int64_t>(wait, INT32_MAX)));
@@ -547,16 +587,21 @@ namespace platform {
 DWORD current_thread_id() { return my_queue().id; }
 
 void add_wait_fd(int fd) {
-  std::lock_guard<std::mutex> g(reg().lock);
-  reg().wait_fds.push_back(fd);
-  host_sets_add(fd);
+  window_private::thread_queue& q = window_private::my_queue();
+  std::lock_guard<std::mutex> g(window_private::reg().lock);
+  q.wait_fds.push_back(fd);
+  window_private::host_set_add(q, fd);
 }
 
 void remove_wait_fd(int fd) {
-  std::lock_guard<std::mutex> g(reg().lock);
-  auto& v = reg().wait_fds;
-  v.erase(std::remove(v.begin(), v.end(), fd), v.end());
-  host_sets_remove(fd);
+  window_private::thread_queue& q = window_private::my_queue();
+  std::lock_guard<std::mutex> g(window_private::reg().lock);
+  auto& v = q.wait_fds;
+  // A descriptor added twice stays while one of its additions does.
+  const auto it = std::find(v.begin(), v.end(), fd);
+  if (it == v.end()) return;
+  v.erase(it);
+  if (std::find(v.begin(), v.end(), fd) == v.end()) window_private::host_set_remove(q, fd);
 }
 
 void wake_thread(DWORD thread) {

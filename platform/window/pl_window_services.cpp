@@ -12,17 +12,12 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/display/pl_x_faults.h"
 #include "platform/window/pl_window_private.h"
 
 namespace platform::window_private {
 
 namespace {
-
-int grab_error = 0;
-int note_grab_error(Display*, XErrorEvent* e) {
-  grab_error = e->error_code;
-  return 0;
-}
 
 // The lock keys (caps lock, num lock) in every combination, so that a hot
 // key works whatever their state.
@@ -98,7 +93,7 @@ BOOL RegisterHotKey(HWND h, int id, UINT modifiers, UINT vk) {
   unsigned x_mods = ((modifiers & MOD_SHIFT) ? ShiftMask : 0) | ((modifiers & MOD_CONTROL) ? ControlMask : 0) |
                     ((modifiers & MOD_ALT) ? Mod1Mask : 0) | ((modifiers & MOD_WIN) ? Mod4Mask : 0);
   unsigned keycode = 0;
-  Display* d = display_for_windows();
+  Display* d = service_display();
   if (d) {
     KeySym sym = platform::keysym_from_vk(vk);
     keycode = sym ? XKeysymToKeycode(d, sym) : 0;
@@ -115,14 +110,14 @@ BOOL RegisterHotKey(HWND h, int id, UINT modifiers, UINT vk) {
   }
   if (d) {
     // another program may hold the key: the server refuses the grab
-    XSync(d, False);
-    grab_error = 0;
-    auto previous = XSetErrorHandler(&note_grab_error);
-    for (unsigned lock : lock_variants)
-      XGrabKey(d, int(keycode), x_mods | lock, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
-    XSync(d, False);
-    XSetErrorHandler(previous);
-    if (grab_error) {
+    bool refused = false;
+    {
+      platform::x_error_trap trap(d);
+      for (unsigned lock : lock_variants)
+        XGrabKey(d, int(keycode), x_mods | lock, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
+      refused = trap.failed();
+    }
+    if (refused) {
       for (unsigned lock : lock_variants) XUngrabKey(d, int(keycode), x_mods | lock, DefaultRootWindow(d));
       XFlush(d);
       return FALSE;
@@ -143,7 +138,7 @@ BOOL UnregisterHotKey(HWND h, int id) {
     found = *it;
     v.erase(it);
   }
-  if (Display* d = display_for_windows(); d && found.keycode) {
+  if (Display* d = service_display(); d && found.keycode) {
     for (unsigned lock : lock_variants) XUngrabKey(d, int(found.keycode), found.x_mods | lock, DefaultRootWindow(d));
     XFlush(d);
   }
@@ -158,7 +153,7 @@ BOOL FlashWindowEx(const FLASHWINFO* info) {
   bool was = w->urgent;
   w->urgent = info->dwFlags != FLASHW_STOP;
   // the window manager shows attention by the urgency hint
-  if (Display* d = display_for_windows(); d && w->xwin && !(w->style & WS_CHILD)) {
+  if (Display* d = display_of(w); d && w->xwin && !(w->style & WS_CHILD)) {
     XWMHints* hints = XGetWMHints(d, w->xwin);
     XWMHints fresh{};
     XWMHints* h = hints ? hints : &fresh;

@@ -83,16 +83,27 @@ bool tray_icon_event(thread_queue& q, XEvent& e) {
     return mine;
   }
   if (e.type != ButtonRelease) return false;
-  std::lock_guard<std::mutex> g(reg().lock);
-  for (auto& t : reg().tray_icons)
-    if (t.xwin == e.xbutton.window) {
-      const UINT m = e.xbutton.button == Button3 ? WM_RBUTTONUP : WM_LBUTTONUP;
-      std::lock_guard<std::mutex> gq(q.lock);
-      q.posted.push_back(MSG{
-          t.window, t.callback, WPARAM(t.id), LPARAM(m), DWORD(e.xbutton.time), {e.xbutton.x_root, e.xbutton.y_root}});
-      return true;
-    }
-  return false;
+  // The icon's window is the process's connection's; its window may be
+  // another thread's, whose queue the message goes to.
+  const UINT m = e.xbutton.button == Button3 ? WM_RBUTTONUP : WM_LBUTTONUP;
+  HWND window = nullptr;
+  UINT callback = 0, id = 0;
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& t : reg().tray_icons)
+      if (t.xwin == e.xbutton.window) {
+        window = t.window;
+        callback = t.callback;
+        id = t.id;
+        break;
+      }
+  }
+  if (!window) return false;
+  if (rec_ref w = find(window))
+    post_to(w->thread,
+            MSG{window, callback, WPARAM(id), LPARAM(m), DWORD(e.xbutton.time), {e.xbutton.x_root, e.xbutton.y_root}});
+  (void)q;
+  return true;
 }
 
 }  // namespace platform::window_private
@@ -101,7 +112,7 @@ using namespace platform::window_private;
 
 BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
   if (!data || !find(data->hWnd)) return FALSE;
-  Display* d = display_for_windows();
+  Display* d = service_display();
   auto known = [&](registry::tray_icon& t) { return t.window == data->hWnd && t.id == data->uID; };
   if (message == NIM_DELETE) {
     Window gone = 0;

@@ -60,6 +60,7 @@ int64_t queue_unlooked_ms() { return now_ms() - my_queue().looked_at; }
 waiting_input peek_waiting_input() {
   waiting_input out;
   thread_queue& q = my_queue();
+  out.program_end = loop_end_waits(q.id);
   {
     std::lock_guard<std::mutex> g(q.lock);
     for (const MSG& m : q.posted) {
@@ -67,8 +68,8 @@ waiting_input peek_waiting_input() {
       out.input = out.input || is_press(m.message);
     }
   }
-  Display* d = display_for_windows();
-  if (!d || reg().x_owner != q.id) return out;
+  Display* d = q.display;
+  if (!d) return out;
   // reads what the connection has into Xlib's queue, without waiting
   if (XEventsQueued(d, QueuedAfterReading) <= 0) return out;
   x_scan s;
@@ -80,7 +81,7 @@ waiting_input peek_waiting_input() {
   for (Window x : s.destroyed) {
     HWND h = detail::hwnd_of_x_window(x);
     rec_ref w = find(h);
-    if (!w || w->destroying) continue;
+    if (!w || w->destroying || w->thread != q.id) continue;
     note_x_gone(w);
     // a top-level window gone: as good as a close request
     if (!out.close_request && !(w->style & WS_CHILD)) out.close_request = h;
@@ -88,7 +89,7 @@ waiting_input peek_waiting_input() {
   for (Window x : s.closing) {
     if (out.close_request) break;
     HWND h = detail::hwnd_of_x_window(x);
-    if (find(h)) out.close_request = h;
+    if (rec_ref w = find(h); w && w->thread == q.id) out.close_request = h;
   }
   return out;
 }

@@ -3,8 +3,33 @@
  *
  * A program obtains the table once with api_get_table() and keeps the
  * pointer; the address never changes. The table starts with its version
- * word (DV_API_VERSION) followed by 185 entries in a fixed order. An entry
- * may be null (slots 28, 29 and 156 to 159 always are): test before calling.
+ * word (DV_API_VERSION, in an 8-byte word) followed by DV_API_SLOTS entries
+ * in a fixed order, slot n at byte offset 8 + 8 * n. An entry may be null
+ * (slots 28, 29 and 156 to 159 always are): test before calling.
+ *
+ * The table as a contract: it only grows. An entry never moves, never
+ * changes its parameters and never changes what it answers for what it
+ * was given; a later engine adds entries at the end only. The version word
+ * grows with every change a host could see (new slots, new codes or
+ * answers, see DV_API_VERSION); the soname's first number
+ * (libdravin.so.1) is raised only if this ever stops holding, so a program
+ * built against an older header runs on a newer engine unchanged. A host
+ * built against a newer header checks at run time what it was given:
+ * api_get_version(DV_VERSION_TABLE) is the version word and
+ * api_get_version(DV_VERSION_SLOTS) the number of slots (both 0 from an
+ * engine older than version 10, which has 185 slots), and it calls slot n
+ * only when n is below the slot count.
+ *
+ * Records. The records of the SDK's C headers that cross between host and
+ * engine (the value record, the geometry records, the event records of
+ * dravin_behaviors.h, the notification records of dravin_callbacks.h, the
+ * graphics table's colour stop, the class records of dravin_om.h,
+ * dravin_video.h and dravin_vulkan.h) never change their layout: each keeps
+ * its fields, their order and its size for the life of the SDK (the sizes
+ * of the records a host fills or reads are named: dv_record_size here and
+ * in those headers). A later need for more is met by a new record with an
+ * entry or a code of its own, never by growing one, so a record carries no
+ * size of its own.
  *
  * Handles:
  * - windows are the native window handles of engine windows (pointer-sized);
@@ -15,8 +40,12 @@
  *
  * Threads: a window belongs to the thread that made it (api_create_window)
  * and runs its loop (DV_APP_RUN on that thread); its documents, elements,
- * nodes, scripts and callbacks live there. Every entry may be called from
- * any thread, and each does one of three things:
+ * nodes, scripts and callbacks live there. Any number of threads may make
+ * windows at once, each running its own loop. A window whose thread ends
+ * while it is open (other than the process's first thread, the one that
+ * runs main) ends with that thread, on it, as its destruction ends it.
+ * Every entry may be called from any thread, and each does one of three
+ * things:
  * - carried: the entries that take a window, or an element or node in a
  *   window, run their work on the window's thread - at once when called
  *   there (from a callback too), else posted there while the caller waits.
@@ -43,7 +72,7 @@
  * - refused elsewhere: api_proc and api_proc_nd on an engine window do
  *   nothing off its thread (0, *handled 0); api_data_ready_current answers
  *   0 off it (the request on offer is its callback's); DV_APP_LOOP_* answer
- *   -1 (DV_APP_LOOP_REFUSED) off the thread of the host's loop.
+ *   DV_APP_LOOP_REFUSED off the thread of the host's loop.
  * The rest run on the caller's thread: api_use_element and api_node_add_ref
  *   (a counted use, safe from any thread), the value entries (a value that holds
  *   a script object carries each operation on it to that object's thread),
@@ -51,11 +80,11 @@
  *   debug output, atoms and global assets (of the caller's thread's script
  *   runtime), api_create_window (the caller's thread becomes the window's),
  *   api_app_exec (DV_APP_RUN runs the caller's loop; DV_APP_QUIT ends the
- *   loop that runs, on whatever thread; DV_APP_SHUTDOWN belongs on the
- *   thread that ran the loop, after it) - and every entry on an element or
- *   node in no window: such a node has no thread of its own until it is
- *   inserted into a window's document, and the host must not use one from
- *   two threads at once.
+ *   caller's loop, or every loop from a thread that runs none;
+ *   DV_APP_SHUTDOWN belongs on the thread that ran the loop, after it) -
+ *   and every entry on an element or node in no window: such a node has no
+ *   thread of its own until it is inserted into a window's document, and
+ *   the host must not use one from two threads at once.
  *
  * Answers: each entry's comment in the table says what it answers. Entries
  * of int32_t answering "Codes" answer enum dv_dom_result, and the codes
@@ -87,7 +116,14 @@
 extern "C" {
 #endif
 
-#define DV_API_VERSION 9u
+/* The table's version word: 9, the table of 185 slots; 10, the same slots,
+   where the host loop's commands refuse another thread with
+   DV_APP_LOOP_REFUSED (-2, apart from DV_APP_SHUT_DOWN's -1),
+   api_get_version answers DV_VERSION_TABLE and DV_VERSION_SLOTS, a child
+   window in a plain X parent tells DV_CHILD_FOCUS_LEAVING
+   (dravin_callbacks.h), and DV_WINDOW_SET_PLACEMENT answers 1 when it
+   placed the window. */
+#define DV_API_VERSION 10u
 #define DV_API_SLOTS 185
 
 typedef uint32_t DV_HNODE; /* a node of the handle table: elements, texts, comments */
@@ -121,6 +157,26 @@ typedef struct dv_value {
   uint32_t u; /* units: sub-kind of the type */
   uint64_t d; /* data */
 } dv_value;
+
+/* The sizes of the records of this header (frozen, see "Records" above). */
+enum dv_record_size {
+  DV_SIZE_VALUE = 16,
+  DV_SIZE_POINT = 8,
+  DV_SIZE_SIZE = 8,
+  DV_SIZE_RECT = 16,
+  DV_SIZE_HTTP_PARAM = 16
+};
+
+/* Parts of api_get_version. */
+enum dv_version_part {
+  DV_VERSION_MAJOR = 0,    /* 1 */
+  DV_VERSION_MINOR = 1,    /* 0 */
+  DV_VERSION_PATCH = 2,    /* 0 */
+  DV_VERSION_BUILD = 3,    /* 1 */
+  DV_VERSION_REVISION = 4, /* the engine's revision */
+  DV_VERSION_TABLE = 5,    /* the table's version word (DV_API_VERSION); 0 before version 10 */
+  DV_VERSION_SLOTS = 6     /* the table's number of slots (DV_API_SLOTS); 0 before version 10 */
+};
 
 enum dv_value_type {
   DV_T_UNDEFINED = 0,
@@ -204,14 +260,21 @@ typedef struct dv_http_param {
 
 /* Application commands (api_app_exec). */
 enum dv_app_command {
-  DV_APP_QUIT = 0,  /* arg1: exit code */
-  DV_APP_RUN = 1,   /* runs the message loop; answers its exit code */
+  /* arg1: exit code. On a thread that runs a loop (DV_APP_RUN, or the host's loop it steps) it ends that
+     loop; on a thread that runs none (a host's worker) it ends every loop that runs, each thread's; with no
+     loop running, the calling thread's next loop ends at once. */
+  DV_APP_QUIT = 0,
+  /* runs the calling thread's message loop (each thread that makes windows runs its own); answers its exit
+     code */
+  DV_APP_RUN = 1,
   DV_APP_START = 2, /* arg1: count, arg2: const dv_wchar** texts */
   DV_APP_NOTHING = 3,
   DV_APP_RUN_SCRIPT = 4, /* arg1: script path or URL, arg2: dv_resource_loader */
   /* A host that keeps its own loop (a toolkit's, a game's) runs the engine's
      through these three, on the thread that makes the windows, in place of
-     DV_APP_RUN (docs/EMBEDDING.md shows a GLib host). */
+     DV_APP_RUN (docs/EMBEDDING.md shows a GLib host). The first thread that
+     calls one of them is the host loop's; any other is refused
+     (DV_APP_LOOP_REFUSED) and runs its own windows with DV_APP_RUN. */
   DV_APP_LOOP_DESCRIPTOR = 5, /* the descriptor to watch for reading: readable whenever the engine has work (its
                                  X events, work from other threads, its I/O, its next timer); the same on every
                                  call, the engine's to close */
@@ -226,15 +289,18 @@ enum dv_app_command {
 enum dv_app_loop_step {
   DV_APP_LOOP_GOES_ON = 0, /* nothing ended: watch the descriptor again */
   DV_APP_LOOP_QUIT = 1,    /* the quit message was taken (DV_APP_QUIT, the main window's end): the loop is over */
-  DV_APP_LOOP_REFUSED = -1 /* called on another thread than the loop's (the first caller's), or while another
-                              thread runs DV_APP_RUN; nothing done */
+  DV_APP_LOOP_REFUSED = -2 /* called on another thread than the host loop's (the first caller's); nothing done.
+                              The descriptor and time-out commands answer it too. (Before version 10: -1.) */
 };
-/* What api_app_exec answers for every command once the engine has ended. */
+/* What api_app_exec answers for every command once the engine has ended (the loop's commands
+   included: apart from DV_APP_LOOP_REFUSED). */
 enum dv_app_answer { DV_APP_SHUT_DOWN = -1 };
 
 /* Window commands (api_window_command). A command answers its own result (a state for
-   DV_WINDOW_GET_STATE, 1 done or 0 not done for the others; 0 also for a placement), or one of
-   the two failures below. */
+   DV_WINDOW_GET_STATE, 0 for DV_WINDOW_GET_PLACEMENT, 1 done or 0 not done for the others), or one
+   of the failures below. A placement is on the screen for a top-level window and in its parent's
+   coordinates for a child window (DV_WINDOW_CHILD), another program's window's too, as the frame it
+   was made with. */
 enum dv_window_command_failure {
   DV_WINDOW_BAD_ARGUMENT = -1, /* an unknown command, or a missing cell or record */
   DV_WINDOW_REFUSED = -2,      /* the handle is no engine window, or a cell or record has the wrong size */
@@ -244,7 +310,8 @@ enum dv_window_command_failure {
 enum dv_window_command {
   DV_WINDOW_SET_STATE = 1, /* arg1: state (0 close), arg2: destroy flag with state 0 */
   DV_WINDOW_GET_STATE = 2,
-  DV_WINDOW_ACTIVATE = 3,       /* arg1: bring to the foreground */
+  DV_WINDOW_ACTIVATE = 3,       /* arg1: bring to the foreground; a child of another program's plain window (no
+                                   embedder) takes the keys */
   DV_WINDOW_SET_PLACEMENT = 4,  /* arg1: dv_point* or null, arg2: dv_size* or null */
   DV_WINDOW_GET_PLACEMENT = 5,  /* as 4, written */
   DV_WINDOW_NATIVE_HANDLE = 20, /* arg1: uint32_t cell, arg2: its size (4) */
@@ -529,7 +596,8 @@ typedef struct dv_api_table {
   /* 0 - 27: windows and documents */
   /* The class name of the engine's child windows; null until the application object exists. */
   const dv_wchar* (*api_class_name)(void);
-  /* Version parts 0-4 (1, 0, 0, 1, then the revision); 0 for any other index. */
+  /* index: enum dv_version_part (the SDK's version 1.0.0.1, the revision, the table's version word and
+     slot count); 0 for any other index. */
   uint32_t (*api_get_version)(uint32_t index);
   /* Boolean. 1: the bytes become the data of the request the host callback is being offered now
      (DV_LOAD_DATA); 0: an unknown window, no bytes, or no request on offer. */
@@ -541,7 +609,8 @@ typedef struct dv_api_table {
                             DV_HREQUEST request);
   /* The message's result; a message the engine does not handle goes to the default procedure. */
   intptr_t (*api_proc)(DV_HWINDOW w, uint32_t msg, uintptr_t wparam, intptr_t lparam);
-  /* The message's result, *handled 1 when the engine handled it; 0 and nothing done without the cell. */
+  /* The message's result, *handled 1 when the engine handled it; 0 and nothing done without the cell; off the
+     window's thread 0 with *handled 0, nothing done. */
   intptr_t (*api_proc_nd)(DV_HWINDOW w, uint32_t msg, uintptr_t wparam, intptr_t lparam, int32_t* handled);
   /* Boolean. 1: the document was read and shown, its scripts started; 0: an unknown window, a null or empty
      name, nothing found there, the host discarded or delayed it, or the document is still on its way from the
@@ -929,9 +998,9 @@ typedef struct dv_api_table {
   /* By command (enum dv_app_command): DV_APP_QUIT 0 (the running loop ends); DV_APP_RUN the loop's exit
      code; DV_APP_START boolean; DV_APP_RUN_SCRIPT the exit code the script's loop ended with, else 0 (0 too
      for a name that gives no URL), 1 when the script threw at its start or named a file that is not there;
-     DV_APP_LOOP_DESCRIPTOR the descriptor, -1 on another thread than the loop's or when none can be made;
-     DV_APP_LOOP_TIMEOUT the milliseconds (-1 also on another thread); DV_APP_LOOP_STEP enum dv_app_loop_step;
-     DV_APP_NOTHING and an unknown command 0.
+     DV_APP_LOOP_DESCRIPTOR the descriptor, -1 when none can be made; DV_APP_LOOP_TIMEOUT the milliseconds;
+     DV_APP_LOOP_STEP enum dv_app_loop_step; these three DV_APP_LOOP_REFUSED on another thread than the host
+     loop's; DV_APP_NOTHING and an unknown command 0.
      DV_APP_SHUTDOWN ends the engine for the rest of the process: every window is destroyed on its own thread (each
      hears DV_ENGINE_DESTROYED), its documents, scripts and requests with it, and every use of a handle the host
      still holds is given back (elements it made or kept end). It answers 1 when every window closed, 0 when a

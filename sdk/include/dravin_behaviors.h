@@ -163,6 +163,24 @@ typedef struct dv_som_params {
 /* The records that api_traverse_ui_event reads. */
 enum dv_ui_event_kind { DV_UI_EVENT_MOUSE = 1, DV_UI_EVENT_KEY = 2 };
 
+/* The sizes of the records of this header, which never change (dravin_api.h, "Records"). */
+enum dv_event_record_size {
+  DV_SIZE_MOUSE_PARAMS = 48,
+  DV_SIZE_KEY_PARAMS = 16,
+  DV_SIZE_FOCUS_PARAMS = 12,
+  DV_SIZE_SCROLL_PARAMS = 24,
+  DV_SIZE_DRAW_PARAMS = 28,
+  DV_SIZE_DATA_ARRIVED_PARAMS = 40,
+  DV_SIZE_BEHAVIOR_EVENT_PARAMS = 56,
+  DV_SIZE_IS_EMPTY_PARAMS = 8,
+  DV_SIZE_VALUE_PARAMS = 24,
+  DV_SIZE_SCRIPTING_CALL_PARAMS = 40,
+  DV_SIZE_EXCHANGE_PARAMS = 48,
+  DV_SIZE_GESTURE_PARAMS = 24,
+  DV_SIZE_ATTRIBUTE_CHANGE_PARAMS = 24,
+  DV_SIZE_SOM_PARAMS = 16
+};
+
 #ifdef __cplusplus
 }
 #endif

@@ -41,7 +41,13 @@ enum dv_notification_code {
      (Window.this.close()): a child window is not closed that way, it stays, and the
      host decides (DV_WINDOW_SET_STATE with state 0 and the destroy flag ends it). Comes after the request, from
      the window's loop; the answer is dropped. */
-  DV_CHILD_CLOSE_REQUEST = 11
+  DV_CHILD_CLOSE_REQUEST = 11,
+  /* dv_child_focus_leaving: Tab went past the last focusable element (Shift+Tab before the first) of a child
+     window inside another program's plain X window, one no embedder took (an embedder hears XEmbed's
+     FOCUS_NEXT instead, docs/EMBEDDING.md). An answer of 1 takes the keys back for the host: the page's focus
+     leaves and the X focus goes to the parent window, where the host moves it on; 0 (and no callback) lets the
+     page go round to its first (last) element. From the window's thread, during the key's handling. */
+  DV_CHILD_FOCUS_LEAVING = 12
 };
 
 /* Answers of the host to DV_LOAD_DATA. */
@@ -127,6 +133,26 @@ typedef struct dv_value_and_text {
   uint32_t value;
   const char* text; /* UTF-8, null when empty */
 } dv_value_and_text;
+
+/* The focus is about to leave a child window's page (DV_CHILD_FOCUS_LEAVING). */
+typedef struct dv_child_focus_leaving {
+  uint32_t code;
+  DV_HWINDOW window;
+  uint32_t forward; /* 1: past the last element (Tab); 0: before the first (Shift+Tab) */
+} dv_child_focus_leaving;
+
+/* The sizes of the records of this header, which never change (dravin_api.h, "Records"). */
+enum dv_notification_record_size {
+  DV_SIZE_NOTIFICATION = 16,
+  DV_SIZE_LOAD_DATA = 56,
+  DV_SIZE_DATA_LOADED = 48,
+  DV_SIZE_ATTACH_BEHAVIOR = 48,
+  DV_SIZE_POSTED_NOTIFICATION = 32,
+  DV_SIZE_KEYBOARD_REQUEST = 24,
+  DV_SIZE_INVALIDATE_RECT = 32,
+  DV_SIZE_VALUE_AND_TEXT = 32,
+  DV_SIZE_CHILD_FOCUS_LEAVING = 24
+};
 
 /* The host's procedure. */
 typedef uint32_t (*dv_host_callback)(void* record, void* parameter);

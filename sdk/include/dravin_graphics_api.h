@@ -84,11 +84,13 @@ enum dv_text_alignment {
   DV_TEXT_BOTTOM_RIGHT = 3
 };
 
-/* A colour stop of the gradients. */
+/* A colour stop of the gradients (DV_SIZE_COLOR_STOP bytes, a size that never changes:
+   dravin_api.h, "Records"). */
 typedef struct dv_color_stop {
   uint32_t color; /* 0xAABBGGRR */
   float offset;   /* 0 to 1 */
 } dv_color_stop;
+enum dv_graphics_record_size { DV_SIZE_COLOR_STOP = 8 };
 
 /* Receives encoded bytes, once, during api_gfx_image_save. */
 typedef void (*dv_image_writer)(void* param, const uint8_t* bytes, uint32_t count);

@@ -1,8 +1,10 @@
 #include "tests/api/api_host_c.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include "sdk/include/dravin_behaviors.h"
+#include "sdk/include/dravin_callbacks.h"
 #include "sdk/include/dravin_graphics_api.h"
 #include "sdk/include/dravin_request_api.h"
 
@@ -169,4 +171,61 @@ void c_host_archive(const uint8_t* bytes, uint32_t count, const dv_wchar* path, 
   out->data_after = data;
   out->closed_again = api->api_archive_close(archive);
   out->closed_other_kind = api->api_archive_close((void*)(uintptr_t)e);
+}
+
+int c_host_record_layouts(c_record_layout* out) {
+#define SIZE_ROW(type, named) \
+  { #type, sizeof(type), named }
+#define FIELD_ROW(type, field, named) \
+  { #type "." #field, offsetof(type, field), named }
+  static const c_record_layout rows[C_RECORDS] = {
+      SIZE_ROW(dv_value, DV_SIZE_VALUE),
+      SIZE_ROW(dv_point, DV_SIZE_POINT),
+      SIZE_ROW(dv_size, DV_SIZE_SIZE),
+      SIZE_ROW(dv_rect, DV_SIZE_RECT),
+      SIZE_ROW(dv_http_param, DV_SIZE_HTTP_PARAM),
+      SIZE_ROW(dv_mouse_params, DV_SIZE_MOUSE_PARAMS),
+      SIZE_ROW(dv_key_params, DV_SIZE_KEY_PARAMS),
+      SIZE_ROW(dv_focus_params, DV_SIZE_FOCUS_PARAMS),
+      SIZE_ROW(dv_scroll_params, DV_SIZE_SCROLL_PARAMS),
+      SIZE_ROW(dv_draw_params, DV_SIZE_DRAW_PARAMS),
+      SIZE_ROW(dv_data_arrived_params, DV_SIZE_DATA_ARRIVED_PARAMS),
+      SIZE_ROW(dv_behavior_event_params, DV_SIZE_BEHAVIOR_EVENT_PARAMS),
+      SIZE_ROW(dv_is_empty_params, DV_SIZE_IS_EMPTY_PARAMS),
+      SIZE_ROW(dv_value_params, DV_SIZE_VALUE_PARAMS),
+      SIZE_ROW(dv_scripting_call_params, DV_SIZE_SCRIPTING_CALL_PARAMS),
+      SIZE_ROW(dv_exchange_params, DV_SIZE_EXCHANGE_PARAMS),
+      SIZE_ROW(dv_gesture_params, DV_SIZE_GESTURE_PARAMS),
+      SIZE_ROW(dv_attribute_change_params, DV_SIZE_ATTRIBUTE_CHANGE_PARAMS),
+      SIZE_ROW(dv_som_params, DV_SIZE_SOM_PARAMS),
+      SIZE_ROW(dv_notification, DV_SIZE_NOTIFICATION),
+      SIZE_ROW(dv_load_data, DV_SIZE_LOAD_DATA),
+      SIZE_ROW(dv_data_loaded, DV_SIZE_DATA_LOADED),
+      SIZE_ROW(dv_attach_behavior, DV_SIZE_ATTACH_BEHAVIOR),
+      SIZE_ROW(dv_posted_notification, DV_SIZE_POSTED_NOTIFICATION),
+      SIZE_ROW(dv_keyboard_request, DV_SIZE_KEYBOARD_REQUEST),
+      SIZE_ROW(dv_invalidate_rect, DV_SIZE_INVALIDATE_RECT),
+      SIZE_ROW(dv_value_and_text, DV_SIZE_VALUE_AND_TEXT),
+      SIZE_ROW(dv_child_focus_leaving, DV_SIZE_CHILD_FOCUS_LEAVING),
+      SIZE_ROW(dv_color_stop, DV_SIZE_COLOR_STOP),
+      /* the fields after padding: a host of another language lays them
+         out by hand (docs/EMBEDDING.md) */
+      FIELD_ROW(dv_notification, window, 8),
+      FIELD_ROW(dv_mouse_params, pos, 8),
+      FIELD_ROW(dv_mouse_params, dragging, 40),
+      FIELD_ROW(dv_behavior_event_params, reason, 16),
+      FIELD_ROW(dv_behavior_event_params, data, 24),
+      FIELD_ROW(dv_behavior_event_params, name, 40),
+      FIELD_ROW(dv_scripting_call_params, argc, 16),
+      FIELD_ROW(dv_scripting_call_params, result, 24),
+      FIELD_ROW(dv_data_arrived_params, data, 8),
+      FIELD_ROW(dv_data_arrived_params, url, 32),
+      FIELD_ROW(dv_load_data, request, 40),
+      FIELD_ROW(dv_exchange_params, data, 32),
+      FIELD_ROW(dv_child_focus_leaving, forward, 16),
+  };
+#undef SIZE_ROW
+#undef FIELD_ROW
+  memcpy(out, rows, sizeof rows);
+  return C_RECORDS;
 }

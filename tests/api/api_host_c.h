@@ -2,6 +2,8 @@
 #ifndef API_HOST_C_H
 #define API_HOST_C_H
 
+#include <stddef.h>
+
 #include "sdk/include/dravin_api.h"
 
 #ifdef __cplusplus
@@ -85,6 +87,17 @@ typedef struct c_archive_result {
   int32_t closed_other_kind; /* a close of an element's handle */
 } c_archive_result;
 void c_host_archive(const uint8_t* bytes, uint32_t count, const dv_wchar* path, DV_HELEMENT e, c_archive_result* out);
+
+/* A record's size or a field's offset as C lays it out, beside what the
+ * SDK's headers name for it. */
+typedef struct c_record_layout {
+  const char* what;
+  size_t measured;
+  size_t named;
+} c_record_layout;
+#define C_RECORDS 42
+/* Fills C_RECORDS rows; answers how many it filled. */
+int c_host_record_layouts(c_record_layout* out);
 
 #ifdef __cplusplus
 }

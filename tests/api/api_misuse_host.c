@@ -12,6 +12,8 @@
  *   shutdown-elsewhere  DV_APP_SHUTDOWN from a second thread while the loop runs
  *   worker-close      a second thread destroys the main window while the loop runs
  *   close-worker      the main thread destroys a window a second thread runs
+ *   ended-worker      a second thread makes a window and ends without
+ *                     closing it; the main thread then calls the window
  *   worker-calls      a second thread calls entries of every kind on the main
  *                     thread's window while its loop runs scripts
  *   cycle             a window's handler, inside a call carried from another
@@ -307,21 +309,22 @@ static int worker_closes(void) {
   return end_engine();
 }
 
-static volatile int worker_ready = 0;
+/* Set (released) once the worker's window stands: shared_window is read after. */
+static int worker_ready = 0;
 static volatile int worker_loop = -100;
 
 static void* run_a_window(void* arg) {
   (void)arg;
   shared_window = open_window(DV_WINDOW_MAIN);
   show(shared_window);
-  worker_ready = 1;
+  __atomic_store_n(&worker_ready, 1, __ATOMIC_RELEASE);
   worker_loop = api->api_app_exec(DV_APP_RUN, 0, 0);
   return NULL;
 }
 
 static void wait_for_worker_window(void) {
   int i;
-  for (i = 0; i < 4000 && !worker_ready; ++i) sleep_ms(5);
+  for (i = 0; i < 4000 && !__atomic_load_n(&worker_ready, __ATOMIC_ACQUIRE); ++i) sleep_ms(5);
   wait_shown(shared_window);
 }
 
@@ -332,6 +335,43 @@ static int close_a_workers_window(void) {
   answer("close", api->api_window_command(shared_window, DV_WINDOW_SET_STATE, 0, 1));
   pthread_join(t, NULL);
   answer("worker_loop", worker_loop);
+  return end_engine();
+}
+
+/* --- a window whose thread ended ------------------------------------------------------------ */
+
+static volatile int destroyed_heard = 0;
+static DV_HELEMENT ended_element = 0;
+
+static uint32_t note_destroyed(void* record, void* param) {
+  (void)param;
+  if (((const dv_notification*)record)->code == DV_ENGINE_DESTROYED) destroyed_heard = 1;
+  return 0;
+}
+
+/* Makes a window, shows it, keeps an element of it and ends. */
+static void* make_a_window_and_end(void* arg) {
+  (void)arg;
+  shared_window = open_window(0);
+  api->api_set_callback(shared_window, note_destroyed, NULL);
+  show(shared_window);
+  wait_shown(shared_window);
+  ended_element = find(shared_window, "#a");
+  api->api_use_element(ended_element);
+  return NULL;
+}
+
+static int window_of_an_ended_thread(void) {
+  pthread_t t;
+  int32_t count = 7;
+  pthread_create(&t, NULL, make_a_window_and_end, NULL);
+  pthread_join(t, NULL);
+  answer("made", shared_window != NULL && ended_element != 0);
+  answer("destroyed", destroyed_heard);
+  answer("state", api->api_window_command(shared_window, DV_WINDOW_GET_STATE, 0, 0));
+  answer("close", api->api_window_command(shared_window, DV_WINDOW_SET_STATE, 0, 1));
+  answer("child_count", api->api_get_child_count(ended_element, (uint32_t*)&count));
+  answer("unuse", api->api_unuse_element(ended_element));
   return end_engine();
 }
 
@@ -501,7 +541,7 @@ static void* run_a_calling_window(void* arg) {
   shared_window = open_window(DV_WINDOW_MAIN);
   api->api_attach_event_handler(find(shared_window, "#a"), call_back, NULL);
   show(shared_window);
-  worker_ready = 1;
+  __atomic_store_n(&worker_ready, 1, __ATOMIC_RELEASE);
   worker_loop = api->api_app_exec(DV_APP_RUN, 0, 0);
   return NULL;
 }
@@ -777,6 +817,7 @@ int main(int argc, char** argv) {
   if (!strcmp(how, "shutdown-elsewhere")) return shutdown_while_running(1);
   if (!strcmp(how, "worker-close")) return worker_closes();
   if (!strcmp(how, "close-worker")) return close_a_workers_window();
+  if (!strcmp(how, "ended-worker")) return window_of_an_ended_thread();
   if (!strcmp(how, "worker-calls")) return worker_calls();
   if (!strcmp(how, "cycle")) return call_cycle();
   if (!strcmp(how, "callbacks")) return changing_callbacks(0);

@@ -46,17 +46,7 @@ class ApiMisuseHost : public ::testing::Test {
     command.push_back(MISUSE_HOST);
     command.insert(command.end(), args.begin(), args.end());
     last = dravin_test::run_program(command);
-    std::map<std::string, long> answers;
-    size_t at = 0;
-    while (at < last.out.size()) {
-      const size_t end = last.out.find('\n', at);
-      const std::string line = last.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-      const size_t eq = line.find('=');
-      if (eq != std::string::npos) answers[line.substr(0, eq)] = std::stol(line.substr(eq + 1));
-      if (end == std::string::npos) break;
-      at = end + 1;
-    }
-    return answers;
+    return dravin_test::named_numbers(last.out);
   }
 
   struct expected {
@@ -167,6 +157,23 @@ TEST_F(ApiMisuseHost, TheMainThreadClosesAWindowAWorkerRuns) {
   EXPECT_EQ(a["close"], 1);
   EXPECT_EQ(a["worker_loop"], 0);
   EXPECT_EQ(a["shutdown"], 1);
+}
+
+// A window ends with the thread that made it: a worker that made one,
+// showed it, kept an element and returned left no window behind. The
+// window was destroyed on the worker as it ended (its host callback heard
+// so), and the calls on it made afterwards answer at once as for a closed
+// window, rather than waiting for a thread that is gone; the element the
+// host kept lives on in no view, read and let go on the caller's thread.
+TEST_F(ApiMisuseHost, AWindowEndsWithItsThread) {
+  auto a = run({"ended-worker"});
+  expect_answers(a, {{"made", 1},
+                     {"destroyed", 1},
+                     {"state", DV_WINDOW_REFUSED},
+                     {"close", DV_WINDOW_REFUSED},
+                     {"child_count", DV_OK},
+                     {"unuse", DV_OK},
+                     {"shutdown", 1}});
 }
 
 // A second thread calls entries of every kind on the main window while

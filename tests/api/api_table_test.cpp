@@ -24,7 +24,7 @@ TEST(ApiTable, ShapeAndFixedAnswers) {
   const dv_api_table* t = api_get_table();
   // One constant record: hosts keep the pointer.
   ASSERT_EQ(t, api_get_table());
-  EXPECT_EQ(t->version, 9u);
+  EXPECT_EQ(t->version, 10u);
   static_assert(sizeof(dv_api_table) == sizeof(void*) * 186);
   // The reserved slots are null, every other one is there.
   for (int n = 0; n < DV_API_SLOTS; ++n) {
@@ -45,10 +45,25 @@ TEST(ApiTable, ShapeAndFixedAnswers) {
   EXPECT_EQ(t->api_window_message(1, 2), 0);
 }
 
+// The SDK's version, then the table's own version word and slot count, as
+// a host built against a later header asks for them; nothing past them.
 TEST(ApiTable, VersionNumbers) {
   const dv_api_table* t = api_get_table();
-  const uint32_t expected[] = {1, 0, 0, 1, 100, 0, 0};
-  for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(t->api_get_version(i), expected[i]) << i;
+  const uint32_t expected[] = {1, 0, 0, 1, 100, t->version, DV_API_SLOTS, 0, 0};
+  for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(t->api_get_version(i), expected[i]) << i;
+  EXPECT_EQ(t->api_get_version(DV_VERSION_TABLE), 10u);
+  EXPECT_EQ(t->api_get_version(DV_VERSION_SLOTS), 185u);
+  EXPECT_EQ(t->api_get_version(0xFFFFFFFFu), 0u);
+}
+
+// Every record a host fills or reads has the size its header names (the
+// sizes that never change), measured from C as a C host lays them out, and
+// the fields that follow padding sit where the sizes were made with them.
+TEST(ApiTable, RecordsKeepTheirNamedSizes) {
+  c_record_layout rows[C_RECORDS];
+  const int n = c_host_record_layouts(rows);
+  ASSERT_EQ(n, C_RECORDS);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(rows[i].measured, rows[i].named) << rows[i].what;
 }
 
 // The header's codes are the engine's own: each names the event (or kind of

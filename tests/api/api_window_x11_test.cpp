@@ -329,8 +329,9 @@ TEST_F(ApiWindowsOnX11, AHostsOwnLoopStepsTheEngine) {
     other_step = api->api_app_exec(DV_APP_LOOP_STEP, 0, 0);
   });
   other.join();
-  EXPECT_EQ(other_fd, -1);
-  EXPECT_EQ(other_timeout, -1);
+  // Refused (-2), apart from what an engine that has ended answers (-1).
+  EXPECT_EQ(other_fd, DV_APP_LOOP_REFUSED);
+  EXPECT_EQ(other_timeout, DV_APP_LOOP_REFUSED);
   EXPECT_EQ(other_step, DV_APP_LOOP_REFUSED);
 
   DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);

@@ -3,6 +3,8 @@
 # change is undone. Every build must succeed and compile exactly the batches
 # of the grouping it made: the batch list counts them, the batch folder holds
 # those files and no other, and the program prints what its sources give now.
+# Then a target that waits for nothing is built while a grouping is due: it
+# builds nothing but itself.
 #   cmake -DROOT=<checkout> -DWORK=<folder> -DGENERATOR=<generator>
 #         -DMAKE_PROGRAM=<tool> -DCXX=<compiler> -DPYTHON=<python> -P incremental_build.cmake
 file(REMOVE_RECURSE ${WORK})
@@ -44,3 +46,12 @@ build_and_check("a macro that cuts the batch in two" 2 20)
 file(COPY ${ROOT}/tests/cmake/incremental/step.cpp DESTINATION ${WORK}/src)
 file(TOUCH_NOCREATE ${WORK}/src/step.cpp)
 build_and_check("the cut undone" 1 10)
+# Every grouping's list is a dependency of the build system, so a grouping
+# that is due runs before any target builds: it must not bring along what
+# the grouped program waits for.
+file(REMOVE ${WORK}/build/batches_helper)
+file(TOUCH_NOCREATE ${WORK}/src/step.cpp)
+run(${CMAKE_COMMAND} --build ${WORK}/build --target batches_alone)
+if(EXISTS ${WORK}/build/batches_helper)
+  message(FATAL_ERROR "a target that waits for nothing built the program the grouped one waits for")
+endif()

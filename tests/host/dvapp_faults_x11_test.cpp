@@ -1,10 +1,13 @@
 // dvapp against the faults of the world around it, each run on a private X
 // server: the close signals (SIGTERM, SIGINT) close its pages as the window
 // manager's close button does and a second one ends it at once; a
-// windowless script ends in order; windows that another client destroys at
-// any moment of their life are forgotten while the others go on; the X
-// server's end ends it with one line; writes to peers that have gone are
-// its scripts' errors, never the end of the program.
+// windowless script ends in order, also one that never yields; every way a
+// window ends is heard once, in order, by its document and the window; a
+// store another run holds is refused as an error the script catches;
+// windows that another client destroys at any moment of their life are
+// forgotten while the others go on; the X server's end ends it with one
+// line; writes to peers that have gone are its scripts' errors, never the
+// end of the program.
 // GoogleTest comes before the X headers, whose macros would otherwise
 // rename its declarations.
 #include <gtest/gtest.h>
@@ -276,24 +279,197 @@ Window.this.caption = "ready";
 
 // A windowless application script in its loop: the signal ends the loop
 // ("run" answers 0), the script goes on to its end and its store is
-// committed as the script's end commits it.
+// committed as the script's end commits it. One that never yields - a
+// loop of commits that never asks for its loop - is stopped once it has
+// run past the script time limit while the signal's end waits: its error
+// ("interrupted") is reported, the end of its context commits its store,
+// and the program exits with 0 too, as a page stopped by a close does.
 TEST_F(DvappFaults, ACloseSignalEndsAWindowlessScriptInOrder) {
-  write("run.js", in_dir(R"(import * as storage from "@storage";
-const store = storage.open("DIR/app.db");
-store.root = { value: "kept by the script's end" };
-console.log("running");
-const code = application.run();
-console.log("run answered " + code);
+  const struct {
+    const char* why;
+    const char* script;
+    const char* said;
+    const char* kept;  // what the store's value starts with
+  } rows[] = {
+      {"in its loop",
+       "store.root = { value: \"kept by the script's end\" };\n"
+       "console.log(\"running\");\n"
+       "const code = application.run();\n"
+       "console.log(\"run answered \" + code);\n",
+       "running\nrun answered 0\n", "kept by the script's end"},
+      {"never yielding",
+       "store.root = { value: \"none yet\" };\n"
+       "console.log(\"running\");\n"
+       "for (let n = 1; ; ++n) {\n"
+       "  store.root.value = \"commit \" + n;\n"
+       // the engine looks for an interrupt every 10,000 turns of a loop:
+       // not every turn waits on the disk
+       "  if (n % 100 == 0) store.commit();\n"
+       "}\n",
+       "InternalError: interrupted", "commit "},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::remove((dir + "/app.db").c_str());
+    write("run.js", in_dir("import * as storage from \"@storage\";\n"
+                           "const store = storage.open(\"DIR/app.db\");\n") +
+                        r.script);
+    dvapp_run app(server->display(), {dir + "/run.js"}, dir + "/run.err");
+    ASSERT_TRUE(wait_for([&] { return app.error_text().find("running") != std::string::npos; }, seconds(30)))
+        << app.error_text();
+    kill(app.pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(app.ended(seconds(30), status)) << "the program did not end";
+    EXPECT_EQ(ending(status), "exit 0") << app.error_text();
+    EXPECT_NE(app.error_text().find(r.said), std::string::npos) << app.error_text();
+    EXPECT_EQ(stored_value("app.db").rfind(r.kept, 0), 0u) << stored_value("app.db");
+  }
+}
+
+// Each way a window ends closes its document once, in order: the close
+// request where there is one ("closerequest"), then "beforeunload", then
+// the document's "unload", then the window's "close". The page's frame
+// unloads its document between its holder's "beforeunload" and "unload";
+// a window closed by the signal goes before the one that opened it; a
+// document that another replaces (Window.load, a link) unloads once, also
+// when its handler asks for the load again, and its window's "close" waits
+// for the window's end; windows an application script leaves open end
+// with it, unasked.
+TEST_F(DvappFaults, EveryWayAWindowEndsClosesItsDocumentOnceInOrder) {
+  write("note.js", in_dir(R"(import * as sys from "@sys";
+export function note(file, text) {
+  const f = sys.fs.openSync("DIR/" + file + ".txt", "a", 0o644);
+  f.writeSync(text + "\n");
+  f.closeSync();
+}
+export function watch(file, who) {
+  Window.this.on("close", () => note(file, who + " window close"));
+  document.on("closerequest", () => note(file, who + " closerequest"));
+  document.on("beforeunload", () => note(file, who + " beforeunload"));
+  document.on("unload", () => note(file, who + " unload"));
+}
 )"));
-  dvapp_run app(server->display(), {dir + "/run.js"}, dir + "/run.err");
-  ASSERT_TRUE(wait_for([&] { return app.error_text().find("running") != std::string::npos; }, seconds(30)))
-      << app.error_text();
+  const auto page = [](const std::string& script, const std::string& body = "") {
+    return "<html><head><script type=\"module\">\nimport {note, watch} from \"./note.js\";\n" + script +
+           "</script></head><body>" + body + "</body></html>";
+  };
+  write("main.htm", page(in_dir(R"(watch("end", "main");
+for (const name of ["b", "c", "d", "e"])
+  new Window({url: "file://DIR/child.htm", parameters: {name}});
+new Window({url: "file://DIR/nav1.htm"});
+Window.this.caption = "ready";
+)"),
+                         "<frame src=\"framed.htm\"></frame>"));
+  write("framed.htm", page("document.on(\"beforeunload\", () => note(\"end\", \"framed beforeunload\"));\n"
+                           "document.on(\"unload\", () => note(\"end\", \"framed unload\"));\n"));
+  write("child.htm", page(R"(const name = Window.this.parameters.name;
+watch(name == "e" ? "end" : name, name);
+Window.this.caption = name;
+if (name == "b") setTimeout(() => Window.this.close(), 0);
+)"));
+  // a load asked from inside the unload it began is refused, not begun again
+  write("nav1.htm", page(in_dir("watch(\"nav\", \"nav1\");\n"
+                                "const next = () => Window.this.load(\"file://DIR/nav2.htm\");\n"
+                                "document.on(\"unload\", next);\n"
+                                "setTimeout(next, 0);\n")));
+  write("nav2.htm", page("watch(\"nav\", \"nav2\");\nsetTimeout(() => document.$(\"a\").click(), 0);\n",
+                         "<a href=\"nav3.htm\">on</a>"));
+  write("nav3.htm", page("watch(\"nav\", \"nav3\");\nWindow.this.caption = \"nav3\";\n"));
+  const std::string navigated = "nav1 beforeunload\nnav1 unload\nnav2 closerequest\nnav2 beforeunload\nnav2 unload\n";
+  const auto closed = [](const std::string& who, bool asked) {
+    return (asked ? who + " closerequest\n" : std::string()) + who + " beforeunload\n" + who + " unload\n" + who +
+           " window close\n";
+  };
+  dvapp_run app(server->display(), {dir + "/main.htm"}, dir + "/main.err");
+  for (const char* caption : {"ready", "c", "d", "e", "nav3"})
+    ASSERT_NE(wait_window(app.pid, caption, true), 0u) << caption << "\n" << app.error_text();
+  const struct {
+    const char* how;
+    const char* window;  // the one the step ends (none: it ended itself)
+    std::string file, heard;
+  } steps[] = {
+      {"Window.this.close()", nullptr, "b", closed("b", true)},
+      {"a document replaced twice", nullptr, "nav", navigated},
+      {"the window manager's close", "c", "c", closed("c", true)},
+      {"destroyed by another client", "d", "d", closed("d", false)},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.how);
+    if (step.window) {
+      const Window w = window_named(app.pid, step.window, true);
+      ASSERT_NE(w, 0u);
+      if (std::string(step.how) == "the window manager's close")
+        dravin_test::send_close_request(own, w);
+      else
+        XDestroyWindow(own, w);
+      XSync(own, False);
+    }
+    EXPECT_TRUE(wait_for([&] { return text(step.file + ".txt") == step.heard; }, seconds(20)))
+        << text(step.file + ".txt") << app.error_text();
+  }
   kill(app.pid, SIGTERM);
   int status = 0;
   ASSERT_TRUE(app.ended(seconds(30), status)) << "the program did not end";
   EXPECT_EQ(ending(status), "exit 0") << app.error_text();
-  EXPECT_NE(app.error_text().find("running\nrun answered 0\n"), std::string::npos) << app.error_text();
-  EXPECT_EQ(stored_value("app.db"), "kept by the script's end");
+  EXPECT_EQ(text("end.txt"), closed("e", true) +
+                                 "main closerequest\nmain beforeunload\nframed beforeunload\nframed unload\n"
+                                 "main unload\nmain window close\n");
+  EXPECT_EQ(text("nav.txt"), navigated + closed("nav3", true));
+  // An application script that quits with a window open.
+  write("app.js", in_dir(R"(new Window({url: "file://DIR/child.htm", parameters: {name: "f"}});
+application.quit(0);
+application.run();
+)"));
+  dvapp_run script(server->display(), {dir + "/app.js"}, dir + "/app.err");
+  ASSERT_TRUE(script.ended(seconds(30), status)) << "the script did not end";
+  EXPECT_EQ(ending(status), "exit 0") << script.error_text();
+  EXPECT_EQ(text("f.txt"), closed("f", false));
+}
+
+// Another program holds the store: a script that catches the refused open
+// (code 6) prints only what it says itself, and one that does not has the
+// error reported once, as any uncaught error, and fails.
+TEST_F(DvappFaults, AStorageErrorIsTheScriptsToCatchAndReportedOnceUncaught) {
+  write("hold.js", in_dir(R"(import * as storage from "@storage";
+const store = storage.open("DIR/held.db");
+store.root = { value: "held" };
+store.commit();
+console.log("holding");
+application.run();
+)"));
+  dvapp_run holder(server->display(), {dir + "/hold.js"}, dir + "/hold.err");
+  ASSERT_TRUE(wait_for([&] { return holder.error_text().find("holding") != std::string::npos; }, seconds(30)))
+      << holder.error_text();
+  const struct {
+    const char* script;
+    const char* ending;
+    const char* said;  // the one line that names the refusal
+    int told;          // how often the refusal's text is on standard error
+  } rows[] = {
+      {"try { storage.open('DIR/held.db'); } catch (e) { console.log('caught ' + e.code); }\n", "exit 0", "caught 6",
+       0},
+      {"storage.open('DIR/held.db');\n", "exit 1", "Error: Database file is in use by another program", 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.script);
+    write("open.js", in_dir("import * as storage from '@storage';\n" + std::string(r.script)));
+    dvapp_run app(server->display(), {dir + "/open.js"}, dir + "/open.err");
+    int status = 0;
+    ASSERT_TRUE(app.ended(seconds(30), status)) << "the script did not end";
+    const std::string errors = app.error_text();
+    EXPECT_EQ(ending(status), r.ending) << errors;
+    const std::vector<std::string> lines = lines_of(errors);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), r.said), lines.end()) << errors;
+    int told = 0;
+    for (size_t at = errors.find("in use by another program"); at != std::string::npos;
+         at = errors.find("in use by another program", at + 1))
+      ++told;
+    EXPECT_EQ(told, r.told) << errors;
+  }
+  kill(holder.pid, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(holder.ended(seconds(30), status));
+  EXPECT_EQ(ending(status), "exit 0") << holder.error_text();
 }
 
 // A windowless start script imports a module beside it by a relative

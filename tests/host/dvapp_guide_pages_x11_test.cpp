@@ -333,8 +333,8 @@ void run_pages(const dravin_test::xvfb_server& server, const std::string& guide,
 TEST_F(DvappGuidePages, EveryRunPageShowsWhatItSays) { run_pages(server, "CONTROLS.md", 5); }
 
 // The events guide's pages: the members of input events, the mouse
-// capture, "scroll" and "activate", the script time limit and the keys
-// only a window manager acts on.
-TEST_F(DvappGuidePages, EveryEventsPageShowsWhatItSays) { run_pages(server, "EVENTS.md", 7); }
+// capture, "scroll" and "activate", the script time limit, the keys
+// only a window manager acts on and the order a window's end is heard in.
+TEST_F(DvappGuidePages, EveryEventsPageShowsWhatItSays) { run_pages(server, "EVENTS.md", 8); }
 
 }  // namespace

@@ -288,6 +288,104 @@ TEST_F(DvappHostile, SigtermEndsAPageOfEndlessSheetsPromptly) {
   if (gone) pid = -1;
 }
 
+// Pages of 12,000 paragraphs (430 KB) from the network, past the size that
+// loads in slices, in three frames and two windows of a trusted page whose 20 ms
+// timer counts its ticks and looks at them: while a frame's or a window's
+// page is still being read and styled (its document there, its last script
+// not yet run) the trusted timer goes on ticking, and then the page is
+// whole: every paragraph, its three scripts run in order, its script class
+// bound in the middle, its last paragraph where its first ones' spacing
+// puts it, its title the window's caption. A frame given another page
+// while it reads the first shows the second whole, the first read no
+// further; a frame taken out of the page and a window closed while they
+// read end without harm.
+TEST_F(DvappHostile, LargeNetworkPagesLoadInSlicesWhileTheTrustedTimerRuns) {
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  std::ofstream(dir + "/trusted.htm") << "<html><body><p>trusted</p><script>\nconst base = '" << base << "';\n"
+                                      << R"(
+const expected = 12000 + 1;
+let ticks = 0;
+const partial = { f1: 0, win: 0 };
+const done = { f1: 0, win: 0, f2: 0, f3: 0, w2: 0 };
+let f2_old = null;
+function frame(src) {
+  const f = document.createElement('frame');
+  f.setAttribute('src', src);
+  f.style.height = '120px';
+  document.body.append(f);
+  return f;
+}
+// a document there whose last script has not run
+function loading(d) { return !!d && (!d.body || d.body.getAttribute('order') === null); }
+// 1 when the page is whole, else which check failed
+function verdict(d) {
+  const ps = d.querySelectorAll('p');
+  if (ps.length !== expected) return 2;
+  if (d.body.getAttribute('order') !== '1,2,3') return 3;
+  if (d.getElementById('bound').getAttribute('mounted') !== 'yes') return 4;
+  // the paragraphs are alike: their spacing over the first half puts the
+  // last one, within a pixel's rounding
+  const first = ps[0].offsetTop, half = ps.length >> 1, pitch = (ps[half].offsetTop - first) / half;
+  if (!(pitch > 0) || Math.abs(ps[ps.length - 1].offsetTop - first - (ps.length - 1) * pitch) > 2) return 5;
+  return 1;
+}
+const f1 = frame(base + '/scripted-page?12&f1');
+const f2 = frame(base + '/scripted-page?12&f2');
+const f3 = frame(base + '/scripted-page?12&f3');
+globalThis.w = new Window({url: base + '/scripted-page?12&w', x: 400, y: 0, width: 320, height: 240});
+globalThis.w2 = new Window({url: base + '/scripted-page?12&w2', x: 400, y: 300, width: 320, height: 240});
+setInterval(() => {
+  ++ticks;
+  const d1 = f1.frame && f1.frame.document;
+  if (!done.f1 && loading(d1)) ++partial.f1;
+  else if (!done.f1 && d1) done.f1 = verdict(d1);
+  const dw = w.isAlive ? w.document : null;
+  if (!done.win && loading(dw)) ++partial.win;
+  else if (!done.win && dw) done.win = verdict(dw);
+  const d2 = f2.frame && f2.frame.document;
+  if (!f2_old && loading(d2)) {
+    f2_old = d2;
+    f2.setAttribute('src', base + '/scripted-page?12&f2again');
+  } else if (f2_old && !done.f2 && d2 && d2 !== f2_old && !loading(d2)) {
+    done.f2 = verdict(d2) === 1 && f2_old.querySelectorAll('p').length < expected && loading(f2_old) ? 1 : 6;
+  }
+  const d3 = f3.isConnected && f3.frame && f3.frame.document;
+  if (!done.f3 && loading(d3)) {
+    f3.remove();
+    done.f3 = 1;
+  }
+  const d4 = w2.isAlive ? w2.document : null;
+  if (!done.w2 && loading(d4)) {
+    w2.close();
+    done.w2 = 1;
+  }
+  Window.this.caption = 'sliced ' + ticks + ' ' + partial.f1 + ' ' + done.f1 + ' ' + partial.win + ' ' + done.win + ' ' +
+                        done.f2 + ' ' + done.f3 + ' ' + done.w2;
+}, 20);
+</script></body></html>
+)";
+  std::string prog = DVAPP_PATH, file = dir + "/trusted.htm";
+  char* argv[] = {prog.data(), file.data(), nullptr};
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+  std::vector<long> said;
+  const bool ended = wait_for(
+      [&] {
+        said = read("sliced");
+        return said.size() == 8 && said[2] && said[4] && said[5] && said[6] && said[7];
+      },
+      std::chrono::seconds(120));
+  ASSERT_TRUE(ended) << "the pages never all loaded: " << ::testing::PrintToString(said);
+  EXPECT_GE(said[1], 2) << "trusted ticks while the framed page was read";
+  EXPECT_EQ(said[2], 1) << "the framed page (2: paragraphs, 3: script order, 4: class, 5: layout)";
+  EXPECT_GE(said[3], 2) << "trusted ticks while the window's page was read";
+  EXPECT_EQ(said[4], 1) << "the window's page";
+  EXPECT_EQ(said[5], 1) << "the frame given another page while it read";
+  EXPECT_FALSE(captioned(own, "scripted").empty()) << "the window's caption is its page's title";
+  // the trusted page goes on
+  EXPECT_TRUE(moves_on("sliced", 10, std::chrono::seconds(30)));
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "dvapp ended";
+}
+
 // Animations past the animation library's bounds, an archive past the
 // document's budget and one within it, loaded again and again.
 INSTANTIATE_TEST_SUITE_P(Animations, DvappHostile,

@@ -1,7 +1,7 @@
 // dvapp ("dravin-gfx=d2d", the back end that prints) on a private X server
 // with a test printer (A4, 300 dpi) whose jobs are PDF files: a pager over a
-// three-page document in a grid of two boxes side by side, turned by a
-// script on a click and printed on another. The screenshots are written
+// three-page document with a picture in a grid of two boxes side by side,
+// paged once, turned by a script on a click and printed on another. The screenshots are written
 // as PNGs to look at ($DRAVIN_TEST_PNG_DIR or $TMPDIR). The PDF is read
 // back with poppler's pdfinfo, pdftotext -bbox and pdftoppm.
 // GoogleTest comes before the X headers, whose macros would otherwise
@@ -103,8 +103,17 @@ TEST(DvappPager, PreviewTurnAndPrint) {
     if (dravin_test::find_program(tool).empty()) GTEST_SKIP() << "no " << tool;
   const std::string dir = dravin_test::temp_dir("dvapp_pager");
   const std::string pdf = dir + "/printed.pdf";
+  // A picture on page 1, which arrives while the document is read: the
+  // load still ends one pagination.
+  cairo_surface_t* pic = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 30);
+  cairo_t* cr = cairo_create(pic);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_write_to_png(pic, (dir + "/pic.png").c_str());
+  cairo_surface_destroy(pic);
   std::ofstream(dir + "/doc.htm") << "<html><head><title>Three chapters</title></head><body>"
-                                     "<h1>Chapter one</h1><p>First page.</p>"
+                                     "<h1>Chapter one</h1><p>First page.</p><img src=pic.png>"
                                      "<h1 style='page-break-before:always'>Chapter two</h1><p>Second page.</p>"
                                      "<h1 style='page-break-before:always'>Chapter three</h1><p>Third page.</p>"
                                      "</body></html>";
@@ -176,6 +185,7 @@ TEST(DvappPager, PreviewTurnAndPrint) {
       std::chrono::seconds(20)))
       << caption();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(caption().find("pages="), caption().rfind("pages=")) << "one pagination for one load: " << caption();
   grab();
   write_png(shot, w, h, png_dir() + "/dvapp_pager_1.png");
   const std::vector<unsigned long> first_shot = shot;
@@ -206,6 +216,9 @@ TEST(DvappPager, PreviewTurnAndPrint) {
   EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
   EXPECT_NE(info.find("595.2 x 841.9"), std::string::npos) << "the destination's A4: " << info;
   EXPECT_NE(info.find("Title:           Three chapters"), std::string::npos) << info;
+  std::string pictures;
+  dravin_test::program_output("pdfimages -list '" + pdf + "' 2>/dev/null | grep -c ' image '", pictures);
+  EXPECT_EQ(std::atoi(pictures.c_str()), 1) << "the picture is printed";
   const double pw = 595.2, ph = 841.92;
   const std::vector<pdf_word> words = pdf_words(pdf);
   // "Page 2 of 3" at the bottom right of page 2 (even pages align right).

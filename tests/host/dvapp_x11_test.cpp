@@ -596,9 +596,10 @@ new Window({state: Window.WINDOW_HIDDEN, html: `<html><body><script>
 // a local file in a window, read back through the window's document
 const w = new Window({state: Window.WINDOW_HIDDEN, url: "@FILE@"});
 Window.share.r2 = w.document ? w.document.innerText : "none";
-// a data: document fetches the file
-new Window({state: Window.WINDOW_HIDDEN, url: "data:text/html,<html><body><script>"
-  + "const r = fetch('@FILE@', {sync: true}); Window.share.r3 = r.status + ':' + r.text()<\/script></body></html>"});
+// a data: document fetches the file; it has an origin of its own (and so
+// a Window.share of its own): it tells what it got in its caption
+const fetcher = new Window({state: Window.WINDOW_HIDDEN, url: "data:text/html,<html><body><script>"
+  + "const r = fetch('@FILE@', {sync: true}); Window.this.caption = r.status + ':' + r.text()<\/script></body></html>"});
 // and the page itself
 const own = fetch("@FILE@", {sync: true});
 Window.share.r4 = own.status + ":" + own.text();
@@ -610,7 +611,8 @@ through(Window.this, "r5");
 through(Window.this.parameters || {}, "r6");
 const wait = setInterval(() => {
   const s = Window.share;
-  if (!s.r1 || !s.r5 || !s.r6) return;
+  s.r3 = fetcher.caption;
+  if (!s.r1 || !s.r5 || !s.r6 || !s.r3.includes(":")) return;
   clearInterval(wait);
   Window.this.caption = "result:" + [s.r1, s.r2, s.r3, s.r4, s.r5, s.r6].join("|");
 }, 20);

@@ -9,47 +9,23 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <signal.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 
+#include "tests/support/embedded_host.h"
 #include "tests/support/image_tools.h"
-#include "tests/support/peer_process.h"
-#include "tests/support/x11_requests.h"
-#include "tests/support/xvfb_server.h"
 
 namespace {
-
-using steady = std::chrono::steady_clock;
 
 // The page's colour, its input's box and its button's, in the engine
 // window's pixels (the host's page).
 constexpr unsigned long page_colour = 0x3060C0;
 constexpr int input_x = 30, input_y = 22, button_x = 280, button_y = 22;
 
-// Until `done` holds, looking every 20 ms, at most `limit`; false then.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-  const auto end = steady::now() + limit;
-  while (!done()) {
-    if (steady::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-class EmbedGtk : public ::testing::Test {
+class EmbedGtk : public dravin_test::embedded_host_test {
  protected:
-  static void SetUpTestSuite() { server = new dravin_test::xvfb_server(800, 600); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     if (!*GTK_HOST_PATH) GTEST_SKIP() << "GTK 3 is not installed: no GTK host was built (tools/setup.sh installs it)";
     if (server->display().empty()) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
@@ -82,27 +58,6 @@ class EmbedGtk : public ::testing::Test {
     XSetInputFocus(own, top, RevertToParent, CurrentTime);
     XSync(own, False);
   }
-  void TearDown() override {
-    if (host.pid > 0) host.stop();
-    if (own) XCloseDisplay(own);
-    own = nullptr;
-  }
-
-  // The top-level window of that name, or 0.
-  Window window_named(const char* name) {
-    Window root = 0, parent = 0, *children = nullptr, found = 0;
-    unsigned n = 0;
-    if (!XQueryTree(own, DefaultRootWindow(own), &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-      char* title = nullptr;
-      if (XFetchName(own, children[i], &title) && title) {
-        if (std::string(title) == name && viewable(children[i])) found = children[i];
-        XFree(title);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
   // The window below `top` that carries the embedding protocol's property:
   // the engine's (GTK's own windows carry none).
   Window embedded_window(Window top) {
@@ -125,65 +80,12 @@ class EmbedGtk : public ::testing::Test {
     if (children) XFree(children);
     return found;
   }
-  bool viewable(Window w) {
-    XWindowAttributes a{};
-    return XGetWindowAttributes(own, w, &a) && a.map_state == IsViewable;
-  }
   std::pair<int, int> size_of(Window w) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(own, w, &a)) return {0, 0};
     return {a.width, a.height};
   }
-  std::pair<int, int> origin_of(Window w) {
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(own, w, DefaultRootWindow(own), 0, 0, &x, &y, &child);
-    return {x, y};
-  }
-  // The screen's pixel at a point of the window.
-  unsigned long pixel_in(Window w, int x, int y) {
-    const auto [ox, oy] = origin_of(w);
-    XImage* img = XGetImage(own, DefaultRootWindow(own), ox + x, oy + y, 1, 1, AllPlanes, ZPixmap);
-    if (!img) return 0;
-    const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
-    XDestroyImage(img);
-    return p;
-  }
-  // xdotool's steps at a point of the engine's window.
-  void click_engine(int x, int y) {
-    const auto [ox, oy] = origin_of(engine);
-    ASSERT_EQ(
-        dravin_test::run("xdotool mousemove " + std::to_string(ox + x) + " " + std::to_string(oy + y) + " click 1"), 0);
-  }
-  void keys(const std::string& what) { ASSERT_EQ(dravin_test::run("xdotool " + what), 0); }
-  // The host prints the line after what an earlier wait found (a line
-  // said again counts anew); false when it does not in time.
-  bool wait_for_next(const std::string& line) {
-    const bool found = wait_until([&] {
-      host.pump();
-      return host.output.find(line, read_up_to) != std::string::npos;
-    });
-    if (found) read_up_to = host.output.find(line, read_up_to) + line.size();
-    return found;
-  }
-  // The host ends at the GTK window's close, with 0 and nothing a
-  // sanitizer would say.
-  void close_host() {
-    dravin_test::send_close_request(own, top);
-    int status = -1;
-    ASSERT_TRUE(wait_until([&] { return waitpid(host.pid, &status, WNOHANG) == host.pid; })) << host.output;
-    host.pid = -1;
-    host.pump();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << host.output;
-    EXPECT_EQ(host.output.find("Sanitizer"), std::string::npos) << host.output;
-    EXPECT_EQ(host.output.find("runtime error"), std::string::npos) << host.output;
-  }
-
-  static inline dravin_test::xvfb_server* server = nullptr;
-  Display* own = nullptr;
-  dravin_test::child host;
-  size_t read_up_to = 0;  // what wait_for_next has found so far
-  Window top = 0, engine = 0;
+  Window engine = 0;  // the engine's window, in the socket
 };
 
 // The engine's page shows inside the GTK window, over the socket's area
@@ -220,7 +122,7 @@ TEST_F(EmbedGtk, TheKeysGoInByAClickAndOutByTab) {
                              " click 1"),
             0);
   ASSERT_TRUE(wait_for_next("entry: the keys are the entry's\n")) << host.output;
-  click_engine(input_x, input_y);
+  click_in(engine, input_x, input_y);
   ASSERT_TRUE(wait_for_next("engine: the keys are the input's\n")) << host.output;
   keys("type --delay 30 abc");
   EXPECT_TRUE(wait_for_next("engine: abc\n")) << host.output;
@@ -248,7 +150,7 @@ TEST_F(EmbedGtk, TheKeysGoInByAClickAndOutByTab) {
 // the engine's window out of the socket, and its own window goes on (its
 // entry still takes typing) until the desktop closes it.
 TEST_F(EmbedGtk, APagesCloseIsReportedToTheHostWhoseWindowStays) {
-  click_engine(button_x, button_y);
+  click_in(engine, button_x, button_y);
   ASSERT_TRUE(wait_for_next("close requested\n")) << host.output;
   EXPECT_TRUE(wait_until([&] { return embedded_window(top) == 0; })) << "the engine's window is still there";
   EXPECT_TRUE(viewable(top));

@@ -4,9 +4,11 @@
 // received, and against openssl s_server with a test authority.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 
+#include "engine/html/resources/html_cors.h"
 #include "engine/html/resources/html_pump.h"
 #include "engine/http/http_connection.h"
 #include "platform/inet/pl_inet.h"
@@ -21,6 +23,11 @@ namespace {
 
 std::string text_of(const tool::array<unsigned char>& a) {
   return std::string(reinterpret_cast<const char*>(a.head()), size_t(a.size()));
+}
+
+// Text for a query value: every byte but letters, digits and "-._~" as %XX.
+std::string escaped(const std::string& text) {
+  return html::form_escape(tool::ustring(tool::string(text.c_str())).chars()).c_str();
 }
 
 struct peer_set {
@@ -75,6 +82,16 @@ class Clients : public testing::TestWithParam<bool> {
   }
   tool::handle<html::request> get(const std::string& url) {
     return fetch(new html::request(tool::string(url.c_str()), html::REQUEST_DATA));
+  }
+  // A script's request of a page the engine does not trust, whose origin
+  // is `origin`.
+  static tool::handle<html::request> page_request(const std::string& url, const std::string& origin,
+                                                  html::request_mode mode) {
+    tool::handle<html::request> rq = new html::request(tool::string(url.c_str()), html::REQUEST_DATA);
+    rq->trust_limit = html::trust::untrusted;
+    rq->mode = mode;
+    rq->origin = tool::string(origin.c_str());
+    return rq;
   }
 
   tool::handle<dravin_test::test_view> view;
@@ -172,24 +189,356 @@ TEST_P(Clients, ResponseBodies) {
   }
 }
 
-// Five redirects are followed; the sixth response is the answer. Relative
-// locations resolve against the address that gave them.
+// Twenty redirects are followed and the 21st is a network error. Relative
+// locations resolve against the address that gave them; without a
+// Location the redirection is the answer; a Location the URL standard
+// fails ends the request.
 TEST_P(Clients, Redirects) {
-  tool::handle<html::request> five = get(base() + "/hop/5");
-  EXPECT_EQ(five->status, 200);
-  EXPECT_EQ(text_of(five->data), "landed");
-  EXPECT_EQ(std::string(five->content_url.c_str()), base() + "/hop/0");
+  const struct {
+    std::string path;
+    int status;
+    const char* body;
+    html::net_refusal refusal;
+    std::string landed;  // empty: not checked
+  } rows[] = {
+      {"/hop/20", 200, "landed", html::net_refusal::none, base() + "/hop/0"},
+      {"/hop/21", html::FAILURE_REFUSED, "", html::net_refusal::redirect_count, ""},
+      {"/rel/a/start", 200, "relative ok", html::net_refusal::none, base() + "/rel/a/last"},
+      {"/nolocation", 302, "", html::net_refusal::none, ""},
+      {"/to?s=302&l=" + escaped("http://127.0.0.1:99999/x"), html::FAILURE_REFUSED, "", html::net_refusal::redirect_url,
+       ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.path);
+    tool::handle<html::request> rq = get(base() + r.path);
+    EXPECT_EQ(rq->status, r.status);
+    EXPECT_EQ(rq->refusal, r.refusal);
+    EXPECT_EQ(text_of(rq->data), r.body);
+    EXPECT_EQ(rq->succeeded, r.status == 200);
+    if (!r.landed.empty()) EXPECT_EQ(std::string(rq->content_url.c_str()), r.landed);
+  }
+}
 
-  tool::handle<html::request> six = get(base() + "/hop/6");
-  EXPECT_EQ(six->status, 302);
-  EXPECT_FALSE(six->succeeded);
+// A redirection leads to http or https only, for every kind of load: no
+// server gets another protocol, a local file, the application's archive
+// or a built-in resource answered under its word.
+TEST_P(Clients, RedirectionsStayOnTheWeb) {
+  const std::string p = std::to_string(peers().port);
+  const std::string targets[] = {
+      "ftp://127.0.0.1:" + p + "/echo",
+      "this://app/index.htm",
+      "home://index.htm",
+      "file:///etc/hostname",
+      "data:text/html,<p>x</p>",
+      "dravin:msgbox.htm",
+      "res:x",
+      "javascript:alert(1)",
+      "ws://127.0.0.1:" + p + "/echo",
+      "gopher://127.0.0.1:" + p + "/echo",
+  };
+  const int kinds[] = {html::REQUEST_DOCUMENT, html::REQUEST_IMAGE, html::REQUEST_STYLE, html::REQUEST_CURSOR,
+                       html::REQUEST_SCRIPT,   html::REQUEST_DATA,  html::REQUEST_FONT,  html::REQUEST_AUDIO};
+  for (const std::string& target : targets) {
+    for (const int kind : kinds) {
+      SCOPED_TRACE(target + " for " + html::request_type_name(kind));
+      tool::handle<html::request> rq = fetch(new html::request(
+          tool::string((base() + "/to?s=" + (kind % 2 ? "302" : "307") + "&l=" + escaped(target)).c_str()), kind));
+      EXPECT_EQ(rq->status, html::FAILURE_REFUSED);
+      EXPECT_EQ(rq->refusal, html::net_refusal::redirect_scheme);
+      EXPECT_FALSE(rq->succeeded);
+      EXPECT_EQ(rq->data.size(), 0);
+    }
+  }
+}
 
-  tool::handle<html::request> rel = get(base() + "/rel/a/start");
-  EXPECT_EQ(text_of(rel->data), "relative ok");
+// What reaches the server is the URL as the URL standard parses it: every
+// IPv4 spelling is one address, path bytes are percent-encoded (a zero
+// among them), and a port above 65535 or a scheme other than http and
+// https is refused before anything is sent.
+TEST_P(Clients, UrlsOnTheWire) {
+  const int port = peers().port;
+  const std::string p = std::to_string(port);
+  const struct {
+    std::string url;
+    const char* target;  // in the request line; null: refused
+    html::net_refusal refusal;
+  } rows[] = {
+      {"http://0x7f000001:" + p + "/echo", "/echo HTTP/1.", html::net_refusal::none},
+      {"http://2130706433:" + p + "/echo/a b?c d", "/echo/a%20b?c%20d HTTP/1.", html::net_refusal::none},
+      {"http://0177.0.0.1:" + p + "/x/%2e%2E/echo", "/echo HTTP/1.", html::net_refusal::none},
+      {"http://127.1:" + p + std::string("/echo/\0x\u00e9", 10), "/echo/%00x%C3%A9 HTTP/1.", html::net_refusal::none},
+      {"http://127.0.0.1:" + std::to_string(port + 65536) + "/echo", nullptr, html::net_refusal::bad_url},
+      {"http://127.0.0.1:" + p + "x/echo", nullptr, html::net_refusal::bad_url},
+      {"ftp://127.0.0.1:" + p + "/echo", nullptr, html::net_refusal::scheme},
+      {"this://127.0.0.1:" + p + "/echo", nullptr, html::net_refusal::scheme},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.url);
+    tool::handle<html::request> rq = fetch(
+        new html::request(tool::string(tool::slice<char>(r.url.data(), uint32_t(r.url.size()))), html::REQUEST_DATA));
+    EXPECT_EQ(rq->refusal, r.refusal);
+    const std::string got = text_of(rq->data);
+    if (!r.target) {
+      EXPECT_EQ(rq->status, html::FAILURE_REFUSED);
+      EXPECT_EQ(got, "");
+      continue;
+    }
+    EXPECT_EQ(rq->status, 200);
+    EXPECT_NE(got.find(r.target), std::string::npos) << got;
+    EXPECT_NE(got.find("Host: 127.0.0.1:" + p + "\r\n"), std::string::npos) << got;
+  }
+}
 
-  tool::handle<html::request> none = get(base() + "/nolocation");
-  EXPECT_EQ(none->status, 302);
-  EXPECT_FALSE(none->succeeded);
+// 307 and 308 keep the method and the body; 301 and 302 turn a POST, and
+// 303 anything but GET and HEAD, into a GET without the body and its
+// headers.
+TEST_P(Clients, RedirectMethods) {
+  const struct {
+    int status;
+    const char* method;
+    const char* then;
+    bool body;
+  } rows[] = {
+      {301, "POST", "GET", false}, {302, "POST", "GET", false}, {303, "PUT", "GET", false},
+      {301, "PUT", "PUT", true},   {307, "POST", "POST", true}, {308, "PUT", "PUT", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.status) + " " + r.method);
+    tool::handle<html::request> rq = new html::request(
+        tool::string((base() + "/to?s=" + std::to_string(r.status) + "&l=/echo").c_str()), html::REQUEST_DATA);
+    rq->method = r.method;
+    rq->data.push(reinterpret_cast<const unsigned char*>("abc"), 3);
+    rq->mime_type = "text/plain";
+    fetch(rq);
+    const std::string got = text_of(rq->data);
+    EXPECT_EQ(got.rfind(std::string(r.then) + " ", 0), 0u) << got;
+    EXPECT_EQ(got.size() >= 3 && got.substr(got.size() - 3) == "abc", r.body) << got;
+    EXPECT_EQ(got.find("Content-Type: text/plain") != std::string::npos, r.body) << got;
+    EXPECT_EQ(got.find("redirect body"), std::string::npos);
+  }
+}
+
+// The body's framing is the client's, whoever asks: a Content-Length or
+// Transfer-Encoding a requester set (in any case) never goes out beside
+// the client's own, where it would end the message elsewhere than the
+// body does. What else the application or the host set goes as set, for
+// its own requests as for a page's (a page's own headers are filtered
+// where it sets them, xrequest.h).
+TEST_P(Clients, FramingHeadersAreTheClients) {
+  const struct {
+    const char* name;
+    const char* value;
+    bool sent;
+  } rows[] = {
+      {"Content-Length", "99", false},
+      {"content-length", "98", false},
+      {"Transfer-Encoding", "chunked", false},
+      {"TRANSFER-ENCODING", "gzip", false},
+      {"Cookie", "c=1", true},
+      {"Referer", "http://app.example/", true},
+      {"X-Plain", "yes", true},
+  };
+  for (const bool trusted : {false, true}) {
+    for (const char* method : {"GET", "POST"}) {
+      SCOPED_TRACE(std::string(trusted ? "trusted " : "untrusted ") + method);
+      tool::handle<html::request> rq = new html::request(tool::string((base() + "/echo").c_str()), html::REQUEST_DATA);
+      if (!trusted) rq->trust_limit = html::trust::untrusted;
+      rq->method = method;
+      if (!strcmp(method, "POST")) rq->data.push(reinterpret_cast<const unsigned char*>("abc"), 3);
+      for (const auto& r : rows) rq->request_headers[tool::string(r.name)] = tool::string(r.value);
+      fetch(rq);
+      const std::string got = text_of(rq->data);
+      EXPECT_EQ(got.rfind(std::string(method) + " ", 0), 0u) << got;
+      for (const auto& r : rows) {
+        const bool sent = got.find(std::string("\r\n") + r.name + ": " + r.value + "\r\n") != std::string::npos;
+        EXPECT_EQ(sent, r.sent) << r.name << "\n" << got;
+      }
+      // the client's own length, and the body whole after it
+      if (!strcmp(method, "POST")) {
+        EXPECT_NE(got.find("\r\nContent-Length: 3\r\n"), std::string::npos) << got;
+        EXPECT_EQ(got.substr(got.size() - 3), "abc");
+      }
+    }
+  }
+}
+
+// A page reads another origin's answer only where that origin allows it
+// (CORS): here the page is http://localhost:<port> and the peer answers as
+// http://127.0.0.1:<port>. Refused answers arrive without a byte; allowed
+// ones show only the safelisted headers and the exposed ones, and never
+// Set-Cookie; a request that is not simple asks with a preflight first.
+TEST_P(Clients, CrossOriginReads) {
+  const std::string p = std::to_string(peers().port);
+  const std::string page = "http://localhost:" + p;
+  using html::credentials_mode;
+  using html::net_refusal;
+  const struct {
+    std::string query;
+    credentials_mode credentials;
+    const char* method;
+    const char* header;  // "Name: value", or null
+    net_refusal refusal;
+    const char* preflight;  // what the preflight named, or null for none
+    bool secret_read;
+  } rows[] = {
+      {"o=" + escaped(page), credentials_mode::same_origin, "GET", nullptr, net_refusal::none, nullptr, false},
+      {"", credentials_mode::same_origin, "GET", nullptr, net_refusal::cors_origin, nullptr, false},
+      {"o=" + escaped("http://localhost:1"), credentials_mode::same_origin, "GET", nullptr, net_refusal::cors_origin,
+       nullptr, false},
+      {"o=*", credentials_mode::omit, "GET", nullptr, net_refusal::none, nullptr, false},
+      {"o=*&c=true", credentials_mode::include, "GET", nullptr, net_refusal::cors_credentials, nullptr, false},
+      {"o=" + escaped(page), credentials_mode::include, "GET", nullptr, net_refusal::cors_credentials, nullptr, false},
+      {"o=" + escaped(page) + "&c=true&e=X-Secret", credentials_mode::include, "GET", nullptr, net_refusal::none,
+       nullptr, true},
+      {"o=*&e=*", credentials_mode::same_origin, "GET", nullptr, net_refusal::none, nullptr, true},
+      {"o=*&s=404", credentials_mode::same_origin, "POST", "Content-Type: text/plain", net_refusal::none, nullptr,
+       false},
+      // what is not simple asks first
+      {"o=" + escaped(page), credentials_mode::same_origin, "GET", "X-A: 1", net_refusal::preflight, "GET x-a", false},
+      {"o=" + escaped(page) + "&h=X-A", credentials_mode::same_origin, "GET", "X-A: 1", net_refusal::none, "GET x-a",
+       false},
+      {"o=*&h=*", credentials_mode::same_origin, "GET", "X-A: 1", net_refusal::none, "GET x-a", false},
+      {"o=*&h=*", credentials_mode::same_origin, "GET", "Authorization: x", net_refusal::preflight, "GET authorization",
+       false},
+      {"o=" + escaped(page), credentials_mode::same_origin, "POST", "Content-Type: application/json",
+       net_refusal::preflight, "POST content-type", false},
+      {"o=" + escaped(page) + "&m=PUT", credentials_mode::same_origin, "PUT", nullptr, net_refusal::none, "PUT", false},
+      {"o=" + escaped(page) + "&m=*", credentials_mode::same_origin, "PUT", nullptr, net_refusal::none, "PUT", false},
+      {"o=" + escaped(page) + "&m=*&c=true", credentials_mode::include, "PUT", nullptr, net_refusal::preflight, "PUT",
+       false},
+      {"o=" + escaped(page) + "&m=put", credentials_mode::same_origin, "PUT", nullptr, net_refusal::preflight, "PUT",
+       false},
+      {"o=" + escaped(page) + "&m=PUT&s=500", credentials_mode::same_origin, "PUT", nullptr, net_refusal::preflight,
+       "PUT", false},
+      {"m=PUT", credentials_mode::same_origin, "PUT", nullptr, net_refusal::cors_origin, "PUT", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.method) + " /cors?" + r.query + (r.header ? std::string(" ") + r.header : ""));
+    tool::handle<html::request> rq = page_request(base() + "/cors?" + r.query, page, html::request_mode::cors);
+    rq->method = r.method;
+    rq->credentials = r.credentials;
+    if (r.header) {
+      const std::string h = r.header;
+      const size_t colon = h.find(": ");
+      rq->request_headers[tool::string(h.substr(0, colon).c_str())] = tool::string(h.substr(colon + 2).c_str());
+    }
+    if (!strcmp(r.method, "POST") || !strcmp(r.method, "PUT"))
+      rq->data.push(reinterpret_cast<const unsigned char*>("b"), 1);
+    fetch(rq);
+    EXPECT_EQ(rq->refusal, r.refusal);
+    const std::string got = text_of(rq->data);
+    tool::string v;
+    if (r.refusal != net_refusal::none) {
+      EXPECT_EQ(rq->status, html::FAILURE_REFUSED);
+      EXPECT_EQ(got, "");
+      EXPECT_EQ(rq->response_headers.size(), 0);
+    } else {
+      EXPECT_EQ(rq->tainting, html::response_tainting::cors);
+      EXPECT_EQ(got.rfind(std::string(r.method) + " ", 0), 0u) << got;
+      EXPECT_NE(got.find("\r\nOrigin: " + page + "\r\n"), std::string::npos) << got;
+      EXPECT_TRUE(rq->response_headers.find(tool::string("Content-Language"), v));
+      EXPECT_EQ(rq->response_headers.find(tool::string("X-Secret"), v), r.secret_read);
+      EXPECT_FALSE(rq->response_headers.find(tool::string("Set-Cookie"), v));
+    }
+    if (r.preflight) {
+      const std::string asked = text_of(get(base() + "/last-preflight")->data);
+      std::string method = r.preflight, names;
+      if (method.find(' ') != std::string::npos) {
+        names = method.substr(method.find(' ') + 1);
+        method = method.substr(0, method.find(' '));
+      }
+      EXPECT_EQ(asked.rfind("OPTIONS ", 0), 0u) << asked;
+      EXPECT_NE(asked.find("/cors?" + r.query + " HTTP/1."), std::string::npos) << asked;
+      EXPECT_NE(asked.find("\r\nOrigin: " + page + "\r\n"), std::string::npos) << asked;
+      EXPECT_NE(asked.find("\r\nAccess-Control-Request-Method: " + method + "\r\n"), std::string::npos) << asked;
+      EXPECT_EQ(asked.find("Access-Control-Request-Headers: " + names + "\r\n") != std::string::npos, !names.empty())
+          << asked;
+      // the preflight itself carries no body and none of the page's headers
+      EXPECT_EQ(asked.find("X-A:"), std::string::npos) << asked;
+    }
+  }
+}
+
+// The other modes and redirections: a same-origin request never leaves
+// its origin, a no-cors one brings back an opaque answer, and a
+// redirection to another origin puts the request under that origin's
+// leave (the page's origin "null" once a redirection leaves a third one).
+TEST_P(Clients, OriginRulesAcrossModesAndRedirections) {
+  const std::string p = std::to_string(peers().port);
+  const std::string own = "http://127.0.0.1:" + p, other = "http://localhost:" + p;
+  const std::string next_port = "http://127.0.0.1:" + std::to_string(peers().port2);
+  using html::net_refusal;
+  using html::request_mode;
+  using html::response_tainting;
+  const struct {
+    std::string url;
+    std::string page;
+    request_mode mode;
+    const char* method;
+    const char* header;
+    net_refusal refusal;
+    response_tainting tainting;
+    const char* origin_sent;  // the Origin header the answer saw, or null for none
+  } rows[] = {
+      {own + "/echo", own, request_mode::cors, "GET", nullptr, net_refusal::none, response_tainting::basic, nullptr},
+      {own + "/echo", own, request_mode::same_origin, "GET", nullptr, net_refusal::none, response_tainting::basic,
+       nullptr},
+      {other + "/cors?o=*", own, request_mode::same_origin, "GET", nullptr, net_refusal::cross_origin,
+       response_tainting::basic, nullptr},
+      // another loopback port is another origin
+      {next_port + "/cors", own, request_mode::cors, "GET", nullptr, net_refusal::cors_origin, response_tainting::cors,
+       nullptr},
+      {next_port + "/cors?o=" + escaped(own), own, request_mode::cors, "GET", nullptr, net_refusal::none,
+       response_tainting::cors, own.c_str()},
+      {own + "/to?s=302&l=" + escaped(other + "/cors?o=*"), own, request_mode::same_origin, "GET", nullptr,
+       net_refusal::cross_origin, response_tainting::basic, nullptr},
+      {other + "/cors", own, request_mode::no_cors, "GET", "X-A: 1", net_refusal::none, response_tainting::opaque,
+       nullptr},
+      {own + "/to?s=302&l=" + escaped(other + "/cors"), own, request_mode::no_cors, "GET", nullptr, net_refusal::none,
+       response_tainting::opaque, nullptr},
+      // a same-origin request redirected away needs the other origin's leave
+      {own + "/to?s=302&l=" + escaped(other + "/cors"), own, request_mode::cors, "GET", nullptr,
+       net_refusal::cors_origin, response_tainting::cors, nullptr},
+      {own + "/to?s=302&l=" + escaped(other + "/cors?o=" + escaped(own)), own, request_mode::cors, "GET", nullptr,
+       net_refusal::none, response_tainting::cors, own.c_str()},
+      // away from a third origin, the page's origin is "null"
+      {other + "/cors?o=*&s=302&l=" + escaped(own + "/cors?o=null"), "http://localhost:1", request_mode::cors, "GET",
+       nullptr, net_refusal::none, response_tainting::cors, "null"},
+      {own + "/to?s=302&l=" + escaped("http://u:pw@localhost:" + p + "/cors?o=*"), own, request_mode::cors, "GET",
+       nullptr, net_refusal::redirect_credentials, response_tainting::cors, nullptr},
+      {own + "/to?s=307&l=" + escaped(other + "/cors?o=*&h=*"), own, request_mode::cors, "GET", "X-A: 1",
+       net_refusal::redirect_preflight, response_tainting::basic, nullptr},
+      {"http://u:pw@127.0.0.1:" + p + "/echo", own, request_mode::cors, "GET", nullptr, net_refusal::url_credentials,
+       response_tainting::basic, nullptr},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.url + " for " + r.page);
+    tool::handle<html::request> rq = page_request(r.url, r.page, r.mode);
+    rq->method = r.method;
+    if (r.header) rq->request_headers[tool::string("X-A")] = tool::string("1");
+    fetch(rq);
+    EXPECT_EQ(rq->refusal, r.refusal);
+    if (r.refusal != net_refusal::none) {
+      EXPECT_EQ(rq->status, html::FAILURE_REFUSED);
+      EXPECT_EQ(rq->data.size(), 0);
+      continue;
+    }
+    EXPECT_EQ(rq->tainting, r.tainting);
+    const std::string got = text_of(rq->data);
+    if (r.tainting == response_tainting::opaque) {
+      // an answer came, and nothing of it stays
+      EXPECT_EQ(rq->status, 200);
+      EXPECT_EQ(got, "");
+      EXPECT_EQ(rq->response_headers.size(), 0);
+      continue;
+    }
+    EXPECT_EQ(rq->status, 200);
+    const size_t at = got.find("\r\nOrigin: ");
+    if (!r.origin_sent)
+      EXPECT_EQ(at, std::string::npos) << got;
+    else
+      EXPECT_NE(got.find(std::string("\r\nOrigin: ") + r.origin_sent + "\r\n"), std::string::npos) << got;
+  }
 }
 
 // 303 turns a POST into a bodiless GET; credentials never follow a

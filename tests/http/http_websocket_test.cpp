@@ -224,7 +224,8 @@ TEST_F(WebSocket, HandshakeRequest) {
   EXPECT_NE(std::string(other->make_key_for_test().c_str()), key);
 }
 
-// Answers that must fail the handshake, and one that arrives in pieces
+// Answers that must fail the handshake (an extension or subprotocol the
+// client never asked for among them), and one that arrives in pieces
 // together with the first frame.
 TEST_F(WebSocket, HandshakeAnswers) {
   struct row {
@@ -234,11 +235,20 @@ TEST_F(WebSocket, HandshakeAnswers) {
       {"HTTP/1.0 101 Switching Protocols\r\n\r\n", "error:got bad status connecting to"},
       {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "error:got bad status connecting to"},
       {"WRONG", "error:bad websocket handshake: wrong Sec-WebSocket-Accept"},
+      {"Sec-WebSocket-Extensions: permessage-deflate",
+       "error:bad websocket handshake: an extension that was not asked for"},
+      {"Sec-WebSocket-Protocol: chat", "error:bad websocket handshake: a subprotocol that was not asked for"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.answer);
     connect();
-    server->accepted->send(r.answer == "WRONG" ? answer("AAAAAAAAAAAAAAAAAAAAAAAAAAA=") : r.answer);
+    if (r.answer.rfind("Sec-", 0) == 0) {
+      // a good answer with the header added
+      std::string a = good_answer();
+      server->accepted->send(a.substr(0, a.size() - 2) + r.answer + "\r\n\r\n");
+    } else {
+      server->accepted->send(r.answer == "WRONG" ? answer("AAAAAAAAAAAAAAAAAAAAAAAAAAA=") : r.answer);
+    }
     ASSERT_TRUE(run_until(d, [&] { return ws->has("close"); }));
     EXPECT_FALSE(ws->has("open"));
     bool found = false;
@@ -256,13 +266,14 @@ TEST_F(WebSocket, HandshakeAnswers) {
   EXPECT_EQ(ws->events[0], "open");
 }
 
-// RFC 6455 section 5.7: the sample frames, received (unmasked and masked)
-// and sent (with the sample mask).
+// RFC 6455 section 5.7: the sample frames, received (the unmasked one: a
+// server's frames are never masked) and sent (with the sample mask). A
+// text's leading U+FEFF is a character of the message.
 TEST_F(WebSocket, SampleFrames) {
-  open_session(std::string("\x81\x05Hello", 7) + std::string("\x81\x85\x37\xfa\x21\x3d\x7f\x9f\x4d\x51\x58", 11));
+  open_session(std::string("\x81\x05Hello", 7) + frame(1, "\xef\xbb\xbfHi"));
   ASSERT_TRUE(run_until(d, [&] { return ws->events.size() >= 3; }));
   EXPECT_EQ(ws->events[1], "text:Hello");
-  EXPECT_EQ(ws->events[2], "text:Hello");
+  EXPECT_EQ(ws->events[2], "text:\xef\xbb\xbfHi");
   ws->fixed_mask = 0x3d21fa37;  // the bytes 37 fa 21 3d
   EXPECT_TRUE(ws->send(bytes("Hello"), 1));
   ASSERT_TRUE(run_until(d, [&] { return server->accepted->received.size() >= 11; }));
@@ -425,7 +436,13 @@ TEST_F(WebSocket, SendingToAServerThatDoesNotReadEndsAtTheBound) {
   EXPECT_TRUE(c->has("error:websocket send buffer full: the server does not read"));
 }
 
-// Protocol faults end the connection with a close frame of the right code.
+// A close payload: a two-byte code, then the reason.
+std::string close_payload(int code, const std::string& reason = std::string()) {
+  return std::string{char(code >> 8), char(code & 0xFF)} + reason;
+}
+
+// Protocol faults end the connection with a close frame of the right code:
+// one "error", then "close", whatever the server sends behind the fault.
 TEST_F(WebSocket, ProtocolFaults) {
   struct row {
     std::string frames;
@@ -438,35 +455,115 @@ TEST_F(WebSocket, ProtocolFaults) {
       {frame(3, "x"), 0, 1002, "error:unexpected websocket message, opcode 3 (0x3)"},
       {frame(9, "p", false), 0, 1002, "error:fragmented or oversized websocket control frame"},
       {frame(1, "\xff\xfe"), 0, 1007, "error:invalid utf-8 sequence"},
+      // an encoded surrogate, an overlong form, a value past U+10FFFF, a
+      // sequence cut short, and one split over two fragments
+      {frame(1, "a\xed\xa0\x80"), 0, 1007, "error:invalid utf-8 sequence"},
+      {frame(1, "\xc0\xaf"), 0, 1007, "error:invalid utf-8 sequence"},
+      {frame(1, "\xf4\x90\x80\x80"), 0, 1007, "error:invalid utf-8 sequence"},
+      {frame(1, "ok\xe2\x82"), 0, 1007, "error:invalid utf-8 sequence"},
+      {frame(1, "\xce", false) + frame(0, "\xff"), 0, 1007, "error:invalid utf-8 sequence"},
       {frame(2, std::string(100, 'z')), 64, 1009, "error:websocket message too big"},
       {frame(2, "abc", false) + frame(0, std::string(70, 'z')), 64, 1009, "error:websocket message too big"},
+      // RFC 6455 5.1: a server masks nothing (the sample frame a client sends)
+      {std::string("\x81\x85\x37\xfa\x21\x3d\x7f\x9f\x4d\x51\x58", 11), 0, 1002,
+       "error:masked websocket frame from the server"},
+      // 5.2: no extension was negotiated, so every reserved bit is 0
+      {std::string("\xc1\x02hi", 4), 0, 1002, "error:websocket frame with reserved bits set"},
+      {std::string("\xa2\x01z", 3), 0, 1002, "error:websocket frame with reserved bits set"},
+      {std::string("\x99\x00", 2), 0, 1002, "error:websocket frame with reserved bits set"},
+      // 5.5.1 and 7.4: a close payload of one byte, codes never sent on the
+      // wire or not assigned, a reason that is not UTF-8
+      {frame(8, "\x03"), 0, 1002, "error:websocket close frame of one byte"},
+      {frame(8, close_payload(0)), 0, 1002, "error:invalid websocket close code 0"},
+      {frame(8, close_payload(999)), 0, 1002, "error:invalid websocket close code 999"},
+      {frame(8, close_payload(1004)), 0, 1002, "error:invalid websocket close code 1004"},
+      {frame(8, close_payload(1005)), 0, 1002, "error:invalid websocket close code 1005"},
+      {frame(8, close_payload(1006, "x")), 0, 1002, "error:invalid websocket close code 1006"},
+      {frame(8, close_payload(1015)), 0, 1002, "error:invalid websocket close code 1015"},
+      {frame(8, close_payload(1016)), 0, 1002, "error:invalid websocket close code 1016"},
+      {frame(8, close_payload(2999)), 0, 1002, "error:invalid websocket close code 2999"},
+      {frame(8, close_payload(5000)), 0, 1002, "error:invalid websocket close code 5000"},
+      {frame(8, close_payload(65535)), 0, 1002, "error:invalid websocket close code 65535"},
+      {frame(8, close_payload(1000, "bye\xff")), 0, 1007, "error:invalid utf-8 sequence in the websocket close reason"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.error);
     open_session();
     if (r.max_message) ws->max_message = r.max_message;
-    server->accepted->send(r.frames);
+    // frames the server sends behind the fault are never read
+    server->accepted->send(r.frames + frame(3, "x") + frame(1, "late") + frame(8, close_payload(1000)));
     // the close frame reaches the peer in a turn of its own
     ASSERT_TRUE(run_until(d, [&] { return ws->has("close") && server->accepted->received.size() >= 8; }));
-    EXPECT_TRUE(ws->has(r.error)) << ws->events[1];
+    ASSERT_EQ(ws->events.size(), 3u) << ws->events[1];
+    EXPECT_EQ(ws->events[1], r.error);
+    EXPECT_EQ(ws->events[2], "close");
     const std::string& got = server->accepted->received;
     ASSERT_GE(got.size(), 8u);
     EXPECT_EQ(uint8_t(got[0]), 0x88);
     const int code = (uint8_t(got[6] ^ got[2]) << 8) | uint8_t(got[7] ^ got[3]);
     EXPECT_EQ(code, r.code);
+    EXPECT_EQ(got.size(), 8u) << "one close frame, and nothing else";
   }
 }
 
-// A close from the server is answered with its code before the connection ends.
+// A fault met in one read is reported once, however many reads come before
+// the connection has closed: a server that streams the rest of a message
+// past the bound, or more faulty frames, in many pieces (one error a read
+// before).
+TEST_F(WebSocket, AFaultIsReportedOnceOverManyReads) {
+  struct row {
+    std::string first, then;
+    uint64_t max_message;
+  } rows[] = {
+      {frame(2, std::string(100, 'z')).substr(0, 40), std::string(30, 'z'), 64},
+      {frame(3, "x"), frame(3, "y") + frame(1, "\xff")},
+      {frame(8, close_payload(1005)), frame(8, close_payload(1006))},
+  };
+  for (const row& r : rows) {
+    open_session();
+    if (r.max_message) ws->max_message = r.max_message;
+    // the reads as the connection makes them, before its close frame is out
+    ws->on_data(bytes(r.first));
+    for (int i = 0; i < 16; ++i) ws->on_data(bytes(r.then));
+    ASSERT_TRUE(run_until(d, [&] { return ws->has("close"); }));
+    int errors = 0;
+    for (const std::string& e : ws->events) errors += e.rfind("error:", 0) == 0;
+    EXPECT_EQ(errors, 1) << ws->events[1];
+    EXPECT_EQ(ws->events.back(), "close");
+  }
+}
+
+// A close from the server with a code it may send (a reason or none) is
+// answered with that code before the connection ends; an empty close with
+// an empty one.
 TEST_F(WebSocket, CloseIsAnswered) {
-  open_session();
-  server->accepted->send(frame(8, std::string("\x03\xe8", 2)));
-  ASSERT_TRUE(run_until(d, [&] { return ws->has("close") && server->accepted->received.size() >= 8; }));
-  const std::string& got = server->accepted->received;
-  ASSERT_GE(got.size(), 8u);
-  EXPECT_EQ(uint8_t(got[0]), 0x88);
-  EXPECT_EQ((uint8_t(got[6] ^ got[2]) << 8) | uint8_t(got[7] ^ got[3]), 1000);
-  EXPECT_FALSE(ws->send(bytes("late"), 1));
+  for (const int code : {1000, 1001, 1003, 1007, 1011, 1012, 1014, 3000, 4999, -1}) {
+    SCOPED_TRACE(code);
+    open_session();
+    server->accepted->send(
+        frame(8, code < 0 ? std::string() : close_payload(code, code == 1001 ? "gone \xc3\xa9" : "")));
+    const size_t length = code < 0 ? 6u : 8u;
+    ASSERT_TRUE(run_until(d, [&] { return ws->has("close") && server->accepted->received.size() >= length; }));
+    EXPECT_EQ(ws->events, (std::vector<std::string>{"open", "close"}));
+    const std::string& got = server->accepted->received;
+    ASSERT_EQ(got.size(), length);
+    EXPECT_EQ(uint8_t(got[0]), 0x88);
+    if (code >= 0) EXPECT_EQ((uint8_t(got[6] ^ got[2]) << 8) | uint8_t(got[7] ^ got[3]), code);
+    EXPECT_FALSE(ws->send(bytes("late"), 1));
+  }
+}
+
+// A server that takes the connection and never answers the handshake:
+// the handshake times out with the network settings' response time-out,
+// raising one "error" and "close".
+TEST_F(WebSocket, AnUnansweredHandshakeTimesOut) {
+  std::atomic<int32_t>& limit = html::network_settings().response_timeout_ms;
+  const int32_t was = limit.load();
+  limit = 200;
+  connect();
+  ASSERT_TRUE(run_until(d, [&] { return ws->has("close"); }));
+  limit = was;
+  EXPECT_EQ(ws->events, (std::vector<std::string>{"error:websocket opening handshake timed out", "close"}));
 }
 
 // End to end with python3-websockets: echo over ws and over wss, then a

@@ -137,11 +137,11 @@ class X11Embed : public ::testing::Test {
   }
   void embed() {
     send(XEMBED_EMBEDDED_NOTIFY, 0, long(parent));
-    ASSERT_TRUE(pump_until([&] {
-      XWindowAttributes a{};
-      XSync(platform::x_display(), False);
-      return XGetWindowAttributes(own, platform::x_window(child), &a) && !(a.all_event_masks & KeyPressMask);
-    })) << "the window still takes its keys itself";
+    ASSERT_TRUE(pump_until([&] { return !platform::in_plain_parent(child); })) << "the window is not embedded";
+    XWindowAttributes a{};
+    XSync(platform::x_display(), False);
+    ASSERT_TRUE(XGetWindowAttributes(own, platform::x_window(child), &a));
+    EXPECT_FALSE(a.all_event_masks & KeyPressMask) << "the window still takes its keys itself";
   }
 
   static inline dravin_test::xvfb_server* server = nullptr;

@@ -711,9 +711,14 @@ TEST_F(Window, InputMethodReportsBecomeCompositionMessages) {
                                                        {WM_IME_COMPOSITION, 0x304B},
                                                        {WM_IME_COMPOSITION, u'x'},
                                                        {WM_IME_COMPOSITION, 0x3093},  // the result
-                                                       {WM_CHAR, 0x304B},
-                                                       {WM_CHAR, 0x3093},
                                                        {WM_IME_ENDCOMPOSITION, 0}}));
+  // The result is typed only by the default procedure, for a window that
+  // does not take it itself: once.
+  DefWindowProcW(h, WM_IME_COMPOSITION, 0x3093, LPARAM(GCS_RESULTSTR));
+  got.clear();
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+    if (m.message != WM_PAINT) got.emplace_back(m.message, m.wParam);
+  EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{{WM_CHAR, 0x304B}, {WM_CHAR, 0x3093}}));
   DestroyWindow(h);
 }
 

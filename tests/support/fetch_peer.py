@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """A loopback HTTP peer for the script fetch tests, over Python's own
 http.server: prints its port, then answers by path. /echo describes the
-request it received as JSON, /page as an HTML page for a frame to show;
+request it received as JSON (under any path that starts with /echo), /cors
+too, under the CORS headers its query names (o: Access-Control-Allow-Origin,
+e: -Expose-Headers, m: -Allow-Methods, h: -Allow-Headers) beside X-Peer;
+/to redirects to its query's l with the status s (302 by default); /page
+answers as an HTML page for a frame to show;
 /form parses a multipart body with Python's email parser and describes its
 parts, /fields prints its text fields on a line of its own and answers a page
 that lists them. Bodies that test bounds: /sized?<n> is n bytes, /endless a
@@ -102,10 +106,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/slow":
             time.sleep(1)
             self.send(200, b"late")
-        elif path == "/echo":
+        elif path.startswith("/echo") or path == "/cors":
             desc = {"method": self.command, "path": self.path, "headers": {k.lower(): v for k, v in self.headers.items()},
                     "body": data.decode("latin-1")}
-            self.send(200, json.dumps(desc).encode(), "application/json")
+            extra = []
+            if path == "/cors":
+                names = {"o": "Access-Control-Allow-Origin", "e": "Access-Control-Expose-Headers",
+                         "m": "Access-Control-Allow-Methods", "h": "Access-Control-Allow-Headers"}
+                q = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query))
+                extra = [(names[k], v) for k, v in q.items() if k in names] + [("X-Peer", "yes")]
+            self.send(200, json.dumps(desc).encode(), "application/json", extra)
+        elif path == "/to":
+            q = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query))
+            self.send(int(q.get("s", "302")), b"", "text/plain", [("Location", q["l"])])
         elif path == "/page":
             text = html.escape("%s %s %s" % (self.command, self.path, data.decode("latin-1")))
             self.send(200, ("<html><body><h1>%s</h1></body></html>" % text).encode(), "text/html; charset=utf-8")
@@ -161,6 +174,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_GET = answer
     do_POST = answer
     do_PUT = answer
+    do_OPTIONS = answer
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)

@@ -71,6 +71,11 @@ the engine:
   /endless      a chunked body of style rules that never ends
   /endless-page a chunked document that never ends
   /long-page?<n> a document of n MiB of short paragraphs
+  /scripted-page?<n>[&<any>] a document of n thousand short paragraphs and
+                one more in the middle (#bound) of a script class that marks
+                it "mounted", with a title and three scripts (in the head,
+                after the middle paragraph and at the end) that note the
+                order they ran in on the body's "order" attribute
   /ended?<n>    waits (up to a minute) until the client has hung up on n
                 endless bodies since the peer started, then answers how many
   /webgl        a WebGL canvas given a fragment shader of a million statements
@@ -481,6 +486,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.endless(b"<p>endless</p>\n", "text/html")
         elif path == "/long-page":
             self.send(200, b"<html><body>" + b"<p>a paragraph of the long page</p>\n" * (int(parts.query) * 29127))
+        elif path == "/scripted-page":
+            n = int(parts.query.split("&")[0] or "1") * 1000
+            para = b"<p>a paragraph of the long page</p>\n"
+            self.send(200, b"<html><head><title>scripted</title><style>p#bound { prototype: Marked; }</style>"
+                      b"<script>globalThis.order = [1]; globalThis.Marked = class extends Element {"
+                      b" componentDidMount() { this.setAttribute('mounted', 'yes'); } };</script></head><body>"
+                      + para * (n // 2) + b"<p id=bound>bound</p><script>order.push(2)</script>\n"
+                      + para * (n - n // 2)
+                      + b"<script>order.push(3); document.body.setAttribute('order', order.join());</script>"
+                      b"</body></html>")
         elif path == "/ended":
             with ENDED:
                 ENDED.wait_for(lambda: ENDED.count >= int(parts.query or "0"), 60)

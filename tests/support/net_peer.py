@@ -2,7 +2,11 @@
 """A loopback HTTP/1.1 peer for the network tests: prints its port, then
 answers each request by its path with an exact, scripted reply. /echo
 answers with the raw bytes of the request it received, so a test sees
-exactly what a client wrote."""
+exactly what a client wrote. /cors answers with the raw request too, under
+the CORS headers its query names (o: Access-Control-Allow-Origin, c: -Allow-
+Credentials, e: -Expose-Headers, m: -Allow-Methods, h: -Allow-Headers; s the
+status, l a Location) beside X-Secret, Content-Language and Set-Cookie;
+/last-preflight answers with the last OPTIONS request the peer received."""
 import gzip
 import socket
 import sys
@@ -13,6 +17,7 @@ import zlib
 
 counter = [0]
 my_port = [0]
+last_preflight = [b"none"]
 lock = threading.Lock()
 
 
@@ -57,7 +62,10 @@ def serve(conn, ident):
         keep = version == "HTTP/1.1" and b"\nconnection: close" not in raw.lower()
         u = urllib.parse.urlsplit(target)
         path, q = u.path, dict(urllib.parse.parse_qsl(u.query))
-        if path == "/echo":
+        if method == "OPTIONS":
+            with lock:
+                last_preflight[0] = raw
+        if path == "/echo" or path.startswith("/echo/"):
             reply(conn, 200, raw, [("Content-Type", "application/octet-stream")], keep)
         elif path.startswith("/hop/"):
             n = int(path[5:])
@@ -73,6 +81,16 @@ def serve(conn, ident):
             reply(conn, 200, b"relative ok", [], keep)
         elif path == "/to":
             reply(conn, int(q.get("s", "302")), b"redirect body", [("Location", q["l"])], keep)
+        elif path == "/cors":
+            names = {"o": "Access-Control-Allow-Origin", "c": "Access-Control-Allow-Credentials",
+                     "e": "Access-Control-Expose-Headers", "m": "Access-Control-Allow-Methods",
+                     "h": "Access-Control-Allow-Headers", "l": "Location"}
+            headers = [(names[k], v) for k, v in q.items() if k in names]
+            headers += [("X-Secret", "s3"), ("Content-Language", "en"), ("Set-Cookie", "a=1")]
+            reply(conn, int(q.get("s", "200")), raw, headers, keep)
+        elif path == "/last-preflight":
+            with lock:
+                reply(conn, 200, last_preflight[0], [], keep)
         elif path == "/nolocation":
             reply(conn, 302, b"", [], keep)
         elif path == "/chunked":

@@ -91,7 +91,9 @@ struct child {
   ~child() { stop(); }
 };
 
-inline bool run_quietly(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+inline bool run_quietly(const std::string& cmd) {
+  return std::system(("{ " + cmd + "; } >/dev/null 2>&1").c_str()) == 0;
+}
 
 // A test certificate authority and a certificate it signed for "localhost".
 struct test_pki {
@@ -137,6 +139,64 @@ inline test_pki& pki() {
   return p;
 }
 
+// Certificates beside the test CA's server certificate (made once, in its
+// folder), for what a client refuses and what it takes: one that signed
+// itself, one whose validity ended in 2020, one valid from 2099 on, one
+// signed by the other CA (an authority the client does not trust), each
+// for "localhost"; one the test CA signed for the IPv4 loopback address
+// (its common name, a DNS name and an IP address name: each TLS library
+// checks an address against one of them), one for the IPv6 loopback
+// address (the common name alone).
+struct test_certificates {
+  std::string self_signed, self_signed_key, expired, future, unknown, ip, ip_key, v6, v6_key;
+  bool ready = false;
+  test_certificates() {
+    if (!pki().ready) return;
+    const std::string& d = pki().dir;
+    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
+    self_signed = d + "/self.pem";
+    self_signed_key = d + "/self.key";
+    expired = d + "/expired.pem";
+    future = d + "/future.pem";
+    unknown = d + "/unknown.pem";
+    ip = d + "/ip.pem";
+    ip_key = d + "/ip.key";
+    v6 = d + "/v6.pem";
+    v6_key = d + "/v6.key";
+    FILE* f = std::fopen((d + "/ca.cnf").c_str(), "w");
+    if (!f) return;
+    std::fputs(
+        "[ca]\ndefault_ca=d\n[d]\ndatabase=index.txt\nserial=serial\npolicy=p\nnew_certs_dir=.\n"
+        "unique_subject=no\ndefault_md=sha256\ncopy_extensions=copy\n[p]\ncommonName=supplied\n",
+        f);
+    std::fclose(f);
+    f = std::fopen((d + "/ip.cnf").c_str(), "w");
+    if (!f) return;
+    std::fputs("subjectAltName=DNS:127.0.0.1,IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n",
+               f);
+    std::fclose(f);
+    const std::string dated = " && openssl ca -batch -config ca.cnf -in server.csr -keyfile ca.key -cert ca.pem";
+    ready = run_quietly("cd " + d + " && openssl req -x509" + ec + "-keyout self.key -out self.pem -days 2" +
+                        " -subj /CN=localhost -addext subjectAltName=DNS:localhost") &&
+            run_quietly("cd " + d + " && : > index.txt && echo 01 > serial" + dated +
+                        " -startdate 20200101000000Z -enddate 20200102000000Z -out expired.pem" + dated +
+                        " -startdate 20990101000000Z -enddate 20990102000000Z -out future.pem") &&
+            run_quietly("cd " + d + " && openssl x509 -req -in server.csr -CA other.pem -CAkey other.key" +
+                        " -CAcreateserial -out unknown.pem -days 2 -extfile ext.cnf") &&
+            run_quietly("cd " + d + " && openssl req" + ec + "-keyout ip.key -out ip.csr -subj /CN=127.0.0.1 && " +
+                        "openssl x509 -req -in ip.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out ip.pem -days 2" +
+                        " -extfile ip.cnf") &&
+            // No subject alternative name: the common name is the name checked.
+            run_quietly("cd " + d + " && openssl req" + ec + "-keyout v6.key -out v6.csr -subj /CN=::1 && " +
+                        "openssl x509 -req -in v6.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out v6.pem -days 2");
+  }
+};
+
+inline test_certificates& certificates() {
+  static test_certificates c;
+  return c;
+}
+
 // Starts a peer that prints "PORT <n>" on a line of its own (the scripts
 // in tests/support do) and answers the port; -1 when it did not start.
 inline int start_port_peer(child& c, const std::vector<std::string>& args) {
@@ -164,6 +224,14 @@ inline int start_file_server(child& c, const std::string& folder) {
 inline std::string support_file(const char* name) {
   const char* root = std::getenv("DRAVIN_SOURCE_DIR");
   return std::string(root && *root ? root : ".") + "/tests/support/" + name;
+}
+
+// python's TLS server (tests/support/tls_peer.py) serving clients one
+// after another on the IPv4 loopback address with the certificate and key
+// (TLS 1.0 and 1.1 only when old); its port, or -1 when it did not start.
+inline int start_tls_server(child& c, const std::string& cert, const std::string& key, bool old = false) {
+  return start_port_peer(
+      c, {"/usr/bin/python3", support_file("tls_peer.py"), cert, key, "127.0.0.1", old ? "serve-old" : "serve"});
 }
 
 }  // namespace dravin_test

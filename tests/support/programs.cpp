@@ -117,4 +117,24 @@ program_run run_program(const std::vector<std::string>& args, const std::string&
   return r;
 }
 
+std::map<std::string, std::string> named_lines(const std::string& out) {
+  std::map<std::string, std::string> lines;
+  size_t at = 0;
+  while (at < out.size()) {
+    const size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) lines[line.substr(0, eq)] = line.substr(eq + 1);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::map<std::string, long> named_numbers(const std::string& out) {
+  std::map<std::string, long> numbers;
+  for (const auto& [name, value] : named_lines(out)) numbers[name] = std::strtol(value.c_str(), nullptr, 10);
+  return numbers;
+}
+
 }  // namespace dravin_test

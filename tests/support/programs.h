@@ -3,6 +3,7 @@
 // library, mostly).
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,11 @@ struct program_run {
 // Runs the program at args[0] with the other arguments (no shell), feeding
 // `input` to its standard input, and collects both of its outputs.
 program_run run_program(const std::vector<std::string>& args, const std::string& input = std::string());
+
+// The "name=value" lines of a program's output, by name (a later line of a
+// name wins); lines without "=" are left out.
+std::map<std::string, std::string> named_lines(const std::string& out);
+// The same with every value read as a whole number (0 for one that is not).
+std::map<std::string, long> named_numbers(const std::string& out);
 
 }  // namespace dravin_test

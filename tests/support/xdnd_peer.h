@@ -3,7 +3,9 @@
 // its own connection (the engine's thread keeps pumping meanwhile): it
 // enters the target window with its types, reports one position, answers
 // every request for its selection with the bytes given, drops when the
-// target accepted (else leaves), and records the target's answers.
+// target accepted (else leaves), and records the target's answers. It
+// waits up to 6 s for each answer: a sanitized engine on a busy machine
+// can take more than a second to answer a position.
 #pragma once
 
 #include <X11/Xatom.h>
@@ -104,10 +106,10 @@ class xdnd_peer {
          atoms.size() > 1 ? atoms[1] : 0, atoms.size() > 2 ? atoms[2] : 0);
     send(d, target, XInternAtom(d, "XdndPosition", False), long(src), 0, (long(x) << 16) | y, CurrentTime,
          long(XInternAtom(d, "XdndActionCopy", False)));
-    serve(d, src, XInternAtom(d, "XdndStatus", False), bytes, 1500);
+    serve(d, src, XInternAtom(d, "XdndStatus", False), bytes, 6000);
     if (result.accepted) {
       send(d, target, XInternAtom(d, "XdndDrop", False), long(src), 0, CurrentTime, 0, 0);
-      serve(d, src, XInternAtom(d, "XdndFinished", False), bytes, 1500);
+      serve(d, src, XInternAtom(d, "XdndFinished", False), bytes, 6000);
     } else {
       send(d, target, XInternAtom(d, "XdndLeave", False), long(src), 0, 0, 0, 0);
     }

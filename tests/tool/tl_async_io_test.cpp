@@ -202,7 +202,7 @@ TEST(dispatch, posts_from_eight_threads_run_once_in_order_on_the_owner) {
   static std::condition_variable cv;
   static std::atomic<int> wakes;
   wakes = 0;
-  const dispatch::host_hook_t previous = dispatch::set_notify_host([] {
+  const dispatch::host_hook_t previous = dispatch::set_notify_host([](dispatch*) {
     ++wakes;
     cv.notify_one();
   });

@@ -2,7 +2,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <mbedtls/x509.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -663,7 +662,7 @@ TEST_F(connections, tls_client_against_openssl_server) {
     // The handshake's failure first; the write that waited for it is then
     // cancelled by the close.
     ASSERT_FALSE(refused->errors.empty());
-    EXPECT_EQ(refused->errors.front(), MBEDTLS_ERR_X509_CERT_VERIFY_FAILED) << ca;
+    EXPECT_EQ(refused->errors.front(), tool::tls_status(tool::tls_refusal::unknown_authority)) << ca;
     EXPECT_FALSE(has(refused->events, "connected")) << ca;
     EXPECT_TRUE(refused->received.empty());
   }
@@ -677,7 +676,7 @@ TEST_F(connections, tls_client_against_openssl_server) {
     server.pump();
     return wrong_name->closed();
   }));
-  EXPECT_EQ(wrong_name->errors, (std::vector<int>{MBEDTLS_ERR_X509_CERT_VERIFY_FAILED}));
+  EXPECT_EQ(wrong_name->errors, (std::vector<int>{tool::tls_status(tool::tls_refusal::name_mismatch)}));
 
   // No host name to connect to.
   handle<probe> nameless(new probe(d));

@@ -3,7 +3,6 @@
 #include "engine/tool/tl_tls.h"
 
 #include <gtest/gtest.h>
-#include <mbedtls/x509.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,42 +19,7 @@ using dravin_test::run_quietly;
 
 namespace {
 
-// Certificates beside the test CA's: one that signed itself, one whose
-// validity ended in 2020, one for the IPv6 loopback address.
-struct more_certificates {
-  std::string self_signed, self_signed_key, expired, v6, v6_key;
-  bool ready = false;
-  more_certificates() {
-    if (!pki().ready) return;
-    const std::string& d = pki().dir;
-    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
-    self_signed = d + "/self.pem";
-    self_signed_key = d + "/self.key";
-    expired = d + "/expired.pem";
-    v6 = d + "/v6.pem";
-    v6_key = d + "/v6.key";
-    FILE* f = std::fopen((d + "/ca.cnf").c_str(), "w");
-    if (!f) return;
-    std::fputs(
-        "[ca]\ndefault_ca=d\n[d]\ndatabase=index.txt\nserial=serial\npolicy=p\nnew_certs_dir=.\n"
-        "unique_subject=no\ndefault_md=sha256\ncopy_extensions=copy\n[p]\ncommonName=supplied\n",
-        f);
-    std::fclose(f);
-    ready = run_quietly("cd " + d + " && openssl req -x509" + ec + "-keyout self.key -out self.pem -days 2" +
-                        " -subj /CN=localhost -addext subjectAltName=DNS:localhost") &&
-            run_quietly("cd " + d + " && : > index.txt && echo 01 > serial && openssl ca -batch -config ca.cnf" +
-                        " -startdate 20200101000000Z -enddate 20200102000000Z -in server.csr -out expired.pem" +
-                        " -keyfile ca.key -cert ca.pem") &&
-            // No subject alternative name: the common name is the name checked.
-            run_quietly("cd " + d + " && openssl req" + ec + "-keyout v6.key -out v6.csr -subj /CN=::1 && " +
-                        "openssl x509 -req -in v6.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out v6.pem -days 2");
-  }
-};
-
-more_certificates& more() {
-  static more_certificates m;
-  return m;
-}
+dravin_test::test_certificates& more() { return dravin_test::certificates(); }
 
 // One client stream and everything its callbacks saw.
 struct client {
@@ -159,22 +123,40 @@ struct tls_streams : ::testing::Test {
 
 }  // namespace
 
+// Each refusal has a status of its own, and its words.
 TEST_F(tls_streams, a_good_chain_serves_and_a_bad_one_never_delivers_plaintext) {
+  using tool::tls_refusal;
+  using tool::tls_status;
   struct row {
     const char* name;
     std::string cert, key, host;
     int expected;  // the connect's status
+    const char* words;
+    bool old = false;  // a server of TLS 1.0 and 1.1 only
   };
   const std::vector<row> rows = {
-      {"trusted chain", pki().cert, pki().key, "localhost", 0},
-      {"wrong host", pki().cert, pki().key, "127.0.0.1", MBEDTLS_ERR_X509_CERT_VERIFY_FAILED},
-      {"self-signed", more().self_signed, more().self_signed_key, "localhost", MBEDTLS_ERR_X509_CERT_VERIFY_FAILED},
-      {"expired", more().expired, pki().key, "localhost", MBEDTLS_ERR_X509_CERT_VERIFY_FAILED},
+      {"trusted chain", pki().cert, pki().key, "localhost", 0, nullptr},
+      {"an address that is not the certificate's name", pki().cert, pki().key, "127.0.0.1",
+       tls_status(tls_refusal::name_mismatch), "certificate name mismatch"},
+      {"a name that is not the certificate's", more().ip, more().ip_key, "localhost",
+       tls_status(tls_refusal::name_mismatch), "certificate name mismatch"},
+      {"the certificate's address", more().ip, more().ip_key, "127.0.0.1", 0, nullptr},
+      {"self-signed", more().self_signed, more().self_signed_key, "localhost", tls_status(tls_refusal::self_signed),
+       "self-signed certificate"},
+      {"another authority", more().unknown, pki().key, "localhost", tls_status(tls_refusal::unknown_authority),
+       "certificate signed by an unknown authority"},
+      {"expired", more().expired, pki().key, "localhost", tls_status(tls_refusal::expired), "certificate expired"},
+      {"not yet valid", more().future, pki().key, "localhost", tls_status(tls_refusal::not_yet_valid),
+       "certificate not yet valid"},
+      {"TLS 1.1 at most", pki().cert, pki().key, "localhost", tls_status(tls_refusal::protocol_version),
+       "TLS protocol version not accepted", true},
   };
   for (const row& r : rows) {
     child server;
-    const int port = start_openssl(server, "127.0.0.1", r.cert, r.key);
+    const int port = r.old ? dravin_test::start_tls_server(server, r.cert, r.key, true)
+                           : start_openssl(server, "127.0.0.1", r.cert, r.key);
     ASSERT_GT(port, 0) << r.name << ": " << server.output;
+    if (r.words) EXPECT_STREQ(tool::stream_status_text(r.expected), r.words) << r.name;
     client c;
     c.settings.ca_file = pki().ca.c_str();
     ASSERT_EQ(c.start(&loop, r.host, port), 0) << r.name;
@@ -193,6 +175,35 @@ TEST_F(tls_streams, a_good_chain_serves_and_a_bad_one_never_delivers_plaintext) 
     }
     // The write that waited for the handshake fails with it.
     if (r.expected != 0) EXPECT_EQ(c.write_statuses, std::vector<int>{r.expected}) << r.name;
+    close_and_wait(c);
+  }
+}
+
+// RFC 6066: a host name goes to the server as the name it serves; an
+// address does not (IPv4 or IPv6), and is verified all the same.
+TEST_F(tls_streams, an_address_is_never_sent_as_the_servers_name) {
+  struct row {
+    std::string host, cert, key, seen;
+  } rows[] = {
+      {"localhost", pki().cert, pki().key, "SNI localhost"},
+      {"127.0.0.1", more().ip, more().ip_key, "SNI none"},
+  };
+  for (const row& r : rows) {
+    child server;
+    const int port = dravin_test::start_tls_server(server, r.cert, r.key);
+    ASSERT_GT(port, 0) << server.output;
+    client c;
+    c.settings.ca_file = pki().ca.c_str();
+    ASSERT_EQ(c.start(&loop, r.host, port), 0);
+    c.write("GET / HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(
+        run_until([&] { return c.connect_status != 1 && (c.connect_status != 0 || !c.read_errors.empty()); }, &server))
+        << r.host;
+    EXPECT_EQ(c.connect_status, 0) << r.host;
+    EXPECT_NE(c.received.find("\r\n\r\nok"), std::string::npos) << r.host << ": " << c.received;
+    ASSERT_TRUE(server.wait_for("SNI ")) << server.output;
+    server.wait_for("\n");
+    EXPECT_NE(server.output.find(r.seen + "\n"), std::string::npos) << r.host << ": " << server.output;
     close_and_wait(c);
   }
 }

@@ -39,18 +39,21 @@ struct url_case {
 // Every field of the record after parsing, and the composed text.
 const url_case url_cases[] = {
     {"", "", "", false, "", 0, 0, "", "", "", "", "", ""},
-    {"http://h:abc/", "http://h:abc/", "http", true, "h", 80, 80, "/", "", "", "", "", "http://h/"},
-    {"HTTP://H:8080/Dir/Page.htm?q=1#top", "HTTP://H:8080/Dir/Page.htm?q=1#top", "http", true, "h", 8080, 80,
-     "/Dir/Page.htm", "", "q=1#top", "", "", "http://h:8080/Dir/Page.htm?q=1#top"},
+    // Network URLs follow the URL standard: a port that is no number fails
+    // the URL, which keeps its scheme and text and composes to the text.
+    {"http://h:abc/", "http://h:abc/", "http", false, "", 0, 0, "", "", "", "", "", "http://h:abc/"},
+    {"HTTP://H:8080/Dir/Page.htm?q=1#top", "http://h:8080/Dir/Page.htm?q=1#top", "http", true, "h", 8080, 80,
+     "/Dir/Page.htm", "top", "q=1", "", "", "http://h:8080/Dir/Page.htm?q=1#top"},
     {"page.htm#b?a=1", "page.htm#b?a=1", "", false, "", 0, 0, "page.htm", "b", "a=1", "", "", "file://page.htm?a=1#b"},
-    {"http://h", "http://h", "http", true, "h", 80, 80, "/", "", "", "", "", "http://h/"},
-    // The query and the anchor end the host even when no slash follows it.
-    {"http://h?x", "http://h?x", "http", true, "h", 80, 80, "/", "", "x", "", "", "http://h/?x"},
-    {"http://h#a?b", "http://h#a?b", "http", true, "h", 80, 80, "/", "a", "b", "", "", "http://h/?b#a"},
-    {"ws://h?x", "ws://h?x", "ws", true, "h", 0, 0, "", "", "x", "", "", "ws://h/?x"},
-    {"ws://h:9000/x", "ws://h:9000/x", "ws", true, "h", 9000, 0, "/x", "", "", "", "", "ws://h/x"},
-    {"https://h:443/", "https://h:443/", "https", true, "h", 443, 443, "/", "", "", "", "", "https://h/"},
-    {"http://h:0/", "http://h:0/", "http", true, "h", 80, 80, "/", "", "", "", "", "http://h/"},
+    {"http://h", "http://h/", "http", true, "h", 80, 80, "/", "", "", "", "", "http://h/"},
+    // The query and the anchor end the host even when no slash follows it;
+    // a "?" after the "#" belongs to the anchor.
+    {"http://h?x", "http://h/?x", "http", true, "h", 80, 80, "/", "", "x", "", "", "http://h/?x"},
+    {"http://h#a?b", "http://h/#a?b", "http", true, "h", 80, 80, "/", "a?b", "", "", "", "http://h/#a?b"},
+    {"ws://h?x", "ws://h/?x", "ws", true, "h", 80, 80, "/", "", "x", "", "", "ws://h/?x"},
+    {"ws://h:9000/x", "ws://h:9000/x", "ws", true, "h", 9000, 80, "/x", "", "", "", "", "ws://h:9000/x"},
+    {"https://h:443/", "https://h/", "https", true, "h", 443, 443, "/", "", "", "", "", "https://h/"},
+    {"http://h:0/", "http://h:0/", "http", true, "h", 0, 80, "/", "", "", "", "", "http://h:0/"},
     {"C:\\dir\\file.htm", "C:/dir/file.htm", "file", false, "", 0, 0, "C:/dir/file.htm", "", "", "", "",
      "file:C:/dir/file.htm"},
     {"C:/dir/file.htm?x#y", "C:/dir/file.htm?x#y", "file", false, "", 0, 0, "C:/dir/file.htm?x", "y", "", "", "",
@@ -72,13 +75,13 @@ const url_case url_cases[] = {
      "data:text/plain,a#b?c"},
     {"urn:isbn:1", "urn:isbn:1", "urn", false, "", 0, 0, "isbn:1", "", "", "", "", "urn:isbn:1"},
     {"URN:x", "URN:x", "urn", false, "", 0, 0, "x", "", "", "", "", "urn:x"},
-    {"http://us%20er:p%40ss:w@Host.EXAMPLE/", "http://us%20er:p%40ss:w@Host.EXAMPLE/", "http", true, "host.example", 80,
-     80, "/", "", "", "us er", "p@ss:w", "http://host.example/"},
-    {"ftp://anon@h", "ftp://anon@h", "ftp", true, "h", 21, 21, "/", "", "", "anon", "", "ftp://h/"},
+    {"http://us%20er:p%40ss:w@Host.EXAMPLE/", "http://us%20er:p%40ss%3Aw@host.example/", "http", true, "host.example",
+     80, 80, "/", "", "", "us er", "p@ss:w", "http://host.example/"},
+    {"ftp://anon@h", "ftp://anon@h/", "ftp", true, "h", 21, 21, "/", "", "", "anon", "", "ftp://h/"},
     // An IPv6 host is written back between its brackets.
     {"http://[::1]:8080/x", "http://[::1]:8080/x", "http", true, "::1", 8080, 80, "/x", "", "", "", "",
      "http://[::1]:8080/x"},
-    {"url:http://h/a", "url:http://h/a", "http", true, "h", 80, 80, "/a", "", "", "", "", "http://h/a"},
+    {"url:http://h/a", "http://h/a", "http", true, "h", 80, 80, "/a", "", "", "", "", "http://h/a"},
     {"svn://h/r", "svn://h/r", "svn", true, "h", 3690, 3690, "/r", "", "", "", "", "svn://h/r"},
     {"mailto:a@b?subject=x", "mailto:a@b?subject=x", "mailto", false, "", 0, 0, "a@b", "", "subject=x", "", "",
      "mailto:a@b?subject=x"},
@@ -148,7 +151,7 @@ TEST(url, reparse_starts_from_a_clear_record) {
 }
 
 TEST(url, compose_flags_and_parts) {
-  url u(tool::make_slice("http://h:81/a/b.c.htm#top?q=1"));
+  url u(tool::make_slice("http://h:81/a/b.c.htm?q=1#top"));
   EXPECT_EQ(s(u.compose(false, true)), "http://h:81/a/b.c.htm?q=1");
   EXPECT_EQ(s(u.compose(true, false)), "/a/b.c.htm?q=1#top");
   EXPECT_EQ(s(u.compose(true, true)), "/a/b.c.htm?q=1");
@@ -193,7 +196,7 @@ TEST(url, compose_flags_and_parts) {
       {"https://h/x", "https://h", true, false}, {"page.htm", "file://", false, true},
       {"mailto:a@b", "mailto:", false, false},   {"", "", false, false},
       {"data:,x", "data:", true, false},         {"file:///a", "file://", true, true},
-      {"ws://h:9/", "ws://h", true, false},      {"http://[::1]:81/", "http://[::1]:81", true, false},
+      {"ws://h:9/", "ws://h:9", true, false},    {"http://[::1]:81/", "http://[::1]:81", true, false},
   };
   for (const origin_case& c : origins) {
     SCOPED_TRACE(c.text);
@@ -233,12 +236,12 @@ TEST(url, combine_table) {
       {"http://h/a/b.htm", "https://o/p", "https://o/p"},
       {"http://h/a/b.htm", "y.htm", "http://h/a/y.htm"},
       {"http://h/x.htm", "y.htm", "http://h/y.htm"},
-      {"http://h/a/b.htm", "#x", "http://h/a/#x"},
-      {"http://h/a/b.htm", "?q=1", "http://h/a/?q=1"},
+      {"http://h/a/b.htm", "#x", "http://h/a/b.htm#x"},
+      {"http://h/a/b.htm", "?q=1", "http://h/a/b.htm?q=1"},
       {"http://h:8080/a/b.htm", "c.htm", "http://h:8080/a/c.htm"},
       {"http://u:p@h/a/b.htm?bq#ba", "c.htm", "http://h/a/c.htm"},
       {"http://h/a/b.htm", "http:c.htm", "http://h/a/c.htm"},
-      {"http://h/a/b.htm", "ftp:c.htm", "ftp:c.htm"},
+      {"http://h/a/b.htm", "ftp:c.htm", "ftp://c.htm/"},
       {"file://C:/dir/p.htm", "img.png", "file://C:/dir/img.png"},
       {"C:/dir/p.htm", "img.png", "file:img.png"},
       {"file:///home/u/p.htm", "../img.png", "file:///home/img.png"},
@@ -251,7 +254,7 @@ TEST(url, combine_table) {
     EXPECT_EQ(s(tool::combine_url(tool::make_slice(c[0]), tool::make_slice(c[1]))), c[2]);
   }
 
-  // Resolution takes the base's host and ports but not its user or query.
+  // Resolution takes the base's host, ports and user but not its query.
   url base(tool::make_slice("http://u:p@h/a/b.htm?bq#ba"));
   url ref(tool::make_slice("c.htm"));
   ref.resolve(base);
@@ -259,7 +262,7 @@ TEST(url, combine_table) {
   EXPECT_EQ(ref.port, 80);
   EXPECT_EQ(ref.default_port, 80);
   EXPECT_TRUE(ref.double_slash);
-  EXPECT_TRUE(ref.username.is_empty() && ref.password.is_empty());
+  EXPECT_EQ(s(ref.username) + ":" + s(ref.password), "u:p");
   EXPECT_TRUE(ref.query.is_empty() && ref.anchor.is_empty());
 
   // A base without an authority hands over its scheme only.
@@ -277,7 +280,7 @@ TEST(url, relative_table) {
       {"http://h/a/b/c.htm", "http://h/a/d/e.htm", "../d/e.htm"},
       {"http://h/a/b/x.htm", "http://h/a/b/", "."},
       {"http://h/a/b/c.htm", "http://o/a/b/c.htm", "http://o/a/b/c.htm"},
-      {"http://h/a/b/c.htm", "HTTP://O/x", "HTTP://O/x"},
+      {"http://h/a/b/c.htm", "HTTP://O/x", "http://o/x"},
       {"http://h/a/b/c.htm", "https://h/a/b/c.htm", "https://h/a/b/c.htm"},
       {"http://h:81/a", "http://h/a", "http://h/a"},
       {"http://h/a/b/c.htm", "http://h/a/b/c.htm", ""},

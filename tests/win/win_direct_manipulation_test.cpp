@@ -258,7 +258,7 @@ struct ManipulationPart : ::testing::Test {
 TEST_F(ManipulationPart, TheMousePressesAndTheOptionSwitchesItAllOff) {
   constexpr WORD IN_CONTACT = POINTER_MESSAGE_FLAG_INRANGE | POINTER_MESSAGE_FLAG_INCONTACT;
   open();
-  ASSERT_TRUE(mswin::app()->dm_manager) << "made at the first attach";
+  ASSERT_TRUE(mswin::thread_manipulation_manager()) << "made at the first attach";
   EXPECT_TRUE(w->manipulation.pan_viewport && w->manipulation.zoom_viewport);
   send(WM_POINTERDOWN, MOUSE_POINTER_ID, IN_CONTACT);
   send(WM_POINTERUPDATE, MOUSE_POINTER_ID, IN_CONTACT);
@@ -268,11 +268,11 @@ TEST_F(ManipulationPart, TheMousePressesAndTheOptionSwitchesItAllOff) {
   DestroyWindow(h);
 
   html::options().touch_manipulation = false;
-  mswin::app()->dm_manager.reset();
+  mswin::thread_manipulation_manager().reset();
   events.clear();
   open();
   EXPECT_FALSE(mswin::direct_manipulation_available());
-  EXPECT_FALSE(mswin::app()->dm_manager);
+  EXPECT_FALSE(mswin::thread_manipulation_manager());
   EXPECT_FALSE(w->manipulation.pan_viewport || w->manipulation.zoom_viewport);
   send(WM_POINTERDOWN, MOUSE_POINTER_ID, IN_CONTACT);
   send(DM_POINTERHITTEST, 2, IN_CONTACT);

@@ -17,6 +17,7 @@
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"
 #include "engine/xdomjs/window/xview.h"
+#include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xidle.h"
 #include "engine/xdomjs/xjs_runtime.h"
 #include "engine/xdomjs/xmodules.h"
@@ -448,14 +449,22 @@ TEST_F(WindowClass, AClosedContextIsTrustedWithNothing) {
   tool::runtime_features = tool::RUNTIME_FILE_IO;  // what the host grants trusted documents
   for (const auto& c : cases) {
     load_markup(host, c.url, "<html><body>first</body></html>");
+    // what the closed context's script finds is left on its own global
+    // object, which the test holds (the next document is of another origin
+    // and shares nothing with it)
+    JSContext* first = dvjs::document_context(host->doc());
+    const dvjs::hvalue global(JS_GetGlobalObject(first));
     eval(host,
-         "Window.share.sys = 'none'; (() => { const w = Window.this;"
+         "globalThis.sys = 'none'; (() => { const w = Window.this;"
          " w.load('data:text/html,<body>next</body>');"
-         " import('@sys').then(m => { Window.share.sys = typeof m.fs },"
-         "                     e => { Window.share.sys = 'refused' }) })()");
+         " import('@sys').then(m => { globalThis.sys = typeof m.fs },"
+         "                     e => { globalThis.sys = 'refused' }) })()");
     // the idle step runs the jobs of every context of the thread
     for (int i = 0; i < 5; ++i) dvjs::idle_step();
-    EXPECT_EQ(eval(host, "Window.share.sys"), c.expected) << c.url;
+    JSContext* next = dvjs::document_context(host->doc());
+    ASSERT_TRUE(next);
+    const dvjs::hvalue sys(JS_GetPropertyStr(next, global, "sys"));
+    EXPECT_STREQ(dvjs::from_js<tool::string>(next, sys).c_str(), c.expected) << c.url;
   }
   // a local page that keeps its context has its file system
   load_markup(host, "file:///app/host.htm", "<html><body>first</body></html>");

@@ -22,6 +22,9 @@ namespace {
 
 using dravin_test::recording_window;
 
+// The recorders whose logs end with a test's body (below).
+void silence_kept_recorders();
+
 class WindowProc : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -38,6 +41,7 @@ class WindowProc : public ::testing::Test {
     return w;
   }
   void TearDown() override {
+    silence_kept_recorders();
     if (h && IsWindow(h)) DestroyWindow(h);
     doc = nullptr;
   }
@@ -447,15 +451,27 @@ TEST_F(WindowProc, FixedAnswersOfFramesObjectsAndPrinting) {
 }
 
 // A recorder that stays when the document's styles are resolved again. Its
-// log ends with the test's body, before the window lets go of the
-// document and detaches it: the detachment is not recorded.
+// log and handler end with the test's body, before the window closes the
+// document (which runs what is still posted and sends the close's notices)
+// and detaches it: the fixture's tear-down silences every such recorder
+// first, and the detachment is not recorded.
 struct kept_recorder : dravin_test::recording_behavior {
   using recording_behavior::recording_behavior;
   bool is_persistent() const override { return true; }
   void detach(html::view&, html::element*) override {}
 };
+std::vector<tool::handle<kept_recorder>> kept_recorders;
+dravin_test::event_log after_the_body;
+void silence_kept_recorders() {
+  for (const tool::handle<kept_recorder>& b : kept_recorders) {
+    b->log = &after_the_body;
+    b->on_event = nullptr;
+  }
+  kept_recorders.clear();
+}
 dravin_test::recording_behavior* kept_recorder_on(html::element* e, dravin_test::event_log* log, uint32_t mask) {
   tool::handle<kept_recorder> b(new kept_recorder("doc", log, mask));
+  kept_recorders.push_back(b);
   b->next = e->behaviors;
   e->behaviors = b.ptr();
   return b;

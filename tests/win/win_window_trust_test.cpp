@@ -56,13 +56,22 @@ class WindowTrust : public dravin_test::script_host_test {
   // The host shows a page of the URL, as a document loaded from it would.
   void show(const char* url) { dravin_test::load_markup(host, url, "<html><body>host</body></html>"); }
   // Runs the script in the host, lets the windows' jobs run, and answers
-  // what the script left in Window.share.r.
+  // what the script left in Window.share.r: the host's, else, when the host
+  // left it alone, what a window of another origin left in its own (each
+  // origin has a Window.share of its own).
   std::string outcome_of(const std::string& script) {
     EXPECT_EQ(eval_in(host, "Window.share.r = 'nothing'; " + script + "; 0"), "0") << script;
     JSRuntime* rt = dvjs::xruntime::current().rt;
     while (dvjs::run_pending_jobs(rt) > 0) {
     }
-    return eval_in(host, "String(Window.share.r)");
+    const std::string own = eval_in(host, "String(Window.share.r)");
+    if (own != "nothing") return own;
+    for (const tool::handle<html::view>& v : html::view::live_views()) {
+      if (v.ptr() == host.ptr()) continue;
+      const std::string theirs = eval_in(v, "Window.share.r === undefined ? '' : String(Window.share.r)");
+      if (!theirs.empty() && theirs != "<none>") return theirs;
+    }
+    return own;
   }
   std::string file_url() const { return "file://" + secret; }
   // Closes every window but the host; a window left without a document
@@ -276,6 +285,44 @@ TEST_F(WindowTrust, AnUntrustedWindowReachesNoWindowOfMoreTrust) {
   show("file:///app/host.htm");
   for (const row& r : rows) {
     EXPECT_EQ(outcome_of(r.script), r.expected) << r.why;
+    close_others();
+  }
+}
+
+// What the trusted opener gives a data: window, a page of another party, as
+// its parameters reaches it as a copy of the data made in its own realm:
+// shared and cyclic objects stay shared, dates, errors and bytes keep their
+// kinds, functions and promises are left out, and nodes and windows it does
+// not reach are null; a value nested, or sized, past the bounds arrives as
+// nothing.
+TEST_F(WindowTrust, ParametersCrossAsACopyOfTheirData) {
+  struct row {
+    const char* parameters;
+    const char* read;
+    const char* expected;
+    const char* why;
+  } rows[] = {
+      {"(() => { const o = {n: 1}; o.self = o; return {o}; })()", "p.o.self === p.o && p.o.n", "1",
+       "a cycle is one object"},
+      {"(() => { const s = {}; return {x: s, y: s}; })()", "p.x === p.y", "true", "an object met twice is one copy"},
+      {"{d: new Date(86400000)}", "p.d instanceof Date && p.d.getTime()", "86400000", "a date stays a date"},
+      {"{u: new Uint16Array([1, 2, 3])}", "p.u instanceof Uint16Array && p.u.join()", "1,2,3",
+       "a typed array keeps its kind and items"},
+      {"{b: new Uint8Array([7, 8]).buffer}", "p.b instanceof ArrayBuffer && new Uint8Array(p.b).join()", "7,8",
+       "a buffer its bytes"},
+      {"{e: new TypeError('bad')}", "p.e instanceof Error && p.e.message", "bad", "an error its message"},
+      {"{f() {}, q: Promise.resolve(1), n: 1}", "Object.keys(p).join()", "n", "functions and promises do not arrive"},
+      {"{el: document.body, w: Window.this}", "[p.el, p.w].join()", ",",
+       "the opener's element and window are none of the window's"},
+      {"(() => { let a = []; for (let i = 0; i < 300; ++i) a = [a]; return {a}; })()", "String(p)", "null",
+       "a value nested past the bound arrives as nothing"},
+      {"{a: new Array(2 ** 23)}", "String(p)", "null", "and so does one of more values than a copy takes"},
+  };
+  show("file:///app/host.htm");
+  for (const row& r : rows) {
+    const std::string read = std::string("const p = Window.this.parameters; Window.share.r = String(") + r.read + ")";
+    EXPECT_EQ(outcome_of(open_data_window(read, std::string(", parameters: ") + r.parameters)), r.expected)
+        << r.parameters << ": " << r.why;
     close_others();
   }
 }

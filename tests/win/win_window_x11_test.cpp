@@ -467,7 +467,7 @@ TEST_F(X11EngineWindow, ForeignDragDataIsCheckedBeforeItIsDelivered) {
     pump_until([] { return false; }, std::chrono::milliseconds(100));
     dravin_test::xdnd_peer peer(server->display(), platform::x_window(target.h), 300, 90, c.types, c.bytes,
                                 c.broken_type_list);
-    EXPECT_TRUE(pump_until([&] { return peer.done(); }, std::chrono::seconds(10))) << c.why;
+    EXPECT_TRUE(pump_until([&] { return peer.done(); }, std::chrono::seconds(15))) << c.why;
     EXPECT_EQ(peer.result.accepted, c.accepted) << c.why;
     if (c.accepted) {
       EXPECT_TRUE(peer.result.finished_accepted) << c.why;

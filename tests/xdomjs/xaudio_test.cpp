@@ -5,7 +5,9 @@
 // python3 http.server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -74,8 +76,8 @@ audio_view* internal_client_view() {
 }
 
 struct audio_page {
-  audio_page(const std::string& url = "file:///app/index.htm")
-      : view(internal_client_view()), page(view, "<html><body></body></html>", url) {
+  explicit audio_page(const std::string& url = "file:///app/index.htm", audio_view* own = nullptr)
+      : view(own ? own : internal_client_view()), page(view, "<html><body></body></html>", url) {
     page.eval("globalThis.dir = 'file://" + sounds() +
               "/'; globalThis.base = 'http://127.0.0.1:" + std::to_string(server_port()) + "/';");
   }
@@ -195,6 +197,59 @@ TEST(AudioScript, TheRouteOfAUrl) {
   audio_page untrusted("http://example.test/page.htm");
   EXPECT_EQ(untrusted.run("try { await Audio.load(dir + 'short.wav'); return 'loaded'; } catch (e) { return e; }"),
             "13");
+}
+
+// A view whose posts made on another thread (a sound's end, from its
+// audio thread) hold that thread once queued, until the test lets it go
+// or half a second has passed.
+class holding_view : public audio_view {
+ public:
+  void post_functor(std::function<void()> task) override {
+    audio_view::post_functor(std::move(task));
+    if (std::this_thread::get_id() == ui) return;
+    std::unique_lock<std::mutex> g(hold);
+    posted = true;
+    changed.notify_all();
+    changed.wait_for(g, std::chrono::milliseconds(500), [&] { return released; });
+    left = true;
+  }
+  using audio_view::post_functor;
+  void let_go() {
+    std::lock_guard<std::mutex> g(hold);
+    released = true;
+    changed.notify_all();
+  }
+  bool wait_posted() {
+    std::unique_lock<std::mutex> g(hold);
+    return changed.wait_for(g, std::chrono::seconds(10), [&] { return posted; });
+  }
+  const std::thread::id ui = std::this_thread::get_id();
+  std::mutex hold;
+  std::condition_variable changed;
+  bool posted = false, released = false;
+  std::atomic<bool> left{false};
+};
+
+// A sound's end reaches its page with no reference of the sound held on
+// the audio thread: a page that lets go of the sound once its end has come
+// ends it at once, its device and audio thread with it. (The audio thread
+// held one until after its post; when the page was quicker, that thread's
+// release was the last, and the sound's destruction there stopped the
+// device from the device's own thread, which cannot wait for itself:
+// std::system_error, and the process ended under a burst of plays.)
+TEST(AudioScript, TheLastReleaseOfASoundIsThePages) {
+  sounds();
+  holding_view* v = new holding_view();
+  audio_page p("file:///app/index.htm", v);
+  EXPECT_EQ(p.run("globalThis.s = await Audio.load(dir + 'short.wav'); s.play(); return 'playing';"), "playing");
+  ASSERT_TRUE(v->wait_posted()) << "the sound never ended";
+  // its end, then the page lets go, while the audio thread is still posting
+  p.view->run_guarded();
+  p.page.eval("s = null; 0");
+  JS_RunGC(JS_GetRuntime(p.page.ctx()));
+  p.pump();
+  EXPECT_TRUE(v->left) << "the sound outlived its page's last reference";
+  v->let_go();
 }
 
 TEST(AudioScript, AClosingDocumentStopsItsSounds) {

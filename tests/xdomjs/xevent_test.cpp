@@ -89,9 +89,11 @@ TEST(EventMembers, OverEngineEvents) {
       {"wheel-shift", 144, "e.deltaY = 10; e.deltaY", "10"},
       {"down", 96, "e.deltaX = 5; [e.deltaX, e.deltaMode, e.deltaZ, e.deltaV].join()", ",,,"},
       {"down", 96, "try { e.deltaX = Symbol() } catch (x) { x.message }", "number expected"},
-      // keys
+      // keys: a key-down the platform told nothing of has the value of its
+      // code (the letter, shifted), never an empty one
       {"keydown", 96, "[e.keyCode, e.code, e.platformKeyCode, JSON.stringify(e.key), e.shiftKey, e.metaKey].join()",
-       "65,KeyA,30,\"\",true,true"},
+       "65,KeyA,30,\"A\",true,true"},
+      {"keydown", 96, "[e.isComposing, JSON.stringify(e.data)].join()", "false,"},
       {"keydown", 96, "e.key = 'zz'; e.keyCode", "65"},
       {"keydown", 96, "[e.buttons, e.button === undefined, e.deltaX === undefined].join()", "0,true,true"},
       {"keychar", 96, "[e.key, e.char, e.keyCode === undefined, JSON.stringify(e.code)].join()",

@@ -95,17 +95,17 @@ TEST_F(Holder, GlobalsAreReplacedByNameAndGoWithTheLastUser) {
   x.set_global(tool::slice<char>("g", 1), tool::value(1));
   x.set_global(tool::slice<char>("g", 1), tool::value(2));
   EXPECT_EQ(x.globals.size(), 1);
-  x.module_url_resolver = dvjs::hvalue(JS_NewObject(host.context));
+  *x.value_of_party(x.module_url_resolvers, html::application_party, true) = dvjs::hvalue(JS_NewObject(host.context));
   JSRuntime* rt = x.rt;
   const JSAtom render = x.atoms.render;
   x.add_user();
   x.add_user();
   x.release();  // one view left: only a collection
   EXPECT_EQ(x.globals.size(), 1);
-  EXPECT_FALSE(x.module_url_resolver.is_void());
+  EXPECT_EQ(x.module_url_resolvers.size(), 1);
   x.release();  // the last view went
   EXPECT_EQ(x.globals.size(), 0);
-  EXPECT_TRUE(x.module_url_resolver.is_void());
+  EXPECT_EQ(x.module_url_resolvers.size(), 0);
   EXPECT_EQ(x.users, 0);
   // the runtime and its atoms stay for the next view
   EXPECT_EQ(dvjs::xruntime::current().rt, rt);

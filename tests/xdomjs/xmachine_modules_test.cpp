@@ -257,6 +257,16 @@ TEST(UrlClass, Rows) {
       {"URL.toPath('file:///tmp/a%20b') + '|' + U.fileURLToPath('file:///tmp/a%20b')", "/tmp/a b|/tmp/a b"},
       {"U.fileURLToPath(new URL('file:///x/y%C3%A9'))", "/x/y\u00e9"},
       {"U.parse('http://h:81/z', true, true).host", "h:81"},
+      // network URLs as the URL standard parses them; what it fails throws
+      {"var n = new URL('HTTP://0x7f.1:8080/a b/../c?d e#f g'); [n.href, n.hostname, n.port, n.pathname, n.search,"
+       " n.hash, n.origin].join('|')",
+       "http://127.0.0.1:8080/c?d%20e#f%20g|127.0.0.1|8080|/c|?d%20e|#f%20g|http://127.0.0.1:8080"},
+      {"new URL('https://M\u00fcnchen.DE/').host", "xn--mnchen-3ya.de"},
+      {"new URL('//h/x', 'http://a/b').href", "http://h/x"},
+      {"new URL('?q', 'http://a/b/c').href", "http://a/b/c?q"},
+      {"new URL('http://h:83616/');", "throw: TypeError: Invalid URL: http://h:83616/"},
+      {"U.parse('http://a b/');", "throw: TypeError: Invalid URL: http://a b/"},
+      {"new URL('this://app/a b').href", "this://app/a b"},
       {"U.URL === URL", "true"},
       {"Object.getOwnPropertyDescriptor(globalThis, 'URL').writable", "false"},
   };

@@ -72,14 +72,15 @@ TEST_F(Modules, NamesResolveOverTheTree) {
 TEST_F(Modules, TheScriptResolverAnswersBareNamesFirst) {
   dvjs::xruntime& x = dvjs::xruntime::current();
   auto function = [&](const char* code) { return dvjs::hvalue(JS_Eval(host.context, code, strlen(code), "<r>", 0)); };
-  x.module_url_resolver = function("(n, doc, base) => n === 'mine' ? doc + '|' + base : 0");
+  dvjs::hvalue& resolver = *x.value_of_party(x.module_url_resolvers, html::application_party, true);
+  resolver = function("(n, doc, base) => n === 'mine' ? doc + '|' + base : 0");
   EXPECT_EQ(resolve("file:///app/lib/main.js", "mine"), "file:///app/|file:///app/lib/");
   EXPECT_EQ(resolve("file:///app/lib/main.js", "withmain"), "file:///app/modules/withmain/lib/x.cjs.js");
-  x.module_url_resolver = function("(n) => { throw new Error('resolver') }");
+  resolver = function("(n) => { throw new Error('resolver') }");
   EXPECT_EQ(resolve("file:///app/lib/main.js", "nomain"), "file:///app/modules/nomain/index.js");
   ASSERT_EQ(host.reports.size(), 1u);  // the throw was reported, resolution went on
   EXPECT_EQ(host.reports[0].substr(0, 15), "Error: resolver");
-  x.module_url_resolver.clear();
+  x.module_url_resolvers.clear();
 }
 
 TEST_F(Modules, AModuleLoadsOnceAndFailuresAreReferenceErrors) {

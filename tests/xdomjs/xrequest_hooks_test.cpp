@@ -7,19 +7,23 @@
 
 #include "engine/xdomjs/io/xrequest.h"
 #include "engine/xdomjs/xjs_handles.h"
+#include "engine/xdomjs/xparty.h"
 #include "tests/support/script_page.h"
 
 namespace {
 
 // A page with the request classes; elements get plain script objects of
-// their own (recorded on their nodes, as the element bindings record
-// theirs) to carry the hook properties.
+// their own (recorded on their nodes with the party of their realm, as the
+// element bindings record theirs) to carry the hook properties.
 struct hooked_page : dravin_test::script_page {
   hooked_page() : script_page("<html><body><img id=pic><p id=plain></p></body></html>") {
     dvjs::register_request_classes(ctx());
   }
   void set_on(html::element* e, const char* name, const char* expression) {
-    if (e->script_object.is_void()) e->script_object.set(JS_NewObject(ctx()));
+    if (e->script_object.is_void()) {
+      e->script_object.set(JS_NewObject(ctx()));
+      e->script_party = dvjs::party_of(ctx());
+    }
     dvjs::hvalue obj(JS_DupValue(ctx(), JSValue(e->script_object.word())));
     JS_SetPropertyStr(ctx(), obj, name, JS_Eval(ctx(), expression, strlen(expression), "<hook>", JS_EVAL_TYPE_GLOBAL));
   }

@@ -205,6 +205,155 @@ TEST(Fetch, RefusedInput) {
   run_sys_cases(host, cases);
 }
 
+// A page the engine does not trust, as the peer serves it: its fetches
+// follow the Fetch standard. The peer answers as http://127.0.0.1:<port>,
+// the page's own origin, and as http://localhost:<port>, another one.
+struct page_host : test_host {
+  page_host() {
+    url = "http://127.0.0.1:" + std::to_string(peer_port()) + "/page.htm";
+    http::set_use_internal_client(true);
+    view = new test_view();
+    dvjs::register_request_classes(context);
+    dvjs::init_graphics_class(context);
+    const std::string p = std::to_string(peer_port());
+    eval("globalThis.base = 'http://127.0.0.1:" + p + "'; globalThis.other = 'http://localhost:" + p +
+         "'; globalThis.port = " + p + ";");
+  }
+  html::view* get_view() const override { return view.ptr(); }
+  // As sys_host::run, without "@sys" (which no such page gets).
+  std::string run(const std::string& body) {
+    const std::string started = eval_module("globalThis.__done = false;\n(async () => {\n" + body +
+                                                "\n})().then(v => { globalThis.__out = String(v); },\n"
+                                                "  e => { globalThis.__out = 'throw: ' + String(e); })\n"
+                                                "  .finally(() => { globalThis.__done = true; });\n",
+                                            "page_case.js");
+    if (started != "ok") return started;
+    const bool finished = run_until(
+        tool::async::dispatch::current(),
+        [this] {
+          JSContext* c = nullptr;
+          while (JS_ExecutePendingJob(JS_GetRuntime(context), &c) > 0) {
+          }
+          tool::async::dispatch::current()->drain();
+          tool::async::dispatch::current()->run_task();
+          return eval("globalThis.__done") == "true";
+        },
+        10000);
+    return finished ? eval("globalThis.__out") : "timeout";
+  }
+  tool::handle<html::view> view;
+};
+template <size_t N> void run_page_cases(page_host& host, const sys_case (&cases)[N]) {
+  for (const sys_case& c : cases) EXPECT_EQ(host.run(c.body), c.expected) << c.body;
+}
+
+TEST(Fetch, APageReadsOtherOriginsOnlyWithTheirLeave) {
+  ASSERT_GT(peer_port(), 0);
+  page_host host;
+  const std::string p = std::to_string(peer_port());
+  const std::string refused = "throw: TypeError: fetch of http://localhost:" + p;
+  const sys_case cases[] = {
+      {"const r = await fetch(base + '/text'); return [r.type, r.status, await r.text()].join();",
+       "basic,200,h\u00e9llo"},
+      // a service on the loopback that names no page reads as a network error
+      {"await fetch(other + '/text');",
+       refused + "/text was refused: the answer of another origin does not allow this origin (CORS)"},
+      {"const r = await fetch(other + '/cors?o=' + encodeURIComponent(base));"
+       " const e = await r.json(); return [r.type, r.status, e.headers.origin, r.headers['X-Peer'],"
+       " r.headers['Content-Type']].join();",
+       "cors,200,http://127.0.0.1:" + p + ",,application/json"},
+      {"const r = await fetch(other + '/cors?o=*&e=X-Peer'); return r.headers['X-Peer'];", "yes"},
+      {"await fetch(other + '/cors?o=*', {credentials: 'include'});",
+       refused + "/cors?o=* was refused: the answer of another origin does not allow credentials (CORS)"},
+      // what is not simple asks first, and goes only when allowed
+      {"const r = await fetch(other + '/cors?o=*&m=PUT', {method: 'PUT', body: 'x'}); const e = await r.json();"
+       " return [e.method, e.body].join();",
+       "PUT,x"},
+      {"const r = fetch(other + '/cors?o=*&m=PUT', {method: 'PUT', body: 'y', sync: true});"
+       " return [r.status, (await r.json()).body].join();",
+       "200,y"},
+      {"await fetch(other + '/cors?o=*', {method: 'PUT', body: 'x'});",
+       refused + "/cors?o=* was refused: the preflight of another origin did not allow the request (CORS)"},
+      {"const r = await fetch(other + '/cors?o=*&h=x-a', {headers: {'X-A': '1'}}); return (await "
+       "r.json()).headers['x-a'];",
+       "1"},
+      // the other modes
+      {"const r = await fetch(other + '/text', {mode: 'no-cors'});"
+       " return [r.type, r.status, r.ok, await r.text(), Object.keys(r.headers).length, r.url].join();",
+       "opaque,0,false,,0,"},
+      {"await fetch(other + '/text', {mode: 'same-origin'});",
+       refused + "/text was refused: a same-origin request went to another origin"},
+      {"fetch(base, {mode: 'navigate'});", "throw: TypeError: invalid mode \"navigate\""},
+      {"fetch(base, {method: 'PUT', mode: 'no-cors'});",
+       "throw: TypeError: the method \"PUT\" is not allowed in \"no-cors\" mode"},
+      // pictures a script reads are fetches too
+      {"try { await Graphics.Image.load(other + '/png'); } catch (e) { return e; }",
+       "load refused: the answer of another origin does not allow this origin (CORS)"},
+      {"const i = await Graphics.Image.load(base + '/png'); return i.width;", "2"},
+  };
+  run_page_cases(host, cases);
+}
+
+TEST(Fetch, APageSendsOnlyWhatItMay) {
+  ASSERT_GT(peer_port(), 0);
+  page_host host;
+  const std::string p = std::to_string(peer_port());
+  const sys_case cases[] = {
+      // the forbidden headers are dropped, silently, from the Request too
+      {"const h = {Cookie: 'c', Referer: 'http://x/', Origin: 'http://x', Host: 'evil', 'Content-Length': '9',\n"
+       " 'Transfer-Encoding': 'chunked', Connection: 'close', 'Proxy-A': '1', 'Sec-B': '1', DNT: '1',\n"
+       " 'X-HTTP-Method-Override': 'TRACE', 'X-Ok': 'y'};\n"
+       "const e = await (await fetch(base + '/echo', {headers: h})).json();\n"
+       "const sent = Object.keys(h).filter(k => e.headers[k.toLowerCase()] === h[k]);\n"
+       "return [sent.join(' '), e.headers.host, Object.keys(new Request(base, {headers: "
+       "h}).headers).join()].join('|');",
+       "X-Ok|127.0.0.1:" + p + "|X-Ok"},
+      {"fetch(base, {method: 'trace'});", "throw: TypeError: the request method \"TRACE\" is forbidden"},
+      // "no-cors" sends only what another origin takes without asking
+      {"const e = await (await fetch(base + '/echo', {mode: 'no-cors', headers: {'X-A': '1', 'Content-Language': "
+       "'en'}}))"
+       ".json(); return [e.headers['x-a'], e.headers['content-language']].join();",
+       ",en"},
+      {"fetch('http://u:pw@127.0.0.1:' + port + '/text');",
+       "throw: TypeError: the URL \"http://u:pw@127.0.0.1:" + p + "/text\" holds credentials"},
+      // URLs as the URL standard parses them
+      {"fetch('http://127.0.0.1:' + (port + 65536) + '/echo');",
+       "throw: TypeError: invalid URL \"http://127.0.0.1:" + std::to_string(peer_port() + 65536) + "/echo\""},
+      {"const e = await (await fetch(base + '/echo\\0x y\\u00e9')).json(); return "
+       "e.path.slice(e.path.indexOf('/echo'));",
+       "/echo%00x%20y%C3%A9"},
+      {"const r = await fetch('http://0x7f000001:' + port + '/echo'); const e = await r.json();"
+       " return [r.url == base + '/echo', e.headers.host].join();",
+       "true,127.0.0.1:" + p},
+      // redirections lead to http and https only
+      {"await fetch(base + '/to?l=' + encodeURIComponent('ftp://127.0.0.1:' + port + '/echo'));",
+       "throw: TypeError: fetch of http://127.0.0.1:" + p + "/to?l=ftp%3A%2F%2F127.0.0.1%3A" + p +
+           "%2Fecho was refused: a redirection led elsewhere than http or https"},
+      {"try { await fetch(base + '/to?s=307&l=' + encodeURIComponent('this://app/index.htm')); } catch (e) {"
+       " return e.message.split(': ')[1]; }",
+       "a redirection led elsewhere than http or https"},
+  };
+  run_page_cases(host, cases);
+}
+
+// The application's own pages read every origin and set the headers they
+// need, as apps do; an invalid URL is refused there as well.
+TEST(Fetch, TrustedPagesKeepTheirReach) {
+  ASSERT_GT(peer_port(), 0);
+  fetch_host host;
+  const std::string p = std::to_string(peer_port());
+  const sys_case cases[] = {
+      {"const r = await fetch('http://localhost:' + base.split(':')[2] + '/text'); return [r.type, await "
+       "r.text()].join();",
+       "basic,h\u00e9llo"},
+      {"const e = await (await fetch(base + '/echo', {headers: {Cookie: 'c=1', Origin: 'app://x'}, mode: 'no-cors'}))"
+       ".json(); return [e.headers.cookie, e.headers.origin].join();",
+       "c=1,app://x"},
+      {"fetch('http://127.0.0.1:99999/');", "throw: TypeError: invalid URL \"http://127.0.0.1:99999/\""},
+  };
+  run_sys_cases(host, cases);
+}
+
 TEST(Fetch, NeedsAView) {
   sys_host host(0);
   dvjs::register_request_classes(host.context);

@@ -15,9 +15,10 @@ namespace {
 using dvjs::script_watchdog;
 
 // One poll: the queue's unlooked time and what waits there ("" nothing,
-// "i" input, "c" a close request of window 7). The run answers, poll by
-// poll, whether the watchdog looked at the queue ('p') and what it said:
-// 's' stop, 'c' stop for the close of window 7, '-' go on.
+// "i" input, "c" a close request of window 7, "e" the program's end). The
+// run answers, poll by poll, whether the watchdog looked at the queue
+// ('p') and what it said: 's' stop, 'c' stop for the close of window 7,
+// 'e' stop noted as one for the program's end, '-' go on.
 struct poll_row {
   int64_t unlooked;
   const char* waiting;
@@ -34,10 +35,11 @@ std::string run(const std::vector<poll_row>& rows, uint32_t limit = 1000) {
         r.unlooked, limit,
         [&] {
           peeked = true;
-          return script_watchdog::waiting{what == "i", uintptr_t(what == "c" ? 7 : 0)};
+          return script_watchdog::waiting{what == "i", uintptr_t(what == "c" ? 7 : 0), what == "e"};
         },
         closing);
-    out += std::string(peeked ? "p" : "") + (stop ? (closing == 7 ? "c" : "s") : "-") + " ";
+    const char said = !stop ? '-' : closing == 7 ? 'c' : w.stopped_for_end() ? 'e' : 's';
+    out += std::string(peeked ? "p" : "") + said + " ";
   }
   return out;
 }
@@ -52,6 +54,7 @@ TEST(ScriptWatchdog, StopsOnlyPastTheLimitWithSomethingWaiting) {
       {{{1001, ""}, {1500, ""}, {3000, ""}}, "p- p- p- ", "past it, nothing waits: the script runs on"},
       {{{1001, "i"}}, "ps ", "input waits: stopped"},
       {{{1001, "c"}}, "pc ", "a close request: stopped, and its window named"},
+      {{{500, "e"}, {1001, "e"}}, "- pe ", "the program's end waits: stopped past the limit, and noted"},
       {{{1001, ""}, {1010, "i"}, {1021, "i"}}, "p- - ps ", "the queue is looked at every 20 ms at most"},
       {{{1001, "i"}, {1500, "i"}, {2001, "i"}, {2002, "i"}},
        "ps - - ps ",

@@ -96,12 +96,14 @@ TEST(WebSocket, HoldsWhatIsSentBeforeOpen) {
 }
 
 // Whether the failure comes later (a refused port) or while the
-// constructor runs (no host to connect to), handlers set after it hear it.
+// constructor runs (a name the resolver refuses at once), handlers set
+// after it hear it; a URL the URL standard fails (no host) is no socket.
 TEST(WebSocket, FailuresReachHandlersSetAfterTheConstructor) {
   ws_host host;
   const sys_case cases[] = {
       {"return await track(new WebSocket('ws://127.0.0.1:1/'));", "error:connection refused,close:2|3"},
-      {"return await track(new WebSocket('ws://:80/'));", "error:invalid argument,close:2|3"},
+      {"return await track(new WebSocket('ws://' + 'a'.repeat(300) + '/'));", "error:invalid argument,close:2|3"},
+      {"new WebSocket('ws://:80/');", "throw: SyntaxError: URL expected"},
   };
   run_sys_cases(host, cases);
 }

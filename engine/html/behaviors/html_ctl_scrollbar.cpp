@@ -257,18 +257,23 @@ const dravin::om::passport* scrollbar_ctl::asset_get_passport() {
   static vom_method_def_t methods[1];
   static vom_property_def_t properties[6];
   static dravin::om::passport p{};
-  methods[0] = {nullptr, dravin::om::atom_of("values"), 5, &pp_values};
-  properties[0] = passport_accessor("position", &pp_get_position, &pp_set_position);
-  properties[1] = passport_accessor("overscroll", &pp_get_overscroll, &pp_set_overscroll);
-  properties[2] = passport_accessor("min", &pp_range_field<&scrollbar::min>, nullptr);
-  properties[3] = passport_accessor("max", &pp_range_field<&scrollbar::max>, nullptr);
-  properties[4] = passport_accessor("page", &pp_range_field<&scrollbar::page>, nullptr);
-  properties[5] = passport_accessor("step", &pp_range_field<&scrollbar::step>, nullptr);
-  p.name = dravin::om::atom_of("scrollbar");
-  p.methods = methods;
-  p.n_methods = 1;
-  p.properties = properties;
-  p.n_properties = 6;
+  // Filled once: windows on several threads ask at once.
+  static const bool built = [] {
+    methods[0] = {nullptr, dravin::om::atom_of("values"), 5, &pp_values};
+    properties[0] = passport_accessor("position", &pp_get_position, &pp_set_position);
+    properties[1] = passport_accessor("overscroll", &pp_get_overscroll, &pp_set_overscroll);
+    properties[2] = passport_accessor("min", &pp_range_field<&scrollbar::min>, nullptr);
+    properties[3] = passport_accessor("max", &pp_range_field<&scrollbar::max>, nullptr);
+    properties[4] = passport_accessor("page", &pp_range_field<&scrollbar::page>, nullptr);
+    properties[5] = passport_accessor("step", &pp_range_field<&scrollbar::step>, nullptr);
+    p.name = dravin::om::atom_of("scrollbar");
+    p.methods = methods;
+    p.n_methods = 1;
+    p.properties = properties;
+    p.n_properties = 6;
+    return true;
+  }();
+  (void)built;
   return &p;
 }
 

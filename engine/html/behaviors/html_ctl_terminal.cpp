@@ -622,21 +622,26 @@ const dravin::om::passport* terminal_ctl::asset_get_passport() {
   static vom_method_def_t methods[5];
   static vom_property_def_t properties[4];
   static dravin::om::passport p{};
-  using dravin::om::atom_of;
-  methods[0] = {nullptr, atom_of("write"), 1, &pp_write};
-  methods[1] = {nullptr, atom_of("read"), 3, &pp_read};
-  methods[2] = {nullptr, atom_of("resize"), 2, &pp_resize};
-  methods[3] = {nullptr, atom_of("clear"), 0, &pp_clear};
-  methods[4] = {nullptr, atom_of("moveCaret"), 2, &pp_move_caret};
-  properties[0] = passport_accessor("rows", &pp_rows, nullptr);
-  properties[1] = passport_accessor("columns", &pp_columns, nullptr);
-  properties[2] = passport_accessor("caretRow", &pp_caret_row, nullptr);
-  properties[3] = passport_accessor("caretColumn", &pp_caret_column, nullptr);
-  p.name = atom_of("terminal");
-  p.methods = methods;
-  p.n_methods = 5;
-  p.properties = properties;
-  p.n_properties = 4;
+  // Filled once: windows on several threads ask at once.
+  static const bool built = [] {
+    using dravin::om::atom_of;
+    methods[0] = {nullptr, atom_of("write"), 1, &pp_write};
+    methods[1] = {nullptr, atom_of("read"), 3, &pp_read};
+    methods[2] = {nullptr, atom_of("resize"), 2, &pp_resize};
+    methods[3] = {nullptr, atom_of("clear"), 0, &pp_clear};
+    methods[4] = {nullptr, atom_of("moveCaret"), 2, &pp_move_caret};
+    properties[0] = passport_accessor("rows", &pp_rows, nullptr);
+    properties[1] = passport_accessor("columns", &pp_columns, nullptr);
+    properties[2] = passport_accessor("caretRow", &pp_caret_row, nullptr);
+    properties[3] = passport_accessor("caretColumn", &pp_caret_column, nullptr);
+    p.name = atom_of("terminal");
+    p.methods = methods;
+    p.n_methods = 5;
+    p.properties = properties;
+    p.n_properties = 4;
+    return true;
+  }();
+  (void)built;
   return &p;
 }
 

@@ -12,16 +12,18 @@ namespace html {
 
 namespace {
 
-// Counts the changes of every bag's rules and sets; a combined table
-// built at another count is rebuilt before it answers. Starts at 1, so
-// that a bag's table (built at 0) is stale until first built.
-std::atomic<uint32_t> bag_generation{1};
+// Counts the changes of the thread's bags' rules and sets (a bag and the
+// bags it consults, the thread's master bag among them, are one thread's);
+// a combined table built at another count is rebuilt before it answers.
+// Starts at 1, so that a bag's table (built at 0) is stale until first
+// built.
+thread_local uint32_t bag_generation = 1;
 
-void note_bag_changed() { bag_generation.fetch_add(1, std::memory_order_relaxed); }
+void note_bag_changed() { ++bag_generation; }
 
 }  // namespace
 
-uint32_t style_bag_generation() { return bag_generation.load(std::memory_order_relaxed); }
+uint32_t style_bag_generation() { return bag_generation; }
 
 void style_bag::add_rule(const tool::string& order_key, style_def* rule, style_prop_list* props) {
   if (!rule) return;
@@ -57,7 +59,7 @@ void style_bag::sort_rules() {
 }
 
 const rule_index& style_bag::rules_index() const {
-  const uint32_t now = bag_generation.load(std::memory_order_relaxed);
+  const uint32_t now = bag_generation;
   if (indexed_generation != now || indexed_count != rules.size()) {
     indexed.build(rules);
     indexed_generation = now;
@@ -67,7 +69,7 @@ const rule_index& style_bag::rules_index() const {
 }
 
 const change_reach& style_bag::change_reaches() const {
-  const uint32_t now = bag_generation.load(std::memory_order_relaxed);
+  const uint32_t now = bag_generation;
   if (reach_generation != now || reach_count != rules.size()) {
     // The rules of this bag and of the sets within it, at any depth.
     reaches.clear();
@@ -156,7 +158,7 @@ bool style_bag::uses_attribute(int symbol) const {
 }
 
 bool style_bag::attribute_dependency(int symbol, bool& reaches_descendants) const {
-  const uint32_t now = bag_generation.load(std::memory_order_relaxed);
+  const uint32_t now = bag_generation;
   if (tested_within_generation != now) {
     // Every attribute of this bag and of the sets within it, at any depth.
     tested_within.clear();
@@ -275,8 +277,10 @@ tool::handle<style_bag> style_bag::find_set(const tool::string& name) const {
 
 namespace {
 
+// The thread's: each thread that styles documents has a master bag of its
+// own (html_master_styles.h).
 tool::handle<style_bag>& master_bag() {
-  static tool::handle<style_bag> bag;
+  thread_local tool::handle<style_bag> bag;
   return bag;
 }
 

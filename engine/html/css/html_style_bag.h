@@ -23,7 +23,8 @@
 //     painting.
 // Constants and mixins are looked up in the bag, then up its parents.
 //
-// Threads: a bag belongs to the UI thread; nothing here is locked.
+// Threads: a bag belongs to the thread of the documents it styles (each
+// thread has its own master bag); nothing here is locked.
 #pragma once
 
 #include "engine/html/base/html_asset.h"
@@ -223,12 +224,13 @@ class style_bag : public tool::resource,
   shared_declarations declarations;
 };
 
-// Counts the changes of every bag's rules and sets.
+// Counts the changes of the calling thread's bags' rules and sets.
 uint32_t style_bag_generation();
 
-// The bag of the master style sheet, which the cascade and the documents
-// fall back on (named sets, attribute dependencies); null until the
-// document that holds the master sheet registers it.
+// The calling thread's bag of the master style sheet, which the cascade
+// and the documents fall back on (named sets, attribute dependencies);
+// null until the thread's document that holds the master sheet registers
+// it (html_master_styles.h).
 style_bag* master_style_bag();
 void set_master_style_bag(style_bag* bag);
 

@@ -21,8 +21,10 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/dom/html_ui_state.h"
+#include "engine/html/dom/html_walkers.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/style/html_value_readers.h"
+#include "engine/tool/tl_unicode.h"
 
 namespace html {
 
@@ -287,13 +289,41 @@ void styleset_rule(document* d, element* e) {
   assign_style_set(e, name, tool::string(url.chars().start, uint32_t(hash)), important);
 }
 
+// dir=auto: the direction of the element's first strong character (a
+// left-to-right letter, or a Hebrew or Arabic one), in its text in
+// document order (a field's value is its text); left to right without one.
+bool first_strong_is_rtl(const element* e) {
+  for (const node* n = e->children.size() ? e->children[0].ptr() : nullptr; n;) {
+    if (n->is_text()) {
+      const tool::ustring t = n->get_text();
+      for (uint32_t i = 0; i < t.length(); ++i) {
+        uint32_t c = t[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < t.length()) c = 0x10000 + ((c - 0xD800) << 10) + (t[++i] - 0xDC00);
+        if (::unicode_class_lookup(c, 28)) return false;
+        if (::unicode_class_lookup(c, 29) || ::unicode_class_lookup(c, 49)) return true;
+      }
+    }
+    if (n->is_element()) {
+      const element* ne = static_cast<const element*>(n);
+      if (ne->children.size()) {
+        n = ne->children[0].ptr();
+        continue;
+      }
+    }
+    n = next_node_after(e, n);
+  }
+  return false;
+}
+
 void all_elements_rules(document* d, element* e, list_handle& l) {
   if (e->state.is_popup()) put(l, CSS_CURSOR, token(u"default"));
   if (const tool::ustring* dir = e->attributes.value_of(symbol_v(ATTR_DIR))) {
-    if (*dir == tool::ustring(u"ltr")) {
+    const bool automatic = *dir == tool::ustring(u"auto");
+    const bool auto_rtl = automatic && first_strong_is_rtl(e);
+    if (*dir == tool::ustring(u"ltr") || (automatic && !auto_rtl)) {
       put(l, CSS_DIRECTION, keyword(kw::direction::ltr));
       e->state = ui_state_with(e->state, STATE_LTR);
-    } else if (*dir == tool::ustring(u"rtl")) {
+    } else if (*dir == tool::ustring(u"rtl") || auto_rtl) {
       put(l, CSS_DIRECTION, keyword(kw::direction::rtl));
       e->state = ui_state_with(e->state, STATE_RTL);
     }

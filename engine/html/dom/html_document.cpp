@@ -27,6 +27,7 @@ document::document(const tool::string& u, tag_id t) : block_vertical(t) {
   init_members();
   url.parse(u.chars());
   trust_level = is_trusted_url(u.chars()) ? trust::trusted : trust::untrusted;
+  origin = html::content_origin(u.chars(), no_origin);
   // The document keeps one layout record for its whole life.
   ldata = new block::layout_data;
 }
@@ -45,6 +46,7 @@ document::document(const document& src)
   style_counter = src.style_counter;
   script_host = src.script_host;
   trust_level = src.trust_level;
+  origin = src.origin;
   // the copy shows the original's faces; their removal stays the original's
   font_scope = src.font_scope;
   font_face_families = src.font_face_families;
@@ -127,6 +129,14 @@ void document::create_layout(html::view* v) {
   ++block_data().children_epoch;
   html::layout_data* l = ldata.ptr();
   l->reset_intrinsics();
+  if (held_in_slices) {
+    // Read and styled in slices: the part read so far is neither laid out
+    // nor drawn; the load lays the whole out when it is done.
+    flags.bits &= ~EF_CREATING_LAYOUT;
+    flags.bits |= EF_HAS_LAYOUT;
+    l->valid = 1;
+    return;
+  }
 
   tool::array<tool::handle<node>> content;
   collect_layout_content(v, content);
@@ -204,7 +214,8 @@ void document::drop_layout(html::view* v) {
 }
 
 void document::layout_in_view(html::view* v, gool::geom::size_t<int> size) {
-  ensure_subtree_styles(v);
+  // A document held by its load in slices is styled by that load.
+  if (!held_in_slices) ensure_subtree_styles(v);
   ensure_layout(v);
   if (size.x <= 0 || size.y <= 0) return;
   layout_document_scope scope(v, this, true);

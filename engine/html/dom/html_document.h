@@ -199,8 +199,9 @@ class document : public block_vertical {
   // up among the stock styles document's (the master sheet's) maps, the
   // fragment filed in this document's cache.
   image_ref image_map_part(const tool::ustring& map, const tool::ustring& item);
-  // The document that holds the master style sheet, set by the style layer
-  // when it makes one; null before. Not owned: the style layer keeps it.
+  // The calling thread's document that holds the master style sheet, set
+  // by the style layer when it makes one; null before. Not owned: the style
+  // layer keeps it.
   static document* stock_styles_doc();
   static void set_stock_styles_doc(document* d);
   // Builds the map an image-map statement declares and files it under its
@@ -261,7 +262,8 @@ class document : public block_vertical {
   // --- navigation, commands and keys (html_document_navigation.cpp) -------------------------
   // After the element's own handling: a close request (193) addressed to
   // the document asks the document's behaviors (199) and answers with the
-  // result flag when one refused; an unload notice (198) tells them (200);
+  // result flag when one refused; an unload notice (198) tells them and
+  // the document's frames (200), which unload the documents they show;
   // a hyperlink click (128) becomes a "navigate" event (127) with the
   // link's resolved "href" and its "target" (attribute, else style), sent
   // through the view; "navigate" is carried out (navigate); a click (0, 11)
@@ -345,7 +347,9 @@ class document : public block_vertical {
   element* indexed_id(const tool::ustring& id) const;
   // The element lost its "id": the cache forgets it.
   void forget_id(element* e, const tool::ustring& id);
-  // The BODY (HEAD) child of the document, appended when there is none.
+  // The BODY (HEAD) child of the document, appended when there is none;
+  // null for none while a load in slices holds the document (its markup
+  // may make it still).
   element* get_body();
   element* get_head();
   // Keeps the first definition of an entity of the markup.
@@ -463,6 +467,25 @@ class document : public block_vertical {
   // element.
   bool reads_includes = true;
   tool::int_v scripts_done;
+  // A load in slices (html_sliced_load.h) reads and styles the document
+  // while its thread goes on. Until it is done the document is held: it
+  // lays out as an empty box, so that nothing lays out, draws or hit-tests
+  // the part read so far. Once it has styled the document,
+  // `styled_in_slices` is set and the two lists hold what its walk found,
+  // in document order: the script elements, and the elements whose style
+  // names a script class or an aspect; the script host runs the scripts
+  // and binds the classes from them rather than walking the whole tree
+  // again, then empties them and clears the flag; `title_found` is the
+  // first TITLE whose parent is a HEAD, which names the window of a
+  // view's document.
+  // `loaded_in_slices` stays: the document's long lists collect their
+  // later children only as they join the layout (html_block_deferred.h).
+  bool held_in_slices = false;
+  bool styled_in_slices = false;
+  bool loaded_in_slices = false;
+  tool::array<tool::handle<element>> scripts_found;
+  tool::array<tool::handle<element>> classes_found;
+  tool::weak_handle<element> title_found;
   tool::handle<tool::resource> script_host;
   tool::handle<html::request> request;
   bool debug_mode;
@@ -472,6 +495,10 @@ class document : public block_vertical {
   // maker as well, before the script context is made. A copy keeps its
   // source's.
   trust trust_level;
+  // The origin of its content (html_trust.h): the URL's own by the
+  // constructor (a new opaque one for a URL with none), set from the maker
+  // beside the trust by those who set that; a copy keeps its source's.
+  origin_id origin;
 
  private:
   void init_members();

@@ -79,6 +79,9 @@ element* child_or_new(document* d, tool::weak_handle<element>& cache, int t) {
       return cache.ptr();
     }
   }
+  // A document still being read in slices gets the one its markup makes,
+  // if it has one (html_sliced_load.h).
+  if (d->held_in_slices) return nullptr;
   tool::handle<element> e = new element(tag_id(t));
   d->append_child(e, nullptr);
   cache = e.ptr();

@@ -3,8 +3,9 @@
 // out (anchors in the document, the desktop's opener, named frames here or
 // in an enclosing document, the view or the hosting frame), "command"
 // attributes become commands, close and unload requests reach the
-// document's behaviors, focus requests are carried out, and the arrow,
-// page, Home and End keys scroll.
+// document's behaviors (an unload its frames too, whose documents unload
+// first), focus requests are carried out, and the arrow, page, Home and
+// End keys scroll.
 //
 // Code 146 is not the document's to answer: the view's access keys and a
 // script's click() send it as an activation that a behavior may take, and
@@ -14,6 +15,7 @@
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_walkers.h"
 #include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_event_dispatch.h"
 #include "engine/html/events/html_events.h"
@@ -55,6 +57,25 @@ bool tell_own_behaviors(view* v, document* d, uint32_t code, const tool::value& 
   v->call_behaviors_behavior_event(d, evt);
   result = (evt.code_word & DEFAULT_PREVENTED) != 0;  // a refused close
   return evt.is_handled();
+}
+
+// The frames of a document that unloads (not those inside the documents
+// they show, which their own frames tell) unload the documents they show,
+// so that each of those hears its own "beforeunload" and "unload" before
+// the document holding it hears "unload".
+void unload_frames_of(view* v, document* d) {
+  tool::array<tool::handle<element>> frames;
+  each_element walk(d);
+  element* e = nullptr;
+  while (walk(e)) {
+    if (!e->find_behavior_by_type(CTL_FRAME)) continue;
+    frames.push(e);
+    walk.skip = true;
+  }
+  for (const tool::handle<element>& f : frames) {
+    event_behavior unloading(f, f, EVENT_DOCUMENT_UNLOADING, 0);
+    v->call_behaviors_behavior_event(f, unloading);
+  }
 }
 
 // A request for the document content of a frame or of a hosting frame.
@@ -158,7 +179,9 @@ bool document::on_behavior_event(html::view* v, event_behavior& evt) {
       evt.code_word |= DEFAULT_PREVENTED;
       return true;
     case EVENT_DOCUMENT_BEFORE_UNLOAD:
-      if (addressed_here) tell_own_behaviors(v, this, EVENT_DOCUMENT_UNLOADING, evt.data, result);
+      if (!addressed_here) return false;
+      tell_own_behaviors(v, this, EVENT_DOCUMENT_UNLOADING, evt.data, result);
+      unload_frames_of(v, this);
       return false;
     case EVENT_HYPERLINK_CLICK: {
       element* link = evt.target;

@@ -22,7 +22,45 @@ int64_t layout_descendants(const tool::array<tool::handle<element>>& top) {
   return n;
 }
 
+// The element's margin box's vertical range in document pixels, as the
+// pagination of elements reads it.
+gool::geom::range_t<int> pagination_box_range(view* v, element* e) {
+  gool::geom::rect_t<int> r = e->margin_box(v);
+  r += e->view_position(v);
+  return gool::geom::range_t<int>(r.p1.y, r.p2.y);
+}
+
+bool pagination_range_empty(const gool::geom::range_t<int>& r) { return r.end <= r.start; }
+
 }  // namespace
+
+void document_pagination::find_repeating_tables(view* v) {
+  tables_.clear();
+  tool::array<tool::handle<element>> stack;
+  for (const tool::handle<element>& k : kids_) stack.push(k);
+  while (stack.size()) {
+    const tool::handle<element> e = stack.pop();
+    tool::array<tool::handle<element>> kids;
+    e->collect_layout_children(kids);
+    if (e->is_table()) {
+      repeating_table t;
+      t.table = pagination_box_range(v, e);
+      bool head = false, foot = false;
+      for (const tool::handle<element>& k : kids) {
+        if (!head && k->tag.val() == tag::T_THEAD) {
+          t.head = pagination_box_range(v, k);
+          head = true;
+        }
+        if (!foot && k->tag.val() == tag::T_TFOOT) {
+          t.foot = pagination_box_range(v, k);
+          foot = true;
+        }
+      }
+      if (head || foot) tables_.push(t);
+    }
+    for (const tool::handle<element>& k : kids) stack.push(k);
+  }
+}
 
 bool document_pagination::holds_too_many(const document* d) {
   if (!d) return false;
@@ -40,6 +78,8 @@ bool document_pagination::holds_too_many(const document* d) {
 
 void document_pagination::start(view* v, document* d, int page_height) {
   ranges.clear();
+  bands.clear();
+  tables_.clear();
   kids_.clear();
   doc_ = d;
   height_ = page_height;
@@ -55,6 +95,7 @@ void document_pagination::start(view* v, document* d, int page_height) {
   d->reset_pagination(v);
   d->collect_layout_children(kids_);
   elements_ = layout_descendants(kids_);
+  find_repeating_tables(v);
 }
 
 bool document_pagination::step(view* v) {
@@ -67,9 +108,30 @@ bool document_pagination::step(view* v) {
   while (y_ < content_height_ && ranges.size() < document::max_pages) {
     if (spent > 0 && spent + per_page > visits_per_step) return false;
     spent += per_page;
-    gool::geom::range_t<int> page(y_, y_ + h - 1);
-    gool::geom::range_t<int> next(y_ + h, y_ + h);
-    y_ += h;
+    // The heads of the tables this page continues, then the feet of those
+    // it will not end; either shortens the page.
+    page_bands pb;
+    tool::array<int> footed;
+    int head = 0, foot = 0;
+    for (const repeating_table& t : tables_)
+      if (!pagination_range_empty(t.head) && t.table.start < y_ && t.table.end > y_ && t.head.end <= y_ &&
+          2 * (head + t.head.length()) <= h) {
+        pb.heads.push(t.head);
+        head += t.head.length();
+      }
+    for (int i = 0; i < tables_.size(); ++i) {
+      const repeating_table& t = tables_[i];
+      const int end = y_ + h - head - foot;
+      if (!pagination_range_empty(t.foot) && t.table.start < end && t.foot.end > end && t.foot.start >= y_ &&
+          2 * (head + foot + t.foot.length()) <= h) {
+        footed.push(i);
+        foot += t.foot.length();
+      }
+    }
+    const int room = h - head - foot;
+    gool::geom::range_t<int> page(y_, y_ + room - 1);
+    gool::geom::range_t<int> next(y_ + room, y_ + room);
+    y_ += room;
     // The children's pagination reads a page as [start, end) and adds what
     // each of them placed to the counter.
     const gool::geom::range_t<int> offered(page.start, page.end + 1);
@@ -79,7 +141,11 @@ bool document_pagination::step(view* v) {
       page.end = next.start;
       y_ = next.start;
     }
+    // A foot repeats where its table still goes on past the page's end.
+    for (int i : footed)
+      if (tables_[i].table.start < y_ && tables_[i].foot.start >= y_) pb.feet.push(tables_[i].foot);
     ranges.push(page);
+    bands.push(pb);
   }
   close();
   return true;
@@ -92,7 +158,9 @@ void document_pagination::stop() {
 
 void document_pagination::close() {
   if (ranges.size() == 0) ranges.push(gool::geom::range_t<int>(0, height_ - 1));
+  while (bands.size() < ranges.size()) bands.push(page_bands());
   kids_.clear();
+  tables_.clear();
   doc_ = nullptr;
   done_ = true;
 }

@@ -17,6 +17,15 @@
 // between steps (a caller that relays it out starts a new cut). UI thread
 // only.
 //
+// Tables: a page that a table reaches from an earlier page repeats the
+// table's head (its first THEAD) at its top, and a page the table goes on
+// past repeats its foot (its first TFOOT) at its foot, as print preview
+// and paper show them; the page holds that much less of the document.
+// `bands` says, per page, the document ranges of those heads and feet in
+// the order they are drawn. A head or foot that is not whole above (or
+// below) the page, or a head and foot taking more than half a page, is
+// not repeated.
+//
 // Bound: a document to be cut is laid out whole first, at the printer's
 // resolution, and that layout is kept while its pages are shown or
 // printed, so a caller refuses one holding more than `max_elements`
@@ -66,8 +75,28 @@ class document_pagination {
   int steps() const { return steps_; }
 
   tool::array<gool::geom::range_t<int>> ranges;
+  // What a page repeats of the tables it shows: the document ranges of
+  // the heads drawn above its range and of the feet drawn below it.
+  struct page_bands {
+    tool::array<gool::geom::range_t<int>> heads, feet;
+    // The height the heads (and the feet) take on the page.
+    static int height(const tool::array<gool::geom::range_t<int>>& b) {
+      int h = 0;
+      for (const gool::geom::range_t<int>& r : b) h += r.end - r.start;
+      return h;
+    }
+  };
+  // One per range, once the cut is over (parallel to `ranges`).
+  tool::array<page_bands> bands;
 
  private:
+  // A table with a head or a foot to repeat, in document pixels (an empty
+  // range where it has none).
+  struct repeating_table {
+    gool::geom::range_t<int> table, head, foot;
+  };
+  void find_repeating_tables(view* v);
+  tool::array<repeating_table> tables_;
   void close();
   tool::handle<document> doc_;
   tool::array<tool::handle<element>> kids_;

@@ -1849,7 +1849,9 @@ class element : public node, public tool::weakable, public style_provider, publi
   // end for an element that must not stay on it, and adds what it placed to
   // `placed`. Page-break values are -1 auto, 0 always, 100 avoid, else a
   // percentage of the page height. Page numbers are held at 65535 rather
-  // than wrapping to 0 ("on no page").
+  // than wrapping to 0 ("on no page"). A table row that starts on the page,
+  // crosses its end and is no taller than a page is not sliced: it lowers
+  // `breaks` to its top and places nothing.
   virtual int paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed, int n);
   // Forgets the page numbers of the element and of its descendants.
   virtual void reset_pagination(view* v);

@@ -39,7 +39,9 @@ int32_t new_node_id() {
   return -(++node_id_counter);
 }
 
-node::node() : slot(-1), uid(new_node_id()), visit_mark(0), account(nullptr), charged(0) { census::node_made(); }
+node::node() : slot(-1), script_party(no_origin), uid(new_node_id()), visit_mark(0), account(nullptr), charged(0) {
+  census::node_made();
+}
 
 // The fields are left as the storage holds them.
 node::node(tool::reclass_t)

@@ -31,6 +31,7 @@
 #include "engine/html/base/html_script.h"
 #include "engine/html/dom/html_bookmark.h"
 #include "engine/html/dom/html_parent_link.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/tool/shandles/tl_safe_handles.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
@@ -342,6 +343,9 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   // The node's slot number in its parent's child list, from which index()
   // follows (html_child_list.h); -1 and index_outside stand as they are.
   int32_t slot;
+  // The party (html_trust.h) of the script realm that made script_object;
+  // read only while the node keeps an object.
+  origin_id script_party;
   script_value script_object;
   int32_t uid;
   // The marker of the traversal that last visited the node.

@@ -72,7 +72,7 @@ template <class E> class basic_parent_link {
     if (_links_in)
       note_tree_edit();
     else
-      _stamp = 0;
+      __atomic_store_n(&_stamp, uint64_t(0), __ATOMIC_RELAXED);
     return *this;
   }
   basic_parent_link& operator=(const tool::handle<E>& h) { return *this = h.ptr(); }
@@ -88,16 +88,18 @@ template <class E> class basic_parent_link {
   // How many links name the holder of this link.
   uint32_t links_in() const { return _links_in; }
 
-  // The remembered document: true with it in `out` while valid.
+  // The remembered document: true with it in `out` while valid. The two
+  // words are read and written whole (a host's call on another thread
+  // reads them to find the node's window while the tree's thread writes).
   bool remembered(document*& out) const {
-    if (_stamp != tree_edits.load(std::memory_order_relaxed)) return false;
-    out = _document;
+    if (__atomic_load_n(&_stamp, __ATOMIC_RELAXED) != tree_edits.load(std::memory_order_relaxed)) return false;
+    out = __atomic_load_n(&_document, __ATOMIC_RELAXED);
     return true;
   }
   // Remembers the holder's document as of the tree-edit count `now`.
   void remember(document* d, uint64_t now) const {
-    _document = d;
-    _stamp = now;
+    __atomic_store_n(&_document, d, __ATOMIC_RELAXED);
+    __atomic_store_n(&_stamp, now, __ATOMIC_RELAXED);
   }
 
  private:

@@ -182,6 +182,10 @@ class selection_ctx : public virtual tool::resource {
   bookmark drop_pos;
   bookmark composition_start;
   bookmark composition_end;
+  // The clause of the composition an input method converts (a Japanese
+  // method's); invalid for none. Drawn with a heavier underline.
+  bookmark clause_start;
+  bookmark clause_end;
   // The centre of the caret rectangle after the last caret placement (in
   // the view), the column vertical moves keep.
   gool::geom::point_t<int> caret_point;

@@ -5,6 +5,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/view/html_element_highlighter.h"
+#include "engine/html/view/html_sliced_load.h"
 #include "engine/html/view/html_view_callback.h"
 #include "engine/html/view/html_view_poster.h"
 #include "engine/tool/tl_functor.h"

@@ -533,6 +533,13 @@ class event_key : public event {
   uint32_t key_code;
   event_int platform_key_code;
   composition_record composition;
+  // Key-down and key-up from the platform: the engine code of the physical
+  // key (the key at that place on the US board; 0 when not told) and the
+  // key's value as web pages read it ("a", "\u0444", "End"; empty when not
+  // told). Whether an input method composes meanwhile.
+  uint32_t physical_code = 0;
+  tool::ustring key_value;
+  bool composing = false;
 };
 
 // Codes of command events (EVENT_GROUP_COMMAND): the query whether a

@@ -46,6 +46,7 @@ struct key_table {
     codes[0x5C] = KEY_META_RIGHT;
     codes[0x12] = KEY_ALT;
     codes[0x5D] = KEY_CONTEXT_MENU;
+    codes[0xE5] = KEY_PROCESS;
     // punctuation: what the key types unshifted on the common layout
     codes[0xBA] = ';';
     codes[0xBB] = '=';

@@ -89,6 +89,9 @@ enum named_key : uint32_t {
   // window layer resolves the side first); only the reverse lookup finds it.
   KEY_ALT = 348,
   KEY_CONTEXT_MENU = 349,
+  // A key the input method took for its composition: the code web pages
+  // know such a key by, below the named range as no character key has it.
+  KEY_PROCESS = 229,
 };
 
 // Bits of the key-state word every input event carries: the modifier keys

@@ -99,6 +99,8 @@ bool view::call_element_method(element* e, method_params& params) {
 
 bool view::on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v platform_key) {
   current_key_state = key_state;
+  key_details details;
+  std::swap(details, next_key);
   const bool alt = (key_state & KEY_STATE_ALT) != 0;
   if (alt && cmd == KEY_DOWN) alt_key_handled = false;
   if (!doc() || !accepts_input()) return false;
@@ -137,6 +139,11 @@ bool view::on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v pl
   if (target) {
     event_key evt(target, cmd, key, key_state);
     evt.platform_key_code = platform_key.is_defined() ? event_int(platform_key.val()) : event_int();
+    evt.composing = in_composition;
+    if (cmd == KEY_DOWN || cmd == KEY_UP) {
+      evt.physical_code = details.physical_code;
+      evt.key_value = details.value;
+    }
     event_dispatcher<event_key> d(this);
     if (const tool::handle<element> menu = open_menu_holding(focus_element.ptr())) {
       // An open menu that has the focus (a context menu) owns the keys:
@@ -199,14 +206,24 @@ bool view::on_composition_event(uint32_t code, tool::slice<char16_t> text, int c
   tool::handle<element> target = focus_element;
   if (!target || target->get_view() != this) target = doc();
   // The text lives for the dispatch only: the record points into a copy.
+  // Script reads it as the event's data.
   const tool::ustring chars(text);
   event_key evt(target, code, 0, current_key_state);
   evt.composition.chars = chars.chars();
   evt.composition.range[0] = clause_first;
   evt.composition.range[1] = clause_last;
   if (caret.is_defined()) evt.composition.cursor = event_int(caret.val());
+  evt.data = tool::value(chars);
+  // An update without text gives the composition up: it ends with it.
+  in_composition = code == KEY_COMPOSITION_START || (code == KEY_COMPOSITION_UPDATE && text.length);
+  evt.composing = code != KEY_COMPOSITION_END;
+  const uint64_t notices_before = input_notices();
   event_dispatcher<event_key> d(this);
-  return d.run(target, evt, true);
+  const bool handled = d.run(target, evt, true);
+  // The "input" an editor posted for the composed text is heard before
+  // the composition's next step.
+  if (input_notices() != notices_before) deliver_posted_events();
+  return handled;
 }
 
 void view::on_input_language_change(const tool::ustring& locale) {

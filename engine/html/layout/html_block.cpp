@@ -17,6 +17,9 @@ void block::layout_data::reset() {
   deferred.clear();
   deferred_head = 0;
   deferred_wanted_y = 0;
+  uncollected = nullptr;
+  collected_nodes = 0;
+  collected_boxes = 0;
   pen.valid = false;
   ++children_epoch;
   html::layout_data::reset();

@@ -243,6 +243,14 @@ class block : public element {
     // laid out: the next width pass lays them out at least to here.
     int deferred_wanted_y = 0;
     int deferred_count() const { return deferred.size() - deferred_head; }
+    // A long list that collects its children as they join
+    // (html_block_deferred.h): the first child node not looked at yet,
+    // null once every one has been (or the list collects them all at
+    // once); the nodes looked at, and the boxes they made (that joined or
+    // wait), which estimate how many of the rest will wait.
+    tool::handle<node> uncollected;
+    int collected_nodes = 0;
+    int collected_boxes = 0;
     // Where the width pass stopped while children wait, valid while that
     // pass's result stands: the next child's index, the pen, the margins
     // running through empty children, the weights and the min-content

@@ -60,11 +60,23 @@ int laid_out_bottom(const block::layout_data& d) {
   return 0;
 }
 
+// The child nodes a batch collects for `count` more children to join
+// (about one text node between two children), at least a joining batch's.
+int nodes_for(int count) {
+  const int64_t n = 2 * int64_t(tool::max(count, joining_batch)) + 2;
+  return n > INT32_MAX / 2 ? INT32_MAX / 2 : int(n);
+}
+
 // Brings the first `count` waiting children of the block into its layout
-// (their layouts made), in order. Answers how many joined.
+// (their layouts made), in order, collecting more as those collected run
+// out. Answers how many joined.
 int join(view* v, element* b, block::layout_data& d, int count) {
   int joined = 0;
-  while (joined < count && d.deferred_head < d.deferred.size()) {
+  while (joined < count) {
+    if (d.deferred_head >= d.deferred.size()) {
+      if (!d.uncollected || !b->collect_more_layout_content(v, nodes_for(count - joined))) break;
+      continue;
+    }
     const tool::handle<element> c = d.deferred[d.deferred_head];
     d.deferred[d.deferred_head] = nullptr;
     ++d.deferred_head;
@@ -75,7 +87,23 @@ int join(view* v, element* b, block::layout_data& d, int count) {
     d.deferred.clear();
     d.deferred_head = 0;
   }
+  // While any are left to collect, some child waits.
+  while (d.deferred_count() == 0 && d.uncollected && b->collect_more_layout_content(v, nodes_for(joining_batch))) {
+  }
   return joined;
+}
+
+// Collects the block's children on through the child `e` of it, when `e`
+// is not collected yet.
+void collect_through(view* v, element* b, block::layout_data& d, element* e) {
+  while (d.uncollected && d.uncollected->parent_element() == b && e->index() >= d.uncollected->index())
+    if (!b->collect_more_layout_content(v, nodes_for(e->index() - d.uncollected->index()))) break;
+}
+
+// Whether the child `e` of the block is one not collected yet.
+bool uncollected_child(const block::layout_data& d, const element* b, const element* e) {
+  const node* from = d.uncollected.ptr();
+  return from && from->parent_element() == b && e->parent_element() == b && e->index() >= from->index();
 }
 
 // The block measured again where it stands after children joined; its
@@ -108,11 +136,16 @@ void measure_again(view* v, element* b) {
   v->refresh_area(b, gool::geom::rect_t<int>());
 }
 
-// Where `e` waits: its index among its parent's waiting children, or -1.
+// Where `e` waits: its index among its parent's waiting children, or -1;
+// a child not collected yet waits at an index past every collected one.
 int waiting_index(element* e, block::layout_data*& out) {
   out = nullptr;
   element* p = e ? e->parent_element() : nullptr;
   block::layout_data* d = record_of(p);
+  if (d && uncollected_child(*d, p, e)) {
+    out = d;
+    return d->deferred.size();
+  }
   if (!d || d->deferred_count() == 0) return -1;
   // A waiting child's layout index is where it will stand in `children`:
   // the children before the head have joined, one index each.
@@ -134,6 +167,22 @@ bool may_defer(view* v, element* b) {
   if (b->behaviors) return false;
   if (used_style_of(v, b).layout().flow != flow_default) return false;
   return b->tag.val() == tag::T_BODY || scrolls_vertically(v, b);
+}
+
+bool collects_lazily(view* v, element* b) {
+  const document* d = b->get_document();
+  return d && d->loaded_in_slices && may_defer(v, b);
+}
+
+int waiting_estimate(const element* b) {
+  const block::layout_data* d = record_of(const_cast<element*>(b));
+  if (!d) return 0;
+  int n = d->deferred_count();
+  if (const node* from = d->uncollected.ptr(); from && from->parent_element() == b && d->collected_nodes > 0) {
+    const int64_t left = b->children.size() - from->index();
+    n += int(left * d->collected_boxes / d->collected_nodes);
+  }
+  return n;
 }
 
 bool may_wait(view* v, element* b, node* n) {
@@ -174,7 +223,7 @@ void lay_out_for_scroll(view* v, element* scroller, int y, bool at_end) {
   if (!b) return;
   block::layout_data& d = *record_of(b);
   if (at_end) {
-    if (join(v, b, d, d.deferred_count())) measure_again(v, b);
+    if (join(v, b, d, INT32_MAX)) measure_again(v, b);
     return;
   }
   const int reach = y + 2 * view_height(v, b);
@@ -221,6 +270,20 @@ bool join_in_pass(view* v, element* b, int count) {
 bool lay_out_for_geometry(view* v, element* e) {
   if (!v) return false;
   bool any = false;
+  // Children not collected yet are collected on to the element or the
+  // ancestor of it: they then wait, or have joined when one of them could
+  // not (the block is measured again then).
+  for (element* a = e; a; a = a->parent_element()) {
+    element* b = a->parent_element();
+    block::layout_data* d = record_of(b);
+    if (!d || !uncollected_child(*d, b, a)) continue;
+    collect_through(v, b, *d, a);
+    block::layout_data* waits_in = nullptr;
+    if (waiting_index(a, waits_in) < 0) {
+      measure_again(v, b);
+      any = true;
+    }
+  }
   // The outermost waiting ancestor first: its block's children come before
   // the blocks inside it are asked.
   for (bool again = true; again;) {
@@ -264,7 +327,7 @@ bool waits(element* e) {
 bool lay_out_all(view* v, element* b) {
   block::layout_data* d = record_of(b);
   if (!d || d->deferred_count() == 0) return false;
-  join(v, b, *d, d->deferred_count());
+  join(v, b, *d, INT32_MAX);
   measure_again(v, b);
   return true;
 }

@@ -33,6 +33,23 @@
 // The waiting children stand in the content height for an estimate: each
 // the average height (gaps included) of the children laid out, so that
 // the scroll range is about the one the whole list makes.
+//
+// In a document loaded in slices (document::loaded_in_slices, html_sliced_
+// load.h), a list of more than `first_collected` child nodes that defers
+// does not even look at its later children when its layout is made: it
+// collects its first `first_collected` child nodes (on to the next child
+// that may wait), and the rest as they are needed, a batch at a time,
+// whenever the children that wait run out (the record's `uncollected`
+// names the first node not looked at). While any are left to collect some
+// child waits, so every question above sees children waiting; a child not
+// collected yet waits (waits, waits_in_parent), and a geometry query
+// collects on to it. The first node collected that may not wait ends the
+// waiting as above, and the rest is collected then. The estimate counts
+// the children left to collect by the share of boxes among the nodes
+// collected so far. So the layout of such a list costs what its first
+// screen shows, however long the list. A change of the block's child list
+// makes its layout again (collecting anew); until then nothing more is
+// collected.
 #pragma once
 
 namespace html {
@@ -47,9 +64,19 @@ namespace deferral {
 // when the width pass reaches past the last laid out.
 constexpr int first_laid_out = 64;
 constexpr int joining_batch = 32;
+// The child nodes a list that collects its children as they join looks at
+// when its layout is made.
+constexpr int first_collected = 4 * first_laid_out;
 
 // Whether the block holds children back (see above for which blocks).
 bool may_defer(view* v, element* block);
+// Whether the block, which holds children back, collects them as they
+// join: a block of a document loaded in slices.
+bool collects_lazily(view* v, element* block);
+// How many children the block's layout reckons with beyond those laid
+// out: the ones that wait, and an estimate of those that will among the
+// nodes left to collect.
+int waiting_estimate(const element* block);
 // Whether the content node n of the block may wait.
 bool may_wait(view* v, element* block, node* n);
 // The block's reach: how far down, in its content coordinates, its width

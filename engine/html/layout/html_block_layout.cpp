@@ -503,7 +503,7 @@ int block::layout_width(view* v, int width) {
   }
   // The children that wait stand in for the average height of those laid
   // out, each; the pen is kept for the pass that lays them out.
-  if (const int waiting = d.deferred_count(); waiting > 0 && d.children.size() > 0) {
+  if (const int waiting = deferral::waiting_estimate(this); waiting > 0 && d.children.size() > 0) {
     d.pen.valid = prev == (d.children.size() ? d.children.last().ptr() : nullptr);
     d.pen.next = d.children.size();
     d.pen.y = y;

@@ -65,6 +65,13 @@ int element::paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_
       return 1;
     }
     case page_fit::crossing: {
+      // A table row is not sliced: one that starts on this page and fits a
+      // page moves whole to the next one (only a row taller than a page is
+      // cut among its cells' lines).
+      if (is_table_row() && box.start > page.start && box.length() <= page.length()) {
+        breaks.start = tool::min(breaks.start, box.start);
+        return 0;
+      }
       if (d->first_page == 0) d->first_page = page16(n);
       const int k = children_paginate(v, this, page, breaks, placed, n);
       if (k != 0) d->last_page = page16(n);

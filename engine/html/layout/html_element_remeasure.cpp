@@ -99,6 +99,9 @@ bool element::ensure_valid_layout(view* v) {
   // Inside a layout pass or a flush the values are that work in progress.
   update_queue* q = v ? v->get_update_queue() : nullptr;
   if (!v || v->layout_passes || (q && q->in_flush)) return has_valid_layout();
+  // A document its load in slices holds has no layout yet to bring about
+  // (html_sliced_load.h): what was read so far is laid out when released.
+  if (const document* d = get_document(); d && d->held_in_slices) return has_valid_layout();
   // A child that waits out of a long list's layout, or anything inside
   // one, is laid out with every child before it (html_block_deferred.h).
   deferral::lay_out_for_geometry(v, this);

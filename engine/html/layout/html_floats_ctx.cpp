@@ -38,9 +38,10 @@ int remove_from(tool::array<tool::handle<element>>& list, const element* e) {
   return -1;
 }
 
-// Plain, as layout runs on the UI thread.
-uint64_t geometry_epoch = 1;
-uint64_t chain_restyles = 0;
+// The thread's: layout runs on each view's thread, and a floats context
+// is one document's.
+thread_local uint64_t geometry_epoch = 1;
+thread_local uint64_t chain_restyles = 0;
 
 // The highest edge of a box: its bottom, or its top when negative margins
 // put the bottom above it.

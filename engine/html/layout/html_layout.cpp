@@ -291,16 +291,17 @@ int element::make_layout_object(view* v) {
   return layout_type();
 }
 
-void element::resolve_inline_children_styles(view* v) {
-  for (int i = 0; i < children.size(); ++i) {
+void element::resolve_inline_children_styles(view* v, int from, int to) {
+  for (int i = from; i < children.size() && i < to; ++i) {
     if (!children[i]->is_element()) continue;
     element* c = static_cast<element*>(children[i].ptr());
     if (kw::display(used_style_of(v, c).layout().display) == kw::display::inline_) c->resolve_style_tree(v);
   }
 }
 
-void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& out) {
-  if (is_editable()) {
+int element::collect_layout_content(view* v, tool::array<tool::handle<node>>& out, int from, int least) {
+  const bool whole = from == 0 && least < 0;
+  if (whole && is_editable()) {
     bool visible = false;
     for (int i = 0; i < children.size() && !visible; ++i)
       visible = !node_blank(children[i]) && !node_collapsed(v, children[i]);
@@ -312,14 +313,15 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
     }
   }
   // Room for every child and the two generated ones at once.
-  out.reserve(out.size() + children.size() + 2);
-  const css_content* pc = generated_content();
+  const int left = children.size() - from;
+  out.reserve(out.size() + (least < 0 || least > left ? left : least) + 2);
+  const css_content* pc = whole ? generated_content() : nullptr;
   if (pc && pc->before) out.push(pc->before.ptr());
   // The text the "content" property makes stands for the children.
   if (pc && pc->generated) {
     out.push(pc->generated.ptr());
     if (pc->after) out.push(pc->after.ptr());
-    return;
+    return children.size();
   }
   // Where the content is laid out as text (a text flow, an inline
   // element's content), the TEXT elements the markup reader cuts a long
@@ -390,8 +392,28 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
              (as_text && display == kw::display::block && c->tag.val() == tag::T_TEXT);
     }
   };
-  unfold::into(v, this, as_text, out);
-  if (pc && pc->after) out.push(pc->after.ptr());
+  if (whole) {
+    unfold::into(v, this, as_text, out);
+    if (pc && pc->after) out.push(pc->after.ptr());
+    return children.size();
+  }
+  // A part of the children, each taken as the whole content takes it; it
+  // ends after a child that may wait in a deferring block (a block of the
+  // flow), which no run of inline content passes.
+  for (int i = from; i < children.size(); ++i) {
+    node* c = children[i];
+    element* e = c->is_element() ? static_cast<element*>(c) : nullptr;
+    if (!e)
+      out.push(c);
+    else if (unfold::unfolds(v, e, as_text))
+      unfold::into(v, e, as_text, out);
+    else if (!as_text && e->splits_around_block(v))
+      unfold::into(v, e, as_text, out, true);
+    else
+      out.push(c);
+    if (least >= 0 && i + 1 - from >= least && e && deferral::may_wait(v, this, e)) return i + 1;
+  }
+  return children.size();
 }
 
 void element::create_layout(view* v) {
@@ -488,34 +510,139 @@ void element::create_layout(view* v) {
       make(v, this, f);
       to_make = false;
       break;
-    default: resolve_inline_children_styles(v); break;
+    default:
+      // A list that collects its children as they join resolves those of
+      // each batch it collects.
+      if (!collects_content_lazily(v, f)) resolve_inline_children_styles(v);
+      break;
   }
 
   create_layout_content(v, s, f, to_make);
+}
+
+namespace {
+
+// The content nodes an element's layout takes, made ready: table parts
+// without their table, row or cell get anonymous ones, and a child shown
+// as a popup (a menu button's open menu, a sub-menu beside its item) goes:
+// the view lays it out and places it against its anchor, and in content
+// laid out as text it would cut the text into a block of its own and
+// change the element's box and baseline for as long as it is open.
+void prepare_content(view* v, element* e, int f, bool stop, tool::array<tool::handle<node>>& content) {
+  wrap_table_parts(v, e, f, content);
+  if (stop) return;
+  int kept = 0;
+  for (int i = 0; i < content.size(); ++i) {
+    node* n = content[i];
+    if (n->is_element() && static_cast<element*>(n)->is_in_popup()) continue;
+    if (kept != i) content[kept] = content[i];
+    ++kept;
+  }
+  content.size(kept);
+}
+
+// Turns content nodes into layout children of `self` under the record
+// `l`: each node that is a box of its own joins (or waits, while `held`
+// is the deferring block's record and the first children have joined),
+// each run of inline content between them that shows something joins in
+// an anonymous TEXT element (a lone inline block as itself). The first
+// node that may not wait after others wait brings them in before it and
+// ends the waiting (`held` becomes null).
+void take_content(view* v, element* self, layout_data* l, block::layout_data*& held, node_list rest, node_list run,
+                  bool stop) {
+  const auto stop_waiting = [&] {
+    if (!held || held->deferred.size() == 0) return;
+    for (int i = held->deferred_head; i < held->deferred.size(); ++i) {
+      const tool::handle<element> c = held->deferred[i];
+      l->add_child(v, self, c);
+    }
+    held->deferred.clear();
+    held->deferred_head = 0;
+    held = nullptr;
+  };
+  while (rest.length || run.length) {
+    if (!run.length) {
+      node* n = rest[0];
+      if (!node_collapsed(v, n)) {
+        if (held && held->children.size() >= deferral::first_laid_out && deferral::may_wait(v, self, n)) {
+          element* c = static_cast<element*>(n);
+          // Its index once it joins: after every child before it.
+          c->flags.layout_index = held->children.size() + held->deferred_count();
+          held->deferred.push(c);
+          ++held->collected_boxes;
+        } else {
+          stop_waiting();
+          l->add_child(v, self, static_cast<element*>(n));
+          if (held) ++held->collected_boxes;
+        }
+      }
+      rest.start += 1;
+      rest.length -= 1;
+    } else if (!is_ignorable_run(v, run)) {
+      stop_waiting();
+      if (is_single_inline_block(run) && !in_split_inline(v, run[0], self)) {
+        l->add_child(v, self, static_cast<element*>(run[0].ptr()));
+      } else {
+        tool::handle<element> w = make_wrapper(run);
+        l->add_child(v, self, w);
+      }
+    }
+    run = take_inline_run(v, rest, stop);
+  }
+}
+
+// Takes the element's children from `from` on (all of them, or, with
+// `least` >= 0, up to a child that may wait after `least` of them) into
+// its layout as create_layout_content would; answers where it stopped.
+int take_children_from(view* v, element* e, layout_data* l, block::layout_data*& held, int from, int least) {
+  content_list list;
+  tool::array<tool::handle<node>>& content = list.nodes();
+  const int to = e->collect_layout_content(v, content, from, least);
+  e->resolve_inline_children_styles(v, from, to);
+  if (held) held->collected_nodes += to - from;
+  prepare_content(v, e, flow_default, false, content);
+  node_list rest(content.head(), content.size());
+  node_list run = take_inline_run(v, rest, false);
+  take_content(v, e, l, held, rest, run, false);
+  return to;
+}
+
+}  // namespace
+
+bool element::collects_content_lazily(view* v, int f) {
+  return f == flow_default && children.size() > deferral::first_collected && !is_editable() && !generated_content() &&
+         deferral::collects_lazily(v, this);
+}
+
+bool element::collect_more_layout_content(view* v, int least) {
+  if (!is_block_class()) return false;
+  block::layout_data& d = static_cast<block*>(this)->block_data();
+  if (&d != ldata.ptr()) return false;
+  const tool::handle<node> from = d.uncollected;
+  d.uncollected = nullptr;
+  // A child list changed since its layout was made has that layout made
+  // again by the relayout its change asked for: nothing is taken before.
+  if (!from || from->parent_element() != this) return false;
+  block::layout_data* held = &d;
+  int to = take_children_from(v, this, &d, held, from->index(), least);
+  // Once nothing waits the rest joins now, as a whole layout takes it.
+  if (to < children.size() && (!held || held->deferred_count() == 0))
+    to = take_children_from(v, this, &d, held, to, -1);
+  if (to < children.size()) d.uncollected = children[to];
+  return true;
 }
 
 void element::create_layout_content(view* v, const style& s, int f, bool to_make) {
   element* self = this;
   content_list list;
   tool::array<tool::handle<node>>& content = list.nodes();
-  collect_layout_content(v, content);
-  // Table parts without their table, row or cell get anonymous ones.
-  wrap_table_parts(v, this, f, content);
+  // A long list of a document loaded in slices takes its first children
+  // only; the rest are collected as they join (html_block_deferred.h).
+  const bool lazily = collects_content_lazily(v, f);
+  const int collected = collect_layout_content(v, content, 0, lazily ? deferral::first_collected : -1);
+  if (lazily) resolve_inline_children_styles(v, 0, collected);
   const bool stop = f != flow_default && f != flow_text;
-  // A child shown as a popup (a menu button's open menu, a sub-menu beside
-  // its item) is laid out and placed by the view against its anchor: in
-  // content laid out as text it would cut the text into a block of its own
-  // and change the element's box and baseline for as long as it is open.
-  if (!stop) {
-    int kept = 0;
-    for (int i = 0; i < content.size(); ++i) {
-      node* n = content[i];
-      if (n->is_element() && static_cast<element*>(n)->is_in_popup()) continue;
-      if (kept != i) content[kept] = content[i];
-      ++kept;
-    }
-    content.size(kept);
-  }
+  prepare_content(v, this, f, stop, content);
   node_list rest(content.head(), content.size());
   node_list run = take_inline_run(v, rest, stop, f == flow_text);
   const int ws = s.layout().white_space;
@@ -570,44 +697,15 @@ void element::create_layout_content(view* v, const style& s, int f, bool to_make
   block::layout_data* held = nullptr;
   if (f == flow_default && l->is_of_type(block::layout_data::class_id()) && deferral::may_defer(v, this))
     held = static_cast<block::layout_data*>(l);
-  // The first node that may not wait after others wait brings them in
-  // before it, and ends the waiting.
-  const auto stop_waiting = [&] {
-    if (!held || held->deferred.size() == 0) return;
-    for (int i = held->deferred_head; i < held->deferred.size(); ++i) {
-      const tool::handle<element> c = held->deferred[i];
-      l->add_child(v, this, c);
-    }
-    held->deferred.clear();
-    held->deferred_head = 0;
-    held = nullptr;
-  };
-  while (rest.length || run.length) {
-    if (!run.length) {
-      node* n = rest[0];
-      if (!node_collapsed(v, n)) {
-        if (held && held->children.size() >= deferral::first_laid_out && deferral::may_wait(v, this, n)) {
-          element* c = static_cast<element*>(n);
-          // Its index once it joins: after every child before it.
-          c->flags.layout_index = held->children.size() + held->deferred.size();
-          held->deferred.push(c);
-        } else {
-          stop_waiting();
-          l->add_child(v, this, static_cast<element*>(n));
-        }
-      }
-      rest.start += 1;
-      rest.length -= 1;
-    } else if (!is_ignorable_run(v, run)) {
-      stop_waiting();
-      if (is_single_inline_block(run) && !in_split_inline(v, run[0], this)) {
-        l->add_child(v, this, static_cast<element*>(run[0].ptr()));
-      } else {
-        tool::handle<element> w = make_wrapper(run);
-        l->add_child(v, this, w);
-      }
-    }
-    run = take_inline_run(v, rest, stop);
+  if (held) held->collected_nodes = collected;
+  take_content(v, this, l, held, rest, run, stop);
+  if (collected < children.size()) {
+    // The children not taken yet wait behind those that wait; when none
+    // waits they are taken now.
+    if (held && held->deferred_count() > 0)
+      held->uncollected = children[collected];
+    else
+      take_children_from(v, this, l, held, collected, -1);
   }
   finish_layout(v);
 }

@@ -171,6 +171,13 @@ int istream::include_depth() const {
   return n;
 }
 
+uint32_t istream::document_offset() const {
+  const saved_input* outer = include_stack;
+  while (outer && outer->next) outer = outer->next;
+  const tool::slice<unsigned char> at = outer ? outer->current : current;
+  return uint32_t(at.start - start.start);
+}
+
 void istream::push_include(const tool::string& document_url, const tool::string& include_url,
                            tool::array<unsigned char> bytes) {
   bool refused = include_url == document_url;

@@ -98,6 +98,10 @@ class istream : public tool::instream<char16_t> {
   void rewind();
   // The number of includes being read now.
   int include_depth() const;
+  // How many of the document's own bytes are read (a byte-order mark
+  // among them): while an include is read, the place where it began.
+  // Decoded units not yet handed out count as read.
+  uint32_t document_offset() const;
 
   int32_t code_page;
   tool::slice<unsigned char> start;

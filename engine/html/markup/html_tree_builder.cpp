@@ -21,7 +21,9 @@
 
 namespace html {
 
-namespace {
+// The builder and its helpers have a namespace of their own, not an
+// unnamed one: a document_parse keeps a builder between its slices.
+namespace tree_building {
 
 // Texts are kept in nodes of at most this many units.
 constexpr int max_text_node = 32767;
@@ -107,6 +109,8 @@ class tree_builder {
   bool svg_bound_outer = false;
   // The reading stopped: nothing more of the input is built.
   bool stopped = false;
+  // New elements start numbered (html_sliced_load.h).
+  bool number_as_built = false;
 
  private:
   // An element the SVG's bound refused: its own markup (skip) or the rest
@@ -208,6 +212,10 @@ void tree_builder::enter(element* e) {
     current = current->parent_element();
     --depth;
   }
+  // A document read in slices keeps its children numbered as they come
+  // (each new element takes the next number): numbering a long list of
+  // them at its first style would take as long as a walk of it.
+  if (number_as_built && !e->children.size()) e->flags.bits |= EF_CHILDREN_NUMBERED;
   current->append_new(e);
   if (depth >= max_nesting_depth) return;  // under a root that is itself at the limit
   make_current(e);
@@ -983,56 +991,108 @@ class fragment_reader {
   std::unique_ptr<markup_reader> reader_;
 };
 
-}  // namespace
+}  // namespace tree_building
 
-parse_result parse_document(view* v, istream& input, document* d, bookmark* fragment_start, bookmark* fragment_end,
-                            uint32_t svg_max_elements) {
-  parse_result result;
-  markup_reader reader = make_reader(input, d);
-  tree_builder b(d, d, v, &input, &reader);
-  const bool svg = d->is_svg_root() || d->tag.val() == tag::T_SVG;
-  if (svg) {
-    b.svg_bound.reset(new svg_read_bound(d, svg_max_elements));
-    b.svg_bound_outer = true;
+using tree_building::fragment_reader;
+using tree_building::is_blank;
+using tree_building::make_reader;
+using tree_building::tree_builder;
+
+struct document_parse::state {
+  state(view* v, istream& in, document* d, uint32_t svg_max_elements)
+      : input(in),
+        reader(make_reader(in, d)),
+        builder(d, d, v, &in, &reader),
+        svg(d->is_svg_root() || d->tag.val() == tag::T_SVG) {
+    if (svg) {
+      builder.svg_bound.reset(new svg_read_bound(d, svg_max_elements));
+      builder.svg_bound_outer = true;
+    }
+    if (d->loaded_in_slices && !d->children.size()) {
+      d->flags.bits |= EF_CHILDREN_NUMBERED;
+      builder.number_as_built = true;
+    }
   }
-  const int root_tag = svg ? tag::T_SVG : tag::T_HTML;
-  int event;
-  bool prologue = true;
-  while (prologue && !b.stopped && reader.next(event)) {
+
+  // Before the first content: an <html> (or <svg>) start tag gives the
+  // document its attributes, INCLUDE elements are expanded, and blank
+  // text, end tags and comments are passed over. True once the event was
+  // the first content, which the builder then takes.
+  bool in_prologue(int event) {
     switch (event) {
       case event_element_start:
-        if (reader.get_tag().val() == root_tag) {
-          result.has_root = true;
+        if (reader.get_tag().val() == (svg ? tag::T_SVG : tag::T_HTML)) {
+          has_root = true;
+          document* d = builder.doc;
           d->flags.bits &= ~EF_IS_SYNTHETIC;
           d->attributes = reader.get_attributes();
           if (svg) input.set_utf8();
-          continue;
+          return false;
         }
         if (reader.get_tag().val() == tag::T_INCLUDE) {
-          b.run(event);
-          continue;
+          builder.run(event);
+          return false;
         }
-        break;
-      case event_text:
-        if (is_blank(reader.get_text())) continue;
-        break;
-      default: continue;  // end tags and comments before the content
+        return true;
+      case event_text: return !is_blank(reader.get_text());
+      default: return false;
     }
-    prologue = false;
-    b.run(event);
   }
-  b.run_all();
-  if (v) v->refresh(d, true);
+
+  istream& input;
+  markup_reader reader;
+  tree_builder builder;
+  const bool svg;
+  bool has_root = false;
+  bool prologue = true;
+  bool ended = false;
+};
+
+document_parse::document_parse(view* v, istream& input, document* d, uint32_t svg_max_elements)
+    : s(new state(v, input, d, svg_max_elements)) {}
+
+document_parse::~document_parse() = default;
+
+bool document_parse::step(const parse_slice& slice) {
+  state& st = *s;
+  const bool timed = slice.deadline != std::chrono::steady_clock::time_point::max();
+  int event;
+  for (uint32_t n = 1; !st.ended; ++n) {
+    if (st.builder.stopped || !st.reader.next(event)) {
+      st.ended = true;
+      break;
+    }
+    if (st.prologue && !st.in_prologue(event)) continue;
+    st.prologue = false;
+    st.builder.run(event);
+    if (st.input.document_offset() >= slice.until_offset) break;
+    if (timed && (n & 63) == 0 && std::chrono::steady_clock::now() >= slice.deadline) break;
+  }
+  return st.ended;
+}
+
+parse_result document_parse::finish(bookmark* fragment_start, bookmark* fragment_end) {
+  parse_result result;
   if (fragment_start && fragment_end) {
-    *fragment_start = b.fragment_start;
-    *fragment_end = b.fragment_end;
+    *fragment_start = s->builder.fragment_start;
+    *fragment_end = s->builder.fragment_end;
   }
-  if (v) v->notify_document_parsed(d);
+  document* d = s->builder.doc;
+  result.has_root = s->has_root;
   if (result.has_root)
     result.nodes.push(tool::handle<node>(d));
   else
     result.nodes = d->children;
   return result;
+}
+
+parse_result parse_document(view* v, istream& input, document* d, bookmark* fragment_start, bookmark* fragment_end,
+                            uint32_t svg_max_elements) {
+  document_parse parse(v, input, d, svg_max_elements);
+  parse.step(parse_slice());
+  if (v) v->refresh(d, true);
+  if (v) v->notify_document_parsed(d);
+  return parse.finish(fragment_start, fragment_end);
 }
 
 bool insert_markup(view* v, istream& input, document* d, tool::handle<element>& e, int mode, tool::int_v index) {

@@ -30,6 +30,8 @@
 //   - parse_document: a whole text into a document; an <html> (or, for an
 //     SVG document, <svg>) start tag before any content gives the document
 //     element its attributes;
+//   - document_parse: the same parse a slice at a time, for a caller that
+//     lets its thread run between the slices;
 //   - insert_markup: a text into or around an existing element, in one of
 //     six modes;
 //   - is_svg_markup: whether the first markup of a text is SVG.
@@ -43,7 +45,9 @@
 // content).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include "engine/html/dom/html_bookmark.h"
 #include "engine/html/dom/html_element.h"
@@ -72,6 +76,51 @@ struct parse_result {
 
 // The insertion modes of insert_markup: insert_mode (html_view_types.h,
 // where the view's callers name them).
+
+// How far one slice of a document_parse reads: on to the end of the
+// first markup event (a start tag with its attributes, an end tag, a text,
+// a comment) that reaches `until_offset` bytes into the document's own
+// input (istream::document_offset), or that ends past `deadline`, which is
+// looked at every 64 events. The defaults read to the end.
+struct parse_slice {
+  uint32_t until_offset = UINT32_MAX;
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+};
+
+// The parse of one document read a slice at a time: between two slices
+// the reader, the builder and the stream keep their whole state (the open
+// elements, the inline elements waiting to re-open, the table being
+// repaired, the SVG bound, the decoder a charset declaration chose), so
+// that the tree a parse read in any slices builds is the one
+// parse_document builds of the same input; a slice never stops inside an
+// event, and the raw text of a SCRIPT or STYLE is one event.
+//
+// Between slices the caller may run anything, scripts included: the parse
+// holds the document and the elements it builds into (a script that takes
+// them out of the tree takes the rest of the reading with them), and
+// reads the input, which must outlive the parse, where it stopped. The
+// view, when given, must outlive the parse too; the completion steps of
+// parse_document (the view's refresh and its "parsed" notice) are the
+// caller's. Misuse: a step after the input ended reads nothing and
+// answers true.
+class document_parse {
+ public:
+  document_parse(view* v, istream& input, document* d, uint32_t svg_max_elements = UINT32_MAX);
+  ~document_parse();
+  document_parse(const document_parse&) = delete;
+  document_parse& operator=(const document_parse&) = delete;
+
+  // Reads one slice; true once the whole input is read.
+  bool step(const parse_slice& slice);
+  // The result (the whole input read, or as far as it was): the two
+  // bookmarks, when both are given, receive the positions of the fragment
+  // markers as parse_document's do.
+  parse_result finish(bookmark* fragment_start = nullptr, bookmark* fragment_end = nullptr);
+
+ private:
+  struct state;
+  std::unique_ptr<state> s;
+};
 
 // Parses a whole text into the document. The two bookmarks, when both are
 // given, receive the positions of the fragment markers U+0086 and U+0087.

@@ -163,8 +163,9 @@ void text_block::draw_selection_of(view* v, gool::graphics* gx, gool::geom::poin
 
 bool text_block::second_range_marks(view* v, selection_ctx* sel, text_selection_marks& out) {
   if (!sel->composition_start.valid() || !sel->composition_end.valid() || !ldata) return false;
+  // The range is underlined whatever its fill (transparent: none).
   out.mark = sel->second_range_color(v);
-  if (!out.mark.a) return false;
+  out.underline = true;
   tflow::text_flow* flow = shown_flow(v);
   if (!flow || flow->glyph_runs.size() == 0) return false;
   node* first = first_flow_node();
@@ -173,6 +174,10 @@ bool text_block::second_range_marks(view* v, selection_ctx* sel, text_selection_
   const bookmark& b = forward ? sel->composition_end : sel->composition_start;
   out.mark_start = clamp_to_flow(*flow, a, first);
   out.mark_end = clamp_to_flow(*flow, b, first);
+  if (sel->clause_start.valid() && sel->clause_end.valid() && sel->clause_start < sel->clause_end) {
+    out.clause_start = clamp_to_flow(*flow, sel->clause_start, first);
+    out.clause_end = clamp_to_flow(*flow, sel->clause_end, first);
+  }
   return out.has_mark();
 }
 

@@ -32,11 +32,21 @@ constexpr int LINE_UNDER = 1, LINE_OVER = 2, LINE_THROUGH = 4;
 constexpr int STYLE_SOLID = 0, STYLE_DOUBLE = 1, STYLE_DOTTED = 2, STYLE_DASHED = 3, STYLE_WAVY = 4;
 
 // The built-in wave tiles, one for a device pixel per pixel and one for
-// every other scale, decoded on first use and kept until the process ends.
-tool::handle<gool::image>& wave_image(bool one_x) {
-  static tool::handle<gool::image>* images[2] = {new tool::handle<gool::image>, new tool::handle<gool::image>};
-  return *images[one_x ? 0 : 1];
+// every other scale, decoded on first use and kept until the thread ends
+// (an image keeps what it draws with: each painting thread has its own),
+// and the tile as last recoloured: the bitmap, the tile it was made from
+// and the colour it was made for.
+struct wave_tiles {
+  tool::handle<gool::image> images[2];
+  tool::handle<gool::image> tinted, source;
+  gool::argb colour;
+};
+wave_tiles& waves() {
+  thread_local wave_tiles w;
+  return w;
 }
+
+tool::handle<gool::image>& wave_image(bool one_x) { return waves().images[one_x ? 0 : 1]; }
 
 gool::image* load_wave(bool one_x) {
   tool::handle<gool::image>& held = wave_image(one_x);
@@ -53,13 +63,14 @@ void draw_wave(view* v, gool::graphics* gx, gool::geom::rect_t<int> r, gool::arg
   if (!app) return;
   const gool::geom::size_t<float> scale = v->to_pixels(1, 1);
   gool::image* source = load_wave(int(scale.y) == 1);
-  if (!app->wave_bitmap || app->wave_source.ptr() != source || app->wave_color != colour) {
-    app->wave_source = source;
-    app->wave_color = colour;
+  wave_tiles& w = waves();
+  if (!w.tinted || w.source.ptr() != source || w.colour != colour) {
+    w.source = source;
+    w.colour = colour;
     const tool::handle<gool::image_filter_colorize> tint = new gool::image_filter_colorize(colour);
-    if (TOOL_ASSERT(source && "wave")) app->wave_bitmap = apply_image_filters(tint.ptr(), source);
+    if (TOOL_ASSERT(source && "wave")) w.tinted = apply_image_filters(tint.ptr(), source);
   }
-  gool::image* tile = app->wave_bitmap.ptr();
+  gool::image* tile = w.tinted.ptr();
   if (!tile) return;
   const gool::sizei size = tile->dimension();
   if (size.x <= 0 || size.y <= 0) return;

@@ -569,6 +569,29 @@ void text_draw_ctx::draw_selected_run(float x, float y, const glyph_run& run, sp
   if (e < run_end && !v->selection_only) draw_glyphs(x, y, part(run, e, run_end - e));
 }
 
+void text_draw_ctx::draw_composition_underline(float x, float y, const glyph_run& run, uint32_t first, uint32_t end) {
+  const gool::font* font = v->get_font(run_style.ptr());
+  const int descent = font ? int(font->descent) : 2;
+  const int top = int(std::lround(y)) + tool::max(1, descent / 2);
+  // Piece by piece: the clause's part of the range carries a line twice
+  // as thick.
+  const uint32_t cuts[4] = {first, tool::limit(marks->clause_start, first, end),
+                            tool::limit(marks->clause_end, first, end), end};
+  for (int i = 0; i < 3; ++i) {
+    if (cuts[i + 1] <= cuts[i]) continue;
+    float from = x;
+    if (cuts[i] > first) {
+      const float lead = tflow::run_width(*flow, part(run, first, cuts[i] - first));
+      from = run_rtl ? x - lead : x + lead;
+    }
+    const float w = tflow::run_width(*flow, part(run, cuts[i], cuts[i + 1] - cuts[i]));
+    const int thick = i == 1 ? 2 : 1;
+    // A gap of a pixel at each piece's end keeps the clauses apart.
+    const int a = int(std::lround(run_rtl ? from - w : from)), b = int(std::lround(run_rtl ? from : from + w));
+    if (b - a > 2) gfx->fill_rect(text_argb, recti(a + 1, top, b - 1, top + thick));
+  }
+}
+
 void text_draw_ctx::draw_marked_run(float x, float y, const glyph_run& run, span line) {
   const uint32_t run_end = run.first_glyph + run.glyph_count;
   const uint32_t s = tool::max(marks->mark_start, run.first_glyph);
@@ -581,7 +604,8 @@ void text_draw_ctx::draw_marked_run(float x, float y, const glyph_run& run, span
       draw_glyphs(x, y, middle);
       const recti r = run_rtl ? recti(int(x - w + 0.5f), line.start, int(x), line.end)
                               : recti(int(x), line.start, int(x + w - 0.5f), line.end);
-      gfx->fill_rect(marks->mark.a ? marks->mark : marks->background, r);
+      if (marks->mark.a || !marks->underline) gfx->fill_rect(marks->mark.a ? marks->mark : marks->background, r);
+      if (marks->underline) draw_composition_underline(x, y, run, s, e);
       x = run_rtl ? x - w : x + w;
     }
   }

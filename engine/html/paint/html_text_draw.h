@@ -84,6 +84,11 @@ struct text_selection_marks {
   // selection's background).
   uint32_t mark_start = 0, mark_end = 0;
   gool::argb mark = gool::argb::transparent();
+  // The second range is underlined in the text's colour (text an input
+  // method composes), with a heavier line under its clause (clause_start to
+  // clause_end: the part the method converts).
+  bool underline = false;
+  uint32_t clause_start = 0, clause_end = 0;
 
   bool has_selection() const { return sel_start < sel_end; }
   bool has_mark() const { return mark_start < mark_end; }
@@ -147,6 +152,9 @@ class text_draw_ctx {
   // The piece split by the marked range: the middle's glyphs first, the
   // fill over them (the mark's colour, else the selection's).
   void draw_marked_run(float x, float y, const glyph_run& run, span line);
+  // The composition's underline under the glyphs first to end of the run
+  // drawn from x (heavier where the clause is).
+  void draw_composition_underline(float x, float y, const glyph_run& run, uint32_t first, uint32_t end);
   // The decoration lines of a piece (html_text_decoration_paint.cpp): those
   // of the piece's own style, then of each enclosing element's style for
   // as long as each has lines; underline, line-through, overline in that

@@ -1,17 +1,23 @@
 #include "engine/html/resources/html_decode_worker.h"
 
-#include <thread>
+#include "platform/base/pl_thread.h"
 
 namespace html {
 
 void decode_worker::push(std::function<void()> job) {
-  std::lock_guard<std::mutex> g(_lock);
-  if (!_started) {
-    for (int i = 0; i < _threads; ++i) std::thread([this] { run(); }).detach();
-    _started = true;
+  {
+    std::lock_guard<std::mutex> g(_lock);
+    if (!_started)
+      for (int i = 0; i < _threads; ++i) _started = platform::start_detached_thread([this] { run(); }) || _started;
+    if (_started) {
+      _queue.push_back(std::move(job));
+      _more.notify_one();
+      return;
+    }
   }
-  _queue.push_back(std::move(job));
-  _more.notify_one();
+  // The system refused every thread: the job runs here, and the next push
+  // asks for the threads again.
+  job();
 }
 
 void decode_worker::wait_idle() {

@@ -24,7 +24,9 @@ class decode_worker {
   decode_worker(const decode_worker&) = delete;
   decode_worker& operator=(const decode_worker&) = delete;
 
-  // Queues the job.
+  // Queues the job; runs it on the calling thread instead while the
+  // system refuses the worker's threads (each push asks again until one
+  // is made).
   void push(std::function<void()> job);
   // Blocks until every job queued so far has run.
   void wait_idle();

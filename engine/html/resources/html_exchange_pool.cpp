@@ -1,12 +1,11 @@
 #include "engine/html/resources/html_exchange_pool.h"
 
 #include <chrono>
-#include <system_error>
-#include <thread>
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/tool/tl_url.h"
+#include "platform/base/pl_thread.h"
 
 namespace html {
 
@@ -21,7 +20,7 @@ void exchange_pool::list(const std::string& name, share_state& s) {
   ready.push_back(name);
 }
 
-void exchange_pool::submit(const tool::string& share, const tool::string& window, uint64_t id,
+bool exchange_pool::submit(const tool::string& share, const tool::string& window, uint64_t id,
                            std::function<void()> work) {
   std::unique_lock<std::mutex> g(lock);
   const std::string name(share.c_str());
@@ -32,30 +31,43 @@ void exchange_pool::submit(const tool::string& share, const tool::string& window
     ++windows[s.window].shares;
   }
   s.line.push_back(job{id, std::move(work)});
-  if (id) by_id.try_emplace(id, waiting_at{&s, std::prev(s.line.end())});
-  // its turn comes when one of its own, or of its window, ends
-  if (!runnable(s)) return;
+  const bool indexed = id && by_id.try_emplace(id, waiting_at{&s, std::prev(s.line.end())}).second;
+  // its turn comes when one of its own, or of its window, ends: a worker
+  // runs the running one
+  if (!runnable(s)) return true;
+  const bool was_listed = s.listed;
   list(name, s);
-  add_hand();
+  if (add_hand()) return true;
+  // No worker at all, and the system refuses one: the work is taken back
+  // (nobody would ever run it) and the caller answers its request.
+  if (indexed) by_id.erase(id);
+  s.line.pop_back();
+  if (!was_listed && s.listed) {
+    ready.pop_back();
+    s.listed = false;
+  }
+  if (s.line.empty() && s.running == 0) {
+    const std::string w = s.window;
+    shares.erase(name);
+    if (--windows[w].shares == 0) windows.erase(w);
+  }
+  return false;
 }
 
-void exchange_pool::add_hand() {
+bool exchange_pool::add_hand() {
   // An idle worker already woken for earlier work does not count: a burst
   // of submits wakes one idle worker each and makes the rest.
   if (idle_workers > waking) {
     ++waking;
     wake.notify_one();
-  } else if (worker_count < max_workers) {
-    // A thread the process cannot make (its address space or its threads
-    // at their limit) leaves the work in its line for the workers there
-    // are; the next submit tries again. The new worker waits for the lock
-    // held here, so it is counted before it runs.
-    try {
-      std::thread([this] { worker_loop(); }).detach();
-      ++worker_count;
-    } catch (const std::system_error&) {
-    }
+    return true;
   }
+  // A thread the process cannot make (its address space or its threads at
+  // their limit) leaves the work in its line for the workers there are,
+  // and the next submit tries again. The new worker waits for the lock
+  // held here, so it is counted before it runs.
+  if (worker_count < max_workers && platform::start_detached_thread([this] { worker_loop(); })) ++worker_count;
+  return worker_count > 0;
 }
 
 bool exchange_pool::cancel(uint64_t id) {

@@ -58,9 +58,11 @@ class exchange_pool {
   // the work for cancel(); the ids of waiting work are distinct (a second
   // work of an id that waits is not indexed, and cancel() never finds it). A share keeps the window it was first
   // submitted under while it has work; without a window the share is its own.
-  void submit(const tool::string& share, const tool::string& window, uint64_t id, std::function<void()> work);
-  void submit(const tool::string& share, uint64_t id, std::function<void()> work) {
-    submit(share, share, id, static_cast<std::function<void()>&&>(work));
+  // False, with the work dropped unrun, when the pool has no worker and
+  // the system refuses a thread for one: the caller fails what it asked.
+  bool submit(const tool::string& share, const tool::string& window, uint64_t id, std::function<void()> work);
+  bool submit(const tool::string& share, uint64_t id, std::function<void()> work) {
+    return submit(share, share, id, static_cast<std::function<void()>&&>(work));
   }
   // Takes work that has not started out of its line; false when it has
   // started (or finished, or was never submitted).
@@ -101,8 +103,9 @@ class exchange_pool {
   bool take(std::string& share, job& out);
   void worker_loop();
   // Wakes an idle worker not yet woken, else makes one (within
-  // max_workers); the lock is held.
-  void add_hand();
+  // max_workers); the lock is held. False when there is no worker at all
+  // (none could be made).
+  bool add_hand();
 
   std::mutex lock;
   std::condition_variable wake;

@@ -324,7 +324,8 @@ image_ref document::image_map_part(const tool::ustring& map, const tool::ustring
 }
 
 namespace {
-document* stock_styles_document = nullptr;
+// The calling thread's (html_master_styles.h).
+thread_local document* stock_styles_document = nullptr;
 }  // namespace
 
 document* document::stock_styles_doc() { return stock_styles_document; }

@@ -10,6 +10,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_ui_state.h"
+#include "engine/html/resources/html_cors.h"
 #include "engine/html/resources/html_trust.h"
 #include "engine/html/resources/html_win_inet_client.h"
 #include "engine/html/view/html_view.h"
@@ -149,7 +150,18 @@ void pump::post(std::function<void()> fn, bool wait) {
   d->post(std::move(fn), wait);
 }
 
-void pump::on_request_done(request* rq) { deliver(rq); }
+void pump::on_request_done(request* rq) {
+  if (rq->preflight) {
+    // The engine's own question: only the request waiting for it hears the
+    // answer (no host, element or document sees it).
+    rq->done.exchange(1);
+    rq->unregister();
+    rq->run_callbacks();
+    return;
+  }
+  finish_response(rq);
+  deliver(rq);
+}
 
 namespace {
 
@@ -289,6 +301,12 @@ document* requesting_document(request* rq) {
 }  // namespace
 
 void pump::start_remote(request* rq) {
+  rq->attach(pump_view());
+  const net_refusal refused = begin_remote(rq);
+  if (refused != net_refusal::none) {
+    rq->refuse(refused);
+    return;
+  }
   ensure_client();
   if (!client) {
     rq->fail(-1);
@@ -299,9 +317,30 @@ void pump::start_remote(request* rq) {
   rq->body_limit = uint64_t(uint32_t(network_settings().max_body_mib.load())) << 20;
   if (!rq->body_account)
     if (document* d = requesting_document(rq)) rq->body_account = d->memory_budget;
-  rq->attach(pump_view());
   tool::handle<inet_client> c = client;
-  c->send(this, rq);
+  if (!needs_preflight(rq)) {
+    c->send(this, rq);
+    return;
+  }
+  // Another origin is asked first; the request goes when its answer allows it.
+  tool::handle<request> pre = make_preflight(rq);
+  pre->body_limit = rq->body_limit;
+  pre->body_account = rq->body_account;
+  tool::handle<request> actual(rq);
+  tool::weak_handle<html::view> owner(pump_view());
+  pre->add_callback([actual, owner, c](request* done) {
+    // aborted meanwhile: nothing is sent
+    if (actual->done.load()) return true;
+    const net_refusal why = check_preflight(actual, done);
+    html::view* v = owner.ptr();
+    if (why != net_refusal::none || !v)
+      actual->refuse(why != net_refusal::none ? why : net_refusal::preflight);
+    else
+      c->send(static_cast<pump*>(v), actual);
+    return true;
+  });
+  pre->attach(pump_view());
+  c->send(this, pre);
 }
 
 bool pump::open_archive_document(request* rq) {
@@ -442,9 +481,11 @@ bool pump::load_request(request* rq) {
     if (bytes.size()) return succeed_here(bytes);
   }
 
-  // 7. Remote URLs.
+  // 7. Remote URLs: whatever has a host and a port, and every network URL
+  // (which the client's gate refuses unless it is a valid http or https
+  // one).
   tool::url u(mapped.chars());
-  if (u.has_host_and_port() && u.protocol != "file") {
+  if (u.is_network() || (u.has_host_and_port() && u.protocol != "file")) {
     begin_pending(rq);
     start_remote(rq);
     return false;

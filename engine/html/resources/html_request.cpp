@@ -40,6 +40,7 @@ const char* request_failure_text(int32_t status) {
   switch (status) {
     case FAILURE_BODY_PAST_BOUND: return "its body passed the largest body or the page's budget";
     case FAILURE_BAD_ENCODING: return "its body does not decode by its Content-Encoding";
+    case FAILURE_REFUSED: return "the engine's request rules refused it";
     default: return nullptr;
   }
 }
@@ -55,6 +56,7 @@ void request::post_delivery() {
 }
 
 void request::complete(int32_t st) {
+  if (abort_asked.load()) return end_aborted();
   // A request ends once: a second answer would deliver it twice.
   if (finishing.exchange(true)) return;
   status = st;
@@ -72,10 +74,11 @@ void request::complete(int32_t st) {
   post_delivery();
 }
 
-void request::fail_received(int32_t failure) {
+void request::fail_received(int32_t code) {
+  if (abort_asked.load()) return end_aborted();
   if (finishing.exchange(true)) return;
   drop_body();
-  status = failure;
+  status = code;
   succeeded = false;
   done.exchange(1);
   post_delivery();
@@ -87,9 +90,13 @@ void request::drop_body() {
   body_charged = 0;
 }
 
-void request::fail(int32_t st) {
+void request::fail(int32_t st) { fail(st, tool::string()); }
+
+void request::fail(int32_t st, const tool::string& why) {
+  if (abort_asked.load()) return end_aborted();
   if (finishing.exchange(true)) return;
   status = st;
+  failure = why;
   succeeded = false;
   done.exchange(1);
   decode_content();
@@ -98,13 +105,64 @@ void request::fail(int32_t st) {
 
 void request::abort() {
   if (consumed) return;
+  {
+    std::lock_guard<std::mutex> g(carry_lock);
+    abort_asked.store(true);
+    if (carried) return;
+  }
+  end_aborted();
+}
+
+void request::end_aborted() {
+  if (finishing.exchange(true)) return;
+  aborted.store(true);
   status = 0;
   succeeded = false;
   done.exchange(1);
   post_delivery();
 }
 
+bool request::begin_carrying() {
+  {
+    std::lock_guard<std::mutex> g(carry_lock);
+    if (!abort_asked.load()) {
+      carried = true;
+      return true;
+    }
+  }
+  end_aborted();
+  return false;
+}
+
+void request::end_carrying() {
+  {
+    std::lock_guard<std::mutex> g(carry_lock);
+    carried = false;
+    if (!abort_asked.load()) return;
+  }
+  // an abort that came while the thread read ends the request now, unless
+  // the thread's own end came first
+  end_aborted();
+}
+
+void request::refuse(net_refusal why) {
+  if (abort_asked.load()) return end_aborted();
+  if (finishing.exchange(true)) return;
+  drop_body();
+  refusal = why;
+  status = FAILURE_REFUSED;
+  succeeded = false;
+  response_headers.clear();
+  mime_type.clear();
+  charset.clear();
+  content_length = tool::int_v();
+  done.exchange(1);
+  post_delivery();
+}
+
 bool request::append_data(tool::slice<unsigned char> bytes) {
+  // an aborted request reads no more; its loader stops here
+  if (abort_asked.load()) return false;
   if (bytes.length) {
     if (body_limit && uint64_t(data.size()) + bytes.length > body_limit) return false;
     if (body_account) {
@@ -114,7 +172,8 @@ bool request::append_data(tool::slice<unsigned char> bytes) {
   }
   data.push(bytes);
   tool::handle<html::view> v(view);
-  if (!v || progress_pending.load() != 0) return true;
+  // an opaque answer tells the page nothing, not even how much arrives
+  if (!v || progress_pending.load() != 0 || tainting == response_tainting::opaque) return true;
   progress_pending.exchange(1);
   if (!progress_callbacks) return true;
   const uint64_t received = uint64_t(data.size());
@@ -276,7 +335,7 @@ tool::string request::url_encoded_params() const {
 
 void request::prepare_to_send() {
   request_headers[tool::string("Accept-Encoding")] = tool::string("gzip, deflate");
-  if (method == "GET") return;
+  if (method == "GET" || preflight) return;
   const tool::string content_type("Content-Type");
   if (request_headers.get_index(content_type, false) < 0)
     request_headers[content_type] =

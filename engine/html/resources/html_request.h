@@ -5,8 +5,8 @@
 //
 // The requester fills the request side (method, headers, parameters, body),
 // a loader fills the response side (status, MIME type, headers, bytes) and
-// ends the request with exactly one of complete(), fail(), fail_received()
-// or abort(), after any number of append_data() calls. Those may run on any thread: they only
+// ends the request with exactly one of complete(), fail(), fail_received(),
+// refuse() or abort(), after any number of append_data() calls. Those may run on any thread: they only
 // change the record and post a notice through the view's pump; everything
 // that touches elements, documents or callbacks runs later on the view's
 // thread.
@@ -15,7 +15,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
+#include "engine/html/resources/html_net_refusal.h"
+#include "engine/html/resources/html_request_modes.h"
 #include "engine/html/resources/html_trust.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_basic.h"
@@ -58,6 +61,9 @@ enum request_failure : int32_t {
   // The body does not decode by its Content-Encoding (its decoded bytes
   // would pass the same bound, or the stream is broken or cut short).
   FAILURE_BAD_ENCODING = -3,
+  // The engine's request rules refused the request (html_net_refusal.h;
+  // request::refusal names the rule).
+  FAILURE_REFUSED = -4,
 };
 // What the failure says, for the requester's error; null for any other
 // status.
@@ -105,11 +111,30 @@ class request : public tool::resource, public tool::weakable, public response {
   // a gzip or deflate body and posts the delivery to the view's thread.
   // Only the first of complete() and fail() does anything.
   void complete(int32_t st);
-  // As complete(), but never a success.
+  // As complete(), but never a success; `why` (when given) says in words
+  // what failed below HTTP ("certificate expired", ...), for `failure`.
   void fail(int32_t st);
+  void fail(int32_t st, const tool::string& why);
   // Status 0, no success, delivered without decoding; nothing at all once a
-  // callback has consumed the request.
+  // callback has consumed the request or once it has ended otherwise. While
+  // a loader's thread carries the request (begin_carrying), the abort waits
+  // for that thread: it stops reading at its next bytes and the request is
+  // delivered aborted when it lets go, so that no thread writes the answer
+  // while the view's thread reads it.
   void abort();
+  // A loader's thread takes the request before it writes any of the answer
+  // and lets go once it has ended it (complete(), fail(), ...). False, with
+  // the request delivered aborted, when an abort came first: the thread
+  // then sends nothing.
+  bool begin_carrying();
+  void end_carrying();
+  // Whether the request ended by abort(): what it received by then is a
+  // piece of a body, which no document takes as a sheet.
+  bool ended_by_abort() const { return aborted.load(); }
+  // A network error of the engine's own rules (html_net_refusal.h): as
+  // fail_received(FAILURE_REFUSED), with the rule kept in `refusal` and
+  // nothing of an answer (no headers either).
+  void refuse(net_refusal why);
   // Appends received bytes and queues one progress notice when none is
   // pending and someone listens. False, with nothing appended, when the
   // bytes would take the body past its bound (body_limit, body_account):
@@ -178,6 +203,10 @@ class request : public tool::resource, public tool::weakable, public response {
   std::atomic<int32_t> done{0};
   bool succeeded = false;
   int32_t status = 0;
+  // What failed below HTTP, in words, where the loader can tell (a TLS
+  // refusal: "certificate expired", "self-signed certificate", ...); empty
+  // otherwise. Set by the failing fail().
+  tool::string failure;
   tool::ustring media;  // the style sheet's media text
   int32_t redirects = 0;
   tool::string proxy_host;
@@ -228,14 +257,36 @@ class request : public tool::resource, public tool::weakable, public response {
   uint64_t body_limit = 0;
   tool::handle<tool::memory_account> body_account;
 
+  // --- the origin rules (html_cors.h) -------------------------------------------------------
+  // Asked by the requester.
+  request_mode mode = request_mode::plain;
+  credentials_mode credentials = credentials_mode::same_origin;
+  // Set by the pump before the request is sent, and by redirections;
+  // read by the clients. checks_origin: the rules apply (an untrusted
+  // requester in a script's mode). origin: the page's serialized origin.
+  bool checks_origin = false;
+  bool tainted_origin = false;
+  bool preflight = false;  // an OPTIONS request asking another origin's leave
+  tool::string origin;
+  response_tainting tainting = response_tainting::basic;
+  // Why the engine's rules refused the request (none: they did not).
+  net_refusal refusal = net_refusal::none;
+
  private:
   void post_delivery();
   // Drops the received bytes and gives their charge back.
   void drop_body();
   // What body_account holds for the received bytes.
   size_t body_charged = 0;
+  // Ends the request as abort() describes, unless it has ended already.
+  void end_aborted();
   // Set by the first complete() or fail(); later ones change nothing.
   std::atomic<bool> finishing{false};
+  // What abort() and a carrying thread agree on (carry_lock).
+  std::mutex carry_lock;
+  bool carried = false;
+  std::atomic<bool> abort_asked{false};
+  std::atomic<bool> aborted{false};
 };
 
 // The process's loader of requests made without a view: true when it

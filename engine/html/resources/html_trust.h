@@ -24,7 +24,18 @@
 // pump refuses local files, the application's archive and its resources to
 // a requester it does not trust.
 //
-// Costs: a few byte comparisons per question. No state; any thread.
+// Beside its trust, a document has an origin (origin_id): the scripts of
+// one origin may reach each other's documents, those of another may not
+// (the script host draws that line). The origin of a URL with a scheme, a
+// host and a port is those three (tool::url::origin); any other URL (data:,
+// an unknown scheme) gives content an opaque origin of its own, which no
+// other document shares; content with no address of its own has its
+// maker's. Every trusted document acts for the application: the
+// application's party (document_party) is one for all of them, each other
+// document's party its origin.
+//
+// Costs: a few byte comparisons per question; an origin is looked up in a
+// process-wide table (under a lock) when a document is made. Any thread.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +50,15 @@ class request;
 // Ordered: the lower of two wins wherever content of one comes from the
 // other.
 enum class trust : uint8_t { untrusted = 0, trusted = 1 };
+
+// An origin, or a party, as a number kept for the process's life: the same
+// origin text always gives the same number, and an opaque origin a number
+// no other document has.
+using origin_id = uint32_t;
+// No origin: nobody's (a closed script context, a node of no document).
+inline constexpr origin_id no_origin = 0;
+// The party of the application and of everything it trusts.
+inline constexpr origin_id application_party = 1;
 
 constexpr trust lowest(trust a, trust b) { return a < b ? a : b; }
 
@@ -69,6 +89,27 @@ bool is_local_file_url(tool::slice<char> url);
 // ("res:"). The pump refuses these to a requester it does not trust before
 // any archive, host or loader is asked for them.
 bool is_application_url(tool::slice<char> url);
+
+// The origin of a URL's own content: the number of its scheme, host and
+// port when it has them, else a new opaque origin; no_origin for the empty
+// URL and "about:", which have no content of their own.
+origin_id url_origin(tool::slice<char> url);
+
+// The origin of content under the URL made for a maker of that origin: the
+// maker's for a URL with no content of its own (a new opaque origin when
+// the maker has none), else the URL's own.
+origin_id content_origin(tool::slice<char> url, origin_id maker);
+
+// A document's origin; the application's party for no document at all.
+origin_id document_origin(const document* d);
+
+// The origin of the requester of a request: that of the document it names,
+// else of its destination element's document, else the application's.
+origin_id requester_origin(const request* rq);
+
+// Who a document's scripts act for: the application's party for a trusted
+// document (and for no document at all), else the document's origin.
+origin_id document_party(const document* d);
 
 // The script features (the mask the host set as option 8) that a script of
 // that trust gets: all of them when trusted, none otherwise. Every facility

@@ -3,6 +3,7 @@
 #include "engine/tool/tl_basic.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/tool/tl_web_url.h"
 
 namespace html {
 
@@ -22,7 +23,18 @@ tool::string url_scheme(tool::slice<char> text) {
 tool::string combine_url(tool::slice<char> base, tool::slice<char> reference) {
   // A data URL is its own content: never parsed, never combined.
   if (reference.starts_with(tool::make_slice("data:"))) return tool::string(reference);
-  tool::url r(reference);
+  const tool::url b(base);
+  tool::url r;
+  // Network URLs, and references against a network base, are the URL
+  // standard's serialization; what the standard fails stays a network URL
+  // that fails again when it is loaded.
+  if (r.parse_against(reference, b)) {
+    if (!r.invalid) return r.src;
+    if (tool::web_url_scheme(reference).length()) return tool::string(reference);
+    return b.protocol + tool::make_slice(":") + reference;
+  }
+  r.parse(reference);
+  if (r.is_network()) return r.invalid ? tool::string(reference) : r.src;
   if (r.is_absolute()) {
     // A scheme the parser supplied for a plain path: the path's file URL.
     if (r.protocol == "file" && !reference.starts_with(tool::make_slice("file")))
@@ -30,7 +42,6 @@ tool::string combine_url(tool::slice<char> base, tool::slice<char> reference) {
     // Absolute references are used as written, byte for byte.
     return tool::string(reference);
   }
-  const tool::url b(base);
   if (!b.protocol.length() || b.protocol == "file") {
     // In file paths a backslash is a character of the name, not a
     // separator: it travels escaped so that the parser keeps it.

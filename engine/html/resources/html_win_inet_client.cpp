@@ -2,8 +2,10 @@
 
 #include <mutex>
 
+#include "engine/html/resources/html_cors.h"
 #include "engine/html/resources/html_exchange_pool.h"
-#include "engine/html/resources/html_url.h"
+#include "engine/html/resources/html_redirects.h"
+#include "engine/html/resources/html_request_headers.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_url.h"
 #include "platform/inet/pl_inet.h"
@@ -18,14 +20,6 @@ HINTERNET root_handle = nullptr;
 HINTERNET root() {
   std::lock_guard<std::mutex> g(root_lock);
   return root_handle;
-}
-
-// The headers that carry credentials: they stay with the origin they were
-// meant for.
-void drop_credentials(header_list& h) {
-  remove_header(h, tool::string("Authorization"));
-  remove_header(h, tool::string("Cookie"));
-  remove_header(h, tool::string("Proxy-Authorization"));
 }
 
 // Sets (or clears) the request's own proxy list on its request handle, so
@@ -53,7 +47,42 @@ void set_request_proxy(HINTERNET h, request* rq) {
   }
 }
 
-bool is_redirect(int st) { return st == 301 || st == 302 || st == 303; }
+// The headers of the response a request handle holds, in arrival order
+// (a repeated name keeps the later value).
+void read_headers(HINTERNET h, header_list& out) {
+  out.clear();
+  tool::array<char> raw;
+  raw.size(1024);
+  DWORD size = 1024;
+  bool got = false;
+  for (int attempt = 0; attempt < 2 && !got; ++attempt) {
+    size = DWORD(raw.size());
+    if (HttpQueryInfoA(h, HTTP_QUERY_RAW_HEADERS_CRLF, raw.head(), &size, nullptr))
+      got = true;
+    else if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+      raw.size(int(size));
+    else
+      break;
+  }
+  if (!got) return;
+  tool::slice<char> text(raw.head(), size);
+  while (text.length) {
+    const tool::slice<char> line = text.chop(tool::make_slice("\r\n"));
+    const int colon = line.index_of(':');
+    if (!line.length || colon < 0) continue;
+    out[tool::string(tool::trim(line(0, colon)))] = tool::string(tool::trim(line(colon + 1, int(line.length))));
+  }
+}
+
+// Why the last call of this thread failed, in words, when it left them (a
+// TLS refusal); empty otherwise.
+tool::string failure_words() {
+  DWORD error = 0;
+  char text[256];
+  DWORD length = sizeof text;
+  if (!InternetGetLastResponseInfoA(&error, text, &length)) return tool::string();
+  return tool::string(tool::slice<char>(text, length));
+}
 
 }  // namespace
 
@@ -92,10 +121,19 @@ void win_inet_task::queue() {
   pool_id = ++ids;
   add_ref();
   const tool::handle<tool::async::dispatch> back(owner);
-  exchange_pool::shared().submit(exchange_share_of(rq), exchange_window_of(rq), pool_id, [this, back] {
-    run();
-    back->post([this] { finish(); });
-  });
+  const bool taken =
+      exchange_pool::shared().submit(exchange_share_of(rq), exchange_window_of(rq), pool_id, [this, back] {
+        if (rq->begin_carrying()) {
+          run();
+          rq->end_carrying();
+        }
+        back->post([this] { finish(); });
+      });
+  if (taken) return;
+  // No thread to carry the exchange: the request fails, and the task ends
+  // through the thread's queue, as a run's end does.
+  rq->fail(int32_t(ERROR_INTERNET_INTERNAL_ERROR), tool::string("the system refused a thread for the request"));
+  owner->post([this] { finish(); });
 }
 
 void win_inet_task::finish() {
@@ -123,9 +161,9 @@ void win_inet_task::run() {
   }
   r->prepare_to_send();
   bool resend_body = true;
-  int redirects = 0;
   int32_t st = 0;
   HINTERNET h = nullptr;
+  header_list headers;
   for (;;) {
     tool::url u(r->fetch_url().chars());
     if (r->method == "GET" && r->params.size()) {
@@ -193,37 +231,34 @@ void win_inet_task::run() {
     }
     if (!sent) {
       const int32_t err = int32_t(GetLastError());
+      const tool::string why = failure_words();
       InternetCloseHandle(h);
-      r->fail(err);
+      r->fail(err, why);
       return;
     }
     char buf[1024];
     DWORD len = 128;
     st = HttpQueryInfoA(h, HTTP_QUERY_STATUS_CODE, buf, &len, nullptr) ? std::atoi(buf) : 404;
-    if (!is_redirect(st)) break;
-    if (++redirects >= 6) {
+    read_headers(h, headers);
+    // Another origin's answer that does not allow the page is not read.
+    const net_refusal refused = check_response(r, headers);
+    if (refused != net_refusal::none) {
       InternetCloseHandle(h);
-      r->data.clear();
-      r->complete(st);
+      r->refuse(refused);
       return;
     }
-    len = sizeof buf;
-    if (!HttpQueryInfoA(h, HTTP_QUERY_LOCATION, buf, &len, nullptr) || !buf[0]) break;
+    tool::string location;
+    find_header(headers, tool::make_slice("Location"), location);
     // A relative location is relative to the address that answered it.
-    const tool::string current = u.compose(false, true);
-    const tool::string next = html::combine_url(current.chars(), tool::make_slice(buf));
-    if (tool::url(next.chars()).origin() != u.origin()) drop_credentials(r->request_headers);
-    if (st == 303 && r->method != "GET" && r->method != "HEAD") {
-      // "See other": the answer is fetched with a bodiless GET.
-      r->method = "GET";
-      r->params.clear();
-      resend_body = false;
-      remove_header(r->request_headers, tool::string("Content-Type"));
-      remove_header(r->request_headers, tool::string("Content-Length"));
-    }
-    r->content_url = next;
+    const redirect_step step = next_redirect(r, st, location.chars(), u.src.chars());
+    if (step.action == redirect_action::deliver) break;
     InternetCloseHandle(h);
     h = nullptr;
+    if (step.action == redirect_action::refuse) {
+      r->refuse(step.refusal);
+      return;
+    }
+    resend_body = step.resend_body;
   }
 
   // The final response, from the address that gave it (the request's own
@@ -243,31 +278,7 @@ void win_inet_task::run() {
   len = sizeof length;
   if (HttpQueryInfoW(h, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &len, nullptr))
     r->content_length = int(length);
-  {
-    tool::array<char> raw;
-    raw.size(1024);
-    DWORD size = 1024;
-    bool got = false;
-    for (int attempt = 0; attempt < 2 && !got; ++attempt) {
-      size = DWORD(raw.size());
-      if (HttpQueryInfoA(h, HTTP_QUERY_RAW_HEADERS_CRLF, raw.head(), &size, nullptr))
-        got = true;
-      else if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
-        raw.size(int(size));
-      else
-        break;
-    }
-    if (got) {
-      tool::slice<char> text(raw.head(), size);
-      while (text.length) {
-        const tool::slice<char> line = text.chop(tool::make_slice("\r\n"));
-        const int colon = line.index_of(':');
-        if (!line.length || colon < 0) continue;
-        r->response_headers[tool::string(tool::trim(line(0, colon)))] =
-            tool::string(tool::trim(line(colon + 1, int(line.length))));
-      }
-    }
-  }
+  for (int i = 0; i < headers.size(); ++i) r->response_headers[headers.key(i)] = headers.value(i);
   r->data.clear();
   unsigned char chunk[4096];
   for (;;) {

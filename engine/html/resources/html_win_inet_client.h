@@ -1,10 +1,11 @@
 // html::win_inet_client: the default HTTP client of the request pump. Each
 // request runs as one blocking exchange through the platform's WinINet
 // calls on a worker of the exchange pool (html_exchange_pool.h), in the
-// share of the document that asked; the client follows 301, 302 and 303
-// redirects itself (up to five), fills the request record and ends it with
-// complete or fail, which post back to the view's thread. One root handle
-// serves the whole process.
+// share of the document that asked; the client follows redirects itself
+// by the rules of html_redirects.h, checks every response's headers by
+// those of html_cors.h before it reads a body, fills the request record and
+// ends it with complete, fail or refuse, which post back to the view's
+// thread. One root handle serves the whole process.
 #pragma once
 
 #include <atomic>

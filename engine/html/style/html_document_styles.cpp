@@ -148,7 +148,8 @@ bool document::load_style_sheet(const tool::string& url) {
 }
 
 void document::on_style_arrived(html::view* v, html::request* rq) {
-  if (!rq->data.size()) return;
+  // a sheet cut short by its document's close is no sheet
+  if (!rq->data.size() || rq->ended_by_abort()) return;
   const tool::ustring text = decode_style_sheet(rq->data);
   take_sheet(this, rq->sequential_id, text.chars(), rq->url, rq->url, 1, tool::slice<char16_t>());
   drop_layout(v);

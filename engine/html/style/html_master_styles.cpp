@@ -3,8 +3,6 @@
 // shutdown.
 #include "engine/html/style/html_master_styles.h"
 
-#include <atomic>
-
 #include "engine/gool/gool_resources.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_parser.h"
@@ -30,8 +28,8 @@ class builtin_media_vars : public media_var_provider {
   media_var_table vars;
 };
 
-// The stock document keeps its bag on the heap: the process's master-bag
-// registry holds that bag by handle, beyond the document if need be.
+// The stock document keeps its bag on the heap: the thread's master-bag
+// slot holds that bag by handle, beyond the document if need be.
 class stock_document : public document {
  public:
   explicit stock_document(const tool::string& url) : document(url, tag::T_HTML), bag(new doc_style_bag(0)) {}
@@ -39,16 +37,41 @@ class stock_document : public document {
   tool::handle<doc_style_bag> bag;
 };
 
-// Kept for the process's life: the master-bag registry may let go of the
-// document's bag at exit after this slot's destructor would have run.
-tool::handle<document>& stock_doc() {
-  static tool::handle<document>* const d = new tool::handle<document>();
-  return *d;
+// What every thread's master sheet is made of, under the engine-wide lock:
+// the built-in sheet (unless a sheet given through the engine interface
+// replaced it), then the texts given or appended since, in order. Each
+// change makes a new generation.
+struct master_recipe {
+  bool builtin = true;
+  tool::array<tool::array<uint8_t>> texts;
+  uint32_t generation = 1;
+};
+master_recipe& recipe() {
+  static master_recipe* const r = new master_recipe();  // kept for the process's life
+  return *r;
+}
+
+// A thread's stock document (the master bag's rules, pools and caches are
+// written while documents are styled: each thread that styles documents
+// has its own) and the recipe's generation it was made from. Released when
+// the thread ends.
+struct thread_stock {
+  tool::handle<document> doc;
+  uint32_t generation = 0;
+  ~thread_stock() { install(tool::handle<document>()); }
+  static void install(const tool::handle<document>& d);
+};
+thread_local thread_stock stock;
+
+void thread_stock::install(const tool::handle<document>& d) {
+  set_master_style_bag(d ? &d->get_style_bag() : nullptr);
+  stock.doc = d;
+  document::set_stock_styles_doc(d.ptr());
 }
 
 // What the bag holds when there is no master sheet at all.
 style_bag& empty_bag() {
-  static tool::handle<style_bag> b = new style_bag;
+  thread_local tool::handle<style_bag> b = new style_bag;
   return *b;
 }
 
@@ -59,45 +82,41 @@ void parse_into(document* d, tool::slice<uint8_t> utf8, const tool::string& url)
   p.parse(tool::slice<char16_t>(), false, nullptr);
 }
 
-// The stock document's bag once its sheet is parsed, read without the
-// lock: the bag lives as long as its document stays installed, and a
-// reader got no more from the lock than this pointer (it reads the bag
-// after letting go). Null while a sheet is parsed into it and until the
-// first document is made, when readers take the lock and wait.
-std::atomic<style_bag*> parsed_bag{nullptr};
-
-// Under the lock: lets readers take the stock bag without it.
-void publish() {
-  const tool::handle<document>& d = stock_doc();
-  parsed_bag.store(d ? &d->get_style_bag() : nullptr, std::memory_order_release);
-}
-
-// Makes a document the stock one and its bag the process's master bag.
-void install(const tool::handle<document>& d) {
-  parsed_bag.store(nullptr, std::memory_order_release);
-  set_master_style_bag(d ? &d->get_style_bag() : nullptr);
-  stock_doc() = d;
-  document::set_stock_styles_doc(d.ptr());
-}
-
 tool::handle<document> new_stock_document(const tool::string& url, bool with_media) {
   tool::handle<document> d = new stock_document(url);
   if (with_media) d->media_vars = default_media_vars();
   return d;
 }
 
-// Under the lock: the stock document, made from the built-in sheet when
-// there is none.
-document* ensure_stock_document() {
-  tool::handle<document>& d = stock_doc();
-  if (d) return d;
-  const tool::slice<uint8_t> bytes = gool::builtin_resource(master_sheet_resource);
-  if (!bytes.length) return nullptr;
-  tool::handle<document> made =
-      new_stock_document(tool::string("dravin:") + tool::string(tool::ustring(master_sheet_resource)), true);
-  install(made);
-  parse_into(made, bytes, made->get_url().src);
-  publish();
+// The calling thread's stock document, made afresh from the recipe when a
+// change made a new generation since; null when there is no sheet at all.
+document* current_stock_document() {
+  bool builtin = true;
+  tool::array<tool::array<uint8_t>> texts;
+  uint32_t generation = 0;
+  {
+    tool::mutex_guard guard(&tool::global_mutex());
+    const master_recipe& r = recipe();
+    if (stock.generation == r.generation) return stock.doc;
+    builtin = r.builtin;
+    texts = r.texts;
+    generation = r.generation;
+  }
+  tool::handle<document> made;
+  const tool::slice<uint8_t> bytes = builtin ? gool::builtin_resource(master_sheet_resource) : tool::slice<uint8_t>();
+  if (bytes.length) {
+    made = new_stock_document(tool::string("dravin:") + tool::string(tool::ustring(master_sheet_resource)), true);
+    parse_into(made, bytes, made->get_url().src);
+  }
+  const tool::string url("dravin:master.css");
+  for (const tool::array<uint8_t>& text : texts) {
+    // The replacing text (or the first appended one, without a built-in
+    // sheet) starts the document.
+    if (!made) made = new_stock_document(url, builtin);
+    parse_into(made, text, url);
+  }
+  thread_stock::install(made);
+  stock.generation = generation;
   return made;
 }
 
@@ -109,35 +128,23 @@ media_var_provider* default_media_vars() {
 }
 
 style_bag* stock_style_bag() {
-  if (style_bag* bag = parsed_bag.load(std::memory_order_acquire)) return bag;
-  tool::mutex_guard guard(&tool::global_mutex());
-  document* d = ensure_stock_document();
+  document* d = current_stock_document();
   return d ? &d->get_style_bag() : &empty_bag();
 }
 
 void set_master_css(tool::slice<uint8_t> utf8, bool append) {
   tool::mutex_guard guard(&tool::global_mutex());
-  const tool::string url("dravin:master.css");
-  if (append) {
-    document* stock_styles_doc = ensure_stock_document();
-    if (!TOOL_ASSERT(stock_styles_doc)) {
-      // No built-in sheet: the appended text starts one.
-      install(new_stock_document(url, true));
-      stock_styles_doc = stock_doc();
-    }
-    parsed_bag.store(nullptr, std::memory_order_release);
-    parse_into(stock_styles_doc, utf8, url);
-    publish();
-    return;
+  master_recipe& r = recipe();
+  if (!append) {
+    r.builtin = false;
+    r.texts.clear();
   }
-  tool::handle<document> d = new_stock_document(url, false);
-  parse_into(d, utf8, url);
-  install(d);
-  publish();
+  r.texts.push(tool::array<uint8_t>(utf8));
+  ++r.generation;
 }
 
 void purge_stock_style_pools() {
-  style_bag* bag = parsed_bag.load(std::memory_order_acquire);
+  style_bag* bag = stock.doc ? &stock.doc->get_style_bag() : nullptr;
   if (!bag) return;
   tool::array<style_bag*> pending;
   pending.push(bag);
@@ -152,8 +159,17 @@ void purge_stock_style_pools() {
 }
 
 void release_stock_styles() {
-  tool::mutex_guard guard(&tool::global_mutex());
-  install(tool::handle<document>());
+  {
+    tool::mutex_guard guard(&tool::global_mutex());
+    // Back to the built-in sheet; the other threads build theirs again
+    // when they next ask.
+    master_recipe& r = recipe();
+    r.builtin = true;
+    r.texts.clear();
+    ++r.generation;
+  }
+  stock.generation = 0;
+  thread_stock::install(tool::handle<document>());
 }
 
 }  // namespace html

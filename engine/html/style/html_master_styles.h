@@ -10,8 +10,13 @@
 // it. Media conditions in the sheets see the default media variables
 // (default_media_vars), since the stock document has no view.
 //
-// Threads: the first creation, replacing and appending are serialised by
-// the engine-wide lock; the bag is then read on the UI thread.
+// Threads: each thread that styles documents has a master bag of its own
+// (a stock document made on its first request, released when the thread
+// ends), since styling writes to the bag (its rule index, pools and
+// caches). What the sheets are made of is the process's, under the
+// engine-wide lock: a sheet replaced or appended through the engine
+// interface reaches every thread, each building its bag afresh at its next
+// request.
 #pragma once
 
 #include "engine/html/css/html_style_bag.h"
@@ -23,20 +28,25 @@ namespace html {
 // The name of the built-in master sheet among the built-in resources.
 extern const char16_t* const master_sheet_resource;
 
-// The master bag, the stock document made from the built-in sheet on first
-// use; with an empty built-in sheet an empty bag. Registered as the
-// process's master style bag (master_style_bag).
+// The calling thread's master bag, its stock document made from the
+// built-in sheet (then the sheets given since) on first use, and again
+// after a change; with an empty built-in sheet an empty bag. Registered as
+// the thread's master style bag (master_style_bag). A first request costs
+// the sheets' parse; later ones a look at the sheets' generation.
 style_bag* stock_style_bag();
 // Replaces the master sheet with the text (UTF-8), or appends it to the
-// current one (made first when there is none yet).
+// current one (the built-in sheet, when none replaced it); every thread's
+// bag follows at its next request.
 void set_master_css(tool::slice<uint8_t> utf8, bool append);
-// Lets go of the stock document: the next request builds it again from the
-// built-in sheet.
+// Lets go of the calling thread's stock document and of the sheets given
+// through set_master_css: the next request of any thread builds its bag
+// again from the built-in sheet.
 void release_stock_styles();
-// Drops the records of the master bag's pool and of its sets' pools (the
-// styles of built-in parts, such as scrollbars, shared by every document)
-// that no element or part holds any more: what the documents of a closed
-// window were the last to use. Costs a walk of the pooled records.
+// Drops the records of the thread's master bag's pool and of its sets'
+// pools (the styles of built-in parts, such as scrollbars, shared by every
+// document of the thread) that no element or part holds any more: what
+// the documents of a closed window were the last to use. Costs a walk of
+// the pooled records.
 void purge_stock_style_pools();
 
 // The media variables a document without a view sees: the features the

@@ -2,6 +2,7 @@
 // merging, inheritance, export and the small queries on it.
 #include "engine/html/style/html_style_record.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -287,8 +288,8 @@ uint32_t named_value_map::hash() const {
 
 // --- lifetime ----------------------------------------------------------------------------------
 namespace {
-// Plain, as the records are made and dropped on the UI thread.
-int32_t live_styles = 0;
+// Records are made and dropped on every thread that styles documents.
+std::atomic<int32_t> live_styles{0};
 property_getter* the_getter = nullptr;
 }  // namespace
 
@@ -303,19 +304,28 @@ property_getter* the_getter = nullptr;
 // list) and zeroed again when they are reused.
 namespace {
 
+// The list itself has no destructor: a thread's windows may end after the
+// thread's other objects did (the thread's end ends them), and the records
+// they drop then are freed at once once the list was let go.
 struct kept_blocks {
   static constexpr int max = 64;
-  void* first = nullptr;
-  int count = 0;
-  ~kept_blocks() {
-    while (first) {
-      void* p = first;
-      std::memcpy(&first, p, sizeof(void*));
+  void* first;
+  int count;
+  bool ended;
+};
+thread_local kept_blocks kept{nullptr, 0, false};
+
+struct kept_blocks_end {
+  ~kept_blocks_end() {
+    kept.ended = true;
+    while (kept.first) {
+      void* p = kept.first;
+      std::memcpy(&kept.first, p, sizeof(void*));
       std::free(p);
     }
+    kept.count = 0;
   }
 };
-thread_local kept_blocks kept;
 
 void* take_block(size_t size) {
   if (size == sizeof(style) && kept.first) {
@@ -334,7 +344,9 @@ void* take_block(size_t size) {
 
 void give_block(void* p) {
   if (!p) return;
-  if (kept.count < kept_blocks::max) {
+  // The list's end is made when the thread first keeps a block.
+  thread_local kept_blocks_end end;
+  if (!kept.ended && kept.count < kept_blocks::max) {
     std::memcpy(p, &kept.first, sizeof(void*));
     kept.first = p;
     ++kept.count;

@@ -9,7 +9,9 @@
 // view of the window that hosts the pager), whose idle step later lets the
 // print view run its own pending work; popups, the pointer position,
 // window timers and the active state are refused (reported as the
-// assertion "false"; the answer is false or nothing).
+// assertion "false"; the answer is false or nothing). Pictures are decoded
+// on the view's thread as their data arrive, never posted to a later turn
+// a window-less view would not run.
 //
 // print_view adds the page: the graphics of the page, the element whose
 // laid-out size is the view's client size, and the page being drawn
@@ -65,6 +67,10 @@ template <class V> class print_view_t : public V {
     rq->wait = wait;
     return finished && rq->succeeded && rq->data.size() > 0;
   }
+  // Pictures are decoded as their data arrive: a view without a window
+  // runs no posted functions of its own, so a picture decoded off its
+  // thread would never reach the page.
+  bool decodes_images_off_thread() override { return false; }
   tool::resource* script_host() override {
     view* p = this->get_parent();
     return p ? p->script_host() : nullptr;

@@ -76,6 +76,17 @@ void update_queue::clear() {
 
 namespace {
 
+// Whether the element stands in a document its load in slices holds out
+// of layout (html_sliced_load.h): nothing of it is laid out, to update or to resolve.
+bool held_in_slices(element* e) {
+  const document* d = e->get_document();
+  return d && d->held_in_slices;
+}
+
+}  // namespace
+
+namespace {
+
 // Sets a flag for a scope and puts the old value back on every exit.
 struct flag_scope {
   bool& flag;
@@ -124,7 +135,8 @@ void update_queue::flush(view* v) {
 
 void update_queue::process_item(view* v, const qitem& item) {
   element* e = item.element;
-  if (!e || !e->is_connected()) return;
+  // A document its load in slices holds is laid out whole when released.
+  if (!e || !e->is_connected() || held_in_slices(e)) return;
   ++processed;
   switch (item.kind) {
     case UPDATE_RESTYLE: e->re_resolve_style(v); break;
@@ -480,7 +492,7 @@ void update_queue::resolve_restyled(view* v) {
   for (int round = 0; round < 4 && restyle_roots.size(); ++round) {
     tool::array<tool::handle<element>> roots;
     for (const tool::weak_handle<element>& r : restyle_roots)
-      if (element* e = r.ptr(); e && e->get_view() == v && e->is_connected()) roots.push(e);
+      if (element* e = r.ptr(); e && e->get_view() == v && e->is_connected() && !held_in_slices(e)) roots.push(e);
     restyle_roots.clear();
     for (const tool::handle<element>& root : roots) {
       for (tool::handle<element> x = root.ptr(); x && x->get_view() == v;) {

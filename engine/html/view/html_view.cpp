@@ -1,6 +1,7 @@
 #include "engine/html/view/html_view.h"
 
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "engine/gool/gool_image_reader.h"
@@ -16,6 +17,7 @@
 #include "engine/html/view/html_behavior_libraries.h"
 #include "engine/html/view/html_element_highlighter.h"
 #include "engine/html/view/html_media_vars.h"
+#include "engine/html/view/html_sliced_load.h"
 #include "engine/html/view/html_view_callback.h"
 #include "engine/html/view/html_view_poster.h"
 #include "engine/tool/tl_functor.h"
@@ -47,16 +49,19 @@ view::view()
     : logical_pixels(options().logical_pixels_default.load()),
       async_dispatch(tool::async::dispatch::current()),
       ui_thread(uv_thread_self()) {
-  // Lengths inside calc() and the corner radii convert through the length
-  // hook: the first view puts the element pixel evaluation behind it,
-  // unless a host installed its own.
-  if (!get_pixel_evaluator()) set_pixel_evaluator(evaluate_pixels);
-  // Applications make text objects as the views do.
-  if (!gool::installed_text_layout_factory().make) install_text_layout_factory();
-  // SVG data becomes an image only for a node a view shows.
-  if (!gool::svg_reader::parser) install_svg_image_reader();
+  // The process's hooks, set by the first view (views are made on several
+  // threads at once). Lengths inside calc() and the corner radii convert
+  // through the length hook: the element pixel evaluation goes behind it,
+  // unless a host installed its own. Applications make text objects as the
+  // views do. SVG data becomes an image only for a node a view shows.
   // Diagnostics go to the thread's current view, which only a view can be.
-  if (!installed_debug_route()) set_debug_route(&to_current_view);
+  static std::once_flag hooks;
+  std::call_once(hooks, [] {
+    if (!get_pixel_evaluator()) set_pixel_evaluator(evaluate_pixels);
+    if (!gool::installed_text_layout_factory().make) install_text_layout_factory();
+    if (!gool::svg_reader::parser) install_svg_image_reader();
+    if (!installed_debug_route()) set_debug_route(&to_current_view);
+  });
   media_vars = process_media_vars_copy();
 }
 

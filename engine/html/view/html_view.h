@@ -47,6 +47,7 @@
 #include "engine/html/dom/html_event_handler.h"
 #include "engine/html/paint/html_box_shadow_params.h"
 #include "engine/html/resources/html_pump.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_hotkeys.h"
 #include "engine/html/view/html_popup_request.h"
 #include "engine/html/view/html_posted_queue.h"
@@ -96,6 +97,7 @@ class animation;
 class floats_ctx;
 class document;
 class request;
+class sliced_load;
 class ctl;
 class update_queue;
 class event_behavior;
@@ -369,13 +371,25 @@ class view : public iwindow,
   // complete when nothing is pending, the whole window refreshed, and the
   // window-state attribute. Styles and layout wait for the first update.
   void load_document(istream& in);
+  // The steps of load_document after the parse, which a load in slices
+  // (html_sliced_load.h) runs when it is done (`sliced`): root window
+  // attributes, the layout at the client size (after a load in slices
+  // only), ready, the posted "content-change", complete, the refresh and
+  // the window-state attribute.
+  void take_parsed_document(document* d, bool reload, bool sliced);
   // Closes the document: posted work runs first; unless forced the
   // document is asked (reason 2) and may refuse (false); then before
   // unload, every pending request cancelled (a forced close leaves the
   // pump stopped), animations and element timers stopped, posted work run
   // and emptied, the weak element references dropped, and the document
-  // told it closes and detached. True without a document.
+  // told it closes and detached. True without a document; false, doing
+  // nothing, when asked again from inside the close of the same document
+  // (a handler of its notices that loads another document).
   bool close_document(bool forced);
+  // Closes the document unasked, as a forced close does, for another to
+  // follow (a script's Window.load): the pump goes on taking requests.
+  // False as close_document answers false.
+  bool unload_document();
   // The request's data loaded as the view's document under its final URL;
   // the request is document_request meanwhile. (Named apart from the
   // pump's load_request, which starts a request's load.)
@@ -395,12 +409,16 @@ class view : public iwindow,
   virtual void apply_window_state_attribute(element* root);
   // The request whose data are being loaded; handed to the new document.
   tool::handle<request> document_request;
+  // The view's document being read in slices, while it is; closing the
+  // document cancels it.
+  tool::handle<sliced_load> document_load;
   // Set while a document is being built.
   tool::int_v loading;
   tool::int_v pending_load;
   // The trust of the next document built (load_document_from_request);
-  // -1: the document's own.
+  // -1: the document's own. Its origin goes with it.
   int next_document_trust = -1;
+  origin_id next_document_origin = no_origin;
   // The system language and country, "en-us"; empty when unknown.
   virtual tool::ustring get_lang() {
     tool::ustring s;
@@ -1353,6 +1371,17 @@ class view : public iwindow,
   // whole code point, so that no handler sees half a character. A unit of
   // a pair that does not complete one is dropped.
   virtual bool on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v platform_key);
+  // What the window knows of the key it hands to on_key next, copied into
+  // that key-down's or key-up's event (event_key::physical_code and
+  // key_value) and cleared by on_key.
+  struct key_details {
+    uint32_t physical_code = 0;
+    tool::ustring value;
+  };
+  key_details next_key;
+  // Between "compositionstart" and the composition's end (its committed
+  // text or an empty update): key events say they come while composing.
+  bool in_composition = false;
   // Escape, Enter, Tab and access keys, when nothing handled the key; F10,
   // and Alt pressed and released alone, activate the document's menu bar
   // (the first element with the "menu-bar" behavior, sent the activation
@@ -1972,6 +2001,9 @@ class view : public iwindow,
   static inline thread_local uint64_t change_note_looks = 0;
   // Non-zero once the view is being reset or its window destroyed.
   tool::int_v closing;
+  // The document whose close runs (its handlers may ask for another close
+  // of it, which is refused), or null.
+  document* document_closing = nullptr;
   // 1 while the view steps its animations.
   tool::int_v stepping_animations;
 };

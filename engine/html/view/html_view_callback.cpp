@@ -148,6 +148,12 @@ void view_callback::on_child_close_request() {
   call(&r);
 }
 
+bool view_callback::on_child_focus_leaving(bool forward) {
+  if (!proc) return false;
+  dv_child_focus_leaving r{DV_CHILD_FOCUS_LEAVING, window_handle(), forward ? 1u : 0u};
+  return call(&r) != 0;
+}
+
 int view_callback::on_graphics_failure() {
   if (!proc) return 0;
   dv_notification r{DV_GRAPHICS_CRITICAL_FAILURE, window_handle()};

@@ -66,6 +66,10 @@ class view_callback : public tool::resource {
   // Code 11: a child window's document asked to close it; the answer is
   // dropped.
   virtual void on_child_close_request();
+  // Code 12: the focus is about to leave a child window's page past its
+  // last element (forward) or before its first; true when the host answered
+  // non-zero (it takes the keys back).
+  virtual bool on_child_focus_leaving(bool forward);
 
   // Whether the request is being offered to the host right now (the
   // engine's API finds it while the host answers code 1).

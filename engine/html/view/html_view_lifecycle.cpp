@@ -9,6 +9,7 @@
 #include "engine/html/markup/html_istream.h"
 #include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/resources/html_trust.h"
+#include "engine/html/view/html_sliced_load.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 #include "engine/html/view/html_view_callback.h"
@@ -159,8 +160,12 @@ void view::load_document(istream& in) {
   const tool::handle<view> self(this);
   const tool::handle<document> old = doc();
   const bool reload = old != nullptr;
+  // The request the bytes came in, which a load in slices keeps.
+  const tool::handle<request> source = document_request;
   const int trust_of_next = next_document_trust;
+  const origin_id origin_of_next = next_document_origin;
   next_document_trust = -1;
+  next_document_origin = no_origin;
   if (!close_document(false)) return;
   if (closing.is_defined() && closing.val()) return;
   pending_load = 0;
@@ -170,7 +175,10 @@ void view::load_document(istream& in) {
     d = new svg_document(url);
   else
     d = new document(url, tag_id(tag::T_HTML));
-  if (trust_of_next >= 0) d->trust_level = trust(trust_of_next);
+  if (trust_of_next >= 0) {
+    d->trust_level = trust(trust_of_next);
+    d->origin = origin_of_next;
+  }
   d->debug_mode = is_debug_mode();
   set_doc(d);
   if (rtl) d->state.set_rtl(true);
@@ -180,24 +188,61 @@ void view::load_document(istream& in) {
   notify_document_created(d);
   document_request = nullptr;
   if (doc() != d) return;
+  if (sliced_load::wanted(this, d, in.start.length)) {
+    // A large page from the network is read and styled in slices while
+    // the thread's other windows go on (html_sliced_load.h); the rest of
+    // the load runs when it is done, unless the view has closed or taken
+    // another document meanwhile.
+    tool::handle<sliced_load> load =
+        new sliced_load(this, d, in.start, tool::string(), sliced_load::unnamed_encoding::detected, source);
+    document_load = load;
+    const tool::weak_handle<document> loaded(d);
+    // compared only: the load is alive while its slices run
+    const sliced_load* which = load.ptr();
+    load->start(
+        [self, loaded, which] {
+          return self->document_load.ptr() == which && loaded.ptr() && self->doc() == loaded.ptr() &&
+                 !(self->closing.is_defined() && self->closing.val());
+        },
+        [self, loaded, reload] {
+          self->document_load = nullptr;
+          const tool::handle<document> d(loaded.ptr());
+          if (!d) return;
+          const tool::auto_state<tool::int_v> building(self->loading, tool::int_v(1));
+          current_view_guard current(self);
+          view_stack_guard on_stack(self, d);
+          // The parse's own notice, as a whole parse gives it.
+          self->notify_document_parsed(d);
+          if (self->doc() == d) self->take_parsed_document(d, reload, true);
+        });
+    return;
+  }
   {
     view_stack_guard on_stack(this, d);
     parse_document(this, in, d);
     if (doc() != d) return;
-    apply_root_window_attributes(d);
-    // The layout to the client area comes with the first update or paint
-    // (layout_document): a layout here, at the window's size of the
-    // moment, left a later layout at another size with stale boxes.
-    notify_document_ready(d, reload);
-    post_event(event_behavior(nullptr, nullptr, EVENT_CONTENT_CHANGE, reload ? 3 : 1), false);
-    if (!d->pending_requests.is_defined() || d->pending_requests.val() == 0) notify_document_complete(d);
-    d->loaded = 1;
-    invalidate_area(recti());
-    // Styles too are resolved by that first update: resolving them here
-    // would bind the classes the styles name even after the document's
-    // scripts were stopped.
-    apply_window_state_attribute(d);
+    take_parsed_document(d, reload, false);
   }
+}
+
+void view::take_parsed_document(document* d, bool reload, bool sliced) {
+  apply_root_window_attributes(d);
+  // After a whole parse the layout to the client area comes with the
+  // first update or paint (layout_document): a layout here, at the
+  // window's size of the moment, left a later layout at another size with
+  // stale boxes. Released from its load in slices, long after the window
+  // took its size, the document is laid out at that size now, before its
+  // scripts run, so that what they measure is the layout the window shows.
+  if (sliced) layout_document();
+  notify_document_ready(d, reload);
+  post_event(event_behavior(nullptr, nullptr, EVENT_CONTENT_CHANGE, reload ? 3 : 1), false);
+  if (!d->pending_requests.is_defined() || d->pending_requests.val() == 0) notify_document_complete(d);
+  d->loaded = 1;
+  invalidate_area(recti());
+  // Styles too are resolved by that first update: resolving them here
+  // would bind the classes the styles name even after the document's
+  // scripts were stopped.
+  apply_window_state_attribute(d);
 }
 
 bool view::load_document_from_request(request* rq) {
@@ -206,6 +251,8 @@ bool view::load_document_from_request(request* rq) {
   trust t = content_trust(rq->url.chars(), requester_trust(rq));
   if (rq->content_url.length()) t = lowest(t, content_trust(rq->content_url.chars(), t));
   next_document_trust = int(t);
+  const tool::string& where = rq->content_url.length() ? rq->content_url : rq->url;
+  next_document_origin = content_origin(where.chars(), requester_origin(rq));
   rq->consumed = true;
   const tool::handle<request> keep(rq);
   const tool::handle<document> before = doc();
@@ -218,10 +265,17 @@ bool view::load_document_from_request(request* rq) {
 bool view::close_document(bool forced) {
   tool::handle<document> d = doc();
   if (!d) return true;
+  if (document_closing == d.ptr()) return false;
+  const tool::auto_state<document*> running(document_closing, d.ptr());
   const tool::handle<view> self(this);
   on_idle();
   if (doc() != d) return true;
   if (!forced && !request_close(d, CLOSE_FOR_LOAD)) return false;
+  // A document still being read in slices goes as far as it was read.
+  if (tool::handle<sliced_load> load = document_load) {
+    document_load = nullptr;
+    load->cancel();
+  }
   notify_before_unload(d);
   cancel_requests(this, !forced);
   stop_animations();
@@ -248,6 +302,12 @@ bool view::close_document(bool forced) {
     d->set_view(nullptr);
   }
   return true;
+}
+
+bool view::unload_document() {
+  const bool closed = close_document(true);
+  if (!(closing.is_defined() && closing.val())) is_on = true;
+  return closed;
 }
 
 void view::reset() {

@@ -18,6 +18,7 @@
 #include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_view_callback.h"
 #include "engine/tool/tl_async_io.h"
+#include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_zip.h"
 
 namespace html {
@@ -140,9 +141,12 @@ bool view::deliver_request(tool::handle<request> rq) {
   tool::handle<view> target(rq->dest_view.ptr());
   if (!target) target = rq->view.ptr();
   if (target && target.ptr() != this) return target->deliver_request(rq);
-  // A load that failed for what it received says why on the page's output
-  // (a style sheet or a frame has no other way to tell).
-  if (const char* why = request_failure_text(rq->status)) {
+  // A load that failed for what it received, or below HTTP for a reason
+  // the loader could tell (a TLS refusal), says why on the page's output (a
+  // document, a style sheet or a frame has no other way to tell).
+  const char* why = request_failure_text(rq->status);
+  if (!why && !rq->succeeded && rq->failure.length()) why = rq->failure.c_str();
+  if (why) {
     const tool::string text = tool::string::format("failed to load \"%s\": %s\n", rq->url.c_str(), why);
     output_utf8(DEBUG_MARKUP, tool::DEBUG_ERROR, text.chars());
   }

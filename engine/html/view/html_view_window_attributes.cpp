@@ -160,8 +160,12 @@ void view::apply_root_window_attributes(element* root) {
   }
   tool::ustring icon;
   if (own_attribute(root, "window-icon", icon)) load_window_icon(icon.chars());
-  if (element* title = root ? find_first(this, root, tool::make_slice(u"head>title"), false, false) : nullptr)
-    set_window_caption(title->get_text());
+  // A document styled in slices noted its title as its load walked it.
+  const document* styled = root && root->is_document() ? static_cast<document*>(root) : nullptr;
+  element* title = styled && styled->styled_in_slices ? styled->title_found.ptr()
+                   : root ? find_first(this, root, tool::make_slice(u"head>title"), false, false)
+                          : nullptr;
+  if (title) set_window_caption(title->get_text());
   if (a.corners.is_defined()) set_corner_preference(a.corners.val());
 }
 

@@ -79,11 +79,11 @@ recti iwindow::take_invalid_area() {
 
 void iwindow::attach(uintptr_t h) {
   if (h) {
-    hwnd = h;
+    __atomic_store_n(&hwnd, h, __ATOMIC_RELAXED);
     on_attach(h);
   } else if (hwnd) {
     const uintptr_t old = hwnd;
-    hwnd = 0;
+    __atomic_store_n(&hwnd, uintptr_t(0), __ATOMIC_RELAXED);
     on_detach(old);
   }
 }

@@ -127,7 +127,8 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   // --- native window -------------------------------------------------------------------
   // A window without a native one of its own may answer another's (a
   // print view answers its parent view's).
-  virtual uintptr_t get_hwnd() const { return hwnd; }
+  // Read whole from any thread (work carried to the window wakes it).
+  virtual uintptr_t get_hwnd() const { return __atomic_load_n(&hwnd, __ATOMIC_RELAXED); }
   // A non-zero handle is stored and on_attach called; 0 clears a stored
   // handle and calls on_detach with the old one (nothing without one).
   void attach(uintptr_t h);

@@ -6,11 +6,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <mutex>
+
 #include "engine/jsengine/core/js_debug.h"
 #include "engine/jsengine/core/js_memory.h"
 #include "engine/jsengine/core/js_memory_account.h"
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/core/js_size_class.h"
+#include "engine/jsengine/dvjs_collector.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 // ---- default allocator ---------------------------------------------------------------------
@@ -162,10 +165,23 @@ void JS_ShareContextMemoryBudget(JSContext* ctx, JSContext* with) {
 
 size_t JS_GetContextMemoryCharged(JSContext* ctx) { return ctx->account ? ctx->account->charged : 0; }
 
+void JS_GiveBackFreeHeapPages(void) {
+  // The first call readies the C library's heap where no allocation did
+  // (another allocator serves them, a sanitizer's): two threads doing so
+  // together walk half-made lists.
+  static std::once_flag first;
+  bool done = false;
+  std::call_once(first, [&done] {
+    malloc_trim(0);
+    done = true;
+  });
+  if (!done) malloc_trim(0);
+}
+
 void js_give_back_free_pages(JSRuntime* rt) {
   if (!rt->block_heap.on) return;
   js_block_heap_age_spares(&rt->block_heap);
-  malloc_trim(0);
+  JS_GiveBackFreeHeapPages();
 }
 
 // ---- runtime-level wrappers: null on failure, nothing thrown ---------------------------------

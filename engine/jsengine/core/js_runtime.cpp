@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "engine/jsengine/bignum/js_bigint.h"
 #include "engine/jsengine/bignum/js_bignum.h"
@@ -35,16 +36,17 @@
 
 // ---- class registry ----------------------------------------------------------------------
 
-// Process-wide: ids are taken at start-up; the counter itself is atomic.
-static std::atomic<JSClassID> js_class_id_alloc{JS_CLASS_INIT_COUNT};
+// Process-wide: a class's id is taken by the first runtime that registers
+// it and its cell shared by every runtime after; runtimes start on several
+// threads at once, so the cell is read and given its id under the lock
+// (two threads that both found it empty would give it two ids).
+static JSClassID js_class_id_next = JS_CLASS_INIT_COUNT;
+static std::mutex js_class_id_lock;
 
 JSClassID JS_NewClassID(JSClassID* pclass_id) {
-  JSClassID class_id = *pclass_id;
-  if (class_id == 0) {
-    class_id = js_class_id_alloc.fetch_add(1);
-    *pclass_id = class_id;
-  }
-  return class_id;
+  std::lock_guard<std::mutex> g(js_class_id_lock);
+  if (*pclass_id == 0) *pclass_id = js_class_id_next++;
+  return *pclass_id;
 }
 
 JS_BOOL JS_IsRegisteredClass(JSRuntime* rt, JSClassID class_id) {

@@ -24,7 +24,9 @@
 // database's code and message (code 3 for the file: a full disk fails the
 // commit and keeps the transaction, which a later commit writes once there
 // is room), and so does a stored object whose record cannot be read, at
-// every use (code 4, "Bad object record" for damage); other database
+// every use (code 4, "Bad object record" for damage), as does an open that
+// fails; a raised failure is the script's to catch and prints nothing (one
+// it does not catch is reported as any uncaught error is). Other database
 // failures print "Storage error: %d - '%s'" to the standard error stream
 // and the call answers its failure value. A storage that met damage refuses to commit over it ("Damaged
 // records found: commit refused"; its close keeps the last commit) until

@@ -40,10 +40,21 @@ struct dbError {
   const char* message = nullptr;
 };
 thread_local dbError lastError;
+// The innermost call catching errors (the script thread's), or null.
+thread_local js_storage_error_scope* runningScope = nullptr;
 
-void reportStorageError(int code, const char* message) {
+void printStorageError(int code, const char* message) {
   std::fprintf(stderr, "Storage error: %d - '%s'\n", code, message);
+}
+
+// An error no call catches is printed at once; a call's waits for the call
+// to end, which raises it or prints it.
+void reportStorageError(int code, const char* message) {
   if (!lastError.code) lastError = {code, message};
+  if (runningScope)
+    runningScope->note(code, message);
+  else
+    printStorageError(code, message);
 }
 
 // Catches the database errors of one call.
@@ -704,16 +715,27 @@ JSValue js_storage_open_file(JSContext* ctx, dbFile* file, bool writable, size_t
 
 void js_storage_set_trust_check(js_storage_trust_check* check) { trustCheck = check; }
 
-js_storage_error_scope::js_storage_error_scope() : saved_code(lastError.code), saved_message(lastError.message) {
+js_storage_error_scope::js_storage_error_scope()
+    : saved_code(lastError.code), saved_message(lastError.message), outer(runningScope) {
   lastError = {};
+  runningScope = this;
 }
 
-js_storage_error_scope::~js_storage_error_scope() { lastError = {saved_code, saved_message}; }
+js_storage_error_scope::~js_storage_error_scope() {
+  runningScope = outer;
+  lastError = {saved_code, saved_message};
+  if (raised) return;
+  for (const reported& r : errors) printStorageError(r.code, r.message);
+}
+
+void js_storage_error_scope::note(int code, const char* message) { errors.push(reported{code, message}); }
 
 bool js_storage_error_scope::failed() const { return lastError.code != 0; }
 
 int js_storage_error_scope::code() const { return lastError.code; }
 
 JSValue js_storage_throw_last(JSContext* ctx, int code, const char* fallback) {
+  // the script hears of what the call met: nothing more is printed of it
+  if (runningScope) runningScope->raised = true;
   return lastError.code ? throwDbError(ctx, lastError.code, lastError.message) : throwDbError(ctx, code, fallback);
 }

@@ -75,8 +75,13 @@ enum js_store_mode { js_store_script, js_store_quiet };
 // --- errors (js_storage_classes.cpp) ---
 
 // The database errors of one call: while the scope stands, the first error
-// a store reports (every one is also printed) is kept for the call to
-// raise; the errors of an enclosing call come back when it ends.
+// a store reports is kept for the call to raise, and every one waits. A
+// call that raises (js_storage_throw_last) prints none of them: the script
+// has the error to catch, and one it does not catch is reported as any
+// uncaught error is. A call that ends without raising prints them on the
+// standard error stream ("Storage error: %d - '%s'"), as an error no call
+// catches is printed at once. The errors of an enclosing call come back
+// when it ends. Scopes nest on the script thread, innermost last.
 class js_storage_error_scope {
  public:
   js_storage_error_scope();
@@ -85,13 +90,24 @@ class js_storage_error_scope {
   js_storage_error_scope& operator=(const js_storage_error_scope&) = delete;
   bool failed() const;
   int code() const;  // 0 while none was reported
+  // An error a store reported while the scope stands (the store's handler).
+  void note(int code, const char* message);
 
  private:
+  friend JSValue js_storage_throw_last(JSContext* ctx, int code, const char* fallback);
+  struct reported {
+    int code = 0;
+    const char* message = nullptr;  // one of the store's fixed texts
+  };
   int saved_code;
   const char* saved_message;
+  js_storage_error_scope* outer;
+  tool::array<reported> errors;
+  bool raised = false;
 };
 // Throws an Error carrying the first error of the running scope (its
-// "code" and "message"), else one of the code and the fallback text.
+// "code" and "message"), else one of the code and the fallback text; the
+// scope's errors are then the script's, never printed.
 JSValue js_storage_throw_last(JSContext* ctx, int code, const char* fallback);
 
 // --- values (js_storage_values.cpp) ---

@@ -18,6 +18,7 @@
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xjs_runtime.h"
+#include "engine/xdomjs/xparty.h"
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {
@@ -29,11 +30,13 @@ html::element* head_of(xcontext&, document_ref self) { return self->get_head(); 
 html::element* document_itself(xcontext&, document_ref self) { return self.d; }
 
 // The global object of the document's own script context; a document a
-// script made has none.
-JSValue document_global(xcontext&, document_ref self) {
+// script made has none, and neither has a document of another party than
+// the caller's for it: that object is the other realm itself (xparty.h).
+JSValue document_global(xcontext& c, document_ref self) {
   html::script_context* sc = self->script_context.get();
   xcontext* own = sc ? dynamic_cast<xcontext*>(sc) : nullptr;
   if (!own || !own->context || xcontext::is_closed(own->context)) return JS_NULL;
+  if (own->party() != c.party()) return JS_NULL;
   return JS_GetGlobalObject(own->context);
 }
 
@@ -201,10 +204,13 @@ const JSCFunctionListEntry document_funcs[] = {
 };
 
 // The document's object lets go of the document it holds.
-void document_finalizer(JSRuntime*, JSValue obj) {
+void document_finalizer(JSRuntime* rt, JSValue obj) {
   auto* d = static_cast<html::element*>(static_cast<tool::resource*>(JS_GetOpaque(obj, class_ids::document)));
   if (!d) return;
-  if (d->script_object.word() == uint64_t(obj)) d->script_object.forget();
+  if (d->script_object.word() == uint64_t(obj))
+    d->script_object.forget();
+  else
+    forget_visiting_object(rt, d, obj);
   d->release();
 }
 
@@ -232,7 +238,7 @@ html::document* document_of(JSContext* ctx, JSValueConst v) {
 }
 
 template <> document_ref from_js<document_ref>(JSContext* ctx, JSValueConst v) {
-  if (html::document* d = document_of(ctx, v)) return document_ref{d};
+  if (html::document* d = document_of(ctx, v); d && may_act_on_node(ctx, d)) return document_ref{d};
   throw om::type_error("Document was deleted");
 }
 

@@ -12,6 +12,7 @@
 #include "engine/xdomjs/element/xelement_members.h"
 #include "engine/xdomjs/window/xwindow.h"
 #include "engine/xdomjs/xclass.h"
+#include "engine/xdomjs/xparty.h"
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {
@@ -141,12 +142,14 @@ bool node_is_element(xcontext&, node_ref self) { return self->is_element() && !s
 bool node_is_document(xcontext&, node_ref self) { return self->is_document(); }
 
 void node_remove(xcontext& c, node_ref self, bool keep) {
+  refuse_unreached_parent(c, self);
   taken_out out(c);
   if (!keep) out.note(self);
   self->detach(!keep, c.get_view());
 }
 
 void node_detach(xcontext& c, node_ref self) {
+  refuse_unreached_parent(c, self);
   tool::handle<html::node> n(self.n);
   n->detach(false, c.get_view());
   c.hold_detached(n);
@@ -298,12 +301,15 @@ html::node* text_prototype_node() {
   return proto.ptr();
 }
 
-void node_finalizer(JSRuntime*, JSValue obj) {
+void node_finalizer(JSRuntime* rt, JSValue obj) {
   void* p = nullptr;
   JS_GetClassID(obj, &p);
   html::node* n = static_cast<html::node*>(static_cast<tool::resource*>(p));
   if (!n) return;
-  if (n->script_object.word() == uint64_t(obj)) n->script_object.forget();
+  if (n->script_object.word() == uint64_t(obj))
+    n->script_object.forget();
+  else
+    forget_visiting_object(rt, n, obj);
   n->release();
 }
 
@@ -320,7 +326,7 @@ html::node* node_of(JSContext* ctx, JSValueConst v) {
 }
 
 template <> node_ref from_js<node_ref>(JSContext* ctx, JSValueConst v) {
-  if (html::node* n = node_of(ctx, v)) return node_ref{n};
+  if (html::node* n = node_of(ctx, v); n && may_act_on_node(ctx, n)) return node_ref{n};
   throw om::type_error("Node was deleted");
 }
 

@@ -15,6 +15,7 @@
 #include "engine/xdomjs/element/xelement_members.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xparty.h"
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {
@@ -226,7 +227,8 @@ bool is_document_object(JSContext*, JSValueConst v) {
 }
 
 template <> element_ref from_js<element_ref>(JSContext* ctx, JSValueConst v) {
-  if (html::element* e = element_of(ctx, v)) return element_ref{e};
+  // an element moved into another party's document is none of the caller's
+  if (html::element* e = element_of(ctx, v); e && may_act_on_node(ctx, e)) return element_ref{e};
   const bool deleted = JS_IsNull(v) || JS_IsUndefined(v) || is_element_object(ctx, v);
   throw om::type_error(deleted ? "Element was deleted" : "Element expected");
 }
@@ -250,27 +252,41 @@ bool keeps_element_object(const html::element* e) {
   return !e->is_document() && !e->script_object.is_void() && !e->script_object.is_undefined();
 }
 
+namespace {
+
+// The style is resolved when a script first has an object of the element,
+// unless nothing anyone can see depends on when: then the next restyle or
+// layout resolves it, as for any element no script has touched.
+void resolve_first_style(xcontext* host, html::element* e) {
+  html::view* v = host ? host->get_view() : nullptr;
+  if (html::document* d = html::first_style_can_wait(e, v))
+    html::let_first_style_wait(e, d);
+  else
+    e->ensure_style_for(v, nullptr);
+}
+
+}  // namespace
+
 JSValue element_object(JSContext* ctx, html::element* e) {
   if (!e) return JS_NULL;
   if (e->is_document()) return node_object(ctx, e);
+  const node_reach reach = reach_of_node(ctx, e);
+  if (reach == node_reach::none) return JS_NULL;
   html::script_value& held = e->script_object;
-  if (keeps_element_object(e)) return JS_DupValue(ctx, JSValue(held.word()));
+  if (reach == node_reach::own && keeps_element_object(e)) return JS_DupValue(ctx, JSValue(held.word()));
   if (e->flags.bits & html::EF_CONTEXT_RELEASED) return JS_NULL;
+  xcontext* host = xcontext::host_of(ctx);
+  if (reach == node_reach::visiting) {
+    resolve_first_style(host, e);
+    return visiting_object(ctx, e);
+  }
   const JSClassID id = class_for_node(e);
   if (!id) return JS_NULL;
   JSValue obj = JS_NewObjectClass(ctx, int(id));
   if (JS_IsException(obj)) return obj;
   e->add_ref();
   JS_SetOpaque(obj, static_cast<tool::resource*>(e));
-  xcontext* host = xcontext::host_of(ctx);
-  html::view* v = host ? host->get_view() : nullptr;
-  // The style is resolved now unless nothing anyone can see depends on
-  // when: then the next restyle or layout resolves it, as for any element
-  // no script has touched.
-  if (html::document* d = html::first_style_can_wait(e, v))
-    html::let_first_style_wait(e, d);
-  else
-    e->ensure_style_for(v, nullptr);
+  resolve_first_style(host, e);
   if (keeps_element_object(e)) {
     // the style bound a script class, whose instance now stands for the
     // element: the object made above is let go unseen
@@ -282,16 +298,20 @@ JSValue element_object(JSContext* ctx, html::element* e) {
   // fragment, engine-made too, is one object for scripts all the same
   if ((e->flags.bits & html::EF_IS_SYNTHETIC) && !e->is_document_fragment()) return obj;
   held.set(uint64_t(JS_DupValue(ctx, obj)));
+  e->script_party = party_of(ctx);
   if (host) host->note_bound_node(e);
   return obj;
 }
 
 JSValue companion_object(JSContext* ctx, JSClassID id, html::element* e) { return wrap_resource(ctx, id, e); }
 
-void element_finalizer(JSRuntime*, JSValue obj) {
+void element_finalizer(JSRuntime* rt, JSValue obj) {
   html::element* e = element_of_instance(obj);
   if (!e) return;
-  if (e->script_object.word() == uint64_t(obj)) e->script_object.forget();
+  if (e->script_object.word() == uint64_t(obj))
+    e->script_object.forget();
+  else
+    forget_visiting_object(rt, e, obj);
   e->release();
 }
 

@@ -16,6 +16,7 @@
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xmodules.h"
+#include "engine/xdomjs/xparty.h"
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {
@@ -30,7 +31,7 @@ tool::array<tool::handle<html::node>> content_items(xcontext& c, JSValueConst ar
   each_element(c, arr, [&](uint32_t, const hvalue& item) {
     if (is_vnode(c, item)) {
       if (tool::handle<html::element> made = build_vnode(c, item, context, false)) out.push(made.ptr());
-    } else if (html::node* n = node_of(c, item)) {
+    } else if (html::node* n = node_to_move(c, item)) {
       out.push(n);
     }
   });
@@ -71,7 +72,7 @@ bool element_content(xcontext& c, element_ref self, hvalue value) {
       ce->append_children(nodes, v);
       return true;
     }
-    if (html::node* n = node_of(c, val)) {
+    if (html::node* n = node_to_move(c, val)) {
       const tool::handle<html::node> keep(n);
       if (ce->is_descendant_of(n, true)) throw om::type_error("node is the element or one of its ancestors");
       out.note_children(ce);
@@ -101,7 +102,7 @@ bool element_prepend(xcontext& c, element_ref self, hvalue value) {
       ce->insert_children(0, nodes, v);
       return true;
     }
-    if (html::node* n = node_of(c, val)) {
+    if (html::node* n = node_to_move(c, val)) {
       const tool::handle<html::node> keep(n);
       if (ce->is_descendant_of(n, true)) throw om::type_error("node is the element or one of its ancestors");
       // Put before the first child, found without closing the list's holes.
@@ -150,7 +151,11 @@ JSValue element_create(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
       if (!d) throw om::type_error("Document was deleted");
       JSContext* other = document_context(d);
       if (!other) return JS_NULL;
-      // the value moves to the document's context as it is: both share the runtime
+      // The value moves to the document's context as it is (both share the
+      // runtime) when that context acts for the caller's party; for another
+      // party's document the caller's own context makes the elements, so
+      // that nothing of its realm becomes the other's (xparty.h).
+      if (party_of(other) != party_of(ctx)) return passing_script_errors([&] { return create_in(c, what); });
       xcontext oc(other);
       return passing_script_errors([&] { return create_in(oc, what); });
     }

@@ -4,6 +4,7 @@
 #include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/view/html_view.h"
 #include "engine/xdomjs/element/xelement_members.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace dvjs {
 
@@ -13,13 +14,15 @@ using node_handle = tool::handle<html::node>;
 
 [[noreturn]] void refuse(const char* text) { throw om::type_error(text); }
 
-// A node to insert into `target`: present, and neither the target nor one
-// of its ancestors (the tree would close into a loop). A node without
+// A node to insert into `target`: present, leaving no parent the script
+// does not reach (xparty.h), and neither the target nor one of its
+// ancestors (the tree would close into a loop). A node without
 // children is no one's ancestor: the walk up the target's chain is made
 // only for one with children (a chain built by script, each new element
 // appended into the one before, walks nothing).
-html::node* insertable(html::node* n, html::element* target) {
+html::node* insertable(xcontext& c, html::node* n, html::element* target) {
   if (!n) refuse("Node expected");
+  refuse_unreached_parent(c, n);
   const bool may_hold = n->is_element() && static_cast<html::element*>(n)->children.size() > 0;
   if (n == target || (may_hold && target->is_descendant_of(n, true)))
     refuse("node is the element or one of its ancestors");
@@ -30,7 +33,7 @@ node_handle inserted(html::node* n) { return n->is_document_fragment() ? node_ha
 
 node_handle insert_near(xcontext& c, html::element* self, html::node* n, html::node* ref, int shift) {
   html::element* ce = editable_content(c, self);
-  insertable(n, ce);
+  insertable(c, n, ce);
   const node_handle keep(n);
   if (ref && html::is_child_of(ref, self) && ref != n) {
     // The node leaves its place before the reference's index is read; a
@@ -71,7 +74,7 @@ void taken_out::note_children(html::element* e) {
 
 node_handle element_append_child(xcontext& c, element_ref self, html::node* n) {
   html::element* ce = editable_content(c, self);
-  insertable(n, ce);
+  insertable(c, n, ce);
   const node_handle keep(n);
   ce->append_child(n, c.get_view());
   return inserted(n);
@@ -106,7 +109,7 @@ node_handle element_replace_child(xcontext& c, element_ref self, html::node* n, 
 
 bool element_replace_children(xcontext& c, element_ref self, tool::array<node_handle> nodes) {
   html::element* ce = editable_content(c, self);
-  for (const node_handle& n : nodes) insertable(n, ce);
+  for (const node_handle& n : nodes) insertable(c, n, ce);
   taken_out out(c);
   out.note_children(ce);
   for (const node_handle& n : nodes) n->detach(false, c.get_view());
@@ -119,8 +122,10 @@ node_handle element_replace_with(xcontext& c, element_ref self, html::node* n) {
   html::element* e = self;
   html::element* p = e->parent_element();
   if (!p || !html::is_child_of(e, p)) refuse("operation disabled");
+  refuse_unreached_parent(c, e);
   if (!n) return node_handle();
   if (n == e) return node_handle(n);
+  refuse_unreached_parent(c, n);
   if (p->is_descendant_of(n, true)) refuse("node is the element or one of its ancestors");
   const node_handle keep(n);
   taken_out out(c);
@@ -131,6 +136,8 @@ node_handle element_replace_with(xcontext& c, element_ref self, html::node* n) {
 
 bool element_swap_with(xcontext& c, element_ref self, html::element* other) {
   if (!other) return false;
+  refuse_unreached_parent(c, self);
+  refuse_unreached_parent(c, other);
   if (!html::swap_with(self, other, c.get_view())) refuse("swapWith: incompatible locations");
   return true;
 }
@@ -140,6 +147,7 @@ bool element_wrap_nodes(xcontext& c, element_ref self, html::node* first, html::
   html::view* v = c.get_view();
   e->request_relayout(v);
   if (!wrapper || !first || !last) refuse("wrong parameters");
+  refuse_unreached_parent(c, wrapper);
   if (!html::is_child_of(first, e) || !html::is_child_of(last, e)) refuse("nodes shall belong to the element");
   int i = first->index(), j = last->index();
   if (j < i) std::swap(i, j);
@@ -161,6 +169,7 @@ bool element_unwrap(xcontext& c, element_ref self) {
   html::element* e = self;
   const tool::handle<html::element> p(e->parent_element());
   if (!p || !html::is_child_of(e, p)) refuse("operation disabled");
+  refuse_unreached_parent(c, e);
   const int at = e->index() < 0 ? 0 : e->index();
   const tool::handle<html::element> keep(e);
   tool::array<node_handle> kids = e->children.copy();

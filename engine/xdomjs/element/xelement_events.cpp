@@ -12,6 +12,7 @@
 #include "engine/xdomjs/element/xelement_members.h"
 #include "engine/xdomjs/events/xevent.h"
 #include "engine/xdomjs/xdoc_context.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace dvjs {
 
@@ -274,19 +275,21 @@ context* context_of_element(html::element* e) {
   return c && c->has_engine_context() ? c : nullptr;
 }
 
-// Calls the function with the element as `this` in the context of the
-// element's document; an exception is reported there. Answers whether the
-// call returned exactly true.
+// Calls the function, while the element's document runs scripts, in the
+// function's own realm with that realm's object of the element as `this`
+// (xparty.h); an exception is reported there. Answers whether the call
+// returned exactly true.
 bool call_on_element(html::element* e, const hvalue& fn) {
   context* c = context_of_element(e);
   if (!c) return false;
-  JSContext* ctx = c->xcontext::context;
+  xcontext own(realm_of_function(c->xcontext::context, fn.value()));
   try {
-    hvalue self(element_object(ctx, e));
-    const hvalue r = c->call<hvalue>(fn.value(), self.value());
-    return JS_IsBool(r.value()) && JS_ToBool(ctx, r.value()) > 0;
+    hvalue self(element_object(own, e));
+    const hvalue r = own.call<hvalue>(fn.value(), self.value());
+    return JS_IsBool(r.value()) && JS_ToBool(own, r.value()) > 0;
   } catch (exec_exception&) {
-    c->report_pending_exception();
+    hvalue x(JS_GetException(own));
+    own.report_exception(x);
     return false;
   }
 }

@@ -15,6 +15,7 @@
 #include "engine/xdomjs/document/xnode_budget.h"
 #include "engine/xdomjs/element/xelement_members.h"
 #include "engine/xdomjs/reactor/xreactor.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace dvjs {
 
@@ -74,6 +75,8 @@ struct inserted_run {
 // anything is parsed, and what it did is charged; no markup asks for no
 // room, so a document at its budget can still clear what it made.
 bool put_markup(xcontext& c, html::element* e, tool::slice<char> markup, int mode) {
+  if (mode == html::insert_before || mode == html::insert_after || mode == html::replace_element)
+    refuse_unreached_parent(c, e);
   tool::memory_account* budget = budget_of(c);
   if (budget && markup.length) require_room(c, markup_footprint_bound(markup));
   html::document* d = c.get_document();
@@ -201,7 +204,7 @@ bool element_append(xcontext& c, element_ref self, hvalue content, optional_int 
     return true;
   }
   const tool::handle<html::element> before(insertion_child(ce, index));
-  if (html::node* n = node_of(c, v)) {
+  if (html::node* n = node_to_move(c, v)) {
     if (before && before.ptr() != n)
       element_insert_before(c, element_ref{ce}, n, before);
     else

@@ -14,6 +14,7 @@
 #include "engine/xdomjs/element/xelement_list.h"
 #include "engine/xdomjs/element/xelement_members.h"
 #include "engine/xdomjs/window/xwindow.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace dvjs {
 
@@ -139,6 +140,8 @@ JSValue element_query_selector_all(xcontext& c, element_ref self, tool::ustring 
   // The elements and their objects are asked from memory some places
   // ahead: a large result's elements left the cache during the search.
   JSContext* ctx = c.context;
+  // the objects of the caller's own party (xparty.h); any other is made
+  const html::origin_id who = party_of(ctx);
   tool::array<JSValue> objects;
   objects.reserve(found.size());
   const int count = found.size();
@@ -154,7 +157,7 @@ JSValue element_query_selector_all(xcontext& c, element_ref self, tool::ustring 
       if (JS_VALUE_HAS_REF_COUNT(ahead)) __builtin_prefetch(JS_VALUE_GET_PTR(ahead));
     }
     html::element* e = found[i];
-    if (keeps_element_object(e)) {
+    if (keeps_element_object(e) && e->script_party == who) {
       objects.push(JS_DupValue(ctx, JSValue(e->script_object.word())));
       continue;
     }
@@ -207,8 +210,14 @@ void element_set_owner(xcontext&, element_ref self, html::element* owner) {
   e->set_owner(owner);
 }
 
+// The first selection on the way up (html::element::get_selection) that is
+// kept by an element the script may act on: the walk ends where the tree
+// goes on into another party's document (xparty.h).
 JSValue element_selection(xcontext& c, element_ref self) {
-  return wrap_resource(c, class_ids::selection, self->get_selection());
+  for (html::element* e = self; e && may_act_on_node(c, e); e = e->parent_element())
+    for (html::ctl* b = e->behaviors.ptr(); b; b = b->next.ptr())
+      if (html::selection_ctx* s = b->get_selection_ctx(e)) return wrap_resource(c, class_ids::selection, s);
+  return wrap_resource(c, class_ids::selection, nullptr);
 }
 
 html::element* fragment_get_element_by_id(xcontext&, element_ref self, tool::ustring id) {

@@ -633,11 +633,16 @@ int32_t computed_item_getter(vom_asset_t* a, const dv_value* key, dv_value* out)
 const dravin::om::passport* computed_style::asset_get_passport() {
   static vom_method_def_t methods[] = {{nullptr, 0, 1, &computed_get_property_value}};
   static dravin::om::passport p{};
-  methods[0].name = dravin::om::atom_of("getPropertyValue");
-  p.name = dravin::om::atom_of("computed_style");
-  p.methods = methods;
-  p.n_methods = uint32_t(std::size(methods));
-  p.item_getter = &computed_item_getter;
+  // Filled once: windows on several threads ask at once.
+  static const bool built = [] {
+    methods[0].name = dravin::om::atom_of("getPropertyValue");
+    p.name = dravin::om::atom_of("computed_style");
+    p.methods = methods;
+    p.n_methods = uint32_t(std::size(methods));
+    p.item_getter = &computed_item_getter;
+    return true;
+  }();
+  (void)built;
   return &p;
 }
 

@@ -3,7 +3,9 @@
 #include "engine/xdomjs/events/xevent.h"
 
 #include <cmath>
+#include <mutex>
 
+#include "engine/html/behaviors/editors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_key_table.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_event_target.h"
@@ -234,13 +236,21 @@ bool is_key_char(const live_event& ev) {
   return k && k->event_code() == html::KEY_CHAR;
 }
 
+// The name of a key code in the key-name table; empty for a code without
+// one.
+tool::slice<char> key_code_name(int kc) {
+  if (kc == html::KEY_ALT) return tool::slice<char>();
+  for (const html::key_code_def& d : html::key_code_defs)
+    if (d.code == kc) return d.name;
+  return tool::slice<char>();
+}
+
+// The physical key where the platform told it, else the key of the code.
 tool::string code(xcontext&, live_event ev) {
   if (!is_key_down_up(ev)) return tool::string();
-  const int kc = ev.proxy->key_code();
-  if (kc == 348) return tool::string();
-  for (const html::key_code_def& d : html::key_code_defs)
-    if (d.code == kc) return tool::string(d.name);
-  return tool::string();
+  const html::event_key* k = ev.proxy->key_event();
+  const int physical = int(k->physical_code);
+  return tool::string(key_code_name(physical ? physical : ev.proxy->key_code()));
 }
 
 JSValue key_code(xcontext& c, live_event ev) {
@@ -251,8 +261,48 @@ JSValue platform_key_code(xcontext& c, live_event ev) {
   return is_key_down_up(ev) ? optional(c, ev.proxy->platform_key_code()) : JS_UNDEFINED;
 }
 
+// The value of a key down or up that the platform did not tell: the
+// character of a character key (shifted or not), else the key's name as
+// web pages know it (the code's name, a side's key without its side).
+tool::ustring key_value_of_code(int kc, bool shift) {
+  if (kc >= 'A' && kc <= 'Z') return tool::ustring(char16_t(shift ? kc : kc + 32), 1);
+  if (kc > ' ' && kc < 127) return tool::ustring(char16_t(kc), 1);
+  if (kc == html::KEY_SPACE) return tool::ustring(u" ");
+  if (kc == html::KEY_PROCESS) return tool::ustring(u"Process");
+  if (kc == html::KEY_NUMPAD_ENTER) return tool::ustring(u"Enter");
+  if (kc >= html::KEY_NUMPAD_0 && kc <= html::KEY_NUMPAD_9)
+    return tool::ustring(char16_t('0' + kc - html::KEY_NUMPAD_0), 1);
+  struct side_key {
+    int code;
+    const char16_t* value;
+  };
+  static const side_key sides[] = {
+      {html::KEY_SHIFT_LEFT, u"Shift"},
+      {html::KEY_SHIFT_RIGHT, u"Shift"},
+      {html::KEY_CONTROL_LEFT, u"Control"},
+      {html::KEY_CONTROL_RIGHT, u"Control"},
+      {html::KEY_ALT_LEFT, u"Alt"},
+      {html::KEY_ALT_RIGHT, u"Alt"},
+      {html::KEY_ALT, u"Alt"},
+      {html::KEY_META_LEFT, u"Meta"},
+      {html::KEY_META_RIGHT, u"Meta"},
+  };
+  for (const side_key& s : sides)
+    if (s.code == kc) return tool::ustring(s.value);
+  const tool::slice<char> name = key_code_name(kc);
+  if (!name.length) return tool::ustring(u"Unidentified");
+  tool::ustring out;
+  for (char c : name) out += char16_t(c);
+  return out;
+}
+
 tool::ustring key(xcontext&, live_event ev) {
   tool::ustring out;
+  if (is_key_down_up(ev)) {
+    const html::event_key* k = ev.proxy->key_event();
+    if (k->key_value.length()) return k->key_value;
+    return key_value_of_code(ev.proxy->key_code(), (ev.proxy->modifiers() & html::KEY_STATE_SHIFT) != 0);
+  }
   if (!is_key_char(ev)) return out;
   const uint32_t cp = uint32_t(ev.proxy->key_code());
   if (cp >= 0x10000 && cp <= 0x10FFFF) {
@@ -262,6 +312,15 @@ tool::ustring key(xcontext&, live_event ev) {
     out += char16_t(cp);
   }
   return out;
+}
+
+// Key events while an input method composes, the composition's own but
+// its end, and the "input" of text being composed.
+bool is_composing(xcontext&, live_event ev) {
+  if (const html::event_key* k = ev.proxy->key_event()) return k->composing;
+  const html::event* e = ev.proxy->get_event();
+  return e->event_group() == html::EVENT_GROUP_BEHAVIOR && e->event_code() == html::EVENT_EDIT_CHANGED &&
+         ev.proxy->reason().val(-1) == html::behavior::CHANGE_COMPOSING;
 }
 
 // The first code point of the text (a surrogate pair joined); 0 for none.
@@ -375,6 +434,7 @@ const JSCFunctionListEntry proto_funcs[] = {
     DVJS_GETTER("platformKeyCode", js_getter<&platform_key_code>),
     DVJS_ACCESSOR("key", js_getter<&key>, key_setter),
     DVJS_ACCESSOR("char", js_getter<&key>, key_setter),
+    DVJS_GETTER("isComposing", js_getter<&is_composing>),
     JS_CFUNC_DEF("preventDefault", 0, js_method<&prevent_default>),
     JS_CFUNC_DEF("stopImmediatePropagation", 0, js_method<&stop_propagation>),
     JS_CFUNC_DEF("stopPropagation", 0, js_method<&stop_propagation>),
@@ -412,7 +472,9 @@ void init_event_class(JSContext* ctx) {
   hvalue stop(JS_GetPropertyStr(ctx, proto, "stopPropagation"));
   JS_DefinePropertyValueStr(ctx, proto, "stopImmediatePropagation", stop.detach(),
                             JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
-  html::event_target::script_delivery = &deliver;
+  // The process's hook, the same for every thread's contexts: set once.
+  static std::once_flag delivery;
+  std::call_once(delivery, [] { html::event_target::script_delivery = &deliver; });
 }
 
 }  // namespace dvjs

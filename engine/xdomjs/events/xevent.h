@@ -22,6 +22,8 @@ class event_handler_list;
 
 namespace dvjs {
 
+class xview;
+
 // Registers Event and CustomEvent (the same function) in the context, with
 // the static member Event.keyState, and installs the script delivery of
 // html::event_target.
@@ -47,14 +49,17 @@ hvalue call_with_event(xcontext& c, JSValueConst fn, JSValueConst self, html::ev
 // the handler methods of the owner's script class ("on click", "on click at
 // button.ok"). Answers whether a script handled the event: a handler that
 // answered exactly true, or marked the event through its Event object.
-// Once listeners and failing ones (reported) leave the list.
+// Once listeners and failing ones (reported) leave the list. A handler of
+// another party's realm than `c`'s runs in its own realm, with its own
+// objects of the element and the event (xparty.h).
 bool dispatch_to_scripts(xcontext& c, html::event_target* t, html::event& e);
 
 // The same walk for a window: its subscriptions (newest first; an event
 // already handled matches none, and `this` is the subscription's element or
 // else the Window object), then, when none handled it, the "on ..."
-// methods of the Window object's class.
-bool dispatch_to_window_scripts(xcontext& c, html::event_handler_list* list, JSValueConst window_object,
-                                html::event& e);
+// methods of the Window object's class. `view` is the window, whose object
+// a handler of another realm gets as its own.
+bool dispatch_to_window_scripts(xcontext& c, html::event_handler_list* list, JSValueConst window_object, html::event& e,
+                                xview* view);
 
 }  // namespace dvjs

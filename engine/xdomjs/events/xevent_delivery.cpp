@@ -1,6 +1,7 @@
 // Delivery of an engine event to the script handlers of one event target:
 // its listeners, the "on" property of its owner's script object and the
-// handler methods of the owner's script class.
+// handler methods of the owner's script class. Each handler runs in its own
+// realm, with that realm's objects (xparty.h).
 //
 // The class-handler walk reads each handler method from the prototype that
 // declares it, and ends at the first method that handles the event.
@@ -11,6 +12,9 @@
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/element/xelement.h"
 #include "engine/xdomjs/events/xevent.h"
+#include "engine/xdomjs/window/xview.h"
+#include "engine/xdomjs/window/xwindow.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace dvjs {
 
@@ -38,6 +42,12 @@ JSValueConst object_of(html::node* n) {
   return JSValue(n->script_object.word());
 }
 
+// What a handler's `this` stands for: an element, else the window.
+struct self_of {
+  html::element* element = nullptr;
+  xview* window = nullptr;
+};
+
 struct delivery {
   xcontext& c;
   html::event_target* target;
@@ -48,31 +58,50 @@ struct delivery {
   // A window's walk: an event already handled matches nothing, and `this`
   // is the subscription's element or else the Window object.
   JSValueConst window_object = JS_UNDEFINED;
+  xview* view = nullptr;
   bool window = false;
 
   bool alive() const { return c.context != nullptr; }
 
   // Calls a handler: a function with `self`, another value through its
   // handleEvent with itself as `this` (a missing handleEvent fails as a
-  // call of a value that is no function). A failing call is reported and
+  // call of a value that is no function). A function of another party's
+  // realm than the delivering context's is called in its own (xparty.h):
+  // its `this`, its event and element arguments are objects of its realm,
+  // and what it throws is reported there. A failing call is reported and
   // answers false in `ok`. Answers whether the call answered exactly true.
-  bool call(JSValueConst handler, JSValueConst self, html::element* el, bool& ok) {
+  bool call(JSValueConst handler, JSValueConst self, const self_of& stands_for, html::element* el, bool& ok) {
     ok = true;
+    JSContext* realm = c.context;
     try {
       hvalue r;
       if (JS_IsFunction(c, handler)) {
-        r = call_with_event(c, handler, self, &e, el);
+        realm = realm_of_function(c, handler);
+        if (realm == c.context || party_of(realm) == c.party()) {
+          realm = c.context;
+          r = call_with_event(c, handler, self, &e, el);
+        } else {
+          xcontext own(realm);
+          hvalue own_self(stands_for.window    ? view_to_js(own, stands_for.window)
+                          : stands_for.element ? element_object(own, stands_for.element)
+                                               : JS_UNDEFINED);
+          r = call_with_event(own, handler, own_self, &e, el);
+        }
       } else {
         hvalue method(JS_GetProperty(c, handler, c.atoms().handle_event));
         if (JS_IsException(method)) throw exec_exception();
-        r = call_with_event(c, method, handler, &e, el);
+        realm = realm_of_function(c, method);
+        if (party_of(realm) == c.party()) realm = c.context;
+        xcontext own(realm);
+        r = call_with_event(own, method, handler, &e, el);
       }
       return is_true(r);
     } catch (exec_exception&) {
       ok = false;
-      if (alive()) {
-        hvalue x(JS_GetException(c));
-        c.report_exception(x);
+      xcontext own(realm);
+      if (alive() && own.context) {
+        hvalue x(JS_GetException(own));
+        own.report_exception(x);
       }
       return false;
     }
@@ -96,25 +125,41 @@ struct delivery {
       const tool::handle<html::subscription> s = list->subscriptions[i];
       if (s->native_only && e.event_group() == html::EVENT_GROUP_BEHAVIOR && !addressed()) continue;
       if (s->handler.is_void() || s->handler.is_undefined()) continue;
+      if (window && !hears_window(s->owner.ptr())) continue;
       tool::handle<html::element> found;
       if (window ? !e.find_handler_target(*s, found, nullptr) : !match(e, *s, found, nullptr)) continue;
       const bool was = e.is_handled();
       const bool once = s->once;
       const JSValueConst handler = JSValue(s->handler.word());
       hvalue self(c, object_of(owner));
+      self_of stands_for{owner};
       if (window) {
         html::element* by = s->owner.ptr();
         self = by ? hvalue(element_object(c, by)) : hvalue(c, window_object);
+        stands_for = by ? self_of{by} : self_of{nullptr, view};
       } else if (JS_IsUndefined(self) && e.target) {
         self = hvalue(element_object(c, e.target));
+        stands_for = self_of{e.target};
       }
       bool ok = true;
-      const bool answered = call(handler, self, found, ok);
+      const bool answered = call(handler, self, stands_for, found, ok);
       if (!alive()) return false;
       if (settle(answered, was)) handled = true;
       if ((once || !ok) && i < list->subscriptions.size()) list->subscriptions.remove(i);
     }
     return handled;
+  }
+
+  // Whether a document's window subscription (onGlobalEvent, kept by the
+  // element that made it) hears the window's events: only when that
+  // document's party reaches the window's own document, so that a page in a
+  // frame of another party's document hears nothing of the window (its keys
+  // and pointer included). The Window object's own subscriptions come from
+  // scripts that reach it.
+  bool hears_window(html::element* by) const {
+    html::document* shown = view ? view->doc() : nullptr;
+    if (!by || !shown) return true;
+    return party_reaches(node_party(by), node_party(shown));
   }
 
   // Mouse and primitive events are every target's own; others only their
@@ -138,10 +183,10 @@ struct delivery {
     bool ok = true;
     bool answered = false;
     if (JS_IsFunction(c, value)) {
-      answered = call(value, self, nullptr, ok);
+      answered = call(value, self, self_of{owner}, nullptr, ok);
     } else if (JS_IsObject(value)) {
       hvalue method(JS_GetProperty(c, value, c.atoms().handle_event));
-      if (JS_IsFunction(c, method)) answered = call(value, value, nullptr, ok);
+      if (JS_IsFunction(c, method)) answered = call(value, value, self_of{owner}, nullptr, ok);
     }
     if (!alive()) return false;
     return settle(answered, was);
@@ -208,8 +253,9 @@ struct delivery {
     if (JS_IsException(method)) JS_FreeValue(c, JS_GetException(c));
     bool ok = true;
     bool answered = false;
+    const self_of stands_for = window ? self_of{nullptr, view} : self_of{owner};
     if (JS_IsFunction(c, method)) {
-      answered = call(method, self, found, ok);
+      answered = call(method, self, stands_for, found, ok);
     } else {
       // fails as a call of a value that is no function, and is reported
       try {
@@ -227,13 +273,14 @@ struct delivery {
 
 }  // namespace
 
-bool dispatch_to_window_scripts(xcontext& c, html::event_handler_list* list, JSValueConst window_object,
-                                html::event& e) {
+bool dispatch_to_window_scripts(xcontext& c, html::event_handler_list* list, JSValueConst window_object, html::event& e,
+                                xview* view) {
   if (!c.context) return false;
   const tool::handle<html::event_handler_list> hold(list);
   delivery d{c, nullptr, e, nullptr};
   d.list_in = list;
   d.window_object = window_object;
+  d.view = view;
   d.window = true;
   bool handled = list && d.listeners();
   if (!d.alive()) return false;

@@ -149,8 +149,9 @@ bool signal::assign_and_notify(xcontext& c, const hvalue& v) {
 
 // --- sources ---------------------------------------------------------------------------------------
 
-tool::handle<signal> signal_source::create(xcontext&, const hvalue& v) {
+tool::handle<signal> signal_source::create(xcontext& c, const hvalue& v) {
   tool::handle<signal> s(new signal_source());
+  s->party = c.party();
   s->value = v;
   return s;
 }
@@ -171,6 +172,7 @@ bool signal_source::send(xcontext& c, const hvalue& v) {
 
 tool::handle<signal> signal_computed::create(xcontext& c, const hvalue& fn) {
   tool::handle<signal> s(new signal_computed());
+  s->party = c.party();
   s->function = fn;
   const tool::handle<tool::resource> prev = c.set_signal(tool::handle<tool::resource>(s.ptr()));
   {
@@ -196,6 +198,7 @@ hvalue signal_computed::evaluate(xcontext& c) {
 
 tool::handle<signal> signal_effect::create(xcontext& c, const hvalue& fn) {
   tool::handle<signal> s(new signal_effect());
+  s->party = c.party();
   s->function = fn;
   const tool::handle<tool::resource> prev = c.set_signal(tool::handle<tool::resource>(s.ptr()));
   bool ok = true;

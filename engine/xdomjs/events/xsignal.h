@@ -80,6 +80,9 @@ class signal : public tool::resource_x<signal>, public tool::weakable {
 
   hvalue value;
   hvalue function;
+  // The party (xparty.h) of the script that made it: its value is of that
+  // party's realm.
+  html::origin_id party = html::no_origin;
   bool busy = false;
   element_table observing_elements;
   element_table value_elements;

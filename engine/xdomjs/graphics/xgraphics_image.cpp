@@ -605,6 +605,19 @@ JSValue i_from_bytes(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv)
   return image_to_value(ctx, decode(c, tool::slice<unsigned char>(copy), tool::string()));
 }
 
+// What a failed load rejects with: "load failure" and the request's
+// status, or the cause where it is known (a body past its bound, a TLS
+// refusal: "load failure: certificate expired"; the engine's rules:
+// "load refused: " and the rule).
+tool::string load_failure(const html::request* rq) {
+  if (rq->refusal != html::net_refusal::none)
+    return tool::string::format("load refused: %s", html::refusal_text(rq->refusal));
+  if (const char* known = html::request_failure_text(rq->status))
+    return tool::string::format("load failure: %s", known);
+  if (rq->failure.length()) return tool::string::format("load failure: %s", rq->failure.c_str());
+  return tool::string::format("load failure %d", rq->status);
+}
+
 // The bytes a finished request received, decoded with its URL.
 tool::handle<gool::image> decode_response(xcontext& c, html::request* rq) {
   const tool::array<uint8_t>& data = rq->data;
@@ -621,9 +634,9 @@ JSValue i_load(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     const bool sync = argc > 1 && JS_ToBool(ctx, argv[1]) > 0;
     tool::handle<html::request> rq;
     if (argc > 0 && JS_IsString(argv[0])) {
-      const tool::string url = c.from_js<tool::string>(argv[0]);
-      rq = new html::request(resolve_script_url(c.document_url().chars(), url.chars()), html::REQUEST_DATA);
-      rq->method = "GET";
+      // a script reads the pixels: another origin must allow it (html_cors.h)
+      rq = new_script_request(ctx, c.from_js<tool::string>(argv[0]), html::REQUEST_DATA);
+      if (!rq) return JS_EXCEPTION;
     } else if (html::request* given = argc > 0 ? request_of(argv[0]) : nullptr) {
       rq = given;
     } else {
@@ -635,8 +648,7 @@ JSValue i_load(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     c.name_as_requester(rq);
     rq->dst = d;
     if (sync) {
-      if (!load_and_wait(v, rq) || !rq->succeeded)
-        throw om::type_error(tool::string::format("load failure %d", rq->status).c_str());
+      if (!load_and_wait(v, rq) || !rq->succeeded) throw om::type_error(load_failure(rq).c_str());
       tool::handle<gool::image> img = decode_response(c, rq);
       if (!img) throw om::type_error("Image.load: unknown format");
       return image_to_value(ctx, img);
@@ -659,8 +671,8 @@ JSValue i_load(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
         tool::handle<gool::image> img = decode_response(cc, done);
         ok = bool(img);
         arg = hvalue(img ? image_to_value(cx, img) : JS_NewString(cx, "unknown image format"));
-      } else if (done->status != 0) {
-        arg = hvalue(JS_NewString(cx, tool::string::format("load failure %d", done->status).c_str()));
+      } else if (done->status != 0 || done->failure.length()) {
+        arg = hvalue(JS_NewString(cx, load_failure(done).c_str()));
       } else {
         arg = hvalue(JS_NewString(cx, "load aborted"));
       }

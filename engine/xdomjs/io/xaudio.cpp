@@ -215,7 +215,7 @@ const JSClassDef audio_class = {"Audio", audio_finalizer, nullptr, nullptr, null
 
 // --- the native object -------------------------------------------------------------------------------
 
-xaudio::xaudio(xcontext& c) : document(c.get_document()) {
+xaudio::xaudio(xcontext& c) : document(c.get_document()), _end_cell(std::make_shared<end_cell>(end_cell{this})) {
   if (tool::l2elem<tool::object_proxy>* ring = c.proxy_ring()) {
     _closer = new audio_closer(this);
     _closer->next = ring->next;
@@ -230,8 +230,10 @@ xaudio::~xaudio() {
     static_cast<audio_closer*>(_closer.ptr())->owner = nullptr;
     _closer->unlink();
   }
-  // The device goes before what it plays from.
+  // The device goes before what it plays from; then no end task finds
+  // the sound.
   tool::audio::stop();
+  _end_cell->sound = nullptr;
 }
 
 JSValue xaudio::load(JSContext* ctx, JSValueConst url_value) {
@@ -285,10 +287,7 @@ JSValue xaudio::play_by_script(JSContext* ctx) {
     hvalue code(JS_NewInt32(cx, result));
     settle(cx, reject, code);
   };
-  // The poster of the view that shows the document, taken now: the audio
-  // thread reaches nothing else.
   html::view* v = c.get_view();
-  _poster = v ? v->poster() : nullptr;
   if (_playing_held && v) {
     // Playing already: the sound starts again once per turn of the loop,
     // however often the script asks within it (opening the device again
@@ -306,6 +305,12 @@ JSValue xaudio::play_by_script(JSContext* ctx) {
 void xaudio::start_playing(JSContext* ctx) {
   tool::array<uint8_t> copy;
   copy.push(bytes);
+  // The poster of the view that shows the document, taken while no device
+  // plays (a sound playing still is stopped first): the audio thread
+  // reaches nothing else.
+  tool::audio::stop();
+  html::view* v = xcontext(ctx).get_view();
+  _poster = v ? v->poster() : nullptr;
   const int r = play(std::move(copy));
   if (r == started) {
     if (!_playing_held) {
@@ -363,10 +368,12 @@ bool xaudio::stop_by_script(xcontext& c) {
 }
 
 void xaudio::on_end() {
-  const tool::handle<html::view_poster> poster = _poster;
+  html::view_poster* poster = _poster.ptr();
   if (!poster) return;
-  tool::handle<xaudio> self(this);
-  poster->post([self]() { self->ended_on_ui_thread(); });
+  const std::shared_ptr<end_cell> cell = _end_cell;
+  poster->post([cell]() {
+    if (xaudio* a = cell->sound) a->ended_on_ui_thread();
+  });
 }
 
 void xaudio::ended_on_ui_thread() {

@@ -26,12 +26,19 @@
 //
 // Threads: everything runs on the UI thread but on_end, which runs on the
 // audio thread and only posts the end task through the view's poster taken
-// when playing started; it touches no document and no script value. A
-// closing document stops its sounds (through the context's proxy ring)
-// and drops their playing references and completions on the UI thread.
+// when playing started; it touches no document and no script value, and no
+// reference of the sound: the task finds the sound through its end cell,
+// which the sound empties as it goes (UI thread). Were the audio thread to
+// hold a reference, its release could be the last one, and the sound's
+// destruction would stop the device from the device's own thread, which
+// cannot wait for itself (the process ended on a burst of plays). The
+// poster is set only while no device plays. A closing document stops its
+// sounds (through the context's proxy ring) and drops their playing
+// references and completions on the UI thread.
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_view_poster.h"
@@ -89,6 +96,13 @@ class xaudio : public tool::audio {
   void document_closed();
   friend class audio_closer;
 
+  // Where the end task finds the sound: set while it lives, emptied by its
+  // destruction; read and written on the UI thread only, held by the
+  // audio thread's posts as well.
+  struct end_cell {
+    xaudio* sound;
+  };
+  std::shared_ptr<end_cell> _end_cell;
   bool _playing_held = false;
   bool _restart_queued = false;
   // The document the playing reference is counted for.

@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/resources/html_multipart_writer.h"
+#include "engine/html/resources/html_request_headers.h"
 #include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_script_wait.h"
 #include "engine/html/view/html_view.h"
@@ -23,6 +25,7 @@
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xidle.h"
 #include "engine/xdomjs/xmodules.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace dvjs {
 
@@ -140,7 +143,7 @@ struct own_fields {
   bool failed = false;
 };
 
-bool set_headers(JSContext* ctx, html::request* rq, JSValueConst headers) {
+bool set_headers(JSContext* ctx, html::request* rq, JSValueConst headers, bool untrusted) {
   html::header_list set;
   if (JS_IsObject(headers)) {
     own_fields f(ctx, headers);
@@ -155,6 +158,12 @@ bool set_headers(JSContext* ctx, html::request* rq, JSValueConst headers) {
         JS_ThrowTypeError(ctx, "header \"%s\" holds a line break or a zero character", n.c_str());
         return false;
       }
+      // a page sets no header the engine or the connection owns, and in
+      // "no-cors" mode none that another origin must allow
+      if (untrusted && html::is_forbidden_request_header(n.chars(), value.chars())) continue;
+      if (untrusted && rq->mode == html::request_mode::no_cors &&
+          !html::is_cors_safelisted_request_header(n.chars(), value.chars()))
+        continue;
       set[n] = value;
     }
   } else if (!JS_IsUndefined(headers) && !JS_IsNull(headers)) {
@@ -236,16 +245,78 @@ bool set_body(JSContext* ctx, html::request* rq, JSValueConst body) {
   return true;
 }
 
+// One of init's enumerated fields: the value of the name it holds, left
+// alone when it is absent (and, for a trusted page, when it is unknown);
+// false with a TypeError pending otherwise.
+template <class E, size_t N> bool read_enum(JSContext* ctx, JSValueConst init, const char* field,
+                                            const std::pair<const char*, E> (&names)[N], E& out, bool untrusted) {
+  hvalue v(JS_GetPropertyStr(ctx, init, field));
+  if (JS_IsException(v)) return false;
+  if (JS_IsUndefined(v)) return true;
+  const tool::string name = text_of(ctx, v);
+  for (const auto& n : names)
+    if (name == n.first) {
+      out = n.second;
+      return true;
+    }
+  if (!untrusted) return true;
+  JS_ThrowTypeError(ctx, "invalid %s \"%s\"", field, name.c_str());
+  return false;
+}
+
+// The modes a script names (init's "mode" and "credentials"); false with a
+// TypeError pending, in a context the engine does not trust, for a name the
+// Fetch standard does not know or for "navigate", which no script asks for
+// (a trusted page's modes change nothing, and other names are left alone).
+bool read_modes(JSContext* ctx, JSValueConst init, html::request* rq, bool untrusted) {
+  static const std::pair<const char*, html::request_mode> modes[] = {
+      {"cors", html::request_mode::cors},
+      {"no-cors", html::request_mode::no_cors},
+      {"same-origin", html::request_mode::same_origin},
+  };
+  static const std::pair<const char*, html::credentials_mode> credentials[] = {
+      {"omit", html::credentials_mode::omit},
+      {"same-origin", html::credentials_mode::same_origin},
+      {"include", html::credentials_mode::include},
+  };
+  return read_enum(ctx, init, "mode", modes, rq->mode, untrusted) &&
+         read_enum(ctx, init, "credentials", credentials, rq->credentials, untrusted);
+}
+
+}  // namespace
+
+html::request* new_script_request(JSContext* ctx, const tool::string& url, int data_type) {
+  const tool::string resolved = resolve_script_url(xcontext(ctx).document_url().chars(), url.chars());
+  // a network URL the URL standard fails is no request at all (a port
+  // above 65535 would otherwise reach another port)
+  const tool::url parsed(resolved.chars());
+  if (parsed.invalid) {
+    JS_ThrowTypeError(ctx, "invalid URL \"%s\"", url.c_str());
+    return nullptr;
+  }
+  const bool untrusted = xcontext(ctx).trust_level() == html::trust::untrusted;
+  if (untrusted && parsed.is_network() && (parsed.username.length() || parsed.password.length())) {
+    JS_ThrowTypeError(ctx, "the URL \"%s\" holds credentials", url.c_str());
+    return nullptr;
+  }
+  html::request* rq = new html::request(resolved, data_type);
+  rq->method = "GET";
+  // a page reads another origin only where that origin allows it
+  rq->mode = html::request_mode::cors;
+  return rq;
+}
+
+namespace {
+
 // The request of (input, init): a new one for a URL string, the very
 // request of a "Request" object, then changed by init. Null with the
 // exception pending; `wrong` names the refusal of another input.
 tool::handle<html::request> build_request(JSContext* ctx, JSValueConst input, JSValueConst init, const char* wrong) {
   tool::handle<html::request> rq;
+  const bool untrusted = xcontext(ctx).trust_level() == html::trust::untrusted;
   if (JS_IsString(input)) {
-    const tool::string url = text_of(ctx, input);
-    const tool::string resolved = resolve_script_url(xcontext(ctx).document_url().chars(), url.chars());
-    rq = new html::request(resolved, html::REQUEST_DATA);
-    rq->method = "GET";
+    rq = new_script_request(ctx, text_of(ctx, input), html::REQUEST_DATA);
+    if (!rq) return nullptr;
   } else if (html::request* given = request_of(input)) {
     rq = given;
   } else {
@@ -262,13 +333,25 @@ tool::handle<html::request> build_request(JSContext* ctx, JSValueConst input, JS
     JS_ThrowTypeError(ctx, "invalid request method \"%s\"", m.c_str());
     return nullptr;
   }
+  if (untrusted && html::is_forbidden_method(m.chars())) {
+    JS_ThrowTypeError(ctx, "the request method \"%s\" is forbidden", m.c_str());
+    return nullptr;
+  }
+  tool::handle<html::request> keep(rq);
+  const html::request_mode previous_mode = rq->mode;
+  const html::credentials_mode previous_credentials = rq->credentials;
+  if (!read_modes(ctx, init, rq, untrusted)) return nullptr;
+  // an opaque request does only what a form or a picture could do
+  if (untrusted && rq->mode == html::request_mode::no_cors && !html::is_cors_safelisted_method(m.chars())) {
+    rq->mode = previous_mode;
+    rq->credentials = previous_credentials;
+    JS_ThrowTypeError(ctx, "the method \"%s\" is not allowed in \"no-cors\" mode", m.c_str());
+    return nullptr;
+  }
   hvalue headers(JS_GetPropertyStr(ctx, init, "headers"));
   if (JS_IsException(headers)) return nullptr;
-  tool::handle<html::request> keep(rq);
   html::header_list previous = rq->request_headers;
-  if (!set_headers(ctx, rq, headers)) return nullptr;
-  hvalue mode(JS_GetPropertyStr(ctx, init, "mode"));
-  if (!JS_IsUndefined(mode)) text_of(ctx, mode);
+  if (!set_headers(ctx, rq, headers, untrusted)) return nullptr;
   hvalue cache(JS_GetPropertyStr(ctx, init, "cache"));
   if (!JS_IsUndefined(cache)) {
     const tool::string c = text_of(ctx, cache);
@@ -360,14 +443,20 @@ JSValue fetch_sync(JSContext* ctx, html::view* v, html::request* rq) {
 }
 
 // The rejection of a fetch that failed below HTTP: a TypeError naming the
-// URL and the status (0 for an abort or a refused connection) or, for a
-// body that passed its bound or does not decode, the cause; its "request"
-// the Request.
+// URL and the cause where it is known (a body that passed its bound or
+// does not decode, a TLS refusal: "certificate expired", the rule of the
+// engine that refused it), else the status (0 for an abort or a refused
+// connection); its "request" the Request.
 JSValue fetch_error(JSContext* ctx, html::request* rq) {
-  const char* why = html::request_failure_text(rq->status);
-  const tool::string text =
-      why ? tool::string::format("fetch of %s failed: %s", rq->url.c_str(), why)
-          : tool::string::format("fetch of %s failed without an HTTP answer (status %d)", rq->url.c_str(), rq->status);
+  const char* known = html::request_failure_text(rq->status);
+  const char* why = known ? known : rq->failure.length() ? rq->failure.c_str() : nullptr;
+  tool::string text;
+  if (rq->refusal != html::net_refusal::none)
+    text = tool::string::format("fetch of %s was refused: %s", rq->url.c_str(), html::refusal_text(rq->refusal));
+  else if (why)
+    text = tool::string::format("fetch of %s failed: %s", rq->url.c_str(), why);
+  else
+    text = tool::string::format("fetch of %s failed without an HTTP answer (status %d)", rq->url.c_str(), rq->status);
   // thrown and taken back: a TypeError of the context's own realm
   JS_ThrowTypeError(ctx, "%s", text.c_str());
   JSValue error = JS_GetException(ctx);
@@ -582,14 +671,19 @@ JSValue response_headers(JSContext* ctx, JSValueConst self) {
   return rq ? headers_object(ctx, rq->response_headers) : JS_EXCEPTION;
 }
 
+// An opaque answer (html_cors.h) tells the page only that it came: status
+// 0, not ok, no URL, no headers, no body (the pump emptied those).
+bool is_opaque(const html::request* rq) { return rq->tainting == html::response_tainting::opaque; }
+
 JSValue response_url(JSContext* ctx, JSValueConst self) {
   html::request* rq = this_response(ctx, self);
-  return rq ? new_text(ctx, rq->content_url) : JS_EXCEPTION;
+  if (!rq) return JS_EXCEPTION;
+  return is_opaque(rq) ? JS_NewString(ctx, "") : new_text(ctx, rq->content_url);
 }
 
 JSValue response_ok(JSContext* ctx, JSValueConst self) {
   html::request* rq = this_response(ctx, self);
-  return rq ? JS_NewBool(ctx, rq->succeeded) : JS_EXCEPTION;
+  return rq ? JS_NewBool(ctx, rq->succeeded && !is_opaque(rq)) : JS_EXCEPTION;
 }
 
 JSValue response_aborted(JSContext* ctx, JSValueConst self) {
@@ -597,14 +691,27 @@ JSValue response_aborted(JSContext* ctx, JSValueConst self) {
   return rq ? JS_NewBool(ctx, !rq->succeeded && rq->status == 0) : JS_EXCEPTION;
 }
 
+// "basic" for an answer of the page's own origin (and every answer of a
+// trusted page), "cors" for another origin's that allowed it, "opaque"
+// for one the page does not read.
+JSValue response_type(JSContext* ctx, JSValueConst self) {
+  html::request* rq = this_response(ctx, self);
+  if (!rq) return JS_EXCEPTION;
+  switch (rq->tainting) {
+    case html::response_tainting::cors: return JS_NewString(ctx, "cors");
+    case html::response_tainting::opaque: return JS_NewString(ctx, "opaque");
+    default: return JS_NewString(ctx, "basic");
+  }
+}
+
 JSValue response_redirected(JSContext* ctx, JSValueConst self) {
   html::request* rq = this_response(ctx, self);
-  return rq ? JS_NewBool(ctx, rq->content_url != rq->url) : JS_EXCEPTION;
+  return rq ? JS_NewBool(ctx, rq->content_url != rq->url && !is_opaque(rq)) : JS_EXCEPTION;
 }
 
 JSValue response_status(JSContext* ctx, JSValueConst self) {
   html::request* rq = this_response(ctx, self);
-  return rq ? JS_NewInt32(ctx, rq->status) : JS_EXCEPTION;
+  return rq ? JS_NewInt32(ctx, is_opaque(rq) ? 0 : rq->status) : JS_EXCEPTION;
 }
 
 JSValue response_mime_type(JSContext* ctx, JSValueConst self) {
@@ -655,6 +762,7 @@ const JSCFunctionListEntry response_proto[] = {
     DVJS_GETTER("ok", response_ok),
     DVJS_GETTER("aborted", response_aborted),
     DVJS_GETTER("redirected", response_redirected),
+    DVJS_GETTER("type", response_type),
     DVJS_GETTER("status", response_status),
     DVJS_GETTER("mimeType", response_mime_type),
     JS_CFUNC_DEF("arrayBuffer", 0, response_array_buffer),
@@ -705,6 +813,9 @@ void call_request_hook(html::view* v, html::element* e, html::request* rq, bool 
   hvalue target;
   if (e) {
     if (e->script_object.is_void() || e->script_object.is_undefined()) return;
+    // the handlers of the document's party alone: another party's object is
+    // called with nothing of this realm's (xparty.h)
+    if (e->script_party != party_of(ctx)) return;
     target = hvalue(JS_DupValue(ctx, JSValue(e->script_object.word())));
   } else {
     target = hvalue(JS_DupValue(ctx, window_object));

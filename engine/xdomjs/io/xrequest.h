@@ -11,7 +11,14 @@
 // status or the cause, whose "request" is the "Request") or, with a true "sync"
 // in its init object, by waiting until the request is delivered (at most
 // 60 s, see load_and_wait; then `false`). A context without a view has
-// nowhere to issue: `fetch` throws a TypeError.
+// nowhere to issue: `fetch` throws a TypeError. A script's requests are in
+// "cors" mode (init's "mode" and "credentials" may say otherwise); in a
+// context the engine does not trust the origin rules of html_cors.h hold
+// for them, the forbidden request headers a page sets are dropped, and a
+// forbidden method or a URL holding credentials throws. A refused request
+// rejects with "fetch of URL was refused: " and the rule. "type" of a
+// Response is "basic", "cors" or "opaque" (which reads as status 0, not
+// ok, with no URL, headers or body).
 //
 // Everything here runs on the thread of the script context.
 #pragma once
@@ -38,6 +45,11 @@ JSValue request_to_js(JSContext* ctx, html::request* rq);
 JSValue response_to_js(JSContext* ctx, html::request* rq);
 // The request of a "Request" object, or null.
 html::request* request_of(JSValueConst v);
+// A script's new request for a URL, resolved against the calling
+// context's document, method GET, in "cors" mode (html_cors.h); null with
+// a TypeError pending for a network URL the URL standard fails, or, in a
+// context the engine does not trust, for one that holds credentials.
+html::request* new_script_request(JSContext* ctx, const tool::string& url, int data_type);
 
 // How long a synchronous fetch waits for its request.
 constexpr int sync_fetch_limit_ms = 60000;
@@ -55,7 +67,8 @@ constexpr int max_nested_sync_waits = 4;
 bool load_and_wait(html::view* v, html::request* rq);
 
 // The script hooks of a view's requests: the target is the element's
-// script object (none made yet: nothing happens) or, without an element,
+// script object (none made yet, or one another party's realm made:
+// nothing happens, xparty.h) or, without an element,
 // `window_object`; its "onrequest" (or, for a response, its
 // "onrequestresponse") function is called with a new "Request" (or
 // "Response") for the request. An exception of the handler is reported

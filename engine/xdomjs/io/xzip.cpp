@@ -19,6 +19,7 @@
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xiterator.h"
 #include "engine/xdomjs/xjs_handles.h"
+#include "platform/base/pl_thread.h"
 
 namespace dvjs {
 
@@ -71,10 +72,12 @@ thread_local int nested_inflates = 0;
 // document in a window with a loop inflates on a worker while this thread
 // runs its windows (its own view held as for a synchronous request); a
 // close request of the window, or the window going, stops the worker and
-// the load is false with `closed` set. Otherwise the load runs here.
+// the load is false with `closed` set, as it is with `refused` set when the
+// system refuses the worker's thread. Otherwise the load runs here.
 bool inflate(html::view* v, bool untrusted, xzip* z, tool::array<uint8_t>& bytes, const tool::string& password,
-             uint64_t bound, tool::string& error, bool& closed) {
+             uint64_t bound, tool::string& error, bool& closed, bool& refused) {
   closed = false;
+  refused = false;
   const char* pw = password.length() ? password.c_str() : nullptr;
   const int kind = v ? v->view_kind() : 0;
   if (!untrusted || !(kind == 1 || kind == 2) || nested_inflates >= max_nested_inflates)
@@ -88,12 +91,18 @@ bool inflate(html::view* v, bool untrusted, xzip* z, tool::array<uint8_t>& bytes
   const tool::handle<html::view> hold(v);
   // The worker touches only the cabinet, the bytes and the job, which this
   // frame keeps until it has joined.
-  std::thread worker([&work, z, &bytes, pw, bound, v] {
+  std::thread worker;
+  const bool started = platform::start_thread(worker, [&work, z, &bytes, pw, bound, v] {
     work.ok = z->load_zip_strict(bytes, tool::string(), pw, bound, work.error, &work.stop);
     work.done = true;
     // The loop below sleeps until a message comes.
     v->post_wakeup();
   });
+  if (!started) {
+    // the open fails, the page goes on
+    refused = true;
+    return false;
+  }
   ++nested_inflates;
   {
     // Nothing else of the waiting view's documents runs meanwhile.
@@ -123,10 +132,11 @@ JSValue open_image(JSContext* ctx, tool::array<uint8_t>& bytes, const tool::stri
   tool::memory_account* budget = budget_of(c);
   uint64_t bound = tool::zip_max_inflated_total;
   if (budget) bound = tool::min<uint64_t>(bound, budget->room());
-  bool closed = false;
-  if (!inflate(c.get_view(), !trusted(ctx), z, bytes, password, bound, error, closed))
-    return closed ? JS_ThrowTypeError(ctx, "zip archive not opened: its window is closing")
-                  : JS_ThrowTypeError(ctx, "bad zip archive: %s", error.c_str());
+  bool closed = false, refused = false;
+  if (!inflate(c.get_view(), !trusted(ctx), z, bytes, password, bound, error, closed, refused))
+    return closed    ? JS_ThrowTypeError(ctx, "zip archive not opened: its window is closing")
+           : refused ? JS_ThrowTypeError(ctx, "zip archive not opened: the system refused a thread to inflate it on")
+                     : JS_ThrowTypeError(ctx, "bad zip archive: %s", error.c_str());
   if (budget) {
     for (const tool::handle<item>& it : z->items.values()) z->charged += size_t(it->data.size());
     budget->charge(z->charged);

@@ -18,6 +18,7 @@
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xjs_runtime.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace dvjs {
 
@@ -186,8 +187,14 @@ JSValue js_parse_value(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
   });
 }
 
+// The resolver is the calling party's (xparty.h): it resolves the imports of
+// that party's contexts alone, so that no page decides what another's
+// scripts import, nor is handed another's function.
 JSValue js_set_module_url_resolver(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  xruntime::of(ctx).module_url_resolver = argc > 0 ? hvalue(ctx, argv[0]) : hvalue(JS_UNDEFINED);
+  const html::origin_id party = party_of(ctx);
+  if (party == html::no_origin) return JS_FALSE;
+  xruntime& rt = xruntime::of(ctx);
+  *rt.value_of_party(rt.module_url_resolvers, party, true) = argc > 0 ? hvalue(ctx, argv[0]) : hvalue(JS_UNDEFINED);
   return JS_TRUE;
 }
 

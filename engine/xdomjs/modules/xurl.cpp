@@ -163,9 +163,12 @@ JSValue js_construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueC
     tool::string written = argc > 0 ? from_js<tool::string>(ctx, argv[0]) : tool::string();
     const tool::string base = argc > 1 ? from_js<tool::string>(ctx, argv[1]) : tool::string();
     if (base.length()) written = tool::combine_url(base.chars(), written.chars());
+    const tool::url parsed(written.chars());
+    // a network URL the URL standard fails is no URL
+    if (parsed.invalid) throw om::type_error(tool::string::format("Invalid URL: %s", written.c_str()).c_str());
     JSValue obj = construct_object(ctx, new_target, url_class_id);
     if (JS_IsException(obj)) return obj;
-    xurl* u = new xurl(tool::url(written.chars()));
+    xurl* u = new xurl(parsed);
     u->add_ref();
     JS_SetOpaque(obj, u);
     return obj;
@@ -246,7 +249,9 @@ JSValue js_parse(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   try {
     const tool::ustring t = argc > 0 ? from_js<tool::ustring>(ctx, argv[0]) : tool::ustring();
     for (int i = 1; i < argc && i < 3; ++i) (void)JS_ToBool(ctx, argv[i]);  // taken and ignored
-    tool::handle<xurl> u(new xurl(tool::url(tool::to_utf8(t).chars())));
+    const tool::url parsed(tool::to_utf8(t).chars());
+    if (parsed.invalid) throw om::type_error(tool::string::format("Invalid URL: %s", parsed.src.c_str()).c_str());
+    tool::handle<xurl> u(new xurl(parsed));
     return url_object(ctx, u);
   } catch (om::error& e) {
     return e.raise(ctx);

@@ -1,8 +1,12 @@
 // The script class URL and the module "@url".
 //
-// A URL object holds one reference to a parsed URL (`xurl`). Its parts read
-// as properties: "href" (the text it was parsed from, which the setters
-// leave alone), "protocol" (the scheme with ":"), "host" (with a port that
+// A URL object holds one reference to a parsed URL (`xurl`). A network URL
+// (http, https, ws, wss, ftp) is parsed as the WHATWG URL standard parses
+// it (tl_url.h): the constructor and "@url".parse throw a TypeError
+// "Invalid URL" for one the standard fails, and its "href" is the
+// standard's serialization. Its parts read as properties: "href" (the
+// text it was parsed from, or that serialization, which the setters leave
+// alone), "protocol" (the scheme with ":"), "host" (with a port that
 // is not the scheme's default), "hostname", "port" (a number), "pathname"
 // (with one leading "/"), "search" ("?" and the query), "hash" ("#" and the
 // anchor), "origin", "password", "filename", "dir", "extension" (without

@@ -20,6 +20,7 @@
 #include "engine/xdomjs/reactor/xreactor.h"
 #include "engine/xdomjs/reactor/xreactor_walk.h"
 #include "engine/xdomjs/xasset.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace html {
 
@@ -185,7 +186,7 @@ void vnode_builder::add_kid(const hvalue& value) {
     return;
   }
   if (is_node_object(c, value)) {
-    html::node* n = node_of(c, value);
+    html::node* n = node_to_move(c, value);
     if (!n) throw om::type_error("Node was deleted");
     kids.push(n);
     return;

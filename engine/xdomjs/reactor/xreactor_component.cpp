@@ -79,6 +79,7 @@ void bind_instance(xcontext& c, html::element* e, const hvalue& inst) {
     stands_for = true;
   }
   e->script_object.set(uint64_t(JS_DupValue(c, inst.value())));
+  e->script_party = c.party();
   if (stands_for && !had_object)
     if (xcontext* host = xcontext::host_of(c.context)) host->note_bound_node(e);
 }

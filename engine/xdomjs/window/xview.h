@@ -81,7 +81,10 @@ class xview : public html::view {
   // the Window object's "addEventListener" and "on", the documents'
   // "onGlobalEvent"), newest first, then, when none handled it, to the
   // "on ..." methods of the Window object's class. Answers whether a
-  // script handled it.
+  // script handled it. The close notice (194: "close", "unload") reaches
+  // them only for the window's own document while the window itself
+  // closes: the window's "close" is its end, never a navigation's or a
+  // frame's.
   bool dispatch_to_window(html::event& evt);
   // The element hooks ask the scripts first; the element's behaviors get
   // what they decline. A disabled element gets no commands, focus, keys,
@@ -107,10 +110,10 @@ class xview : public html::view {
   // for a registered one); a platform window starts watching what some
   // names stand for ("spacechange").
   virtual void note_subscribed_name(const tool::ustring& name) {}
-  // A queued event that holds a script function (a held value) calls it
-  // in the script context of its target's document, with the target's
-  // script object as `this`, and goes no further; an exception is
-  // reported. Any other queued event, one holding a function whose target
+  // A queued event that holds a script function (a held value) calls it,
+  // while its target's document runs scripts, in the function's own realm
+  // with that realm's object of the target as `this` (xparty.h), and goes
+  // no further; an exception is reported there. Any other queued event, one holding a function whose target
   // is in no document that runs scripts included, is sent as the view
   // sends it.
   void deliver_posted_event(tool::handle<html::event_behavior> evt) override;
@@ -245,8 +248,9 @@ class xview : public html::view {
   // script elements, classes and "ready" run (notify_document_ready). A
   // render that throws is reported in the document's context, and what was
   // built before stays. True once the document is the window's. The
-  // document has the trust of its URL and of the maker, the lower.
-  bool load_vnode_document(const hvalue& node, html::view* parent, html::trust maker);
+  // document has the trust of its URL and of the maker, the lower, and the
+  // maker's origin (`maker_origin`).
+  bool load_vnode_document(const hvalue& node, html::view* parent, html::trust maker, html::origin_id maker_origin);
   // Loads the window's document from a request through the window's own
   // loading: at once when the loading slot answers it (true when a
   // document was loaded); an answer that comes later (a remote URL, data
@@ -290,34 +294,38 @@ class xview : public html::view {
   // window closes without asking its document.
   bool close_forced = false;
   // The window's Window objects (xwindow.h), one for the scripts of each
-  // trust, made by `new Window` or for the first script of that trust that
-  // asked, in a realm of that trust: an object never reaches a script of
-  // another trust (through its prototypes it would hand over its realm's
-  // Function constructor, or run a more trusted script's calls with less
-  // trust). The "parameters" value the window was created with, and the
-  // trust of the script that gave it. All are let go when the window
+  // party (xparty.h), made by `new Window` or for the first script of that
+  // party that asked, in a realm of that party: an object never reaches a
+  // script of another party (through its prototypes it would hand over its
+  // realm's Function constructor, or run a more trusted script's calls with
+  // less trust). The "parameters" value the window was created with, and
+  // the party of the script that gave it. All are let go when the window
   // closes.
-  hvalue script_objects[2];
-  // The engine context each object was made in; compared only (the
-  // object's members keep that context alive as long as it is held).
-  JSContext* script_object_realms[2] = {nullptr, nullptr};
-  hvalue& script_object(html::trust t) { return script_objects[uint8_t(t)]; }
-  bool has_script_object() const { return JS_IsObject(script_objects[0]) || JS_IsObject(script_objects[1]); }
-  void clear_script_objects() {
-    for (hvalue& o : script_objects) o.clear();
-    script_object_realms[0] = script_object_realms[1] = nullptr;
+  struct window_object {
+    html::origin_id party = html::no_origin;
+    hvalue object;
+    // The engine context it was made in; compared only (the object's
+    // members keep that context alive as long as it is held).
+    JSContext* realm = nullptr;
+  };
+  tool::array<window_object> script_objects;
+  // The party's object; undefined while it has none.
+  JSValueConst script_object(html::origin_id party) const {
+    for (const window_object& o : script_objects)
+      if (o.party == party) return o.object;
+    return JS_UNDEFINED;
   }
+  void set_script_object(html::origin_id party, JSValueConst obj, JSContext* realm);
+  bool has_script_object() const { return script_objects.size() > 0; }
+  void clear_script_objects() { script_objects.clear(); }
   // Lets go of the Window objects made in `realm`, a context that closes:
   // the next document's scripts must not call into it.
   void forget_script_objects_of(JSContext* realm) {
-    for (int i = 0; i < 2; ++i)
-      if (script_object_realms[i] == realm) {
-        script_objects[i].clear();
-        script_object_realms[i] = nullptr;
-      }
+    for (int i = script_objects.size() - 1; i >= 0; --i)
+      if (script_objects[i].realm == realm) script_objects.remove(i);
   }
   hvalue parameters;
-  html::trust parameters_trust = html::trust::trusted;
+  html::origin_id parameters_party = html::application_party;
   // The trust of whoever made the window: the script's that opened it, the
   // application's for the windows the host makes. It stands for the
   // window's content while the window shows no document.

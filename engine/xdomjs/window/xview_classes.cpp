@@ -18,6 +18,7 @@
 #include "engine/xdomjs/events/xsignal.h"
 #include "engine/xdomjs/window/xview.h"
 #include "engine/xdomjs/xclass.h"
+#include "engine/xdomjs/xcrossing.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xjs_runtime.h"
@@ -52,9 +53,14 @@ context* binding_context(html::document* d) {
 // The context of the element's document, when it binds classes.
 context* binding_context(html::element* e) { return binding_context(e ? e->get_document() : nullptr); }
 
-// The element's script object, borrowed; undefined while it has none.
-JSValueConst object_of(html::element* e) {
+// The element's script object, borrowed, when it is of the context's party;
+// undefined while it has none, and for an object another party made (an
+// element the application put into a page's document): the page's classes,
+// hooks and values never act on, or through, another realm's object
+// (xparty.h).
+JSValueConst object_of(const context& c, html::element* e) {
   if (e->script_object.is_void() || e->script_object.is_undefined()) return JS_UNDEFINED;
+  if (e->script_party != c.party_at_start) return JS_UNDEFINED;
   return JSValue(e->script_object.word());
 }
 
@@ -143,7 +149,8 @@ hvalue global_path(xcontext& c, const tool::string& name) {
 }
 
 void xview::scan_script_methods(xcontext& c, html::element* e) {
-  const JSValueConst obj = object_of(e);
+  const context* own = dynamic_cast<context*>(xcontext::host_of(c));
+  const JSValueConst obj = own ? object_of(*own, e) : JS_UNDEFINED;
   const bool have = JS_IsObject(obj);
   auto any = [&](const char* a, const char* b) { return have && (truthy(c, obj, a) || (b && truthy(c, obj, b))); };
   set_flag(e, html::EF_PAINTS_BACKGROUND, any("paintBackground", nullptr));
@@ -185,17 +192,17 @@ void xview::apply_script_class(html::element* e, const tool::string& now, const 
   if (!c) return;
   const tool::handle<html::element> hold(e);
   try {
-    if (!(now == was) && was.length() && JS_IsObject(object_of(e))) {
+    if (!(now == was) && was.length() && JS_IsObject(object_of(*c, e))) {
       unmount_element(*c, e);
       hvalue base(JS_GetClassProto(*c, e->is_document() ? class_ids::document : class_ids::element));
-      JS_SetPrototype(*c, object_of(e), base);
+      JS_SetPrototype(*c, object_of(*c, e), base);
       // the hooks follow the object, now a plain element again
       scan_script_methods(*c, e);
     }
     if (!now.length() || now == "none") return;
-    if (JS_IsObject(object_of(e))) {
+    if (JS_IsObject(object_of(*c, e))) {
       // already an instance of the class?
-      hvalue ctor(JS_GetPropertyStr(*c, object_of(e), "constructor"));
+      hvalue ctor(JS_GetPropertyStr(*c, object_of(*c, e), "constructor"));
       if (JS_IsObject(ctor)) {
         hvalue name(JS_GetPropertyStr(*c, ctor, "name"));
         if (JS_IsString(name) && from_js<tool::string>(*c, name) == now) return;
@@ -204,9 +211,9 @@ void xview::apply_script_class(html::element* e, const tool::string& now, const 
     const tool::string url = e->cascaded_style->prototype_url;
     const hvalue cls = find_named(*c, now, url, "Cannot find export '%s' class/function in module '%s'");
     if (!JS_IsFunction(*c, cls)) return;  // nothing of that name: nothing is bound
-    if (JS_IsObject(object_of(e))) {
+    if (JS_IsObject(object_of(*c, e))) {
       // an object made by this very class (a class may carry another name)
-      hvalue ctor(JS_GetPropertyStr(*c, object_of(e), "constructor"));
+      hvalue ctor(JS_GetPropertyStr(*c, object_of(*c, e), "constructor"));
       if (JS_IsObject(ctor) && JS_VALUE_GET_PTR(ctor.value()) == JS_VALUE_GET_PTR(cls.value())) return;
     }
     hvalue made(JS_CallConstructor(*c, cls, 0, nullptr));
@@ -217,6 +224,7 @@ void xview::apply_script_class(html::element* e, const tool::string& now, const 
     e->add_ref();
     JS_SetOpaque(made, static_cast<tool::resource*>(e));
     e->script_object.set(uint64_t(JS_DupValue(*c, made)));
+    e->script_party = c->party_at_start;
     refresh(e, true);
     mount_element(*c, e, true);
   } catch (const exec_exception&) {
@@ -281,7 +289,7 @@ bool xview::detach_aspect(html::handler_list* list, context& c, html::element* e
 }
 
 void xview::mount_element(context& c, html::element* e, bool bound) {
-  const JSValueConst obj = object_of(e);
+  const JSValueConst obj = object_of(c, e);
   if (JS_IsObject(obj)) {
     try {
       // a value there that is no function fails as a call and is reported;
@@ -301,7 +309,7 @@ void xview::unmount_element(context& c, html::element* e) {
     for (int i = list.size() - 1; i >= 0; --i)
       if (list[i]->owner.ptr() == e) list.remove(i);
   }
-  const JSValueConst obj = object_of(e);
+  const JSValueConst obj = object_of(c, e);
   if (JS_IsObject(obj)) {
     try {
       call_method(c, obj, "componentWillUnmount", 0, nullptr);
@@ -320,16 +328,16 @@ void xview::notify_element_detached(html::element* e) {
   // every element of the subtree whose script object may be a component
   const tool::handle<html::element> hold(e);
   tool::array<tool::handle<html::element>> gone;
-  if (JS_IsObject(object_of(e))) gone.push(e);
+  if (JS_IsObject(object_of(*c, e))) gone.push(e);
   html::each_element walk(e);
   html::element* x = nullptr;
   while (walk(x))
-    if (JS_IsObject(object_of(x))) gone.push(x);
+    if (JS_IsObject(object_of(*c, x))) gone.push(x);
   for (const tool::handle<html::element>& g : gone) on_element_release(*c, g);
 }
 
 void xview::on_element_release(context& c, html::element* e) {
-  if (!JS_IsObject(object_of(e))) return;
+  if (!JS_IsObject(object_of(c, e))) return;
   unmount_element(c, e);
   e->flags.bits |= html::EF_MOUNT_PENDING;
 }
@@ -343,7 +351,7 @@ void xview::notify_visibility_changed(html::element* e, bool visible) {
   if (handle_script_event(e, evt)) return;
   // the class's own method by the name the scan looked for
   context* c = binding_context(e);
-  const JSValueConst obj = c ? object_of(e) : JS_UNDEFINED;
+  const JSValueConst obj = c ? object_of(*c, e) : JS_UNDEFINED;
   if (!JS_IsObject(obj)) return;
   try {
     for (const char* name : {"onvisibilitychange", "onVisibilityChange"}) {
@@ -373,7 +381,7 @@ void xview::on_dimension_change(html::element* e, bool is_width, int value) {
   html::view::on_dimension_change(e, is_width, value);
   if (!e || !(e->flags.bits & html::EF_SIZE_CHANGING_HOOK)) return;
   context* c = binding_context(e);
-  const JSValueConst obj = c ? object_of(e) : JS_UNDEFINED;
+  const JSValueConst obj = c ? object_of(*c, e) : JS_UNDEFINED;
   if (!JS_IsObject(obj)) return;
   const tool::handle<html::element> hold(e);
   try {
@@ -409,10 +417,10 @@ context* value_context(html::element* e) {
 
 bool xview::get_element_value(html::element* e, tool::value& out, uint32_t flags) {
   context* c = value_context(e);
-  if (!c || !JS_IsObject(object_of(e))) return get_behavior_value(e, out, flags);
+  if (!c || !JS_IsObject(object_of(*c, e))) return get_behavior_value(e, out, flags);
   const tool::handle<html::element> hold(e);
   try {
-    hvalue v(JS_GetPropertyStr(*c, object_of(e), "value"));
+    hvalue v(JS_GetPropertyStr(*c, object_of(*c, e), "value"));
     if (JS_IsException(v)) throw exec_exception();
     out = from_js<tool::value>(c->xcontext::context, v);
     return !out.is_undefined();
@@ -426,10 +434,10 @@ bool xview::get_element_value(html::element* e, tool::value& out, uint32_t flags
 
 bool xview::set_element_value(html::element* e, const tool::value& v, uint32_t flags) {
   context* c = value_context(e);
-  if (!c || !JS_IsObject(object_of(e)) || native_of<signal>(v)) return set_behavior_value(e, v, flags);
+  if (!c || !JS_IsObject(object_of(*c, e)) || native_of<signal>(v)) return set_behavior_value(e, v, flags);
   const tool::handle<html::element> hold(e);
   try {
-    if (JS_SetPropertyStr(*c, object_of(e), "value", to_js<tool::value>(c->xcontext::context, v)) < 0)
+    if (JS_SetPropertyStr(*c, object_of(*c, e), "value", to_js<tool::value>(c->xcontext::context, v)) < 0)
       throw exec_exception();
   } catch (const exec_exception&) {
     c->report_pending_exception();
@@ -448,7 +456,16 @@ bool xview::set_behavior_value(html::element* e, const tool::value& v, uint32_t 
   context* c = value_context(e);
   if (!c) return false;
   try {
-    const hvalue current = s->get(*c);
+    hvalue current = s->get(*c);
+    // the value of another party's signal is of its realm: the element's
+    // document gets a copy of its data (xcrossing.h)
+    if (s->party != c->party_at_start && JS_IsObject(current)) {
+      current = hvalue(copy_across(*c, current, nullptr));
+      if (JS_IsException(current)) {
+        JS_FreeValue(*c, JS_GetException(*c));
+        return false;
+      }
+    }
     return html::view::set_element_value(e, from_js<tool::value>(c->xcontext::context, current), flags);
   } catch (om::error&) {
     return false;

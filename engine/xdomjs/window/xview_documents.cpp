@@ -52,6 +52,19 @@ void xview::forget_subscriptions_of(html::document* d) {
 
 void xview::bind_script_classes(html::document* d) {
   // the scripts have run: the classes and aspects they define can be found
+  if (d->styled_in_slices) {
+    // Its load in slices styled every element before the scripts ran and
+    // noted those whose style names a class or an aspect; any style
+    // resolved from now on binds them as it resolves.
+    tool::array<tool::handle<html::element>> noted;
+    noted.swap(d->classes_found);
+    for (const tool::handle<html::element>& e : noted) {
+      if (e->get_document() != d) continue;
+      const html::style* st = e->ensure_style_for(this, d);
+      if (st && (st->prototype.length() || st->aspect.items)) on_style_change(e, nullptr);
+    }
+    return;
+  }
   html::each_element walk(d);
   html::element* e = nullptr;
   while (walk(e)) {
@@ -113,12 +126,14 @@ void xview::notify_document_created(html::document* d) {
   html::view::notify_document_created(d);
 }
 
-bool xview::load_vnode_document(const hvalue& node, html::view* parent, html::trust maker) {
+bool xview::load_vnode_document(const hvalue& node, html::view* parent, html::trust maker,
+                                html::origin_id maker_origin) {
   html::document* above = parent ? parent->doc() : nullptr;
   const tool::string url = above ? above->get_url().src : tool::string("about:blank");
   tool::handle<html::document> d(new html::document(url, html::tag_id(html::tag::T_HTML)));
   // The node is the maker's own content, whatever URL the document shows.
   d->trust_level = html::content_trust(url.chars(), maker);
+  d->origin = maker_origin;
   set_doc(d);
   d->debug_mode = parent ? parent->is_debug_mode() : is_debug_mode();
   d->set_view(this);
@@ -156,6 +171,10 @@ void xview::notify_document_ready(html::document* d, bool loaded) {
   context* c = context_of(d);
   if (d->run_scripts && !c->run_script_elements([this] { return stop_flag; })) return;
   if (d->bind_script_classes) bind_script_classes(d);
+  // What a load in slices noted is used once: a later run walks the tree.
+  d->styled_in_slices = false;
+  d->scripts_found.clear();
+  d->classes_found.clear();
   d->scripts_done = 1;
   if (!d->run_scripts || !c->xcontext::context) return;
   JSContext* ctx = c->xcontext::context;

@@ -11,6 +11,7 @@
 #include "engine/xdomjs/window/xview.h"
 #include "engine/xdomjs/window/xwindow.h"
 #include "engine/xdomjs/xdoc_context.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace dvjs {
 
@@ -51,6 +52,16 @@ bool xview::handle_script_event(html::element* e, html::event& evt) {
 bool xview::dispatch_to_window(html::event& evt) {
   const bool subclassed = has_script_object();
   if (!subclassed && (!global_handlers || !global_handlers->subscriptions.size())) return false;
+  // A document's close is the window's "close" only when it is the close
+  // of the window's own document as the window ends: one that another
+  // document replaces goes ("unload") from a window that stays, and so do
+  // the documents of its frames.
+  if (evt.event_group() == html::EVENT_GROUP_BEHAVIOR) {
+    const auto& b = static_cast<const html::event_behavior&>(evt);
+    if (b.event_code() == html::EVENT_DOCUMENT_CLOSE &&
+        (!(closing.is_defined() && closing.val()) || !doc() || b.target.ptr() != doc()))
+      return false;
+  }
   html::document* d = doc();
   context* c = live_context(d);
   if (!c) return false;
@@ -61,7 +72,7 @@ bool xview::dispatch_to_window(html::event& evt) {
     c->report_pending_exception();
     return false;
   }
-  return dispatch_to_window_scripts(*c, global_handlers.ptr(), self.value(), evt);
+  return dispatch_to_window_scripts(*c, global_handlers.ptr(), self.value(), evt, this);
 }
 
 void xview::deliver_posted_event(tool::handle<html::event_behavior> evt) {
@@ -74,10 +85,15 @@ void xview::deliver_posted_event(tool::handle<html::event_behavior> evt) {
     return;
   }
   const tool::handle<html::view> hold(this);
-  const hvalue self(element_object(c->xcontext::context, target));
-  hvalue r(JS_IsException(self) ? JS_EXCEPTION
-                                : JS_Call(c->xcontext::context, JSValue(p->held.word()), self, 0, nullptr));
-  if (JS_IsException(r)) c->report_pending_exception();
+  // in the function's own realm, with that realm's object of the target
+  const JSValue fn = JSValue(p->held.word());
+  xcontext own(realm_of_function(c->xcontext::context, fn));
+  const hvalue self(element_object(own, target));
+  hvalue r(JS_IsException(self) ? JS_EXCEPTION : JS_Call(own, fn, self, 0, nullptr));
+  if (JS_IsException(r)) {
+    hvalue x(JS_GetException(own));
+    own.report_exception(x);
+  }
   c->schedule_pending_jobs();
 }
 

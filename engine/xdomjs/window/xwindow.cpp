@@ -14,7 +14,9 @@
 #include "engine/xdomjs/xasset.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xcrossing.h"
 #include "engine/xdomjs/xjs_errors.h"
+#include "engine/xdomjs/xparty.h"
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {
@@ -34,9 +36,6 @@ const JSCFunctionListEntry window_constants[window_constant_count] = {
 #undef DV_CONSTANT
 
 // --- the object and its window ---------------------------------------------------------------
-
-// Two levels of trust: a window has one Window object for each (xview.h).
-static_assert(uint8_t(html::trust::untrusted) == 0 && uint8_t(html::trust::trusted) == 1);
 
 xview* window_from_js_or_null(JSContext* ctx, JSValueConst v) {
   auto* p = static_cast<tool::weak::proxy*>(JS_GetOpaque(v, window_class_id));
@@ -61,25 +60,36 @@ void window_finalizer(JSRuntime*, JSValue obj) {
   if (auto* p = static_cast<tool::weak::proxy*>(JS_GetOpaque(obj, window_class_id))) p->release();
 }
 
-void bind_window_object(JSContext* realm, JSValueConst obj, xview* w, html::trust made_in) {
+void xview::set_script_object(html::origin_id party, JSValueConst obj, JSContext* realm) {
+  for (window_object& o : script_objects)
+    if (o.party == party) {
+      o.object = hvalue(JS_DupValueRT(nullptr, obj));
+      o.realm = realm;
+      return;
+    }
+  script_objects.push(window_object{party, hvalue(JS_DupValueRT(nullptr, obj)), realm});
+}
+
+void bind_window_object(JSContext* realm, JSValueConst obj, xview* w) {
   if (auto* old = static_cast<tool::weak::proxy*>(JS_GetOpaque(obj, window_class_id))) old->release();
   const tool::weak_handle<html::view> made(w);  // the proxy, on first demand
   tool::weak::proxy* p = static_cast<html::view*>(w)->_p_ptr.ptr();
   p->add_ref();
   JS_SetOpaque(obj, p);
-  w->script_object(made_in) = hvalue(JS_DupValueRT(nullptr, obj));
-  w->script_object_realms[uint8_t(made_in)] = realm;
+  w->set_script_object(party_of(realm), obj, realm);
 }
 
 JSValue view_to_js(JSContext* ctx, html::view* v) {
   auto* w = dynamic_cast<xview*>(v);
   if (!w) return JS_NULL;
-  const html::trust t = xcontext(ctx).trust_level();
-  if (w->content_trust() > t) return JS_NULL;
-  if (JS_IsObject(w->script_object(t))) return JS_DupValue(ctx, w->script_object(t));
+  if (w->content_trust() > xcontext(ctx).trust_level()) return JS_NULL;
+  const html::origin_id party = party_of(ctx);
+  if (party == html::no_origin) return JS_NULL;
+  const JSValueConst held = w->script_object(party);
+  if (JS_IsObject(held)) return JS_DupValue(ctx, held);
   JSValue obj = new_class_object(ctx, window_class_id, "Window");
   if (JS_IsException(obj)) return obj;
-  bind_window_object(ctx, obj, w, t);
+  bind_window_object(ctx, obj, w);
   return obj;
 }
 
@@ -120,7 +130,10 @@ bool window_load(xcontext& c, window_ref self, tool::string url) {
   // named before the caller's document may go with the unloading
   tool::handle<html::request> rq(new html::request(url, html::REQUEST_DOCUMENT));
   c.name_as_requester(rq);
-  // the document goes with its script context and window subscriptions
+  // the document hears "beforeunload" and "unload", unasked, and goes with
+  // its script context and window subscriptions; asked from inside that
+  // close (a handler of it), there is nothing to load into
+  if (!self->unload_document()) return false;
   if (self->doc()) self->set_doc(nullptr);
   self->clear_script_objects();
   rq->attach(self.v);
@@ -138,20 +151,15 @@ JSValue window_document(xcontext& c, window_ref self) {
 
 JSValue window_parent(xcontext& c, window_ref self) { return view_to_js(c, self->get_parent()); }
 
-// Parameters from a realm of more trust than the caller's reach it as a
-// copy of their data, made in its own realm: the objects themselves would
-// hand over the opener's realm. What JSON does not carry (functions,
-// cycles) does not arrive; a copy that fails is null.
+// Parameters another party gave reach the caller as a copy of their data,
+// made in its own realm (xcrossing.h): the objects themselves would hand
+// over the giver's realm. What the copy does not carry (functions,
+// promises) does not arrive; a copy that fails is null.
 JSValue window_parameters(xcontext& c, window_ref self) {
   const JSValue p = self->parameters;
   if (JS_IsUndefined(p) || JS_IsUninitialized(p)) return JS_NULL;
-  if (self->parameters_trust <= c.trust_level() || !JS_IsObject(p)) return JS_DupValue(c, p);
-  hvalue text(JS_JSONStringify(c, p, JS_UNDEFINED, JS_UNDEFINED));
-  // the error of a getter or toJSON of the opener's is the opener's too
-  if (JS_IsException(text)) JS_FreeValue(c, JS_GetException(c));
-  if (!JS_IsString(text)) return JS_NULL;
-  const tool::string data = from_js<tool::string>(c, text);
-  JSValue copy = JS_ParseJSON(c, data.c_str(), data.length(), "<parameters>");
+  if (self->parameters_party == c.party() || !JS_IsObject(p)) return JS_DupValue(c, p);
+  JSValue copy = copy_across(c, p, nullptr);
   if (!JS_IsException(copy)) return copy;
   JS_FreeValue(c, JS_GetException(c));
   return JS_NULL;
@@ -161,15 +169,19 @@ JSValue window_parameters(xcontext& c, window_ref self) {
 
 JSValue window_this(JSContext* ctx, JSValueConst) { return view_to_js(ctx, xcontext(ctx).get_view()); }
 
+// Each party has an object of its own, made in the realm of its first
+// script that asks; a closed context's script has none.
 JSValue window_share(JSContext* ctx, JSValueConst) {
+  const html::origin_id party = party_of(ctx);
+  if (party == html::no_origin) return JS_UNDEFINED;
   xruntime& rt = xruntime::of(ctx);
-  const JSValue s = rt.share;
-  if (JS_IsUndefined(s) || JS_IsUninitialized(s)) {
+  hvalue* s = rt.value_of_party(rt.shares, party, true);
+  if (!JS_IsObject(*s)) {
     JSValue obj = JS_NewObject(ctx);
     if (JS_IsException(obj)) return obj;
-    rt.share = hvalue(obj);
+    *s = hvalue(obj);
   }
-  return JS_DupValue(ctx, rt.share);
+  return JS_DupValue(ctx, *s);
 }
 
 JSValue window_all(JSContext* ctx, JSValueConst) {

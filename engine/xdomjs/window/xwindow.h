@@ -4,9 +4,9 @@
 // "isAlive" false, "close" false, and every member that needs the window
 // raises the TypeError "Window was deleted".
 //
-// A window has one Window object at a time for the scripts of each trust
-// (xview::script_object), made on first demand with the class prototype of
-// the first asking context of that trust; loading a new document into the
+// A window has one Window object at a time for the scripts of each party
+// (xview::script_object, xparty.h), made on first demand with the class
+// prototype of the first asking context of that party; loading a new document into the
 // window ("load") lets the next document's scripts get a new one, and so
 // does any replacement of the document whose context made an object (that
 // context closes; the next document's scripts must not call into it).
@@ -57,13 +57,13 @@ xview* window_from_js_or_null(JSContext* ctx, JSValueConst v);
 // The window's Window object for the context (a new reference): null for
 // no window, a view that is no script window or a window beyond the
 // context's trust; else the window's object for scripts of the context's
-// trust (xview::script_object), made on first demand with the context's
-// Window prototype.
+// party (xview::script_object), made on first demand with the context's
+// Window prototype; null for a closed context.
 JSValue view_to_js(JSContext* ctx, html::view* v);
 
-// Makes the object (of the Window class), made in `realm`, a context of the
-// trust `made_in`, the window's Window object for scripts of that trust.
-void bind_window_object(JSContext* realm, JSValueConst obj, xview* w, html::trust made_in);
+// Makes the object (of the Window class), made in `realm`, the window's
+// Window object for the scripts of that realm's party.
+void bind_window_object(JSContext* realm, JSValueConst obj, xview* w);
 
 // Drops the Window object's reference to its window's proxy.
 void window_finalizer(JSRuntime* rt, JSValue obj);

@@ -140,12 +140,12 @@ tool::handle<html::view> xview::create_window(xcontext& c, JSValueConst params, 
   // no document too
   w->maker_trust = c.trust_level();
   // the window's scripts find these from their first line on
-  if (JS_IsObject(script)) bind_window_object(c, script, w, c.trust_level());
+  if (JS_IsObject(script)) bind_window_object(c, script, w);
   w->parameters = parameters;
-  w->parameters_trust = c.trust_level();
+  w->parameters_party = c.party();
   rq->attach(v);
   if (tree.is_defined()) {
-    w->load_vnode_document(tree, parent, c.trust_level());
+    w->load_vnode_document(tree, parent, c.trust_level(), c.origin());
   } else if (rq->data.size()) {
     v->bind_request(rq, nullptr);
     rq->succeeded = true;

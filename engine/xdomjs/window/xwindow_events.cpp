@@ -19,6 +19,7 @@
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xjs_errors.h"
+#include "engine/xdomjs/xparty.h"
 
 namespace dvjs {
 
@@ -164,6 +165,24 @@ struct posted_function {
 
 }  // namespace
 
+namespace {
+
+// The windows an event the script sends to all of them reaches: those it
+// reaches itself (xwindow.h), so that a page the application does not
+// trust speaks to no window of more trust, which could not tell its
+// events from its own.
+tool::array<tool::handle<html::view>> windows_reached(xcontext& c) {
+  tool::array<tool::handle<html::view>> out;
+  const html::trust t = c.trust_level();
+  for (const tool::handle<html::view>& v : html::view::live_views()) {
+    auto* w = dynamic_cast<xview*>(v.ptr());
+    if (t == html::trust::trusted || (w && w->content_trust() <= t)) out.push(v);
+  }
+  return out;
+}
+
+}  // namespace
+
 bool window_static_post(xcontext& c, hvalue what, optional_bool avoid_duplicates) {
   (void)avoid_duplicates;  // a function queued without a target element is never a duplicate
   if (JS_IsFunction(c, what.value())) {
@@ -176,12 +195,16 @@ bool window_static_post(xcontext& c, hvalue what, optional_bool avoid_duplicates
       html::document* d = w ? w->doc() : nullptr;
       context* ctx = d ? dynamic_cast<context*>(d->script_context.get()) : nullptr;
       if (!ctx || !ctx->has_engine_context()) return;
-      // runs in the calling window's document, with its Window object as this
+      // runs while the calling window's document does, in the function's
+      // own realm, with the window's object of that realm's party as this
+      // (a page in a frame of a more trusted document gets null)
+      xcontext fc(realm_of_function(ctx->xcontext::context, call->function.value()));
       try {
-        const hvalue self(view_to_js(ctx->xcontext::context, w));
-        ctx->call<void>(call->function, self);
+        const hvalue self(view_to_js(fc, w));
+        fc.call<void>(call->function, self);
       } catch (const exec_exception&) {
-        ctx->report_pending_exception();
+        hvalue x(JS_GetException(fc));
+        fc.report_exception(x);
       }
     });
     return true;
@@ -189,7 +212,7 @@ bool window_static_post(xcontext& c, hvalue what, optional_bool avoid_duplicates
   html::event* e = present(from_js<event_ref>(c, what.value()));
   if (!is_behavior(e)) return false;
   const auto& b = static_cast<html::event_behavior&>(*e);
-  for (const tool::handle<html::view>& v : html::view::live_views()) v->post_event(b, true);
+  for (const tool::handle<html::view>& v : windows_reached(c)) v->post_event(b, true);
   return true;
 }
 
@@ -198,7 +221,7 @@ bool window_static_send(xcontext& c, event_ref evt, hvalue) {
   if (!is_behavior(e)) return false;
   const tool::handle<html::event> hold(e);
   auto& b = static_cast<html::event_behavior&>(*e);
-  for (const tool::handle<html::view>& v : html::view::live_views())
+  for (const tool::handle<html::view>& v : windows_reached(c))
     if (v->send_event(b)) return true;
   return false;
 }

@@ -390,7 +390,8 @@ TEST_F(TextArea, OneRecordPerComposition) {
   end.composition.chars = tool::make_slice(u"K");
   ed->on_key(*v, e, end);
   EXPECT_EQ(text(), "aK");
-  EXPECT_EQ(events(), "changing 1, changing 0, input 0, input 1");
+  // each text being composed is heard as a composing "input" (reason 5)
+  EXPECT_EQ(events(), "input 5, input 5, changing 1, changing 0, input 0, input 1");
   ASSERT_TRUE(command(edit_command::undo()));
   EXPECT_EQ(text(), "a");
   EXPECT_FALSE(ed->can_undo());

@@ -25,7 +25,8 @@ std::map<uint32_t, int> expected_codes() {
       {0x2C, 283}, {0x2D, 260}, {0x2E, 261}, {0x5B, 343}, {0x5C, 347}, {0x5D, 349}, {0x6A, 332}, {0x6B, 334},
       {0x6D, 333}, {0x6E, 330}, {0x6F, 331}, {0x90, 282}, {0x91, 281}, {0xA0, 340}, {0xA1, 344}, {0xA2, 341},
       {0xA3, 345}, {0xA4, 342}, {0xA5, 346}, {0xBA, 59},  {0xBB, 61},  {0xBC, 44},  {0xBD, 45},  {0xBE, 46},
-      {0xBF, 47},  {0xC0, 96},  {0xDB, 91},  {0xDC, 92},  {0xDD, 93},  {0xDE, 39},
+      {0xBF, 47},  {0xC0, 96},  {0xDB, 91},  {0xDC, 92},  {0xDD, 93},  {0xDE, 39},  {0xE5, 229},  // a key the input
+                                                                                                  // method took
   };
   for (const auto& n : named) m[n.first] = n.second;
   return m;

@@ -2,7 +2,9 @@
 // views of the vector back end, a PDF printer) and on the vector back end
 // alone, which answers no print view: set-up, the template it loads and
 // the requests it makes on the host document's behalf, "paginationready",
-// the refusal inside a print view, and detach.
+// the refusal inside a print view, and detach; printed to PDF and read
+// back with poppler: pictures, every line at a page break, and tables
+// broken between rows with their heads and feet repeated.
 #include "engine/html/behaviors/pager/html_pager.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,8 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_document_pagination.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_style_startup.h"
@@ -35,6 +40,7 @@
 #include "engine/xgl/xgl_print_target.h"
 #include "engine/xgl/xgl_print_view.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/one_colour_picture.h"
 #include "tests/support/programs.h"
 #include "tests/support/test_view.h"
 
@@ -988,7 +994,7 @@ TEST_F(PrintingPager, JobNames) {
 // Choosing the printer by case: a printer of other paper repaginates and
 // "paginationend" reports the new count; an unknown id, a printer's name
 // that is not its id and a cancelled dialog change nothing; the call
-// answers true in every case with a view.
+// answers whether a printer was chosen.
 TEST_F(PrintingPager, ChoosingAPrinterRepaginates) {
   ASSERT_TRUE(load(sections(1, 2000)));
   const int a4_pages = p->pages.size();
@@ -1012,8 +1018,9 @@ TEST_F(PrintingPager, ChoosingAPrinterRepaginates) {
     app->dialog_choice = r.dialog;
     v->posted.clear();
     const tool::handle<gool::print_target> before = p->print_target;
-    EXPECT_TRUE(p->select_printer(*v, e, r.owner ? v.ptr() : nullptr, tool::ustring(r.id)));
+    const bool chosen = p->select_printer(*v, e, r.owner ? v.ptr() : nullptr, tool::ustring(r.id));
     EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), r.printer);
+    EXPECT_EQ(chosen, p->print_target.ptr() != before.ptr());
     if (p->print_target.ptr() == before.ptr()) {
       EXPECT_EQ(posted_code(html::EVENT_PAGINATION_END), 0) << "nothing changed";
       continue;
@@ -1151,12 +1158,13 @@ TEST_F(ScriptPager, MarkupPrintingAndNames) {
   EXPECT_EQ(info("Title"), "By call");
 }
 
-// Choosing printers through scripts: the methods answer true whatever was
-// chosen; the named calls answer true only when a printer was chosen.
+// Choosing printers through scripts: the methods answer whether a printer
+// was chosen; the named calls answer true only when one was, and leave
+// the result alone otherwise.
 TEST_F(ScriptPager, PrintersByScript) {
   EXPECT_TRUE(method("selectPrinter", {str("wide")}).get_bool(false));
   EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Wide printer");
-  EXPECT_TRUE(method("selectPrinter", {str("nobody")}).get_bool(false));
+  EXPECT_FALSE(method("selectPrinter", {str("nobody")}).get_bool(true));
   EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Wide printer");
   EXPECT_TRUE(method("selectDefaultPrinter", {}).get_bool(false));
   EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Lab printer");
@@ -1221,6 +1229,344 @@ TEST_F(ScriptPager, LoadingFollowsTheHostsTrust) {
   p->paged = nullptr;
   method("loadFile", {str(file_url("doc.htm").c_str()), tool::value()});
   EXPECT_FALSE(p->paged) << "an untrusted host reads no local file";
+}
+
+}  // namespace
+
+namespace {
+
+// Paragraphs of numbered words: paragraph i holds "p<i>w1" ... "p<i>w<n>".
+std::string numbered_paragraph(int i, int n) {
+  std::string m = "<p>";
+  for (int k = 1; k <= n; ++k) m += "p" + std::to_string(i) + "w" + std::to_string(k) + " ";
+  return m + "</p>";
+}
+
+// The numbered words of a PDF and how often each is printed, with the
+// page it is printed on.
+struct printed_words {
+  std::map<std::string, int> count;
+  std::map<std::string, int> page;
+};
+
+printed_words numbered_words(const std::string& pdf) {
+  printed_words out;
+  std::string text;
+  dravin_test::program_output("pdftotext '" + pdf + "' - 2>/dev/null", text);
+  int page = 1;
+  std::string word;
+  auto flush = [&] {
+    if (word.size() > 3 && word[0] == 'p' && isdigit(uint8_t(word[1])) && word.find('w') != std::string::npos) {
+      ++out.count[word];
+      out.page[word] = page;
+    }
+    word.clear();
+  };
+  for (char c : text) {
+    if (c == '\f') {
+      flush();
+      ++page;
+    } else if (isspace(uint8_t(c))) {
+      flush();
+    } else {
+      word += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+// No text is lost at a page break, by case: every word of every paragraph
+// is printed once, whether the page ends at a forced break (the next
+// section's heading, whose margin the paragraph's rounded last line may
+// overlap by a pixel), in the middle of a paragraph, or at a break that
+// moves a paragraph a page's cut had placed on its page.
+TEST_F(PrintingPager, NoTextIsLostAtAPageBreak) {
+  if (!tools()) GTEST_SKIP() << "no pdftotext (poppler-utils)";
+  struct row {
+    const char* what;
+    std::string markup;
+    int paragraphs, words, pages;
+  };
+  std::string sections, flowing, moved;
+  for (int i = 1; i <= 6; ++i)
+    sections += "<h2 style='page-break-before:always'>Part " + std::to_string(i) + "</h2>" + numbered_paragraph(i, 60);
+  for (int i = 1; i <= 10; ++i) flowing += numbered_paragraph(i, 200);
+  // A page's cut first places the short paragraphs below the long one on
+  // page 1, then the long one's overflowing line moves the page's end up.
+  moved = numbered_paragraph(1, 700) + numbered_paragraph(2, 20) + numbered_paragraph(3, 20) +
+          "<h2 style='page-break-before:always'>End</h2>" + numbered_paragraph(4, 20);
+  const row rows[] = {
+      {"six sections", sections, 6, 60, 6},
+      {"paragraphs across pages", flowing, 10, 200, 0},
+      {"paragraphs a break moves", moved, 4, 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::filesystem::remove(out);
+    ASSERT_TRUE(load("<html><body>" + r.markup + "</body></html>"));
+    if (r.pages) EXPECT_EQ(p->pages.size(), r.pages);
+    EXPECT_GT(p->pages.size(), 1);
+    ASSERT_TRUE(p->print(*v, e, tool::array<int>()));
+    const printed_words got = numbered_words(out);
+    const int counts[] = {700, 20, 20, 20};
+    int lost = 0, doubled = 0;
+    for (int i = 1; i <= r.paragraphs; ++i)
+      for (int k = 1; k <= (r.words ? r.words : counts[i - 1]); ++k) {
+        const std::string w = "p" + std::to_string(i) + "w" + std::to_string(k);
+        const auto it = got.count.find(w);
+        if (it == got.count.end()) {
+          if (++lost < 4) ADD_FAILURE() << w << " is not printed";
+        } else if (it->second != 1) {
+          if (++doubled < 4) ADD_FAILURE() << w << " is printed " << it->second << " times";
+        }
+      }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(doubled, 0);
+    if (r.pages) {
+      // Each section's paragraph is on its heading's page.
+      for (int i = 1; i <= r.paragraphs; ++i)
+        EXPECT_EQ(got.page.count("p" + std::to_string(i) + "w1") ? got.page.at("p" + std::to_string(i) + "w1") : 0, i);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The pictures pdfimages lists: the page of each, in order.
+std::vector<int> pdf_picture_pages(const std::string& pdf) {
+  std::string text;
+  dravin_test::program_output("pdfimages -list '" + pdf + "' 2>/dev/null", text);
+  std::vector<int> pages;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    int page = 0, num = -1;
+    std::string type;
+    if (fields >> page >> num >> type && type == "image") pages.push_back(page);
+  }
+  return pages;
+}
+
+// Pictures print, by format and page: each of a PNG, a JPEG, a WebP and a
+// GIF beside a heading on page 1, and one after a forced break on page 2,
+// is a picture of the PDF on its page, and the preview of page 1 shows
+// the PNG's red and the GIF's green, which no other ink of the page has.
+TEST_F(PrintingPager, PicturesPrint) {
+  if (!tools() || dravin_test::find_program("pdfimages").empty()) GTEST_SKIP() << "no pdfimages (poppler-utils)";
+  const struct {
+    const char* name;
+    int format;
+    gool::argb colour;
+  } pictures[] = {
+      {"a.png", gool::IMAGE_PNG, gool::argb(255, 0, 0, 255)},
+      {"b.jpg", gool::IMAGE_JPG, gool::argb(0, 0, 255, 255)},
+      {"c.webp", gool::IMAGE_WEBP, gool::argb(255, 0, 255, 255)},
+      {"d.gif", gool::IMAGE_GIF, gool::argb(0, 255, 0, 255)},
+  };
+  std::string markup = "<html><body><h1>Pictures</h1>";
+  for (const auto& pic : pictures) {
+    std::ofstream(dir / pic.name, std::ios::binary) << dravin_test::one_colour_picture(40, 30, pic.colour, pic.format);
+    markup += std::string("<img src=") + pic.name + " style='width:120px; height:90px'>";
+  }
+  markup += "<h1 style='page-break-before:always'>Later</h1><img src=a.png></body></html>";
+  ASSERT_TRUE(load(markup, file_url("doc.htm").c_str()));
+  ASSERT_EQ(p->pages.size(), 2);
+  ASSERT_TRUE(p->print(*v, e, tool::array<int>()));
+  EXPECT_EQ(pdf_picture_pages(out), (std::vector<int>{1, 1, 1, 1, 2}));
+  const tool::handle<gool::image> preview = page_picture(1, gool::geom::size_t<int>(496, 702));
+  auto* bmp = dynamic_cast<gool::bitmap*>(preview.ptr());
+  ASSERT_TRUE(bmp);
+  int red = 0, green = 0;
+  for (int y = 0; y < 702; ++y)
+    for (int x = 0; x < 496; ++x) {
+      const uint32_t c = rgb_at(bmp, x, y);
+      red += c == 0xFF0000;
+      green += c == 0x00FF00;
+    }
+  // Each picture is 120 x 90 CSS pixels: 375 x 281 printer pixels, about
+  // 75 x 56 in the preview.
+  EXPECT_GT(red, 2000) << "the PNG in the preview";
+  EXPECT_GT(green, 2000) << "the GIF in the preview";
+}
+
+}  // namespace
+
+namespace {
+
+// A word pdftotext -bbox reads: its page (from 1), its top and bottom in
+// points and its text.
+struct placed_word {
+  int page;
+  double top, bottom;
+  std::string text;
+};
+
+std::vector<placed_word> placed_words(const std::string& pdf) {
+  std::string html;
+  dravin_test::program_output("pdftotext -bbox '" + pdf + "' - 2>/dev/null", html);
+  std::vector<placed_word> out;
+  int page = 0;
+  std::istringstream lines(html);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("<page ") != std::string::npos) ++page;
+    const size_t y1 = line.find("yMin=\""), y2 = line.find("yMax=\""), gt = line.find("\">");
+    const size_t close = line.find("</word>");
+    if (line.find("<word ") == std::string::npos || y1 == std::string::npos || y2 == std::string::npos ||
+        gt == std::string::npos || close == std::string::npos)
+      continue;
+    out.push_back({page, std::atof(line.c_str() + y1 + 6), std::atof(line.c_str() + y2 + 6),
+                   line.substr(gt + 2, close - gt - 2)});
+  }
+  return out;
+}
+
+// Tables across pages, by case: no row is sliced (each row lies on one
+// page, whole), every row is printed once, and a table's THEAD and TFOOT
+// repeat on every page it spans - the head above the page's first row,
+// the foot below its last - while a table without them repeats nothing.
+TEST_F(PrintingPager, TablesBreakBetweenRowsAndRepeatTheirHeadAndFoot) {
+  if (!tools()) GTEST_SKIP() << "no pdftotext (poppler-utils)";
+  auto table = [](bool sections, const char* row_style) {
+    std::string m = std::string("<html><head><style>td { border: 2px solid black; padding: 6px }") + "tr { " +
+                    row_style + " }</style></head><body><p>Before</p><table>";
+    if (sections) m += "<thead><tr><td>Headword</td></tr></thead><tfoot><tr><td>Footword</td></tr></tfoot>";
+    m += "<tbody>";
+    for (int i = 1; i <= 90; ++i) m += "<tr><td>row" + std::to_string(i) + "<br>second line</td></tr>";
+    return m + "</tbody></table><p>After</p></body></html>";
+  };
+  struct row {
+    const char* what;
+    std::string markup;
+    bool repeats;
+  } rows[] = {
+      {"head and foot", table(true, ""), true},
+      {"rows kept together", table(true, "page-break-inside: avoid"), true},
+      {"no head or foot", table(false, ""), false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::filesystem::remove(out);
+    ASSERT_TRUE(load(r.markup));
+    ASSERT_GE(p->pages.size(), 3);
+    // Each row's box lies inside one page's range.
+    html::document* d = p->paged;
+    d->set_scroll_pos(p->pview, gool::geom::point_t<int>(0, 0), true, true);
+    tool::array<html::element*> trs;
+    html::find_all(p->pview.ptr(), trs, d, tool::make_slice(u"tbody > tr"), false);
+    ASSERT_EQ(trs.size(), 90);
+    int sliced = 0;
+    for (html::element* tr : trs) {
+      gool::geom::rect_t<int> b = tr->margin_box(p->pview);
+      b += tr->view_position(p->pview);
+      bool whole = false;
+      for (int k = 0; k < p->pages.size(); ++k) {
+        const int end = k + 1 < p->pages.size() ? p->pages[k + 1].start : p->pages[k].end + 1;
+        whole = whole || (b.p1.y >= p->pages[k].start && b.p2.y <= end);
+      }
+      sliced += !whole;
+    }
+    EXPECT_EQ(sliced, 0) << "rows cut by a page's end";
+    ASSERT_TRUE(p->print(*v, e, tool::array<int>()));
+    const std::vector<placed_word> words = placed_words(out);
+    std::map<std::string, int> seen;
+    int table_pages = 0;
+    for (const placed_word& w : words) {
+      ++seen[w.text];
+      if (w.text.rfind("row", 0) == 0) table_pages = std::max(table_pages, w.page);
+    }
+    for (int i = 1; i <= 90; ++i) EXPECT_EQ(seen["row" + std::to_string(i)], 1) << "row" << i;
+    ASSERT_GE(table_pages, 3);
+    EXPECT_EQ(seen["Headword"], r.repeats ? table_pages : 0);
+    EXPECT_EQ(seen["Footword"], r.repeats ? table_pages : 0);
+    if (!r.repeats) continue;
+    for (int page = 1; page <= table_pages; ++page) {
+      double head = -1, foot = -1, first_row = 1e9, last_row = -1;
+      for (const placed_word& w : words) {
+        if (w.page != page) continue;
+        if (w.text == "Headword") head = w.top;
+        if (w.text == "Footword") foot = w.top;
+        if (w.text.rfind("row", 0) == 0) first_row = std::min(first_row, w.top), last_row = std::max(last_row, w.top);
+      }
+      EXPECT_GE(head, 0) << "the head on page " << page;
+      EXPECT_LT(head, first_row) << "the head above the rows of page " << page;
+      EXPECT_GT(foot, last_row) << "the foot below the rows of page " << page;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The pagination events posted so far, in order: "ready" or "end".
+std::vector<std::string> pagination_events(dravin_test::test_view* v) {
+  std::vector<std::string> out;
+  for (const auto& evt : v->posted)
+    if (auto* b = dynamic_cast<html::event_behavior*>(evt.ptr())) {
+      if (b->event_name() == tool::ustring(u"paginationready")) out.push_back("ready");
+      if (b->event_code() == html::EVENT_PAGINATION_END) out.push_back("end");
+    }
+  return out;
+}
+
+// A print or a choice that fails says so, by case: a document refused for
+// its size prints nothing and print answers false; choosing the default
+// printer where there is none answers false; a relative loadFile is the
+// host page's neighbour, and a file that is not there answers false.
+TEST_F(ScriptPager, APrintThatFailsSaysSo) {
+  if (!tools()) GTEST_SKIP() << "no pdfinfo (poppler-utils)";
+  // Refused for its size.
+  std::string many = "<html><body>";
+  for (int64_t i = 0; i <= html::document_pagination::max_elements; ++i) many += "<b></b>";
+  EXPECT_TRUE(
+      method("loadHtml", {str((many + "</body></html>").c_str()), str("http://example.test/big.htm"), tool::value()})
+          .get_bool(false));
+  EXPECT_EQ(p->pages.size(), 0);
+  std::filesystem::remove(out);
+  EXPECT_FALSE(method("print", {tool::value::make_array(0)}).get_bool(true)) << "nothing to print";
+  EXPECT_FALSE(std::filesystem::exists(out));
+  // A document that is paged again prints.
+  ASSERT_TRUE(load(sections(2)));
+  EXPECT_TRUE(method("print", {tool::value::make_array(0)}).get_bool(false));
+  EXPECT_EQ(info("Pages"), "2");
+
+  // No printer to choose.
+  app->has_printer = false;
+  EXPECT_FALSE(method("selectDefaultPrinter", {}).get_bool(true));
+  EXPECT_FALSE(method("selectPrinter", {str("lab")}).get_bool(true));
+  app->has_printer = true;
+  EXPECT_TRUE(method("selectDefaultPrinter", {}).get_bool(false));
+
+  // loadFile by a name relative to the host page (host.htm in `dir`).
+  write("doc.htm", sections(3).c_str());
+  struct row {
+    const char* url;
+    bool loads;
+    int pages;
+  } rows[] = {{"doc.htm", true, 3}, {"missing.htm", false, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.url);
+    v->posted.clear();
+    EXPECT_EQ(method("loadFile", {str(r.url), tool::value()}).get_bool(!r.loads), r.loads);
+    if (r.loads) {
+      EXPECT_EQ(p->pages.size(), r.pages);
+      EXPECT_EQ(pagination_events(v), (std::vector<std::string>{"end"})) << "one pagination for one load";
+    }
+  }
+}
+
+// One load ends one pagination, after "paginationready": a host page that
+// prints on "paginationend" prints once.
+TEST_F(Pager, ALoadEndsOnePaginationAfterReady) {
+  write("doc.htm", "<html><body><p>short</p></body></html>");
+  html::element* e = host(file_url("host.htm"), "src='doc.htm'", app);
+  ASSERT_TRUE(pager_of(e));
+  v->run_tasks();
+  EXPECT_EQ(pager_of(e)->pages.size(), 1);
+  EXPECT_EQ(pagination_events(v), (std::vector<std::string>{"ready", "end"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/dom/html_fragment.h"
@@ -398,6 +399,116 @@ TEST(TreeBuilder, CharsetDeclarationAgainstMark) {
   // Without a mark the declaration switches the stream.
   const built declared = build("<meta http-equiv=Content-Type content='text/html; charset=KOI8-R'>\xf0\xd2\xc9");
   EXPECT_EQ(declared.tree, "\"\xd0\x9f\xd1\x80\xd0\xb8\"");
+}
+
+// What a parse built, for comparing two parses of one input: the tree
+// with the document's own tag and attributes, every template's content,
+// the style sheets taken and the diagnostics written.
+struct parsed_state {
+  std::string tree;
+  std::string messages;
+  bool has_root = false;
+  bool operator==(const parsed_state& o) const {
+    return tree == o.tree && messages == o.messages && has_root == o.has_root;
+  }
+};
+
+void PrintTo(const parsed_state& s, std::ostream* os) {
+  *os << (s.has_root ? "(root) " : "") << s.tree << " | " << s.messages;
+}
+
+std::string with_templates(html::element* e) {
+  std::string out;
+  for (int i = 0; i < e->children.size(); ++i) {
+    html::node* n = e->children[i];
+    if (!n->is_element()) continue;
+    html::element* c = static_cast<html::element*>(n);
+    if (const html::document_fragment* f = html::fragment_of(c))
+      out += "[template " + dravin_test::dump_children(f) + "]";
+    out += with_templates(c);
+  }
+  return out;
+}
+
+// Parses the bytes with a view (so that templates, style sheets and
+// script lines take their completion steps): in one slice when `cut` is
+// empty, else first up to each offset of `cut` in turn and then to the
+// end, or, with `event_at_a_time`, a slice of one event after the other.
+// `stopped_early` counts the slices that ended before the input did.
+parsed_state parse_sliced(const std::string& bytes, const std::vector<uint32_t>& cut, bool event_at_a_time = false,
+                          int* stopped_early = nullptr) {
+  dravin_test::test_view v;
+  diagnostics diag;
+  tool::handle<html::document> d = dravin_test::new_document("file:///s.htm");
+  d->set_view(&v);
+  html::istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), uint32_t(bytes.size())),
+      tool::ustring(u"file:///s.htm"));
+  html::document_parse parse(&v, in, d);
+  bool ended = false;
+  for (uint32_t at : cut) {
+    html::parse_slice slice;
+    slice.until_offset = at;
+    ended = parse.step(slice);
+    if (!ended && stopped_early) ++*stopped_early;
+  }
+  while (event_at_a_time && !ended) {
+    html::parse_slice slice;
+    slice.until_offset = in.document_offset() + 1;
+    ended = parse.step(slice);
+    if (!ended && stopped_early) ++*stopped_early;
+  }
+  if (!ended) parse.step(html::parse_slice());
+  const html::parse_result r = parse.finish();
+  parsed_state out;
+  out.tree = dravin_test::dump(d) + with_templates(d) + " sheets=" + std::to_string(d->styles.sheets.size());
+  out.messages = diag.text();
+  out.has_root = r.has_root;
+  return out;
+}
+
+// A document read a slice at a time builds the tree, the template
+// contents, the style sheets and the diagnostics of the same document read
+// whole, wherever the slices end: inside a tag, an attribute, a character
+// reference, a script, a table being repaired, a template, a misnesting
+// repair, the byte-order mark or a multi-byte character, before and after
+// a charset declaration; cut once at every byte, cut twice at every pair
+// of nearby bytes, and read one event at a time.
+TEST(TreeBuilder, SlicesBuildTheWholeTree) {
+  const struct {
+    const char* why;
+    std::string bytes;
+  } rows[] = {
+      {"tags, attributes and references",
+       "<html lang=en dir=ltr><body><p class=a title=\"x &amp; y\" #i .c>a &lt; b &#x41;&eacute;&nosuch;</p>"
+       "<img src=a.png alt='q'>tail</body></html>"},
+      {"a script and a style sheet, whose raw text holds markup",
+       "<head><script>if (a < b && c) x('</p><p>');</script><style>p{color:red}</style></head><p>after"},
+      {"a table repaired around stray content", "<table><tr><td>a<td>b<p>x</p>y<tr><td>c</table>z<td>d"},
+      {"templates", "<template><tr><td>1</td></tr><b>x</b></template><p>z<template>q</template>"},
+      {"misnested formatting and implied ends", "<b>1<p>2<i>3</b>4</i>5<ul><li>a<li>b</ul><h1>h<h2>i"},
+      {"a byte-order mark and UTF-8 characters", "\xef\xbb\xbf<p>\xd0\x9f\xe2\x82\xac\xf0\x9f\x98\x80</p>"},
+      {"a charset declaration read in the middle", "<p>\xcf</p><meta charset=windows-1251><p>\xcf\xf0\xe8</p>"},
+      {"UTF-16 with its mark", std::string("\xff\xfe<\0p\0>\0x\0<\0/\0p\0>\0", 18)},
+      {"lines, comments and what the prologue drops",
+       "<!DOCTYPE html>\r\n<!--c--> </x>\r\n<html><!--in-->\r\n<p>x<![CDATA[y]]><?pi?>\r\n<p><div>z"},
+      {"entities the document declares", "<!ENTITY e \"val<b>\"><p>&e;&e;</p>"},
+      {"raw text elements", "<title>a&amp;b</title><textarea>x</p>&lt;</textarea><plaintext>\nl1\nl2"},
+      {"an SVG", "<p>a<svg viewBox='0 0 1 1'><rect/><g><circle r=1 /></g></svg>b"},
+  };
+  for (const auto& r : rows) {
+    const parsed_state whole = parse_sliced(r.bytes, {});
+    const uint32_t n = uint32_t(r.bytes.size());
+    int stopped = 0;
+    for (uint32_t c = 0; c <= n; ++c)
+      EXPECT_EQ(parse_sliced(r.bytes, {c}, false, &stopped), whole) << r.why << ", cut at " << c;
+    for (uint32_t c = 0; c + 1 < n; ++c)
+      for (uint32_t k = c + 1; k < n && k <= c + 6; ++k)
+        EXPECT_EQ(parse_sliced(r.bytes, {c, k}), whole) << r.why << ", cut at " << c << " and " << k;
+    EXPECT_EQ(parse_sliced(r.bytes, {}, true, &stopped), whole) << r.why << ", an event at a time";
+    // The slices did end early: the parse stopped inside the input.
+    EXPECT_GT(stopped, int(n) / 8) << r.why;
+  }
 }
 
 TEST(TreeBuilder, FragmentMarkers) {

@@ -541,9 +541,23 @@ TEST(TextDraw, TheSecondRangeIsMarkedInItsColour) {
   sel->composition_end = html::bookmark(text, 1, false);
   t.f.v()->selection = sel;
   t.f.tb->draw_content(t.f.v(), &t.gx, {10, 10}, html::DRAW_IN_FLOW);
-  EXPECT_EQ(drawn(t.gx), (lines{"glyphs 0+1 10,23 255,0,0,255", "glyphs 1+2 20,23 255,0,0,255",
-                                "fill_rect 0,128,0,255 20,10,39,26", "glyphs 3+1 40,23 255,0,0,255"}));
+  // filled in its colour and underlined in the text's, a pixel in from
+  // each end, below the baseline
+  EXPECT_EQ(drawn(t.gx),
+            (lines{"glyphs 0+1 10,23 255,0,0,255", "glyphs 1+2 20,23 255,0,0,255", "fill_rect 0,128,0,255 20,10,39,26",
+                   "fill_rect 255,0,0,255 21,24,39,25", "glyphs 3+1 40,23 255,0,0,255"}));
   EXPECT_TRUE(sel->squares.empty());
+
+  // The clause the method converts (the range's second glyph) is under a
+  // line twice as thick, the rest under the thin one.
+  sel->clause_start = html::bookmark(text, 2, false);
+  sel->clause_end = html::bookmark(text, 3, false);
+  t.gx.log_lines.clear();
+  t.f.tb->draw_content(t.f.v(), &t.gx, {10, 10}, html::DRAW_IN_FLOW);
+  EXPECT_EQ(drawn(t.gx), (lines{"glyphs 0+1 10,23 255,0,0,255", "glyphs 1+2 20,23 255,0,0,255",
+                                "fill_rect 0,128,0,255 20,10,39,26", "fill_rect 255,0,0,255 21,24,29,25",
+                                "fill_rect 255,0,0,255 31,24,39,26", "glyphs 3+1 40,23 255,0,0,255"}));
+  sel->clause_start = sel->clause_end = html::bookmark();
 
   // An element selected as a unit: the text is drawn plain.
   sel->kind_now = html::SELECTION_ELEMENT;

@@ -18,6 +18,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_request.h"
 #include "tests/support/dom_fixture.h"
+#include "tests/support/refused_threads.h"
 
 namespace {
 
@@ -148,6 +149,36 @@ TEST(ExchangePool, WaitingWorkIsTakenBackBeforeItStarts) {
   std::vector<int> sorted = order;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted, (std::vector<int>{0, 1, 3, 4}));
+}
+
+// A pool with no worker whose thread the system refuses takes no work:
+// submit says so and nothing waits for a worker that will never come (the
+// work waited for good, and its request with it); the first thread it is
+// given serves the next submit. A pool that has workers goes on with them.
+TEST(ExchangePool, WorkNoThreadCanRunIsGivenBack) {
+  static exchange_pool& fresh = *new exchange_pool();  // its workers outlive the test
+  const tool::string share("http://refused.test");
+  bool ran = false;
+  {
+    dravin_test::refuse_threads refused;
+    EXPECT_FALSE(fresh.submit(share, 77, [&] { ran = true; }));
+    EXPECT_GT(refused.refused(), 0);
+  }
+  EXPECT_EQ(fresh.waiting(share), 0);
+  EXPECT_EQ(fresh.workers(), 0);
+  EXPECT_FALSE(fresh.cancel(77)) << "nothing of it is kept";
+  std::atomic<bool> later{false};
+  EXPECT_TRUE(fresh.submit(share, 78, [&] { later = true; }));
+  EXPECT_TRUE(eventually([&] { return later.load(); }));
+  EXPECT_FALSE(ran);
+  // with a worker already there, a refused thread is no refusal of work
+  ASSERT_TRUE(eventually([&] { return fresh.running(share) == 0; }));
+  std::atomic<bool> third{false};
+  {
+    dravin_test::refuse_threads refused;
+    EXPECT_TRUE(fresh.submit(share, 79, [&] { third = true; }));
+  }
+  EXPECT_TRUE(eventually([&] { return third.load(); }));
 }
 
 // Taking back waiting work looks at that work only, not at everything that

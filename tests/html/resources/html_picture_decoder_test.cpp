@@ -15,18 +15,12 @@
 #include "engine/html/resources/html_picture_decoder.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg_scans.h"
+#include "tests/support/one_colour_picture.h"
 #include "tests/support/view_painting.h"
 
 namespace {
 
-std::string encoded(int w, int h, gool::argb c, int format) {
-  tool::handle<gool::bitmap> b = new gool::bitmap(gool::sizei(w, h), false, true);
-  std::vector<gool::argb> px(size_t(w) * size_t(h), c);
-  b->set_pixels(tool::slice<gool::argb>(px.data(), uint32_t(px.size())));
-  tool::array<uint8_t> out;
-  gool::image::save(b, out, uint32_t(format), 95);
-  return std::string(reinterpret_cast<const char*>(out.head()), size_t(out.size()));
-}
+std::string encoded(int w, int h, gool::argb c, int format) { return dravin_test::one_colour_picture(w, h, c, format); }
 
 html::image_rec* record(html::headless_view* v, const char* name) {
   html::document* d = v->doc();

@@ -91,6 +91,52 @@ TEST(RequestRecord, NoticesThroughThePump) {
   EXPECT_EQ(lone->done.load(), 1);
 }
 
+// An abort while a loader's thread carries the request waits for that
+// thread: the thread's next bytes are refused, its own end is delivered as
+// the abort, once, and nothing reaches the view before the thread lets go
+// (the view's thread reading a body the loader still grows was a
+// use-after-free at a document's close). An abort before the thread takes
+// the request keeps the thread from sending at all.
+TEST(RequestRecord, AbortWaitsForTheCarryingThread) {
+  tool::handle<dravin_test::test_view> view = new dravin_test::test_view();
+  tool::async::dispatch* d = tool::async::dispatch::current();
+  struct row {
+    const char* name;
+    bool carried_first;
+  } rows[] = {{"abort while carried", true}, {"abort before the carrier", false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    tool::handle<html::request> rq = new html::request(tool::string("http://h/"), html::REQUEST_DATA);
+    rq->attach(view);
+    int delivered = 0;
+    int32_t status = -1;
+    rq->add_callback([&](html::request* q) {
+      ++delivered;
+      status = q->status;
+      return true;
+    });
+    if (r.carried_first) {
+      ASSERT_TRUE(rq->begin_carrying());
+      EXPECT_TRUE(rq->append_data(bytes("ab")));
+      rq->abort();
+      dravin_test::run_for(d, 20);
+      EXPECT_EQ(delivered, 0);                     // the carrier still holds it
+      EXPECT_FALSE(rq->append_data(bytes("cd")));  // it reads no more
+      rq->fail_received(html::FAILURE_BODY_PAST_BOUND);
+      rq->end_carrying();
+      EXPECT_EQ(text_of(rq->data), "ab");
+    } else {
+      rq->abort();
+      EXPECT_FALSE(rq->begin_carrying());
+    }
+    ASSERT_TRUE(dravin_test::run_until(d, [&] { return delivered > 0; }));
+    dravin_test::run_for(d, 20);
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(rq->ended_by_abort());
+  }
+}
+
 TEST(RequestRecord, FetchUrlKeepsTheFragment) {
   html::request rq(tool::string("http://h/a#frag"), html::REQUEST_DATA);
   EXPECT_STREQ(rq.fetch_url().c_str(), "http://h/a#frag");

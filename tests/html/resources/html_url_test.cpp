@@ -12,9 +12,9 @@ std::string combine(const char* base, const char* ref) {
 }
 
 TEST(CombineUrl, ReferenceResolutionExamples) {
-  // The normal examples of RFC 3986 section 5.4.1 against its base. Where
-  // the engine keeps an absolute reference byte for byte the result is the
-  // reference itself (marked "as written").
+  // The normal examples of RFC 3986 section 5.4.1 against its base, which
+  // the URL standard resolves the same way; an absolute network reference
+  // is serialized.
   const char* base = "http://a/b/c/d;p?q";
   struct row {
     const char* ref;
@@ -26,18 +26,18 @@ TEST(CombineUrl, ReferenceResolutionExamples) {
       {"./g", "http://a/b/c/g"},
       {"g/", "http://a/b/c/g/"},
       {"/g", "http://a/g"},
-      {"//g", "http://g/"},       // the host keeps its own (the composer writes the root path)
-      {"?y", "http://a/b/c/?y"},  // deviation: a query alone takes the base's folder, not its file
+      {"//g", "http://g/"},  // the host keeps its own (the composer writes the root path)
+      {"?y", "http://a/b/c/d;p?y"},
       {"g?y", "http://a/b/c/g?y"},
-      {"#s", "http://a/b/c/#s"},  // deviation: likewise for an anchor alone
+      {"#s", "http://a/b/c/d;p?q#s"},
       {"g#s", "http://a/b/c/g#s"},
       {"g?y#s", "http://a/b/c/g?y#s"},
       {";x", "http://a/b/c/;x"},
       {"g;x", "http://a/b/c/g;x"},
-      {"", "http://a/b/c/"},  // deviation: the empty reference is the base's folder
-      {".", "http://a/b/c"},  // deviation: a path ending in a dot segment loses its last slash
+      {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},
       {"./", "http://a/b/c/"},
-      {"..", "http://a/b"},  // the same deviation
+      {"..", "http://a/b/"},
       {"../", "http://a/b/"},
       {"../g", "http://a/b/g"},
       {"../..", "http://a/"},
@@ -45,7 +45,7 @@ TEST(CombineUrl, ReferenceResolutionExamples) {
       {"../../../g", "http://a/g"},
       {"/./g", "http://a/g"},
       {"g.", "http://a/b/c/g."},
-      {"http://x/a/../b/./c", "http://x/a/../b/./c"},  // absolute: as written, never normalised
+      {"http://x/a/../b/./c", "http://x/b/c"},
   };
   for (const row& r : rows) EXPECT_EQ(combine(base, r.ref), r.expected) << r.ref;
 }

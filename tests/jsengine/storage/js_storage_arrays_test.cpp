@@ -325,7 +325,7 @@ TEST_F(StorageArrays, DamagedHeadsAndPiecesAreRefusedWithAnError) {
     clear();
     ASSERT_EQ(run(opener("bad.db") + probe), "");
     EXPECT_EQ(out.substr(0, out.find("close:")), "4 " + std::string(h.error) + "\ntrue\n");
-    EXPECT_NE(err.find(h.error), std::string::npos) << err;
+    EXPECT_EQ(err.find(h.error), std::string::npos) << "the script caught it: nothing is printed\n" << err;
   }
   // A piece that is some other record: the root's list made of an object.
   objstore_test::write_file(path("bad.db"), good);
@@ -349,7 +349,7 @@ TEST_F(StorageArrays, DamagedHeadsAndPiecesAreRefusedWithAnError) {
   clear();
   ASSERT_EQ(run(opener("bad.db") + probe), "");
   EXPECT_EQ(out.substr(0, out.find("close:")), "4 Bad object record\ntrue\n");
-  EXPECT_NE(err.find("Storage error: 4"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Storage error"), std::string::npos) << "the script caught it: nothing is printed\n" << err;
 }
 
 // A stored record that cannot be read is never taken for data: the script

@@ -36,7 +36,7 @@ struct StorageModule : storage_script_test {
 
 TEST_F(StorageModule, OpeningCreatesAWritableFileAndNeedsAnExistingOneToRead) {
   EXPECT_EQ(run(opener("missing.db", "false")), "Error: Failed to create database file");
-  EXPECT_EQ(err, "Storage error: 2 - 'Failed to create database file'\n");
+  EXPECT_EQ(err, "") << "the error is raised, and only the uncaught error's report tells it";
   clear();
   ASSERT_EQ(run(opener("new.db") + "print(s.root, String(s), s.close(), s.close());"), "");
   EXPECT_EQ(out, "null [object Storage] true undefined\n") << "a second close answers undefined";
@@ -301,7 +301,7 @@ TEST_F(StorageModule, CommitOnAFullDiskRaisesAndKeepsTheLastCommit) {
                 "try { s.close(); } catch (e) { print(e.name, e.code); }\n"),
             "");
   EXPECT_EQ(out, "Error 3 true\nError 3\n");
-  EXPECT_NE(err.find("Storage error: 3 - "), std::string::npos);
+  EXPECT_EQ(err.find("Storage error"), std::string::npos) << "caught errors print nothing: " << err;
   objstore_test::image left = disk->durable;
   auto again = std::make_shared<objstore_test::fault_disk>(left);
   bind_storage("s2", again);

@@ -417,7 +417,7 @@ TEST_F(StorageObjects, AWriteTheDatabaseRefusesKeepsTheObject) {
                 "s.root.kids = kids;\n"),
             "");
   EXPECT_EQ(run("s.commit();"), "Error: Failed to write page");
-  EXPECT_NE(err.find("Storage error: 3 - 'Failed to write page'"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Storage error"), std::string::npos) << "the raised error alone tells it: " << err;
   // Every child is whole, in memory or in the open transaction.
   EXPECT_EQ(text("kids.every((k, i) => k.i === i && k.text.length === 3000)"), "true");
   EXPECT_EQ(text("kids.some(k => s.root.kids.indexOf(k) < 0)"), "false");
@@ -502,7 +502,8 @@ TEST_F(StorageObjects, HandDamagedFilesFailCleanly) {
     d.apply(f);
     objstore_test::write_file(path("bad.db"), f.bytes);
     clear();
-    // Read-only and writable opens; whatever fails, fails with a report.
+    // Read-only and writable opens; whatever fails, fails as an error the
+    // script catches.
     for (const char* writable : {"false", "true"}) {
       run("import {open} from '@storage';\n"
           "let s;\n"
@@ -519,7 +520,7 @@ TEST_F(StorageObjects, HandDamagedFilesFailCleanly) {
           "  try { s && s.close(); } catch (e) { print('close', e.message); }\n"
           "}\n");
     }
-    EXPECT_NE(err.find("Storage error: "), std::string::npos) << out;
+    EXPECT_NE(out.find("caught"), std::string::npos) << out;
   }
 }
 

@@ -318,15 +318,20 @@ const dravin::om::passport* calendar_ctl::asset_get_passport() {
   static vom_method_def_t methods[2];
   static vom_property_def_t properties[1];
   static dravin::om::passport p{};
-  using dravin::om::atom_of;
-  methods[0] = {nullptr, atom_of("stepUp"), 1, &pp_step_up};
-  methods[1] = {nullptr, atom_of("stepDown"), 1, &pp_step_down};
-  properties[0] = passport_accessor("mode", &pp_get_mode, &pp_set_mode);
-  p.name = atom_of("calendar");
-  p.methods = methods;
-  p.n_methods = 2;
-  p.properties = properties;
-  p.n_properties = 1;
+  // Filled once: windows on several threads ask at once.
+  static const bool built = [] {
+    using dravin::om::atom_of;
+    methods[0] = {nullptr, atom_of("stepUp"), 1, &pp_step_up};
+    methods[1] = {nullptr, atom_of("stepDown"), 1, &pp_step_down};
+    properties[0] = passport_accessor("mode", &pp_get_mode, &pp_set_mode);
+    p.name = atom_of("calendar");
+    p.methods = methods;
+    p.n_methods = 2;
+    p.properties = properties;
+    p.n_properties = 1;
+    return true;
+  }();
+  (void)built;
   return &p;
 }
 

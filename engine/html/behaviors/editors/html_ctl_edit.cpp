@@ -277,18 +277,23 @@ const dravin::om::passport* edit_ctl::asset_get_passport() {
   static vom_method_def_t methods[TEXT_PASSPORT_METHODS];
   static vom_property_def_t properties[TEXT_PASSPORT_PROPERTIES + 1];
   static dravin::om::passport p{};
-  text_passport_members(methods, properties);
-  vom_property_def_t& standalone_prop = properties[TEXT_PASSPORT_PROPERTIES];
-  standalone_prop = vom_property_def_t{};
-  standalone_prop.kind = VOM_PROP_ACCESSOR;
-  standalone_prop.name = dravin::om::atom_of("isStandalone");
-  standalone_prop.u.accessor.getter = &get_standalone;
-  standalone_prop.u.accessor.setter = &set_standalone;
-  p.name = dravin::om::atom_of("edit");
-  p.methods = methods;
-  p.n_methods = TEXT_PASSPORT_METHODS;
-  p.properties = properties;
-  p.n_properties = TEXT_PASSPORT_PROPERTIES + 1;
+  // Filled once: windows on several threads ask at once.
+  static const bool built = [] {
+    text_passport_members(methods, properties);
+    vom_property_def_t& standalone_prop = properties[TEXT_PASSPORT_PROPERTIES];
+    standalone_prop = vom_property_def_t{};
+    standalone_prop.kind = VOM_PROP_ACCESSOR;
+    standalone_prop.name = dravin::om::atom_of("isStandalone");
+    standalone_prop.u.accessor.getter = &get_standalone;
+    standalone_prop.u.accessor.setter = &set_standalone;
+    p.name = dravin::om::atom_of("edit");
+    p.methods = methods;
+    p.n_methods = TEXT_PASSPORT_METHODS;
+    p.properties = properties;
+    p.n_properties = TEXT_PASSPORT_PROPERTIES + 1;
+    return true;
+  }();
+  (void)built;
   return &p;
 }
 

@@ -1255,21 +1255,26 @@ const dravin::om::passport* masked_edit_ctl::asset_get_passport() {
   static vom_method_def_t methods[5];
   static vom_property_def_t properties[4];
   static dravin::om::passport p{};
-  using dravin::om::atom_of;
-  methods[0] = {nullptr, atom_of("selectAll"), 0, &pp_select_all};
-  methods[1] = {nullptr, atom_of("selectGroup"), 1, &pp_select_group};
-  methods[2] = {nullptr, atom_of("setGroupValue"), 2, &pp_set_group_value};
-  methods[3] = {nullptr, atom_of("getGroupValue"), 1, &pp_get_group_value};
-  methods[4] = {nullptr, atom_of("groupType"), 1, &pp_group_type};
-  accessor(properties[0], "groupsCount", &pp_groups_count, nullptr);
-  accessor(properties[1], "currentGroup", &pp_get_current_group, &pp_set_current_group);
-  accessor(properties[2], "mask", &pp_get_mask, &pp_set_mask);
-  accessor(properties[3], "value", &pp_get_value, &pp_set_value);
-  p.name = atom_of("masked");
-  p.methods = methods;
-  p.n_methods = 5;
-  p.properties = properties;
-  p.n_properties = 4;
+  // Filled once: windows on several threads ask at once.
+  static const bool built = [] {
+    using dravin::om::atom_of;
+    methods[0] = {nullptr, atom_of("selectAll"), 0, &pp_select_all};
+    methods[1] = {nullptr, atom_of("selectGroup"), 1, &pp_select_group};
+    methods[2] = {nullptr, atom_of("setGroupValue"), 2, &pp_set_group_value};
+    methods[3] = {nullptr, atom_of("getGroupValue"), 1, &pp_get_group_value};
+    methods[4] = {nullptr, atom_of("groupType"), 1, &pp_group_type};
+    accessor(properties[0], "groupsCount", &pp_groups_count, nullptr);
+    accessor(properties[1], "currentGroup", &pp_get_current_group, &pp_set_current_group);
+    accessor(properties[2], "mask", &pp_get_mask, &pp_set_mask);
+    accessor(properties[3], "value", &pp_get_value, &pp_set_value);
+    p.name = atom_of("masked");
+    p.methods = methods;
+    p.n_methods = 5;
+    p.properties = properties;
+    p.n_properties = 4;
+    return true;
+  }();
+  (void)built;
   return &p;
 }
 

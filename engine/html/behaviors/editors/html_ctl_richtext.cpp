@@ -13,6 +13,7 @@
 #include "engine/html/behaviors/editing/html_paste_bound.h"
 #include "engine/html/behaviors/editing/html_paste_html.h"
 #include "engine/html/behaviors/editing/html_typed_text.h"
+#include "engine/html/behaviors/editors/html_ctl_textarea.h"
 #include "engine/html/behaviors/editors/html_richtext_blocks.h"
 #include "engine/html/behaviors/editors/html_script_transaction.h"
 #include "engine/html/behaviors/editors/html_spell_suggestions.h"
@@ -779,6 +780,7 @@ bool richtext_ctl::cancel_composition(view* v) {
     selection_ctx::anchor = selection_ctx::caret = s;
     kind = tool::int_v();
     composition_start = composition_end = bookmark();
+    clause_start = clause_end = bookmark();
     if (v) {
       v->refresh(element_, false);
       v->flush_updates();
@@ -803,8 +805,17 @@ bool richtext_ctl::put_composition(view& v, tool::slice<char16_t> text, tool::in
   if (!text.length || !selection_ctx::caret.valid()) return false;
   cancel_composition(&v);
   bookmark at = selection_ctx::caret;
-  // Composition goes into a text: a caret at element level gets one there.
-  if (!at.node->is_text()) return false;
+  // Composition goes into a text: a caret at element level (an empty
+  // paragraph's) gets one there, which the commit's text then fills.
+  if (!at.node->is_text()) {
+    if (!at.node->is_element()) return false;
+    element* holder = static_cast<element*>(at.node.ptr());
+    const int index = tool::limit(at.pos.val(0) + (at.after ? 1 : 0), 0, int(holder->children.size()));
+    tool::handle<html::text> room = new html::text(tool::slice<char16_t>());
+    if (!holder->insert_child(index, room, &v)) return false;
+    at = bookmark(room, 0, false);
+    selection_ctx::anchor = selection_ctx::caret = at;
+  }
   composition_start = composition_end = at;
   composition_end = insert_chars(v, composition_end, text);
   bookmark c = composition_end;
@@ -1024,10 +1035,23 @@ bool richtext_ctl::on_composition_update(view& v, element* e, event_key& evt) {
   if (!is_editable(e) || !ime_allowed(e)) return true;
   const tool::slice<char16_t> text = evt.composition.chars;
   if (text.length && selection_ctx::anchor != selection_ctx::caret) delete_selection(&v, history);
+  const bool had = composition_start.valid();
   cancel_composition(&v);
   if (text.length) {
     const event_int at = evt.composition.cursor;
-    put_composition(v, text, at.is_defined() ? tool::int_v(at.val()) : tool::int_v());
+    if (put_composition(v, text, at.is_defined() ? tool::int_v(at.val()) : tool::int_v()) &&
+        evt.composition.range[1] > evt.composition.range[0]) {
+      html::text* t = static_cast<html::text*>(composition_start.node.ptr());
+      const int base = composition_start.linear_pos();
+      clause_start = bookmark(t, tool::limit(base + evt.composition.range[0], 0, t->length()), false);
+      clause_end = bookmark(t, tool::limit(base + evt.composition.range[1], 0, t->length()), false);
+    }
+  }
+  // The page hears the text being composed as an "input" that is
+  // composing.
+  if (had || text.length) {
+    event_behavior changed(element_, element_, EVENT_EDIT_CHANGED, CHANGE_COMPOSING);
+    v.post_event(changed, true);
   }
   v.refresh(e, false);
   return true;

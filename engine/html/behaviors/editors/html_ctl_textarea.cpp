@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <cstdlib>
+
 #include "engine/html/base/html_debug.h"
 #include "engine/html/behaviors/editing/html_paste_bound.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
@@ -951,11 +953,20 @@ bool textarea_ctl::insert_text(view& v, tool::slice<char16_t> chars) {
 
 // --- composition -----------------------------------------------------------------------------------
 
+void textarea_ctl::mark_clause(int first, int last) {
+  clause_start = clause_end = bookmark();
+  if (!composing || last <= first) return;
+  const int base = index_of(composition_start);
+  clause_start = position_at_index(base + first);
+  clause_end = position_at_index(base + last);
+}
+
 bool textarea_ctl::remove_composition(view* v) {
   if (!composing || !v || !element_) return false;
   composing = false;
   const bookmark s = composition_start, e = composition_end;
   composition_start = composition_end = bookmark();
+  clause_start = clause_end = bookmark();
   const bookmark at = remove_chars_between(*v, s, e, false);
   anchor = caret = at;
   kind = tool::int_v();
@@ -965,6 +976,7 @@ bool textarea_ctl::remove_composition(view* v) {
 bool textarea_ctl::end_composition(view* v) {
   composing = false;
   composition_start = composition_end = bookmark();
+  clause_start = clause_end = bookmark();
   return true;
 }
 
@@ -1203,6 +1215,35 @@ bool textarea_ctl::on_focus(view& v, element* e, event_focus& evt) {
   return false;
 }
 
+bool textarea_ctl::move_caret_on_screen(view& v, element* e, bool rightwards, bool extend) {
+  // A selection that is not extended collapses to its side on screen.
+  const gool::geom::rect_t<int> at = e->caret_bar_rect(&v, caret);
+  if (at.empty()) return move_caret(v, rightwards ? MOVE_PREV_CHAR : MOVE_NEXT_CHAR, extend);
+  const int here = index_of(caret), count = int(text_chars().length);
+  const int mid = (at.top() + at.bottom()) / 2;
+  int best = -1, best_x = 0;
+  for (int i = 0; i <= count; ++i) {
+    if (i == here) continue;
+    const gool::geom::rect_t<int> r = e->caret_bar_rect(&v, position_at_index(i));
+    if (r.empty() || mid < r.top() || mid > r.bottom()) continue;  // another line
+    const int x = r.left();
+    if (rightwards ? x <= at.left() : x >= at.left()) continue;
+    const bool nearer = best < 0 || (rightwards ? x < best_x : x > best_x) ||
+                        (x == best_x && std::abs(i - here) < std::abs(best - here));
+    if (nearer) {
+      best = i;
+      best_x = x;
+    }
+  }
+  if (!extend && anchor.valid() && anchor != caret) {
+    const gool::geom::rect_t<int> a = e->caret_bar_rect(&v, anchor);
+    const bool anchor_on_side = rightwards ? a.left() > at.left() : a.left() < at.left();
+    return place_caret(v, anchor_on_side ? anchor : caret, false);
+  }
+  if (best < 0) return false;  // the line's end on that side
+  return place_caret(v, position_at_index(best), extend);
+}
+
 bool textarea_ctl::handle_key_down(view& v, element* e, event_key& evt) {
   const uint32_t k = evt.key_code;
   const bool ctrl = evt.key_state & KEY_STATE_CONTROL, shift = evt.key_state & KEY_STATE_SHIFT;
@@ -1215,6 +1256,12 @@ bool textarea_ctl::handle_key_down(view& v, element* e, event_key& evt) {
     return insert_text_at(v, caret, tool::make_slice(u"\n"), true);
   }
   if (k == left || k == right) {
+    // Right to left, the arrows move the caret on screen: Right to the
+    // nearest place to the right on its line, whatever the direction of
+    // the text it passes.
+    const style& st = used_style_of(&v, e);
+    if (!ctrl && st.direction.is_defined() && st.direction.val() == 1 && caret.valid())
+      return moved(move_caret_on_screen(v, e, k == right, shift));
     const bool backward = k == left;
     if (!shift && anchor != caret && anchor.valid() && caret.valid()) {
       const bookmark to = position_at_index(backward ? selection_start() : selection_end());
@@ -1264,9 +1311,19 @@ bool textarea_ctl::on_key(view& v, element* e, event_key& evt) {
       const tool::slice<char16_t> text = evt.composition.chars;
       if (code == KEY_COMPOSITION_UPDATE) {
         if (text.length) remove_selection_or_char(v, 0);
+        const bool had = composing;
         remove_composition(&v);
         const event_int at = evt.composition.cursor;
-        if (text.length) set_composition(v, text, at.is_defined() ? tool::int_v(at.val()) : tool::int_v());
+        if (text.length) {
+          set_composition(v, text, at.is_defined() ? tool::int_v(at.val()) : tool::int_v());
+          mark_clause(evt.composition.range[0], evt.composition.range[1]);
+        }
+        // The page hears the text being composed as an "input" that is
+        // composing.
+        if (had || text.length) {
+          event_behavior changed(element_, element_, EVENT_EDIT_CHANGED, CHANGE_COMPOSING);
+          v.post_event(changed, true);
+        }
       } else {
         remove_selection_or_char(v, 0);
         remove_composition(&v);

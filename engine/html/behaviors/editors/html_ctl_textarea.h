@@ -51,6 +51,7 @@ enum change_reason : int {
   CHANGE_CHAR_REMOVED = 2,
   CHANGE_RANGE_REMOVED = 3,
   CHANGE_UNDO = 4,
+  CHANGE_COMPOSING = 5,  // an input method's text being composed (its "input" is composing)
 };
 
 // Caret moves (move_caret).
@@ -206,6 +207,14 @@ class textarea_ctl : public ctl, public selection_ctx {
   bool insert_text_at(view& v, bookmark pos, tool::slice<char16_t> chars, bool replace_selection);
   bool insert_text(view& v, tool::slice<char16_t> chars);
   bool set_composition(view& v, tool::slice<char16_t> chars, tool::int_v caret_offset);
+  // Left or Right in a right-to-left field: the caret goes to the nearest
+  // position on its line to that side on screen (selecting up to it when
+  // extending; a selection not extended collapses to its end on that
+  // side). False at the line's end on that side.
+  bool move_caret_on_screen(view& v, element* e, bool rightwards, bool extend);
+  // The clause the method converts, units first to last of the composition
+  // (none for an empty range).
+  void mark_clause(int first, int last);
   virtual bool is_multiline() const { return true; }
   virtual bool cut_to_clipboard(view& v);
   virtual bool cut_allowed(view& v) const;

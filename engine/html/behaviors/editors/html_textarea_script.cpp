@@ -233,12 +233,17 @@ const dravin::om::passport* textarea_ctl::asset_get_passport() {
   static vom_method_def_t methods[TEXT_PASSPORT_METHODS];
   static vom_property_def_t properties[TEXT_PASSPORT_PROPERTIES];
   static dravin::om::passport p{};
-  text_passport_members(methods, properties);
-  p.name = dravin::om::atom_of("textarea");
-  p.methods = methods;
-  p.n_methods = TEXT_PASSPORT_METHODS;
-  p.properties = properties;
-  p.n_properties = TEXT_PASSPORT_PROPERTIES;
+  // Filled once: windows on several threads ask at once.
+  static const bool built = [] {
+    text_passport_members(methods, properties);
+    p.name = dravin::om::atom_of("textarea");
+    p.methods = methods;
+    p.n_methods = TEXT_PASSPORT_METHODS;
+    p.properties = properties;
+    p.n_properties = TEXT_PASSPORT_PROPERTIES;
+    return true;
+  }();
+  (void)built;
   return &p;
 }
 

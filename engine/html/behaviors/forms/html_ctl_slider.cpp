@@ -430,14 +430,19 @@ template <double slider_ctl::*Field, int Default> int32_t pp_set(vom_asset_t* a,
 const dravin::om::passport* slider_ctl::asset_get_passport() {
   static vom_property_def_t properties[3];
   static dravin::om::passport p{};
-  properties[0] = passport_accessor("min", &pp_get<&slider_ctl::min>, &pp_set<&slider_ctl::min, 0>);
-  properties[1] = passport_accessor("max", &pp_get<&slider_ctl::max>, &pp_set<&slider_ctl::max, 100>);
-  properties[2] = passport_accessor("step", &pp_get<&slider_ctl::step_size>, &pp_set<&slider_ctl::step_size, 10>);
-  p.name = dravin::om::atom_of("slider");
-  p.methods = nullptr;
-  p.n_methods = 0;
-  p.properties = properties;
-  p.n_properties = 3;
+  // Filled once: windows on several threads ask at once.
+  static const bool built = [] {
+    properties[0] = passport_accessor("min", &pp_get<&slider_ctl::min>, &pp_set<&slider_ctl::min, 0>);
+    properties[1] = passport_accessor("max", &pp_get<&slider_ctl::max>, &pp_set<&slider_ctl::max, 100>);
+    properties[2] = passport_accessor("step", &pp_get<&slider_ctl::step_size>, &pp_set<&slider_ctl::step_size, 10>);
+    p.name = dravin::om::atom_of("slider");
+    p.methods = nullptr;
+    p.n_methods = 0;
+    p.properties = properties;
+    p.n_properties = 3;
+    return true;
+  }();
+  (void)built;
   return &p;
 }
 

@@ -184,6 +184,7 @@ bool frame_ctl::attach(view& v, element* e) {
 }
 
 void frame_ctl::detach(view& v, element* e) {
+  stop_loading();
   // Requests name their documents: kept past the element's release they
   // would keep the page and its frame alive for good.
   pending_request = nullptr;
@@ -323,6 +324,13 @@ bool frame_ctl::load_document(view& v, element* e, const tool::string& url, tool
   return replace_document(v, e, url, data, encoding);
 }
 
+void frame_ctl::stop_loading() {
+  if (tool::handle<sliced_load> load = loading) {
+    loading = nullptr;
+    load->cancel();
+  }
+}
+
 bool frame_ctl::replace_document(view& v, element* e, const tool::string& url, tool::slice<uint8_t> data,
                                  const tool::string& encoding) {
   if (!data.length) return false;
@@ -334,6 +342,8 @@ bool frame_ctl::replace_document(view& v, element* e, const tool::string& url, t
   const bool focus_inside = focus && focus->is_inside(e, true);
   if (old && !v.request_document_close(old, 2)) return false;
   pending_request = nullptr;
+  // A document still being read in slices goes as it is.
+  stop_loading();
   event_scope batch(&v, e, false, true);
 
   if (old) {
@@ -359,6 +369,7 @@ bool frame_ctl::replace_document(view& v, element* e, const tool::string& url, t
   trust t = content_trust(url.chars(), document_trust(holder));
   if (source_request && source_request->done.load()) t = lowest(t, requester_trust(source_request));
   d->trust_level = t;
+  d->origin = content_origin(url.chars(), holder ? holder->origin : no_origin);
   // counted before its markup runs: its own frames find it counted
   if (holder) d->census_place = new frame_census_place(census_for(holder));
   d->media_vars = this;
@@ -372,7 +383,40 @@ bool frame_ctl::replace_document(view& v, element* e, const tool::string& url, t
   d->request = from;
   v.notify_document_created(d);
 
+  if (sliced_load::wanted(&v, d, data.length)) {
+    // A large page from the network is read and styled in slices while
+    // the thread goes on (html_sliced_load.h); the rest of the pipeline
+    // runs when it is done, unless another document took its place.
+    tool::handle<sliced_load> load = new sliced_load(&v, d, data, encoding, sliced_load::unnamed_encoding::utf8, from);
+    loading = load;
+    const tool::handle<frame_ctl> self(this);
+    const tool::handle<view> in_view(&v);
+    const tool::handle<element> frame(e);
+    const tool::weak_handle<document> loaded(d);
+    // compared only: the load is alive while its slices run
+    const sliced_load* which = load.ptr();
+    load->start(
+        [self, in_view, frame, loaded, which] {
+          return self->loading.ptr() == which && loaded.ptr() && frame->first_element_child() == loaded.ptr() &&
+                 loaded.ptr()->get_view() == in_view.ptr() &&
+                 !(in_view->closing.is_defined() && in_view->closing.val());
+        },
+        [self, in_view, frame, loaded, focus_inside] {
+          self->loading = nullptr;
+          const tool::handle<document> d(loaded.ptr());
+          if (!d) return;
+          event_scope batch(in_view, frame, false, true);
+          // The parse's own notice, as a whole parse gives it.
+          in_view->notify_document_parsed(d);
+          self->take_parsed_document(*in_view, frame, d, focus_inside, true);
+        });
+    return true;
+  }
   v.parse_document_bytes(d, data, encoding);
+  return take_parsed_document(v, e, d, focus_inside, false);
+}
+
+bool frame_ctl::take_parsed_document(view& v, element* e, document* d, bool focus_inside, bool sliced) {
   if (!d->children.size()) return false;
   if (!takes_document(v, e, d)) {
     e->remove_children(&v);
@@ -382,6 +426,13 @@ bool frame_ctl::replace_document(view& v, element* e, const tool::string& url, t
   }
   apply_content_style(v, e, d);
   if (!e->is_styled()) e->used_style(&v);
+  if (sliced) {
+    // Released from its load, the document is laid out at the frame's size
+    // before its scripts run (the frame, whose size did not change, would
+    // not lay it out again), so that what they measure is that layout.
+    d->layout_in_view(&v, e->dim());
+    v.refresh_area(e, gool::geom::rect_t<int>());
+  }
   v.notify_document_ready(d, true);
   v.notify_document_parsed(d);
   d->ensure_layout(&v);
@@ -404,23 +455,22 @@ void frame_ctl::apply_content_style(view& v, element* e, document* d) { add_cont
 bool frame_ctl::unload_document(view& v, document* d) {
   if (!d) return false;
   const tool::handle<document> hold(d);
-  {
-    event_behavior before(d, d, EVENT_DOCUMENT_BEFORE_UNLOAD, 0);
-    v.send_event(before);
-    if (element* owner = d->parent_element()) {
-      event_behavior again(owner, d, EVENT_DOCUMENT_BEFORE_UNLOAD, 0);
-      v.send_event(again);
-    }
-  }
+  // Each notice goes once to the document, then once to the frame element
+  // showing it, and no further: bubbling, a framed document's unload would
+  // reach the holding document's handlers and the window's as if they were
+  // the ones to end.
+  const auto send = [&v](document* from, element* target, uint32_t code) {
+    event_behavior evt(from, target, code, 0);
+    evt.set_bubbles(false);
+    v.send_event(evt);
+  };
+  send(d, d, EVENT_DOCUMENT_BEFORE_UNLOAD);
+  if (element* owner = d->parent_element()) send(d, owner, EVENT_DOCUMENT_BEFORE_UNLOAD);
   {
     view_stack_guard guard(&v, d);
     d->state.set_ready(false);
-    if (element* owner = d->parent_element()) {
-      event_behavior close_owner(d, owner, EVENT_DOCUMENT_CLOSE, 0);
-      v.send_event(close_owner);
-    }
-    event_behavior close(d, d, EVENT_DOCUMENT_CLOSE, 0);
-    v.send_event(close);
+    send(d, d, EVENT_DOCUMENT_CLOSE);
+    if (element* owner = d->parent_element()) send(d, owner, EVENT_DOCUMENT_CLOSE);
     d->release_view_context(&v);
   }
   d->media_vars = nullptr;
@@ -567,6 +617,8 @@ bool frame_ctl::exchange_document(view& v, element* e, frame_history_params& p) 
     if (c) c->set_scroll_pos(&v, p.scroll_pos, true, true);
     incoming = c;
   } else {
+    // A document being read in slices leaves as far as it was read.
+    stop_loading();
     e->remove_children(&v);
     if (c) c->parent = nullptr;
     tool::handle<document> d = p.document;

@@ -53,6 +53,7 @@
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/view/html_sliced_load.h"
 #include "engine/html/view/html_view_types.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
@@ -143,7 +144,9 @@ class frame_ctl : public ctl, public media_var_provider {
   // result (the empty document is then installed).
   bool load_document(view& v, element* e, const tool::string& url, tool::slice<uint8_t> data,
                      const tool::string& encoding);
-  // Unloads a document that leaves for good; false for null.
+  // Unloads a document that leaves for good: "beforeunload", then
+  // "unload" ("close"), each sent without bubbling to the document and,
+  // while a frame element still shows it, to that element; false for null.
   bool unload_document(view& v, document* d);
   document* current_document(view& v, element* e) const;
   // Merges a map (or object) into the media variables, first emptied when
@@ -176,6 +179,8 @@ class frame_ctl : public ctl, public media_var_provider {
   bool debug_mode = false;
   tool::handle<request> pending_request;
   tool::handle<request> source_request;
+  // The document being read in slices (html_sliced_load.h), while it is.
+  tool::handle<sliced_load> loading;
 
  protected:
   // The holding document of the frame element; null without one.
@@ -187,6 +192,13 @@ class frame_ctl : public ctl, public media_var_provider {
  private:
   bool replace_document(view& v, element* e, const tool::string& url, tool::slice<uint8_t> data,
                         const tool::string& encoding);
+  // The pipeline after the parse (whole, or in slices): the document kept
+  // or refused, its content style, the ready and parsed notices, its
+  // layout and its complete and load events.
+  bool take_parsed_document(view& v, element* e, document* d, bool focus_inside, bool sliced);
+  // Cancels the load in slices, if one runs: its document stays as far as
+  // it was read.
+  void stop_loading();
   void apply_content_style(view& v, element* e, document* d);
   bool navigate(view& v, element* e, document* current, event_behavior& evt);
 

@@ -675,15 +675,20 @@ const dravin::om::passport* dd_select_ctl::asset_get_passport() {
   static vom_method_def_t methods[2];
   static vom_property_def_t properties[1];
   static dravin::om::passport p{};
-  using dravin::om::atom_of;
-  methods[0] = {nullptr, atom_of("showPopup"), 1, &pp_show_popup};
-  methods[1] = {nullptr, atom_of("hidePopup"), 0, &pp_hide_popup};
-  properties[0] = passport_accessor("options", &pp_options, nullptr);
-  p.name = atom_of("select");
-  p.methods = methods;
-  p.n_methods = 2;
-  p.properties = properties;
-  p.n_properties = 1;
+  // Filled once: windows on several threads ask at once.
+  static const bool built = [] {
+    using dravin::om::atom_of;
+    methods[0] = {nullptr, atom_of("showPopup"), 1, &pp_show_popup};
+    methods[1] = {nullptr, atom_of("hidePopup"), 0, &pp_hide_popup};
+    properties[0] = passport_accessor("options", &pp_options, nullptr);
+    p.name = atom_of("select");
+    p.methods = methods;
+    p.n_methods = 2;
+    p.properties = properties;
+    p.n_properties = 1;
+    return true;
+  }();
+  (void)built;
   return &p;
 }
 

@@ -1088,23 +1088,28 @@ const dravin::om::passport* select_ctl::asset_get_passport() {
   static vom_method_def_t methods[1];
   static vom_property_def_t properties[2];
   static dravin::om::passport p{};
-  using dravin::om::atom_of;
-  methods[0] = {nullptr, atom_of("optionByValue"), 1, &pp_option_by_value};
-  properties[0] = vom_property_def_t{};
-  properties[0].kind = VOM_PROP_ACCESSOR;
-  properties[0].name = atom_of("options");
-  properties[0].u.accessor.getter = &pp_options;
-  properties[0].u.accessor.setter = nullptr;
-  properties[1] = vom_property_def_t{};
-  properties[1].kind = VOM_PROP_ACCESSOR;
-  properties[1].name = atom_of("currentOption");
-  properties[1].u.accessor.getter = &pp_get_current_option;
-  properties[1].u.accessor.setter = &pp_set_current_option;
-  p.name = atom_of("select");
-  p.methods = methods;
-  p.n_methods = 1;
-  p.properties = properties;
-  p.n_properties = 2;
+  // Filled once: windows on several threads ask at once.
+  static const bool built = [] {
+    using dravin::om::atom_of;
+    methods[0] = {nullptr, atom_of("optionByValue"), 1, &pp_option_by_value};
+    properties[0] = vom_property_def_t{};
+    properties[0].kind = VOM_PROP_ACCESSOR;
+    properties[0].name = atom_of("options");
+    properties[0].u.accessor.getter = &pp_options;
+    properties[0].u.accessor.setter = nullptr;
+    properties[1] = vom_property_def_t{};
+    properties[1].kind = VOM_PROP_ACCESSOR;
+    properties[1].name = atom_of("currentOption");
+    properties[1].u.accessor.getter = &pp_get_current_option;
+    properties[1].u.accessor.setter = &pp_set_current_option;
+    p.name = atom_of("select");
+    p.methods = methods;
+    p.n_methods = 1;
+    p.properties = properties;
+    p.n_properties = 2;
+    return true;
+  }();
+  (void)built;
   return &p;
 }
 

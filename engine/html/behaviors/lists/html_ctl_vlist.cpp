@@ -868,26 +868,31 @@ const dravin::om::passport* vlist_ctl::asset_get_passport() {
   static vom_method_def_t methods[4];
   static vom_property_def_t properties[10];
   static dravin::om::passport p{};
-  using dravin::om::atom_of;
-  methods[0] = {nullptr, atom_of("navigate"), 2, &pp_navigate};
-  methods[1] = {nullptr, atom_of("navigateTo"), 2, &pp_navigate};
-  methods[2] = {nullptr, atom_of("advanceTo"), 1, &pp_advance_to};
-  methods[3] = {nullptr, atom_of("scrollBy"), 1, &pp_scroll_by};
-  properties[0] = passport_accessor("firstVisibleItem", &pp_first_visible, nullptr);
-  properties[1] = passport_accessor("lastVisibleItem", &pp_last_visible, nullptr);
-  properties[2] = passport_accessor("firstVisibleItemIndex", &pp_first_visible_index, nullptr);
-  properties[3] = passport_accessor("lastVisibleItemIndex", &pp_last_visible_index, nullptr);
-  properties[4] = passport_accessor("firstBufferIndex", &pp_first_buffer_index, nullptr);
-  properties[5] = passport_accessor("lastBufferIndex", &pp_last_buffer_index, nullptr);
-  properties[6] = passport_accessor("itemsBefore", &pp_items_before, &pp_set_items_before);
-  properties[7] = passport_accessor("itemsAfter", &pp_items_after, &pp_set_items_after);
-  properties[8] = passport_accessor("itemsTotal", &pp_items_total, nullptr);
-  properties[9] = passport_accessor("slidingWindowSize", &pp_window_size, &pp_set_window_size);
-  p.name = atom_of("vlist");
-  p.methods = methods;
-  p.n_methods = 4;
-  p.properties = properties;
-  p.n_properties = 10;
+  // Filled once: windows on several threads ask at once.
+  static const bool built = [] {
+    using dravin::om::atom_of;
+    methods[0] = {nullptr, atom_of("navigate"), 2, &pp_navigate};
+    methods[1] = {nullptr, atom_of("navigateTo"), 2, &pp_navigate};
+    methods[2] = {nullptr, atom_of("advanceTo"), 1, &pp_advance_to};
+    methods[3] = {nullptr, atom_of("scrollBy"), 1, &pp_scroll_by};
+    properties[0] = passport_accessor("firstVisibleItem", &pp_first_visible, nullptr);
+    properties[1] = passport_accessor("lastVisibleItem", &pp_last_visible, nullptr);
+    properties[2] = passport_accessor("firstVisibleItemIndex", &pp_first_visible_index, nullptr);
+    properties[3] = passport_accessor("lastVisibleItemIndex", &pp_last_visible_index, nullptr);
+    properties[4] = passport_accessor("firstBufferIndex", &pp_first_buffer_index, nullptr);
+    properties[5] = passport_accessor("lastBufferIndex", &pp_last_buffer_index, nullptr);
+    properties[6] = passport_accessor("itemsBefore", &pp_items_before, &pp_set_items_before);
+    properties[7] = passport_accessor("itemsAfter", &pp_items_after, &pp_set_items_after);
+    properties[8] = passport_accessor("itemsTotal", &pp_items_total, nullptr);
+    properties[9] = passport_accessor("slidingWindowSize", &pp_window_size, &pp_set_window_size);
+    p.name = atom_of("vlist");
+    p.methods = methods;
+    p.n_methods = 4;
+    p.properties = properties;
+    p.n_properties = 10;
+    return true;
+  }();
+  (void)built;
   return &p;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
+#include "platform/base/pl_thread.h"
 
 namespace html::behavior {
 
@@ -114,13 +115,15 @@ HRESULT ds_video_ctl::open_media(const tool::ustring& name, bool untrusted) {
   filter_graph* g = graph.get();
   const tool::handle<view> keep(view_);
   view* wake = view_;
-  opening = true;
-  opener = std::thread([g, out, name, wake] {
+  const bool started = platform::start_thread(opener, [g, out, name, wake] {
     out->hr = g->RenderFile(name.c_str());
     out->done = true;
     // The waiting loop below sleeps until a message comes.
     if (wake) wake->post_wakeup();
   });
+  // the system refused the opener's thread: the load fails, the page goes on
+  if (!started) return E_OUTOFMEMORY;
+  opening = true;
   // An untrusted document's load keeps the thread's windows going while
   // the media opens, as its synchronous requests do; its own timers, input
   // and paints wait with it. A window without a loop waits as a trusted

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "engine/html/behaviors/lists/html_ctl_select.h"
 #include "engine/html/behaviors/media/html_lottie_bounds.h"
@@ -308,7 +309,12 @@ bool lottie_ctl::render_frame(view* v, element* e) {
     Lottie_Animation* a = animation_.get();
     const render_target target = target_of(next_image);
     const uint32_t n = frame;
-    pending_render = std::async(std::launch::async, [a, target, n] { render_into(a, n, target); });
+    try {
+      pending_render = std::async(std::launch::async, [a, target, n] { render_into(a, n, target); });
+    } catch (const std::system_error&) {
+      // the system refused the worker's thread: this frame renders here
+      render_into(a, n, target);
+    }
   }
   if (forward) {
     ++frame;

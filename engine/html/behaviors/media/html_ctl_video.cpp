@@ -305,6 +305,7 @@ int32_t pp_set_balance(vom_asset_t* a, dv_value* v) {
 const dravin::om::passport* video_ctl::asset_get_passport() {
   static vom_method_def_t methods[5];
   static vom_property_def_t properties[9];
+  static dravin::om::passport p{};
   static const bool built = [] {
     using dravin::om::atom_of;
     methods[0] = {nullptr, atom_of("load"), 1, &pp_load};
@@ -321,15 +322,14 @@ const dravin::om::passport* video_ctl::asset_get_passport() {
     properties[6] = passport_accessor("renderingBox", &pp_rendering_box, nullptr);
     properties[7] = passport_accessor("audioVolume", &pp_volume, &pp_set_volume);
     properties[8] = passport_accessor("audioBalance", &pp_balance, &pp_set_balance);
+    p.name = dravin::om::atom_of("video");
+    p.methods = methods;
+    p.n_methods = 5;
+    p.properties = properties;
+    p.n_properties = 9;
     return true;
   }();
   (void)built;
-  static dravin::om::passport p{};
-  p.name = dravin::om::atom_of("video");
-  p.methods = methods;
-  p.n_methods = 5;
-  p.properties = properties;
-  p.n_properties = 9;
   return &p;
 }
 

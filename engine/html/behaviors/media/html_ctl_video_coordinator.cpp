@@ -98,14 +98,17 @@ int32_t pp_set_fps(vom_asset_t* a, dv_value* val) {
 const dravin::om::passport* video_coordinator_ctl::asset_get_passport() {
   static vom_property_def_t properties[1];
   static dravin::om::passport p{};
-  if (!p.name) {
+  // Filled once: windows on several threads ask at once.
+  static const bool built = [] {
     properties[0] = passport_accessor("FPS", &pp_get_fps, &pp_set_fps);
     p.name = dravin::om::atom_of("videoCoordinator");
     p.methods = nullptr;
     p.n_methods = 0;
     p.properties = properties;
     p.n_properties = 1;
-  }
+    return true;
+  }();
+  (void)built;
   return &p;
 }
 

@@ -387,15 +387,15 @@ int32_t cv_rendering_site(vom_asset_t* a, dv_value* r) {
 
 const dravin::om::passport* custom_video_ctl::asset_get_passport() {
   static vom_property_def_t properties[1];
+  static dravin::om::passport p{};
   static const bool built = [] {
     properties[0] = passport_accessor("renderingSite", &cv_rendering_site, nullptr);
+    p.name = dravin::om::atom_of("video");
+    p.properties = properties;
+    p.n_properties = 1;
     return true;
   }();
   (void)built;
-  static dravin::om::passport p{};
-  p.name = dravin::om::atom_of("video");
-  p.properties = properties;
-  p.n_properties = 1;
   return &p;
 }
 

@@ -136,6 +136,7 @@ int32_t lp_limits(vom_asset_t* a, dv_value* r) {
 const dravin::om::passport* lottie_ctl::asset_get_passport() {
   static vom_method_def_t methods[4];
   static vom_property_def_t properties[10];
+  static dravin::om::passport p{};
   static const bool built = [] {
     using dravin::om::atom_of;
     methods[0] = {nullptr, atom_of("load"), 1, &lp_load};
@@ -152,15 +153,14 @@ const dravin::om::passport* lottie_ctl::asset_get_passport() {
     properties[7] = passport_accessor("frames", &lp_frames, nullptr);
     properties[8] = passport_accessor("position", &lp_position, &lp_set_position);
     properties[9] = passport_accessor("limits", &lp_limits, nullptr);
+    p.name = dravin::om::atom_of("lottie");
+    p.methods = methods;
+    p.n_methods = 4;
+    p.properties = properties;
+    p.n_properties = 10;
     return true;
   }();
   (void)built;
-  static dravin::om::passport p{};
-  p.name = dravin::om::atom_of("lottie");
-  p.methods = methods;
-  p.n_methods = 4;
-  p.properties = properties;
-  p.n_properties = 10;
   return &p;
 }
 

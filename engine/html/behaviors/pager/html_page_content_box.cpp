@@ -138,19 +138,53 @@ bool page_content_box_ctl::draw_content(view* v, element* e, gool::graphics* gx,
   const bool inside = page_no >= 1 && page_no <= p->pages.size();
   const int shown = inside ? page_no : 1;
   const int top = inside ? p->pages[page_no - 1].start : 0;
-  d->set_scroll_pos(v, gool::geom::point_t<int>(0, top), true, true);
   const gool::geom::size_t<int> size = e->dim();
+  // What follows a break lies below the page's end inside the frame: the
+  // page shows only its own range (a row or box of the next page would
+  // otherwise show a slice of itself at the foot). The page reaches to the
+  // next page's start (a page cut at its full height records its last
+  // pixel row as its end).
+  int length = size.y;
+  if (inside) {
+    const int next = page_no < p->pages.size() ? p->pages[page_no].start : p->pages[page_no - 1].end + 1;
+    length = tool::limit(next - top, 1, size.y);
+  }
   const print_page saved = pv->page;
-  {
+  // A band of the document (from its top `from`, `high` pixels, on page
+  // `band_page`) drawn `below` pixels down the frame.
+  auto draw_band = [&](int from, int high, int band_page, int below) {
+    high = tool::min(high, size.y - below);
+    if (high <= 0) return;
+    d->set_scroll_pos(v, gool::geom::point_t<int>(0, from), true, true);
     gool::graphics::state_guard state(gx);
-    gx->translate(float(at.x), float(at.y));
-    gool::graphics::layer_guard clip(gx, gool::geom::rect_t<int>(gool::geom::point_t<int>(0, 0), size));
+    gx->translate(float(at.x), float(at.y + below));
+    gool::graphics::layer_guard clip(gx, gool::geom::rect_t<int>(0, 0, size.x, high));
     pv->page.paginating = true;
-    pv->page.page_no = uint32_t(shown);
+    pv->page.page_no = uint32_t(band_page);
     pv->page.range_top = 0;
     pv->page.range_bottom = size.y;
     d->draw_content(v, gx, gool::geom::point_t<int>(0, 0), DRAW_IN_FLOW);
-  }
+  };
+  // The page holding a document position, for a repeated head or foot.
+  auto page_at = [&](int y) {
+    for (int i = p->pages.size() - 1; i >= 0; --i)
+      if (p->pages[i].start <= y) return i + 1;
+    return 1;
+  };
+  const bool banded = inside && p->page_bands.size() == p->pages.size();
+  int below = 0;
+  if (banded)
+    for (const gool::geom::range_t<int>& h : p->page_bands[page_no - 1].heads) {
+      draw_band(h.start, h.length(), page_at(h.start), below);
+      below += h.length();
+    }
+  draw_band(top, length, shown, below);
+  below += length;
+  if (banded)
+    for (const gool::geom::range_t<int>& f : p->page_bands[page_no - 1].feet) {
+      draw_band(f.start, f.length(), page_at(f.start), below);
+      below += f.length();
+    }
   pv->page = saved;
   return true;
 }
@@ -166,6 +200,13 @@ bool page_content_box_ctl::on_data_arrived(view& v, element* e, request* rq) {
   const tool::handle<pager_ctl> hold(p);
   p->forward_data_arrived(rq);
   const bool answer = frame_ctl::on_data_arrived(v, e, rq);
+  // The document and the pictures and styles it asks for arrive one by
+  // one (a picture the pump answers at once even while the document is
+  // still being read): it is paged once, when it is loaded and the last of
+  // them is in, so that one load ends one pagination and a page printing
+  // on its end prints them all.
+  const document* d = document_to_page(v, e);
+  if (d && (d->loaded.val(0) != 1 || d->pending_requests.val() > 0)) return answer;
   if (element* pe = p->element_)
     if (view* host = pe->get_view()) p->repaginate(*host, pe);
   return answer;

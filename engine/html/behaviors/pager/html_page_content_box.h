@@ -16,13 +16,19 @@
 // pager's refuse_document).
 //
 // Drawing: page n of the print view's current page number, the document
-// scrolled to the page's first line and clipped to the frame, with the
-// print view's page filter on for the duration; a page number outside the
-// pages draws the document's top. While the pager paginates nothing is
-// drawn.
+// scrolled to the page's first line and clipped to the page's own range
+// (what follows a break never shows at the page's foot), with the print
+// view's page filter on for the duration; a page number outside the pages
+// draws the document's top. The heads of the tables the page continues
+// are drawn above it and the feet of those it does not end below it
+// (document_pagination's bands), each a band of the document drawn with
+// the filter of the page that holds it. While the pager paginates nothing
+// is drawn.
 //
 // Traffic: every request and arrival of the paged document is also the
-// pager element's (the host sees it), and each arrival repaginates.
+// pager element's (the host sees it), and the arrival that leaves the
+// document with no request pending (the document itself, or the last of
+// its pictures and styles) repaginates.
 //
 // Misuse: a `pageframe` outside a pager's print view has no pager: attach
 // answers false and the element stays a plain frame. UI thread only; the

@@ -112,14 +112,17 @@ void pager_ctl::setup(view& v) {
   pview->apply_window_params(print_params(v));
   pview->set_resolution(print_target->dpi);
   if (!open_template(resolved_attr(element_, "page-template"))) return;
-  // open_document (view, element, url) loads "src" once the template can
-  // take it; until then the template alone is shown.
-  const tool::string src = resolved_attr(element_, "src");
-  if (src.length()) open_document(v, element_, src);
+  // "paginationready" goes out before "src" is opened: a document the
+  // print view's pump answers at once is paged (and its "paginationend"
+  // posted) inside open_document, and a page may print on that end.
   event_behavior ready(element_, tool::make_slice(u"paginationready"));
   ready.set_source(element_);
   ready.reason = 0;
   v.post_event(ready, false);
+  // open_document (view, element, url) loads "src" once the template can
+  // take it; until then the template alone is shown.
+  const tool::string src = resolved_attr(element_, "src");
+  if (src.length()) open_document(v, element_, src);
 }
 
 void pager_ctl::notify_pagination_start() {
@@ -142,6 +145,8 @@ void pager_ctl::begin_pagination(ctl* box, int page_height) {
   if (!pview || !paged) return;
   if (pagination_running()) end_pagination(true);
   pages.clear();
+  page_bands.clear();
+  refused = false;
   paginating = box;
   cut.start(pview.ptr(), paged.ptr(), page_height);
   // A short document is cut in this first step.
@@ -169,11 +174,13 @@ void pager_ctl::refuse_document(view& pv, document* d) {
   if (pagination_running()) end_pagination(true);
   paged = nullptr;
   pages.clear();
+  page_bands.clear();
   const tool::string text = tool::string::format("document \"%s\" is not paged: it holds more than %lld elements\n",
                                                  d ? d->get_url().src.c_str() : "",
                                                  static_cast<long long>(document_pagination::max_elements));
   view* said = host_view();
   (said ? *said : pv).output_utf8(DEBUG_MARKUP, 1, text.chars());
+  refused = true;
   notify_pagination_start();
   notify_pagination_end(0);
 }
@@ -188,7 +195,9 @@ bool pager_ctl::cancel_pagination() {
 void pager_ctl::end_pagination(bool tell) {
   cut.stop();
   pages.swap(cut.ranges);
+  page_bands.swap(cut.bands);
   cut.ranges.clear();
+  cut.bands.clear();
   paginating = nullptr;
   view* host = host_view();
   if (host && element_) host->kill_element_timer(element_, PAGINATION_TIMER_ID, 0, INTERNAL_TIMER);
@@ -214,6 +223,7 @@ bool pager_ctl::open_template(const tool::string& given) {
   content_boxes.clear();
   content_size = gool::geom::size_t<int>();
   pages.clear();
+  page_bands.clear();
   tool::string url = given;
   if (!url.length()) url = resolved_attr(element_, "page-template");
   if (!url.length()) url = builtin_template;
@@ -248,8 +258,13 @@ bool pager_ctl::open_document(view& v, element* e, const tool::string& url) {
   rq->source_element = e;
   rq->doc = e ? e->get_document() : nullptr;
   // The print view's pump may answer at once; the data then reach the
-  // frame (and its content box) as an arrival would.
+  // frame (and its content box) as an arrival would. A request answered
+  // at once as failed opened nothing.
   send_document_request(*pview, rq);
+  if (rq->state() == 2) {
+    debug_printf(0, 1, "cannot load document %s\n", url.c_str());
+    return false;
+  }
   return true;
 }
 
@@ -271,6 +286,7 @@ void pager_ctl::repaginate(view& v, element* e) {
   page_boxes.clear();
   content_boxes.clear();
   pages.clear();
+  page_bands.clear();
   content_size = gool::geom::size_t<int>();
   if (e) e->remove_children(&v);
   if (document* d = pview->doc()) {
@@ -412,10 +428,9 @@ bool pager_ctl::select_printer(view& v, element* e, view* owner, const tool::ust
   html::application* app = app_of(v);
   const tool::handle<gool::print_target> chosen =
       app ? app->select_print_target(owner, id) : tool::handle<gool::print_target>();
-  if (chosen) {
-    print_target = chosen;
-    repaginate(v, e);
-  }
+  if (!chosen) return false;
+  print_target = chosen;
+  repaginate(v, e);
   return true;
 }
 
@@ -452,6 +467,13 @@ tool::ustring pager_ctl::job_name() {
 bool pager_ctl::print(view& v, element* e, const tool::array<int>& list) {
   const tool::ustring name = job_name();
   if (!print_target || !pview || pagination_running()) return false;
+  // A document refused for its size has no pages: printing the template
+  // alone would pass a blank for the document.
+  if (refused) {
+    if (view* said = host_view())
+      said->output_utf8(DEBUG_MARKUP, 1, tool::make_slice("not printed: the document was not paged\n"));
+    return false;
+  }
   // A job's pages are bounded as the cut is: each is drawn and kept by the
   // printer's spool until the job ends.
   if (list.size() > document::max_pages) return false;
@@ -491,9 +513,12 @@ bool pager_ctl::load_file(const tool::string& url, const tool::string& template_
   view* v = host_view();
   if (!v) return false;
   if (template_url.length() && !open_template(template_url)) return false;
-  if (!open_document(*v, element_, url)) return false;
-  repaginate(*v, element_);
-  return true;
+  // A relative name is the host page's neighbour, as "src" is.
+  document* holder = element_ ? element_->get_document() : nullptr;
+  const tool::string resolved = holder && url.length() ? resolve_url(url.chars(), holder->get_url().src.chars()) : url;
+  // A document the pump answers at once is paged by its arrival; one still
+  // on its way is paged when it comes.
+  return open_document(*v, element_, resolved);
 }
 
 bool pager_ctl::load_html(const tool::value& markup, const tool::string& base_url, const tool::string& template_url) {
@@ -546,6 +571,7 @@ void pager_ctl::detach(view& v, element* e) {
   page_boxes.clear();
   content_boxes.clear();
   pages.clear();
+  page_bands.clear();
   element_ = nullptr;
   ctl::detach(v, e);
 }

@@ -136,7 +136,8 @@ class pager_ctl : public ctl {
   content_box_ref content_box();
   // Requests the document into the template's `pageframe` without waiting
   // (its arrival paginates); page 1 becomes current. False without a
-  // content box.
+  // content box, or when the request is answered at once as failed
+  // (reported).
   bool open_document(view& v, element* e, const tool::string& url);
   // Loads the markup into the template's `pageframe` (its frame behavior)
   // under the base URL and repaginates; page 1 becomes current. False
@@ -172,8 +173,10 @@ class pager_ctl : public ctl {
   // --- printing -----------------------------------------------------------------------------
   // The printer: the dialog owned by `owner`'s window (owner, empty id),
   // the default printer (no owner, empty id), or the printer whose "id" is
-  // `id`. A printer chosen replaces the old one and repaginates; none
-  // changes nothing. False only without a view of the pager element.
+  // `id`. A printer chosen replaces the old one and repaginates, and the
+  // answer is true; none (no such printer, no printer at all, a cancelled
+  // dialog, no view of the pager element) changes nothing and answers
+  // false.
   bool select_printer(view& v, element* e, view* owner, const tool::ustring& id);
   // The printers as script maps ("id", "name", "shareName", "comment",
   // "location", "isDefault"), the default first; undefined without a view.
@@ -182,9 +185,9 @@ class pager_ctl : public ctl {
   // "Dravin Doc".
   tool::ustring job_name();
   // Prints the listed pages (all for an empty list) on the printer; false
-  // without a printer, while a cut runs, for a list longer than
-  // document::max_pages or whose first entry is no page (no job starts),
-  // or when the job fails.
+  // without a printer, while a cut runs, after the document was refused
+  // for its size (reported), for a list longer than document::max_pages or
+  // whose first entry is no page (no job starts), or when the job fails.
   bool print(view& v, element* e, const tool::array<int>& list);
   // Draws page n on one printer page; true.
   bool print_page(view& v, element* e, gool::graphics* gx, int n);
@@ -193,9 +196,9 @@ class pager_ctl : public ctl {
   void set_page(view& v, element* e, int n);
 
   // --- the script interface -----------------------------------------------------------------
-  // "loadFile": the template (when given), then the document unresolved
-  // against the host; repaginates. False without a view or when either
-  // does not load.
+  // "loadFile": the template (when given), then the document resolved
+  // against the host page's URL; its arrival paginates (once). False
+  // without a view or when either does not load.
   bool load_file(const tool::string& url, const tool::string& template_url);
   // "loadHtml": the template (when given), then the markup under the base
   // URL. False without a view, when the template does not load, or when an
@@ -217,8 +220,13 @@ class pager_ctl : public ctl {
   tool::array<tool::handle<ctl>> content_boxes;
   gool::geom::size_t<int> content_size;
   tool::array<gool::geom::range_t<int>> pages;
+  // What each page repeats of its tables (parallel to `pages`).
+  tool::array<document_pagination::page_bands> page_bands;
   ctl* paginating = nullptr;
   tool::handle<document> paged;
+  // The last document was refused for its size (refuse_document): there
+  // is nothing to print until another is paged.
+  bool refused = false;
   tool::ustring document_name;
   // The running (or last) cut.
   document_pagination cut;

@@ -587,7 +587,10 @@ int text_block::paginate(view* v, gool::geom::range_t<int> page, gool::geom::ran
     case page_fit::below: d.first_page = d.last_page = 0; return 0;
     case page_fit::next_page: d.first_page = d.last_page = page16(n + 1); return 0;
     case page_fit::whole:
+      // Every line is this page's, whatever an earlier page's tentative
+      // cut recorded before a break higher up moved the block down.
       d.first_page = d.last_page = page16(n);
+      for (int i = 0; i < d.lines.size(); ++i) d.lines[i].page = page16(n);
       placed += 1;
       return 1;
     case page_fit::crossing: break;
@@ -596,14 +599,16 @@ int text_block::paginate(view* v, gool::geom::range_t<int> page, gool::geom::ran
   if (d.first_page == 0) d.first_page = page16(n);
   const int shift = view_position(v).y - d.scroll_pos.y;
   // Only the lines placed on this page count for it: the lines of earlier
-  // pages neither count as placed here nor keep the block on this page (a
-  // block ending exactly at the page's top is not on it).
+  // pages neither count as placed here nor keep the block on this page. A
+  // line belongs to the page its top is on: an earlier page ended at a
+  // line's top or at a box below the line, which rounded line heights may
+  // let the line overlap by a pixel.
   int k = 0;
   bool stopped = false;
   for (int i = 0; i < d.lines.size(); ++i) {
     tflow::text_line& l = d.lines[i];
     const gool::geom::range_t<int> lr(l.y + shift, l.y + l.height + shift);
-    if (lr.end <= page.start) continue;
+    if (lr.start < page.start) continue;
     if (lr.end > page.end) {
       range_union(breaks, lr);
       stopped = true;

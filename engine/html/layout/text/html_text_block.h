@@ -195,8 +195,11 @@ class text_block : public element {
   // False for a text block that clips or scrolls vertically.
   bool last_line_metrics(view* v, int& top, int& height, int& baseline) override;
   // Pages a text block crossing the end of the page line by line: each
-  // line wholly above the page's end carries the page's number, the first
-  // that ends below it goes into `breaks`. Answers the lines placed.
+  // line whose top is on the page and that ends above the page's end
+  // carries the page's number, the first that ends below it goes into
+  // `breaks`; lines whose top is above the page are an earlier page's. A
+  // block wholly on the page gives every line its number (an earlier
+  // page's tentative cut may have numbered some). Answers the lines placed.
   int paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed, int n) override;
   void reset_pagination(view* v) override;
 

@@ -13,7 +13,8 @@ namespace tflow {
 
 namespace {
 
-uint64_t analysed = 0;
+// The thread's: text is analysed on each view's thread.
+thread_local uint64_t analysed = 0;
 
 // Replaces `count` elements of `a` from `at` by `with`, moving the tail
 // once.
