@@ -535,7 +535,8 @@ html::node* focus_now() {
 // (its busy state gone, its load complete) once: a reader of web pages
 // reads a page it meets loaded (its summary, then all of it from the top)
 // as it reads one that loads while it listens. Told after the focus, so
-// that the reader knows where it is.
+// that the reader knows where it is, and only while the document itself
+// has the keys.
 void tell_loaded_documents() {
   events_state& s = ev();
   for (const tool::handle<mswin::window>& w : top_windows()) {
@@ -553,6 +554,9 @@ void tell_loaded_documents() {
     const object o = object_of(d);
     if (!o) continue;
     s.loaded.push(node_ref(d));
+    // A page whose control has the keys is read from that control as the
+    // keys move: it is not read from the top.
+    if (html::element* f = w->get_focus_element(); f && f != d) continue;
     emit(o, EVENT_OBJECT, "StateChanged", "busy", 0, 0);
     emit(o, EVENT_DOCUMENT, "LoadComplete", "", 0, 0);
   }

@@ -749,6 +749,34 @@ void attributes_of(const object& o, tool::array<tool::string>& names, tool::arra
     values.push(utf8(v));
   };
   if (o.k == kind::element) {
+    // The page's own content (the document, its blocks of text, headings,
+    // paragraphs, links) names the toolkit readers read web documents by,
+    // so that a reader reads it as it reads a web page (by lines, headings
+    // and all at once); the controls are read as the desktop's own.
+    const uint32_t r = role_of(o);
+    bool web = o.el->is_document() || r == ROLE_HEADING || r == ROLE_LINK || r == ROLE_PARAGRAPH || r == ROLE_STATIC ||
+               r == ROLE_SECTION || r == ROLE_PANEL || r == ROLE_FORM || r == ROLE_LANDMARK || r == ROLE_ARTICLE ||
+               r == ROLE_GROUPING;
+    // Inside a widget of its own (a table, a list, a tree, a menu) it is
+    // the widget's, read as the desktop's.
+    for (html::element* a = o.el->parent_element(); web && a; a = a->parent_element()) {
+      const object ao = object_of(a);
+      if (!ao) continue;
+      switch (role_of(ao)) {
+        case ROLE_TABLE:
+        case ROLE_TREE_TABLE:
+        case ROLE_TREE:
+        case ROLE_LIST_BOX:
+        case ROLE_MENU:
+        case ROLE_MENU_BAR:
+        case ROLE_COMBO_BOX: web = false; break;
+        default: break;
+      }
+    }
+    if (web) {
+      names.push(tool::string("toolkit"));
+      values.push(tool::string("Chromium"));
+    }
     names.push(tool::string("tag"));
     values.push(html::tag::symbol_name(o.el->tag));
     const int t = o.el->tag.val();
@@ -1779,11 +1807,10 @@ bool property_of(const object& o, const char* iface, const char* name, writer& w
   }
   if (!strcmp(iface, "org.a11y.atspi.Application")) {
     if (o.k != kind::application) return false;
-    // Readers choose how to read an application by its toolkit's name:
-    // the engine's windows hold web documents, read as a reader reads the
-    // web (its support for web documents goes by this name).
+    // The application's own toolkit; the page's content names the one of
+    // web documents in its attributes (attributes_of).
     if (!strcmp(name, "ToolkitName"))
-      w.open('v', "s").s("Chromium").close();
+      w.open('v', "s").s("Dravin").close();
     else if (!strcmp(name, "Version") || !strcmp(name, "ToolkitVersion"))
       w.open('v', "s").s("1.0").close();
     else if (!strcmp(name, "AtspiVersion"))

@@ -382,8 +382,6 @@ class FormsSpoken(OrcaPage):
 
     def test_groups_and_dates_are_spoken_as_the_keys_reach_them(self):
         base.xdotool('windowfocus', '--sync', base.x_window('forms'))
-        # The page is read as it comes, then the keys move in it.
-        self.assertTrue(base.wait_for(lambda: 'Team' in self.said()), self.said())
         self.focus('check box', 'news')
         self.settle()
         words = self.speak('Tab', expect='radio button')
@@ -606,26 +604,14 @@ DOCUMENT_PAGE = """<html lang="en"><head><title>Reading</title></head><body>
 
 class DocumentReading(PageCase):
     """A window's document reads as browsers give a page: the document
-    role, told loaded; its text and its paragraphs' texts with a character
+    role, loaded; its text and its paragraphs' texts with a character
     for each object in them, each a hyperlink to its object; its headings
     found by a search of the document."""
     FOLDER, MARKUP, TITLE = 'document', DOCUMENT_PAGE, 'Reading'
 
-    @classmethod
-    def setUpClass(cls):
-        cls.loads = base.Events('document:load-complete')
-        super().setUpClass()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.loads.close()
-        super().tearDownClass()
-
     def test_document_text_and_its_objects(self):
         doc = self.frame[0]
         self.assertEqual((doc.getRoleName(), doc.name), ('document web', 'Reading'))
-        self.assertTrue(base.wait_for(lambda: [e for e in self.loads.seen if e[1] == 'document web']),
-                        self.loads.seen)
         self.assertNotIn(pyatspi.STATE_BUSY, doc.getState().getStates())
         self.assertIn('Document', pyatspi.listInterfaces(doc))
         self.assertEqual(doc.queryDocument().getLocale(), 'en')
@@ -679,7 +665,8 @@ SPOKEN_PAGE = """<html><head><title>Spoken</title></head><body>
 
 @unittest.skipUnless(base.orca_installed(), 'Orca is not installed: what it speaks of a page is not heard')
 class DocumentSpoken(OrcaPage):
-    """Orca reads a page as it reads the web: the whole page when it comes,
+    """Orca reads a page as it reads the web: the whole page when it comes
+    (told loaded as its window first has the keys),
     the next line on Down, the next heading on H."""
     FOLDER, MARKUP, TITLE, HOME = 'spoken', SPOKEN_PAGE, 'Spoken', 'orca-document'
 
