@@ -554,9 +554,19 @@ void tell_loaded_documents() {
     const object o = object_of(d);
     if (!o) continue;
     s.loaded.push(node_ref(d));
-    // A page whose control has the keys is read from that control as the
-    // keys move: it is not read from the top.
+    // A page with a control the keys reach is read from that control as
+    // the keys move (the window gives it the keys as it first shows): it
+    // is not read from the top. One walk of the page, once.
     if (html::element* f = w->get_focus_element(); f && f != d) continue;
+    bool has_stop = false;
+    tool::array<html::element*> pending;
+    for (html::element* c = d->first_element_child(); c; c = c->next_element_sibling()) pending.push(c);
+    while (pending.size() && !has_stop) {
+      html::element* e = pending.pop();
+      has_stop = e->is_focusable(o.v);
+      for (html::element* c = e->first_element_child(); c; c = c->next_element_sibling()) pending.push(c);
+    }
+    if (has_stop) continue;
     emit(o, EVENT_OBJECT, "StateChanged", "busy", 0, 0);
     emit(o, EVENT_DOCUMENT, "LoadComplete", "", 0, 0);
   }
