@@ -475,6 +475,35 @@ html::element* named_descendant(html::element* e, const tool::ustring& id) {
   return is_named(x) ? x : nullptr;
 }
 
+// Whether nothing in the document is a Tab stop, so that the document
+// itself keeps the keys (a page of text read by its lines and headings).
+// One walk of the page per change of the tree, remembered for the last
+// document asked: the focus is asked at every step while nothing has it.
+bool takes_no_keys(html::view* v, html::document* d) {
+  struct walked {
+    tool::weak_handle<html::element> doc;
+    uint64_t generation = 0;
+    uint64_t structure = 0;
+    bool none = false;
+  };
+  static walked* last = new walked();
+  if (last->doc.ptr() == d && last->generation == tree_generation() && last->structure == structure_changes())
+    return last->none;
+  bool has_stop = false;
+  tool::array<html::element*> pending;
+  for (html::element* c = d->first_element_child(); c; c = c->next_element_sibling()) pending.push(c);
+  while (pending.size() && !has_stop) {
+    html::element* e = pending.pop();
+    has_stop = e->is_focusable(v);
+    for (html::element* c = e->first_element_child(); c; c = c->next_element_sibling()) pending.push(c);
+  }
+  last->doc = d;
+  last->generation = tree_generation();
+  last->structure = structure_changes();
+  last->none = !has_stop;
+  return last->none;
+}
+
 // The object a reader follows as the focus: the current item of an open
 // menu, else in the active window what its focused element presents as
 // current (a list's option, a tree's node, a date's field, a menu bar's
@@ -496,9 +525,17 @@ html::node* focus_now() {
   for (const tool::handle<mswin::window>& w : top_windows()) {
     if (!w->is_active()) continue;
     html::element* e = w->get_focus_element();
-    // Nothing focused: the document has the keys, as a browser's page does
-    // (a reader then reads the page itself).
-    if (!e) return w->doc();
+    // Nothing focused in a loaded page with no Tab stop: the document has
+    // the keys, as a browser's page does (a reader then reads the page
+    // itself). A page with a Tab stop has no focus only until the window
+    // gives its first control the keys, or after a click on no control:
+    // no focus is told then, or a reader would take the page for one it
+    // reads from the top and miss the control that takes the keys next.
+    if (!e) {
+      html::document* d = w->doc();
+      const object o = object_of(d);
+      return d && o && is_loaded(d) && takes_no_keys(o.v, d) ? d : nullptr;
+    }
     // A focused element a script removed leaves the focus with its
     // document, as a browser's does.
     if (!e->is_connected() || e->get_document() != w->doc()) return w->doc();
@@ -558,15 +595,7 @@ void tell_loaded_documents() {
     // the keys move (the window gives it the keys as it first shows): it
     // is not read from the top. One walk of the page, once.
     if (html::element* f = w->get_focus_element(); f && f != d) continue;
-    bool has_stop = false;
-    tool::array<html::element*> pending;
-    for (html::element* c = d->first_element_child(); c; c = c->next_element_sibling()) pending.push(c);
-    while (pending.size() && !has_stop) {
-      html::element* e = pending.pop();
-      has_stop = e->is_focusable(o.v);
-      for (html::element* c = e->first_element_child(); c; c = c->next_element_sibling()) pending.push(c);
-    }
-    if (has_stop) continue;
+    if (!takes_no_keys(o.v, d)) continue;
     emit(o, EVENT_OBJECT, "StateChanged", "busy", 0, 0);
     emit(o, EVENT_DOCUMENT, "LoadComplete", "", 0, 0);
   }
