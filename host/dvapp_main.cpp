@@ -38,11 +38,13 @@ int main(int argc, char** argv) {
   // The engine reads the attached archive in place for as long as it is
   // open, which is until the process ends.
   static std::vector<uint8_t> attached;
+  bool damaged = false;
   {
     const dravin::packed_exe self;
     attached.assign(self.archive.start, self.archive.start + self.archive.length);
+    damaged = self.damaged;
   }
   const dravin::byte_view attached_view{attached.data(), uint32_t(attached.size())};
   const dravin::byte_view about{dvapp_about_archive, dvapp_about_archive_size};
-  return dravin::run_dvapp(argc, argv, attached_view, about);
+  return dravin::run_dvapp(argc, argv, attached_view, about, damaged);
 }

@@ -29,13 +29,22 @@ search_result run_start_search(const search_input& in) {
   tool::ustring start;
 
   // A. The attached archive. A damaged one is not started - it would show
-  // what is left of its pages -, and one without a start file cannot be:
-  // the search goes on as without an archive, after a word on standard
-  // error.
+  // what is left of its pages - and nothing starts in its place: a page
+  // next to the program would run with the trust of the application. One
+  // without a start file cannot be started: the search goes on as without
+  // an archive, after a word on standard error.
   const bool attached = !in.attached.empty();
-  if (attached && !archive_is_intact(tool::slice<uint8_t>(in.attached.start, in.attached.length))) {
-    std::fprintf(stderr, "dvapp: the archive attached to this program is damaged; it is not started\n");
-  } else if (attached && app_archive::instance().open(in.attached)) {
+  const char* damage = in.attached_damaged ? "its end is cut off or has bytes after it"
+                       : attached && !archive_is_intact(tool::slice<uint8_t>(in.attached.start, in.attached.length))
+                           ? "it is cut short, out of place or has an item that does not decode"
+                           : nullptr;
+  if (damage) {
+    std::fprintf(stderr, "dvapp: the archive attached to this program is damaged (%s); it is not started\n", damage);
+    out.refused = true;
+    out.exit_code = 1;
+    return out;
+  }
+  if (attached && app_archive::instance().open(in.attached)) {
     if (app_archive::instance().get(u"run.js").length) {
       start = tool::ustring(u"this://app/run.js");
       found = script = true;

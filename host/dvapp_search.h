@@ -3,7 +3,10 @@
 // In order, the first that works wins:
 //   A. an archive attached to the executable: its "run.js" runs as the
 //      start script, else "this://app/main.htm" or "this://app/index.htm"
-//      loads into the main window;
+//      loads into the main window. A damaged one (not intact, or bytes
+//      left of one whose trailer is gone: packed_view::damaged) starts
+//      nothing at all: one line on standard error and exit status 1, so
+//      that no file lying next to the program runs in its place;
 //   B. without arguments, the first of run.js, dvapp.zip, dvapp.html,
 //      dvapp.htm, main.htm, main.html, index.htm, index.html that is a file
 //      in the executable's folder;
@@ -29,14 +32,16 @@ struct search_input {
   int argc = 0;
   char** argv = nullptr;
   bool debug = false;
-  tool::ustring home;     // the executable's folder, ending in '/'
-  byte_view attached;     // the attached archive's bytes (kept for the run), or empty
-  byte_view about_image;  // the built-in about archive
+  tool::ustring home;             // the executable's folder, ending in '/'
+  byte_view attached;             // the attached archive's bytes (kept for the run), or empty
+  bool attached_damaged = false;  // the program carries what is left of an archive
+  byte_view about_image;          // the built-in about archive
 };
 
 struct search_result {
   bool script_road = false;
-  int exit_code = 0;         // the script road's exit code
+  bool refused = false;      // a damaged archive: nothing started, exit_code says so
+  int exit_code = 0;         // the script road's exit code, or 1 when refused
   dvapp* window = nullptr;   // the window road's main window
   tool::ustring start_file;  // what was started: a full path, or a URL of an archive
 };

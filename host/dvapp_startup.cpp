@@ -28,7 +28,7 @@ bool debug_requested(const char* env_value, int argc, char** argv) {
   return debug;
 }
 
-int run_dvapp(int argc, char** argv, byte_view attached, byte_view about_image) {
+int run_dvapp(int argc, char** argv, byte_view attached, byte_view about_image, bool attached_damaged) {
   set_option(nullptr, DV_OPTION_GFX_LAYER, 5);
   set_option(nullptr, DV_OPTION_SCRIPT_FEATURES, 15);
   set_option(nullptr, DV_OPTION_UX_THEMING, 1);
@@ -46,10 +46,11 @@ int run_dvapp(int argc, char** argv, byte_view attached, byte_view about_image) 
   if (in.debug) set_option(nullptr, DV_OPTION_DEBUG_MODE, 1);
   for (int i = 0; i < argc; ++i) host_arguments.push(tool::value(tool::utf8_to_ustring(tool::make_slice(argv[i]))));
   in.attached = attached;
+  in.attached_damaged = attached_damaged;
   in.about_image = about_image;
 
   const search_result found = run_start_search(in);
-  if (found.script_road) return found.exit_code;
+  if (found.script_road || found.refused) return found.exit_code;
 
   dvapp* w = found.window;
   if (platform::window_headless()) {

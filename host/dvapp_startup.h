@@ -18,7 +18,8 @@ bool equal_strings_nocase(const char* a, const char* b);
 bool debug_requested(const char* env_value, int argc, char** argv);
 
 // The whole start-up after the signal handler: returns the process's exit
-// code. `attached` and `about_image` as in search_input.
-int run_dvapp(int argc, char** argv, byte_view attached, byte_view about_image);
+// code. `attached`, `attached_damaged` and `about_image` as in
+// search_input.
+int run_dvapp(int argc, char** argv, byte_view attached, byte_view about_image, bool attached_damaged = false);
 
 }  // namespace dravin

@@ -9,7 +9,11 @@
 // there), then types through XTest. The page's "input" handler writes
 // "input N" to the window's caption, N the characters typed so far (an
 // "input" still queued is replaced by a newer one, which counts them all);
-// a key is timed from its press to the caption that counts it.
+// a key is timed from its press to the caption that counts it, read when
+// the window's name changes (the probe hears its property changes: asking
+// every top-level window for its name over and over would load the server
+// more, and the more so the more windows the desktop has, an input
+// method's panel among them).
 //
 // First KEYS keys one at a time, each after the last one's event (and a
 // pause, so that a late repaint is not the next key's); then BURST keys
@@ -17,9 +21,11 @@
 // caption that counts them all. Prints "<median ms> <95th percentile ms>
 // <burst lag ms>"; exits 1 when the window never showed or an event did
 // not come within ten seconds.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -42,34 +48,38 @@ void key(Display* d, KeySym sym, bool down) {
   XFlush(d);
 }
 
-// Whether a top-level window shows the caption (as the desktop reads it,
-// WM_NAME): the engine names the frame it shows, which need not be the
-// first window it made.
-bool captioned(Display* d, const std::string& want) {
-  Window root_ret, parent, *children = nullptr;
-  unsigned n = 0;
-  bool found = false;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root_ret, &parent, &children, &n)) return false;
-  for (unsigned i = 0; i < n && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name) {
-      found = want == name;
-      XFree(name);
-    }
+// The window's caption as the desktop reads it (WM_NAME).
+std::string caption_of(Display* d, Window w) {
+  char* name = nullptr;
+  std::string out;
+  if (XFetchName(d, w, &name) && name) {
+    out = name;
+    XFree(name);
   }
-  if (children) XFree(children);
-  return found;
+  return out;
 }
 
-// Waits for the caption "input N"; false after ten seconds.
-bool wait_count(Display* d, int n) {
+// Waits for the caption "input N" of the window, read each time its name
+// changes (the window's property changes are selected); false after ten
+// seconds.
+bool wait_count(Display* d, Window w, int n) {
   const std::string want = "input " + std::to_string(n);
-  for (const auto limit = steady::now() + std::chrono::seconds(10); steady::now() < limit;) {
-    if (captioned(d, want)) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  const auto limit = steady::now() + std::chrono::seconds(10);
+  for (bool changed = true;;) {
+    if (changed && caption_of(d, w) == want) return true;
+    changed = false;
+    while (!XPending(d)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - steady::now()).count();
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      if (left <= 0 || poll(&p, 1, int(left)) <= 0) {
+        std::fprintf(stderr, "input_event_probe: the window does not say \"%s\"\n", want.c_str());
+        return false;
+      }
+    }
+    XEvent e;
+    XNextEvent(d, &e);
+    changed = e.type == PropertyNotify && e.xproperty.window == w && e.xproperty.atom == XA_WM_NAME;
   }
-  std::fprintf(stderr, "input_event_probe: no window says \"%s\"\n", want.c_str());
-  return false;
 }
 
 }  // namespace
@@ -86,14 +96,15 @@ int main(int argc, char** argv) {
   if (pid < 0) return 1;
   int result = 1;
   std::vector<double> times;
-  if (click_when_still(d, x, y)) {
+  if (const Window w = click_when_still(d, x, y)) {
+    XSelectInput(d, w, PropertyChangeMask);
     bool ok = true;
     int typed = 0;
     for (int i = 0; i < keys && ok; ++i) {
       const KeySym sym = XK_a + i % 26;
       const auto pressed = steady::now();
       key(d, sym, true);
-      ok = wait_count(d, ++typed);
+      ok = wait_count(d, w, ++typed);
       if (ok) times.push_back(ms_since(pressed));
       key(d, sym, false);
       std::this_thread::sleep_for(std::chrono::milliseconds(60));
@@ -109,7 +120,7 @@ int main(int argc, char** argv) {
         key(d, sym, false);
       }
       typed += burst;
-      ok = wait_count(d, typed);
+      ok = wait_count(d, w, typed);
       lag = ms_since(last);
     }
     if (ok && !times.empty()) {

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,26 +90,10 @@ function run(sizes, ways, keys) {
 }
 )JS";
 
-struct figures {
-  double median = -1;
-  double boxes_per_key = 0;
-};
-
-bool eval(JSContext* ctx, const std::string& code) {
-  JSValue r = JS_Eval(ctx, code.c_str(), code.size(), "<bench>", JS_EVAL_TYPE_GLOBAL);
-  if (JS_IsException(r)) {
-    dvjs::hvalue e(JS_GetException(ctx));
-    std::fprintf(stderr, "script failed: %s\n", dvjs::from_js<tool::string>(ctx, e.value()).c_str());
-    return false;
-  }
-  JS_FreeValue(ctx, r);
-  return true;
-}
-
 // Our figures for every way at `rows`, the edits within the first
 // screenful of rows.
-std::map<std::string, figures> measure(int rows, int keys) {
-  std::map<std::string, figures> out;
+std::map<std::string, dravin_bench::way_figures> measure(int rows, int keys) {
+  std::map<std::string, dravin_bench::way_figures> out;
   const std::string page =
       std::string("<html><head>") + kStyle + "</head><body><table><tbody id=\"tb\"></tbody></table></body></html>";
   dravin_bench::loaded_page l;
@@ -118,7 +103,8 @@ std::map<std::string, figures> measure(int rows, int keys) {
   l.v->set_doc(l.d);
   dvjs::context* c = dvjs::create_context(l.v, l.d);
   JSContext* ctx = c->xcontext::context;
-  if (!eval(ctx, kScript) || !eval(ctx, "fill(" + std::to_string(rows) + ")")) return out;
+  if (!dravin_bench::eval_script(ctx, kScript) || !dravin_bench::eval_script(ctx, "fill(" + std::to_string(rows) + ")"))
+    return out;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
   {
     dravin_bench::view_frames frame(l.v, surface, kWidth, kHeight);
@@ -129,17 +115,17 @@ std::map<std::string, figures> measure(int rows, int keys) {
       for (int k = 0; k < keys + 10; ++k) {
         if (k == 10) boxes_before = l.v->boxes_sized;
         const auto t0 = std::chrono::steady_clock::now();
-        if (!eval(ctx,
-                  std::string("edit('") + way + "'," + std::to_string((k * 37) % 40) + "," + std::to_string(k) + ")"))
+        if (!dravin_bench::eval_script(ctx, std::string("edit('") + way + "'," + std::to_string((k * 37) % 40) + "," +
+                                                std::to_string(k) + ")"))
           break;
         frame();
         if (k >= 10) times.push_back(ms_since(t0));
       }
       if (times.empty()) continue;
       std::sort(times.begin(), times.end());
-      figures& f = out[way];
+      dravin_bench::way_figures& f = out[way];
       f.median = times[times.size() / 2];
-      f.boxes_per_key = double(l.v->boxes_sized - boxes_before) / keys;
+      f.boxes_per_input = double(l.v->boxes_sized - boxes_before) / keys;
     }
   }
   cairo_surface_destroy(surface);
@@ -149,69 +135,23 @@ std::map<std::string, figures> measure(int rows, int keys) {
   return out;
 }
 
-std::map<std::string, std::string> run_chromium(const std::string& chromium, int keys) {
-  std::string sizes = "[", ways = "[";
-  for (const int n : kSizes) sizes += (sizes.size() > 1 ? "," : "") + std::to_string(n);
-  for (const char* w : kWays) ways += std::string(ways.size() > 1 ? "," : "") + "'" + w + "'";
-  const std::string page = std::string("<html><head>") + kStyle +
-                           "</head><body><table><tbody id=\"tb\"></tbody></table><script>" + kScript + kPeerRun +
-                           "\ndocument.documentElement.setAttribute('data-times', run(" + sizes + "]," + ways + "]," +
-                           std::to_string(keys) + "));</script></body></html>";
-  return dravin_bench::parse_times(
-      dravin_bench::dumped_attribute(dravin_bench::chromium_dump_dom(chromium, page), "data-times"));
-}
-
-// A time under a hundredth of a millisecond counts as one.
-double floor_of(double ms) { return ms > 0.01 ? ms : 0.01; }
-
 }  // namespace
 
 // "--no-peer" leaves Chromium out.
 int main(int argc, char** argv) {
-  bool no_peer = false;
   int keys = 100;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--no-peer")
-      no_peer = true;
-    else
-      keys = std::max(20, std::atoi(argv[i]));
-  }
+  const bool no_peer = dravin_bench::read_way_arguments(argc, argv, keys);
   html::names_and_styles_init(true);
   html::stock_style_bag();
-  std::map<int, std::map<std::string, figures>> ours;
+  std::map<int, std::map<std::string, dravin_bench::way_figures>> ours;
   for (const int n : kSizes) ours[n] = measure(n, keys);
   const std::string chromium = no_peer ? std::string() : dravin_bench::find_chromium();
-  const std::map<std::string, std::string> peer =
-      dravin_bench::peer_times(no_peer, chromium, [&] { return run_chromium(chromium, keys); });
-  std::printf("%-8s %8s %10s %8s %10s %12s %8s %8s\n", "way", "rows", "ours ms", "growth", "boxes/key", "chromium ms",
-              "growth", "ratio");
-  for (const char* way : kWays) {
-    double prev_mine = -1, prev_theirs = -1;
-    int prev_n = 0;
-    for (const int n : kSizes) {
-      const auto mi = ours[n].find(way);
-      if (mi == ours[n].end()) continue;
-      const double mine = mi->second.median;
-      const auto pi = peer.find(std::string(way) + "." + std::to_string(n));
-      const double theirs = pi == peer.end() ? -1 : std::atof(pi->second.c_str());
-      char grow_mine[16] = "", grow_theirs[16] = "", ratio[16] = "", peer_ms[16] = "";
-      const double span = prev_n ? std::log(double(n) / prev_n) : 0;
-      if (prev_mine >= 0)
-        std::snprintf(grow_mine, sizeof grow_mine, "%.2f", std::log(floor_of(mine) / floor_of(prev_mine)) / span);
-      if (theirs >= 0 && prev_theirs >= 0)
-        std::snprintf(grow_theirs, sizeof grow_theirs, "%.2f",
-                      std::log(floor_of(theirs) / floor_of(prev_theirs)) / span);
-      if (theirs >= 0) {
-        std::snprintf(ratio, sizeof ratio, "%.2f", floor_of(mine) / floor_of(theirs));
-        std::snprintf(peer_ms, sizeof peer_ms, "%.3f", theirs);
-      }
-      std::printf("%-8s %8d %10.3f %8s %10.1f %12s %8s %8s\n", way, n, mine, grow_mine, mi->second.boxes_per_key,
-                  peer_ms, grow_theirs, ratio);
-      prev_mine = mine;
-      prev_theirs = theirs;
-      prev_n = n;
-    }
-  }
+  const std::map<std::string, std::string> peer = dravin_bench::peer_times(no_peer, chromium, [&] {
+    return dravin_bench::chromium_way_times(
+        chromium, std::string("<html><head>") + kStyle + "</head><body><table><tbody id=\"tb\"></tbody></table>",
+        std::string(kScript) + kPeerRun, kSizes, int(std::size(kSizes)), kWays, int(std::size(kWays)), keys);
+  });
+  dravin_bench::print_way_tables("rows", kWays, int(std::size(kWays)), kSizes, int(std::size(kSizes)), ours, peer);
   std::printf("goal: a key under 16 ms at %d rows\n", kSizes[2]);
   return 0;
 }

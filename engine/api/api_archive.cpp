@@ -94,9 +94,17 @@ int32_t api_archive_get(void* archive, const dv_wchar* path, const uint8_t** dat
   pinned_archive a(archive);
   if (!a.get()) return 0;
   const tool::slice<uint8_t> item = a.get()->archive.get(path);
-  *data = item.length ? item.start : nullptr;
+  if (!item.length) {
+    // An item packed empty is there all the same: a pointer that is not
+    // null and no bytes.
+    static const uint8_t no_bytes[1] = {0};
+    if (!path || path[0] == u'#' || !a.get()->archive.index.find(path)) return 0;
+    *data = no_bytes;
+    return 1;
+  }
+  *data = item.start;
   *count = uint32_t(item.length);
-  return item.length ? 1 : 0;
+  return 1;
 }
 
 int32_t api_archive_close(void* archive) {

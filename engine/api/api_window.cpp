@@ -125,11 +125,12 @@ uint32_t api_get_version(uint32_t index) {
 int32_t api_data_ready_current(DV_HWINDOW w, const dv_wchar*, const uint8_t* data, uint32_t count) {
   const tool::handle<html::view> v = view_of_window(w);
   // The request on offer is the window thread's, during its callback.
-  if (!v || !data || !count || !v->is_ui_thread()) return 0;
+  if (!v || !data || !v->is_ui_thread()) return 0;
   html::view_callback* cb = v->get_callback();
   html::request* rq = cb ? cb->offered_request() : nullptr;
   if (!rq) return 0;
   rq->data = tool::array<unsigned char>(tool::slice<unsigned char>(data, count));
+  if (!count) cb->served_empty = rq;
   return 1;
 }
 

@@ -479,6 +479,13 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable, publi
   void set_box(const recti& r) { _box = r; }
   const recti& box() const { return _box; }
 
+  // --- document surfaces -------------------------------------------------------------
+  // Makes the rectangle (in the current coordinates) a link to the URL on a
+  // surface that keeps links (a page of a PDF job): a reader opens the URL
+  // when the area is clicked. Surfaces that keep no links (windows,
+  // bitmaps) ignore it.
+  virtual void mark_link(const geom::rect_t<float>& area, tool::slice<char> url) {}
+
   // --- transform ---------------------------------------------------------------------
   // Each adds a step applied before the current transform; rotate, scale
   // and skew act about the centre point.

@@ -1,4 +1,4 @@
-// tool::audio: plays one encoded sound (WAV, FLAC or MP3) held in memory
+// tool::audio: plays one encoded sound (WAV, FLAC, OGG Vorbis or Opus, MP3) held in memory
 // through the default audio output.
 //
 // The sound is decoded on the output device's own thread, period by period,
@@ -72,6 +72,9 @@ class audio : public resource {
   bool get_progress(float& out) const;
   // False while stopped (out untouched); else the device's gain.
   bool get_volume(float& out);
+  // The gain the next start applies: the last one set that is 0 or more,
+  // else 1 (the device's own).
+  float volume_setting() const { return _volume >= 0 ? _volume : 1.0f; }
   // Stores the gain; applied now while a device exists (answering whether
   // the device took it: a negative gain is refused), else at the next
   // start when it is 0 or more.

@@ -13,8 +13,10 @@
 // object it makes first runs a purge, which keeps (in their order, under new
 // indices) the objects that have references besides the pool's and
 // releases the rest. An index is therefore valid only until the next
-// insertion. A bucket that reaches 100 entries, or 20 after a purge, is
-// reported (the pool goes on working).
+// insertion. The table doubles its buckets whenever the objects reach
+// four a bucket, so buckets stay short however many objects live; a bucket
+// that still reaches 100 entries, or 20 after a purge (objects whose
+// hashes collide), is reported (the pool goes on working).
 //
 // Not synchronised: a pool belongs to one thread.
 #pragma once
@@ -46,7 +48,7 @@ template <class T> class handle_pool {
   // time), else -1. -1 also when the copy cannot be made.
   int intern(const T& request, bool create) {
     const uint32_t h = hash_of(request);
-    bucket& b = _buckets[h % uint32_t(_bucket_count)];
+    bucket& b = _buckets[slot_of(h, _bucket_count)];
     if (b.size() >= 100) TOOL_REPORT("itotal < 100");
     for (const entry& e : b)
       if (e.hash == h && equal(*_elements[e.index], request)) return int(e.index);
@@ -57,9 +59,10 @@ template <class T> class handle_pool {
     }
     T* made = new (std::nothrow) T(request);
     if (!made) return -1;
+    grow_when_full();
     const int index = _elements.size();
     _elements.push(handle<T>(made));
-    b.push(entry{h, uint32_t(index)});
+    _buckets[slot_of(h, _bucket_count)].push(entry{h, uint32_t(index)});
     return index;
   }
 
@@ -75,14 +78,15 @@ template <class T> class handle_pool {
     if (!p) return handle<T>();
     const handle<T> held(p);
     const uint32_t h = hash_of(*p);
-    bucket& b = _buckets[h % uint32_t(_bucket_count)];
+    bucket& b = _buckets[slot_of(h, _bucket_count)];
     for (const entry& e : b)
       if (e.hash == h && equal(*_elements[e.index], *p)) return _elements[e.index];
     if (++_insertions > 100) {
       _insertions = 0;
       purge();
     }
-    bucket& into = _buckets[h % uint32_t(_bucket_count)];
+    grow_when_full();
+    bucket& into = _buckets[slot_of(h, _bucket_count)];
     into.push(entry{h, uint32_t(_elements.size())});
     _elements.push(held);
     return held;
@@ -104,7 +108,7 @@ template <class T> class handle_pool {
     for (const handle<T>& h : taken) {
       if (int32_t(h->_ref_cntr) == 1) continue;
       const uint32_t hash = hash_of(*h);
-      bucket& b = _buckets[hash % uint32_t(_bucket_count)];
+      bucket& b = _buckets[slot_of(hash, _bucket_count)];
       b.push(entry{hash, uint32_t(_elements.size())});
       _elements.push(h);
       if (b.size() > 19) TOOL_REPORT("bucket.size() < 20");
@@ -119,8 +123,10 @@ template <class T> class handle_pool {
   }
 
   int size() const { return _elements.size(); }
-  T* operator[](int index) const { return _elements[index].ptr(); }
+  // The table's bucket count: the count asked for, doubled each time the
+  // objects reach max_load a bucket.
   int bucket_count() const { return _bucket_count; }
+  T* operator[](int index) const { return _elements[index].ptr(); }
   // How many entries one bucket holds (0 outside the range).
   int bucket_size(int i) const { return i >= 0 && i < _bucket_count ? _buckets[i].size() : 0; }
 
@@ -141,6 +147,32 @@ template <class T> class handle_pool {
       return a == b;
     else
       return false;
+  }
+
+  // The bucket of a hash: its bits mixed first, so that hashes which differ
+  // only in their high bits (multiples of the bucket count) still spread.
+  static uint32_t slot_of(uint32_t h, int count) {
+    h ^= h >> 16;
+    h *= 0x45d9f3bu;
+    h ^= h >> 16;
+    return h % uint32_t(count);
+  }
+
+  // The objects a bucket holds on average before the table doubles.
+  static constexpr int max_load = 4;
+
+  // Doubles the table once the objects reach max_load a bucket, so that a
+  // pool of many live objects keeps short buckets (a lookup costs the same
+  // however many it holds); the entries keep their indices.
+  void grow_when_full() {
+    if (_elements.size() < _bucket_count * max_load || _bucket_count > (1 << 24)) return;
+    const int count = _bucket_count * 2;
+    bucket* grown = new bucket[count];
+    for (int i = 0; i < _bucket_count; ++i)
+      for (const entry& e : _buckets[i]) grown[slot_of(e.hash, count)].push(e);
+    delete[] _buckets;
+    _buckets = grown;
+    _bucket_count = count;
   }
 
   struct entry {

@@ -16,6 +16,8 @@ constexpr uint32_t Mn = 1u << 0, Mc = 1u << 1, Me = 1u << 2, Nd = 1u << 3, Zs = 
 // And of the second (classes 47 and 48).
 constexpr uint32_t Pi = 1u << 15, Pf = 1u << 16;
 
+// The conditional Japanese starters: the small kana and the prolonged
+// sound marks.
 bool small_kana(uint32_t c) {
   switch (c) {
     case 0x3041:
@@ -42,8 +44,11 @@ bool small_kana(uint32_t c) {
     case 0x30EE:
     case 0x30F5:
     case 0x30F6:
-    case 0x30FC: return true;
-    default: return in(c, 0x31F0, 0x31FF) || in(c, 0xFF67, 0xFF70);
+    case 0x30FC:
+    case 0x1B132:
+    case 0x1B155: return true;
+    default:
+      return in(c, 0x31F0, 0x31FF) || in(c, 0xFF67, 0xFF70) || in(c, 0x1B150, 0x1B152) || in(c, 0x1B164, 0x1B167);
   }
 }
 
@@ -214,7 +219,8 @@ line_break_class line_break_class_of(uint32_t c) {
   }
   if (in(c, 0x2030, 0x2037)) return L::PO;
   if (in(c, 0x2000, 0x200A)) return L::BA;  // the spaces of fixed widths (U+2007 is GL, above)
-  if (in(c, 0x2047, 0x2049) || in(c, 0x309B, 0x309E) || in(c, 0x30FB, 0x30FE) || small_kana(c)) return L::NS;
+  if (small_kana(c)) return L::CJ;
+  if (in(c, 0x2047, 0x2049) || in(c, 0x309B, 0x309E) || in(c, 0x30FB, 0x30FE)) return L::NS;
   if (in(c, 0x1F1E6, 0x1F1FF)) return L::RI;
   if (in(c, 0x1F3FB, 0x1F3FF)) return L::EM;
   if (emoji_base(c)) return L::EB;
@@ -246,9 +252,46 @@ bool any(L c, std::initializer_list<L> of) {
 bool letter(L c) { return c == L::AL || c == L::HL; }
 bool hard(L c) { return any(c, {L::BK, L::CR, L::LF, L::NL}); }
 
+using S = line_break_strictness;
+
+bool loose(S s) { return s == S::loose || s == S::anywhere; }
+
+bool iteration_mark(uint32_t c) {
+  return c == 0x3005 || c == 0x303B || c == 0x309D || c == 0x309E || c == 0x30FD || c == 0x30FE;
+}
+
+bool centred_punctuation(uint32_t c) {
+  return c == 0x30FB || c == 0xFF1A || c == 0xFF1B || c == 0xFF65 || c == 0x203C || in(c, 0x2047, 0x2049) ||
+         c == 0xFF01 || c == 0xFF1F;
+}
+
+// The postfixes and prefixes of east Asian width ambiguous, fullwidth or
+// wide.
+bool wide_postfix(uint32_t c) {
+  return c == 0xB0 || c == 0x2030 || c == 0x2032 || c == 0x2033 || c == 0x2035 || c == 0x2103 || c == 0x2109 ||
+         c == 0xFE6A || c == 0xFF05 || c == 0xFFE0;
+}
+bool wide_prefix(uint32_t c) {
+  return c == 0xA4 || c == 0xB1 || c == 0x20AC || c == 0x2116 || c == 0xFE69 || c == 0xFF04 || c == 0xFFE1 ||
+         c == 0xFFE5 || c == 0xFFE6;
+}
+
+// The class a character takes at a strictness: the characters before
+// which (or after which) a line may break there are ideographs.
+L resolve(L cls, uint32_t c, S s, bool chinese_or_japanese) {
+  if (cls == L::CJ) return s == S::strict ? L::NS : L::ID;
+  if (s == S::strict) return cls;
+  if (chinese_or_japanese && (c == 0x301C || c == 0x30A0)) return L::ID;
+  if (!loose(s)) return cls;
+  if (iteration_mark(c)) return L::ID;
+  if (chinese_or_japanese && (centred_punctuation(c) || wide_postfix(c) || wide_prefix(c))) return L::ID;
+  return cls;
+}
+
 }  // namespace
 
-void line_breaks(slice<char16_t> text, line_break* out) {
+void line_breaks(slice<char16_t> text, line_break* out, slice<line_break_strictness> strictness,
+                 bool chinese_or_japanese) {
   const uint32_t n = text.length;
   if (!n) return;
   for (uint32_t i = 0; i < n; ++i) out[i] = line_break::none;
@@ -263,7 +306,9 @@ void line_breaks(slice<char16_t> text, line_break* out) {
     uint32_t cp = text[i++];
     if (cp >= 0xD800 && cp < 0xDC00 && i < n && text[i] >= 0xDC00 && text[i] < 0xE000)
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i++] - 0xDC00);
-    L b = line_break_class_of(cp);
+    const S st = at < strictness.length ? strictness[at] : S::normal;
+    const L own = line_break_class_of(cp);
+    L b = resolve(own, cp, st, chinese_or_japanese);
     if (at == 0) {
       // LB10: a mark with no base is a letter.
       if (b == L::CM || b == L::ZWJ) b = L::AL;
@@ -272,6 +317,17 @@ void line_breaks(slice<char16_t> text, line_break* out) {
       after_joiner = cp == 0x200D;
       continue;
     }
+    // Loose: a hyphen or en dash may start a line after an ideograph.
+    if (loose(st) && a == L::ID && (cp == 0x2010 || cp == 0x2013)) b = L::ID;
+    // Anywhere breaks everywhere but inside one character as it is read:
+    // a character and its marks, a joined emoji sequence, a flag, an emoji
+    // and its skin tone, a syllable's jamo, a carriage return and its line
+    // feed (or before any hard break).
+    const bool inside_unit =
+        own == L::CM || own == L::ZWJ || (after_joiner && any(b, {L::ID, L::EB, L::EM})) ||
+        (a == L::CR && b == L::LF) || hard(b) || (a == L::RI && b == L::RI && indicators % 2 == 1) ||
+        (a == L::EB && b == L::EM) || (a == L::JL && any(b, {L::JL, L::JV, L::H2, L::H3})) ||
+        (any(a, {L::JV, L::H2}) && any(b, {L::JV, L::JT})) || (any(a, {L::JT, L::H3}) && b == L::JT);
     line_break r = line_break::allowed;
     bool attached = false;
     if (a == L::BK || a == L::LF || a == L::NL || (a == L::CR && b != L::LF))
@@ -313,8 +369,8 @@ void line_breaks(slice<char16_t> text, line_break* out) {
         r = line_break::none;  // LB21a
       else if (a == L::SY && b == L::HL)
         r = line_break::none;  // LB21b
-      else if (b == L::IN)
-        r = line_break::none;  // LB22
+      else if (b == L::IN && !(loose(st) && a == L::IN))
+        r = line_break::none;  // LB22 (loose: between two inseparables)
       else if ((letter(a) && b == L::NU) || (a == L::NU && letter(b)))
         r = line_break::none;  // LB23
       else if ((a == L::PR && any(b, {L::ID, L::EB, L::EM})) || (any(a, {L::ID, L::EB, L::EM}) && b == L::PO))
@@ -343,6 +399,7 @@ void line_breaks(slice<char16_t> text, line_break* out) {
       else if (a == L::EB && b == L::EM)
         r = line_break::none;  // LB30b
     }
+    if (st == S::anywhere && r == line_break::none && !inside_unit) r = line_break::allowed;
     out[at] = r;
     after_joiner = cp == 0x200D;
     if (attached) continue;

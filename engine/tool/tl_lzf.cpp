@@ -256,19 +256,22 @@ uint32_t lzf_compress(const void* in_data, uint32_t in_length, void* out_data, u
   return uint32_t(op - out);
 }
 
-uint32_t lzf_decompress(const void* in_data, uint32_t in_length, void* out_data, uint32_t out_capacity) {
+namespace {
+
+// One walk over a block's tokens for both readers: with `write` the bytes
+// go to `out`, without it only their count grows (and `out` is not touched).
+template <bool write>
+uint32_t lzf_walk_tokens(const void* in_data, uint32_t in_length, uint8_t* out, uint32_t out_capacity) {
   if (in_length == 0) return 0;
   const uint8_t* ip = static_cast<const uint8_t*>(in_data);
   const uint8_t* const in_end = ip + in_length;
-  uint8_t* const out = static_cast<uint8_t*>(out_data);
-  uint8_t* op = out;
-  uint8_t* const out_end = out + out_capacity;
+  uint32_t produced = 0;
 
-  while (op < out_end && ip < in_end) {
+  while (produced < out_capacity && ip < in_end) {
     const uint32_t ctl = *ip++;
     if (ctl < 32) {
       const uint32_t n = ctl + 1;
-      if (uint32_t(out_end - op) < n) {
+      if (out_capacity - produced < n) {
         errno = E2BIG;
         return 0;
       }
@@ -276,8 +279,8 @@ uint32_t lzf_decompress(const void* in_data, uint32_t in_length, void* out_data,
         errno = EINVAL;  // the run is cut off by the end of the input
         return 0;
       }
-      std::memcpy(op, ip, n);
-      op += n;
+      if constexpr (write) std::memcpy(out + produced, ip, n);
+      produced += n;
       ip += n;
       continue;
     }
@@ -295,24 +298,37 @@ uint32_t lzf_decompress(const void* in_data, uint32_t in_length, void* out_data,
     }
     const uint32_t dist = ((ctl & 0x1F) << 8) + *ip++ + 1;
     len += 2;
-    if (uint32_t(out_end - op) < len) {
+    if (out_capacity - produced < len) {
       errno = E2BIG;
       return 0;
     }
-    if (dist > uint32_t(op - out)) {
+    if (dist > produced) {
       errno = EINVAL;
       return 0;
     }
-    const uint8_t* ref = op - dist;
-    if (dist >= len) {
-      std::memcpy(op, ref, len);  // source and target do not overlap
-      op += len;
-    } else {
-      // Overlapping: each byte may be one this reference has just written.
-      for (uint32_t i = 0; i < len; ++i) *op++ = *ref++;
+    if constexpr (write) {
+      uint8_t* op = out + produced;
+      const uint8_t* ref = op - dist;
+      if (dist >= len) {
+        std::memcpy(op, ref, len);  // source and target do not overlap
+      } else {
+        // Overlapping: each byte may be one this reference has just written.
+        for (uint32_t i = 0; i < len; ++i) op[i] = ref[i];
+      }
     }
+    produced += len;
   }
-  return uint32_t(op - out);
+  return produced;
+}
+
+}  // namespace
+
+uint32_t lzf_decompress(const void* in_data, uint32_t in_length, void* out_data, uint32_t out_capacity) {
+  return lzf_walk_tokens<true>(in_data, in_length, static_cast<uint8_t*>(out_data), out_capacity);
+}
+
+uint32_t lzf_decoded_length(const void* in_data, uint32_t in_length, uint32_t out_capacity) {
+  return lzf_walk_tokens<false>(in_data, in_length, nullptr, out_capacity);
 }
 
 }  // namespace tool

@@ -33,4 +33,11 @@ uint32_t lzf_compress(const void* in, uint32_t in_length, void* out, uint32_t ou
 // Callers compare the result with the length they expect.
 uint32_t lzf_decompress(const void* in, uint32_t in_length, void* out, uint32_t out_capacity);
 
+// What lzf_decompress would answer for an output of out_capacity bytes,
+// found by walking the tokens without writing any byte: the same length,
+// or 0 (with the same errno) on the same failures. Costs one pass over the
+// input and no memory, so a block's declared length can be checked without
+// decoding it.
+uint32_t lzf_decoded_length(const void* in, uint32_t in_length, uint32_t out_capacity);
+
 }  // namespace tool

@@ -141,18 +141,12 @@ slice<uint8_t> vok::get_item(int i) {
 
 bool vok::is_intact() const {
   if (!is_valid()) return false;
-  array<uint8_t> scratch;
   for (const index_type::item& it : index.items) {
     const item_record& rec = it.value;
     if (uint64_t(rec.offset) + rec.size > data.length) return false;
     if (rec.unpacked_size == 0) continue;
     if (rec.unpacked_size > max_lzf_output(rec.size) || rec.unpacked_size > 0x7FFFFFFFu) return false;
-    if (uint32_t(scratch.size()) < rec.unpacked_size) {
-      scratch.size(int(rec.unpacked_size));
-      if (uint32_t(scratch.size()) != rec.unpacked_size) return false;
-    }
-    if (lzf_decompress(data.start + rec.offset, rec.size, scratch.head(), rec.unpacked_size) != rec.unpacked_size)
-      return false;
+    if (lzf_decoded_length(data.start + rec.offset, rec.size, rec.unpacked_size) != rec.unpacked_size) return false;
   }
   return true;
 }

@@ -68,9 +68,9 @@ class vok : public resource {
   // all lie within the archive's bytes and a compressed one decodes to
   // exactly its declared length. get() answers what it can of a damaged
   // item (a cut one clamped, a broken block decoded partly); a program
-  // about to run an archive asks this first. Decodes each compressed item
-  // once into one scratch buffer (the largest item's length) and keeps
-  // nothing: linear in the archive's bytes, no reports.
+  // about to run an archive asks this first. Walks each compressed block's
+  // tokens without decoding it (lzf_decoded_length): linear in the
+  // archive's bytes, no memory, no reports.
   bool is_intact() const;
 
   // Packs every file below the folder (no trailing separator) whose path

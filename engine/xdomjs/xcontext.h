@@ -136,8 +136,10 @@ class xcontext : public html::context {
   virtual void exec_on_ui_thread(std::function<bool()> task, bool wait);
   // Promise jobs never run where they arise: when the runtime has pending
   // jobs, the context's view is asked to wake its UI thread, whose idle
-  // step runs them (run_pending_jobs). With no jobs left to run here, the
-  // rejections still unhandled are reported. Called where a script has
+  // step runs them (run_pending_jobs). With no jobs left to run and no
+  // script frame running, the rejections still unhandled are reported
+  // (a native call inside a script leaves them to the script's return,
+  // which may still attach their handlers). Called where a script has
   // returned to the host; with no script frame left running, the document
   // context first sweeps what the script took out of the tree.
   void schedule_pending_jobs();

@@ -926,10 +926,14 @@ void xcontext::schedule_pending_jobs() {
   if (!context) return;
   // The script has returned to the host: what it took out of the tree is
   // swept.
-  if (xcontext* h = host_of(context); h && JS_IsUndefined(JS_GetActiveFunction(context))) h->let_go_removed(true);
+  const bool script_running = !JS_IsUndefined(JS_GetActiveFunction(context));
+  if (xcontext* h = host_of(context); h && !script_running) h->let_go_removed(true);
   html::view* v = get_view();
   if (v && JS_IsJobPending(JS_GetRuntime(context))) return v->post_wakeup();
-  report_rejections();
+  // A promise a native call settles while the script that called it still
+  // runs (a play that fails at once) gets its handlers when that script
+  // goes on: it is judged once the script has returned.
+  if (!script_running) report_rejections();
 }
 
 }  // namespace dvjs

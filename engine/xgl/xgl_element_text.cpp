@@ -1,5 +1,6 @@
 #include "engine/xgl/xgl_element_text.h"
 
+#include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
@@ -15,6 +16,18 @@
 namespace xgl {
 
 namespace {
+
+// The strictness of a line-break keyword code (html_css_keywords.h):
+// auto breaks as normal.
+tool::line_break_strictness strictness_of(int code) {
+  using S = tool::line_break_strictness;
+  switch (html::kw::line_break(code)) {
+    case html::kw::line_break::loose: return S::loose;
+    case html::kw::line_break::strict: return S::strict;
+    case html::kw::line_break::anywhere: return S::anywhere;
+    default: return S::normal;
+  }
+}
 
 class element_text_source : public text_source {
  public:
@@ -82,6 +95,7 @@ class element_text_source : public text_source {
       out.font = static_cast<xgl::font*>(_view->get_font(s));
       out.rtl = html::style_code(s->direction) == 1;
       out.white_space = html::style_code(s->white_space);
+      out.line_break = strictness_of(html::style_code(s->line_break));
       out.families = s->font_family;
     }
     return out;

@@ -4,7 +4,10 @@
 
 #include "engine/html/paint/html_paint_bounds.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_filter_graph.h"
@@ -343,6 +346,37 @@ void graphics::set_transform(const gool::affine_mtx& m) {
 gool::affine_mtx graphics::get_transform() const {
   canvas* c = get_canvas();
   return c ? c->total_matrix() : gool::affine_mtx();
+}
+
+void graphics::mark_link(const gool::geom::rect_t<float>& area, tool::slice<char> url) {
+  canvas* c = get_canvas();
+  if (!c || !url.length || area.width() <= 0 || area.height() <= 0) return;
+  cairo_t* cr = c->context();
+  if (cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_PDF) return;
+  // The annotation's rectangle is in the page's own units: the area's
+  // corners through the whole transform, bounded.
+  double lo_x = 1e30, lo_y = 1e30, hi_x = -1e30, hi_y = -1e30;
+  const double xs[2] = {area.p1.x, area.p2.x}, ys[2] = {area.p1.y, area.p2.y};
+  for (double x : xs)
+    for (double y : ys) {
+      double dx = x, dy = y;
+      cairo_user_to_device(cr, &dx, &dy);
+      lo_x = std::min(lo_x, dx), hi_x = std::max(hi_x, dx);
+      lo_y = std::min(lo_y, dy), hi_y = std::max(hi_y, dy);
+    }
+  // The URL is quoted in cairo's attribute text: its quotes and
+  // backslashes are escaped, so that no URL can add attributes.
+  std::string attrs = "uri='";
+  for (uint32_t i = 0; i < url.length; ++i) {
+    const char ch = url[i];
+    if (ch == '\'' || ch == '\\') attrs.push_back('\\');
+    attrs.push_back(ch);
+  }
+  char rect[160];
+  snprintf(rect, sizeof rect, "' rect=[%.3f %.3f %.3f %.3f]", lo_x, lo_y, hi_x - lo_x, hi_y - lo_y);
+  attrs += rect;
+  cairo_tag_begin(cr, CAIRO_TAG_LINK, attrs.c_str());
+  cairo_tag_end(cr, CAIRO_TAG_LINK);
 }
 
 pointi graphics::set_offset(pointi p) {

@@ -174,6 +174,9 @@ class graphics : public gool::graphics {
   void apply_transform(const gool::affine_mtx& m) override;
   void set_transform(const gool::affine_mtx& m) override;
   gool::affine_mtx get_transform() const override;
+  // A PDF surface's link annotation over the area's bounds on the page;
+  // nothing on any other surface, for an empty area or an empty URL.
+  void mark_link(const gool::geom::rect_t<float>& area, tool::slice<char> url) override;
   pointi set_offset(pointi p) override;
 
   gool::application* app() const override;

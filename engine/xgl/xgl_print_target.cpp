@@ -1,5 +1,6 @@
 #include "engine/xgl/xgl_print_target.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -52,12 +53,30 @@ bool pdf_print_target::print(const tool::ustring& job_name, const gool::page_pai
   return ok;
 }
 
+namespace {
+
+// A spool file that never has a name in a folder (a file of the temporary
+// folder opened without one, else one named and unlinked at once), so that
+// a job killed half way leaves nothing behind; -1 when none can be made.
+// Its bytes are reached through "/proc/self/fd/<fd>" while it is open.
+int open_nameless_spool() {
+  const char* dir = getenv("TMPDIR");
+  if (!dir || !*dir) dir = "/tmp";
+  const int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = std::string(dir) + "/dravin-print-XXXXXX.pdf";
+  const int named = mkostemps(name.data(), 4, O_CLOEXEC);
+  if (named >= 0) unlink(name.c_str());
+  return named;
+}
+
+}  // namespace
+
 bool printer_print_target::print(const tool::ustring& job_name, const gool::page_painter& painter) {
-  char path[] = "/tmp/dravin-print-XXXXXX.pdf";
-  const int fd = mkstemps(path, 4);
+  const int fd = open_nameless_spool();
   if (fd < 0) return false;
-  close(fd);
-  pdf_print_target pdf{tool::string(path)};
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  pdf_print_target pdf{tool::string(path.c_str())};
   pdf.printer_name = printer_name;
   pdf.dpi = dpi;
   pdf.paper_size = paper_size;
@@ -66,7 +85,7 @@ bool printer_print_target::print(const tool::ustring& job_name, const gool::page
   const bool made = pdf.print(job_name, painter);
   const bool taken = made && platform::print_pdf_file(std::u16string(printer_name.c_str(), printer_name.length()),
                                                       std::string(tool::to_utf8(job_name).c_str()), path);
-  unlink(path);
+  close(fd);
   return taken;
 }
 

@@ -23,9 +23,11 @@ class pdf_print_target : public gool::print_target {
   tool::string _path;
 };
 
-// A printer's target: each job is written as a PDF into a temporary file
-// and handed to the printer (platform::print_pdf_file) under the job's
-// name; the file goes once the printer has it. False when the PDF cannot
+// A printer's target: each job is written as a PDF into a spool file of
+// the temporary folder ($TMPDIR, else /tmp) that has no name there, and
+// handed to the printer (platform::print_pdf_file) under the job's name;
+// the file goes once the printer has it, and a process killed during the
+// job leaves none. False when the PDF cannot
 // be made or the printer does not take it.
 class printer_print_target : public gool::print_target {
  public:

@@ -159,17 +159,47 @@ void text_analysis::isolate_controls() {
   }
 }
 
+namespace {
+
+// A language tag of Chinese or Japanese ("ja", "zh-Hant", "ja_JP").
+bool chinese_or_japanese(const tool::ustring& language) {
+  const tool::slice<char16_t> l = language.chars();
+  if (l.length < 2 || (l.length > 2 && l[2] != u'-' && l[2] != u'_')) return false;
+  const char16_t a = char16_t(l[0] | 0x20), b = char16_t(l[1] | 0x20);
+  return (a == u'j' && b == u'a') || (a == u'z' && b == u'h');
+}
+
+}  // namespace
+
 void text_analysis::mark_breaks() {
   const int n = _text.size();
   _breaks.size(n);
   tool::array<tool::line_break> opportunities(n);
   if (_breaks.size() != n || opportunities.size() != n) return;
+  // Each character breaks at its run's strictness; text that is all of
+  // the initial one needs no list of them.
+  tool::array<tool::line_break_strictness> strictness;
+  for (int i = 0; i >= 0 && i < _runs.size(); i = _runs[i].next) {
+    const text_run& r = _runs[i].run;
+    const tool::line_break_strictness s = _source.style_of(r).line_break;
+    if (s == tool::line_break_strictness::normal && !strictness.size()) continue;
+    if (!strictness.size()) {
+      strictness.size(n, tool::line_break_strictness::normal);
+      if (strictness.size() != n) {
+        _breaks.clear();  // the analysis fails
+        return;
+      }
+    }
+    for (uint32_t p = r.start; p < r.start + r.length && p < uint32_t(n); ++p) strictness[int(p)] = s;
+  }
   // Where lines may break: the Unicode line breaking algorithm's
   // opportunities (after white space, between ideographs, after a hyphen;
   // never inside "3.14" or "example.com"); lines must break after a line
   // feed or a carriage return, the other hard breaks (form feed, line
   // and paragraph separators) only allowing a break.
-  tool::line_breaks(tool::slice<char16_t>(_text.head(), uint32_t(n)), opportunities.head());
+  tool::line_breaks(tool::slice<char16_t>(_text.head(), uint32_t(n)), opportunities.head(),
+                    tool::slice<tool::line_break_strictness>(strictness.head(), uint32_t(strictness.size())),
+                    chinese_or_japanese(_source.language()));
   line_breakpoint scratch;
   line_breakpoint* prev = &scratch;
   char16_t prev_c = 0;

@@ -16,15 +16,17 @@
 //
 // Break rule, position by position (bits of gool::tflow::line_breakpoint):
 // both conditions start at "may not"; after a line feed, or a carriage
-// return not followed by a line feed, a break must follow; after
-// punctuation (Pd, Ps, Pe, Po, Pi, Pf) followed by a non-punctuation
-// character, and after a space separator followed by a non-space, a break
-// can follow. A run whose style forbids wrapping keeps only the mandatory
-// breaks inside it.
+// return not followed by a line feed, a break must follow; elsewhere a
+// break can follow where the Unicode line breaking algorithm allows one
+// (tl_line_break.h), each character judged at the strictness of its run's
+// style (CSS line-break) and the paragraph's language telling Chinese and
+// Japanese text. A run whose style forbids wrapping keeps only the
+// mandatory breaks inside it.
 #pragma once
 
 #include "engine/gool/gool_text_flow.h"
 #include "engine/gool/gool_types.h"
+#include "engine/tool/tl_line_break.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/xgl/xgl_font.h"
 
@@ -39,7 +41,8 @@ struct text_style {
   tool::handle<xgl::font> font;  // the view's font for the style
   bool rtl = false;              // direction right to left
   int white_space = 0;           // 0 normal, 1 nowrap, 2 pre, 3 pre-wrap, ...
-  tool::ustring families;        // the font-family list, for fallback
+  tool::line_break_strictness line_break = tool::line_break_strictness::normal;
+  tool::ustring families;  // the font-family list, for fallback
 };
 
 // A text shadow resolved for drawing: offsets and blur in pixels.

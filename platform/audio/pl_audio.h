@@ -2,8 +2,9 @@
 // memory and a playback device, in the shape the engine's audio object
 // expects of them (ma_decoder_*, ma_device_*).
 //
-// Decoding: WAV and FLAC through libsndfile (read in place through a virtual
-// file over the caller's bytes), MP3 through libmpg123 (read through a
+// Decoding: WAV, FLAC and OGG (Vorbis or Opus, delivered as floats) through
+// libsndfile (read in place through a virtual file over the caller's
+// bytes), MP3 through libmpg123 (read through a
 // reader over the same bytes); every other format, and data these libraries
 // cannot open, is refused with MA_INVALID_DATA. The decoder delivers the
 // source's own sample format, channel count and rate; it never copies the

@@ -1,4 +1,4 @@
-// The decoder of the audio area: WAV and FLAC over libsndfile, MP3 over
+// The decoder of the audio area: WAV, FLAC and OGG (Vorbis, Opus) over libsndfile, MP3 over
 // libmpg123, both reading the caller's bytes in place. Both libraries are
 // loaded when the first sound of their kind is decoded, not linked: a
 // program that plays no sound loads neither (nor the codec libraries behind
@@ -149,7 +149,9 @@ ma_format sndfile_format(int subformat) {
     case SF_FORMAT_PCM_24: return ma_format_s24;
     case SF_FORMAT_PCM_32: return ma_format_s32;
     case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE: return ma_format_f32;
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS: return ma_format_f32;
     default: return ma_format_unknown;
   }
 }
@@ -160,8 +162,10 @@ bool open_sndfile(decoder_state& d) {
   d.sf = sndfile()->sf_open_virtual(&io, SFM_READ, &d.info, &d.source);
   if (!d.sf) return false;
   const int major = d.info.format & SF_FORMAT_TYPEMASK;
-  // The library reads more than the formats that play here (OGG among them).
-  if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_FLAC) return false;
+  // The library reads more than the formats that play here; OGG plays as
+  // Vorbis or Opus, decoded to floats.
+  if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_FLAC && major != SF_FORMAT_OGG)
+    return false;
   d.format = sndfile_format(d.info.format & SF_FORMAT_SUBMASK);
   if (d.format == ma_format_unknown || d.info.channels < 1 || d.info.channels > max_channels || d.info.samplerate < 1 ||
       d.info.frames <= 0)

@@ -21,6 +21,10 @@ constexpr auto stall_limit = std::chrono::seconds(10);
 
 constexpr AVRational media_time_base{1, 10000000};
 
+// How far ahead of its time a media of sound alone hands its samples to
+// the output.
+constexpr auto sound_lead = std::chrono::milliseconds(150);
+
 struct format_pair {
   AVPixelFormat pix;
   MEDIASUBTYPE subtype;
@@ -214,7 +218,10 @@ HRESULT filter_graph::RenderFile(const char16_t* name) {
   if (probed < 0) return VFW_E_CANNOT_RENDER;
   const AVCodec* codec = nullptr;
   m->stream = av().av_find_best_stream(m->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-  if (m->stream < 0 || !codec) return VFW_E_CANNOT_RENDER;
+  // A picture attached to a sound (an album's cover) is no video: such a
+  // file, and one without any picture stream, plays as a sound.
+  if (m->stream >= 0 && (m->fmt->streams[m->stream]->disposition & AV_DISPOSITION_ATTACHED_PIC)) m->stream = -1;
+  if (m->stream < 0 || !codec) return render_sound_only(std::move(m));
   AVStream* st = m->fmt->streams[m->stream];
   m->dec = av().avcodec_alloc_context3(codec);
   AVDictionary* decoding = nullptr;
@@ -283,6 +290,10 @@ HRESULT filter_graph::RenderFile(const char16_t* name) {
   }
   if (FAILED(_renderer->SetMediaType(&mt))) return VFW_E_TYPE_NOT_ACCEPTED;
   open_sound(*m);
+  return take_media(std::move(m));
+}
+
+HRESULT filter_graph::take_media(std::unique_ptr<media> m) {
   _sound.reset(m->adec ? new platform::dshow::sound_output(uint32_t(m->adec->sample_rate)) : nullptr);
   if (_sound) {
     _sound->set_volume(_volume);
@@ -295,11 +306,23 @@ HRESULT filter_graph::RenderFile(const char16_t* name) {
   return S_OK;
 }
 
+HRESULT filter_graph::render_sound_only(std::unique_ptr<media> m) {
+  m->stream = -1;
+  open_sound(*m);
+  if (!m->adec) return VFW_E_CANNOT_RENDER;
+  const AVStream* st = m->fmt->streams[m->audio_stream];
+  m->time_base = st->time_base;
+  m->start_pts = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
+  m->packet = av().av_packet_alloc();
+  if (!m->packet) return E_OUTOFMEMORY;
+  return take_media(std::move(m));
+}
+
 // The media's sound stream, when it has one that decodes; a media whose
 // sound cannot be played plays without it.
 void filter_graph::open_sound(media& m) {
   const AVCodec* codec = nullptr;
-  const int at = av().av_find_best_stream(m.fmt, AVMEDIA_TYPE_AUDIO, -1, m.stream, &codec, 0);
+  const int at = av().av_find_best_stream(m.fmt, AVMEDIA_TYPE_AUDIO, -1, m.stream >= 0 ? m.stream : -1, &codec, 0);
   if (at < 0 || !codec) return;
   AVStream* st = m.fmt->streams[at];
   AVCodecContext* dec = av().avcodec_alloc_context3(codec);
@@ -411,12 +434,29 @@ void filter_graph::stream() {
     ++r.drawn;
     return true;
   };
-  // The sound's frames, from the seek's target on, to the output.
+  const bool sound_only = m.stream < 0;
+  // The sound's frames, from the seek's target on, to the output. A media
+  // of sound alone is kept to the clock by its own times (a little ahead,
+  // so the output never runs dry), its position being the sound's.
   auto drain_sound = [&]() {
     while (av().avcodec_receive_frame(m.adec, m.aframe) == 0) {
       const int64_t pts =
           m.aframe->best_effort_timestamp == AV_NOPTS_VALUE ? m.aframe->pts : m.aframe->best_effort_timestamp;
-      const REFERENCE_TIME t = pts == AV_NOPTS_VALUE ? 0 : av().av_rescale_q(pts, m.audio_time_base, media_time_base);
+      const REFERENCE_TIME t = pts == AV_NOPTS_VALUE ? 0
+                                                     : av().av_rescale_q(pts - (sound_only ? m.start_pts : 0),
+                                                                         m.audio_time_base, media_time_base);
+      if (sound_only && t >= _skip_until) {
+        if (first) {
+          first = false;
+          first_time = t;
+        }
+        if (_clock) {
+          const auto due = run_start + std::chrono::microseconds((t - first_time) / 10) - sound_lead;
+          while (!_quit && clock_type::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          if (_quit) return;
+        }
+        _position = t;
+      }
       if (t >= _skip_until || pts == AV_NOPTS_VALUE) {
         const int room = av().swr_get_out_samples(m.swr, m.aframe->nb_samples);
         if (room > 0) {
@@ -443,11 +483,17 @@ void filter_graph::stream() {
     m.arm();
     const int got = av().av_read_frame(m.fmt, m.packet);
     if (got < 0) {
+      if (sound_only) {
+        av().avcodec_send_packet(m.adec, nullptr);
+        drain_sound();
+        if (!_quit) r.end_of_stream = true;
+        return;
+      }
       av().avcodec_send_packet(m.dec, nullptr);
       if (drain()) r.end_of_stream = true;
       return;
     }
-    if (m.packet->stream_index == m.stream && av().avcodec_send_packet(m.dec, m.packet) >= 0) {
+    if (!sound_only && m.packet->stream_index == m.stream && av().avcodec_send_packet(m.dec, m.packet) >= 0) {
       av().av_packet_unref(m.packet);
       if (!drain()) return;
     } else if (_sound && m.packet->stream_index == m.audio_stream && av().avcodec_send_packet(m.adec, m.packet) >= 0) {
@@ -464,8 +510,8 @@ HRESULT filter_graph::seek_to(LONGLONG t) {
   if (t < 0) t = 0;
   const int64_t ts = av().av_rescale_q(t, media_time_base, m.time_base) + m.start_pts;
   m.arm();
-  if (av().av_seek_frame(m.fmt, m.stream, ts, AVSEEK_FLAG_BACKWARD) < 0) return E_FAIL;
-  av().avcodec_flush_buffers(m.dec);
+  if (av().av_seek_frame(m.fmt, m.stream >= 0 ? m.stream : m.audio_stream, ts, AVSEEK_FLAG_BACKWARD) < 0) return E_FAIL;
+  if (m.dec) av().avcodec_flush_buffers(m.dec);
   if (m.adec) av().avcodec_flush_buffers(m.adec);
   if (_sound) _sound->clear();
   _skip_until = t;
@@ -497,7 +543,7 @@ HRESULT filter_graph::SetPositions(LONGLONG* current, DWORD current_flags, LONGL
 HRESULT filter_graph::GetDuration(LONGLONG* out) {
   *out = 0;
   if (!_media) return VFW_E_NOT_CONNECTED;
-  const AVStream* st = _media->fmt->streams[_media->stream];
+  const AVStream* st = _media->fmt->streams[_media->stream >= 0 ? _media->stream : _media->audio_stream];
   if (_media->fmt->duration != AV_NOPTS_VALUE)
     *out = av().av_rescale_q(_media->fmt->duration, AVRational{1, AV_TIME_BASE}, media_time_base);
   else if (st->duration != AV_NOPTS_VALUE)

@@ -26,7 +26,12 @@
 // returns once the thread has left the renderer. Seeking decodes from the key
 // frame before the target and delivers from the target on. The sound, when the
 // media has any, plays on the platform's audio output with the volume and
-// balance applied (pl_dshow_sound.h).
+// balance applied (pl_dshow_sound.h). A media without a video stream (or
+// whose only picture is one attached to the sound, an album's cover) plays
+// its sound alone: nothing reaches the renderer but the start and end of
+// streaming, the sound keeps to the clock by its own times, and the
+// position and duration are the sound's; without a sound that decodes
+// either, RenderFile fails with VFW_E_CANNOT_RENDER.
 // Thread-safety: the control calls are made on one thread (the UI thread); the
 // renderer is called on the streaming thread between its OnStartStreaming and
 // OnStopStreaming, which the control thread calls.
@@ -208,6 +213,11 @@ class filter_graph {
   void stream();
   void end_thread();
   void open_sound(media& m);
+  // A media without a video stream: its sound alone, or VFW_E_CANNOT_RENDER.
+  HRESULT render_sound_only(std::unique_ptr<media> m);
+  // Keeps the opened media with its sound's output (when it has a sound
+  // that decodes), from its start; S_OK.
+  HRESULT take_media(std::unique_ptr<media> m);
   HRESULT seek_to(LONGLONG t);
 
   CBaseVideoRenderer* _renderer = nullptr;

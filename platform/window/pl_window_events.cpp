@@ -139,6 +139,22 @@ void bring_forward_owned(thread_queue& q, HWND h) {
   if (!takes_input(q.focus)) SetFocus(pick);
 }
 
+// Whether a FocusIn still tells where the X focus is when it is read: on
+// its window itself, or (the pointer's FocusIn) on the root or following
+// the pointer. A FocusIn for a window the focus has left since (the thread
+// or another client moved it on, through any of the thread's connections)
+// is old news: answered, it would take the focus back from where it went.
+// So is one telling that the focus went to a window inside this one, which
+// hears its own.
+bool focus_in_still_holds(const XFocusChangeEvent& f) {
+  if (f.detail == NotifyVirtual || f.detail == NotifyNonlinearVirtual) return false;
+  Window now = None;
+  int revert = 0;
+  XGetInputFocus(f.display, &now, &revert);
+  if (f.detail == NotifyPointer) return now == PointerRoot || now == DefaultRootWindow(f.display);
+  return now == f.window;
+}
+
 // Mouse input goes to the capturing window when there is one, in its
 // client coordinates.
 HWND mouse_target(thread_queue& q, HWND h, int root_x, int root_y, int& x, int& y) {
@@ -435,6 +451,7 @@ void handle_x_event(thread_queue& q, XEvent& e) {
     case KeyRelease: translate_key(q, q.focus && find(q.focus) ? q.focus : h, e.xkey, e.type == KeyPress); break;
     case FocusIn:
       if (e.xfocus.mode != NotifyNormal && e.xfocus.mode != NotifyWhileGrabbed) break;
+      if (!focus_in_still_holds(e.xfocus)) break;
       // The desktop gave the keys to a window that waits for its dialog
       // (its frame was clicked): the dialog comes forward and takes them.
       if (!takes_input(h)) {
@@ -444,7 +461,7 @@ void handle_x_event(thread_queue& q, XEvent& e) {
       // Back from another program: the window is active again before it
       // takes the keys, as when the desktop activates it.
       if (!q.active) activate_from_desktop(q, h);
-      SetFocus(h);
+      move_thread_focus(q, h, false);
       break;
     case FocusOut:
       // The focus left for a window inside this one (or the pointer's):

@@ -42,8 +42,9 @@ BOOL ReleaseCapture() {
 
 HWND GetCapture() { return my_queue().capture; }
 
-HWND SetFocus(HWND h) {
-  thread_queue& q = my_queue();
+namespace platform::window_private {
+
+HWND move_thread_focus(thread_queue& q, HWND h, bool ask_server) {
   HWND old = q.focus;
   if (h && !find(h)) return nullptr;
   if (old == h) return old;
@@ -56,13 +57,15 @@ HWND SetFocus(HWND h) {
     ensure_input_context(h, n);
     if (n->xic && !n->ime_detached) XSetICFocus(n->xic);
     call_proc(h, n, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
-    // Inside a window an embedder took, the embedder keeps the X focus and
-    // is asked for the keys.
     HWND top_h = h;
     rec_ref top = top_of(top_h);
-    if (Display* d = display_of(n); d && n->xwin && n->visible && !embed_asks_focus(d, top)) {
-      // A child of a plain parent takes the keys from now on (before its
-      // first one could go past it).
+    // A child of a plain parent takes the keys from now on (before its
+    // first one could go past it).
+    if (!ask_server) {
+      if (top) plain_child_keys(top, true);
+      // Inside a window an embedder took, the embedder keeps the X focus and
+      // is asked for the keys.
+    } else if (Display* d = display_of(n); d && n->xwin && n->visible && !embed_asks_focus(d, top)) {
       if (top) plain_child_keys(top, true);
       XSetInputFocus(d, n->xwin, RevertToParent, CurrentTime);
       XFlush(d);
@@ -70,6 +73,10 @@ HWND SetFocus(HWND h) {
   }
   return old;
 }
+
+}  // namespace platform::window_private
+
+HWND SetFocus(HWND h) { return move_thread_focus(my_queue(), h, true); }
 
 HWND GetFocus() { return my_queue().focus; }
 HWND GetActiveWindow() { return my_queue().active; }

@@ -463,6 +463,16 @@ void host_set_remove(thread_queue& q, int fd);
 // Closes the thread's set and its timer (the queue's end).
 void close_host_set(thread_queue& q);
 
+// --- the keyboard focus (pl_window_input.cpp) -------------------------------------------------
+// The thread's focus moves to the window (nullptr: to none): the window
+// that had it hears WM_KILLFOCUS, the new one WM_SETFOCUS. With
+// `ask_server` the X focus is asked for as well (SetFocus); without, the
+// server has given it already (its FocusIn) and is not asked again, since
+// asking would answer each FocusIn with a new one and two windows whose
+// FocusIn events cross would take the focus from each other for ever.
+// Returns the window that had the focus.
+HWND move_thread_focus(thread_queue& q, HWND h, bool ask_server);
+
 // --- X event translation (pl_window_events.cpp) -----------------------------------------------
 // Reads every X event waiting on the thread's connection and hands each to
 // the windows; nothing before the thread's first window.

@@ -600,7 +600,8 @@ typedef struct dv_api_table {
      slot count); 0 for any other index. */
   uint32_t (*api_get_version)(uint32_t index);
   /* Boolean. 1: the bytes become the data of the request the host callback is being offered now
-     (DV_LOAD_DATA); 0: an unknown window, no bytes, or no request on offer. */
+     (DV_LOAD_DATA); data not null with count 0 serves it as empty content. 0: an unknown window, null data,
+     or no request on offer. */
   int32_t (*api_data_ready_current)(DV_HWINDOW w, const dv_wchar* url, const uint8_t* data, uint32_t count);
   /* Boolean. 1: the request completed with the bytes (a request the host kept with DV_LOAD_DELAYED, or,
      when `request` names no live request of the window, a new one for the URL); 0: an unknown window, no
@@ -950,7 +951,8 @@ typedef struct dv_api_table {
   /* The archive; null for no bytes or bytes that are no archive. The bytes must outlive it. */
   void* (*api_create_archive)(const uint8_t* bytes, uint32_t count);
   /* Boolean (this and the next): 0 for a null argument or nothing at the path, and for a handle that names no
-     open archive (closed already, or never made by api_create_archive). */
+     open archive (closed already, or never made by api_create_archive). An item packed empty answers 1 with
+     *count 0 and *data not null, so a host can tell it from a missing one. */
   int32_t (*api_archive_get)(void* archive, const dv_wchar* path, const uint8_t** data, uint32_t* count);
   int32_t (*api_archive_close)(void* archive);
   /* The record is a dv_behavior_event_params; target 0 sends it to every window. *handled, when given, says

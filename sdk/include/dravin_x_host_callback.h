@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "dravin_x_api.h"
 #include "dravin_x_text.h"
@@ -114,8 +116,9 @@ class app_archive {
     if (handle) api()->api_archive_close(handle);
     handle = nullptr;
   }
-  // The item's bytes; length 0 for a missing item or no archive. A leading
-  // "//" of the path is dropped.
+  // The item's bytes; start null for a missing item or no archive, start
+  // not null and length 0 for an item packed empty. A leading "//" of the
+  // path is dropped.
   byte_view get(const char16_t* path) {
     byte_view out;
     if (wildcard_test(text_of(path), u"//*")) path += 2;
@@ -125,12 +128,51 @@ class app_archive {
   void* handle = nullptr;
 };
 
+// The item path of what follows "this://app/", with the dot segments
+// removed as the URL standard removes them from a URL's path: "." goes,
+// ".." takes the segment before it away and stays at the root, so
+// "../up.htm" and "a/./../up.htm" both name "up.htm". A leading "//" stays
+// for app_archive::get to drop.
+inline std::u16string archive_item_path(const char16_t* rest) {
+  std::u16string lead;
+  if (rest[0] == u'/' && rest[1] == u'/') {
+    lead = u"//";
+    rest += 2;
+  }
+  std::vector<std::u16string> kept;
+  const char16_t* p = rest;
+  for (;;) {
+    const char16_t* e = p;
+    while (*e && *e != u'/') ++e;
+    const std::u16string segment(p, size_t(e - p));
+    const bool last = !*e;
+    if (segment == u"..") {
+      if (!kept.empty()) kept.pop_back();
+      if (last) kept.emplace_back();
+    } else if (segment == u".") {
+      if (last) kept.emplace_back();
+    } else {
+      kept.push_back(segment);
+    }
+    if (last) break;
+    p = e + 1;
+  }
+  std::u16string out = lead;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i) out += u'/';
+    out += kept[i];
+  }
+  return out;
+}
+
 // The archive's bytes for a "this://app/" URL; false (outputs untouched)
-// for any other URL or a missing item.
+// for any other URL or a missing item. An item packed empty answers true
+// with a data pointer that is not null and length 0.
 inline bool archive_url_lookup(const char16_t* url, const uint8_t** data, uint32_t* length) {
   if (!wildcard_test(text_of(url), u"this://app/*")) return false;
-  const byte_view v = app_archive::instance().get(url + 11);
-  if (!v.length) return false;
+  const std::u16string path = archive_item_path(url + 11);
+  const byte_view v = app_archive::instance().get(path.c_str());
+  if (!v.start) return false;
   *data = v.start;
   *length = v.length;
   return true;

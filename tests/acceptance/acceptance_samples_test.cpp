@@ -99,7 +99,10 @@ TEST_F(Samples, TerminalShowsProgramOutput) {
 }
 
 // Two notes typed and added, the window closed: the next start shows both.
+// They are kept in the user's data folder, a fresh one here.
 TEST_F(Samples, NotesKeepsItsNotesAcrossRuns) {
+  const std::string data = dravin_test::temp_dir("notes_data");
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
   dvapp_run app(copy_of("notes"));
   ASSERT_TRUE(app.start());
   ASSERT_TRUE(app.wait_shown()) << app.errors();
@@ -119,6 +122,9 @@ TEST_F(Samples, NotesKeepsItsNotesAcrossRuns) {
   EXPECT_TRUE(app.wait_caption("notes: 2")) << "the notes were not kept: " << app.caption();
   EXPECT_TRUE(matches_reference(app.settled_picture(), "notes")) << "the second run shows the same two notes";
   EXPECT_TRUE(app.closes_cleanly());
+  struct stat st {};
+  EXPECT_EQ(::stat((data + "/dravin-notes/notes.db").c_str(), &st), 0) << "the store is not in the data folder";
+  unsetenv("XDG_DATA_HOME");
 }
 
 // The reactor renders the list: an entry typed and added shows as a new

@@ -120,6 +120,11 @@ TEST(DvappCallbacks, DataRequests) {
       {u"this://app/index.htm", true, DV_LOAD_DEFAULT, "<index>", "an archive item goes to the engine"},
       {u"this://app/missing.htm", true, DV_LOAD_DISCARD, nullptr, "a missing item drops the request"},
       {u"this://app///index.htm", true, DV_LOAD_DEFAULT, "<index>", "'//' after the prefix is dropped"},
+      {u"this://app/../index.htm", true, DV_LOAD_DEFAULT, "<index>", "'..' at the root stays at the root"},
+      {u"this://app/sub/./../index.htm", true, DV_LOAD_DEFAULT, "<index>", "'.' goes, '..' takes 'sub' away"},
+      {u"this://app/sub/index.htm/..", true, DV_LOAD_DISCARD, nullptr, "a folder of the archive is no item"},
+      {u"this://app/../../sub/in.htm", true, DV_LOAD_DEFAULT, "<in>", "'..' never climbs out of the archive"},
+      {u"this://app/empty.txt", true, DV_LOAD_DEFAULT, "", "an item packed empty is served as no bytes"},
       {u"this://app/index.htm", false, DV_LOAD_DISCARD, nullptr, "no archive opened yet"},
       {u"THIS://app/index.htm", true, DV_LOAD_DEFAULT, nullptr, "another case is the engine's"},
       {u"Res:about.htm", true, DV_LOAD_DEFAULT, nullptr, "another case is the engine's"},
@@ -127,7 +132,8 @@ TEST(DvappCallbacks, DataRequests) {
       {u"http://h/p", true, DV_LOAD_DEFAULT, nullptr, "other URLs are the engine's"},
       {nullptr, true, DV_LOAD_DEFAULT, nullptr, "no URL at all"},
   };
-  const std::vector<uint8_t> archive = dravin_test::pack_archive({{"index.htm", "<index>"}});
+  const std::vector<uint8_t> archive =
+      dravin_test::pack_archive({{"index.htm", "<index>"}, {"sub/in.htm", "<in>"}, {"empty.txt", ""}});
   for (const row& r : rows) {
     rec.data_ready.clear();
     if (r.open_archive)

@@ -8,7 +8,8 @@
 // screenshot shows the canvases at their bitmaps' size of 300 x 150 DIPs
 // (or their attributes'), the canvas drawn while in no document among
 // them. The screenshot is written as a PNG to look at
-// ($DRAVIN_TEST_PNG_DIR or $TMPDIR).
+// ($DRAVIN_TEST_PNG_DIR or $TMPDIR). Then text on a canvas, measured and
+// drawn with its runs of spaces.
 // GoogleTest comes before the X headers, whose macros would otherwise
 // rename its declarations.
 #include <gtest/gtest.h>
@@ -150,6 +151,70 @@ TEST_P(DvappCanvas, DrawingReachesTheBitmapBeforeAnyRead) {
   ASSERT_EQ(shot.size(), size_t(w) * size_t(h));
   EXPECT_TRUE(shown) << "see " << dravin_test::png_dir() << "/" << png;
   for (const spot& p : spots) EXPECT_EQ(shot[size_t(p.y * s) * size_t(w) + size_t(p.x * s)], p.colour) << p.what;
+}
+
+// Text on a canvas keeps the spaces the script wrote: measureText grows by
+// one space's advance for each space more, a tab, line feed, form feed or
+// carriage return measures as a space, and fillText draws "I" and "I" as
+// far apart as the measured text says (the screenshot's ink, black on
+// white, in the window's own font).
+TEST(DvappCanvasText, TextKeepsItsSpaces) {
+  dravin_test::xvfb_server server(600, 300);
+  if (server.display().empty()) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+  const std::string dir = dravin_test::temp_dir("dvapp_canvas_text");
+  std::ofstream(dir + "/page.htm") << R"page(<html window-width=500 window-height=200><head><style>
+html { background: white; } body { margin: 0; } canvas { display: block; }
+</style><script>
+document.ready = function() {
+  const cv = document.querySelector("canvas");
+  const g = cv.getContext("2d");
+  g.font = "20px sans-serif";
+  const w = (t) => g.measureText(t).width;
+  const base = w("a b"), space = w("a  b") - base;
+  const rows = [["a    b", 4], ["a\tb", 1], ["a\nb", 1], ["a\r\n b", 3], ["a\fb", 1], ["a b ", 2]];
+  const out = [space > 2 ? "space" : "no space " + space];
+  for (const [text, spaces] of rows)
+    out.push(Math.abs(w(text) - base - (spaces - 1) * space) < 1.5 ? "ok" : JSON.stringify(text) + " " + w(text));
+  g.fillStyle = "white";
+  g.fillRect(0, 0, 500, 200);
+  g.fillStyle = "black";
+  g.textBaseline = "top";
+  g.fillText("I        I", 10, 10);
+  out.push(Math.round(w("I        ")));
+  Window.this.caption = out.join(" ");
+};
+</script></head><body><canvas width=500 height=200></canvas></body></html>)page";
+  dravin_test::dvapp_session app(server.display(), DVAPP_PATH, dir + "/page.htm");
+  ASSERT_TRUE(app.shown());
+  ASSERT_TRUE(wait_until([&] { return app.caption().rfind("space", 0) == 0; }, std::chrono::seconds(20)))
+      << app.caption();
+  const std::string caption = app.caption();
+  const std::string prefix = "space ok ok ok ok ok ok ";
+  ASSERT_EQ(caption.substr(0, prefix.size()), prefix) << caption;
+  const int gap = std::stoi(caption.substr(prefix.size()));
+  EXPECT_GT(gap, 40) << "eight spaces and an I";
+  // The ink's columns on the line: the first I's, then the second's, as
+  // far after it as the measured text with its eight spaces.
+  const int w = 500, h = 200;
+  std::vector<unsigned long> shot;
+  std::vector<int> starts;
+  auto ink = [&] {
+    shot = app.grab(w, h);
+    starts.clear();
+    if (shot.size() != size_t(w * h)) return false;
+    bool before = false;
+    for (int x = 0; x < w; ++x) {
+      bool dark = false;
+      for (int y = 5; y < 40 && !dark; ++y) dark = (shot[size_t(y * w + x)] & 0xFF) < 128;
+      if (dark && !before) starts.push_back(x);
+      before = dark;
+    }
+    return starts.size() == 2;
+  };
+  const bool drawn = wait_until(ink, std::chrono::seconds(10));
+  dravin_test::dvapp_session::save_png(shot, w, h, "dvapp_canvas_text.png");
+  ASSERT_TRUE(drawn) << starts.size() << " ink runs; see " << dravin_test::png_dir() << "/dvapp_canvas_text.png";
+  EXPECT_NEAR(starts[1] - starts[0], gap, 2) << "the second I stands where the measured spaces end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DvappCanvas,

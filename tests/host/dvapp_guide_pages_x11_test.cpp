@@ -7,8 +7,9 @@
 // small script of the test's own that writes what the page holds into the
 // caption when F2 is pressed, which the test reads. The ```html run
 // pages say themselves what they show: EveryRunPageShowsWhatItSays runs
-// each as it stands, and EveryEventsPageShowsWhatItSays those of the
-// events guide (docs/EVENTS.md). A guide whose example no longer works as
+// each as it stands, EveryEventsPageShowsWhatItSays those of the events
+// guide (docs/EVENTS.md) and EveryAppsPageShowsWhatItSays those of the
+// applications guide (docs/APPS.md). A guide whose example no longer works as
 // written fails here.
 // GoogleTest comes before the X headers, whose macros would otherwise
 // rename its declarations.
@@ -336,5 +337,11 @@ TEST_F(DvappGuidePages, EveryRunPageShowsWhatItSays) { run_pages(server, "CONTRO
 // capture, "scroll" and "activate", the script time limit, the keys
 // only a window manager acts on and the order a window's end is heard in.
 TEST_F(DvappGuidePages, EveryEventsPageShowsWhatItSays) { run_pages(server, "EVENTS.md", 8); }
+
+// The applications guide's pages: a video given its source after it
+// exists, a sound's volume before its play, a child's printed lines, the
+// clipboard's text, full screen and back, and heights inside a flexible
+// box.
+TEST_F(DvappGuidePages, EveryAppsPageShowsWhatItSays) { run_pages(server, "APPS.md", 6); }
 
 }  // namespace

@@ -2,12 +2,16 @@
 // archive, and the reader never views bytes outside the file.
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/tool/tl_ustring.h"
 #include "host/dvapp_packed_exe.h"
+#include "platform/kernel/pl_exe_resources.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -62,6 +66,81 @@ TEST(DvappPackedExe, TrailerTable) {
 
 // A packed file packed again shows only its newest archive; the reader maps
 // the file at a path.
+// A small ELF program written field by field: its header, 200 bytes of
+// code, then two section headers at its end (the null one and one over the
+// code), as a linker lays them out.
+std::string tiny_elf() {
+  Elf64_Ehdr h{};
+  std::memcpy(h.e_ident, ELFMAG, SELFMAG);
+  h.e_ident[EI_CLASS] = ELFCLASS64;
+  h.e_ident[EI_DATA] = ELFDATA2LSB;
+  h.e_ehsize = sizeof h;
+  h.e_shoff = sizeof h + 200;
+  h.e_shentsize = sizeof(Elf64_Shdr);
+  h.e_shnum = 2;
+  Elf64_Shdr none{}, code{};
+  code.sh_type = SHT_PROGBITS;
+  code.sh_offset = sizeof h;
+  code.sh_size = 200;
+  std::string out(reinterpret_cast<const char*>(&h), sizeof h);
+  out += std::string(200, 'c');
+  out.append(reinterpret_cast<const char*>(&none), sizeof none);
+  out.append(reinterpret_cast<const char*>(&code), sizeof code);
+  return out;
+}
+
+// Whether a file is damaged: it has no valid trailer and its size is not
+// its program's own - what is left of an archive whose end was cut off or
+// had bytes appended, or a program cut short. A file that is no ELF program
+// is never called so.
+TEST(DvappPackedExe, DamagedWhenTheSizeIsNotTheProgramsOwn) {
+  const std::string elf = tiny_elf();
+  std::vector<platform::exe_resource> items(1);
+  items[0].type = 3;
+  items[0].id = 1;
+  items[0].data.assign(37, 0x5A);
+  const std::vector<uint8_t> block = platform::write_exe_resources(items);
+  const std::string stamped = elf + std::string(block.begin(), block.end());
+  const std::string archive(3000, 'v');
+  auto text = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
+  const std::string whole = text(packed(stamped, archive));
+  struct row {
+    const char* why;
+    std::string file;
+    bool damaged;
+  } rows[] = {
+      {"a program alone", elf, false},
+      {"a program with its resource block", stamped, false},
+      {"a packed program", whole, false},
+      {"a packed program without a resource block", text(packed(elf, archive)), false},
+      {"100 bytes cut off a packed program", whole.substr(0, whole.size() - 100), true},
+      {"5000 bytes cut off: into the program's resource block", whole.substr(0, whole.size() - 3030), true},
+      {"a program cut inside its section headers", elf.substr(0, elf.size() - 10), true},
+      {"31 bytes appended to a packed program", whole + std::string(31, 'x'), true},
+      {"one byte appended to a program", stamped + "x", true},
+      {"a trailer's length flipped so that it reaches before the file",
+       [&] {
+         std::string f = whole;
+         f[f.size() - 5] = char(0x7F);
+         return f;
+       }(),
+       true},
+      {"bytes that are no ELF program", std::string("MZ") + std::string(500, 'z'), false},
+  };
+  for (const row& r : rows) {
+    const dravin::packed_view v = dravin::split_packed(
+        tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(r.file.data()), uint32_t(r.file.size())));
+    EXPECT_EQ(v.damaged, r.damaged) << r.why;
+    if (r.damaged) EXPECT_EQ(v.archive.length, 0u) << r.why;
+  }
+  const auto extent = [](const std::string& f) {
+    return dravin::program_extent(tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(f.data()), uint32_t(f.size())));
+  };
+  EXPECT_EQ(extent(elf), elf.size());
+  EXPECT_EQ(extent(stamped), stamped.size());
+  EXPECT_EQ(extent(whole), stamped.size()) << "the archive is no part of the program";
+}
+
 TEST(DvappPackedExe, TwicePackedFileOnDisk) {
   const std::vector<uint8_t> once = packed("ELF", "OLD");
   const std::vector<uint8_t> twice = packed(std::string(once.begin(), once.end()), "NEW!");

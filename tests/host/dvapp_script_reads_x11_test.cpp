@@ -2,10 +2,9 @@
 // a private X server: an element's style properties as an author's code
 // compares and stores them, and what the storage says of the records a
 // close freed (the engine's debug output, on dvapp's standard error only
-// with --debug). The pages write what they found into the caption, which
-// the test reads.
-// GoogleTest comes before the X headers, whose macros would otherwise
-// rename its declarations.
+// with --debug), and what it says of an ordinary session (a rejection a
+// handler takes, a field shown after it started hidden). The pages write what they found into the caption, which the
+// test reads. GoogleTest comes before the X headers, whose macros would otherwise rename its declarations.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -14,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/dvapp_session.h"
@@ -110,6 +110,67 @@ TEST_F(DvappScriptReads, WhatAStorageFreedIsDebugOutputOnly) {
     EXPECT_EQ(err.find(line) != std::string::npos, r.shown)
         << (r.options.empty() ? "plain run" : "--debug") << ", standard error:\n"
         << err;
+  }
+}
+
+// An ordinary session says nothing the page need not hear, and still says
+// what it must: each page below is clicked, typed into (XTest) and read,
+// and dvapp's standard error must hold the lines the row expects and none
+// of those it must not.
+TEST_F(DvappScriptReads, DiagnosticsSayWhatIsWrongAndNothingElse) {
+  struct row {
+    const char* what;
+    std::string body;  // the page's body, its script included
+    const char* keys;  // typed after a click at (20, 20); null: none
+    const char* caption;
+    std::vector<std::string> said, unsaid;
+  };
+  const row rows[] = {
+      {"a play that fails at once, its rejection taken by the handler passed to then; another not taken",
+       "<script>\n"
+       "let sound = null;\n"
+       "Audio.load('noise.bin').then((a) => { sound = a; });\n"
+       "document.on('click', () => {\n"
+       "  sound.play().then(() => {}, (code) => { Window.this.caption = 'done: taken ' + code; });\n"
+       "  Promise.reject('nobody takes this');\n"
+       "});\n"
+       "</script>",
+       nullptr,
+       "done: taken -1",
+       {"Unhandled promise rejection: nobody takes this"},
+       {"Unhandled promise rejection: -1"}},
+      {"a field that starts hidden, shown and typed into",
+       "<input id=f style='display:none'>\n"
+       "<script>\n"
+       "document.on('click', () => { const f = document.$('#f'); f.style.display = 'inline-block'; f.focus(); });\n"
+       "document.on('keyup', () => { Window.this.caption = 'done: ' + document.$('#f').value; });\n"
+       "</script>",
+       "5",
+       "done: 5",
+       {},
+       {"Wrong DOM model", "was rejected"}},
+  };
+  std::ofstream(dir + "/noise.bin") << "these bytes are no sound at all";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    write("index.htm", "<html window-width=560 window-height=480><head><title>diagnostics</title></head><body>" +
+                           r.body + "</body></html>\n");
+    const std::string err_path = dir + "/stderr.txt";
+    {
+      const auto app = open({}, err_path);
+      ASSERT_TRUE(app);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const dravin_test::program_run click = app->click(20, 20);
+      ASSERT_EQ(click.status, 0) << click.err;
+      if (r.keys) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        dravin_test::press_keys({r.keys});
+      }
+      EXPECT_EQ(caption_starting(*app, "done: "), r.caption);
+    }
+    const std::string err = dravin_test::read_text_file(err_path);
+    for (const std::string& line : r.said) EXPECT_NE(err.find(line), std::string::npos) << line << " in:\n" << err;
+    for (const std::string& line : r.unsaid) EXPECT_EQ(err.find(line), std::string::npos) << line << " in:\n" << err;
   }
 }
 

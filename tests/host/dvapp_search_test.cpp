@@ -50,6 +50,27 @@ std::string expand(const std::string& s, const std::string& home, const std::str
   return s;
 }
 
+std::vector<char*> argv_of(std::vector<std::string>& text) {
+  std::vector<char*> argv;
+  for (std::string& a : text) argv.push_back(a.data());
+  return argv;
+}
+
+// A search from the program's folder `home` over the arguments and the
+// archives, with the recording table and the archive holder emptied.
+dravin::search_input fresh_search(const std::string& home, std::vector<char*>& argv,
+                                  const std::vector<uint8_t>& attached, const std::vector<uint8_t>& about) {
+  dravin_test::host_table().clear();
+  dravin::app_archive::instance().close();
+  dravin::search_input in;
+  in.argc = int(argv.size());
+  in.argv = argv.data();
+  in.home = tool::utf8_to_ustring(tool::make_slice((home + "/").c_str()));
+  in.attached = dravin::byte_view{attached.data(), uint32_t(attached.size())};
+  in.about_image = dravin::byte_view{about.data(), uint32_t(about.size())};
+  return in;
+}
+
 TEST(DvappSearch, DecisionTable) {
   dravin_test::host_table_state& rec = dravin_test::host_table();
   const std::vector<uint8_t> about = dravin_test::pack_archive({{"about.htm", "<html>about</html>"}});
@@ -147,19 +168,10 @@ TEST(DvappSearch, DecisionTable) {
     ASSERT_EQ(chdir(cwd.c_str()), 0);
     std::vector<std::string> arg_text{"/opt/dvapp"};
     arg_text.insert(arg_text.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (std::string& a : arg_text) argv.push_back(a.data());
+    std::vector<char*> argv = argv_of(arg_text);
     const std::vector<uint8_t> attached =
         c.attached.empty() ? std::vector<uint8_t>() : dravin_test::pack_archive(c.attached);
-
-    rec.clear();
-    dravin::app_archive::instance().close();
-    dravin::search_input in;
-    in.argc = int(argv.size());
-    in.argv = argv.data();
-    in.home = tool::utf8_to_ustring(tool::make_slice((home + "/").c_str()));
-    in.attached = dravin::byte_view{attached.data(), uint32_t(attached.size())};
-    in.about_image = dravin::byte_view{about.data(), uint32_t(about.size())};
+    const dravin::search_input in = fresh_search(home, argv, attached, about);
     const dravin::search_result r = dravin::run_start_search(in);
 
     std::vector<std::string> want_loads;
@@ -174,6 +186,50 @@ TEST(DvappSearch, DecisionTable) {
     EXPECT_EQ(int(rec.texts("create").size()), c.windows) << c.why;
     EXPECT_EQ(r.script_road, !c.script.empty()) << c.why;
     if (r.window) dravin_test::end_host_window(r.window, false);
+    dravin::app_archive::instance().close();
+  }
+  ASSERT_EQ(chdir(old_cwd), 0);
+}
+
+// A damaged attached archive starts nothing: not what is left of it, not
+// the start files next to the program, not the arguments, not the about
+// application; the search answers exit status 1.
+TEST(DvappSearch, ADamagedArchiveStartsNothing) {
+  dravin_test::host_table_state& rec = dravin_test::host_table();
+  const std::vector<uint8_t> about = dravin_test::pack_archive({{"about.htm", "a"}});
+  std::string page(3000, 'p');
+  const std::vector<uint8_t> whole = dravin_test::pack_archive({{"main.htm", page}});
+  const std::vector<uint8_t> cut(whole.begin(), whole.end() - 100);
+  struct row {
+    const char* why;
+    std::vector<uint8_t> attached;
+    bool trailer_gone;
+    std::vector<std::string> args;
+  } rows[] = {
+      {"an archive cut short behind a trailer made to match", cut, false, {}},
+      {"what is left of an archive whose trailer is gone", {}, true, {}},
+      {"the same with a page named on the command line", {}, true, {"page.htm"}},
+  };
+  char old_cwd[4096];
+  ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+  for (const row& r : rows) {
+    const std::string home = dravin_test::temp_dir("dvapp_home");
+    make(home, "index.htm");
+    make(home, "page.htm");
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    std::vector<std::string> arg_text{"/opt/dvapp"};
+    arg_text.insert(arg_text.end(), r.args.begin(), r.args.end());
+    std::vector<char*> argv = argv_of(arg_text);
+    dravin::search_input in = fresh_search(home, argv, r.attached, about);
+    in.attached_damaged = r.trailer_gone;
+    const dravin::search_result res = dravin::run_start_search(in);
+    EXPECT_TRUE(res.refused) << r.why;
+    EXPECT_EQ(res.exit_code, 1) << r.why;
+    EXPECT_EQ(res.window, nullptr) << r.why;
+    EXPECT_TRUE(rec.texts("load").empty()) << r.why;
+    EXPECT_TRUE(rec.texts("exec").empty()) << r.why;
+    EXPECT_TRUE(rec.texts("create").empty()) << r.why;
+    if (res.window) dravin_test::end_host_window(res.window, false);
     dravin::app_archive::instance().close();
   }
   ASSERT_EQ(chdir(old_cwd), 0);

@@ -527,6 +527,26 @@ TEST_F(DvappTyping, InputMethodsComposeAtTheCaretAndCommitOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(part("t"), in_textarea) << caption();
   EXPECT_EQ(part("i"), in_input + "你好") << caption();
+  // Keys typed faster than the method answers them (the window's process
+  // stopped while they are typed, so that it hands both to the method
+  // before any answer comes): each is heard once, in order, as the
+  // method's key. Escape then takes back what they composed.
+  const size_t log_before = part("log").size();
+  const auto keydowns = [&] {
+    const std::string log = part("log"), heard = log.substr(std::min(log_before, log.size()));
+    std::string out;
+    for (size_t at = heard.find("t:keydown:"); at != std::string::npos; at = heard.find("t:keydown:", at + 1))
+      out += heard.substr(at, heard.find(' ', at) - at) + " ";
+    return out;
+  };
+  const std::string both = "t:keydown:229:KeyN:Process t:keydown:229:KeyI:Process ";
+  kill(pid, SIGSTOP);
+  type({"n", "i"});
+  kill(pid, SIGCONT);
+  EXPECT_TRUE(wait_for([&] { return keydowns().size() >= both.size(); }, std::chrono::seconds(10))) << caption();
+  EXPECT_EQ(keydowns().substr(0, both.size()), both) << caption();
+  type({"Escape"});
+  EXPECT_TRUE(part_is("t", in_textarea)) << caption();
 }
 
 // Dead keys and Compose sequences whose result lies beyond Latin-1, on a

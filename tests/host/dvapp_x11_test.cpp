@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/tool/tl_vok.h"
 #include "host/dvapp_assemble_exe.h"
 #include "platform/kernel/pl_exe_resources.h"
 #include "tests/support/files.h"
@@ -78,16 +79,31 @@ class DvappOnX11 : public ::testing::Test {
   void write(const std::string& name, const std::string& text) { std::ofstream(dir + "/" + name) << text; }
 
   // Starts the program; with `error_file` its standard error goes there.
-  void start(const std::vector<std::string>& args, const std::string& error_file = std::string()) {
+  // `variables` change its environment: "NAME=value" sets one, a bare
+  // "NAME" removes it.
+  void start(const std::vector<std::string>& args, const std::string& error_file = std::string(),
+             const std::vector<std::string>& variables = {}) {
     std::vector<char*> argv;
     std::vector<std::string> copy = args;
     for (std::string& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      bool changed = false;
+      for (const std::string& v : variables) changed = changed || entry.rfind(v.substr(0, v.find('=')) + "=", 0) == 0;
+      if (!changed) env_text.push_back(entry);
+    }
+    for (const std::string& v : variables)
+      if (v.find('=') != std::string::npos) env_text.push_back(v);
+    std::vector<char*> envp;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!error_file.empty())
       posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_EQ(r, 0);
   }
@@ -403,19 +419,147 @@ TEST_F(DvappOnX11, AScriptSetsTheWindowIconFromAnImage) {
   EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0);
 }
 
-// A packed copy whose archive is damaged - cut short (its trailer made to
-// match) or with a compressed page that does not decode - starts the about
-// application instead of what is left of its pages, and says why on
-// standard error.
-TEST_F(DvappOnX11, DamagedPackedArchiveShowsTheAboutApplication) {
+// The top-level window whose name is the text, or 0.
+Window top_window_named(Display* d, const std::string& caption) {
+  Window root_ret = 0, parent = 0, *children = nullptr, found = 0;
+  unsigned n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root_ret, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name && caption == name) found = children[i];
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// A packed application as its author ships it: windows and a dialog made
+// from its archive's pages (by a relative URL and by an archive URL) show
+// with their captions and run their scripts, the dialog answers, a URL with
+// a dot segment stays inside the archive, and an empty file and a file
+// below a dot folder are served as they were packed.
+TEST_F(DvappOnX11, PackedApplicationOpensItsWindowsDialogsAndFiles) {
+  const std::string app = dir + "/app";
+  for (const char* folder : {"", "/sub", "/.well-known"}) ::mkdir((app + folder).c_str(), 0755);
+  const std::string mark_script =
+      "import * as sys from '@sys'; const mark = n => sys.fs.mkdirSync('" + dir + "/' + n);";
+  auto page = [&](const std::string& title, const std::string& script) {
+    return "<html style='background-color: rgb(200, 60, 20)'><head><title>" + title + "</title><script type='module'>" +
+           mark_script + script + "</script></head><body></body></html>";
+  };
+  std::ofstream(app + "/index.htm") << page(
+      "packed main",
+      "new Window({url: 'a.htm', x: 0, y: 0, width: 80, height: 60});"
+      "new Window({url: 'this://app/sub/b.htm', x: 100, y: 0, width: 80, height: 60});"
+      "setTimeout(async () => {"
+      "  for (const [name, url] of [['up', 'this://app/../up.htm'], ['empty', 'empty.txt'],"
+      "                             ['dot', '.well-known/x.json']]) {"
+      "    try { const r = await fetch(url); mark(name + '-' + r.status + '-' + (await r.text()).length); }"
+      "    catch (e) { mark(name + '-failed'); }"
+      "  }"
+      "  mark('modal-' + Window.this.modal({url: 'dlg.htm'}));"
+      "}, 300);");
+  std::ofstream(app + "/a.htm") << page("packed a", "mark('a-ran');");
+  std::ofstream(app + "/sub/b.htm") << page("packed b", "mark('b-ran');");
+  std::ofstream(app + "/dlg.htm") << page("packed dialog",
+                                          "mark('dialog-ran'); setTimeout(() => Window.this.close('answered'), 1500);");
+  std::ofstream(app + "/up.htm") << "UP";
+  std::ofstream(app + "/empty.txt");
+  std::ofstream(app + "/.well-known/x.json") << "{}";
+  const std::string packed = dir + "/packed-dvapp";
+  const dravin_test::program_run r = dravin_test::run_program({VOKPACK_PATH, "--exe", DVAPP_PATH, app, packed});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The pointer away from where the windows open: with the focus
+  // following the pointer, one under it would take the focus from the
+  // window the engine gives it to.
+  XWarpPointer(own, None, DefaultRootWindow(own), 0, 0, 0, 0, 300, 220);
+  XSync(own, False);
+  const std::string errors = dir + "/errors.txt";
+  start({packed}, errors);
+  struct stat st {};
+  auto marked = [&](const std::string& name) { return ::stat((dir + "/" + name).c_str(), &st) == 0; };
+  for (const char* caption : {"packed a", "packed b", "packed dialog"})
+    EXPECT_TRUE(wait_for([&] { return viewable(top_window_named(own, caption)); }, std::chrono::seconds(20)))
+        << "the window \"" << caption << "\" is not shown";
+  shoot("packed-windows.png");
+  for (const char* name : {"a-ran", "b-ran", "dialog-ran", "up-200-2", "empty-200-0", "dot-200-2", "modal-answered"})
+    EXPECT_TRUE(wait_for([&] { return marked(name); }, std::chrono::seconds(20))) << name;
+  // A user closes the windows, the main one last: the program ends.
+  for (const char* caption : {"packed a", "packed b"}) {
+    const Window w = top_window_named(own, caption);
+    ASSERT_TRUE(w) << caption;
+    dravin_test::send_close_request(own, w);
+    EXPECT_TRUE(wait_for([&] { return !viewable(top_window_named(own, caption)); }, std::chrono::seconds(10)))
+        << caption << " did not close";
+  }
+  const Window main = top_window_named(own, "packed main");
+  ASSERT_TRUE(main);
+  dravin_test::send_close_request(own, main);
+  EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0) << dravin_test::read_text_file(errors);
+}
+
+// A packed application's store goes into the user's data folder, which it
+// makes on its first run: below $XDG_DATA_HOME, else below
+// $HOME/.local/share (another user's home here), never beside the archive's
+// page (the file-system root for "this://app/index.htm"). The folder the
+// page is told has one slash between its parts.
+TEST_F(DvappOnX11, PackedApplicationKeepsItsStoreInTheUsersDataFolder) {
+  const std::string app = dir + "/app";
+  ::mkdir(app.c_str(), 0755);
+  std::ofstream(app + "/index.htm") << "<html style='background-color: rgb(20, 90, 200)'><head><script type='module'>"
+                                       "import * as storage from '@storage'; import * as env from '@env';"
+                                       "const folder = env.path('appdata', 'packed-notes');"
+                                       "const store = storage.open(folder + '/notes.db');"
+                                       "store.root = {notes: ['kept']}; store.close();"
+                                       "Window.this.caption = 'stored in ' + folder;"
+                                       "</script></head><body></body></html>";
+  const std::string packed = dir + "/packed-dvapp";
+  const dravin_test::program_run r = dravin_test::run_program({VOKPACK_PATH, "--exe", DVAPP_PATH, app, packed});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct row {
+    std::vector<std::string> variables;
+    std::string folder;
+  } rows[] = {
+      {{"HOME=" + dir + "/other-user", "XDG_DATA_HOME"}, dir + "/other-user/.local/share/packed-notes"},
+      {{"HOME=" + dir + "/other-user", "XDG_DATA_HOME=" + dir + "/data"}, dir + "/data/packed-notes"},
+  };
+  ::mkdir((dir + "/other-user").c_str(), 0700);
+  for (const row& c : rows) {
+    start({packed}, std::string(), c.variables);
+    Window w = 0;
+    EXPECT_TRUE(
+        wait_for([&] { return (w = top_window_named(own, "stored in " + c.folder)) != 0; }, std::chrono::seconds(20)))
+        << c.folder;
+    struct stat st {};
+    EXPECT_EQ(::stat((c.folder + "/notes.db").c_str(), &st), 0) << c.folder;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.folder;
+    if (!w) w = engine_window();
+    dravin_test::send_close_request(own, w);
+    EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0) << c.folder;
+  }
+}
+
+// A damaged package does not start: cut short (with its trailer made to
+// match, or by 100 or 5,000 bytes so that the trailer is gone), with bytes
+// appended, with a flipped byte in its trailer, or with a compressed page
+// that does not decode. It writes one line to standard error and exits 1,
+// and the page lying next to it never runs in its place.
+TEST_F(DvappOnX11, DamagedPackageRefusesToStartAndSaysWhy) {
   const std::string app = dir + "/app";
   ::mkdir(app.c_str(), 0755);
   std::string page = "<html style='background-color: rgb(200, 60, 20)'><body>";
   for (int i = 0; i < 200; ++i) page += "<p>the packed application's page</p>";
   std::ofstream(app + "/main.htm") << page << "</body></html>";
+  // a picture is stored as it is: the archive is longer than 5,000 bytes
+  std::string picture;
+  for (uint32_t i = 0, x = 12345; i < 8000; ++i) picture += char((x = x * 1103515245u + 12345u) >> 24);
+  ASSERT_TRUE(dravin_test::write_text_file(app + "/picture.png", picture));
   const std::string packed = dir + "/packed-dvapp";
   const dravin_test::program_run r = dravin_test::run_program({VOKPACK_PATH, "--exe", DVAPP_PATH, app, packed});
   ASSERT_EQ(r.status, 0) << r.err;
+  // the page that must never run in the damaged package's place
+  write("index.htm", "<html><head><script type='module'>import * as sys from '@sys'; sys.fs.mkdirSync('" + dir +
+                         "/neighbour-ran');</script></head></html>");
   const std::string whole = dravin_test::read_text_file(packed);
   ASSERT_GT(whole.size(), 8u);
   auto le32 = [&](size_t at) {
@@ -423,6 +567,7 @@ TEST_F(DvappOnX11, DamagedPackedArchiveShowsTheAboutApplication) {
            uint32_t(uint8_t(whole[at + 2])) << 16 | uint32_t(uint8_t(whole[at + 3])) << 24;
   };
   const uint32_t n = le32(whole.size() - 8);
+  ASSERT_GT(n, 5000u);
   const size_t start_of_archive = whole.size() - 8 - n;
   const std::string exe = whole.substr(0, start_of_archive), archive = whole.substr(start_of_archive, n);
   const std::string marker = whole.substr(whole.size() - 4);
@@ -431,56 +576,123 @@ TEST_F(DvappOnX11, DamagedPackedArchiveShowsTheAboutApplication) {
     for (int i = 0; i < 4; ++i) t[size_t(i)] = char(length >> (8 * i));
     return t + marker;
   };
-  // the one item's record: after the magic, the node count, the nodes and the item count
+  // the page's record: after the magic, the node count, the nodes, the item
+  // count and the picture's record (the names sort "main.htm" first)
   const size_t record = 12 + 8 * size_t(le32(start_of_archive + 4));
   ASSERT_GT(le32(start_of_archive + record + 8), 0u) << "the page is stored compressed";
   const uint32_t block = le32(start_of_archive + record);
   std::string broken = archive;
   broken[block] = char(0x3F);  // a reference into nothing
   const std::string cut = archive.substr(0, archive.size() * 2 / 3);
+  std::string flipped = whole;
+  flipped[whole.size() - 6] = char(flipped[whole.size() - 6] ^ 0x24);
+  flipped[whole.size() - 7] = char(flipped[whole.size() - 7] ^ 0x81);
   struct row {
     std::string file;
     const char* why;
   } rows[] = {
-      {exe + cut + trailer(uint32_t(cut.size())), "an archive cut short"},
+      {exe + cut + trailer(uint32_t(cut.size())), "an archive cut short behind a trailer made to match"},
       {exe + broken + trailer(n), "a compressed page that does not decode"},
+      {whole.substr(0, whole.size() - 100), "100 bytes cut off its end"},
+      {whole.substr(0, whole.size() - 5000), "5,000 bytes cut off its end"},
+      {whole + std::string(31, '\x5A'), "31 bytes appended"},
+      {flipped, "two bytes of its trailer's length flipped"},
   };
   for (const row& c : rows) {
     const std::string copy = dir + "/damaged-dvapp", err = dir + "/stderr.txt";
     ASSERT_TRUE(dravin_test::write_text_file(copy, c.file));
     ::chmod(copy.c_str(), 0755);
     start({copy}, err);
-    Window w = 0;
-    // the about window itself, not the log window its console may open
-    auto about_window = [&] {
-      Window root_ret = 0, parent = 0, *children = nullptr, found = 0;
-      unsigned n = 0;
-      if (!XQueryTree(own, DefaultRootWindow(own), &root_ret, &parent, &children, &n)) return Window(0);
-      for (unsigned i = 0; i < n && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(own, children[i], &name) && name && std::string(name) == "Dravin3d") found = children[i];
-        if (name) XFree(name);
-      }
-      if (children) XFree(children);
-      return found;
-    };
-    // the about application's window (its document's title is the
-    // caption; on this small screen its log window may cover it), and
-    // nothing of the page's
-    EXPECT_TRUE(wait_for([&] { return viewable(w = about_window()); }, std::chrono::seconds(20)))
-        << c.why << ": the about application is not shown";
-    if (!w) w = engine_window();
-    int area = 0;
-    off_colour_pixels(w, 0xC83C14, &area);
-    EXPECT_EQ(off_colour_pixels(w, 0xC83C14), area) << c.why << ": the damaged page is shown";
-    EXPECT_NE(dravin_test::read_text_file(err).find("archive attached to this program is damaged"), std::string::npos)
-        << c.why << ": " << dravin_test::read_text_file(err);
-    dravin_test::send_close_request(own, w);
-    EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0) << c.why;
+    EXPECT_EQ(wait_exit(std::chrono::seconds(20)), 1) << c.why;
     if (pid > 0) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
       pid = -1;
+    }
+    const std::string text = dravin_test::read_text_file(err);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.why << ": " << text;
+    EXPECT_NE(text.find("archive attached to this program is damaged"), std::string::npos) << c.why << ": " << text;
+    struct stat st {};
+    EXPECT_NE(::stat((dir + "/neighbour-ran").c_str(), &st), 0) << c.why << ": the neighbour ran";
+    EXPECT_EQ(engine_window(), 0u) << c.why << ": a window was made";
+  }
+  // The intact package ignores its neighbour.
+  start({packed});
+  Window w = 0;
+  ASSERT_TRUE(wait_for([&] { return viewable(w = engine_window()); }, std::chrono::seconds(20)));
+  dravin_test::send_close_request(own, w);
+  EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0);
+  struct stat st {};
+  EXPECT_NE(::stat((dir + "/neighbour-ran").c_str(), &st), 0);
+}
+
+// The packer keeps every file it is given - empty ones and those below a
+// dot folder - except what --exclude leaves out, or it fails with a message
+// and status 1 and writes nothing: for two names that differ only in
+// letter case, and for more names than the index's 65,535 nodes hold.
+TEST_F(DvappOnX11, PackerKeepsWhatItIsGivenOrFails) {
+  struct row {
+    const char* why;
+    std::vector<std::string> files;
+    std::vector<std::string> options;
+    int status;
+    const char* message;                // a part of what vokpack says, or empty
+    std::vector<std::string> kept;      // items the archive holds
+    std::vector<std::string> left_out;  // items it does not
+  } rows[] = {
+      {"empty files and dot entries are kept",
+       {"index.htm", "empty.txt", ".well-known/x.json", ".hidden"},
+       {},
+       0,
+       "",
+       {"index.htm", "empty.txt", ".well-known/x.json", ".hidden"},
+       {}},
+      {"a pattern leaves out files and folders",
+       {"index.htm", "notes.db", "data/old.db", ".git/config", "img/a.png"},
+       {"--exclude", "*.db", "--exclude", ".git"},
+       0,
+       "",
+       {"index.htm", "img/a.png"},
+       {"notes.db", "data/old.db", ".git/config"}},
+      {"names equal but for letter case", {"Index.htm", "index.htm"}, {}, 1, "differ only in letter case", {}, {}},
+      {"past the index's nodes", {}, {}, 1, "65535 nodes", {}, {}},
+  };
+  int case_number = 0;
+  for (const row& c : rows) {
+    const std::string app = dir + "/app" + std::to_string(++case_number), out = app + ".vok";
+    ::mkdir(app.c_str(), 0755);
+    std::vector<std::string> files = c.files;
+    if (files.empty())
+      for (int i = 0; i < 4000; ++i) files.push_back("f" + std::to_string(100000 + i) + "-a-long-name-of-a-file.txt");
+    for (const std::string& f : files) {
+      const size_t slash = f.find('/');
+      if (slash != std::string::npos) ::mkdir((app + "/" + f.substr(0, slash)).c_str(), 0755);
+      std::ofstream(app + "/" + f) << (f.find("empty") == std::string::npos ? f : "");
+    }
+    std::vector<std::string> args{VOKPACK_PATH};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    for (const char* a : {"--archive"}) args.push_back(a);
+    args.push_back(app);
+    args.push_back(out);
+    const dravin_test::program_run r = dravin_test::run_program(args);
+    EXPECT_EQ(r.status, c.status) << c.why << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.why << ": " << r.err;
+    EXPECT_EQ(r.err.find("Assertion"), std::string::npos) << c.why << ": " << r.err;
+    struct stat st {};
+    if (c.status) {
+      EXPECT_NE(::stat(out.c_str(), &st), 0) << c.why << ": an archive was written";
+      continue;
+    }
+    const std::string bytes = dravin_test::read_text_file(out);
+    tool::vok v(tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())));
+    EXPECT_EQ(v.index.items.size(), int(c.kept.size())) << c.why;
+    for (const std::string& k : c.kept) {
+      const tool::ustring name = tool::utf8_to_ustring(tool::make_slice(k.c_str()));
+      EXPECT_NE(v.index.find(name.c_str()), 0u) << c.why << ": " << k;
+    }
+    for (const std::string& k : c.left_out) {
+      const tool::ustring name = tool::utf8_to_ustring(tool::make_slice(k.c_str()));
+      EXPECT_EQ(v.index.find(name.c_str()), 0u) << c.why << ": " << k;
     }
   }
 }

@@ -297,6 +297,57 @@ TEST_F(X11Window, TheFocusLeavingForAnotherProgramDeactivatesAndComingBackActiva
   DestroyWindow(h);
 }
 
+// A dialog going with no window manager to hand the focus on: the X focus
+// falls back to the root, where it follows the pointer, and the thread
+// gives it to the dialog's owner. Wherever the pointer is (over another of
+// the thread's windows, over the owner, over no window), the focus settles
+// on the owner: the FocusIn events the fall and the owner's focus brought
+// are news of the past by the time they are read, and answering them would
+// bounce the focus between the windows for ever.
+TEST_F(X11Window, TheFocusSettlesWhenADialogGoesWithThePointerOverAnotherWindow) {
+  struct row {
+    const char* where;
+    int x, y;
+  } rows[] = {
+      {"over another window of the thread", 300, 90},
+      {"over the owner", 100, 100},
+      {"over no window", 20, 290},
+  };
+  for (const row& c : rows) {
+    HWND owner = make();
+    HWND other = CreateWindowExW(0, u"XTest", u"o", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 240, 40, 120, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowExW(0, u"XTest", u"d", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 180, 100, 80, owner,
+                                  nullptr, nullptr, nullptr);
+    pump_until([&] { return std::any_of(seen.begin(), seen.end(), [&](auto& m) { return m.hwnd == dialog; }); });
+    XSync(platform::x_display(), False);
+    SetForegroundWindow(dialog);
+    SetFocus(dialog);
+    XWarpPointer(own, None, DefaultRootWindow(own), 0, 0, 0, 0, c.x, c.y);
+    XSync(own, False);
+    pump_until([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_EQ(GetFocus(), dialog) << c.where;
+    DestroyWindow(dialog);
+    SetForegroundWindow(owner);
+    SetFocus(owner);
+    seen.clear();
+    pump_until([] { return false; }, std::chrono::milliseconds(300));
+    const long changes = std::count_if(seen.begin(), seen.end(),
+                                       [](auto& m) { return m.message == WM_SETFOCUS || m.message == WM_KILLFOCUS; });
+    EXPECT_EQ(changes, 0) << c.where << ": the focus moved after it was given";
+    EXPECT_EQ(GetFocus(), owner) << c.where;
+    EXPECT_EQ(GetActiveWindow(), owner) << c.where;
+    Window now = None;
+    int revert = 0;
+    XGetInputFocus(own, &now, &revert);
+    EXPECT_EQ(now, platform::x_window(owner)) << c.where << ": the server's focus";
+    DestroyWindow(other);
+    DestroyWindow(owner);
+    pump_until([] { return false; }, std::chrono::milliseconds(50));
+    seen.clear();
+  }
+}
+
 // A key message the thread took tells what the server said of the key;
 // a message nobody took (sent) tells nothing.
 TEST_F(X11Window, AKeyMessageTellsTheServersKey) {

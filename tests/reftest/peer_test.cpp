@@ -76,3 +76,26 @@ TEST(ReftestPeer, ExplainsOnlyFailuresWhereThePeerFails) {
     EXPECT_EQ(j.explained(), r.explained) << r.x;
   }
 }
+
+// A mask whose area takes in as large a part of the page as the share the
+// check asks for places no failure: any failure spread over the page lies
+// in it, so it explains nothing, however the engine's pixels fall.
+TEST(ReftestPeer, ExplainsNothingByAMaskThatCoversThePage) {
+  const picture white = filled(40, 30, 0xFFFFFFFFu);
+  const picture ours = with_box(white, 10, 10, 5, 5, 0xFF000000u);
+  struct row {
+    int w, h;  // the peer's failing box at the origin
+    bool explained;
+  } rows[] = {
+      {20, 20, true},   // a third of the page
+      {36, 26, true},   // its area (38 x 28) is 0.887 of the page
+      {37, 27, false},  // its area (39 x 29) is 0.943 of it
+      {40, 30, false},  // the whole page
+  };
+  for (const row& r : rows) {
+    const peer_judgement j = judge_by_peer(mask_of(with_box(white, 0, 0, r.w, r.h, 0xFF000000u), white), ours, white);
+    EXPECT_EQ(j.near_pixels, 25) << r.w;
+    EXPECT_EQ(j.explained(), r.explained) << r.w << " x " << r.h << ": " << j.area_share;
+    EXPECT_EQ(j.vacuous(), !r.explained) << r.w;
+  }
+}

@@ -38,7 +38,9 @@ const char* const fixture_expectations =
     "fault fuzzy  Pictures that their test's allowance does not cover.\n"
     "dialect same-boxes  Pages that are meant to differ and do not.\n"
     "dialect root-font-size  The root's font size.\n"
-    "dialect drawn-red  The planted box is red.\n";
+    "dialect drawn-red  The planted box is red.\n"
+    "dialect ex-half-em  An ex is half an em.\n"
+    "dialect z-index-fraction  A z-index with a fraction is rounded.\n";
 
 class ReftestRunner : public ::testing::Test {
  protected:
@@ -77,6 +79,7 @@ class ReftestRunner : public ::testing::Test {
 
 const char* const both_listed =
     "pages/alike.htm  same-boxes\npages/wrong.htm  colours\nlifts/root-em.htm  root-font-size\n"
+    "lifts/root-ex.htm  ex-half-em root-font-size\n"
     "fuzzy/too-tight.htm  fuzzy\nfuzzy/other-reference.htm  fuzzy\nfuzzy/exact.htm  fuzzy\n"
     "fuzzy/must-differ.htm  fuzzy\n";
 
@@ -91,7 +94,7 @@ TEST_F(ReftestRunner, HoldsTheSuiteToItsExpectations) {
   EXPECT_TRUE(r.has_line("  .                                       1 of    1 pass (expected 1)")) << r.text;
   EXPECT_TRUE(r.has_line("  pages                                   3 of    5 pass (expected 3)")) << r.text;
   EXPECT_TRUE(r.has_line("  scripts                                 2 of    2 pass (expected 2)")) << r.text;
-  EXPECT_TRUE(r.has_line("reftests: 7 of 14 pass (50.0%)")) << r.text;
+  EXPECT_TRUE(r.has_line("reftests: 7 of 15 pass (46.7%)")) << r.text;
   EXPECT_EQ(r.text.find("NOW "), std::string::npos) << r.text;
 }
 
@@ -116,20 +119,36 @@ TEST_F(ReftestRunner, JudgesPixelForPixelUnlessTheTestAllowsMore) {
 }
 
 // A test listed under a rule is painted again with the rule lifted: under
-// its true rule it passes; a fault moved under a lifted rule still fails
-// and fails the run, as does a fault that the test no longer needs once its
-// rule is lifted.
+// its true rules it passes, and fails without any one of them; a fault
+// moved under a lifted rule still fails and fails the run, as do a fault
+// that the test no longer needs once its rule is lifted, a rule's test
+// relabelled as a fault (it passes with every lift) and a rule it does not
+// need.
 TEST_F(ReftestRunner, ProvesEveryListedRuleByItsLift) {
   struct row {
     const char* listed;
     const char* line;  // a line the run prints, or "" for a clean run
     int status;
   } rows[] = {
-      {"lifts/root-em.htm  root-font-size\npages/wrong.htm  colours\n", "", 0},
-      {"lifts/root-em.htm  root-font-size\npages/wrong.htm  root-font-size\n",
+      {"lifts/root-em.htm  root-font-size\nlifts/root-ex.htm  ex-half-em root-font-size\npages/wrong.htm  colours\n",
+       "", 0},
+      {"lifts/root-em.htm  root-font-size\nlifts/root-ex.htm  ex-half-em root-font-size\n"
+       "pages/wrong.htm  root-font-size\n",
        "FAILS LIFTED pages/wrong.htm  (listed under root-font-size)  9600 pixels differ with root-font-size lifted", 1},
-      {"lifts/root-em.htm  colours root-font-size\npages/wrong.htm  colours\n",
+      {"lifts/root-em.htm  colours root-font-size\nlifts/root-ex.htm  ex-half-em root-font-size\n"
+       "pages/wrong.htm  colours\n",
        "PASSES LIFTED lifts/root-em.htm  (listed under colours root-font-size)  passes with root-font-size lifted", 1},
+      {"lifts/root-em.htm  colours\nlifts/root-ex.htm  ex-half-em root-font-size\npages/wrong.htm  colours\n",
+       "PASSES LIFTED lifts/root-em.htm  (listed under colours)  passes with every lift: its causes are rules that "
+       "lifts undo",
+       1},
+      {"lifts/root-em.htm  root-font-size z-index-fraction\nlifts/root-ex.htm  ex-half-em root-font-size\n"
+       "pages/wrong.htm  colours\n",
+       "NEEDLESS RULE lifts/root-em.htm  (listed under root-font-size z-index-fraction)  passes with root-font-size "
+       "lifted: z-index-fraction is no cause of it",
+       1},
+      {"lifts/root-em.htm  root-font-size\nlifts/root-ex.htm  ex-half-em\npages/wrong.htm  colours\n",
+       "FAILS LIFTED lifts/root-ex.htm  (listed under ex-half-em)", 1},
   };
   for (const row& r : rows) {
     expect(r.listed);
@@ -165,12 +184,47 @@ TEST_F(ReftestRunner, ProvesARuleWithoutALiftByThePeersPictures) {
       << none.text;
 }
 
+// A peer's picture proves only where it leaves most of the page out, and
+// one that explains a test listed under a fault makes the fault needless:
+// a rule's test relabelled as a fault, or given a fault beside its rule,
+// fails the run.
+TEST_F(ReftestRunner, HoldsEveryLabelToThePeersPictures) {
+  struct row {
+    const char* listed;
+    int x, y, w, h;  // the peer's failing box
+    const char* line;
+  } rows[] = {
+      {"pages/wrong.htm  drawn-red\n", 0, 0, 1022, 766,
+       "VACUOUS PEER pages/wrong.htm  (listed under drawn-red)  the peer's mask takes in 100% of the page: it places "
+       "no failure"},
+      {"pages/wrong.htm  drawn-red\n", 0, 0, 1010, 710,
+       "VACUOUS PEER pages/wrong.htm  (listed under drawn-red)  the peer's mask takes in 92% of the page"},
+      {"pages/wrong.htm  colours\n", 0, 0, 120, 80,
+       "RULE NOT FAULT pages/wrong.htm  (listed under colours)  the peer under drawn-red fails it alike, the peer "
+       "fails: 9600 of the engine's 9600 failing pixels lie near the peer's 9600 (share 1.00)"},
+      {"pages/wrong.htm  colours drawn-red\n", 0, 0, 120, 80,
+       "RULE NOT FAULT pages/wrong.htm  (listed under colours drawn-red)  the peer under drawn-red fails it alike"},
+  };
+  for (const row& r : rows) {
+    expect(r.listed);
+    peer_masks(r.x, r.y, r.w, r.h);
+    const run_output out = run("pages/wrong");
+    EXPECT_EQ(out.status, 1) << r.listed << out.text;
+    EXPECT_NE(out.text.find(r.line), std::string::npos) << r.line << "\n" << out.text;
+  }
+  // a fault the peer's picture does not explain stands
+  expect("pages/wrong.htm  colours\n");
+  peer_masks(400, 300, 120, 80);
+  const run_output stands = run("pages/wrong");
+  EXPECT_EQ(stands.status, 0) << stands.text;
+}
+
 // With a rule lifted in every page, a test listed only under it is to pass.
 TEST_F(ReftestRunner, RunsTheSuiteWithRulesLifted) {
   expect(both_listed);
   const run_output r = run("--lift root-font-size lifts/");
   EXPECT_EQ(r.status, 0) << r.text;
-  EXPECT_TRUE(r.has_line("  lifts                                   1 of    1 pass (expected 1)")) << r.text;
+  EXPECT_TRUE(r.has_line("  lifts                                   1 of    2 pass (expected 1)")) << r.text;
   const run_output unknown = run("--lift no-such-rule");
   EXPECT_EQ(unknown.status, 2) << unknown.text;
 }
@@ -214,7 +268,7 @@ TEST_F(ReftestRunner, NamesEveryChangeAgainstTheExpectations) {
     const char* text;
     const char* error;
   } bad[] = {
-      {"pages/wrong.htm  tables\n", "7: the group tables is not declared"},
+      {"pages/wrong.htm  tables\n", "9: the group tables is not declared"},
       {"dialect no-such-rule  x\npages/wrong.htm no-such-rule\n",
        "the dialect rule no-such-rule is not in the dialect table"},
   };

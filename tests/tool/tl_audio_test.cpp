@@ -57,6 +57,7 @@ void make_sounds() {
   make("cd " + d + " && sox -n -r 44100 -c 2 -b 16 -e signed-integer for_mp3.wav synth 0.4 sine 440 sine 660 vol 0.5");
   make("cd " + d + " && lame --quiet -b 128 for_mp3.wav s16.mp3");
   make("cd " + d + " && sox for_flac.wav vorbis.ogg");
+  make("cd " + d + " && ffmpeg -v error -y -i for_flac.wav -c:a libopus opus.ogg");
   make("cd " + d + " && head -c 20 s16.wav > truncated.wav && head -c 30 s16.flac > truncated.flac");
   make("cd " + d + " && head -c 5000 /dev/zero | tr '\\0' 'x' > garbage.bin");
   make("cd " + d + " && sox u8.wav -t raw u8.raw && sox s16.wav -t raw s16.raw && sox f32.wav -t raw f32.raw");
@@ -93,13 +94,17 @@ TEST(AudioOutput, DecodedSamplesReachTheDevice) {
   make_sounds();
   struct row {
     const char* sound;
-    const char* reference;  // the decoder's expected samples; null: refused
+    const char* reference;  // the decoder's expected samples; null: none to compare
     int result;
   };
+  // OGG's lossy codecs decode to floats that only their own decoder gives
+  // to the bit: those rows are held to the length of 0.3 s of mono floats
+  // at the source's 16 kHz.
   const row rows[] = {
-      {"u8.wav", "u8.raw", 0},        {"s16.wav", "s16.raw", 0},       {"f32.wav", "f32.raw", 0},
-      {"s16.flac", "flac.raw", 0},    {"s16.mp3", "mp3.raw", 0},       {"vorbis.ogg", nullptr, -1},
-      {"truncated.wav", nullptr, -1}, {"truncated.flac", nullptr, -1}, {"garbage.bin", nullptr, -1},
+      {"u8.wav", "u8.raw", 0},      {"s16.wav", "s16.raw", 0},      {"f32.wav", "f32.raw", 0},
+      {"s16.flac", "flac.raw", 0},  {"s16.mp3", "mp3.raw", 0},      {"vorbis.ogg", nullptr, 0},
+      {"opus.ogg", nullptr, 0},     {"truncated.wav", nullptr, -1}, {"truncated.flac", nullptr, -1},
+      {"garbage.bin", nullptr, -1},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.sound);
@@ -107,6 +112,10 @@ TEST(AudioOutput, DecodedSamplesReachTheDevice) {
     std::remove(out.c_str());
     const probe_answer a = probe(file(r.sound), recording_pcm(out), "");
     ASSERT_EQ(a.result, r.result);
+    if (!r.reference && r.result == 0) {
+      EXPECT_GE(dravin_test::read_text_file(out).size(), size_t(16000 * 4 * 3 / 10 * 95 / 100));
+      continue;
+    }
     if (!r.reference) {
       EXPECT_TRUE(dravin_test::read_text_file(out).empty());
       continue;

@@ -2,6 +2,7 @@
 // object made first drops what only the pool holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/tool/tl_handle_pool.h"
@@ -90,6 +91,35 @@ TEST(HandlePool, InternsObjectsByIdentityOtherwise) {
   EXPECT_EQ(p.intern(b).ptr(), b.ptr());
   EXPECT_EQ(p.intern(a).ptr(), a.ptr());
   EXPECT_EQ(p.size(), 2);
+}
+
+// Many live objects with distinct hashes: the table grows with them, so
+// no bucket crowds (nothing is reported through any purge) and every one
+// is found again; objects that share one hash still crowd theirs.
+TEST(HandlePool, TableGrowsWithItsLiveObjects) {
+  struct row {
+    int objects;
+    uint32_t hash_step;  // 0: every object has the same hash
+    bool reported;
+    const char* why;
+  };
+  const row rows[] = {
+      {3000, 1, false, "consecutive hashes, 3000 live objects in 32 buckets"},
+      {5000, 32, false, "hashes that all fall in one of the first 32 buckets"},
+      {120, 0, true, "one hash for all: growing cannot part them"},
+  };
+  for (const row& r : rows) {
+    dravin_test::report_recorder rec;
+    tool::handle_pool<item> pool(32);
+    std::vector<tool::handle<item>> held;
+    for (int k = 0; k < r.objects; ++k) held.push_back(pool.lookup(item(k, uint32_t(k) * r.hash_step)));
+    EXPECT_EQ(pool.size(), r.objects) << r.why;
+    int longest = 0;
+    for (int i = 0; i < pool.bucket_count(); ++i) longest = std::max(longest, pool.bucket_size(i));
+    EXPECT_EQ(rec.saw("bucket.size() < 20") || rec.saw("itotal < 100"), r.reported) << r.why;
+    if (!r.reported) EXPECT_LE(longest, 16) << r.why << ": " << pool.bucket_count() << " buckets";
+    for (const tool::handle<item>& h : held) ASSERT_EQ(pool.lookup(*h), h.ptr()) << r.why;
+  }
 }
 
 TEST(HandlePool, CrowdedBucketReports) {

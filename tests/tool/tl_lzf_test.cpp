@@ -86,6 +86,10 @@ TEST(Lzf, DecompressFailures) {
     bytes exact(r.cap);
     EXPECT_EQ(tool::lzf_decompress(r.in.data(), uint32_t(r.in.size()), exact.data(), r.cap), 0u);
     EXPECT_EQ(errno, r.err);
+    // The walk that writes nothing fails the same way.
+    errno = 0;
+    EXPECT_EQ(tool::lzf_decoded_length(r.in.data(), uint32_t(r.in.size()), r.cap), 0u);
+    EXPECT_EQ(errno, r.err);
   }
   // Bytes produced before the failing token stay in the output.
   bytes part(3);
@@ -105,6 +109,7 @@ TEST(Lzf, DecompressStopsWhenTheOutputIsFull) {
   bytes more(19);
   EXPECT_EQ(tool::lzf_decompress(block.data(), uint32_t(block.size()), more.data(), 19), 19u);
   EXPECT_EQ(more[18], 'z');
+  for (uint32_t cap : {18u, 19u, 40u}) EXPECT_EQ(tool::lzf_decoded_length(block.data(), 8, cap), cap < 19 ? cap : 19u);
 }
 
 std::vector<bytes> corpus() {
@@ -181,6 +186,11 @@ TEST(Lzf, CrossDecompressesWithLiblzf) {
     bytes again(n);
     ASSERT_EQ(tool::lzf_decompress(ours.data(), uint32_t(ours.size()), again.data(), n), n);
     EXPECT_EQ(again, in);
+    // The length walk agrees, with room to spare and with one byte short.
+    EXPECT_EQ(tool::lzf_decoded_length(ours.data(), uint32_t(ours.size()), n + 7), n);
+    bytes one_short(n - 1 ? n - 1 : 1);
+    EXPECT_EQ(tool::lzf_decoded_length(ours.data(), uint32_t(ours.size()), n - 1),
+              tool::lzf_decompress(ours.data(), uint32_t(ours.size()), one_short.data(), n - 1));
 
     // Theirs -> ours.
     bytes theirs(cap);

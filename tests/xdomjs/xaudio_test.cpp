@@ -131,20 +131,21 @@ TEST(AudioScript, LoadAndPlay) {
       {"try { await Audio.load(dir + 'missing.wav'); return 'loaded'; } catch (e) { return typeof e + ' ' + e; }",
        "number 404"},
       {"try { await Audio.load(base + 'missing.wav'); return 'loaded'; } catch (e) { return e; }", "404"},
-      // loaded, stopped: nothing is decoded yet
+      // loaded, stopped: nothing is decoded yet; the volume is the one a
+      // play would apply (full)
       {"const a = await Audio.load(base + 'short.wav');"
        "return [a instanceof Audio, a.volume, a.progress, a.pause(), a.stop()].join();",
-       "true,0,,false,true"},
+       "true,1,,false,true"},
       {"const a = await Audio.load(dir + 'short.wav'); const p = a.play();"
        "const during = typeof a.progress; const b = await p;"
        "return [during, b instanceof Audio, b !== a, a.progress >= 1, b.progress >= 1, a.volume].join();",
        "number,true,true,true,true,1"},
       {"const a = await Audio.load(dir + 'garbage.wav'); try { await a.play(); } catch (e) { return e; }", "-1"},
-      // a volume set while stopped is in force at the next start; stop
-      // resolves the pending play
+      // a volume set while stopped is in force at the next start and reads
+      // back as set, stopped again too; stop resolves the pending play
       {"const a = await Audio.load(base + 'long.wav'); a.volume = 0.5; const p = a.play();"
        "const v = a.volume; const s = a.stop(); const b = await p; return [v, s, b instanceof Audio, a.volume].join();",
-       "0.5,true,true,0"},
+       "0.5,true,true,0.5"},
       {"const a = await Audio.load(dir + 'short.wav'); try { a.progress = Symbol(); } catch (e) { return e; }",
        "TypeError: number expected"},
       {"const a = await Audio.load(dir + 'short.wav'); a.progress = 3; try { a.volume = Symbol(); } catch (e) { return "

@@ -386,13 +386,13 @@ TEST(EnvModule, FoldersWithHomeAndXdgPinned) {
   p.import_all();
   const path_row rows[] = {
       {"E.path('home')", "/tmp/dravin-home/"},
-      {"E.path('USER_HOME', 'a/./b/../c')", "/tmp/dravin-home//a/c"},
+      {"E.path('USER_HOME', 'a/./b/../c')", "/tmp/dravin-home/a/c"},
       {"E.path('documents')", "/tmp/dravin-home/Papers/"},
-      {"E.path('USER_DOCUMENTS', '/f.txt')", "/tmp/dravin-home/Papers//f.txt"},
+      {"E.path('USER_DOCUMENTS', '/f.txt')", "/tmp/dravin-home/Papers/f.txt"},
       {"E.path('music')", "/tmp/dravin-home/Music/"},
       {"E.path('root')", "/"},
       {"E.path('downloads').endsWith('/')", "false"},
-      {"E.pathURL('documents', 'a b.txt')", "file:///tmp/dravin-home/Papers//a%20b.txt"},
+      {"E.pathURL('documents', 'a b.txt')", "file:///tmp/dravin-home/Papers/a%20b.txt"},
       {"E.path('Documents')", "throw: TypeError: #Documents is not a valid name"},
       {"E.path()", "throw: TypeError: # is not a valid name"},
       {"E.pathURL('nope')", "throw: TypeError: #nope is not a valid name"},

@@ -3,11 +3,17 @@
 // `line-height: normal` from the face's own metrics (the horizontal
 // header's ascent and descent, or the typographic ones where the face's
 // OS/2 table asks for them, each rounded, with the line gap shared out
-// around them), where a narrow paragraph breaks its words, and the visual
-// order of a line of mixed directions.
+// around them), where a narrow paragraph breaks its words, the visual
+// order of a line of mixed directions, and where Japanese lines break
+// under each `line-break` value (the "break" rows of
+// tests/host/data/chromium_carets.txt, recorded by
+// tools/caret_oracles/chromium_carets.py).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,6 +178,54 @@ TEST(LineLayout, FallbackFacesGrowNormalLines) {
     ASSERT_TRUE(flow);
     ASSERT_EQ(flow->lines.size(), 1);
     EXPECT_EQ(int(flow->lines[0].height), r.height);
+  }
+}
+
+// Japanese text broken as Chromium breaks it in 20 px Noto Sans CJK JP,
+// block by block of the recorded widths, languages and line-break values:
+// a line may start with a small kana or "ー" unless the value is strict,
+// in Japanese text with the wave dash unless it is strict, with an
+// iteration mark under loose (in Japanese text also with a centred dot, a
+// wide postfix, a hyphen after an ideograph, and after a wide prefix), and
+// between any two characters under anywhere.
+TEST(LineLayout, JapaneseLinesBreakAsChromiumBreaksThem) {
+  tool::handle<xgl::font> f =
+      xgl::app_instance()->make_font(tool::ustring(u"Noto Sans CJK JP"), 20, 400, false, 1, nullptr);
+  ASSERT_TRUE(f && f->family_name() == tool::ustring(u"Noto Sans CJK JP")) << "Noto Sans CJK JP is missing";
+  const char* source = std::getenv("DRAVIN_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "DRAVIN_SOURCE_DIR is not set";
+  std::ifstream oracle(std::string(source) + "/tests/host/data/chromium_carets.txt");
+  ASSERT_TRUE(oracle) << "tests/host/data/chromium_carets.txt";
+  struct block {
+    std::string lang, value, width, text, lines;
+  };
+  std::vector<block> blocks;
+  for (std::string line; std::getline(oracle, line);) {
+    std::vector<std::string> cols;
+    std::istringstream in(line);
+    for (std::string c; std::getline(in, c, '\t');) cols.push_back(c);
+    if (cols.size() == 6 && cols[0] == "break") blocks.push_back({cols[1], cols[2], cols[3], cols[4], cols[5]});
+  }
+  ASSERT_GE(blocks.size(), 50u);
+  // One page holds every block.
+  std::string markup;
+  for (size_t i = 0; i < blocks.size(); ++i)
+    markup += "<div id=b" + std::to_string(i) + " lang=" + blocks[i].lang + " style=\"width:" + blocks[i].width +
+              "px; line-break:" + blocks[i].value + "; font: 20px 'Noto Sans CJK JP'\">" + blocks[i].text + "</div>";
+  laid_out page(markup);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const block& b = blocks[i];
+    SCOPED_TRACE(b.lang + ", line-break: " + b.value + ", " + b.width + " px: " + b.text);
+    html::element* e = page.doc->find_by_id(tool::ustring(tool::string(("b" + std::to_string(i)).c_str())));
+    ASSERT_TRUE(e && e->layout_type() == html::flow_text);
+    const html::tflow::text_flow& flow = static_cast<html::text_block*>(e)->get_flow(page.v);
+    std::u16string lines;
+    for (int k = 0; k < flow.lines.size(); ++k) {
+      if (k) lines += u" / ";
+      for (uint32_t p = flow.lines[k].start; p < flow.lines[k].end && p < uint32_t(flow.text.size()); ++p)
+        lines += flow.text[int(p)];
+    }
+    EXPECT_EQ(utf8(lines), b.lines);
   }
 }
 

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/xgl/xgl_graphics.h"
+#include "platform/print/pl_print.h"
 #include "tests/support/image_tools.h"
 
 namespace {
@@ -105,6 +107,40 @@ TEST(XglPrintTarget, JobsThatEndEarlyOrCannotStart) {
   EXPECT_FALSE(nowhere->print(tool::ustring(u"x"), [](gool::graphics*, int) { return false; }));
   tool::handle<xgl::pdf_print_target> no_page = new xgl::pdf_print_target(tool::string(dir.path("y.pdf").c_str()));
   EXPECT_FALSE(no_page->print(tool::ustring(u"y"), [](gool::graphics*, int) { return false; }));
+}
+
+// A printer's job spools into a file that no folder names, so that a
+// process killed during the job leaves no spool file behind: while its
+// pages are drawn no file the process holds open is a named spool file,
+// and the printer still gets the whole PDF.
+TEST(XglPrintTarget, APrintersSpoolFileHasNoName) {
+  dravin_test::scratch_dir dir;
+  platform::print_destination d;
+  d.name = u"spool test";
+  d.output = dir.path("taken.pdf");
+  const std::vector<platform::print_destination> list{d};
+  platform::set_test_print_destinations(&list);
+  tool::handle<xgl::printer_print_target> t = new xgl::printer_print_target;
+  t->printer_name = tool::ustring(u"spool test");
+  t->dpi = gool::geom::size_t<int>(100, 100);
+  t->page_size = gool::geom::size_t<int>(827, 1169);
+  t->page_rect = gool::geom::rect_t<int>(gool::geom::size_t<int>(t->page_size));
+  std::vector<std::string> named;
+  const bool taken = t->print(tool::ustring(u"spooled"), [&](gool::graphics*, int page) {
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+      if (!ec && target.find("dravin-print") != std::string::npos && target.find(" (deleted)") == std::string::npos)
+        named.push_back(target);
+    }
+    return page < 2;
+  });
+  platform::set_test_print_destinations(nullptr);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(named, std::vector<std::string>()) << "a spool file a killed job would leave";
+  if (have_tool("pdfinfo")) {
+    EXPECT_NE(squeezed_output("pdfinfo " + quote(dir.path("taken.pdf"))).find("Pages: 2"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -10,9 +10,11 @@ as the arrow keys move, and the line's ends for Home and End) in an
 editable block of the same text and direction; its line breaks through the
 text's client rectangles, a line per distinct top.
 
-The oracle file has a line per case, fields parted by tabs:
+The oracle file has a line per case, fields parted by tabs; a break case
+is a block of the width in the language, at the line-break value, in 20 px
+Noto Sans CJK JP:
   caret  TEXT  DIR  KEYS (comma-parted)  OFFSETS (comma-parted)
-  break  VALUE  WIDTH  TEXT  LINES (" / "-parted)
+  break  LANG  VALUE  WIDTH  TEXT  LINES (" / "-parted)
 
 Usage:
   chromium_carets.py OUT.txt            write the oracles
@@ -46,10 +48,25 @@ MOVES = {
     "End": "['move','forward','lineboundary']",
 }
 
-# The Japanese lines: a text in a box of a width, broken under each value.
-BREAK_TEXT = "\u3080\u304b\u3057\u3001\u3053\u306e\u56fd\u306e\u4eba\u3005\u306f\u3001\u7a7a\u3092\u98db\u3076\u7a2e\u65cf\u3067\u3042\u3063\u305f\u305d\u3046\u3060\u3002\u30c7\u30fc\u30bf\u30d9\u30fc\u30b9\u3068\u30b3\u30f3\u30d4\u30e5\u30fc\u30bf\u30fc\u306e\u8a71\u3002"
-BREAK_WIDTHS = [160, 180, 200, 220, 260]
-BREAK_VALUES = ["auto", "normal", "strict"]
+# The Japanese lines: texts in boxes of a width, broken under each value,
+# in Japanese and in English (the breaks that only Chinese and Japanese
+# text takes). The first text has small kana and prolonged sound marks;
+# the second inseparables side by side, iteration marks, a centred dot, a
+# wave dash, a wide postfix and prefix, brackets; the third a hyphen and an
+# en dash after ideographs, in Japanese only (Chromium lets a loose line
+# start with them there alone, where CSS lets it in any language). No box
+# is narrower than what the strictest value keeps whole (two characters):
+# the engine lays lines at least that wide.
+STORY = "\u3080\u304b\u3057\u3001\u3053\u306e\u56fd\u306e\u4eba\u3005\u306f\u3001\u7a7a\u3092\u98db\u3076\u7a2e\u65cf\u3067\u3042\u3063\u305f\u305d\u3046\u3060\u3002\u30c7\u30fc\u30bf\u30d9\u30fc\u30b9\u3068\u30b3\u30f3\u30d4\u30e5\u30fc\u30bf\u30fc\u306e\u8a71\u3002"
+MARKS = "\u2025\u2026\u4eba\u3005\u306e\u8a71\u30fb\u4f1a\u8b70\u301c\u6771\u4eac\uff11\uff10\uff05\u306e\uffe5\uff15\uff10\uff10\u300c\u3048\u3048\u300d\u3042\u309d\u3044\u309e\u30ab\u30fd\u30ad\u30fe\u4eba\u303b"
+DASHES = "\u6771\u4eac\u2010\u5927\u962a\u2013\u4eac\u90fd"
+BREAK_CASES = (
+    [("ja", v, w, STORY) for v in ("auto", "normal", "strict") for w in (160, 180, 200, 220, 260)]
+    + [("en", "auto", w, STORY) for w in (200, 260)]
+    + [(lang, v, w, MARKS) for lang in ("ja", "en") for v in ("normal", "strict", "loose", "anywhere")
+       for w in (40, 60, 80, 100)]
+    + [("ja", v, w, DASHES) for v in ("normal", "strict", "loose") for w in (40, 60)]
+)
 
 
 def caret_page():
@@ -77,10 +94,9 @@ document.documentElement.setAttribute('data-oracle', JSON.stringify(out));
 
 def break_page():
     rows = []
-    for v in BREAK_VALUES:
-        for w in BREAK_WIDTHS:
-            rows.append('<div lang="ja" style="width:%dpx;line-break:%s;font:20px \'Noto Sans CJK JP\'">'
-                        '<span>%s</span></div>' % (w, v, BREAK_TEXT))
+    for lang, v, w, text in BREAK_CASES:
+        rows.append('<div lang="%s" style="width:%dpx;line-break:%s;font:20px \'Noto Sans CJK JP\'">'
+                    '<span>%s</span></div>' % (lang, w, v, text))
     probe = """<script>
 var out = [], spans = document.querySelectorAll('span');
 for (var i = 0; i < spans.length; i++) {
@@ -133,9 +149,8 @@ def main():
     lines = ["# Recorded by tools/caret_oracles/chromium_carets.py from headless Chromium."]
     for c, o in zip(CARET_CASES, carets):
         lines.append("\t".join(["caret", c["text"], c["dir"], ",".join(c["keys"]), ",".join(str(x) for x in o)]))
-    for i, v in enumerate(BREAK_VALUES):
-        for j, w in enumerate(BREAK_WIDTHS):
-            lines.append("\t".join(["break", v, str(w), BREAK_TEXT, " / ".join(breaks[i * len(BREAK_WIDTHS) + j])]))
+    for (lang, v, w, text), got in zip(BREAK_CASES, breaks):
+        lines.append("\t".join(["break", lang, v, str(w), text, " / ".join(got)]))
     text = "\n".join(lines) + "\n"
     if a.check:
         with open(a.out, encoding="utf-8") as f:

@@ -81,30 +81,23 @@ def drop_display(name, value):
     return None
 
 
+COLUMN = re.compile(r"(display\s*:\s*)(table-column-group|table-column)\b", re.I)
+COLUMN_GIVES = re.compile(r"(^|[;\s])(width|visibility|border[\w-]*|background[\w-]*)\s*:", re.I)
+
+
+def columns_as_lifted(block):
+    """A column's block as the column-display lift writes it (the engine's
+    pictures are taken with every lift): display none, unless the block
+    gives the column what it gives its cells."""
+    if COLUMN.search(block) and not COLUMN_GIVES.search(block):
+        return COLUMN.sub(r"\1none", block)
+    return block
+
+
 def drop_valign_lengths(name, value):
     v = value.strip().lower().replace("!important", "").strip()
     if name == "vertical-align" and re.match(r"^[-+]?(\d|\.\d)", v):
         return "x-dropped: 0"
-    return None
-
-
-PERCENT = re.compile(r"[-+]?(\d+\.?\d*|\.\d+)%")
-
-
-def zero_vertical_edge_percents(name, value):
-    if name in ("margin-top", "margin-bottom", "padding-top", "padding-bottom"):
-        return name + ": " + PERCENT.sub("0", value)
-    if name in ("margin", "padding"):
-        items = value.split()
-        if 1 <= len(items) <= 4:
-            tops = [0, 2] if len(items) >= 3 else [0]
-            if len(items) == 1:
-                items = [items[0], items[0]]
-            if len(items) == 2:
-                items = [items[0], items[1], items[0]]
-            for i in tops + ([2] if 2 < len(items) else []):
-                items[i] = PERCENT.sub("0", items[i])
-            return name + ": " + " ".join(items)
     return None
 
 
@@ -122,13 +115,6 @@ def rounded_z_index(name, value):
         return "z-index: 0"
     m = re.match(r"^([-+]?(\d+\.\d*|\.\d+))", v)
     return "z-index: %d" % round(float(m.group(1))) if m else None
-
-
-def number_line_heights(name, value):
-    m = re.match(r"^\s*([-+]?(\d+\.?\d*|\.\d+))%\s*$", value)
-    if name == "line-height" and m:
-        return "line-height: %g" % (float(m.group(1)) / 100)
-    return None
 
 
 def inherit_colour_only(name, value):
@@ -153,18 +139,6 @@ def family_texts(name, value):
     items = [i.strip() for i in value.split(",")]
     quoted = [i if i.startswith(("'", '"')) else '"%s"' % i.replace('"', "") for i in items if i]
     return "font-family: " + ", ".join(quoted)
-
-
-def frames_as_blocks(text, kind):
-    """An iframe becomes an element of its own name that is a block with no
-    size of its own; the sheets' iframe selectors name it."""
-    if kind == "page":
-        text = re.sub(r"<(/?)iframe\b([^>]*)>", lambda m: "<%sx-frame%s>" % (
-            m.group(1), re.sub(r"\s(width|height)\s*=\s*(\"[^\"]*\"|'[^']*'|\S+)", "", m.group(2), flags=re.I)),
-            text, flags=re.I)
-    return re.sub(r"\biframe\b", "x-frame", text, flags=re.I) if kind == "sheet" else \
-        re.sub(r"(<style[^>]*>)(.*?)(</style>)", lambda m: m.group(1) + re.sub(r"\biframe\b", "x-frame",
-               m.group(2), flags=re.I) + m.group(3), text, flags=re.I | re.S)
 
 
 def with_language(text, kind):
@@ -196,18 +170,6 @@ if (b) { const bs = getComputedStyle(b); const used = parseFloat(bs.marginTop) +
   b.style.setProperty('height', Math.max(0, vh - padY - used) + 'px', 'important');
   b.style.setProperty('box-sizing', 'content-box', 'important'); }""".replace("WIDTH", str(WIDTH)).replace(
     "HEIGHT", str(HEIGHT))
-# a relatively positioned box's percentage offsets move it by nothing (the
-# computed style map keeps a percentage as one)
-RELATIVE_PERCENTS = """for (const e of document.querySelectorAll('*')) {
-  if (getComputedStyle(e).position !== 'relative') continue;
-  const m = e.computedStyleMap();
-  for (const side of ['left', 'right', 'top', 'bottom']) {
-    const v = m.get(side);
-    if (v && v.unit === 'percent') e.style.setProperty(side, '0px', 'important');
-  } }"""
-CLIPS_STACK = """for (const e of document.querySelectorAll('*')) { const s = getComputedStyle(e);
-  if (s.overflowX !== 'visible' || s.overflowY !== 'visible') { e.style.clipPath = 'inset(0)'; e.style.isolation = 'isolate';
-    if (s.position === 'static') { e.style.position = 'relative'; e.style.zIndex = '0'; } } }"""
 RELATIVE_ROOTS = """for (const e of document.querySelectorAll('*')) { const s = getComputedStyle(e);
   if (s.position === 'relative' && s.display === 'block') e.style.display = 'flow-root';
   if (s.position === 'relative' && s.display === 'inline') e.style.display = 'inline-block'; }"""
@@ -227,25 +189,6 @@ for (const e of document.querySelectorAll('body *')) { const s = getComputedStyl
   if (['inline-block', 'table-cell', 'inline-table'].includes(s.display) || (s.float !== 'none' && e.style.width === ''))
     boxes.push([e, e.getBoundingClientRect().width]); }
 for (const [e, w] of boxes) if (w !== Math.ceil(w)) { e.style.boxSizing = 'border-box'; e.style.width = Math.ceil(w) + 'px'; }"""
-
-
-# A side the attributes give takes their value; a missing one takes the
-# style's own length (the computed style map keeps auto a keyword), and a side
-# that comes out 0 or less is 100 pixels, whatever size the peer would give it.
-SVG_ROOTS = """for (const s of document.querySelectorAll('svg')) {
-  if (s.parentElement && s.parentElement.closest('svg')) continue;
-  const m = s.computedStyleMap();
-  for (const side of ['width', 'height']) {
-    const a = s.getAttribute(side);
-    if (a !== null && a.trim() !== '') {
-      const ok = parseFloat(a) > 0;
-      s.style.setProperty(side, !ok ? '100px' : /%\\s*$/.test(a) ? a.trim() : parseFloat(a) + 'px', 'important');
-      continue;
-    }
-    const v = m.get(side);
-    if (v instanceof CSSKeywordValue || (v instanceof CSSUnitValue && v.value <= 0))
-      s.style.setProperty(side, '100px', 'important');
-  } }"""
 
 
 def unprefixed(text, kind):
@@ -321,22 +264,16 @@ class Edit:
 
 
 EDITS = {
-    "display-keywords": Edit(declaration=drop_display),
+    "display-keywords": Edit(block=columns_as_lifted, declaration=drop_display),
     "vertical-align-keywords": Edit(declaration=drop_valign_lengths),
-    "relative-percent": Edit(script=RELATIVE_PERCENTS),
-    "vertical-edge-percent": Edit(declaration=zero_vertical_edge_percents),
     "ex-half-em": Edit(declaration=half_em_ex),
     "z-index-converted": Edit(declaration=rounded_z_index),
-    "line-height-share-inherited": Edit(declaration=number_line_heights),
     "background-inherit-colour": Edit(declaration=inherit_colour_only),
     "font-weight-integer": Edit(declaration=integer_weights),
     "family-items-as-text": Edit(declaration=family_texts),
     "float-bottom-row": Edit(script=FLOAT_ROWS),
     "root-fills-view": Edit(script=ROOT_FILLS),
     "root-containing-block": Edit(first="html{position:relative;transform:translateX(0)}"),
-    # the master style sheet's sizes, which a page's own width and height replace
-    "frame-box": Edit(first="x-frame{display:block;width:300px;height:150px}", text=frames_as_blocks),
-    "overflow-stacks": Edit(script=CLIPS_STACK),
     "relative-formatting-root": Edit(script=RELATIVE_ROOTS),
     "floats-in-foreground": Edit(script=FLOATS_ON_TOP),
     "children-painted-whole": Edit(script=WHOLE_BLOCKS),
@@ -348,7 +285,6 @@ EDITS = {
     "default-family-sans": Edit(first='html{font-family:"Liberation Sans",system-ui,sans-serif}'),
     "view-language": Edit(text=with_language),
     "whole-pixel-widths": Edit(script=WHOLE_PIXELS),
-    "svg-root-size": Edit(script=SVG_ROOTS),
     "section-overflow": Edit(script=SECTION_CLIPS),
     "block-vertical-align": Edit(script=BLOCK_ALIGN),
     "valign-line-box": Edit(declaration=text_edges_as_line),

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "tools/reftest/rt_markup.h"
 #include "tools/reftest/rt_sheet.h"
@@ -42,6 +43,22 @@ struct edits {
     return text;
   }
 };
+
+// Calls `each(start, end)` with the range of every style element's text,
+// in order; a false answer stops the walk.
+template <typename Fn> void each_style_text(const std::string& markup, Fn each) {
+  size_t style_start = std::string::npos;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.name != "style") return true;
+    if (!t.closing) {
+      style_start = t.end;
+      return true;
+    }
+    const size_t start = style_start;
+    style_start = std::string::npos;
+    return start == std::string::npos || each(start, t.start);
+  });
+}
 
 // The character references a handler's code may hold, decoded.
 std::string decoded(const std::string& s) {
@@ -120,9 +137,11 @@ std::string tiled(const std::string& css, bool) {
     if (names_repeat(value)) continue;
     size_t end = i;
     while (end > value_start && space(css[end - 1])) --end;
+    // before its "!important", which may be written "! important"
     const std::string body = lower_case(css.substr(value_start, end - value_start));
-    if (ends_with(body, "!important")) {
-      end -= 10;
+    const size_t bang = body.rfind('!');
+    if (bang != std::string::npos && trimmed(body.substr(bang + 1)) == "important") {
+      end = value_start + bang;
       while (end > value_start && space(css[end - 1])) --end;
     }
     if (end == value_start) continue;
@@ -223,6 +242,390 @@ std::string handlers_as_listeners(const std::string& markup) {
   return e.apply(markup);
 }
 
+// ---- scripts at the end of the body ----------------------------------------------------------
+
+// The markup with `script` at the end of its body (or of the page), where
+// every box it reads is parsed.
+std::string with_body_end_script(const std::string& markup, const char* script) {
+  size_t body_end = std::string::npos;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.closing && t.name == "body" && body_end == std::string::npos) body_end = t.start;
+    return true;
+  });
+  std::string out = markup;
+  out.insert(body_end == std::string::npos ? out.size() : body_end, script);
+  return out;
+}
+
+// ---- root-containing-block ---------------------------------------------------------------
+
+// The script that places the boxes without a positioned ancestor against
+// the view's rectangle: the engine places them against the root's padding
+// box, which stands inside the root's top and left borders and is as large
+// as the view, so a length offset loses the root's border on the top and
+// left sides and gains it on the bottom and right ones.
+const char* const view_placed_boxes = R"(<script>
+document.addEventListener("load", function () {
+  var root = document.documentElement;
+  var px = function (style, name) { var v = parseFloat(String(style[name])); return isNaN(v) ? 0 : v; };
+  var rs = getComputedStyle(root);
+  // a side without a style draws no border, whatever width it is given
+  var edge = function (side) {
+    return /^(none|hidden|undefined|)$/.test(String(rs["border" + side + "Style"])) ? 0 : px(rs, "border" + side + "Width");
+  };
+  var top = edge("Top"), left = edge("Left");
+  if (!top && !left) return;
+  var shift = { top: -top, bottom: top, left: -left, right: left };
+  var boxes = document.querySelectorAll("body *");
+  for (var i = 0; i < boxes.length; ++i) {
+    var e = boxes[i], s = getComputedStyle(e), position = String(s.position);
+    if (position !== "absolute" && position !== "fixed") continue;
+    var held = false;
+    for (var p = e.parentElement; p && !held && position === "absolute"; p = p.parentElement)
+      held = /^(absolute|fixed|relative|sticky)$/.test(String(getComputedStyle(p).position));
+    if (held) continue;
+    for (var side in shift) {
+      var v = String(s[side]);
+      if (!/^-?[0-9.]+px$/.test(v)) continue;
+      e.style.setProperty(side, (parseFloat(v) + shift[side]) + "px", true);
+    }
+  }
+});
+</script>)";
+
+// True when a style element of the page gives the root a border (a rule
+// for html or :root with a border declaration).
+bool root_bordered(const std::string& markup) {
+  bool bordered = false;
+  each_style_text(markup, [&](size_t start, size_t end) {
+    rewrite_declarations(markup.substr(start, end - start), false,
+                         [&](const css_declaration& d, const std::vector<css_declaration>&) {
+                           bool root = false;
+                           for (const std::string& one : split(lower_case(d.selector), ','))
+                             root = root || trimmed(one) == "html" || trimmed(one) == ":root";
+                           bordered = bordered || (root && d.name.compare(0, 6, "border") == 0);
+                           return std::optional<std::string>();
+                         });
+    return !bordered;
+  });
+  return bordered;
+}
+
+// The script goes at the end of the page's body (or the page), where every
+// box it places is parsed, and only into a page whose style elements give
+// the root a border (a linked sheet's is not seen): the engine's early reading
+// of styles is no part of what other pages are painted with.
+std::string boxes_placed_in_view(const std::string& markup) {
+  return root_bordered(markup) ? with_body_end_script(markup, view_placed_boxes) : markup;
+}
+
+// True when a declaration of the page's style elements or style attributes
+// answers `wanted` (a linked sheet's are not seen).
+bool page_declares(const std::string& markup, const std::function<bool(const css_declaration&)>& wanted) {
+  bool found = false;
+  const declaration_rewrite look = [&](const css_declaration& d, const std::vector<css_declaration>&) {
+    found = found || wanted(d);
+    return std::optional<std::string>();
+  };
+  each_style_text(markup, [&](size_t start, size_t end) {
+    rewrite_declarations(markup.substr(start, end - start), false, look);
+    return !found;
+  });
+  if (found) return true;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (const markup_attribute* a = t.closing ? nullptr : t.attribute("style"))
+      rewrite_declarations(a->value, true, look);
+    return !found;
+  });
+  return found;
+}
+
+bool is_percentage(const std::string& value) {
+  for (const std::string& item : value_items(value))
+    if (!item.empty() && item.back() == '%') return true;
+  return false;
+}
+
+// ---- overflow-stacks ----------------------------------------------------------------------
+
+// The script that takes each box placed absolutely (or fixed) against a
+// block outside the boxes that clip their overflow around it out of the
+// outermost of them, to stand just before it: its containing block stays
+// the same, and the engine no longer clips it to a box CSS does not.
+const char* const positioned_out_of_clips = R"(<script>
+document.addEventListener("load", function () {
+  var clips = function (s) {
+    return [s.overflow, s.overflowX, s.overflowY].some(function (o) { return /^(hidden|scroll|auto)$/.test(String(o)); });
+  };
+  var moves = [], boxes = document.querySelectorAll("body *");
+  for (var i = 0; i < boxes.length; ++i) {
+    var e = boxes[i], position = String(getComputedStyle(e).position);
+    if (position !== "absolute" && position !== "fixed") continue;
+    var outer = null;
+    for (var p = e.parentElement; p && p !== document.body; p = p.parentElement) {
+      var s = getComputedStyle(p);
+      if (position === "absolute" && /^(absolute|fixed|relative|sticky)$/.test(String(s.position))) break;
+      if (clips(s)) outer = p;
+    }
+    if (outer) moves.push([e, outer]);
+  }
+  for (var m = 0; m < moves.length; ++m) moves[m][1].parentNode.insertBefore(moves[m][0], moves[m][1]);
+});
+</script>)";
+
+// Only a page whose style clips an overflow and places a box absolutely
+// takes the script.
+std::string positioned_boxes_unclipped(const std::string& markup) {
+  bool clips = false, placed = false;
+  page_declares(markup, [&](const css_declaration& d) {
+    const std::string v = lower_case(d.value);
+    if (d.name.compare(0, 8, "overflow") == 0 && (v == "hidden" || v == "scroll" || v == "auto")) clips = true;
+    if (d.name == "position" && (v == "absolute" || v == "fixed")) placed = true;
+    return clips && placed;
+  });
+  return clips && placed ? with_body_end_script(markup, positioned_out_of_clips) : markup;
+}
+
+// ---- vertical-edge-percent and relative-percent -------------------------------------------
+
+// The script that writes each percentage of a vertical margin or padding
+// as the pixels CSS takes it to, of the containing block's width (a
+// positioned box's: its positioned ancestor's padding box, or the view's;
+// any other's: its parent's content box, which the engine's clientWidth measures).
+// Every value is read before any is written, so that a child that inherits
+// its parent's percentage takes it of its own containing block.
+const char* const vertical_edges_in_pixels = R"(<script>
+document.addEventListener("load", function () {
+  var px = function (s, name) { var v = parseFloat(String(s[name])); return isNaN(v) ? 0 : v; };
+  var block_width = function (e) {
+    var position = String(getComputedStyle(e).position);
+    if (position === "absolute" || position === "fixed") {
+      for (var p = e.parentElement; p && position === "absolute"; p = p.parentElement)
+        if (/^(absolute|fixed|relative|sticky)$/.test(String(getComputedStyle(p).position))) {
+          var cs = getComputedStyle(p);
+          return p.clientWidth + px(cs, "paddingLeft") + px(cs, "paddingRight");
+        }
+      return document.documentElement.clientWidth;
+    }
+    return e.parentElement.clientWidth;
+  };
+  var sides = ["margin-top", "margin-bottom", "padding-top", "padding-bottom"], writes = [];
+  var boxes = document.querySelectorAll("body, body *");
+  for (var i = 0; i < boxes.length; ++i)
+    for (var k = 0; k < sides.length; ++k) {
+      var v = String(boxes[i].style.getPropertyValue(sides[k]));
+      if (/^-?[0-9.]+%$/.test(v)) writes.push([boxes[i], sides[k], parseFloat(v) * block_width(boxes[i]) / 100]);
+    }
+  for (var w = 0; w < writes.length; ++w) writes[w][0].style.setProperty(writes[w][1], writes[w][2] + "px", true);
+});
+</script>)";
+
+std::string vertical_edge_percents_in_pixels(const std::string& markup) {
+  const bool percent = page_declares(markup, [](const css_declaration& d) {
+    const bool edge = d.name == "margin" || d.name == "padding" || d.name == "margin-top" ||
+                      d.name == "margin-bottom" || d.name == "padding-top" || d.name == "padding-bottom";
+    return edge && is_percentage(d.value);
+  });
+  return percent ? with_body_end_script(markup, vertical_edges_in_pixels) : markup;
+}
+
+// The script that writes each percentage offset of a relatively positioned
+// box as the pixels CSS takes it to: left and right of the parent's content
+// width, top and bottom of its content height when its style gives it one
+// (else the offset is auto). Every value is read before any is written.
+const char* const relative_offsets_in_pixels = R"(<script>
+document.addEventListener("load", function () {
+  var writes = [], boxes = document.querySelectorAll("body *");
+  for (var i = 0; i < boxes.length; ++i) {
+    var e = boxes[i];
+    if (String(getComputedStyle(e).position) !== "relative") continue;
+    var parent = e.parentElement, across = parent.clientWidth, down = parent.clientHeight;
+    var given = !/^(auto|none|undefined|)$/.test(String(parent.style.getPropertyValue("height")));
+    var sides = { left: across, right: across, top: given ? down : null, bottom: given ? down : null };
+    for (var side in sides) {
+      var v = String(e.style.getPropertyValue(side));
+      if (!/^-?[0-9.]+%$/.test(v)) continue;
+      writes.push([e, side, sides[side] === null ? "auto" : (parseFloat(v) * sides[side] / 100) + "px"]);
+    }
+  }
+  for (var w = 0; w < writes.length; ++w) writes[w][0].style.setProperty(writes[w][1], writes[w][2], true);
+});
+</script>)";
+
+std::string relative_percents_in_pixels(const std::string& markup) {
+  const bool percent = page_declares(markup, [](const css_declaration& d) {
+    return (d.name == "left" || d.name == "right" || d.name == "top" || d.name == "bottom") && is_percentage(d.value);
+  });
+  return percent ? with_body_end_script(markup, relative_offsets_in_pixels) : markup;
+}
+
+// ---- line-height-share-inherited -----------------------------------------------------------
+
+// The script that writes a percentage line height, on the element that
+// declares it (whose parent's differs), as the pixels of its own font size
+// CSS computes it to, which its children then inherit. Every value is read
+// before any is written.
+const char* const line_height_shares_in_pixels = R"(<script>
+document.addEventListener("load", function () {
+  var writes = [], boxes = document.querySelectorAll("body, body *");
+  for (var i = 0; i < boxes.length; ++i) {
+    var e = boxes[i], v = String(e.style.getPropertyValue("line-height"));
+    if (!/^[0-9.]+%$/.test(v) || String(e.parentElement.style.getPropertyValue("line-height")) === v) continue;
+    var size = parseFloat(String(getComputedStyle(e).fontSize));
+    if (!isNaN(size)) writes.push([e, parseFloat(v) * size / 100]);
+  }
+  for (var w = 0; w < writes.length; ++w) writes[w][0].style.setProperty("line-height", writes[w][1] + "px", true);
+});
+</script>)";
+
+std::string line_height_shares_as_lengths(const std::string& markup) {
+  const bool percent = page_declares(markup, [](const css_declaration& d) {
+    if (d.name == "line-height") return is_percentage(d.value);
+    if (d.name != "font") return false;
+    const size_t slash = d.value.find('/');
+    if (slash == std::string::npos) return false;
+    const std::vector<std::string> after = value_items(d.value.substr(slash + 1));
+    return !after.empty() && is_percentage(after.front());
+  });
+  return percent ? with_body_end_script(markup, line_height_shares_in_pixels) : markup;
+}
+
+// ---- frame-box ----------------------------------------------------------------------------
+
+// True when a selector's subject is an element of the name ("iframe",
+// "div > iframe", "iframe#x").
+bool names_subject(const std::string& selector, const std::string& tag) {
+  for (const std::string& one : split(lower_case(selector), ',')) {
+    const std::string part = trimmed(one);
+    const size_t cut = part.find_last_of(" >+~");
+    const std::string subject = cut == std::string::npos ? part : part.substr(cut + 1);
+    if (subject.compare(0, tag.size(), tag) == 0 && (subject.size() == tag.size() || !ident_char(subject[tag.size()])))
+      return true;
+  }
+  return false;
+}
+
+bool names_frames(const std::string& selector) { return names_subject(selector, "iframe"); }
+
+// An iframe's rule as CSS lays its replaced box out: an auto side is the
+// frame's natural 300 x 150, which the engine's block takes only when no
+// rule names the side, and an inline frame is an inline block (the
+// engine's frame is a block, which shows nothing inline).
+std::string frames_sized_as_replaced(const std::string& css, bool list) {
+  if (list) return css;
+  return rewrite_declarations(
+      css, false, [](const css_declaration& d, const std::vector<css_declaration>&) -> std::optional<std::string> {
+        if (!names_frames(d.selector)) return std::nullopt;
+        const std::string v = lower_case(d.value);
+        if (d.name == "width" && v == "auto") return declaration_text("width", "300px", d.important);
+        if (d.name == "height" && v == "auto") return declaration_text("height", "150px", d.important);
+        if (d.name == "display" && v == "inline") return declaration_text("display", "inline-block", d.important);
+        return std::nullopt;
+      });
+}
+
+// The script that gives a frame its height attribute's percentage where CSS
+// can take it: of the containing block of a frame placed absolutely, or of
+// a parent whose style gives its height (else the percentage is auto, which
+// is the engine's 150 pixels).
+const char* const frame_share_heights = R"(<script>
+document.addEventListener("load", function () {
+  var writes = [], frames = document.querySelectorAll("iframe[data-lifted-height]");
+  for (var i = 0; i < frames.length; ++i) {
+    var e = frames[i], position = String(getComputedStyle(e).position);
+    var given = !/^(auto|none|undefined|)$/.test(String(e.parentElement.style.getPropertyValue("height")));
+    if (position === "absolute" || position === "fixed" || given) writes.push(e);
+  }
+  for (var w = 0; w < writes.length; ++w) writes[w].style.setProperty("height", writes[w].getAttribute("data-lifted-height"));
+});
+</script>)";
+
+// An iframe's width and height attributes as its style's, where no rule of
+// the page names that side (CSS ranks the attributes below every rule); a
+// height in percent through the script above.
+std::string frame_attributes_as_style(const std::string& markup) {
+  bool rule_width = false, rule_height = false;
+  page_declares(markup, [&](const css_declaration& d) {
+    if (names_frames(d.selector)) {
+      rule_width = rule_width || d.name == "width";
+      rule_height = rule_height || d.name == "height";
+    }
+    return false;
+  });
+  edits e;
+  bool shares = false;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.closing || t.name != "iframe") return true;
+    std::string style;
+    for (const char* side : {"width", "height"}) {
+      const markup_attribute* a = t.attribute(side);
+      if (!a || (side[0] == 'w' ? rule_width : rule_height)) continue;
+      const std::string v = trimmed(a->value);
+      const bool share = !v.empty() && v.back() == '%';
+      const std::string number = share ? v.substr(0, v.size() - 1) : v;
+      if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (share && side[0] == 'h') {
+        e.add(t.name_end, t.name_end, " data-lifted-height=\"" + v + "\"");
+        shares = true;
+      } else {
+        style += std::string(side) + ":" + number + (share ? "%;" : "px;");
+      }
+    }
+    if (style.empty()) return true;
+    if (const markup_attribute* own = t.attribute("style"))
+      e.add(own->start, own->end, "style=\"" + style + own->value + "\"");
+    else
+      e.add(t.name_end, t.name_end, " style=\"" + style + "\"");
+    return true;
+  });
+  const std::string out = e.apply(markup);
+  return shares ? with_body_end_script(out, frame_share_heights) : out;
+}
+
+// ---- svg-root-size ----------------------------------------------------------------------
+
+// An svg root's width and height attributes as CSS ranks them, below the
+// page's rules: an attribute whose side a rule of the page gives (other
+// than auto) is left out, and a side neither gives is CSS's 300 x 150
+// (where no viewBox gives a ratio that would carry the other side).
+std::string svg_sides_as_hints(const std::string& markup) {
+  bool rule_width = false, rule_height = false;
+  page_declares(markup, [&](const css_declaration& d) {
+    if (names_subject(d.selector, "svg") && lower_case(d.value) != "auto") {
+      rule_width = rule_width || d.name == "width";
+      rule_height = rule_height || d.name == "height";
+    }
+    return false;
+  });
+  edits e;
+  int depth = 0;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.name != "svg") return true;
+    if (t.closing) {
+      depth = std::max(0, depth - 1);
+      return true;
+    }
+    const bool root = depth == 0;
+    if (!(t.end >= 2 && markup[t.end - 2] == '/')) ++depth;
+    if (!root) return true;
+    std::string added;
+    for (const char* side : {"width", "height"}) {
+      const bool by_rule = side[0] == 'w' ? rule_width : rule_height;
+      if (const markup_attribute* a = t.attribute(side)) {
+        if (!by_rule) continue;
+        size_t from = a->start;
+        while (from > t.name_end && space(markup[from - 1])) --from;
+        e.add(from, a->end, std::string());
+      } else if (!by_rule && !t.attribute("viewbox")) {
+        added += std::string(" ") + side + (side[0] == 'w' ? "=\"300\"" : "=\"150\"");
+      }
+    }
+    if (!added.empty()) e.add(t.name_end, t.name_end, added);
+    return true;
+  });
+  return e.apply(markup);
+}
+
 // ---- no-implied-body ------------------------------------------------------------------------
 
 // True when [from, to) holds text other than white space, comments,
@@ -296,17 +699,10 @@ std::string implied_body(const std::string& markup) {
 // reading of the page decodes them.
 std::string decoded_styles(const std::string& markup) {
   edits e;
-  size_t style_start = std::string::npos;
-  each_tag(markup, [&](const markup_tag& t) {
-    if (t.name != "style") return true;
-    if (!t.closing) {
-      style_start = t.end;
-    } else if (style_start != std::string::npos) {
-      const std::string css = markup.substr(style_start, t.start - style_start);
-      const std::string out = decoded(css);
-      if (out != css) e.add(style_start, t.start, out);
-      style_start = std::string::npos;
-    }
+  each_style_text(markup, [&](size_t start, size_t end) {
+    const std::string css = markup.substr(start, end - start);
+    const std::string out = decoded(css);
+    if (out != css) e.add(start, end, out);
     return true;
   });
   return e.apply(markup);
@@ -433,18 +829,41 @@ std::string styles_by_side(const std::string& css, bool list) {
       });
 }
 
+// ---- display-keywords -------------------------------------------------------------------
+
+// A column or column group shows nothing of its content: its display is
+// none, unless its rule gives it what CSS lets a column give its cells (a
+// width, a background, borders, a visibility), which no rewrite hands the
+// engine's cells: such a column stays as the engine lays it out.
+std::string columns_not_shown(const std::string& css, bool list) {
+  return rewrite_declarations(
+      css, list, [](const css_declaration& d, const std::vector<css_declaration>& block) -> std::optional<std::string> {
+        const std::string v = lower_case(d.value);
+        if (d.name != "display" || (v != "table-column" && v != "table-column-group")) return std::nullopt;
+        for (const css_declaration& other : block)
+          if (other.name == "width" || other.name == "visibility" || other.name.compare(0, 6, "border") == 0 ||
+              other.name.compare(0, 10, "background") == 0)
+            return std::nullopt;
+        return declaration_text("display", "none", d.important);
+      });
+}
+
 // ---- auto-margin-12pt ------------------------------------------------------------------------
 
 // An auto top or bottom margin of a box in the flow is 0 (a block that is
-// placed absolutely keeps its auto margins, which centre it there).
+// placed absolutely, or that gives a vertical offset, which only a
+// positioned box takes, keeps its auto margins, which centre it there).
 std::string zero_auto_margins(const std::string& css, bool list) {
   return rewrite_declarations(
       css, list, [](const css_declaration& d, const std::vector<css_declaration>& block) -> std::optional<std::string> {
-        for (const css_declaration& other : block)
+        for (const css_declaration& other : block) {
           if (other.name == "position") {
             const std::string p = lower_case(other.value);
             if (p == "absolute" || p == "fixed") return std::nullopt;
           }
+          // offsets are for a positioned box, whose position another rule may give
+          if ((other.name == "top" || other.name == "bottom") && lower_case(other.value) != "auto") return std::nullopt;
+        }
         const auto is_auto = [](const std::string& v) { return lower_case(v) == "auto"; };
         if ((d.name == "margin-top" || d.name == "margin-bottom") && is_auto(d.value))
           return declaration_text(d.name, "0", d.important);
@@ -485,6 +904,7 @@ const std::vector<lift>& lifts() {
       {"handler-attributes", "", nullptr, handlers_as_listeners},
       {"no-implied-body", "", nullptr, implied_body},
       {"prefixed-names", "", nullptr, unprefixed},
+      {"svg-root-size", "", nullptr, svg_sides_as_hints},
       {"border-shorthand-partial", "", complete_borders, nullptr},
       {"border-style-first", "", styles_by_side, nullptr},
       // the tables' and rules' own widths stay (the engine's cells draw no border of their own)
@@ -499,6 +919,16 @@ const std::vector<lift>& lifts() {
       {"pseudo-class-case", "", pseudo_classes_lowered, nullptr},
       {"empty-id-selector", "", empty_ids_dropped, nullptr},
       {"refused-value-resets", "", usable_values_only, nullptr},
+      {"family-items-as-text", "", families_as_css_reads, nullptr},
+      {"z-index-fraction", "", fractional_z_index_dropped, nullptr},
+      {"ex-half-em", "", ex_as_suite_face, nullptr},
+      {"column-display", "", columns_not_shown, nullptr},
+      {"root-containing-block", "", nullptr, boxes_placed_in_view},
+      {"overflow-stacks", "", nullptr, positioned_boxes_unclipped},
+      {"line-height-share-inherited", "", nullptr, line_height_shares_as_lengths},
+      {"frame-box", "", frames_sized_as_replaced, frame_attributes_as_style},
+      {"vertical-edge-percent", "", nullptr, vertical_edge_percents_in_pixels},
+      {"relative-percent", "", nullptr, relative_percents_in_pixels},
       {"charset-names", "", charsets_named_as_table, page_charsets_named_as_table},
   };
   return table;
@@ -547,6 +977,25 @@ std::string rewrite_page_styles(const std::string& markup, std::string (*rewrite
   return e.apply(markup);
 }
 
+// True when a sheet's @charset names an encoding whose characters of two
+// bytes may end in a byte of ASCII ("[", "{", "\\"): the sheet lifts, which
+// read bytes as ASCII, would see brackets and escapes inside its names.
+bool ascii_trail_encoding(const std::string& text) {
+  static const char* const labels[] = {"shift_jis",   "shift-jis", "sjis",     "ms_kanji",   "csshiftjis",
+                                       "windows-31j", "x-sjis",    "big5",     "big5-hkscs", "cn-big5",
+                                       "csbig5",      "x-x-big5",  "gbk",      "gb2312",     "gb18030",
+                                       "x-gbk",       "chinese",   "csgb2312", "cp936",      "windows-936"};
+  size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  if (lower_case(text.substr(at, 10)) != "@charset \"") return false;
+  at += 10;
+  const size_t close = text.find('"', at);
+  if (close == std::string::npos) return false;
+  const std::string label = lower_case(text.substr(at, close - at));
+  for (const char* l : labels)
+    if (label == l) return true;
+  return false;
+}
+
 std::string lifted(const std::vector<const lift*>& set, const std::string& path, const std::string& text) {
   const file_kind kind = kind_of(path);
   if (kind == file_kind::other || set.empty()) return text;
@@ -555,9 +1004,12 @@ std::string lifted(const std::vector<const lift*>& set, const std::string& path,
   if (text.find('\0') != std::string::npos) return text;
   std::string out = text;
   std::string first;
+  // such a sheet takes only the lift of its encoding's name
+  const bool sheet_as_is = kind == file_kind::sheet && ascii_trail_encoding(text);
   for (const lift& each : lifts()) {
     const lift* l = &each;
     if (std::find(set.begin(), set.end(), l) == set.end()) continue;
+    if (sheet_as_is && l->sheet != charsets_named_as_table) continue;
     if (l->sheet) out = kind == file_kind::sheet ? l->sheet(out, false) : rewrite_page_styles(out, l->sheet);
     if (kind == file_kind::page && l->page) out = l->page(out);
     first += l->first_rule;

@@ -160,6 +160,9 @@ peer_judgement judge_by_peer(const peer_mask& peer, const picture& test, const p
     ++j.engine_pixels;
     j.near_pixels += fits && peer.near[i];
   }
+  long area = 0;
+  for (bool b : peer.near) area += b;
+  j.area_share = peer.near.empty() ? 0.0 : double(area) / double(peer.near.size());
   return j;
 }
 

@@ -22,7 +22,10 @@
 // A test fails by the rule (explained) when the peer fails under it and
 // at least `peer_share` of the engine's failing pixels lie within
 // `peer_near` pixels of one the peer fails (its test against the same
-// reference, painted with the test's lifted rules undone). Costs: the check
+// reference, painted with the test's lifted rules undone), and that area
+// leaves out more than `peer_share` of the page: an area as large as the
+// share the check asks for takes in that share of any failure spread over
+// the page, so it places none (a vacuous mask). Costs: the check
 // is linear in the picture's pixels; the file holds only the tests of
 // rules without a lift.
 #pragma once
@@ -60,8 +63,10 @@ struct peer_judgement {
   bool peer_fails = false;
   long engine_pixels = 0;  // the engine's failing pixels
   long near_pixels = 0;    // those within peer_near of a pixel the peer fails
+  double area_share = 0;   // the part of the page within peer_near of a pixel the peer fails
   double share() const { return engine_pixels ? double(near_pixels) / double(engine_pixels) : 0.0; }
-  bool explained() const { return peer_fails && engine_pixels > 0 && share() >= peer_share; }
+  bool vacuous() const { return area_share >= peer_share; }
+  bool explained() const { return peer_fails && engine_pixels > 0 && share() >= peer_share && !vacuous(); }
 };
 
 // The engine's failing pixels (its test and reference) against the peer's.

@@ -230,14 +230,51 @@ outcome judge(const judge_context& ctx, reference_cache& cache, const reftest_ca
   return o;
 }
 
-// The proof of a failing test listed under dialect rules (rt_suite.h):
-// with its lifted rules undone it passes (or, listed under a fault too,
-// still fails); under a rule without a lift its failing pixels, with every
-// lift applied, lie where the peer's do.
+// The peer's stored pictures of the test set against the engine's (painted
+// under `set`), its note written.
+peer_judgement by_stored_peer(const judge_context& ctx, reference_cache& cache, const reftest_case& c,
+                              const peer_mask& mask, const picture& painted, const std::vector<const lift*>& set,
+                              std::string* note, bool* painted_reference) {
+  std::string error;
+  const picture* ref = reference(ctx, cache, c.match.front(), set, &error);
+  *painted_reference = ref != nullptr;
+  if (!ref) {
+    *note = error;
+    return peer_judgement();
+  }
+  const peer_judgement j = judge_by_peer(mask, painted, *ref);
+  char text[240];
+  if (j.vacuous())
+    snprintf(text, sizeof text, "the peer's mask takes in %.0f%% of the page: it places no failure",
+             100.0 * j.area_share);
+  else
+    snprintf(text, sizeof text, "%s: %ld of the engine's %ld failing pixels lie near the peer's %ld (share %.2f)",
+             j.peer_fails ? "the peer fails" : "the peer passes", j.near_pixels, j.engine_pixels, mask.count,
+             j.share());
+  *note = text;
+  return j;
+}
+
+// The set's lifts in the table's order, as lifted() applies them.
+std::vector<const lift*> in_table_order(const std::vector<const lift*>& set) {
+  std::vector<const lift*> ordered;
+  for (const lift& l : lifts())
+    if (std::find(set.begin(), set.end(), &l) != set.end()) ordered.push_back(&l);
+  return ordered;
+}
+
+// The proof of a failing listed test (rt_suite.h). Under dialect rules
+// only: with its lifted rules undone it passes, and without any one of them
+// it fails (each is a cause); under a rule without a lift its failing
+// pixels, with every lift applied, lie where the peer's do. Under a fault:
+// it still fails with every lift applied and with its own rules lifted, and
+// the peer's stored pictures, when there are any, do not explain it (else
+// its cause is a rule, not the fault).
 void prove(const judge_context& ctx, reference_cache& cache, const reftest_case& c, outcome& o) {
   const auto listed = ctx.expected->failing.find(c.path);
   if (o.result != verdict::fail || listed == ctx.expected->failing.end()) return;
   std::vector<const lift*> set = ctx.run_lifts;
+  std::vector<const lift*> own;  // the lifts of its own rules, beside the run's
   std::vector<std::string> peered;
   bool fault = false;
   for (const std::string& g : listed->second) {
@@ -245,45 +282,81 @@ void prove(const judge_context& ctx, reference_cache& cache, const reftest_case&
     if (!group || !group->dialect) {
       fault = true;
     } else if (const lift* l = lift_for(g)) {
-      if (std::find(set.begin(), set.end(), l) == set.end()) set.push_back(l);
+      if (std::find(set.begin(), set.end(), l) == set.end()) {
+        set.push_back(l);
+        own.push_back(l);
+      }
     } else {
       peered.push_back(g);
     }
   }
-  // the set in the table's order, as lifted() applies it
-  std::vector<const lift*> ordered;
-  for (const lift& l : lifts())
-    if (std::find(set.begin(), set.end(), &l) != set.end()) ordered.push_back(&l);
-  const bool new_lifts = ordered.size() > ctx.run_lifts.size();
+  const std::vector<const lift*> ordered = in_table_order(set);
+  std::vector<const lift*> every;
+  for (const lift& l : lifts()) every.push_back(&l);
+  const auto record = ctx.peers->find(c.path);
   if (fault) {
     // listed under a fault: its rules lifted, it still fails by the fault
-    if (!new_lifts) return;
-    const outcome under = judge(ctx, cache, c, ordered);
-    o.proved = under.result == verdict::pass ? proof::fault_gone : proof::holds;
-    o.proof_note = under.result == verdict::pass ? "passes with " + set_key(ordered) + " lifted" : std::string();
+    if (!own.empty()) {
+      const outcome under = judge(ctx, cache, c, ordered);
+      if (under.result == verdict::pass) {
+        o.proved = proof::fault_gone;
+        o.proof_note = "passes with " + set_key(ordered) + " lifted";
+        return;
+      }
+    }
+    // ... and with every lift, which the peer's pictures are set against
+    picture painted;
+    if (ctx.run_lifts.size() < every.size()) {
+      const outcome all = judge(ctx, cache, c, every, &painted);
+      if (all.result == verdict::pass) {
+        o.proved = proof::fault_gone;
+        o.proof_note = "passes with every lift: its causes are rules that lifts undo";
+        return;
+      }
+    }
+    o.proved = proof::holds;
+    if (record == ctx.peers->end() || record->second.count == 0 || c.match.empty()) return;
+    if (ctx.run_lifts.size() >= every.size()) judge(ctx, cache, c, every, &painted);
+    std::string note;
+    bool painted_reference = false;
+    const peer_judgement j = by_stored_peer(ctx, cache, c, record->second, painted, every, &note, &painted_reference);
+    if (j.explained()) {
+      o.proved = proof::peer_explains;
+      o.proof_note = "the peer under " + set_key_of(record->second.rules) + " fails it alike, " + note;
+    }
     return;
-  }
-  if (!peered.empty()) {
-    // the peer paints CSS: its pictures are set against the engine's with
-    // every rule a lift undoes undone, so that only the peer's rule parts them
-    ordered.clear();
-    for (const lift& l : lifts()) ordered.push_back(&l);
   }
   picture painted;
-  const outcome under = judge(ctx, cache, c, ordered, &painted);
+  const outcome under = judge(ctx, cache, c, peered.empty() ? ordered : every, &painted);
   if (peered.empty()) {
     o.proved = under.result == verdict::pass ? proof::holds : proof::fails;
-    if (under.result != verdict::pass)
+    if (under.result != verdict::pass) {
       o.proof_note = std::to_string(under.differing) + " pixels differ with " + set_key(ordered) + " lifted" +
                      (under.note.empty() ? "" : ": " + under.note);
+      return;
+    }
+    // each rule is a cause: without its lift the test still fails
+    if (own.size() + ctx.run_lifts.size() < 2) return;
+    for (const lift* l : own) {
+      std::vector<const lift*> without;
+      for (const lift* k : ordered)
+        if (k != l) without.push_back(k);
+      if (judge(ctx, cache, c, without).result == verdict::pass) {
+        o.proved = proof::needless;
+        o.proof_note = std::string("passes with ") + (without.empty() ? "nothing" : set_key(without)) +
+                       " lifted: " + l->rule + " is no cause of it";
+        return;
+      }
+    }
     return;
   }
+  // the peer paints CSS: its pictures are set against the engine's with
+  // every rule a lift undoes undone, so that only the peer's rule parts them
   if (under.result == verdict::pass) {
     o.proved = proof::peer_differs;
     o.proof_note = "passes with every lift: the rules of lifts are its causes, not " + set_key_of(peered);
     return;
   }
-  const auto record = ctx.peers->find(c.path);
   std::vector<std::string> wanted = peered, stored;
   if (record != ctx.peers->end()) stored = record->second.rules;
   std::sort(wanted.begin(), wanted.end());
@@ -301,20 +374,14 @@ void prove(const judge_context& ctx, reference_cache& cache, const reftest_case&
     if (peer) o.proof_note = "the peer's test differs from its reference in " + std::to_string(peer) + " pixels";
     return;
   }
-  std::string error;
-  const picture* ref = reference(ctx, cache, c.match.front(), ordered, &error);
-  if (!ref) {
+  bool painted_reference = false;
+  const peer_judgement j =
+      by_stored_peer(ctx, cache, c, record->second, painted, every, &o.proof_note, &painted_reference);
+  if (!painted_reference) {
     o.proved = proof::no_peer;
-    o.proof_note = error;
     return;
   }
-  const peer_judgement j = judge_by_peer(record->second, painted, *ref);
-  o.proved = j.explained() ? proof::holds : proof::peer_differs;
-  char note[200];
-  snprintf(note, sizeof note, "%s: %ld of the engine's %ld failing pixels lie near the peer's %ld (share %.2f)",
-           j.peer_fails ? "the peer fails" : "the peer passes", j.near_pixels, j.engine_pixels, record->second.count,
-           j.share());
-  o.proof_note = note;
+  o.proved = j.explained() ? proof::holds : j.vacuous() ? proof::vacuous_peer : proof::peer_differs;
 }
 
 // The engine checks that failed while the worker's current test was painted
@@ -418,7 +485,8 @@ verdict verdict_of(const std::string& name) {
 }
 
 proof proof_of(const std::string& name) {
-  for (proof p : {proof::none, proof::holds, proof::fails, proof::fault_gone, proof::peer_differs, proof::no_peer})
+  for (proof p : {proof::none, proof::holds, proof::fails, proof::fault_gone, proof::peer_differs, proof::no_peer,
+                  proof::vacuous_peer, proof::needless, proof::peer_explains})
     if (name == proof_name(p)) return p;
   return proof::none;
 }
@@ -582,10 +650,13 @@ void print_unproven(const std::vector<std::string>& paths, const expectations& e
                     const std::map<std::string, const outcome*>& by_path) {
   for (const std::string& p : paths) {
     const outcome& o = *by_path.at(p);
-    const char* mark = o.proved == proof::fails        ? "FAILS LIFTED"
-                       : o.proved == proof::fault_gone ? "PASSES LIFTED"
-                       : o.proved == proof::no_peer    ? "NO PEER"
-                                                       : "UNLIKE PEER";
+    const char* mark = o.proved == proof::fails           ? "FAILS LIFTED"
+                       : o.proved == proof::fault_gone    ? "PASSES LIFTED"
+                       : o.proved == proof::no_peer       ? "NO PEER"
+                       : o.proved == proof::vacuous_peer  ? "VACUOUS PEER"
+                       : o.proved == proof::needless      ? "NEEDLESS RULE"
+                       : o.proved == proof::peer_explains ? "RULE NOT FAULT"
+                                                          : "UNLIKE PEER";
     printf("%s %s  (listed under %s)  %s\n", mark, p.c_str(), e.groups_text(p).c_str(), o.proof_note.c_str());
   }
 }

@@ -109,6 +109,9 @@ class walker {
   // the end.
   void rules(size_t& k, bool top) {
     bool imports_allowed = top, charset_allowed = top;
+    // a byte order mark is the encoding's, no token of the sheet: the
+    // @charset after it still stands first
+    if (top && k == 0 && !t.empty() && t[0].end == 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) out += raw(k++);
     while (k < t.size()) {
       const css_token& tk = t[k];
       if (blank(tk) || tk.kind == kind::cdo || tk.kind == kind::cdc) {
@@ -155,7 +158,7 @@ class walker {
     bool keep = true;
     if (h.css_statements) {
       keep = known_at_rule(name) && !(name == "import" && (!imports_allowed || block)) &&
-             !(name == "charset" && (!charset_allowed || block));
+             !(name == "charset" && (!charset_allowed || block || raw(k) != "@charset"));
     }
     if (name != "import" && name != "charset") imports_allowed = false;
     if (!keep) {
@@ -436,7 +439,10 @@ std::string tokens_as_css_reads(const std::string& css, bool list) {
     const css_token& tk = t[k];
     const std::string raw = css.substr(tk.start, tk.end - tk.start);
     switch (tk.kind) {
-      case kind::at_keyword: return "@" + lower_case(raw.substr(1));
+      case kind::at_keyword:
+        // CSS knows @charset only as those bytes: "@CHARSET" is an unknown rule
+        if (lower_case(tk.value) == "charset") return raw;
+        return "@" + lower_case(raw.substr(1));
       case kind::function: return lower_case(raw.substr(0, raw.size() - 1)) + "(";
       case kind::url:  // quoted where its raw text says more than its address
         return raw == "url(" + tk.value + ")" ? raw : "url(" + string_text(tk.value) + ")";
@@ -504,7 +510,12 @@ std::string important_joined(const std::string& css, bool list) {
     if (t[k].is('!')) {
       size_t j = k + 1;
       while (j < t.size() && blank(t[j])) ++j;
-      if (j > k + 1 && j < t.size() && t[j].kind == kind::ident && lower_case(t[j].value) == "important") {
+      // only where the declaration ends after it: "! important fail" is an
+      // error in CSS as in the engine, and joined the engine would take it
+      size_t after = j + 1;
+      while (after < t.size() && blank(t[after])) ++after;
+      const bool ends = after >= t.size() || t[after].is(';') || t[after].is('}') || t[after].is('"');
+      if (j > k + 1 && j < t.size() && t[j].kind == kind::ident && lower_case(t[j].value) == "important" && ends) {
         out += "!important";
         k = j;
         continue;
@@ -819,6 +830,54 @@ std::string usable_values_only(const std::string& css, bool list) {
   return walked(css, list, h);
 }
 
+// The name and value tokens of a declaration [a, b): false when it is no
+// "name: value" one. The value ends before its "!important".
+bool declaration_parts(const tokens& t, size_t a, size_t b, std::string* name, size_t* value_start, size_t* value_end) {
+  size_t k = a;
+  while (k < b && blank(t[k])) ++k;
+  if (k >= b || t[k].kind != kind::ident) return false;
+  *name = lower_case(t[k].value);
+  for (++k; k < b && blank(t[k]); ++k) {
+  }
+  if (k >= b || !t[k].is(':')) return false;
+  *value_start = k + 1;
+  *value_end = b;
+  for (size_t j = b; j > k + 1; --j) {
+    if (blank(t[j - 1])) continue;
+    if (t[j - 1].kind == kind::ident && lower_case(t[j - 1].value) == "important") {
+      size_t bang = j - 1;
+      while (bang > k + 1 && blank(t[bang - 1])) --bang;
+      if (bang > k + 1 && t[bang - 1].is('!')) *value_end = bang - 1;
+    }
+    break;
+  }
+  return true;
+}
+
+// A font-family value CSS reads: items separated by commas, each one string
+// or one or more identifiers.
+bool family_list(const tokens& t, size_t a, size_t b) {
+  int strings = 0, names = 0;
+  auto item_ends = [&]() {
+    const bool ok = (strings == 1 && names == 0) || (strings == 0 && names > 0);
+    strings = names = 0;
+    return ok;
+  };
+  for (size_t k = a; k < b; ++k) {
+    if (blank(t[k])) continue;
+    if (t[k].is(',')) {
+      if (!item_ends()) return false;
+    } else if (t[k].kind == kind::string) {
+      ++strings;
+    } else if (t[k].kind == kind::ident) {
+      ++names;
+    } else {
+      return false;  // a number, a function, a bracket or another character
+    }
+  }
+  return item_ends();
+}
+
 std::string charsets_named_as_table(const std::string& css, bool list) {
   if (list) return css;
   return relabelled(css, "@charset ");
@@ -826,6 +885,43 @@ std::string charsets_named_as_table(const std::string& css, bool list) {
 
 std::string page_charsets_named_as_table(const std::string& markup) {
   return relabelled(relabelled(markup, "charset="), "encoding=");
+}
+
+std::string families_as_css_reads(const std::string& css, bool list) {
+  hooks h;
+  h.declaration = [](const tokens& t, size_t a, size_t b) {
+    std::string name;
+    size_t from = 0, to = 0;
+    if (!declaration_parts(t, a, b, &name, &from, &to) || name != "font-family") return true;
+    return family_list(t, from, to);
+  };
+  return walked(css, list, h);
+}
+
+std::string fractional_z_index_dropped(const std::string& css, bool list) {
+  hooks h;
+  h.declaration = [](const tokens& t, size_t a, size_t b) {
+    std::string name;
+    size_t from = 0, to = 0;
+    if (!declaration_parts(t, a, b, &name, &from, &to) || name != "z-index") return true;
+    for (size_t k = from; k < to; ++k)
+      if (t[k].kind == kind::number && t[k].value.find('.') != std::string::npos) return false;
+    return true;
+  };
+  return walked(css, list, h);
+}
+
+std::string ex_as_suite_face(const std::string& css, bool list) {
+  hooks h;
+  h.text = [&css](const tokens& t, size_t k, place where, size_t) {
+    const css_token& tk = t[k];
+    const std::string raw = css.substr(tk.start, tk.end - tk.start);
+    if (where != place::declaration || tk.kind != kind::dimension || lower_case(tk.unit) != "ex") return raw;
+    char em[40];
+    std::snprintf(em, sizeof em, "%.6gem", std::strtod(tk.value.c_str(), nullptr) * suite_x_height);
+    return std::string(em);
+  };
+  return walked(css, list, h);
 }
 
 }  // namespace reftest

@@ -42,5 +42,11 @@ std::string empty_ids_dropped(const std::string& css, bool list);
 std::string usable_values_only(const std::string& css, bool list);
 std::string charsets_named_as_table(const std::string& css, bool list);
 std::string page_charsets_named_as_table(const std::string& markup);
+std::string families_as_css_reads(const std::string& css, bool list);
+std::string fractional_z_index_dropped(const std::string& css, bool list);
+
+// The x-height of the suite's face in em (Ahem's), which the ex lift writes.
+constexpr double suite_x_height = 0.8;
+std::string ex_as_suite_face(const std::string& css, bool list);
 
 }  // namespace reftest

@@ -166,6 +166,9 @@ const char* proof_name(proof p) {
     case proof::fault_gone: return "fault-gone";
     case proof::peer_differs: return "peer-differs";
     case proof::no_peer: return "no-peer";
+    case proof::vacuous_peer: return "vacuous-peer";
+    case proof::needless: return "needless";
+    case proof::peer_explains: return "peer-explains";
   }
   return "?";
 }

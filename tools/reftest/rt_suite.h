@@ -12,11 +12,14 @@
 //   GROUP..." under every group whose cause it needs to fail. A test is
 //   listed once, each group once, under declared groups; a dialect group
 //   must be named in the dialect table of the style docs (dialect_rules).
-// - A test listed under dialect rules is proved as well (proof): painted
-//   again with those rules lifted (rt_lift.h) it passes, or, for a rule no
-//   lift undoes, it fails where the peer's picture under the rule does
-//   (rt_peer.h); a test listed under a fault too still fails with its rules
-//   lifted. A test whose proof does not hold is listed under a wrong rule.
+// - A listed test is proved as well (proof): painted again with its rules
+//   lifted (rt_lift.h) it passes, and without any one of them it does not;
+//   for a rule no lift undoes, it fails where the peer's picture under the
+//   rule does (rt_peer.h), a picture that leaves most of the page out. A
+//   test listed under a fault still fails with its rules lifted and with
+//   every lift, and the peer's stored picture, when there is one, does not
+//   explain it. A test whose proof does not hold is listed under a wrong
+//   group, or under one it does not need.
 // - A test passes when it matches one of its match references (or has
 //   none) and differs from every mismatch reference; a crash, a time-out,
 //   an engine check that failed (tl_assert.h) while a page of the test was
@@ -70,14 +73,18 @@ const char* verdict_name(verdict v);
 
 // What the proof of a listed test found.
 enum class proof {
-  none,          // nothing to prove: not listed, passed, broke, or listed under faults only
-  holds,         // it passes with its rules lifted (or fails where the peer's picture does)
-  fails,         // listed under dialect rules only, it still fails with them lifted
-  fault_gone,    // listed under a fault too, it passes with its rules lifted
-  peer_differs,  // its failing pixels lie away from the peer's under the rule (or the peer passes)
-  no_peer,       // no peer picture under the rule is stored for it
+  none,           // nothing to prove: not listed, passed, broke, or listed under faults only
+  holds,          // it passes with its rules lifted (or fails where the peer's picture does)
+  fails,          // listed under dialect rules only, it still fails with them lifted
+  fault_gone,     // listed under a fault too, it passes with its rules lifted
+  peer_differs,   // its failing pixels lie away from the peer's under the rule (or the peer passes)
+  no_peer,        // no peer picture under the rule is stored for it
+  vacuous_peer,   // the peer's stored area takes in so much of the page that it places no failure
+  needless,       // listed under rules with lifts, it passes without one of them lifted
+  peer_explains,  // listed under a fault, the peer's stored pictures under a rule explain it
 };
-// "none", "holds", "fails", "fault-gone", "peer-differs", "no-peer"
+// "none", "holds", "fails", "fault-gone", "peer-differs", "no-peer",
+// "vacuous-peer", "needless", "peer-explains"
 const char* proof_name(proof p);
 
 struct outcome {

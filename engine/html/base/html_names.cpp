@@ -557,6 +557,7 @@ const css_row start_up_properties[css_prop_start_up_count] = {
     {"caption-side", 5},
     {"table-layout", 5},
     {"empty-cells", 5},
+    {"line-break", 5},
 };
 
 // --- the registries ------------------------------------------------------------------------

@@ -658,7 +658,8 @@ enum css_prop_id : int {
   CSS_CAPTION_SIDE = 248,
   CSS_TABLE_LAYOUT = 249,
   CSS_EMPTY_CELLS = 250,
-  css_prop_start_up_count = 251,
+  CSS_LINE_BREAK = 251,
+  css_prop_start_up_count = 252,
 };
 
 // Adds a property if it is new and stores its change level (overwriting);

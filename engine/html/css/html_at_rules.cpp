@@ -24,6 +24,7 @@
 #include "engine/html/css/html_css_values.h"
 #include "engine/html/css/html_enum_value.h"
 #include "engine/html/css/html_media_condition.h"
+#include "engine/html/css/html_page_rule_text.h"
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_image_map.h"
@@ -199,6 +200,7 @@ class engine_at_rules : public at_rule_reader {
     if (n == u"mixin") return parse_mixin(p, bag);
     if (n == u"font-face") return parse_font_face(p);
     if (n == u"image-map") return parse_image_map(p);
+    if (n == u"page") return parse_page(p);
     return false;
   }
 
@@ -219,6 +221,41 @@ class engine_at_rules : public at_rule_reader {
     if (is_blank(text)) text = tool::make_slice(never);
     // A condition that does not compile has been reported; its block goes.
     if (!p.parse(text, true, bag)) p.skip_block(true);
+    return true;
+  }
+
+  // --- @page ---------------------------------------------------------------------------------
+  // The document's paper (html_page_rule.h). A rule for some pages only
+  // (":first", ":left", a named page) and the margin boxes inside a block
+  // are reported and skipped: the pager gives every page the same box.
+  static bool parse_page(style_parser& p) {
+    const int line = p.get_line();
+    tool::slice<char16_t> header;
+    if (!read_header(p, header)) {
+      p.report(1, line, "invalid @page declaration");
+      return true;
+    }
+    tool::slice<char16_t> body = p.read_until(u"}");
+    int depth = 0;
+    for (uint32_t i = 0; i < body.length; ++i)
+      if (body[i] == '{') ++depth;
+    const bool nested = depth > 0;
+    while (depth > 0) {
+      const char16_t* before = p.position();
+      const tool::slice<char16_t> more = p.read_until(u"}");
+      if (p.position() == before) break;
+      --depth;
+      for (uint32_t i = 0; i < more.length; ++i)
+        if (more[i] == '{') ++depth;
+    }
+    if (!is_blank(header) || nested) {
+      p.report(2, line, "@page for some pages or with margin boxes is not supported");
+      return true;
+    }
+    if (!p.doc) return true;
+    tool::string skipped;
+    read_page_rule_block(body, p.doc->page_box, skipped);
+    if (skipped.length()) p.report(2, line, "in @page statement, not taken: %s", skipped.c_str());
     return true;
   }
 

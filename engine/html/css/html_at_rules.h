@@ -1,6 +1,6 @@
 // The engine's at-rule reader for style sheets: @media, @if/@else,
 // @supports, @const, @set, @import, @include, @keyframes, @mixin,
-// @font-face and @image-map, with their diagnostics (channel 2,
+// @font-face, @image-map and @page (html_page_rule_text.h), with their diagnostics (channel 2,
 // " at (URL(line))").
 //
 // "@else if (c)" evaluates c; an @if whose condition is empty or does not

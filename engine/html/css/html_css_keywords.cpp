@@ -434,6 +434,14 @@ template <> const enum_def& enum_def_of<kw::word_break>() {
   return def;
 }
 
+template <> const enum_def& enum_def_of<kw::line_break>() {
+  static const item items[] = {
+      {0, u"auto"}, {1, u"loose"}, {2, u"normal"}, {3, u"strict"}, {4, u"anywhere"},
+  };
+  static const enum_def def{u"line-break", tool::slice<item>(items)};
+  return def;
+}
+
 template <> const enum_def& enum_def_of<kw::flow>() {
   static const item items[] = {
       {0, u"default"},  {1, u"vertical"},      {2, u"horizontal"},    {3, u"horizontal-wrap"}, {3, u"horizontal-flow"},

@@ -188,6 +188,7 @@ enum class vertical_align : int32_t {
 enum class visibility : int32_t { visible = 0, hidden = 1, collapse = 2, none = 3 };
 enum class white_space : int32_t { normal = 0, nowrap = 1, pre = 2, prewrap = 3, no_wrap = 1, pre_wrap = 3 };
 enum class word_break : int32_t { normal = 0, keep_all = 1, break_all = 2 };
+enum class line_break : int32_t { auto_ = 0, loose = 1, normal = 2, strict = 3, anywhere = 4 };
 // How an element lays out its children; 15 (the image flow) has no keyword.
 enum class flow : int32_t {
   default_ = 0,
@@ -257,6 +258,7 @@ template <> const enum_def& enum_def_of<kw::vertical_align>();
 template <> const enum_def& enum_def_of<kw::visibility>();
 template <> const enum_def& enum_def_of<kw::white_space>();
 template <> const enum_def& enum_def_of<kw::word_break>();
+template <> const enum_def& enum_def_of<kw::line_break>();
 template <> const enum_def& enum_def_of<kw::flow>();
 
 // Keywords are read with enum_def::parse and printed with

@@ -208,7 +208,10 @@ int document::paginate(html::view* v, int page_height, tool::array<gool::geom::r
 
 void document::drop_layout(html::view* v) {
   if (v && has_layout()) v->refresh_area(this, gool::geom::rect_t<int>());
-  if (ldata && ldata.ptr() != null_layout_data()) ldata->reset();
+  if (ldata && ldata.ptr() != null_layout_data()) {
+    note_layout_stale();
+    ldata->reset();
+  }
   flags.bits &= ~EF_HAS_LAYOUT;
   reset_style();
 }

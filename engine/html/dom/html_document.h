@@ -26,6 +26,7 @@
 #include "engine/html/base/html_script.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/dom/html_frame_census.h"
+#include "engine/html/dom/html_page_rule.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_svg_root.h"
 #include "engine/html/resources/html_image_map.h"
@@ -443,6 +444,8 @@ class document : public block_vertical {
   // go of its context (html_frame_census.h).
   tool::handle<frame_census> census;
   tool::handle<frame_census_place> census_place;
+  // What its sheets' @page rules ask of the paper (html_page_rule.h).
+  page_rule page_box;
   // The @font-face files its sheets have asked for (html_at_rules.h bounds
   // them).
   int32_t font_faces_requested = 0;

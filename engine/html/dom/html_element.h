@@ -282,6 +282,10 @@ enum layout_flag : uint32_t {
   // margin box: a change of that box moves the float geometry epoch (see
   // float_box_watch).
   LF_LISTED_FLOAT = 0x8,
+  // The element lies between a stacking item and the item's owner, or is
+  // the owner: a new style of it may change where the items belong (see
+  // note_stacking_restyle). Never cleared.
+  LF_STACKING_CHAIN = 0x8000,
   // A push button is attached (the button family): the text under the
   // element is no part of the selectable text of an editor around it, so a
   // button placed in editable content stays a button.
@@ -342,7 +346,8 @@ constexpr bool layout_flags_are_disjoint() {
                                LF_FIRST_STYLE_WAITS,
                                LF_FIRST_STYLE_RESET,
                                LF_ANONYMOUS_BOX,
-                               LF_TAKES_PARENT_VALUES};
+                               LF_TAKES_PARENT_VALUES,
+                               LF_STACKING_CHAIN};
   uint32_t seen = 0;
   for (uint32_t b : bits) {
     if (seen & b) return false;
@@ -1511,6 +1516,9 @@ class element : public node, public tool::weakable, public style_provider, publi
   // document), the document for a fixed element, otherwise the nearest
   // layout ancestor that forms a stacking context, or the document.
   element* find_stacking_parent(view* v) const;
+  // The first of p and its layout ancestors that forms a stacking context,
+  // or null: where a child of p that is neither fixed nor a popup belongs.
+  static element* stacking_parent_above(view* v, element* p);
   // The element's positioned parent: the one it is registered with, else
   // find_stacking_parent; the element is added there when it is not yet
   // one of its items.
@@ -2045,6 +2053,13 @@ class element : public node, public tool::weakable, public style_provider, publi
   void set_animations(animation* a);
   element* stacking_owner() const { return rare ? rare->stacking_owner.ptr() : nullptr; }
   void set_stacking_owner(element* e);
+  // Where the element's item stands in its stacking owner's list
+  // (html_z_ctx.h), as the list last placed it; -1 when it has none. The
+  // list checks the slot against its item before it trusts it.
+  int stacking_slot() const { return rare ? rare->stacking_slot : -1; }
+  void set_stacking_slot(int slot) {
+    if (slot >= 0 || rare) links().stacking_slot = slot;
+  }
   // The holders, read: an empty list without the record.
   const tool::array<tool::handle<tool::resource>>& extras() const;
   // The holders to change: makes the record.
@@ -2071,6 +2086,7 @@ class element : public node, public tool::weakable, public style_provider, publi
     tool::handle<style_prop_map> runtime_style;
     tool::handle<animation> animations;
     tool::weak_handle<element> stacking_owner;
+    int stacking_slot = -1;
     tool::array<tool::handle<tool::resource>> extras;
   };
   // The record, made on the first call.

@@ -43,7 +43,9 @@ bool element::attach_behavior(view* v, tool::slice<char> name) {
   }
   if (!v || b->attach(*v, this)) return true;
   detach_behavior(v, b);
-  if (is_visible_to(v, nullptr)) {
+  // An element without a box (display: none here or above) is no fault of
+  // the page: a behavior that needs the box is attached again once it shows.
+  if (is_visible_to(v, nullptr) && is_displayed_to(v, nullptr)) {
     const tool::ustring who(describe());
     debug_printf(DEBUG_MARKUP, 2, "Creation of behavior %s was rejected by <%S> element. Wrong DOM model.\n",
                  tool::string(name).c_str(), who.c_str());

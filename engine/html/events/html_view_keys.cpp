@@ -32,8 +32,9 @@ namespace {
 inline constexpr int MAX_CURRENT_DEPTH = 32;
 
 // The first descendant of e in document order with the "current" state,
-// not looking inside elements that cannot take the focus nor inside what
-// is not shown (a closed popup menu keeps its last current item).
+// not looking inside what is not shown (a closed popup menu keeps its last
+// current item). Wrappers are looked through: a table's current row sits
+// in a row group, inside the table, inside the pane that holds the keys.
 element* current_descendant(view* v, element* e) {
   for (element* c = e->first_element_child(); c;) {
     if (!is_displayed(v, c) && !c->state.is_popup()) {
@@ -41,7 +42,7 @@ element* current_descendant(view* v, element* e) {
       continue;
     }
     if (c->state & STATE_CURRENT) return c;
-    c = c->is_focusable(v) ? next_element(e, c) : next_element_after(e, c);
+    c = next_element(e, c);
   }
   return nullptr;
 }

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 
 #include <cstdint>
 #include <new>
@@ -225,6 +226,16 @@ class block : public element {
     element* prev_child(element* child) const override;
 
     tool::array<tool::handle<element>> children;
+    // The span of `children` from the first to the last child that is
+    // neither positioned nor floated, as it was the last time it was asked
+    // (block::flow_span): kept under the epoch of the list and the count
+    // of width passes that laid it out; first > last when there is none.
+    int flow_first = 0, flow_last = -1;
+    uint32_t flow_epoch = 0, flow_passes = 0;
+    bool flow_known = false;
+    // The width passes that laid the children out (not the ones that found
+    // the layout standing).
+    uint32_t passes = 0;
     // Moves on at every change of `children` (filled, emptied, reordered):
     // a walk over the live list through calls that may restyle a child, and
     // so redo this layout, sees by it that the list it walks is gone
@@ -414,8 +425,17 @@ class block : public element {
     bool painted = false;
     // The last probed child whose vertical extent holds y.
     tool::handle<element> holding;
+    // The indexes a searchable child may stand between (flow_span): the
+    // search and the drawing walk keep inside them.
+    int first = 0, last = INT_MAX;
   };
   static bool is_searchable(view* v, element* c);
+  // The first and the last index of the layout children that are neither
+  // positioned nor floated (first > last when none is): a searchable child
+  // stands between them. Worked out once per list and width pass, so a
+  // search over a block of many positioned children costs no walk over
+  // them.
+  void flow_span(view* v, int& first, int& last);
   // The first searchable child that does not end above y (its bottom is
   // past y, rectangles being exclusive at the bottom); -1 when none.
   static int first_child_reaching(child_search& s);

@@ -58,7 +58,12 @@ bool holds_y(const rect& r, int y) { return r.p1.y <= y && y < r.p2.y; }
 // child does not end above y, probing as it goes.
 int search(block::child_search& s) {
   const int n = int(s.children.length);
-  int lo = next_searchable(s, 0), hi = prev_searchable(s, n - 1);
+  // Only the span where in-flow children stand is searched: the children
+  // around it are positioned or floated.
+  const int top = s.last < n ? s.last : n - 1;
+  if (tool::max(0, s.first) > top) return -1;
+  int lo = next_searchable(s, tool::max(0, s.first)), hi = prev_searchable(s, top);
+  if (lo > top) return -1;
   while (lo < hi && !s.unsettled) {
     const int mid = lo + (hi - lo) / 2;
     int b = prev_searchable(s, mid);
@@ -88,6 +93,32 @@ int search(block::child_search& s) {
 
 bool block::is_searchable(view* v, element* c) {
   return c && !c->state.is_popup() && c->float_kind(v) == 0 && !c->is_positioned(v) && c->is_visible_in(v);
+}
+
+void block::flow_span(view* v, int& first, int& last) {
+  layout_data& d = block_data();
+  if (&d != ldata.ptr()) {
+    first = 0;
+    last = INT_MAX;
+    return;
+  }
+  if (!d.flow_known || d.flow_epoch != d.children_epoch || d.flow_passes != d.passes) {
+    d.flow_first = 0;
+    d.flow_last = -1;
+    bool any = false;
+    for (int i = 0; i < d.children.size(); ++i) {
+      element* c = d.children[i].ptr();
+      if (!c || c->float_kind(v) != 0 || c->is_positioned(v)) continue;
+      if (!any) d.flow_first = i;
+      d.flow_last = i;
+      any = true;
+    }
+    d.flow_epoch = d.children_epoch;
+    d.flow_passes = d.passes;
+    d.flow_known = true;
+  }
+  first = d.flow_first;
+  last = d.flow_last;
 }
 
 int block::first_child_reaching(child_search& s) { return search(s); }
@@ -197,6 +228,7 @@ element* block::find_child_at_sorted(view* v, point at, hit_mode mode, hit_flag 
                                    s.children = kids;
                                    s.guard = g;
                                    s.y = at.y;
+                                   flow_span(v, s.first, s.last);
                                    if (flag == HIT_EXACT) {
                                      const int i = child_containing_y(s);
                                      unsettled = s.unsettled;

@@ -181,6 +181,7 @@ int block::layout_width(view* v, int width) {
     resume = d.pen.valid && d.pen.next == d.children.size();
   }
   d.pen.valid = false;
+  ++d.passes;
   d.layout_dim = gool::geom::size_t<int>(cw, 0);
   d.dim_min.y = tool::int_v();
   d.dim_max.y = tool::int_v();

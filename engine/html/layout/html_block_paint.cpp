@@ -77,7 +77,7 @@ bool collect_shown(block::child_search& s, point origin, const rect& clip, tool:
   view* v = s.v;
   const int first = block::first_child_reaching(s);
   if (s.unsettled) return false;
-  const int n = int(s.children.length);
+  const int n = s.last < int(s.children.length) ? s.last + 1 : int(s.children.length);
   for (int i = first < 0 ? n : first; i < n; ++i) {
     ++v->children_visited;
     const tool::handle<element> c(s.children[i]);
@@ -121,6 +121,7 @@ void block::draw_children_clipped(view* v, gool::graphics* gx, point at, const r
     s.guard = guard;
     s.y = clip.p1.y - origin.y;
     s.painted = true;
+    flow_span(v, s.first, s.last);
     return collect_shown(s, origin, clip, shown);
   };
   bool found = false;

@@ -81,6 +81,7 @@ bool element::is_styled() const { return c_style.ptr() && c_style.ptr() != null_
 
 void element::drop_layout(view* v) {
   if (!has_layout()) return;
+  note_layout_stale();
   ldata->reset();
   flags.bits &= ~(EF_HAS_LAYOUT | inherited_state_valid);
   flags.layout_bits &= ~(LF_MARKER_PLACED | LF_SHADE_PLACED);
@@ -111,6 +112,7 @@ void element::drop_layout_tree(view* v, bool restyle) {
 
 int element::reset_intrinsics() {
   if (!ldata || ldata.ptr() == null_layout_data()) return 0;
+  note_layout_stale();
   ldata->reset_intrinsics();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_z_ctx.h"
 #include "engine/html/style/html_used_style.h"
 
 namespace html {
@@ -81,6 +82,8 @@ void note_float_geometry_change() { ++geometry_epoch; }
 uint64_t float_chain_restyles() { return chain_restyles; }
 void note_restyle(const element* e) {
   if (e && (e->flags.layout_bits & LF_FLOAT_CHAIN)) ++chain_restyles;
+  // The stacking contexts count theirs too.
+  note_stacking_restyle(e);
 }
 
 floats_ctx::floats_ctx(view* v, element* o) : owner(o) { reset(v); }

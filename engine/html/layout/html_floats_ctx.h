@@ -63,7 +63,8 @@ void note_float_geometry_change();
 // style of an entry joining a long list) leaves what drawing keeps of
 // the floats' painted extents standing.
 uint64_t float_chain_restyles();
-// Called wherever an element's style is replaced.
+// Called wherever an element's style is replaced; it counts the restyle
+// for the stacking contexts too (note_stacking_restyle).
 void note_restyle(const element* e);
 
 class floats_ctx : public tool::resource {

@@ -11,9 +11,27 @@
 //
 // Offsets and bounds are worked out lazily: registering or removing an item
 // and the owner's layout invalidation mark the record, and the next draw,
-// hit test or bounds query updates (and sorts) it first. The update also
-// moves an item whose positioned parent changed to the new parent, and
-// drops the items that left the owner or are static by now.
+// hit test or bounds query updates (and sorts) it first; the owner's height
+// pass updates it too. The update also moves an item whose positioned parent
+// changed to the new parent, and drops the items that left the owner or are
+// static by now.
+//
+// An update places again only the items whose placement could come out
+// otherwise: each item keeps what its last placement read (its style and
+// layout record, the sizes and edges its layout left, its containing
+// block's padding box and offset, its place in the flow where it has one)
+// and is placed again when any of that differs; the rest keep their
+// offsets. What the items of one parent share (the walks up to the owner)
+// is worked out once per update, so an update costs a few reads an item
+// plus what the changed items cost to lay out. Drawing and hit testing pass
+// over an item whose painted area (kept with its placement) misses the clip
+// or the point without reading more of it.
+//
+// Items are found by the slot their element keeps (element::stacking_slot);
+// a removed item leaves an empty slot behind, and the next update or sort
+// closes the gaps. Costs: adding, removing and finding an item are constant;
+// sorting is linear on a list in order and costs a comparison of tree
+// places for each item out of order.
 //
 // The record sits in the owner's layout data (layout_data::zctx); the list
 // of items is made on the first registration and let go of when the owner's
@@ -47,21 +65,117 @@ tool::int_v z_index_of(const style& s);
 // The items of one stacking context.
 class z_ctx_list : public tool::resource {
  public:
+  // What a placement of an item left in the item's own records: its style
+  // record (with the serial of its layout values, which animations rewrite
+  // in place), its layout record, whether that is complete, and the sizes
+  // and edges in it. Equal prints: nothing changed the item's box since.
+  struct box_print {
+    const void* style = nullptr;
+    uint64_t serial = 0;
+    const void* record = nullptr;
+    bool valid = false;
+    int32_t size[2] = {};
+    int32_t margins[4] = {};
+    int32_t edges[4] = {};
+    int32_t extent[2] = {};
+    int32_t least[2] = {};
+    bool operator==(const box_print&) const = default;
+  };
+  // What a placement read beyond the item: the block its sides are measured
+  // against, that block's padding box, exact top, direction and offset in
+  // the owner, and the item's place in the flow (where its sides leave it
+  // there, or it is relative).
+  struct place_inputs {
+    const void* block = nullptr;
+    int32_t room[4] = {};
+    int32_t block_at[2] = {};
+    int32_t flow_at[2] = {};
+    int8_t block_fraction = 0;
+    bool block_from_right = false;
+    bool operator==(const place_inputs&) const = default;
+  };
   struct item {
-    tool::weak_handle<element> e;
+    // What drawing and hit testing read of every item come first: in the
+    // owner's content coordinates, as the last placement left them, what
+    // the item may paint or answer the mouse in (its outline and hit
+    // rectangles united) and what it covers (its border box and its own
+    // items).
+    gool::geom::rect_t<int> span, area;
     // The item's box origin in the owner's content coordinates.
     gool::geom::point_t<int> offset;
+    // The position code the placement found.
+    int8_t kind = 0;
+    // Offset, rectangles and records hold a placement (an empty slot holds
+    // none).
+    bool placed = false;
+    // `span` may pass over the item: no transform and no items of its own.
+    bool culls = false;
+    // Listed in `pending`.
+    bool pending = false;
+    // Its lengths read more than the inputs (expressions): placed at every
+    // look.
+    bool volatile_lengths = false;
+    // The update round (z_ctx_list::rounds) in which an item read this
+    // item as its block.
+    int32_t block_round = 0;
+    tool::weak_handle<element> e;
+    box_print print;
+    place_inputs inputs;
   };
   ~z_ctx_list() override;
+  // Removed items leave empty slots (null elements) until the next update
+  // or sort closes them.
   tool::array<item> items;
-  // The items are in z_ctx::less order.
+  int empty_slots = 0;
+  // The items the next update looks at (their slots): added, or noted as
+  // changed (z_ctx::note_item_change).
+  tool::array<int> pending;
+  // The next update looks at every item: the owner's box, the layout of
+  // something around the items or a style on their way up to the owner
+  // changed (note_layout_change, note_stacking_restyle).
+  bool rescan = false;
+  // Such a note came since the owner's last height pass
+  // (place_positioned_of).
+  bool noted = false;
+  // An item left: the bounds are united again.
+  bool regather = false;
+  // An item is placed against a block that is neither the owner nor an
+  // item here, which moves unseen by the record: every update looks at
+  // every item.
+  bool watches_outside = false;
+  // The items are in z_ctx::less order (empty slots aside).
   bool sorted = false;
   // Offsets and bounds are current.
   bool updated = false;
-  // The items' outline rectangles united, in the owner's content
+  // An update runs: what it reaches does not update the record again.
+  bool updating = false;
+  // The update rounds run, numbering them.
+  int32_t rounds = 0;
+  // The items' covered rectangles united, in the owner's content
   // coordinates.
   gool::geom::rect_t<int> bounds;
+  // What every placement reads of the view: the size of its client area
+  // (viewport units, the root's percentages) and the document's style (the
+  // root font size), as the last update found them.
+  gool::geom::size_t<int> view_size;
+  const void* root_style = nullptr;
+  // The owner's padding box the last update found.
+  gool::geom::rect_t<int> owner_room;
 };
+
+// Whether a style makes its element form a stacking context: positioned
+// with a set z-index, opacity below 255, transforms, either filter list, or
+// clipped overflow (an element without a parent, a document and a popup
+// form one whatever their style).
+bool forms_stacking_context(const style& s);
+
+// A new style of an element on the way from stacking items up to their
+// owners (layout flag LF_STACKING_CHAIN) may make it form a stacking
+// context or stop forming one, which moves the items below it: its own
+// record and the one of the context around it look at every item at their
+// next update. Called wherever an element's style is replaced
+// (note_restyle) or rewritten in place.
+void note_stacking_restyle(const element* e);
 
 struct z_ctx {
   // The drawing passes of the owner's content drawing: BELOW before the
@@ -74,6 +188,20 @@ struct z_ctx {
 
   // No items.
   bool is_empty() const;
+  // The index of the element's item, or -1.
+  int find(const element* e) const;
+  // Lists item `slot` for the next update.
+  void mark(int slot);
+  // What the layout and the view tell the records (both cheap, walking up
+  // a few layout parents; nothing while a record's update places its
+  // items, whose effects it covers itself):
+  // - an item's style, layout or painting changed: its record looks at it
+  //   again, and so do the records up the owners, at their items;
+  // - an element's layout was made stale: the item it is, and the items of
+  //   the stacking context around it (its own when it forms one), which
+  //   may stand elsewhere now, are looked at again.
+  static void note_item_change(element* e);
+  static void note_layout_change(element* e);
   // Whether the element is an item.
   bool contains(const element* e) const;
   // Adds the element as an item of `owner` (whose record this is): an item
@@ -83,22 +211,38 @@ struct z_ctx {
   // Clears the element's link and removes its item.
   void remove(element* e, element* owner);
   // Brings offsets and bounds up to date (see the header comment): each
-  // relative, absolute or fixed item is sized and placed
-  // (element::place_positioned), a popup item keeps its static place.
+  // relative, absolute or fixed item whose placement may have changed is
+  // sized and placed (element::place_positioned), a popup item keeps its
+  // static place; the records of the items' own stacking contexts are
+  // brought up to date too. A call while the record updates does nothing.
   void update(view* v, element* owner);
-  // Re-places the items now: the owner's height pass calls it once the
-  // owner's size is known. True when the items' bounds moved, which
-  // changes the extent the owner's content takes.
+  // Brings the items up to date now (update): the owner's height pass
+  // calls it once the owner's size is known. After a note that asked for
+  // a look at every item (z_ctx_list::noted) it looks at every item again:
+  // an update between the note and this pass may have read the flow half
+  // laid out. True when the items' bounds moved, which changes the extent
+  // the owner's content takes.
   bool place_positioned_of(view* v, element* owner) {
     const gool::geom::rect_t<int> was = list ? list->bounds : gool::geom::rect_t<int>();
+    if (list && !list->updating && list->noted) {
+      list->noted = false;
+      list->rescan = true;
+      list->updated = false;
+    }
     update(v, owner);
     return list && !(list->bounds == was);
   }
-  // One round of update: drops the items that left, then places the
-  // others; items registered meanwhile clear `updated`.
-  void update_once(view* v, element* owner);
+  // One round of update: drops the items that left and places the others
+  // that need it, in list order; items registered meanwhile are placed in
+  // the same round. True when an item read as a block by an item before
+  // it was placed again with another box (another round is due).
+  bool update_once(view* v, element* owner);
   // Sorts the items by less.
   void sort(view* v, element* owner);
+  // Closes the empty slots, keeping the order.
+  void close_gaps();
+  // Lists the pending items by their slots again.
+  void renumber_pending();
   // Draws the items of the pass; `at` is the owner's content origin.
   void draw(view* v, gool::graphics* gx, gool::geom::point_t<int> at, element* owner, int pass);
   // The item element hit at a point given in the owner's content

@@ -866,6 +866,16 @@ void tree_builder::on_text(tool::slice<char16_t> text, tool::int_v start_offset,
     }
     return;
   }
+  // The line feed right after a PRE start tag is the markup's own line
+  // break, no text of the block (as HTML's parser drops it): only the text
+  // that comes first in the element loses it, once.
+  if (ct == tag::T_PRE && current->children.size() == 0 && text.length && (text[0] == '\n' || text[0] == '\r')) {
+    const uint32_t drop = text[0] == '\r' && text.length > 1 && text[1] == '\n' ? 2 : 1;
+    text.prune(drop, 0);
+    if (start_offset.is_defined()) start_offset = start_offset.val() - int(drop);
+    if (end_offset.is_defined()) end_offset = end_offset.val() - int(drop);
+    if (!text.length) return;
+  }
   if (text.length <= uint32_t(max_text_node)) {
     tool::handle<html::text> t = html::text::make(text);
     if (current == root && insert_index.is_defined()) {

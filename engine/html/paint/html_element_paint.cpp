@@ -660,6 +660,15 @@ element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag fla
   // clipping element's rounded corners hold nothing.
   at = untransform_point(v, at);
   if (outside_rounded_clip(v, this, s, border_box(d, point()), at)) return nullptr;
+  // A box that clips its overflow holds no pointer outside its border box:
+  // what it scrolled out of sight (a field's text past its edges, kept so
+  // to show the caret) lies under its neighbours and answers nothing there.
+  // Layout's own lookups still reach it (a caret moved by lines finds the
+  // line below the box's edge, which it then scrolls into sight). A
+  // document's box is the whole canvas.
+  if (mode == HIT_POINTER && !overflow_visible(s) && !is_document() && parent_element() &&
+      !border_box(d, point()).contains(at))
+    return nullptr;
   const point inner = at + content_scroll_offset();
   // The stacking context's items over the content come first.
   if (!d.zctx_empty())

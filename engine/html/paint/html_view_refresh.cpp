@@ -6,6 +6,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_z_ctx.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
@@ -46,6 +47,9 @@ iwindow* view::popup_window_of(element* e) { return e && e == doc() ? static_cas
 
 void view::refresh_area(element* e, const recti& area) {
   if ((closing.is_defined() && closing.val() != 0) || !e) return;
+  // A positioned box that is to look otherwise: its stacking context looks
+  // at what it reaches again before it draws.
+  z_ctx::note_item_change(e);
   // A cached layer of the element, or of anything that draws it as part of
   // its content, no longer shows what is there.
   for (element* c = e; c; c = c->layout_parent()) c->drop_cached_drawing();

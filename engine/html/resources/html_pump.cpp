@@ -451,6 +451,9 @@ bool pump::load_request(request* rq) {
   const int host = host_load_data(rq);
   if (host > 0) {
     rq->succeeded = true;
+    // Bytes the host served answer as a file read does; a request it
+    // dropped keeps no status.
+    if (!rq->delivery_stopped && !rq->status) rq->status = 200;
     deliver(rq);
     return true;
   }

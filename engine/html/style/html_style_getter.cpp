@@ -117,6 +117,7 @@ tool::value read(const style& s, uint32_t id) {
     case CSS_WHITE_SPACE: return keyword_of<kw::white_space>(s.white_space);
     case CSS_WORD_WRAP: return keyword_of<kw::overflow_wrap>(s.word_wrap);
     case CSS_WORD_BREAK: return keyword_of<kw::word_break>(s.word_break);
+    case CSS_LINE_BREAK: return keyword_of<kw::line_break>(s.line_break);
     case CSS_CONTENT_ISOLATE: return keyword_of<kw::content_isolate>(s.para_style::content_isolate);
     case CSS_BOX_SIZING: {
       // a control sized on one axis by its document reads as border-box

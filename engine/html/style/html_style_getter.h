@@ -33,7 +33,7 @@
 //                  set; "popup-position" [anchor point, point] when the
 //                  anchor point is set; "border-shape" the shape's source
 // Shorthands, "mapping" and the other properties without a read form of
-// their own, and ids of 251 or more, read as undefined; so does a null
+// their own, and ids of 252 or more, read as undefined; so does a null
 // record.
 //
 // The engine's getter serves the style record's export (html::style::

@@ -262,6 +262,7 @@ const char* const property_names[css_prop_start_up_count] = {
     "caption-side",
     "table-layout",
     "empty-cells",
+    "line-break",
 };
 
 struct property_table {

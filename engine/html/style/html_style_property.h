@@ -4,11 +4,11 @@
 // the fields of a computed style record.
 //
 // Ids are the positions of the start-up property registry (html_names.h):
-// 0 "direction" to 250 "empty-cells". The dispatch is one table of rows (id, name,
+// 0 "direction" to 251 "line-break". The dispatch is one table of rows (id, name,
 // handler) in id order; the name of each row is the registry's, so the
 // table and the registry cannot drift apart unnoticed. A row without a
 // handler is a property that this engine registers but does not store:
-// assigning it answers false, as does any id of 251 or more.
+// assigning it answers false, as does any id of 252 or more.
 //
 // The result: false for an id without a handler; for "direction",
 // "display", "visibility", "layer" and "flow" whether their value was

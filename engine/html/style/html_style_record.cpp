@@ -506,8 +506,8 @@ bool box_or_text_differs(const style& a, const style& b) {
       text_differs(a.font_variant_caps, b.font_variant_caps) ||
       text_differs(a.font_variant_ligatures, b.font_variant_ligatures) || text_differs(a.line_height, b.line_height) ||
       text_differs(a.letter_spacing, b.letter_spacing) || text_differs(a.word_wrap, b.word_wrap) ||
-      text_differs(a.word_break, b.word_break) || text_differs(a.text_transform, b.text_transform) ||
-      text_differs(a.tab_size, b.tab_size))
+      text_differs(a.word_break, b.word_break) || text_differs(a.line_break, b.line_break) ||
+      text_differs(a.text_transform, b.text_transform) || text_differs(a.tab_size, b.tab_size))
     return true;
   if (!same(a.text_indent, b.text_indent) || !same(a.text_align, b.text_align)) return true;
   for (int side = 0; side < 4; ++side)

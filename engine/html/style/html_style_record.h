@@ -179,7 +179,8 @@ class named_value_map {
   X(tool::int_v, font_rendering_mode) X(tool::int_v, font_weight) X(gool::color_v, color)             \
   X(tool::int_v, font_variant_ligatures) X(tool::int_v, font_variant_caps) X(length_v, line_height)    \
   X(length_v, letter_spacing) X(tool::int_v, white_space) X(tool::int_v, word_wrap)                    \
-  X(tool::int_v, word_break) X(tool::handle<gool::cursor>, cursor) X(tool::int_v, direction)          \
+  X(tool::int_v, word_break) X(tool::int_v, line_break) X(tool::handle<gool::cursor>, cursor)          \
+  X(tool::int_v, direction)                                                                            \
   X(gool::color_v, text_selection_color) X(gool::color_v, text_selection_background_color)            \
   X(gool::color_v, text_selection_caret_color) X(tool::int_v, text_transform)                         \
   X(tool::int_v, text_decoration_line) X(tool::int_v, text_decoration_style)                          \

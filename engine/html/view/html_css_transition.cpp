@@ -7,6 +7,7 @@
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_z_ctx.h"
 #include "engine/html/resources/html_image_rec.h"
 #include "engine/html/style/html_easing.h"
 #include "engine/html/style/html_element_context.h"
@@ -418,6 +419,9 @@ int css_std_property_animator::rewrite_in_place(view* v, element* e) {
       const int was = s->opacity._v;
       s->opacity = byte_from_value(c.current);
       changed = changed || was != s->opacity._v;
+      // Full opacity and less differ in whether the element forms a
+      // stacking context.
+      if ((was >= 255) != (s->opacity._v >= 255)) note_stacking_restyle(e);
     }
   }
   animation::apply_style(v, e, s);
@@ -455,6 +459,7 @@ int apply_animated_style(view* v, element* e) {
   first->apply_style(v, e, next);
   next->refresh_layout();
   if (only) only->note_pass_record(e, next);
+  if (forms_stacking_context(*previous) != forms_stacking_context(*next)) note_stacking_restyle(e);
   const int kind = style::change_kind(previous, next);
   let_go_of(previous);
   return announce_change(v, e, kind);

@@ -5,6 +5,7 @@
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_block_deferred.h"
 #include "engine/html/layout/html_block_table_body.h"
+#include "engine/html/layout/html_z_ctx.h"
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -156,6 +157,9 @@ void update_queue::process_item(view* v, const qitem& item) {
       break;
     case UPDATE_RELAYOUT: relayout(v, e, item.restyle_subtree); break;
     default: {  // a redraw, and any kind the queue does not know
+      // A positioned box redrawn for a new look (an animation step): its
+      // stacking context looks at what it reaches again.
+      z_ctx::note_item_change(e);
       element* c = e->layout_parent() ? e->layout_parent()->find_block_container(true) : nullptr;
       if (!c) return;
       v->refresh_area(c, gool::geom::rect_t<int>());

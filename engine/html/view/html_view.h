@@ -311,7 +311,12 @@ class view : public iwindow,
   // own handlers (its callbacks, newest first). True when one took it.
   virtual bool handle_request(request* rq);
   // The host's load-data notification: 1 satisfied, 0 declined (or left
-  // waiting for the host), -1 without a host callback.
+  // waiting for the host), -1 without a host callback. A view without a
+  // callback of its own (a window a script made) asks the nearest parent
+  // view that has one: its host serves the application's resources to
+  // every window of it. The notification then names the parent's window,
+  // and bytes the host gives through the engine's API for the request on
+  // offer go to this view's request.
   int host_load_data(request* rq) override;
   // Loads the view's document from received markup under the request's
   // URL; an empty body loads nothing and answers true. The document has the

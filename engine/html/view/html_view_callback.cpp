@@ -78,13 +78,17 @@ bool view_callback::on_load_data(request* rq) {
   r.initiator = handle_of(rq->source_element.ptr());
   uint32_t answer = 0;
   if (proc) {
+    served_empty = nullptr;
     answer = call(&r);
+    const bool empty_content = served_empty == rq;
+    served_empty = nullptr;
     if (answer == DV_LOAD_MYSELF) {
       rq->delayed = true;
       return false;
     }
     // bytes the host gave through the engine's API during the call
     if (rq->data.length() && !same_bytes(rq->data, before)) return true;
+    if (empty_content && !rq->data.length()) return true;
   }
   if (r.data && r.data_size && r.data != (rq->data.length() ? rq->data.head() : nullptr)) {
     rq->data.push(r.data, r.data_size);

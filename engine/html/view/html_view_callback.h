@@ -77,6 +77,10 @@ class view_callback : public tool::resource {
   // The request being offered to the host right now (the innermost when
   // offers nest); null when none is.
   request* offered_request() const { return offered.size() ? offered.last() : nullptr; }
+  // The offered request the host served as empty content through the
+  // engine's API (a file of no bytes is still a file); cleared as the
+  // offer ends. Only compared, never followed.
+  const request* served_empty = nullptr;
 
   iwindow* window = nullptr;
   dv_host_callback proc = nullptr;

@@ -30,7 +30,15 @@ request* view::add_request_callback(request* rq, std::function<bool(request*)> f
   return rq;
 }
 
-int view::host_load_data(request* rq) { return callback ? (callback->on_load_data(rq) ? 1 : 0) : -1; }
+int view::host_load_data(request* rq) {
+  // Parent links never form a circle: a view's parent exists before it.
+  for (tool::handle<view> v(this); v; v = v->get_parent())
+    if (v->callback) {
+      const tool::handle<view_callback> cb = v->callback;
+      return cb->on_load_data(rq) ? 1 : 0;
+    }
+  return -1;
+}
 
 void view::bind_request(request* rq, element* e) {
   if (e) {

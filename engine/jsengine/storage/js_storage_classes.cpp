@@ -10,11 +10,20 @@
 //
 // An iterator holds its Storage object: after close, or after its index
 // changed, using it raises an Error instead of reading what is gone.
+//
+// A writable open makes the folders the file's path names that are missing
+// (for the owner only, 0700), as it makes the file: an application keeps
+// its store in a folder of its own below the user's data folder
+// (env.path("appdata", ...)), which does not exist on its first run.
 #include "engine/jsengine/storage/js_storage.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "engine/jsengine/storage/js_storage_record.h"
 #include "engine/jsengine/storage/objstore/db_btree.h"
@@ -667,6 +676,19 @@ JSValue newStorage(JSContext* ctx, dbStore* db, bool writable) {
   return obj;
 }
 
+// Makes the missing folders above the file a path names; a failure is left
+// to the open, which then reports it.
+void storageMakeParentFolders(const char* path) {
+  const std::string p(path);
+  if (p.empty() || p[0] == '@') return;  // a segment list, not a file
+  for (size_t slash = p.find('/', 1); slash != std::string::npos; slash = p.find('/', slash + 1)) {
+    const std::string folder = p.substr(0, slash);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) continue;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
+  }
+}
+
 JSValue storageOpen(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (trustCheck && !trustCheck(ctx)) {
     return JS_ThrowTypeError(ctx, "storage files are not available to an untrusted document");
@@ -683,6 +705,7 @@ JSValue storageOpen(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) 
     writable = b;
   }
   errorScope errors;
+  if (writable) storageMakeParentFolders(path);
   dbStore* db = objstore_open_store(path, poolBytes, reportStorageError, writable);
   JS_FreeCString(ctx, path);
   return newStorage(ctx, db, writable);

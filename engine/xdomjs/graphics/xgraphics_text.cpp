@@ -94,12 +94,28 @@ tool::ustring font_of(gool::graphics* gx) {
   return f ? f->font : tool::ustring();
 }
 
+// The text a drawing step lays out: every white-space character (tab, line
+// feed, form feed, carriage return) becomes a space, and nothing collapses,
+// so "a  b" is wider than "a b" and one line however the text breaks.
+tool::ustring canvas_text_of(const tool::ustring& text) {
+  tool::ustring out = text;
+  for (const char16_t ch : {u'\t', u'\n', u'\f', u'\r'}) out.replace(ch, u' ');
+  return out;
+}
+
 tool::handle<gool::text_layout> new_layout(html::view* v, html::element* owner, const tool::ustring& text,
                                            const tool::ustring& font) {
-  tool::handle<gool::text_layout> t = v ? v->create_text_layout(text.chars()) : nullptr;
+  const tool::ustring shown = canvas_text_of(text);
+  tool::handle<gool::text_layout> t = v ? v->create_text_layout(shown.chars()) : nullptr;
   if (!t) return t;
   if (owner) t->set_owner(owner, tool::slice<char16_t>());
-  if (font.length()) t->set_font(font.chars());
+  // "pre" keeps the runs of spaces the author wrote; the font follows.
+  tool::ustring css(tool::make_slice(u"white-space:pre;"));
+  if (font.length()) {
+    css += tool::make_slice(u"font:");
+    css += font.chars();
+  }
+  t->set_style(css.chars());
   t->prepare();
   t->set_width(t->max_width());
   return t;

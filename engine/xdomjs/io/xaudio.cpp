@@ -196,8 +196,9 @@ JSValue audio_set_progress(JSContext* ctx, JSValueConst self, JSValueConst v) {
 JSValue audio_get_volume(JSContext* ctx, JSValueConst self) {
   const tool::handle<xaudio> a(this_audio(ctx, self));
   if (!a) return JS_EXCEPTION;
+  // A stopped sound answers the gain its next play applies.
   float v = 0;
-  return JS_NewFloat64(ctx, a->get_volume(v) ? v : 0);
+  return JS_NewFloat64(ctx, a->get_volume(v) ? v : a->volume_setting());
 }
 
 JSValue audio_set_volume(JSContext* ctx, JSValueConst self, JSValueConst v) {

@@ -195,7 +195,11 @@ ustring path(slice<char> name, slice<char16_t> relpath) {
   if (!code) throw om::type_error(tool::string::format("#%s is not a valid name", tool::string(name).c_str()));
   ustring folder = tool::get_known_folder(code);
   if (!relpath.length) return folder;
-  if (relpath[0] != u'/') folder += u'/';
+  // One separator between the folder and the relative path, whichever of
+  // them brings it (most folders end in one).
+  const bool folder_slash = folder.chars().ends_with(u'/');
+  if (folder_slash && relpath[0] == u'/') relpath = relpath(1u);
+  if (!folder_slash && relpath.length && relpath[0] != u'/') folder += u'/';
   folder += relpath;
   return path_module::normalize_segments(folder.chars());
 }

@@ -469,8 +469,8 @@ TEST_F(Registries, EveryRowOfTheStartUpTables) {
       "horizontal-scrollbar context-menu style-set style-set-base appearance pointer-events hit-margin "
       "accept-drop draggable drop background-gradient foreground-gradient mapping popup-position "
       "popup-anchor-reference-point popup-reference-point popup-animation popup-attachment zoom caption-side "
-      "table-layout empty-cells ");
-  ASSERT_EQ(properties.size(), 251u);
+      "table-layout empty-cells line-break ");
+  ASSERT_EQ(properties.size(), 252u);
   std::map<std::string, int> level;
   for (const std::string& w :
        words("direction display visibility clear float font font-family font-size font-style font-variant "
@@ -479,7 +479,8 @@ TEST_F(Registries, EveryRowOfTheStartUpTables) {
              "min-width max-height max-width height width size box-sizing vertical-align "
              "content-vertical-align horizontal-align content-horizontal-align border-bottom-width "
              "border-collapse content page-break-before page-break-after page-break-inside flow flow-rows "
-             "flow-columns behavior prototype aspect style-set appearance zoom caption-side table-layout empty-cells "))
+             "flow-columns behavior prototype aspect style-set appearance zoom caption-side table-layout empty-cells "
+             "line-break "))
     level[w] = 5;
   for (const std::string& w :
        words("letter-spacing line-height baseline-shift border border-bottom border-left border-left-width "
@@ -492,7 +493,7 @@ TEST_F(Registries, EveryRowOfTheStartUpTables) {
   for (const std::string& w :
        words("popup-position popup-anchor-reference-point popup-reference-point popup-animation "))
     level[w] = 0;
-  for (int i = 0; i < 251; ++i) {
+  for (int i = 0; i < 252; ++i) {
     EXPECT_EQ(html::css_prop_find(properties[i].c_str()).val(-1), i) << properties[i];
     EXPECT_EQ(s8(html::css_prop_name(i)), properties[i]);
     EXPECT_EQ(html::css_prop_level(i), level.count(properties[i]) ? level[properties[i]] : 2) << properties[i];
@@ -509,11 +510,11 @@ TEST(RegistriesDeathTest, RunTimeAdditionsTakeTheNextNumbers) {
         bool ok = html::tag::symbol_of(tool::make_slice("my-widget"), true).val() == 148 &&
                   html::tag::symbol_of(tool::make_slice("MY-WIDGET"), true).val() == 148 &&
                   html::tag::symbol_of(tool::make_slice("other"), true).val() == 149 && html::tag::type_of(148) == 0 &&
-                  html::tag::count() == 150 && html::css_prop_symbol("my-prop") == 251 &&
-                  html::css_prop_level(251) == 0 && html::css_prop_symbol("other-prop") == 252 &&
-                  html::css_prop_symbol("my-prop") == 251 && gool::symbol_of("data-x").id() >= 126;
+                  html::tag::count() == 150 && html::css_prop_symbol("my-prop") == 252 &&
+                  html::css_prop_level(252) == 0 && html::css_prop_symbol("other-prop") == 253 &&
+                  html::css_prop_symbol("my-prop") == 252 && gool::symbol_of("data-x").id() >= 126;
         html::names_init(true);  // a second start-up fills nothing again
-        ok = ok && html::tag::count() == 150 && html::css_prop_count() == 253;
+        ok = ok && html::tag::count() == 150 && html::css_prop_count() == 254;
         _exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -533,7 +534,7 @@ TEST(RegistriesDeathTest, FullPropertyRegistryRefusesNewNames) {
           const int id = html::css_prop_symbol(n.c_str());
           if (id < 0)
             refused_at = i;
-          else if (id != 251 + i)
+          else if (id != 252 + i)
             _exit(2);
         }
         // Names as long as the one refused find no room either.
@@ -542,8 +543,8 @@ TEST(RegistriesDeathTest, FullPropertyRegistryRefusesNewNames) {
                         html::css_prop_define((more + "-2").c_str(), 5) == -1 &&
                         !html::css_prop_find(more.c_str()).is_defined() && html::css_prop_find("zoom").val() == 247 &&
                         html::css_prop_level(247) == 5 &&
-                        html::css_prop_symbol("--custom-0-property-name-of-some-length") == 251 &&
-                        html::css_prop_count() == 251 + refused_at;
+                        html::css_prop_symbol("--custom-0-property-name-of-some-length") == 252 &&
+                        html::css_prop_count() == 252 + refused_at;
         _exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -571,7 +572,7 @@ TEST_F(Registries, CssProperties) {
   // Level counts over the start-up table.
   int levels[6] = {};
   for (int i = 0; i < html::css_prop_start_up_count; ++i) ++levels[html::css_prop_level(i)];
-  EXPECT_EQ(levels[5], 53);
+  EXPECT_EQ(levels[5], 54);
   EXPECT_EQ(levels[4], 39);
   EXPECT_EQ(levels[0], 4);
   EXPECT_EQ(levels[2], 155);

@@ -175,4 +175,48 @@ TEST_F(TextFields, TheFocusedFieldIsKeptInSight) {
   }
 }
 
+// A field scrolled to keep its caret in sight holds its clicks inside its
+// own box: the text scrolled out past its left edge (the caret at the end of
+// a long path), or reaching past its right edge (the caret brought Home),
+// lies under the buttons beside it, and a click on those reaches the
+// button. The rows lay
+// the toolbar out as a flex row, as a line of inline boxes and as floats.
+TEST_F(TextFields, AFieldScrolledToItsCaretKeepsItsClicksInsideItsBox) {
+  struct row {
+    const char* toolbar;  // the toolbar's style
+    const char* button;   // the buttons' extra style
+    const char* keys;     // the key pressed after the typing, or none
+    const char* target;   // the button clicked
+    const char* why;
+  } rows[] = {
+      {"display:flex", "", "", "#save", "a flex row, the text out past the left edge"},
+      {"display:flex", "", "Home", "#open", "a flex row, the text out past the right edge"},
+      {"", "", "", "#save", "a line of inline boxes, out past the left edge"},
+      {"", "", "Home", "#open", "a line of inline boxes, out past the right edge"},
+      {"", "float:left", "", "#save", "floats, out past the left edge"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    show(page_of(std::string("<div id=bar style='") + r.toolbar + "'><button id=save style='width:60px;" + r.button +
+                 "'>Save</button><input id=b style='width:140px;" + r.button + "'><button id=open style='width:60px;" +
+                 r.button + "'>Open</button></div>"));
+    click_at(el("#b"));
+    ASSERT_TRUE(focus_in(el("#b")));
+    type("/home/someone/projects/engine/build/output/assets/images/icons/large/");
+    if (*r.keys) key(r.keys);
+    if (!*r.keys) ASSERT_GT(el("#b")->scroll_pos().x, 0) << "the field scrolled to its caret";
+    const html::recti t = box(r.target);
+    const html::pointi p((t.left() + t.right()) / 2, (t.top() + t.bottom()) / 2);
+    test::send_mouse(v, html::MOUSE_MOVE, p.x, p.y, 0, 0);
+    element* over = v->get_hover_element();
+    EXPECT_TRUE(over && (over == el(r.target) || over->is_inside(el(r.target), false)))
+        << "the field's own: " << (over && (over == el("#b") || over->is_inside(el("#b"), false)));
+    test::send_mouse(v, html::MOUSE_DOWN, p.x, p.y, 1, 0);
+    test::send_mouse(v, html::MOUSE_UP, p.x, p.y, 1, 0);
+    v->clock->advance(600);
+    settle();
+    EXPECT_FALSE(focus_in(el("#b"))) << "the click stayed with the field";
+  }
+}
+
 }  // namespace

@@ -562,15 +562,15 @@ class PlayedVideo : public frames::FrameTest {
   }
 };
 
-// Attached with "src", the video loads, announces its format (209, reason
-// 1), starts (210) and at its end, within one frame step, stops with
+// Attached with "src" and "autoplay", the video loads, announces its
+// format (209, reason 1), starts (210) and at its end, within one frame step, stops with
 // reason 1; the last frame shows ffmpeg's last frame.
 TEST_F(PlayedVideo, PlaysToTheEnd) {
   if (!have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   scratch_dir dir;
   const std::string clip = make_clip(dir, "clip.webm", "-c:v libvpx -pix_fmt yuv420p");
   ASSERT_FALSE(clip.empty());
-  page("<div id=v src=clip.webm></div>", "file://" + dir.root() + "/page.htm", {{"v", "video"}});
+  page("<div id=v src=clip.webm autoplay></div>", "file://" + dir.root() + "/page.htm", {{"v", "video"}});
   ds_video_ctl* b = video();
   ASSERT_TRUE(b);
   EXPECT_TRUE(b->is_loaded());

@@ -2,8 +2,9 @@
 // of each "video-fps" and "FPS", the timer that starts at the first frame,
 // repaints once per tick and ends on the eleventh idle tick; the
 // coordinator search (the inner one wins); the video events, the frame
-// timer without a coordinator, and the passport and named-method tables
-// over a recording back end.
+// timer without a coordinator, "src" and "autoplay" at attach and on
+// change, and the passport and named-method tables over a recording back
+// end.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "engine/html/behaviors/media/html_ctl_video.h"
 #include "engine/html/behaviors/media/html_ctl_video_coordinator.h"
+#include "engine/html/dom/html_element_edits.h"
 #include "tests/html/behaviors/frame_fixture.h"
 
 namespace {
@@ -239,8 +241,9 @@ TEST_F(VideoTest, CoordinatorSearchAndVideoEvents) {
        {"v1", "behavior: test-video"},
        {"v2", "behavior: test-video"},
        {"v3", "behavior: test-video"}});
-  // "src" loads the resolved URL and plays at attach; no "src", nothing.
-  EXPECT_EQ(video("v1")->log, "load(file:///site/clip.mp4) play ");
+  // "src" loads the resolved URL at attach and, without "autoplay", waits
+  // for a play; no "src", nothing.
+  EXPECT_EQ(video("v1")->log, "load(file:///site/clip.mp4) ");
   EXPECT_EQ(video("v2")->log, "");
   EXPECT_EQ(video("v1")->get_ctl_type(), 39);
   EXPECT_TRUE(video("v1")->subscriptions & EVENT_GROUP_BEHAVIOR);
@@ -286,6 +289,39 @@ TEST_F(VideoTest, CoordinatorSearchAndVideoEvents) {
   v->posted.clear();
   v2->notify_started(0);
   EXPECT_TRUE(v->posted.empty());
+}
+
+// What a video does with its "src" as the markup and later changes set it:
+// it loads at attach, plays only with "autoplay", and every change of "src"
+// (the attribute, as the script's property sets it) stops and unloads what
+// it had and loads the new source; an empty or removed "src" unloads.
+TEST_F(VideoTest, SourceChangesLoadAndAutoplayStarts) {
+  struct row {
+    const char* attributes;  // of the element
+    const char* change;      // the new "src"; null: removed
+    const char* at_attach;   // the operations at attach
+    const char* after;       // the operations of the change
+  } rows[] = {
+      {"src=a.webm", "b.webm", "load(file:///site/a.webm) ", "stop unload load(file:///site/b.webm) "},
+      {"src=a.webm autoplay", "b.webm", "load(file:///site/a.webm) play ",
+       "stop unload load(file:///site/b.webm) play "},
+      {"", "b.webm", "", "load(file:///site/b.webm) "},
+      {"autoplay", "b.webm", "", "load(file:///site/b.webm) play "},
+      {"src=a.webm autoplay", "", "load(file:///site/a.webm) play ", "stop unload "},
+      {"src=a.webm", nullptr, "load(file:///site/a.webm) ", "stop unload "},
+  };
+  for (const row& r : rows) {
+    styled(std::string("<div id=v1 ") + r.attributes + "></div>", {{"v1", "behavior: test-video"}});
+    recording_video* b = video("v1");
+    ASSERT_TRUE(b) << r.attributes;
+    EXPECT_EQ(b->log, r.at_attach) << r.attributes;
+    b->log.clear();
+    if (r.change)
+      set_attr(el("v1"), symbol_v(ATTR_SRC), tool::ustring(tool::string(r.change)), v);
+    else
+      remove_attr(el("v1"), symbol_v(ATTR_SRC), v);
+    EXPECT_EQ(b->log, r.after) << r.attributes << " -> " << (r.change ? r.change : "(removed)");
+  }
 }
 
 TEST_F(VideoTest, NamedMethods) {

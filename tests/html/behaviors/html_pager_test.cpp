@@ -15,7 +15,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,7 +214,7 @@ TEST_F(Pager, SetUpLoadsTheTemplateAndPostsReady) {
       {"built-in", true, "", true, u"#page-no", true, ""},
       {"relative", true, "page-template='tpl.htm'", true, u"#mine", true, ""},
       {"missing", true, "page-template='none.htm'", true, nullptr, false, "cannot load page template file://"},
-      {"no printer", true, "", false, nullptr, false, ""},
+      {"no printer", true, "", false, nullptr, false, "no printer: the pager pages and prints nothing"},
       {"untrusted host", false, "page-template='" + file_url("tpl.htm") + "'", true, nullptr, false,
        "cannot load page template file://"},
       {"untrusted host, built-in", false, "", true, u"#page-no", true, ""},
@@ -1402,6 +1405,7 @@ struct placed_word {
   int page;
   double top, bottom;
   std::string text;
+  double left = 0;
 };
 
 std::vector<placed_word> placed_words(const std::string& pdf) {
@@ -1417,8 +1421,10 @@ std::vector<placed_word> placed_words(const std::string& pdf) {
     if (line.find("<word ") == std::string::npos || y1 == std::string::npos || y2 == std::string::npos ||
         gt == std::string::npos || close == std::string::npos)
       continue;
+    const size_t x1 = line.find("xMin=\"");
     out.push_back({page, std::atof(line.c_str() + y1 + 6), std::atof(line.c_str() + y2 + 6),
-                   line.substr(gt + 2, close - gt - 2)});
+                   line.substr(gt + 2, close - gt - 2),
+                   x1 == std::string::npos ? -1 : std::atof(line.c_str() + x1 + 6)});
   }
   return out;
 }
@@ -1497,6 +1503,136 @@ TEST_F(PrintingPager, TablesBreakBetweenRowsAndRepeatTheirHeadAndFoot) {
   }
 }
 
+// The document's own page box, by case, on the A4 printer: its @page size
+// is the printed paper (a name, a name turned, two lengths) and its
+// margins place the document on every page - a declared side at that
+// distance from the paper's edge, the others where the template puts them
+// - and the page count follows from the room left. Without @page, or with
+// `size: auto` and a rule the pager does not take, the printer's paper.
+TEST_F(PrintingPager, TheDocumentsPageBoxIsThePaper) {
+  if (!tools()) GTEST_SKIP() << "no pdfinfo or pdftotext (poppler-utils)";
+  // 20 blocks 100 CSS pixels (75 pt) high, one word at each one's top left.
+  std::string blocks;
+  for (int i = 1; i <= 20; ++i) blocks += "<div style='height:100px'>blk" + std::to_string(i) + "</div>";
+  struct row {
+    const char* rule;
+    const char* paper;  // pdfinfo's "Page size", up to " pts" (whole printer pixels at 300 dpi)
+    double left, top;   // where every page's first word starts, in points; < 0: the template's place
+    int pages;
+  } rows[] = {
+      {"", "595.2 x 841.92", -1, -1, 2},
+      {"@page { size: letter; margin: 1in }", "612 x 792", 72, 72, 3},
+      {"@page { size: A5 landscape; margin: 2cm 1cm }", "595.2 x 419.52", 28.35, 56.69, 5},
+      {"@page { size: 100mm 150mm; margin-left: 30mm; margin-top: 0.5in }", "283.44 x 425.28", 85.04, 36, 0},
+      {"@page { size: auto; margin: 36pt } @page :first { margin: 3in }", "595.2 x 841.92", 36, 36, 0},
+      {"@page { size: 8in; margin: 12mm 0 } @page { margin-left: 1in /* a later rule adds a side */ }", "576 x 576", 72,
+       34.02, 0},
+  };
+  double template_left[2] = {-1, -1};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.rule);
+    std::filesystem::remove(out);
+    ASSERT_TRUE(load(std::string("<html><head><style>body { margin: 0 } ") + r.rule + "</style></head><body>" + blocks +
+                     "</body></html>"));
+    if (r.pages) EXPECT_EQ(p->pages.size(), r.pages);
+    ASSERT_TRUE(p->print(*v, e, tool::array<int>()));
+    const std::string size = info("Page size");
+    EXPECT_EQ(size.substr(0, size.find(" pts")), r.paper);
+    EXPECT_EQ(info("Pages"), std::to_string(p->pages.size()));
+    // Every block is printed once, and each page's first block at the
+    // area's left, the first page's at its top.
+    const std::vector<placed_word> words = placed_words(out);
+    std::map<int, const placed_word*> first;
+    int blks = 0;
+    for (const placed_word& w : words) {
+      if (w.text.rfind("blk", 0) != 0) continue;
+      ++blks;
+      if (!first.count(w.page) || w.top < first[w.page]->top) first[w.page] = &w;
+    }
+    EXPECT_EQ(blks, 20);
+    EXPECT_EQ(int(first.size()), p->pages.size());
+    for (const auto& [page, w] : first) {
+      SCOPED_TRACE("page " + std::to_string(page) + ", " + w->text);
+      if (r.left >= 0) {
+        EXPECT_NEAR(w->left, r.left, 1.5);
+      } else if (template_left[page % 2] < 0) {
+        template_left[page % 2] = w->left;
+      } else {
+        EXPECT_NEAR(w->left, template_left[page % 2], 0.5) << "the template's place for the page's parity";
+      }
+      // The glyphs' top lies a little below the line's; a later page may
+      // start with the rest of a block cut at the page before's end.
+      if (r.top >= 0) {
+        EXPECT_GE(w->top, r.top - 0.5);
+        EXPECT_LE(w->top, r.top + (page == 1 ? 6 : 81));
+      }
+    }
+  }
+}
+
+// The link annotations of a PDF: each one's URI and rectangle (x1, y1,
+// x2, y2 in points, from the page's foot).
+struct pdf_link {
+  std::string uri;
+  double x1, y1, x2, y2;
+};
+
+std::vector<pdf_link> pdf_links(const std::string& pdf) {
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<pdf_link> out;
+  for (size_t at = bytes.find("/Subtype /Link"); at != std::string::npos; at = bytes.find("/Subtype /Link", at + 1)) {
+    const size_t begin = bytes.rfind(" obj", at), end = bytes.find("endobj", at);
+    if (begin == std::string::npos || end == std::string::npos) continue;
+    const std::string object = bytes.substr(begin, end - begin);
+    std::smatch uri, rect;
+    static const std::regex uri_re(R"(/URI \(([^)]*)\))"),
+        rect_re(R"(/Rect \[\s*([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\s*\])");
+    if (!std::regex_search(object, uri, uri_re) || !std::regex_search(object, rect, rect_re)) continue;
+    out.push_back({uri[1], std::stod(rect[1]), std::stod(rect[2]), std::stod(rect[3]), std::stod(rect[4])});
+  }
+  return out;
+}
+
+// Links print as links, by case: a link to a page a reader can open (full
+// or relative to the document, on the first page or after a break) is a
+// link annotation over its words; a link to an anchor of the page or to a
+// script is not one.
+TEST_F(PrintingPager, LinksAreLinksOnPaper) {
+  if (!tools()) GTEST_SKIP() << "no pdftotext (poppler-utils)";
+  ASSERT_TRUE(
+      load("<html><body><p>See <a href='https://example.test/a'>alpha</a> and <a href='#top'>gamma</a>"
+           " and <a href='javascript:void(0)'>delta</a></p>"
+           "<h1 style='page-break-before:always'>Later</h1><p><a href='b/c.htm'>beta</a> too</p>"
+           "</body></html>"));
+  ASSERT_EQ(p->pages.size(), 2);
+  ASSERT_TRUE(p->print(*v, e, tool::array<int>()));
+  const std::vector<pdf_link> links = pdf_links(out);
+  const std::vector<placed_word> words = placed_words(out);
+  const double page_high = 841.89;
+  struct row {
+    const char* uri;
+    const char* word;
+    int page;
+  } rows[] = {{"https://example.test/a", "alpha", 1}, {"http://example.test/b/c.htm", "beta", 2}};
+  ASSERT_EQ(links.size(), std::size(rows));
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.uri);
+    const auto link = std::find_if(links.begin(), links.end(), [&](const pdf_link& l) { return l.uri == r.uri; });
+    const auto word = std::find_if(words.begin(), words.end(), [&](const placed_word& w) { return w.text == r.word; });
+    ASSERT_NE(link, links.end());
+    ASSERT_NE(word, words.end());
+    EXPECT_EQ(word->page, r.page);
+    // The word's middle, from the page's foot, lies inside the link.
+    const double x = word->left + 5, y = page_high - (word->top + word->bottom) / 2;
+    EXPECT_GT(x, link->x1);
+    EXPECT_LT(x, link->x2);
+    EXPECT_GT(y, link->y1);
+    EXPECT_LT(y, link->y2);
+    EXPECT_LT(link->y2 - link->y1, 40) << "one line high";
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -1533,11 +1669,51 @@ TEST_F(ScriptPager, APrintThatFailsSaysSo) {
   EXPECT_TRUE(method("print", {tool::value::make_array(0)}).get_bool(false));
   EXPECT_EQ(info("Pages"), "2");
 
+  EXPECT_TRUE(diagnosed(p, "not printed: the document was not paged"));
+
   // No printer to choose.
   app->has_printer = false;
   EXPECT_FALSE(method("selectDefaultPrinter", {}).get_bool(true));
   EXPECT_FALSE(method("selectPrinter", {str("lab")}).get_bool(true));
   app->has_printer = true;
+
+  // A print that fails says why: no printer, a cut still running, a job
+  // the printer does not take.
+  struct failure {
+    const char* why;
+    std::function<void()> arrange, restore;
+    std::string report;
+  } failures[] = {
+      {"no printer", [&] { p->print_target = nullptr; },
+       [&] { ASSERT_TRUE(p->select_printer(*v, e, nullptr, tool::ustring())); }, "not printed: no printer"},
+      {"still paging",
+       [&] {
+         ASSERT_TRUE(load(sections(html::document::max_pages + 200)));
+         ASSERT_TRUE(p->pagination_running());
+       },
+       [&] {
+         p->cancel_pagination();
+         ASSERT_TRUE(load(sections(2)));
+       },
+       "not printed: the document is still being paged"},
+      {"the job not taken",
+       [&] {
+         app->output = (dir / "no-such-folder" / "job.pdf").string();
+         ASSERT_TRUE(p->select_printer(*v, e, nullptr, tool::ustring()));
+       },
+       [&] {
+         app->output = out;
+         ASSERT_TRUE(p->select_printer(*v, e, nullptr, tool::ustring()));
+       },
+       "not printed: the printer did not take the job"},
+  };
+  for (const failure& f : failures) {
+    SCOPED_TRACE(f.why);
+    f.arrange();
+    EXPECT_FALSE(method("print", {tool::value::make_array(0)}).get_bool(true));
+    EXPECT_TRUE(diagnosed(p, f.report)) << f.report;
+    f.restore();
+  }
   EXPECT_TRUE(method("selectDefaultPrinter", {}).get_bool(false));
 
   // loadFile by a name relative to the host page (host.htm in `dir`).

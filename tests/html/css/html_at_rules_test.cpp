@@ -121,6 +121,108 @@ TEST_F(AtRules, StatementsAndTheirDiagnostics) {
   }
 }
 
+// @page by case: what the document keeps of its page box (size and margins
+// in points; -1 an undeclared side), what the sheet's other rules keep,
+// and what is reported. A declaration not understood goes alone, rules for
+// some pages and margin boxes go whole, and the rules after them stay.
+TEST_F(AtRules, PageRulesGiveTheDocumentsPaper) {
+  const float no = -1;
+  struct row {
+    const char* why;
+    std::u16string text;
+    float width, height;         // 0: no size declared
+    std::vector<float> margins;  // top, right, bottom, left
+    std::string rules;
+    std::vector<std::string> diagnostics;
+  } rows[] = {
+      {"a paper name and one margin for every side",
+       u"@page { size: A4; margin: 2cm } p { }",
+       595.28f,
+       841.89f,
+       {56.69f, 56.69f, 56.69f, 56.69f},
+       "p ",
+       {}},
+      {"turned, with two margins",
+       u"@page { size: letter landscape; margin: 1in 0.5in }",
+       792,
+       612,
+       {72, 36, 72, 36},
+       "",
+       {}},
+      {"an orientation goes with a paper name only",
+       u"@page { size: portrait 11in 8.5in }",
+       0,
+       0,
+       {no, no, no, no},
+       "",
+       {"2 2 in @page statement, not taken: size: portrait 11in 8.5in;  at (t.css(1))"}},
+      {"portrait turns a wide paper upright",
+       u"@page { size: landscape ledger; size: ledger portrait }",
+       792,
+       1224,
+       {no, no, no, no},
+       "",
+       {}},
+      {"one length is a square; sides one by one",
+       u"@page { size: 100mm; margin-left: 30mm; margin-top: 0 } /* n */",
+       283.46f,
+       283.46f,
+       {0, no, no, 85.04f},
+       "",
+       {}},
+      {"three margins: the left is the right", u"@page{margin:1pt 2pt 3pt}", 0, 0, {1, 2, 3, 2}, "", {}},
+      {"auto is the printer's paper; a later rule adds, a bad value goes alone",
+       u"@page { size: A5 } @page { size: auto; margin: 12px; margin-right: 2em; margin-bottom: -1pt } q { }",
+       0,
+       0,
+       {9, 9, 9, 9},
+       "q ",
+       {"2 2 in @page statement, not taken: margin-right: 2em; margin-bottom: -1pt;  at (t.css(1))"}},
+      {"sizes not understood",
+       u"@page { size: A4 A5; } @page { size: landscape } @page { size: 0in 2in }",
+       0,
+       0,
+       {no, no, no, no},
+       "",
+       {"2 2 in @page statement, not taken: size: a4 a5;  at (t.css(1))",
+        "2 2 in @page statement, not taken: size: landscape;  at (t.css(1))",
+        "2 2 in @page statement, not taken: size: 0in 2in;  at (t.css(1))"}},
+      {"a rule for some pages and one with margin boxes go whole; the next rule stays",
+       u"@page :first { size: A3 } @page { margin: 1in; @top-center { content: 'x' } } p { }",
+       0,
+       0,
+       {no, no, no, no},
+       "p ",
+       {"2 2 @page for some pages or with margin boxes is not supported at (t.css(1))",
+        "2 2 @page for some pages or with margin boxes is not supported at (t.css(1))"}},
+      {"a rule that never opens",
+       u"@page size: A4;",
+       0,
+       0,
+       {no, no, no, no},
+       "",
+       {"2 1 invalid @page declaration at (t.css(1))"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    doc->page_box = html::page_rule();
+    tool::handle<html::style_bag> bag;
+    const std::vector<std::string> diag = read(r.text, bag);
+    EXPECT_EQ(tags(bag), r.rules);
+    EXPECT_EQ(diag, r.diagnostics);
+    const html::page_rule& got = doc->page_box;
+    EXPECT_EQ(got.has_size, r.width > 0);
+    if (r.width > 0) {
+      EXPECT_NEAR(got.width_pt, r.width, 0.01);
+      EXPECT_NEAR(got.height_pt, r.height, 0.01);
+    }
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(got.has_margin[i], r.margins[i] >= 0) << "side " << i;
+      if (r.margins[i] >= 0) EXPECT_NEAR(got.margin_pt[i], r.margins[i], 0.01) << "side " << i;
+    }
+  }
+}
+
 TEST_F(AtRules, Definitions) {
   tool::handle<html::style_bag> bag;
   EXPECT_TRUE(read(u"@const A: 1px; @const A: 2px; @const B: 10px 20px;"

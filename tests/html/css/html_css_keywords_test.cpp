@@ -33,6 +33,7 @@ std::vector<const enum_def*> all_tables() {
       &enum_def_of<kw::clip>(),
       &enum_def_of<kw::clip_box>(),
       &enum_def_of<kw::empty_cells>(),
+      &enum_def_of<kw::line_break>(),
       &enum_def_of<kw::content_isolate>(),
       &enum_def_of<kw::direction>(),
       &enum_def_of<kw::display>(),
@@ -91,9 +92,9 @@ TEST(CssKeywords, EveryEntryReadsBackToItsCanonicalKeyword) {
       EXPECT_TRUE(code.is_inherit());
     }
   }
-  // The 44 tables of the keyword list and the flow table.
-  EXPECT_EQ(all_tables().size(), 45u);
-  EXPECT_EQ(entries, 245);
+  // The 45 tables of the keyword list and the flow table.
+  EXPECT_EQ(all_tables().size(), 46u);
+  EXPECT_EQ(entries, 250);
 }
 
 TEST(CssKeywords, TableNamesAsSpelled) {

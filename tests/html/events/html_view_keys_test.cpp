@@ -228,6 +228,24 @@ TEST_F(Keys, CharactersAndDisabledWindow) {
 
 // Keys go to the focus element's "current" item, and from a disabled
 // target to its nearest enabled ancestor.
+// The current item is found through the wrappers around it: a pane that
+// holds the keys reaches the current row of the table inside it, and an
+// item nested in plain boxes; with none current, the pane itself.
+TEST_F(Keys, KeyTargetLooksThroughWrappers) {
+  struct row {
+    const char* current;  // null: none
+    const char* target;
+  } rows[] = {{"r2", "r2"}, {"s1", "s1"}, {nullptr, "pane"}};
+  for (const row& r : rows) {
+    show(
+        "<div id=pane tabindex=0><table><tbody><tr id=r1><td>a</td></tr><tr id=r2><td>b</td></tr></tbody></table>"
+        "<div><p><span id=s1>c</span></p></div></div>");
+    if (r.current) el(r.current)->set_state(STATE_CURRENT);
+    v->set_focus_element(el("pane"), FOCUS_BY_PROGRAM, false);
+    EXPECT_EQ(v->get_key_target(nullptr), el(r.target)) << (r.current ? r.current : "none current");
+  }
+}
+
 TEST_F(Keys, KeyTarget) {
   log_on({"list", "i2", "form"}, EVENT_GROUP_KEY);
   el("i2")->set_state(STATE_CURRENT);

@@ -9,6 +9,8 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
+#include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_update_queue.h"
 #include "tests/support/markup_support.h"
@@ -313,6 +315,82 @@ TEST(PositionedRelayout, AnInheritedTopFollowsTheParentsChangedTop) {
     EXPECT_EQ(box->box_pos_in(v, html::SPACE_VIEW).p1.y, 30);
     v->q.clear();
     v->set_doc(nullptr);
+  }
+}
+
+// Moving a class from one positioned cell to the next, then the frame and
+// a pointer over the new cell, cost the same work (boxes sized, children a
+// drawing or hit test read) whether the page holds 100 such cells or 1,000:
+// the stacking context places again what changed, not every item it holds.
+// The rows set where the cells belong and what else the page positions.
+TEST(PositionedRelayout, AClassMovedBetweenCellsCostsTheSameWhateverTheirCount) {
+  struct row {
+    const char* sheet;  // the style of #sheet, which holds the cells
+    const char* cell;   // the cells' own style
+    const char* heads;  // positioned boxes elsewhere in the page, or none
+    const char* why;
+  } rows[] = {
+      {"position:relative", "position:absolute", "", "cells of the document's context"},
+      {"position:relative; z-index:0", "position:absolute", "", "cells of the sheet's own context"},
+      {"position:relative", "position:absolute; z-index:1", "", "cells with a z-index of their own"},
+      {"overflow:hidden; height:400px", "position:relative; float:left", "", "relative cells in a clipped sheet"},
+      {"", "display:inline-block", "position:absolute; right:0", "in-flow cells beside positioned row heads"},
+  };
+  struct work {
+    uint64_t sized = 0, visited = 0;
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const auto measure = [&](int cells) {
+      std::string page = std::string("<html><head><style>.c{") + r.cell +
+                         "; width:38px; height:18px} .sel{background-color:rgb(0,0,255); outline:2px solid red}"
+                         "</style></head><body style='margin:0'><div id=sheet style='" +
+                         r.sheet + "'>";
+      for (int i = 0; i < cells; ++i) {
+        page += "<div id=c" + std::to_string(i) + " class=c";
+        if (std::string(r.cell).find("absolute") != std::string::npos)
+          page += " style='left:" + std::to_string(40 * (i % 10)) + "px; top:" + std::to_string(20 * (i / 10)) + "px'";
+        page += "></div>";
+      }
+      page += "</div>";
+      if (*r.heads)
+        for (int i = 0; i < cells; ++i)
+          page += "<div style='" + std::string(r.heads) + "; top:" + std::to_string(20 * i) +
+                  "px; width:30px; height:18px'>" + std::to_string(i) + "</div>";
+      page += "</body></html>";
+      tool::handle<queue_view> v = new queue_view;
+      tool::handle<html::document> doc = dravin_test::parse(page.c_str(), v);
+      v->set_doc(doc);
+      v->paint(nullptr, true);
+      work w;
+      html::element* from = doc->find_by_id(tool::ustring(u"c11"));
+      html::element* to = doc->find_by_id(tool::ustring(u"c12"));
+      EXPECT_TRUE(from && to);
+      if (from && to) {
+        html::set_attr(from, html::symbol_v(html::ATTR_CLASS), tool::ustring(u"c sel"), v);
+        v->paint(nullptr, true);
+        const uint64_t sized = v->boxes_sized, visited = v->children_visited;
+        html::set_attr(from, html::symbol_v(html::ATTR_CLASS), tool::ustring(u"c"), v);
+        html::set_attr(to, html::symbol_v(html::ATTR_CLASS), tool::ustring(u"c sel"), v);
+        v->paint(nullptr, true);
+        const rect b = to->box_pos_in(v, html::SPACE_VIEW);
+        html::element* hit = doc->find_element_at(v, html::pointi((b.p1.x + b.p2.x) / 2, (b.p1.y + b.p2.y) / 2),
+                                                  html::HIT_ANY, html::HIT_NEAREST);
+        EXPECT_EQ(hit, to) << cells << " cells";
+        EXPECT_EQ(html::used_style_of(v, to).background_color.word(), gool::color_v(gool::argb(0, 0, 255, 255)).word())
+            << cells << " cells";
+        w.sized = v->boxes_sized - sized;
+        w.visited = v->children_visited - visited;
+      }
+      v->q.clear();
+      v->set_doc(nullptr);
+      return w;
+    };
+    const work few = measure(100), many = measure(1000);
+    EXPECT_LE(many.sized, few.sized + 2) << "boxes sized: " << few.sized << " with 100 cells";
+    EXPECT_LE(many.visited, few.visited + 8) << "children read: " << few.visited << " with 100 cells";
+    // The change itself is some work: the new cell's look at least.
+    EXPECT_GT(few.sized + few.visited, 0u);
   }
 }
 

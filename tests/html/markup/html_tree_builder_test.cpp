@@ -88,6 +88,12 @@ TEST(TreeBuilder, ContentModelGoldens) {
       {"a second body closes the first and is dropped", "<body>a<body>b", "<body>\"a\"</body>\"b\"",
        not_allowed("body")},
       {"an end tag that closes nothing keeps inline elements pending", "<b>x</i>y", "<b>\"x\"<b>\"y\"</b></b>", ""},
+      // the line feed right after a PRE start tag is the markup's, once, and only before any other content
+      {"the line feed after a PRE start tag is dropped", "<pre>\nab\n</pre>", "<pre>\"ab\n\"</pre>", ""},
+      {"one line feed after a PRE start tag is dropped", "<pre>\r\n\nab</pre>", "<pre>\"\nab\"</pre>", ""},
+      {"a PRE's later line feeds and its spaces stay", "<pre> \nab</pre><pre><b>x</b>\ny</pre>",
+       "<pre>\" \nab\"</pre><pre><b>\"x\"</b>\"\ny\"</pre>", ""},
+      {"a PRE of one line feed is empty", "<pre>\n</pre>", "<pre></pre>", ""},
       {"plaintext lines become TEXT elements", "<plaintext>\nl1\nl2\r\nl3</plaintext>",
        "<plaintext><text>\"l1\"</text><text>\"l2\"</text><text>\"l3\"</text></plaintext>", ""},
       {"charset declarations are not kept", "<meta charset=utf-8><meta http-equiv=Content-Type content='text/html'>x",

@@ -14,7 +14,8 @@
 // table hides, the canvas and the body's picture on it, presentational
 // attributes, a broken picture's
 // "alt" text, lengths in ex and list bullets, the edges of inline
-// elements right to left, beside inline blocks and in percentages.
+// elements right to left, beside inline blocks and in percentages, and
+// preformatted blocks whose start tags end their lines.
 //
 // A failing page writes its picture into $DRAVIN_TEST_PNG_DIR (or $TMPDIR)
 // as page_NAME.png; DRAVIN_LAYOUT_PICTURES=1 writes every page's.
@@ -81,6 +82,9 @@ TEST(PagePictures, MatchChromiumScreenshots) {
       // The body's picture lies on the canvas at the root's corner, not in
       // the body's box (where the block over it would hide it).
       {"12_canvas_image_of_body", 1.0, gool::argb(40, 60, 200, 255)},
+      // The line feed after a PRE start tag is no line of the block: the
+      // blocks below stand where Chromium's do.
+      {"13_pre_first_line", 1.5, gool::argb(0, 0, 204, 255)},
   };
   for (const auto& p : pages) {
     SCOPED_TRACE(p.name);

@@ -100,6 +100,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"white-space", {"no-wrap", true, "white_space=1"}},
       {"word-wrap", {"break-word", true, "word_wrap=1"}},
       {"word-break", {"keep-all", true, "word_break=1"}},
+      {"line-break", {"strict", true, "line_break=3"}},
       {"tab-size", {"4", true, "tab_size=4"}},
       {"text-selection-color", {"red", true, "text_selection_color=rgb(255,0,0)"}},
       {"text-selection-background-color", {"blue", true, "text_selection_background_color=rgb(0,0,255)"}},
@@ -354,7 +355,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
                                                  // The two points are set together, through "popup-position".
                                                  "popup-anchor-reference-point", "popup-reference-point"};
   const tool::slice<html::property_row> rows = html::property_rows();
-  ASSERT_EQ(rows.length, 251u);
+  ASSERT_EQ(rows.length, 252u);
   size_t handled = 0;
   for (uint32_t id = 0; id < rows.length; ++id) {
     const html::property_row& row = rows[id];
@@ -387,7 +388,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
   tool::handle<html::style> s = new html::style;
   html::element_context ctx(nullptr, doc, p, s);
   const tool::value one(1);
-  EXPECT_FALSE(html::assign_style_property(ctx, *s, 251, tool::slice<tool::value>(one), nullptr));
+  EXPECT_FALSE(html::assign_style_property(ctx, *s, 252, tool::slice<tool::value>(one), nullptr));
 }
 
 // Declarations in sequence on one record: the side, pair and inline rules,

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,20 @@ TEST_F(StorageModule, OpeningCreatesAWritableFileAndNeedsAnExistingOneToRead) {
   EXPECT_EQ(out, "null [object Storage] true undefined\n") << "a second close answers undefined";
   ASSERT_EQ(run(opener("new.db", "false") + "print(s.root); s.close();"), "");
   EXPECT_EQ(err, "");
+}
+
+// A writable open makes the folders its file's path names, for the user
+// alone; a read-only open makes none.
+TEST_F(StorageModule, AWritableOpenMakesTheMissingFoldersOfItsPath) {
+  ASSERT_EQ(run(opener("app/data/new.db") + "s.root = {a: 1}; s.close();"), "");
+  struct stat st {};
+  ASSERT_EQ(::stat(path("app/data/new.db").c_str(), &st), 0);
+  for (const char* folder : {"app", "app/data"}) {
+    ASSERT_EQ(::stat(path(folder).c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  }
+  EXPECT_EQ(run(opener("other/old.db", "false")), "Error: Failed to create database file");
+  EXPECT_NE(::stat(path("other").c_str(), &st), 0) << "a read-only open made a folder";
 }
 
 TEST_F(StorageModule, TheRootSurvivesAReopen) {

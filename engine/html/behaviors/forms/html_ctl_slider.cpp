@@ -83,8 +83,10 @@ tool::string slider_ctl::get_behavior_name() const {
 void slider_ctl::read_settings(view* v, element* e) {
   settings_read = true;
   const int tag = e->tag.val();
-  knob_tag = (tag == tag::T_INPUT || tag == tag::T_WIDGET) ? int(tag::T_BUTTON)
-                                                           : tag::symbol_of(tool::make_slice("knob"), true).val();
+  // The knob an input makes is an element no page rule names (a page's
+  // "button" rules are for its buttons); a widget's markup may hold its
+  // own button.
+  knob_tag = tag == tag::T_WIDGET ? int(tag::T_BUTTON) : tag::symbol_of(tool::make_slice("knob"), true).val();
   bool is_float = false;
   max = number_attr(e, ATTR_MAX, is_float);
   min = number_attr(e, ATTR_MIN, is_float);

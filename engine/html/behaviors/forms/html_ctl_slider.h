@@ -1,6 +1,7 @@
 // html::behavior::slider_ctl: the "slider" behavior. The element is a
-// track with one knob child (a BUTTON inside INPUT and WIDGET elements,
-// else a "knob" element; made at attach when the markup has none) and a
+// track with one knob child (a BUTTON inside WIDGET elements, else a
+// "knob" element, which no page rule for buttons reaches; made at attach
+// when the markup has none) and a
 // value between two bounds that snaps to a step. The user drags the knob
 // or clicks the track, moves it with the arrow, page, Home and End keys,
 // the wheel (one step a notch) or a touch pan. The value is the element's

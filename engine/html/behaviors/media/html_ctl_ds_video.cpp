@@ -88,6 +88,11 @@ bool ds_video_ctl::load(const tool::url& url) {
     name = tool::ustring(url.src);
   }
   frames_account = element_ ? image_pixel_account(element_->get_document()) : nullptr;
+  {
+    // The frame size is the new media's (none for a sound alone).
+    std::lock_guard<std::mutex> hold(format_lock);
+    format = BITMAPINFOHEADER{};
+  }
   const HRESULT hr = open_media(name, untrusted);
   if (frames_over_budget) {
     const tool::string text = tool::string::format(
@@ -100,6 +105,9 @@ bool ds_video_ctl::load(const tool::url& url) {
   }
   loaded = SUCCEEDED(hr) ? 1 : 0;
   if (loaded != 1) frames_charge.release();
+  // A sound alone connects no frame format, which is what announces a
+  // video: it is ready once open.
+  if (loaded == 1 && get_frame_size().x == 0) notify_ready(1);
   return loaded == 1;
 }
 

@@ -20,7 +20,9 @@
 // windows meanwhile (a nested loop, its own view held as for a script's
 // synchronous request; a close request gives the load up, which then
 // fails); a trusted one waits alone. Either wait ends with the graph's
-// limit of 10 s without progress.
+// limit of 10 s without progress. A media of sound alone connects no
+// frame format: its frame size is 0 x 0, and "video-ready" is posted once
+// it is open.
 // Budgets: frames are refused past the picture limits of one image
 // (gool::decode_limits) and the two frames a video keeps are charged to
 // the document's pictures (html::image_pixel_account); a load they do not

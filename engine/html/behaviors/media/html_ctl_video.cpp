@@ -65,14 +65,30 @@ bool video_ctl::attach(view& v, element* e) {
   attached = true;
   // Behavior events, and the bit the base reserves beside them.
   subscriptions = EVENT_GROUP_BEHAVIOR | 0x80;
-  const tool::ustring* text = e->attributes.value_of(symbol_v(gool::symbol_of(tool::string("src")).id()));
-  if (text) {
-    document* d = e->get_document();
-    const tool::string base = d ? d->get_url().src : tool::string();
-    src.parse(resolve_url(tool::to_utf8(*text).chars(), base.chars()).chars());
-    if (load(src)) play();
-  }
+  load_source(e);
   return true;
+}
+
+void video_ctl::load_source(element* e) {
+  if (is_loaded()) {
+    stop();
+    unload();
+  }
+  const tool::ustring* text = e->attributes.value_of(symbol_v(ATTR_SRC));
+  if (!text || !text->length()) {
+    src = tool::url();
+    return;
+  }
+  document* d = e->get_document();
+  const tool::string base = d ? d->get_url().src : tool::string();
+  src.parse(resolve_url(tool::to_utf8(*text).chars(), base.chars()).chars());
+  // A video waits for its play unless the markup asks it to start.
+  if (load(src) && e->attributes.value_of(symbol_v(gool::symbol_of(tool::string("autoplay")).id()))) play();
+}
+
+void video_ctl::on_attribute_change(view& v, element* e, gool::symbol name) {
+  if (name == gool::symbol(ATTR_SRC) && attached && e == element_) load_source(e);
+  ctl::on_attribute_change(v, e, name);
 }
 
 void video_ctl::detach(view& v, element* e) {

@@ -17,8 +17,12 @@
 // ends that write the frame on another thread hold it, or publish a new
 // bitmap by swapping the handle under `frame_swap` (see swap_frame), which
 // painting takes only for the copy of the handle.
-// Attach reads "src": when present it is resolved against the document,
-// loaded and, when that succeeds, played. Detach unloads.
+// Attach reads "src": when present it is resolved against the document and
+// loaded, and played when the element has "autoplay" (else it waits,
+// stopped at its start, for a play). Every later change of "src" (the
+// attribute, or the script's "src" property, which sets it) stops and
+// unloads what played and loads the new source the same way; an empty or
+// removed "src" leaves the video unloaded. Detach unloads.
 #pragma once
 
 #include <mutex>
@@ -70,6 +74,7 @@ class video_ctl : public ctl, public animation {
   int get_ctl_type() const override { return CTL_IMAGE; }
   bool attach(view& v, element* e) override;
   void detach(view& v, element* e) override;
+  void on_attribute_change(view& v, element* e, gool::symbol name) override;
   gool::image* get_content_image(view& v, element* e) override;
   bool draw_content(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) override;
   bool draw_foreground(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) override;
@@ -86,6 +91,8 @@ class video_ctl : public ctl, public animation {
   // --- members ----------------------------------------------------------------------
   // The script's "load": the text resolved against the element's document.
   bool load_url(tool::slice<char16_t> text);
+  // What "src" names, loaded as attach and a change of "src" do.
+  void load_source(element* e);
   void notify_ready(uint8_t reason) { post(EVENT_VIDEO_READY, reason); }
   void notify_started(uint8_t reason) { post(EVENT_VIDEO_START, reason); }
   void notify_stopped(uint8_t reason) { post(EVENT_VIDEO_STOP, reason); }

@@ -2,11 +2,14 @@
 
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/behaviors/pager/html_pager.h"
+#include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_document_pagination.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/resources/html_url.h"
 #include "engine/html/view/html_print_view.h"
 #include "engine/html/view/html_view.h"
+#include "engine/tool/tl_ustring.h"
 
 namespace html::behavior {
 
@@ -25,6 +28,39 @@ struct paginating_scope {
     if (!pager->pagination_running()) pager->paginating = before;
   }
 };
+
+// The links of the document's range [top, top + length) become links of
+// the page where the range is drawn (`below` pixels down the area at
+// `at`), each clipped to the range, for a surface that keeps links. A
+// link's box is its element's outline, or the pieces of its text in the
+// text block that lays it out. Only links a reader can follow (http,
+// https, mailto, file and this document's own anchors as full URLs) are
+// marked.
+void mark_page_links(view& v, document* d, gool::graphics* gx, gool::geom::point_t<int> at, int top, int length,
+                     int below) {
+  tool::array<element*> links;
+  find_all(&v, links, d, tool::make_slice(u"a[href]"), false);
+  if (!links.size()) return;
+  d->set_scroll_pos(&v, gool::geom::point_t<int>(0, 0), true, true);
+  const tool::string base = d->get_url().src;
+  for (element* a : links) {
+    const tool::string href = tool::to_utf8(ctl::get_attr_string(a, tool::make_slice("href")));
+    const tool::string url = resolve_url(href.chars(), base.chars());
+    const tool::string scheme = url_scheme(url.chars());
+    if (url.like("#*")) continue;
+    if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "file") continue;
+    gool::geom::rect_t<int> r = a->box_rect(&v);
+    element* block = a->nearest_text_block();
+    if (block && block != a)
+      r += block->view_position(&v);
+    else
+      r += a->view_position(&v);
+    const int from = tool::max(r.p1.y, top), to = tool::min(r.p2.y, top + length);
+    if (r.width() <= 0 || to <= from) continue;
+    const float y1 = float(at.y + below + from - top), y2 = float(at.y + below + to - top);
+    gx->mark_link(gool::geom::rect_t<float>(float(at.x + r.p1.x), y1, float(at.x + r.p2.x), y2), url.chars());
+  }
+}
 
 // Takes the document out of its frame without notices: its layout (and the
 // pages its elements recorded) stays, and its own origin is the page's.
@@ -77,10 +113,30 @@ document* page_content_box_ctl::document_to_page(view& v, element* e) const {
   return p ? p->paged.ptr() : nullptr;
 }
 
+gool::geom::rect_t<int> page_content_box_ctl::content_area(view& v, element* e) const {
+  const gool::geom::point_t<int> origin = e->view_position(&v);
+  const gool::geom::size_t<int> own = e->dim();
+  int top = origin.y, right = origin.x + own.x, bottom = origin.y + own.y, left = origin.x;
+  pager_ctl* p = pager();
+  if (p) {
+    const gool::geom::size_t<int> page = p->page_px();
+    int px = 0;
+    if (p->page_margin_px(0, px)) top = px;
+    if (p->page_margin_px(1, px)) right = page.x - px;
+    if (p->page_margin_px(2, px)) bottom = page.y - px;
+    if (p->page_margin_px(3, px)) left = px;
+  }
+  right = tool::max(right, left + 1);
+  bottom = tool::max(bottom, top + 1);
+  return gool::geom::rect_t<int>(left, top, right, bottom);
+}
+
 bool page_content_box_ctl::needs_pagination() const {
   pager_ctl* p = pager();
   if (!p || !element_) return false;
-  return !(element_->dim() == p->content_size) || p->pages.size() == 0;
+  view* v = element_->get_view();
+  const gool::geom::size_t<int> size = v ? content_area(*v, element_).size() : element_->dim();
+  return !(size == p->content_size) || p->pages.size() == 0;
 }
 
 void page_content_box_ctl::on_size(view& v, element* e) {
@@ -102,7 +158,7 @@ void page_content_box_ctl::on_size(view& v, element* e) {
   } else if (p->paged && p->paged.ptr() != d.ptr()) {
     p->paged = nullptr;
   }
-  const gool::geom::size_t<int> size = e->dim();
+  const gool::geom::size_t<int> size = content_area(v, e).size();
   p->content_size = size;
   d->layout_in_view(&v, size);
   d->finish_layout(&v);
@@ -138,7 +194,11 @@ bool page_content_box_ctl::draw_content(view* v, element* e, gool::graphics* gx,
   const bool inside = page_no >= 1 && page_no <= p->pages.size();
   const int shown = inside ? page_no : 1;
   const int top = inside ? p->pages[page_no - 1].start : 0;
-  const gool::geom::size_t<int> size = e->dim();
+  // The document's @page margins move the area off the frame's own box.
+  const gool::geom::rect_t<int> area = content_area(*v, e);
+  const gool::geom::point_t<int> own = e->view_position(v);
+  at = gool::geom::point_t<int>(at.x + area.p1.x - own.x, at.y + area.p1.y - own.y);
+  const gool::geom::size_t<int> size = area.size();
   // What follows a break lies below the page's end inside the frame: the
   // page shows only its own range (a row or box of the next page would
   // otherwise show a slice of itself at the foot). The page reaches to the
@@ -179,6 +239,7 @@ bool page_content_box_ctl::draw_content(view* v, element* e, gool::graphics* gx,
       below += h.length();
     }
   draw_band(top, length, shown, below);
+  if (inside) mark_page_links(*v, d, gx, at, top, length, below);
   below += length;
   if (banded)
     for (const gool::geom::range_t<int>& f : p->page_bands[page_no - 1].feet) {

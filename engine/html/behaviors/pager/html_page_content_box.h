@@ -61,9 +61,14 @@ class page_content_box_ctl : public frame_ctl {
 
   // The pager whose print view shows the element; null for any other view.
   pager_ctl* pager() const;
-  // Whether the element's size differs from the last pagination's (or
-  // nothing was paged yet), so that a pagination would cut anew.
+  // Whether the content area's size differs from the last pagination's
+  // (or nothing was paged yet), so that a pagination would cut anew.
   bool needs_pagination() const;
+  // Where the paged document goes on the page, in the print view's
+  // coordinates: the element's own box, each side the paged document's
+  // @page margin declares moved to that margin from the page's edge (at
+  // least a pixel each way).
+  gool::geom::rect_t<int> content_area(view& v, element* e) const;
 
   element* element_ = nullptr;
   int ordinal = 0;

@@ -105,7 +105,12 @@ void pager_ctl::setup(view& v) {
   html::application* app = app_of(v);
   if (!app) return;
   const tool::handle<gool::print_target> target = app->select_print_target(nullptr, tool::ustring());
-  if (!target) return;
+  if (!target) {
+    // Nothing is paged without a printer's page: the page hears why.
+    v.output_utf8(DEBUG_MARKUP, 1,
+                  tool::make_slice("no printer: the pager pages and prints nothing until a printer is chosen\n"));
+    return;
+  }
   print_target = target;
   current_page = 1;
   pview->set_owner(element_);
@@ -328,7 +333,7 @@ void pager_ctl::render_page(int n) {
     if (element* url = first(u"#document-url"))
       url->set_value_through_view(pv, tool::value(tool::url::unescape(paged->get_url().src.chars())), 0);
   }
-  const gool::geom::size_t<int> page = print_target ? print_target->page_size : pview->get_client_size();
+  const gool::geom::size_t<int> page = page_px();
   // The fills' updates are queued in the host view, which may run them
   // only after this page is drawn: the template is laid out anew here.
   d->drop_layout_tree(pv, false);
@@ -347,6 +352,31 @@ void pager_ctl::render_page(int n) {
     d->layout_in_view(pv, page);
     pview->flush_updates();
   }
+}
+
+document* pager_ctl::page_source() const {
+  if (paged) return paged.ptr();
+  if (!page_frame) return nullptr;
+  return dynamic_cast<document*>(page_frame->first_child());
+}
+
+gool::geom::size_t<int> pager_ctl::page_px() const {
+  const gool::geom::size_t<int> printer =
+      print_target ? print_target->page_size : (pview ? pview->get_client_size() : gool::geom::size_t<int>());
+  const document* d = page_source();
+  if (!d || !d->page_box.has_size || !print_target || print_target->dpi.x <= 0 || print_target->dpi.y <= 0)
+    return printer;
+  return gool::geom::size_t<int>(tool::max(1, int(d->page_box.width_pt * print_target->dpi.x / 72.0f + 0.5f)),
+                                 tool::max(1, int(d->page_box.height_pt * print_target->dpi.y / 72.0f + 0.5f)));
+}
+
+bool pager_ctl::page_margin_px(int side, int& px) const {
+  const document* d = page_source();
+  if (side < 0 || side > 3 || !d || !d->page_box.has_margin[side] || !print_target) return false;
+  const int dpi = side % 2 ? print_target->dpi.x : print_target->dpi.y;
+  if (dpi <= 0) return false;
+  px = int(d->page_box.margin_pt[side] * float(dpi) / 72.0f + 0.5f);
+  return true;
 }
 
 void pager_ctl::reset_page_images() {
@@ -369,7 +399,7 @@ void pager_ctl::layout_page_boxes(view& v, element* e) {
   const gool::geom::size_t<int> gap(
       s.border_spacing_x.is_defined() ? pixel_width(&v, e, s.border_spacing_x, gool::geom::size_t<int>()) : 0,
       s.border_spacing_y.is_defined() ? pixel_height(&v, e, s.border_spacing_y, gool::geom::size_t<int>()) : 0);
-  const gool::geom::size_t<int> page = print_target->page_size;
+  const gool::geom::size_t<int> page = page_px();
   page_aspect = page.y > 0 ? double(page.x) / double(page.y) : 0.0;
   const pager_grid grid = pager_grid_of(area, rows.val(1), cols.val(1), gap, page_aspect);
   const int count = grid.count();
@@ -403,7 +433,7 @@ tool::handle<gool::image> pager_ctl::render_page_image(view& v, element* box, in
   if (!bmp) return tool::handle<gool::image>();
   tool::handle<gool::graphics> gx = app->create_bitmap_graphics(bmp, gool::argb(255, 255, 255, 255));
   if (!gx) return bmp.ptr();
-  const gool::geom::size_t<int> page = print_target ? print_target->page_size : pview->get_client_size();
+  const gool::geom::size_t<int> page = page_px();
   pview->page_graphics = gx;
   render_page(n);
   if (page.x > 0 && page.y > 0) gx->scale(float(size.x) / float(page.x), float(size.y) / float(page.y));
@@ -466,14 +496,16 @@ tool::ustring pager_ctl::job_name() {
 
 bool pager_ctl::print(view& v, element* e, const tool::array<int>& list) {
   const tool::ustring name = job_name();
-  if (!print_target || !pview || pagination_running()) return false;
+  auto not_printed = [this](const char* why) {
+    if (view* said = host_view()) said->output_utf8(DEBUG_MARKUP, 1, tool::make_slice(why));
+    return false;
+  };
+  if (!print_target) return not_printed("not printed: no printer\n");
+  if (!pview) return false;
+  if (pagination_running()) return not_printed("not printed: the document is still being paged\n");
   // A document refused for its size has no pages: printing the template
   // alone would pass a blank for the document.
-  if (refused) {
-    if (view* said = host_view())
-      said->output_utf8(DEBUG_MARKUP, 1, tool::make_slice("not printed: the document was not paged\n"));
-    return false;
-  }
+  if (refused) return not_printed("not printed: the document was not paged\n");
   // A job's pages are bounded as the cut is: each is drawn and kept by the
   // printer's spool until the job ends.
   if (list.size() > document::max_pages) return false;
@@ -482,18 +514,32 @@ bool pager_ctl::print(view& v, element* e, const tool::array<int>& list) {
   if (!order.can_start()) return false;
   const tool::handle<pager_ctl> hold(this);
   const tool::handle<gool::print_target> target = print_target;
-  return target->print(name, [&](gool::graphics* gx, int k) {
+  // The document's own paper for this job; the printer keeps its own.
+  const gool::geom::size_t<int> saved_page = target->page_size, saved_paper = target->paper_size;
+  const gool::geom::rect_t<int> saved_rect = target->page_rect;
+  const gool::geom::size_t<int> job_page = page_px();
+  if (!(job_page == saved_page) && target->dpi.x > 0 && target->dpi.y > 0) {
+    target->page_size = job_page;
+    target->page_rect = gool::geom::rect_t<int>(0, 0, job_page.x, job_page.y);
+    target->paper_size = gool::geom::size_t<int>(int(double(job_page.x) / target->dpi.x * 254.0 + 0.5),
+                                                 int(double(job_page.y) / target->dpi.y * 254.0 + 0.5));
+  }
+  const bool ok = target->print(name, [&](gool::graphics* gx, int k) {
     const pager_print_list::step st = order.at(k);
     if (st.page) print_page(v, e, gx, st.page);
     return st.more;
   });
+  target->page_size = saved_page;
+  target->page_rect = saved_rect;
+  target->paper_size = saved_paper;
+  return ok || not_printed("not printed: the printer did not take the job\n");
 }
 
 bool pager_ctl::print_page(view& v, element* e, gool::graphics* gx, int n) {
   if (!pview || !gx) return true;
   pview->page_graphics = gx;
   render_page(n);
-  const gool::geom::size_t<int> page = print_target ? print_target->page_size : pview->get_client_size();
+  const gool::geom::size_t<int> page = page_px();
   gx->set_box(gool::geom::rect_t<int>(0, 0, page.x, page.y));
   pview->flush_updates();
   pview->paint(nullptr, true);

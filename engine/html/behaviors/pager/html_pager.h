@@ -9,8 +9,9 @@
 // printer, makes page 1 current, gives the print view its owner element,
 // parameters and the printer's resolution, loads the template ("page-
 // template", else the built-in one) and requests "src", then posts
-// "paginationready". Without a default printer or with a template that
-// does not load, set-up stops there and posts nothing. Detach removes the
+// "paginationready". Without a default printer (said on the host view's
+// debug output) or with a template that does not load, set-up stops there
+// and posts nothing. Detach removes the
 // pager's children, resets and releases the print view and empties every
 // list.
 //
@@ -151,10 +152,22 @@ class pager_ctl : public ctl {
   // "page-parity", "#page-no", "#total-pages", and from the paged document
   // "#document-title" (its head's title, only with a `pageframe`) and
   // "#document-url" (its URL, escapes decoded); then lays the template out
-  // at the printer's physical page, again when the page count changed so
+  // at the page (page_px), again when the page count changed so
   // that the first page already shows the final total. Nothing without a
   // template.
   void render_page(int n);
+  // The document whose page box rules the paper: the paged one, else the
+  // one the template's `pageframe` holds now (a document that arrived and
+  // is not cut yet); null without either.
+  document* page_source() const;
+  // The page the pager lays out, previews and prints, in printer pixels:
+  // the paged document's @page size at the printer's resolution, else the
+  // printer's physical page (the print view's size without a printer).
+  gool::geom::size_t<int> page_px() const;
+  // The paged document's @page margins (top, right, bottom, left) in
+  // printer pixels; false for a side it does not declare, which the
+  // template places.
+  bool page_margin_px(int side, int& px) const;
   // Every page box drops its cached picture, so the next paint renders
   // each again.
   void reset_page_images();
@@ -188,6 +201,9 @@ class pager_ctl : public ctl {
   // without a printer, while a cut runs, after the document was refused
   // for its size (reported), for a list longer than document::max_pages or
   // whose first entry is no page (no job starts), or when the job fails.
+  // A document's @page size is the job's paper (the printer's is put back
+  // after the job). Each false but the list's says why on the host view's
+  // debug output.
   bool print(view& v, element* e, const tool::array<int>& list);
   // Draws page n on one printer page; true.
   bool print_page(view& v, element* e, gool::graphics* gx, int n);

@@ -158,6 +158,7 @@ const property_binding bindings[] = {
     {CSS_WHITE_SPACE, keyword_handler<kw::white_space, &style::white_space>},
     {CSS_WORD_WRAP, keyword_handler<kw::overflow_wrap, &style::word_wrap>},
     {CSS_WORD_BREAK, keyword_handler<kw::word_break, &style::word_break>},
+    {CSS_LINE_BREAK, keyword_handler<kw::line_break, &style::line_break>},
     {CSS_TAB_SIZE, tab_size},
     {CSS_TEXT_SELECTION_COLOR, color_handler<&style::text_selection_color>},
     {CSS_TEXT_SELECTION_BACKGROUND_COLOR, color_handler<&style::text_selection_background_color>},
