@@ -527,10 +527,10 @@ html::node* focus_now() {
     html::element* e = w->get_focus_element();
     // Nothing focused in a loaded page with no Tab stop: the document has
     // the keys, as a browser's page does (a reader then reads the page
-    // itself). A page with a Tab stop has no focus only until the window
-    // gives its first control the keys, or after a click on no control:
-    // no focus is told then, or a reader would take the page for one it
-    // reads from the top and miss the control that takes the keys next.
+    // itself). A page with a Tab stop that has no focus (as while its
+    // window gives its first control the keys) tells none, or a reader
+    // would take it for a page it reads from the top and miss the control
+    // that takes the keys next.
     if (!e) {
       html::document* d = w->doc();
       const object o = object_of(d);
