@@ -73,6 +73,9 @@ packages=(
   # the screen reader whose speech the bridge's suite compares for dvapp and for the GTK 3 program
   # of the same controls, and GTK's introspection data that program is written against (test-only)
   orca gir1.2-gtk-3.0
+  # a desktop settings manager (XSETTINGS) the reader suite sets the theme, animations and text
+  # scale with, and changes while dvapp runs (test-only)
+  xsettingsd
   # the GTK 3 host of docs/EMBEDDING.md that the embedding test builds and drives (test-only)
   libgtk-3-dev
   # the SDL2 host with the engine's view as a child of its window, which the embedding test

@@ -54,7 +54,6 @@ def main():
         with open(os.path.join(work, 'index.htm'), 'w') as f:
             f.write(page(rows_count))
         import pyatspi
-        from gi.repository import GLib
         arrived = []
         pyatspi.Registry.registerEventListener(lambda e: arrived.append((time.perf_counter(), e.detail1)),
                                                'object:text-caret-moved')
@@ -73,30 +72,6 @@ def main():
                         return found
             return None
 
-        def read_whole(proc):
-            # The cache answer, asked of the program's connection on the
-            # accessibility bus (found by its process).
-            from gi.repository import Gio
-            session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-            address = session.call_sync('org.a11y.Bus', '/org/a11y/bus', 'org.a11y.Bus', 'GetAddress', None,
-                                        GLib.VariantType('(s)'), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
-            a11y = Gio.DBusConnection.new_for_address_sync(
-                address,
-                Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
-                None, None)
-
-            def call(dest, path, iface, member, args=None, reply=None):
-                return a11y.call_sync(dest, path, iface, member, args, GLib.VariantType(reply) if reply else None,
-                                      Gio.DBusCallFlags.NONE, 60000, None)
-
-            names = call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus', 'ListNames',
-                         reply='(as)').unpack()[0]
-            owner = next(n for n in names if n.startswith(':') and call(
-                'org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
-                'GetConnectionUnixProcessID', GLib.Variant('(s)', (n,)), '(u)').unpack()[0] == proc.pid)
-            return call(owner, '/org/a11y/atspi/cache', 'org.a11y.atspi.Cache', 'GetItems').get_child_value(
-                0).n_children()
-
         def cpu_seconds(proc):
             # The program's own processor time (user and system), from its stat line.
             with open('/proc/%d/stat' % proc.pid) as f:
@@ -111,7 +86,8 @@ def main():
                 print('atspi_caret: %s did not show its text on the accessibility bus' % label)
                 return None
             if whole:
-                print('atspi_caret: %s told %d objects in its cache answer' % (label, read_whole(proc)))
+                print('atspi_caret: %s told %d objects in its cache answer' %
+                      (label, atspi_desktop.read_whole(proc)))
             window = subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(proc.pid)],
                                     capture_output=True, text=True).stdout.split()
             subprocess.run(['xdotool', 'windowfocus', '--sync', window[0]], check=True)

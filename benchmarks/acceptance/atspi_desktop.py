@@ -6,7 +6,9 @@ client first asks, and the end of every program a run started.
 start(work) starts both and points this process's environment at them
 (DISPLAY, DBUS_SESSION_BUS_ADDRESS, a runtime folder inside `work`); it
 returns the list of processes, to which the run adds its own programs;
-stop(procs, work) ends them, last first, and removes `work`.
+stop(procs, work) ends them, last first, and removes `work`; read_whole(proc)
+asks a program the cache answer, as a reader's client library asks it of
+an application it meets.
 """
 import os
 import shutil
@@ -62,3 +64,28 @@ def pump(seconds):
         while ctx.pending():
             ctx.iteration(False)
         time.sleep(0.0005)
+
+
+def read_whole(proc, seconds=60):
+    """The count of objects in the cache answer of the program's
+    connection on the accessibility bus (found by its process)."""
+    from gi.repository import Gio, GLib
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session.call_sync('org.a11y.Bus', '/org/a11y/bus', 'org.a11y.Bus', 'GetAddress', None,
+                                GLib.VariantType('(s)'), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    a11y = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+
+    def call(dest, path, iface, member, args=None, reply=None):
+        return a11y.call_sync(dest, path, iface, member, args, GLib.VariantType(reply) if reply else None,
+                              Gio.DBusCallFlags.NONE, int(seconds * 1000), None)
+
+    names = call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus', 'ListNames',
+                 reply='(as)').unpack()[0]
+    owner = next(n for n in names if n.startswith(':') and call(
+        'org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus', 'GetConnectionUnixProcessID',
+        GLib.Variant('(s)', (n,)), '(u)').unpack()[0] == proc.pid)
+    count = call(owner, '/org/a11y/atspi/cache', 'org.a11y.atspi.Cache', 'GetItems').get_child_value(0).n_children()
+    a11y.close_sync(None)
+    return count

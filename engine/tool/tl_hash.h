@@ -119,6 +119,16 @@ template <class K, class V, class KT = key_traits<K>> class hash_table {
     }
   }
 
+  // Exchanges the whole contents (buckets, values and bucket count) with
+  // another table, so that an owner rebuilds its table with more buckets
+  // and puts the new one in place.
+  void swap(hash_table& h) {
+    std::swap(_n, h._n);
+    std::swap(_buckets, h._buckets);
+    _values.swap(h._values);
+    std::swap(_mod, h._mod);
+  }
+
   // The values in insertion order.
   const array<V>& values() const { return _values; }
   int size() const { return _values.size(); }

@@ -87,12 +87,14 @@ enum role : uint32_t {
   ROLE_ENTRY = 79,
   ROLE_CAPTION = 81,
   ROLE_DOCUMENT_FRAME = 82,
+  ROLE_SECTION = 85,
   ROLE_HEADING = 83,
   ROLE_FORM = 87,
   ROLE_LINK = 88,
   ROLE_TABLE_ROW = 90,
   ROLE_TREE_ITEM = 91,
   ROLE_COMMENT = 97,
+  ROLE_DOCUMENT_WEB = 95,
   ROLE_LIST_BOX = 98,
   ROLE_GROUPING = 99,
   ROLE_NOTIFICATION = 101,
@@ -152,6 +154,8 @@ enum relation : uint32_t {
   RELATION_MEMBER_OF = 5,
   RELATION_NODE_CHILD_OF = 7,
   RELATION_NODE_PARENT_OF = 8,
+  RELATION_EMBEDS = 13,
+  RELATION_EMBEDDED_BY = 14,
 };
 
 // Coordinate kinds of the component and text calls.
@@ -174,8 +178,11 @@ struct node_ref {
   bool is(const html::node* n) const;
 };
 
-// What a path names.
-enum class kind { none, application, window, element, text };
+// What a path names. A hyperlink is the Hyperlink of an element that
+// stands in a text (a link, or a child object of a document's text), at a
+// path of its own ("h" and the element's number): clients keep a
+// hyperlink apart from the object it leads to, which its GetObject gives.
+enum class kind { none, application, window, element, text, hyperlink };
 
 struct object {
   kind k = kind::none;
@@ -210,6 +217,10 @@ tool::array<tool::handle<mswin::window>> top_windows();
 const std::string& own_name();
 // Writes a reference (so) to the object; a null object is the null path.
 void write_ref(platform::dbus::writer& w, const object& o);
+// The hyperlink of an element (kind::hyperlink), and the element a
+// hyperlink leads to (an element's own: itself).
+object hyperlink_of(const object& o);
+object anchor_of(const object& hyperlink);
 // A reference to an element or text node by its id alone: the path the
 // node had, for one that is gone or left its window (a removal's child).
 void write_node_ref(platform::dbus::writer& w, int32_t uid);
@@ -262,6 +273,10 @@ tool::array<object> children_of(const object& o);
 // is; the next change of a tree makes a new one.
 struct children_list : public tool::resource_x<children_list> {
   tool::array<object> list;
+  // Each list made has a serial of its own: a list of the same serial is
+  // the same list, unchanged (a table's, kept while its structure stays).
+  const uint64_t serial = ++made;
+  static inline uint64_t made = 0;
 };
 tool::handle<children_list> shared_children_of(const object& o);
 int index_in_parent(const object& o);
@@ -299,6 +314,9 @@ void note_value_read(const object& o, double value);
 // A client met a live region (the cache answer): what it holds now is
 // what its changes are told against.
 void note_live_read(const object& o);
+// The object's attributes as clients read them (its tag, level, id,
+// WAI-ARIA role, live region, sort order, place in a set), by name.
+void attributes_of(const object& o, tool::array<tool::string>& names, tool::array<tool::string>& values);
 // The interfaces an object answers, by the protocol's names (into `out`,
 // emptied first, so that a caller asking for every object reuses one list).
 tool::array<const char*> interfaces_of(const object& o);
@@ -351,6 +369,9 @@ bool set_property(const object& o, const char* interface, const char* name, plat
 void note_states_read(const object& o, uint64_t states);
 void note_name_read(const object& o, const tool::ustring& name);
 void note_children_read(const object& o, const tool::array<object>& children);
+// The same for a shared list: a list told already (its serial) is not
+// copied again.
+void note_children_read(const object& o, const tool::handle<children_list>& children);
 // The three at once (one record to find), as the cache answer tells them.
 void note_read(const object& o, const tool::ustring& name, uint64_t states, const tool::array<object>& children);
 // A client is about to edit the object's text: its characters and caret
@@ -362,6 +383,9 @@ void note_text_read(const object& o);
 void update_focus();
 // Whether the node is the one clients were told has the focus.
 bool has_focus(html::node* n);
+// Whether a document has loaded: its content is there and nothing it asked
+// for is outstanding. A document that has not is busy.
+bool is_loaded(html::document* d);
 
 // --- a date's or time's fields (win_atspi_controls.cpp) -----------------------------------------------
 // The fields of a date or time input are its caption's groups (one SPAN
@@ -411,7 +435,20 @@ bool is_table_cell(const object& o);
 // from it. The table a cell of its rows stands in (null for any other
 // element), and the children of a table.
 html::element* table_of_cell(html::view* v, html::element* e);
-tool::array<object> table_children(const object& table);
+// The table's children and a child's index among them. Both are kept
+// with the table's shape (its grid, and each cell's place and index by
+// its id) until something inside the table changes its structure, which
+// note_table_changed tells: a key in a grid of a million cells looks up
+// the cells it reaches, it walks none.
+tool::handle<children_list> table_children(const object& table);
+int index_in_table(const object& table, const object& child);
+// Something at `e` may have changed the structure of the tables at or
+// above it: children came or went, or an element's display changed.
+void note_table_changed(html::element* e);
+// The count of the changes of structure noted so far (the bridge's
+// note_structure_changed): what is kept of a document's structure is
+// good while it stays the same.
+uint64_t& structure_changes();
 bool has_text(const object& o);
 bool is_editable_text(const object& o);
 // A terminal: its screen's rows are its text, its cursor the caret.
@@ -424,6 +461,23 @@ struct text_piece {
   int start = 0, end = 0;
 };
 tool::array<text_piece> text_pieces(const object& o);
+// Whether an element's text is a document's, as browsers give it (the
+// document and its content: what is no text control, no control of one
+// line and no picture): its own runs of text with white space collapsed
+// as shown, and one embedded object character (U+FFFC) for each child
+// object that is not a run of text. A reader walks a page through these
+// characters, each a Hyperlink to its object.
+bool is_document_text(const object& o);
+// The child objects a document's text holds, each with its character's
+// offset (characters), in order; none for any other object.
+struct embedded_object {
+  tool::handle<html::element> child;
+  int at = 0;
+};
+tool::array<embedded_object> embedded_objects(const object& o);
+// An inline element of text alone (a B, a SPAN of text): its parent's
+// document text holds its characters as its own, not as an object's.
+bool stands_as_text(const object& o);
 
 // --- links (win_atspi_links.cpp) ------------------------------------------------------------------
 // A link inside a text object and its span there (characters).
@@ -439,6 +493,14 @@ bool answer_hypertext(const object& o, const char* member, const platform::dbus:
 bool answer_hyperlink(const object& o, const char* member, const platform::dbus::message_ref& call,
                       platform::dbus::message_ref& reply);
 bool property_of_hyperlink(const object& o, const char* name, platform::dbus::writer& w);
+
+// --- documents (win_atspi_document.cpp) ------------------------------------------------------------
+// A window's document: its address, type, title and language (Document),
+// and the objects of a kind below it (Collection's GetMatches).
+bool answer_document(const object& o, const char* member, const platform::dbus::message_ref& call,
+                     platform::dbus::message_ref& reply);
+bool answer_collection(const object& o, const char* member, const platform::dbus::message_ref& call,
+                       platform::dbus::message_ref& reply);
 // The number value of a Value object (0 without one).
 double current_value(const object& o);
 // The whole text of a Text object and its caret (characters), for the

@@ -210,6 +210,8 @@ const route routes[] = {
     {"org.a11y.atspi.Hyperlink", &answer_hyperlink},
     {"org.a11y.atspi.Text", &answer_text},
     {"org.a11y.atspi.EditableText", &answer_editable_text},
+    {"org.a11y.atspi.Document", &answer_document},
+    {"org.a11y.atspi.Collection", &answer_collection},
 };
 
 bool offers(const object& o, const char* iface) {
@@ -400,12 +402,14 @@ size_t write_path(const object& o, char* out) {
     case kind::window:
       return size_t(snprintf(out, PATH_CHARS, "%sw%lu", OBJECT_PREFIX, platform::x_window(o.win->handle())));
     case kind::element:
-    case kind::text: {
-      html::node* n = o.node();
+    case kind::text:
+    case kind::hyperlink: {
+      html::node* n = o.k == kind::hyperlink ? o.el.ptr() : o.node();
       remember(n);
       // The prefix and the id's digits, without a format to parse.
-      const size_t prefix = strlen(OBJECT_PREFIX);
+      size_t prefix = strlen(OBJECT_PREFIX);
       memcpy(out, OBJECT_PREFIX, prefix);
+      if (o.k == kind::hyperlink) out[prefix++] = 'h';
       char digits[24];
       int count = 0;
       for (uint64_t v = uint64_t(-int64_t(n->uid)); count == 0 || v; v /= 10) digits[count++] = char('0' + v % 10);
@@ -496,10 +500,28 @@ object resolve(const std::string& path) {
       if (platform::x_window(w->handle()) == number) return window_object(w);
     return object();
   }
-  if (!parse_number(rest, number) || number > uint64_t(INT32_MAX)) return object();
+  const bool hyperlink = *rest == 'h';
+  if (!parse_number(rest + (hyperlink ? 1 : 0), number) || number > uint64_t(INT32_MAX)) return object();
   node_ref found;
   if (!st().nodes->find(-int32_t(number), found)) return object();
-  return object_of(found.get());
+  const object o = object_of(found.get());
+  return hyperlink ? hyperlink_of(o) : o;
+}
+
+object hyperlink_of(const object& o) {
+  object h;
+  if (o.k != kind::element) return h;
+  h = o;
+  h.k = kind::hyperlink;
+  return h;
+}
+
+object anchor_of(const object& hyperlink) {
+  if (hyperlink.k == kind::element) return hyperlink;
+  if (hyperlink.k != kind::hyperlink) return object();
+  object o = hyperlink;
+  o.k = kind::element;
+  return o;
 }
 
 const std::string& own_name() {

@@ -66,6 +66,11 @@ void note_input(window* w);
 // Something in some window's tree changed (children, a style, visibility):
 // lists of children the bridge kept are made again.
 void note_tree_changed();
+// The structure at `e` may have changed (its children came or went, or
+// its display changed): what the bridge keeps of the tables at or above
+// it is made again when next asked. A change of anything else (an
+// attribute, a state) leaves it.
+void note_structure_changed(html::element* e);
 // Whether the bridge is connected to a bus (tests and diagnostics).
 bool is_connected();
 

@@ -398,21 +398,70 @@ void collect_rows(html::element* e, tool::array<tool::handle<html::element>>& ro
 
 grid make_grid(const object& o);
 
-// The table's cells by row and column, spans taking their slots. A reader
-// asks a table's cells one after the other (each one's place, its
-// headers): the last grid made is kept while the tree stays the same.
-const grid& grid_of(const object& o) {
-  struct kept {
-    node_ref table;
-    uint64_t generation = 0;
-    grid g;
-  };
-  static kept* last = new kept();
-  if (last->table.get() == o.el.ptr() && last->generation == tree_generation() && o.el) return last->g;
-  last->g = make_grid(o);
-  last->table = node_ref(o.el);
-  last->generation = tree_generation();
-  return last->g;
+// A table's shape as the tree and the Table interface show it: its grid,
+// its children (the caption and the cells, head first, in document
+// order), and each cell's index among them and first slot in the grid, by
+// the cell's id. A reader asks the cell a key reaches its place, its
+// index, its headers, its table's size: each is a lookup here, so that a
+// key in a grid of a million cells costs what it costs in a small one.
+struct table_shape : public tool::resource_x<table_shape> {
+  grid g;
+  tool::handle<children_list> children;
+  tool::hash_table<int32_t, int> child_index;
+  tool::hash_table<int32_t, int> first_slot;
+  explicit table_shape(int cells)
+      : child_index(uint32_t(tool::max(64, cells))), first_slot(uint32_t(tool::max(64, cells))) {}
+};
+
+// The shapes made, each kept until something inside its table changes the
+// table's structure (note_table_changed): a script's attributes and the
+// keys' moves leave it as it is. At most a few tables are kept (those a
+// reader reads now).
+struct kept_shape {
+  node_ref table;
+  tool::handle<table_shape> shape;
+};
+constexpr int kept_shapes = 4;
+
+tool::array<kept_shape>& shapes() {
+  static tool::array<kept_shape>* s = new tool::array<kept_shape>();
+  return *s;
+}
+
+tool::handle<table_shape> make_shape(const object& o) {
+  tool::array<object> children;
+  tool::array<tool::handle<html::element>> rows;
+  grid unused;
+  collect_rows(o.el, rows, unused);
+  if (unused.caption)
+    if (object c = object_of(unused.caption)) children.push(c);
+  for (const tool::handle<html::element>& row : rows) {
+    if (!row->is_displayed(o.v)) continue;
+    for (html::element* cell = row->first_element_child(); cell; cell = cell->next_element_sibling())
+      if ((cell->tag.val() == html::tag::T_TD || cell->tag.val() == html::tag::T_TH) && cell->is_displayed(o.v))
+        if (object c = object_of(cell)) children.push(c);
+  }
+  tool::handle<table_shape> shape(new table_shape(children.size()));
+  shape->g = make_grid(o);
+  for (int i = 0; i < children.size(); ++i) shape->child_index[children[i].el->uid] = i;
+  for (int i = shape->g.cells.size(); i-- > 0;)
+    if (html::element* cell = shape->g.cells[i].ptr()) shape->first_slot[cell->uid] = i;
+  shape->children = new children_list();
+  shape->children->list.swap(children);
+  return shape;
+}
+
+tool::handle<table_shape> shape_of(const object& o) {
+  tool::array<kept_shape>& kept = shapes();
+  for (int i = kept.size(); i-- > 0;) {
+    if (!kept[i].table.get())
+      kept.remove(i);
+    else if (kept[i].table.is(o.el))
+      return kept[i].shape;
+  }
+  if (kept.size() >= kept_shapes) kept.remove(0);
+  kept.push(kept_shape{node_ref(o.el), make_shape(o)});
+  return kept.last().shape;
 }
 
 grid make_grid(const object& o) {
@@ -484,14 +533,14 @@ bool row_selected(const grid& g, int r) {
 }
 
 // The cell's first row and column.
-bool origin_of(const grid& g, html::element* cell, int& row, int& col) {
-  for (int i = 0; i < g.cells.size(); ++i)
-    if (g.cells[i].ptr() == cell) {
-      row = i / g.columns;
-      col = i % g.columns;
-      return true;
-    }
-  return false;
+bool origin_of(const table_shape& s, html::element* cell, int& row, int& col) {
+  int slot = -1;
+  if (!cell || !s.first_slot.find(cell->uid, slot) || slot < 0 || slot >= s.g.cells.size() ||
+      s.g.cells[slot].ptr() != cell)
+    return false;
+  row = slot / s.g.columns;
+  col = slot % s.g.columns;
+  return true;
 }
 
 int extent(const grid& g, int r, int c, bool rows) {
@@ -641,7 +690,7 @@ namespace {
 // The table a cell of its body stands in, with the cell's place there.
 struct cell_place {
   object table;
-  grid g;
+  tool::handle<table_shape> shape;
   int row = -1, column = -1;
 };
 
@@ -654,8 +703,8 @@ bool place_of_cell(const object& o, cell_place& p) {
   if (!a) return false;
   p.table = object_of(a);
   if (!p.table || !is_table(p.table)) return false;
-  p.g = grid_of(p.table);
-  return origin_of(p.g, o.el, p.row, p.column);
+  p.shape = shape_of(p.table);
+  return origin_of(*p.shape, o.el, p.row, p.column);
 }
 
 void write_refs(writer& w, const tool::array<object>& all) {
@@ -676,20 +725,25 @@ html::element* table_of_cell(html::view* v, html::element* e) {
   return a && is_table(object_of(a)) ? a : nullptr;
 }
 
-tool::array<object> table_children(const object& table) {
-  tool::array<object> out;
-  tool::array<tool::handle<html::element>> rows;
-  grid unused;
-  collect_rows(table.el, rows, unused);
-  if (unused.caption)
-    if (object c = object_of(unused.caption)) out.push(c);
-  for (const tool::handle<html::element>& row : rows) {
-    if (!row->is_displayed(table.v)) continue;
-    for (html::element* cell = row->first_element_child(); cell; cell = cell->next_element_sibling())
-      if ((cell->tag.val() == html::tag::T_TD || cell->tag.val() == html::tag::T_TH) && cell->is_displayed(table.v))
-        if (object c = object_of(cell)) out.push(c);
+tool::handle<children_list> table_children(const object& table) { return shape_of(table)->children; }
+
+int index_in_table(const object& table, const object& child) {
+  if (child.k != kind::element) return -1;
+  const tool::handle<table_shape> shape = shape_of(table);
+  int i = -1;
+  if (!shape->child_index.find(child.el->uid, i) || i < 0 || i >= shape->children->list.size() ||
+      shape->children->list[i].el.ptr() != child.el.ptr())
+    return -1;
+  return i;
+}
+
+void note_table_changed(html::element* e) {
+  tool::array<kept_shape>& kept = shapes();
+  for (; e && kept.size(); e = e->parent_element()) {
+    if (e->tag.val() != html::tag::T_TABLE) continue;
+    for (int i = kept.size(); i-- > 0;)
+      if (!kept[i].table.get() || kept[i].table.is(e)) kept.remove(i);
   }
-  return out;
 }
 
 // Asked of every object the cache answer writes: the shape alone (a cell
@@ -728,17 +782,17 @@ bool answer_table_cell(const object& o, const char* member, const message_ref& c
   reply = message_ref::reply_to(call);
   writer w(reply);
   if (!strcmp(member, "GetRowColumnSpan")) {
-    w.i(p.row).i(p.column).i(extent(p.g, p.row, p.column, true)).i(extent(p.g, p.row, p.column, false));
+    w.i(p.row).i(p.column).i(extent(p.shape->g, p.row, p.column, true)).i(extent(p.shape->g, p.row, p.column, false));
   } else if (!strcmp(member, "GetColumnHeaderCells")) {
     tool::array<object> heads;
-    for (int c = p.column; c < p.column + extent(p.g, p.row, p.column, false); ++c)
-      if (object h = object_of(column_header(p.g, c))) heads.push(h);
+    for (int c = p.column; c < p.column + extent(p.shape->g, p.row, p.column, false); ++c)
+      if (object h = object_of(column_header(p.shape->g, c))) heads.push(h);
     write_refs(w, heads);
   } else if (!strcmp(member, "GetRowHeaderCells")) {
     // A row's header: a header cell before the cell in its row.
     tool::array<object> heads;
     for (int c = 0; c < p.column; ++c)
-      if (html::element* h = p.g.at(p.row, c); h && h->tag.val() == html::tag::T_TH)
+      if (html::element* h = p.shape->g.at(p.row, c); h && h->tag.val() == html::tag::T_TH)
         if (object ho = object_of(h)) heads.push(ho);
     write_refs(w, heads);
   } else {
@@ -770,7 +824,7 @@ bool property_of_table_cell(const object& o, const char* name, writer& w) {
   if (!strcmp(name, "Position")) {
     w.open('v', "(ii)").open('r').i(p.row).i(p.column).close().close();
   } else if (!strcmp(name, "RowSpan") || !strcmp(name, "ColumnSpan")) {
-    w.open('v', "i").i(extent(p.g, p.row, p.column, name[0] == 'R')).close();
+    w.open('v', "i").i(extent(p.shape->g, p.row, p.column, name[0] == 'R')).close();
   } else if (!strcmp(name, "Table")) {
     w.open('v', "(so)");
     write_ref(w, p.table);
@@ -907,7 +961,8 @@ bool answer_selection(const object& o, const char* member, const message_ref& ca
   const bool table = role_of(o) == ROLE_TABLE;
   tool::array<object> items;
   if (table) {
-    for (const tool::handle<html::element>& r : grid_of(o).row_elements)
+    const tool::handle<table_shape> shape = shape_of(o);
+    for (const tool::handle<html::element>& r : shape->g.row_elements)
       if (object ro = object_of(r)) items.push(ro);
   } else {
     items = items_of(o);
@@ -956,20 +1011,14 @@ bool answer_selection(const object& o, const char* member, const message_ref& ca
 namespace {
 
 // A cell's index among its table's children (-1: none).
-int child_index(const object& table, html::element* cell) {
-  if (!cell) return -1;
-  const tool::array<object> all = children_of(table);
-  for (int i = 0; i < all.size(); ++i)
-    if (all[i].el.ptr() == cell && all[i].k == kind::element) return i;
-  return -1;
-}
+int child_index(const object& table, html::element* cell) { return cell ? index_in_table(table, object_of(cell)) : -1; }
 
 // The row and column of the table's child at `index` (a cell of its
 // body); false for the caption, a head's cell or an index out of range.
-bool cell_at_index(const object& table, const grid& g, int index, int& row, int& column) {
-  const tool::array<object> all = children_of(table);
+bool cell_at_index(const table_shape& s, int index, int& row, int& column) {
+  const tool::array<object>& all = s.children->list;
   if (index < 0 || index >= all.size() || all[index].k != kind::element) return false;
-  return origin_of(g, all[index].el, row, column);
+  return origin_of(s, all[index].el, row, column);
 }
 
 }  // namespace
@@ -1025,7 +1074,8 @@ static bool answer_record_table(const object& o, const char* member, const messa
 bool answer_table(const object& o, const char* member, const message_ref& call, message_ref& reply) {
   if (is_virtual_list(o.el)) return answer_record_table(o, member, call, reply);
   reader in(call);
-  const grid& g = grid_of(o);
+  const tool::handle<table_shape> shape = shape_of(o);
+  const grid& g = shape->g;
   int32_t a = 0, b = 0;
   const bool two = !strcmp(member, "GetAccessibleAt") || !strcmp(member, "GetIndexAt") ||
                    !strcmp(member, "GetRowExtentAt") || !strcmp(member, "GetColumnExtentAt") ||
@@ -1041,7 +1091,7 @@ bool answer_table(const object& o, const char* member, const message_ref& call, 
     w.i(child_index(o, g.at(a, b)));
   } else if (!strcmp(member, "GetRowAtIndex") || !strcmp(member, "GetColumnAtIndex")) {
     int r = -1, c = -1;
-    cell_at_index(o, g, a, r, c);
+    cell_at_index(*shape, a, r, c);
     w.i(member[3] == 'R' ? r : c);
   } else if (!strcmp(member, "GetRowDescription")) {
     w.s("");
@@ -1072,7 +1122,7 @@ bool answer_table(const object& o, const char* member, const message_ref& call, 
     w.b(false);
   } else if (!strcmp(member, "GetRowColumnExtentsAtIndex")) {
     int r = -1, c = -1;
-    const bool ok = cell_at_index(o, g, a, r, c);
+    const bool ok = cell_at_index(*shape, a, r, c);
     if (!ok) r = c = 0;
     w.b(ok).i(r).i(c).i(ok ? extent(g, r, c, true) : 0).i(ok ? extent(g, r, c, false) : 0).b(ok && row_selected(g, r));
   } else {
@@ -1120,7 +1170,8 @@ bool property_of_controls(const object& o, const char* iface, const char* name, 
     if (strcmp(name, "NSelectedChildren") || !has_selection(o)) return false;
     int n = 0;
     if (role_of(o) == ROLE_TABLE) {
-      const grid& g = grid_of(o);
+      const tool::handle<table_shape> shape = shape_of(o);
+      const grid& g = shape->g;
       for (int r = 0; r < g.rows; ++r) n += row_selected(g, r) ? 1 : 0;
     } else {
       for (const object& item : items_of(o)) n += is_selected(item) ? 1 : 0;
@@ -1145,7 +1196,8 @@ bool property_of_controls(const object& o, const char* iface, const char* name, 
   }
   if (!strcmp(iface, "org.a11y.atspi.Table")) {
     if (!is_table(o)) return false;
-    const grid& g = grid_of(o);
+    const tool::handle<table_shape> shape = shape_of(o);
+    const grid& g = shape->g;
     if (!strcmp(name, "NRows")) {
       w.open('v', "i").i(g.rows).close();
     } else if (!strcmp(name, "NColumns")) {

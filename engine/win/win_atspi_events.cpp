@@ -41,6 +41,7 @@ namespace {
 constexpr const char* EVENT_OBJECT = "org.a11y.atspi.Event.Object";
 constexpr const char* EVENT_WINDOW = "org.a11y.atspi.Event.Window";
 constexpr const char* EVENT_FOCUS = "org.a11y.atspi.Event.Focus";
+constexpr const char* EVENT_DOCUMENT = "org.a11y.atspi.Event.Document";
 
 // The protocol's state names by number.
 const char* const state_names[] = {"invalid",         "active",
@@ -85,8 +86,11 @@ struct watch {
   bool has_children = false;
   tool::handle<told_children> children;
   // The tree's generation the children were told at: a client that reads
-  // them again before anything changed was told the same list.
+  // them again before anything changed was told the same list; and the
+  // serial of the shared list told (0: none), which is that list as long
+  // as it is the one shared_children_of gives.
   uint64_t children_generation = 0;
+  uint64_t children_serial = 0;
   // Already in the marked list of the next step; its children are
   // compared too (a choice that moved leaves every list as it was).
   bool marked = false;
@@ -138,6 +142,8 @@ struct events_state {
     bool due = false;  // its content changed since the last step
   };
   tool::array<live_text> lives;
+  // The documents told loaded.
+  tool::array<node_ref> loaded;
 };
 
 events_state& ev() {
@@ -241,6 +247,8 @@ constexpr int most_told_changes = 8;
 // tells it has come (a reader speaks a notification that shows).
 void announce(const object& region) { emit(region, EVENT_OBJECT, "StateChanged", "showing", 1, 0); }
 
+void emit_text_change(const object& o, const tool::ustring& was, const tool::ustring& now);
+
 void emit_children(const object& o, const tool::array<node_ref>& was, const tool::array<object>& now) {
   tool::array<const void*> told, present;
   told.reserve(was.size());
@@ -272,18 +280,24 @@ void emit_children(const object& o, const tool::array<node_ref>& was, const tool
     const object& added = now[i];
     if (added.k == kind::element && *live_politeness(added.el)) {
       note_live_read(added);
-      if (text_of(added).length()) announce(added);
+      // Its text came with it: told as inserted, as a reader of web pages
+      // hears what a live region says.
+      if (const tool::ustring said = text_of(added); said.length()) {
+        emit_text_change(added, tool::ustring(), said);
+        announce(added);
+      }
     }
   }
 }
 
-void keep_children(watch& w, const tool::array<object>& now) {
+void keep_children(watch& w, const tool::array<object>& now, uint64_t serial = 0) {
   tool::handle<told_children> told(new told_children());
   told->list.reserve(now.size());
   for (const object& c : now) told->list.push(node_ref(c.node()));
   w.children = told;
   w.has_children = true;
   w.children_generation = tree_generation();
+  w.children_serial = serial;
 }
 
 void compare(watch& w, bool children) {
@@ -302,9 +316,13 @@ void compare(watch& w, bool children) {
     w.name = now;
   }
   if (w.has_children && children) {
-    const tool::array<object> now = children_of(o);
-    emit_children(o, w.children->list, now);
-    keep_children(w, now);
+    // The very list told (a large table's, whose structure stayed) has
+    // nothing new to tell.
+    const tool::handle<children_list> now = shared_children_of(o);
+    if (!w.children_serial || now->serial != w.children_serial) {
+      emit_children(o, w.children->list, now->list);
+      keep_children(w, now->list, now->serial);
+    }
   }
 }
 
@@ -428,6 +446,64 @@ html::element* open_submenu_item(html::view* v, html::element* item) {
   return html::behavior::get_current_menu_item(*v, sub);
 }
 
+// The part a widget names as its current one ("aria-activedescendant"):
+// an element of that id inside it, found through its document's index of
+// ids, so that a key that moves the current cell of a grid of a million
+// cells looks up one id and walks no cell. An id the index does not hold
+// (yet) has the document's ids entered in it, by one walk of the
+// document at most once per change of its structure: a script that
+// rebuilds the grid pays that walk at its rebuild, when its new current
+// cell is first looked up, not at each key.
+html::element* named_descendant(html::element* e, const tool::ustring& id) {
+  html::document* d = e->get_document();
+  if (!d) return nullptr;
+  const auto is_named = [&](html::element* x) {
+    return x && x != e && x->is_connected() && x->get_document() == d && x->get_id_attr() == id &&
+           x->is_descendant_of(e, false);
+  };
+  if (html::element* x = d->indexed_id(id); is_named(x)) return x;
+  struct indexed {
+    tool::weak_handle<html::element> doc;
+    uint64_t at = 0;
+  };
+  static indexed* last = new indexed();
+  if (last->doc.ptr() == d && last->at == structure_changes()) return nullptr;
+  d->index_ids();
+  last->doc = d;
+  last->at = structure_changes();
+  html::element* x = d->indexed_id(id);
+  return is_named(x) ? x : nullptr;
+}
+
+// Whether nothing in the document is a Tab stop, so that the document
+// itself keeps the keys (a page of text read by its lines and headings).
+// One walk of the page per change of the tree, remembered for the last
+// document asked: the focus is asked at every step while nothing has it.
+bool takes_no_keys(html::view* v, html::document* d) {
+  struct walked {
+    tool::weak_handle<html::element> doc;
+    uint64_t generation = 0;
+    uint64_t structure = 0;
+    bool none = false;
+  };
+  static walked* last = new walked();
+  if (last->doc.ptr() == d && last->generation == tree_generation() && last->structure == structure_changes())
+    return last->none;
+  bool has_stop = false;
+  tool::array<html::element*> pending;
+  for (html::element* c = d->first_element_child(); c; c = c->next_element_sibling()) pending.push(c);
+  while (pending.size() && !has_stop) {
+    html::element* e = pending.pop();
+    has_stop = e->is_focusable(v);
+    for (html::element* c = e->first_element_child(); c; c = c->next_element_sibling()) pending.push(c);
+  }
+  last->doc = d;
+  last->generation = tree_generation();
+  last->structure = structure_changes();
+  last->none = !has_stop;
+  return last->none;
+}
+
 // The object a reader follows as the focus: the current item of an open
 // menu, else in the active window what its focused element presents as
 // current (a list's option, a tree's node, a date's field, a menu bar's
@@ -449,7 +525,17 @@ html::node* focus_now() {
   for (const tool::handle<mswin::window>& w : top_windows()) {
     if (!w->is_active()) continue;
     html::element* e = w->get_focus_element();
-    if (!e) return nullptr;
+    // Nothing focused in a loaded page with no Tab stop: the document has
+    // the keys, as a browser's page does (a reader then reads the page
+    // itself). A page with a Tab stop that has no focus (as while its
+    // window gives its first control the keys) tells none, or a reader
+    // would take it for a page it reads from the top and miss the control
+    // that takes the keys next.
+    if (!e) {
+      html::document* d = w->doc();
+      const object o = object_of(d);
+      return d && o && is_loaded(d) && takes_no_keys(o.v, d) ? d : nullptr;
+    }
     // A focused element a script removed leaves the focus with its
     // document, as a browser's does.
     if (!e->is_connected() || e->get_document() != w->doc()) return w->doc();
@@ -463,6 +549,10 @@ html::node* focus_now() {
       if (html::element* item = html::behavior::get_current_menu_item(*bar.v, e)) return item;
       if (html::node* was = s.focused.get()) return was;
     }
+    // A menu with the keys (a context menu) is its current item, as soon
+    // as it has one: the reader names the item, not an unnamed menu.
+    if (const object menu = object_of(e); menu && role_of(menu) == ROLE_MENU)
+      if (html::element* item = html::behavior::get_current_menu_item(*menu.v, e)) return item;
     html::element* shown = e->get_accessible_focus(w);
     // A virtual list presents the record the reader is on.
     if ((!shown || shown == e) && is_virtual_list(e)) shown = current_record(w, e);
@@ -470,12 +560,45 @@ html::node* focus_now() {
     // ("aria-activedescendant": a grid's cell, a list box's option).
     const tool::ustring active = e->attributes.get(name_symbol("aria-activedescendant"));
     if (active.length())
-      if (html::element* part = e->find_by_id(active.chars(), false, true)) shown = part;
+      if (html::element* part = named_descendant(e, active)) shown = part;
     // A tree's current caption is its node's.
     if (html::element* node = captioned_node(w, shown)) shown = node;
     return shown ? shown : e;
   }
   return nullptr;
+}
+
+// The document of each active window, once it has loaded, is told so
+// (its busy state gone, its load complete) once: a reader of web pages
+// reads a page it meets loaded (its summary, then all of it from the top)
+// as it reads one that loads while it listens. Told after the focus, so
+// that the reader knows where it is, and only while the document itself
+// has the keys.
+void tell_loaded_documents() {
+  events_state& s = ev();
+  for (const tool::handle<mswin::window>& w : top_windows()) {
+    if (!w->is_active()) continue;
+    html::document* d = w->doc();
+    if (!d || !is_loaded(d)) continue;
+    bool told = false;
+    for (int i = s.loaded.size(); i-- > 0;) {
+      if (!s.loaded[i].get())
+        s.loaded.remove(i);
+      else if (s.loaded[i].is(d))
+        told = true;
+    }
+    if (told) continue;
+    const object o = object_of(d);
+    if (!o) continue;
+    s.loaded.push(node_ref(d));
+    // A page with a control the keys reach is read from that control as
+    // the keys move (the window gives it the keys as it first shows): it
+    // is not read from the top. One walk of the page, once.
+    if (html::element* f = w->get_focus_element(); f && f != d) continue;
+    if (!takes_no_keys(o.v, d)) continue;
+    emit(o, EVENT_OBJECT, "StateChanged", "busy", 0, 0);
+    emit(o, EVENT_DOCUMENT, "LoadComplete", "", 0, 0);
+  }
 }
 
 void tell_selected(const object& item, bool on) {
@@ -491,6 +614,11 @@ void tell_selected(const object& item, bool on) {
 }
 
 }  // namespace
+
+uint64_t& structure_changes() {
+  static uint64_t count = 0;
+  return count;
+}
 
 void note_states_read(const object& o, uint64_t states) {
   if (o.k != kind::element && o.k != kind::text) return;
@@ -516,6 +644,13 @@ void note_children_read(const object& o, const tool::array<object>& children) {
   if (o.k != kind::element) return;
   if (watch* w = watch_of(o.node(), true))
     if (!w->has_children || w->children_generation != tree_generation()) keep_children(*w, children);
+}
+
+void note_children_read(const object& o, const tool::handle<children_list>& children) {
+  if (o.k != kind::element) return note_children_read(o, children->list);
+  if (watch* w = watch_of(o.node(), true))
+    if (!w->has_children || (w->children_generation != tree_generation() && w->children_serial != children->serial))
+      keep_children(*w, children->list, children->serial);
 }
 
 void note_read(const object& o, const tool::ustring& name, uint64_t states, const tool::array<object>& children) {
@@ -565,6 +700,7 @@ void forget_watches() {
   s.lives.clear();
   s.focused = node_ref();
   s.menu_item = node_ref();
+  s.loaded.clear();
   s.activations.clear();
   s.activation_states.clear();
 }
@@ -657,6 +793,7 @@ void flush_events() {
   // list's current option, a menu's current item, a date's field.
   update_focus();
   if (s.look_at_caret) compare_text();
+  tell_loaded_documents();
 }
 
 // --- the engine's notes -------------------------------------------------------------------------------

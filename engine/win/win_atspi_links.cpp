@@ -1,14 +1,17 @@
-// The bridge's Hypertext and Hyperlink: the links inside a text object
-// (rich text's links among them), each an object of its own that tells
-// where its text stands in the text around it, its address, and that takes
-// the link's click as an action.
+// The bridge's Hypertext and Hyperlink: the objects inside a text object,
+// each an object of its own that tells where it stands in the text around
+// it, its address (a link's), and that takes its own actions.
 //
 // Every object with text offers Hypertext (as browsers do); its links are
 // found when a client asks, by walking the text the Text interface reads
-// (win_atspi_text.cpp), so nothing is kept. A link is an element with
-// "href" or the hyperlink behavior; its text object is the nearest
-// ancestor that shows text as one whole (a rich text, a paragraph, a
-// cell), whose offsets its start and end are.
+// (win_atspi_text.cpp), so nothing is kept. In a document's text
+// (is_document_text) the links are its child objects, one embedded object
+// character each, as a reader of web pages walks them; inside a text
+// control (a rich text) they are the link elements among its characters,
+// each spanning its own text. A link is an element with "href" or the
+// hyperlink behavior; its text object is the nearest ancestor that shows
+// text as one whole (a rich text, a paragraph, a cell), whose offsets its
+// start and end are.
 #include <cstring>
 
 #include "engine/html/base/html_names.h"
@@ -43,13 +46,23 @@ object text_owner(const object& link) {
 
 }  // namespace
 
-bool is_link(const object& o) { return o.k == kind::element && is_link_element(o.v, o.el); }
+bool is_link(const object& o) {
+  if (o.k != kind::element) return false;
+  if (is_link_element(o.v, o.el)) return true;
+  // A child object of a document's text stands in it as a link does.
+  const object p = parent_of(o);
+  return p.k == kind::element && is_document_text(p) && has_text(p) && !stands_as_text(o);
+}
 
 bool has_hypertext(const object& o) { return o.k == kind::element && has_text(o); }
 
 tool::array<link_span> links_of(const object& o) {
   tool::array<link_span> out;
   if (o.k != kind::element) return out;
+  if (is_document_text(o)) {
+    for (const embedded_object& e : embedded_objects(o)) out.push(link_span{e.child, e.at, e.at + 1});
+    return out;
+  }
   for (const text_piece& p : text_pieces(o)) {
     html::element* link = nullptr;
     for (html::element* a = p.node->parent_element(); a && a != o.el.ptr(); a = a->parent_element())
@@ -78,7 +91,7 @@ bool answer_hypertext(const object& o, const char* member, const message_ref& ca
   if (!strcmp(member, "GetNLinks")) {
     w.i(links.size());
   } else if (!strcmp(member, "GetLink")) {
-    write_ref(w, i >= 0 && i < links.size() ? object_of(links[i].link) : object());
+    write_ref(w, i >= 0 && i < links.size() ? hyperlink_of(object_of(links[i].link)) : object());
   } else if (!strcmp(member, "GetLinkIndex")) {
     int index = -1;
     for (int k = 0; k < links.size() && index < 0; ++k)
@@ -93,9 +106,20 @@ bool answer_hypertext(const object& o, const char* member, const message_ref& ca
 
 namespace {
 
-// The link's span in its text object (0, 0 when it shows no text there).
+// The link's span in its text object (0, 0 when it shows no text there):
+// in a document's text, its parent's, the one character that stands for
+// it.
 link_span span_of(const object& link) {
   const object owner = text_owner(link);
+  // Inside a text control (a rich text) a link spans its own characters
+  // of the control's text; anywhere else it is one character of its
+  // parent's.
+  const object parent = parent_of(link);
+  if (!(owner && is_editable_text(owner)) && parent.k == kind::element && is_document_text(parent)) {
+    for (const link_span& s : links_of(parent))
+      if (s.link.ptr() == link.el.ptr()) return s;
+    return link_span{link.el, 0, 0};
+  }
   if (owner)
     for (const link_span& s : links_of(owner))
       if (s.link.ptr() == link.el.ptr()) return s;
@@ -104,7 +128,8 @@ link_span span_of(const object& link) {
 
 }  // namespace
 
-bool answer_hyperlink(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+bool answer_hyperlink(const object& h, const char* member, const message_ref& call, message_ref& reply) {
+  const object o = anchor_of(h);
   if (!is_link(o)) return false;
   reader in(call);
   int32_t i = 0;
@@ -127,7 +152,8 @@ bool answer_hyperlink(const object& o, const char* member, const message_ref& ca
   return true;
 }
 
-bool property_of_hyperlink(const object& o, const char* name, writer& w) {
+bool property_of_hyperlink(const object& h, const char* name, writer& w) {
+  const object o = anchor_of(h);
   if (!is_link(o)) return false;
   if (!strcmp(name, "NAnchors")) {
     w.open('v', "i").i(1).close();

@@ -34,6 +34,19 @@ tool::ustring attr(const html::element* e, const char* name) { return e->attribu
 
 bool has_attr(const html::element* e, const char* name) { return e->attributes.exists(name_symbol(name)); }
 
+// Whether the element's "class" holds the word.
+bool has_class(const html::element* e, const char16_t* word) {
+  const tool::ustring classes = attr(e, "class");
+  const tool::slice<char16_t> all = classes.chars(), w = tool::make_slice(word);
+  for (uint32_t i = 0; i < all.length;) {
+    uint32_t j = i;
+    while (j < all.length && all[j] != u' ' && all[j] != u'\t') ++j;
+    if (all(int(i), int(j)) == w) return true;
+    i = j + 1;
+  }
+  return false;
+}
+
 // What one object's item needs again and again while it is written (its
 // role and states, which its name, interfaces and actions ask for too),
 // made once for that object: set by write_item around it alone, so that
@@ -227,13 +240,15 @@ uint32_t option_role(html::view* v, html::element* e) {
   return ROLE_LIST_ITEM;
 }
 
-// A menu's item: a check or radio item by its "role", else a check item
-// while it is checked (the engine's items show a check mark for
-// `:checked`: "checked" on the item, or its command's answer), else a
-// plain item.
+// A menu's item: a check or radio item by its "role", a radio item by
+// its class ("radio": one of a group the page marks, checked or not),
+// else a check item while it is checked (the engine's items show a check
+// mark for `:checked`: "checked" on the item, or its command's answer),
+// else a plain item.
 uint32_t menu_item_role(html::element* e) {
   const uint32_t by_role = role_by_attribute(attr(e, "role"));
   if (by_role == ROLE_CHECK_MENU_ITEM || by_role == ROLE_RADIO_MENU_ITEM) return by_role;
+  if (has_class(e, u"radio")) return ROLE_RADIO_MENU_ITEM;
   if (has_attr(e, "checked") || (uint64_t(e->get_state()) & html::STATE_CHECKED)) return ROLE_CHECK_MENU_ITEM;
   return ROLE_MENU_ITEM;
 }
@@ -334,26 +349,14 @@ uint32_t role_by_tag(html::view* v, html::element* e) {
   }
 }
 
-uint32_t element_role_by_markup(html::view* v, html::element* e);
-
-// A live region that is no widget of its own (a status line, an alert, a
-// block whose "aria-live" asks its changes told) reads as a notification:
-// what it says is shown to the reader as the desktop's notifications are,
-// and spoken wherever the focus is. Readers that follow live regions as
-// browsers show them find the region's live attributes as well.
+// An element's role, by its markup: the document, a control's, a WAI-ARIA
+// "role", its tag, else what it holds. A live region takes the role its
+// markup gives (a status line is a status bar, an alert a notification,
+// an "aria-live" block a section), as browsers give it: readers of web
+// pages follow its changes through its live attributes.
 uint32_t element_role(html::view* v, html::element* e) {
-  const uint32_t r = element_role_by_markup(v, e);
-  switch (r) {
-    case ROLE_STATIC:
-    case ROLE_PANEL:
-    case ROLE_PARAGRAPH:
-    case ROLE_STATUS_BAR: return *live_politeness(e) ? ROLE_NOTIFICATION : r;
-    default: return r;
-  }
-}
-
-uint32_t element_role_by_markup(html::view* v, html::element* e) {
-  if (e->is_document()) return ROLE_DOCUMENT_FRAME;
+  // A window's document reads as a web page does.
+  if (e->is_document()) return ROLE_DOCUMENT_WEB;
   // A date's or time's field steps as a spin button does.
   if (field_owner(v, e)) return ROLE_SPIN_BUTTON;
   if (is_dropdown_list(v, e)) return ROLE_MENU;
@@ -386,13 +389,14 @@ uint32_t element_role_by_markup(html::view* v, html::element* e) {
   // page as a dialog does (menus are menus by their tag and control).
   if (uint64_t(e->get_state()) & html::STATE_POPUP) return ROLE_DIALOG;
   // Text of its own and nothing else: a run of static text; anything that
-  // holds elements is a panel (its text is its children's). Only the
-  // element's own children are looked at, so a large container costs no
-  // more than a small one.
-  if (e->first_element_child()) return ROLE_PANEL;
+  // holds elements is a section of the page, as browsers show a DIV (its
+  // text is its children's; a reader says nothing of it as it reads its
+  // lines). Only the element's own children are looked at, so a large
+  // container costs no more than a small one.
+  if (e->first_element_child()) return ROLE_SECTION;
   for (const tool::handle<html::node>& n : e->children)
     if (n->is_text() && !n->is_insignificant()) return ROLE_STATIC;
-  return ROLE_PANEL;
+  return ROLE_SECTION;
 }
 
 // Roles whose objects are named by their content when nothing else names
@@ -417,7 +421,6 @@ bool named_by_content(uint32_t r) {
     case ROLE_LABEL:
     case ROLE_STATIC:
     case ROLE_CAPTION:
-    case ROLE_NOTIFICATION:
     case ROLE_TOOL_TIP: return true;
     default: return false;
   }
@@ -507,7 +510,7 @@ tool::array<object> element_children(const object& o) {
   // A menu's item that opens a sub-menu holds the sub-menu's items.
   if (html::element* sub = submenu_of(v, o.el)) return element_children(object_of(sub));
   if (is_leaf_control(t)) return out;
-  if (is_table(o) && !is_virtual_list(o.el)) return table_children(o);
+  if (is_table(o) && !is_virtual_list(o.el)) return table_children(o)->list;
   if (t == html::CTL_DROPDOWN_SELECT) {
     // The list a drop-down opens, whether it shows now or not.
     for (html::ctl* b = o.el->behaviors.ptr(); b; b = b->next.ptr())
@@ -686,6 +689,19 @@ void write_relation(writer& w, relation type, const tool::array<object>& targets
 
 void write_relations(writer& w, const object& o) {
   w.open('a', "(ua(so))");
+  // A window embeds its document, as a browser's frame embeds its page: a
+  // reader finds the page it reads in the window it is in.
+  if (o.k == kind::window)
+    if (html::element* d = o.win->doc()) {
+      tool::array<object> one;
+      if (object doc = object_of(d)) one.push(doc);
+      write_relation(w, RELATION_EMBEDS, one);
+    }
+  if (o.k == kind::element && o.el->is_document() && o.el->parent_element() == nullptr) {
+    tool::array<object> one;
+    if (object win = window_object(o.win)) one.push(win);
+    write_relation(w, RELATION_EMBEDDED_BY, one);
+  }
   if (o.k == kind::element) {
     const uint32_t r = role_of(o);
     // A radio's label is its name alone, as the desktop's radios have it:
@@ -718,10 +734,51 @@ void write_relations(writer& w, const object& o) {
 void write_states(writer& w, uint64_t bits) { w.open('a', "u").u(uint32_t(bits)).u(uint32_t(bits >> 32)).close(); }
 
 void write_attributes(writer& w, const object& o) {
+  tool::array<tool::string> names, values;
+  attributes_of(o, names, values);
   w.open('a', "{ss}");
-  auto pair = [&](const char* k, const tool::ustring& v) { w.open('e').s(k).s(utf8(v).c_str()).close(); };
+  for (int i = 0; i < names.size(); ++i) w.open('e').s(names[i].c_str()).s(values[i].c_str()).close();
+  w.close();
+}
+
+}  // namespace
+
+void attributes_of(const object& o, tool::array<tool::string>& names, tool::array<tool::string>& values) {
+  auto pair = [&](const char* k, const tool::ustring& v) {
+    names.push(tool::string(k));
+    values.push(utf8(v));
+  };
   if (o.k == kind::element) {
-    w.open('e').s("tag").s(html::tag::symbol_name(o.el->tag).c_str()).close();
+    // The page's own content (the document, its blocks of text, headings,
+    // paragraphs, links) names the toolkit readers read web documents by,
+    // so that a reader reads it as it reads a web page (by lines, headings
+    // and all at once); the controls are read as the desktop's own.
+    const uint32_t r = role_of(o);
+    bool web = o.el->is_document() || r == ROLE_HEADING || r == ROLE_LINK || r == ROLE_PARAGRAPH || r == ROLE_STATIC ||
+               r == ROLE_SECTION || r == ROLE_PANEL || r == ROLE_FORM || r == ROLE_LANDMARK || r == ROLE_ARTICLE ||
+               r == ROLE_GROUPING;
+    // Inside a widget of its own (a table, a list, a tree, a menu) it is
+    // the widget's, read as the desktop's.
+    for (html::element* a = o.el->parent_element(); web && a; a = a->parent_element()) {
+      const object ao = object_of(a);
+      if (!ao) continue;
+      switch (role_of(ao)) {
+        case ROLE_TABLE:
+        case ROLE_TREE_TABLE:
+        case ROLE_TREE:
+        case ROLE_LIST_BOX:
+        case ROLE_MENU:
+        case ROLE_MENU_BAR:
+        case ROLE_COMBO_BOX: web = false; break;
+        default: break;
+      }
+    }
+    if (web) {
+      names.push(tool::string("toolkit"));
+      values.push(tool::string("Chromium"));
+    }
+    names.push(tool::string("tag"));
+    values.push(html::tag::symbol_name(o.el->tag));
     const int t = o.el->tag.val();
     if (t >= html::tag::T_H1 && t <= html::tag::T_H6) {
       const char16_t level[2] = {char16_t(u'1' + (t - html::tag::T_H1)), 0};
@@ -759,12 +816,17 @@ void write_attributes(writer& w, const object& o) {
       pair("posinset", tool::ustring(tool::string::format("%d", index)));
       pair("setsize", tool::ustring(tool::string::format("%d", count)));
     }
+    // A name the page gave (a label, a legend, "aria-label"), not one made
+    // of what the object shows: readers of web pages name a group they
+    // enter only then.
+    if (!named_by_content(role_of(o)) || has_attr(o.el, "aria-label") || has_attr(o.el, "aria-labelledby"))
+      if (name_of(o).length()) pair("explicit-name", u"true");
   }
-  if (o.k == kind::application) w.open('e').s("toolkit").s("Dravin").close();
-  w.close();
+  if (o.k == kind::application) {
+    names.push(tool::string("toolkit"));
+    values.push(tool::string("Dravin"));
+  }
 }
-
-}  // namespace
 
 const char16_t* live_politeness(const html::element* e) {
   const tool::ustring live = attr(e, "aria-live");
@@ -906,6 +968,7 @@ const char* role_name(uint32_t r) {
       {ROLE_PAGE_TAB, "page tab"},
       {ROLE_PAGE_TAB_LIST, "page tab list"},
       {ROLE_PANEL, "panel"},
+      {ROLE_SECTION, "section"},
       {ROLE_PASSWORD_TEXT, "password text"},
       {ROLE_PROGRESS_BAR, "progress bar"},
       {ROLE_PUSH_BUTTON, "push button"},
@@ -935,6 +998,7 @@ const char* role_name(uint32_t r) {
       {ROLE_ENTRY, "entry"},
       {ROLE_CAPTION, "caption"},
       {ROLE_DOCUMENT_FRAME, "document frame"},
+      {ROLE_DOCUMENT_WEB, "document web"},
       {ROLE_HEADING, "heading"},
       {ROLE_FORM, "form"},
       {ROLE_LINK, "link"},
@@ -960,6 +1024,20 @@ const char* role_name(uint32_t r) {
   return "invalid";
 }
 
+namespace {
+
+// A document's title: its TITLE's text, else its window's caption.
+tool::ustring document_title(const object& o) {
+  for (html::element* head = o.el->first_element_child(); head; head = head->next_element_sibling()) {
+    if (head->tag.val() != html::tag::T_HEAD) continue;
+    for (html::element* t = head->first_element_child(); t; t = t->next_element_sibling())
+      if (t->tag.val() == html::tag::T_TITLE) return clean_text(t->get_text());
+  }
+  return o.win ? o.win->get_window_caption() : tool::ustring();
+}
+
+}  // namespace
+
 tool::ustring name_of(const object& o) {
   switch (o.k) {
     case kind::application: return tool::utf8_to_ustring(application_name().chars());
@@ -972,6 +1050,7 @@ tool::ustring name_of(const object& o) {
   const uint32_t r = role_of(o);
   const tool::ustring aria = attr(e, "aria-label");
   if (aria.length()) return clean_text(aria);
+  if (r == ROLE_DOCUMENT_WEB) return document_title(o);
   // A date's or time's field is named by what it holds ("day", "hour").
   // A date's or time's field is named by its date's name and its part
   // ("Birthday month"): a reader on the field hears what it belongs to.
@@ -1027,7 +1106,7 @@ tool::ustring content_name(const object& o, uint32_t r, bool menu_opener) {
   if (!content.length() || is_menu_item_role(r) || menu_opener) content = shown_text(e, is_menu_item_role(r));
   // What a button shows is its name, its elements read as the words they
   // show ("Save Quantity").
-  if (r == ROLE_PUSH_BUTTON || r == ROLE_TOGGLE_BUTTON || r == ROLE_LINK || r == ROLE_NOTIFICATION)
+  if (r == ROLE_PUSH_BUTTON || r == ROLE_TOGGLE_BUTTON || r == ROLE_LINK)
     if (tool::ustring shown = shown_text(e); shown.length()) content = shown;
   if (!content.length() && r == ROLE_PUSH_BUTTON) content = attr(e, "value");
   // A check box or radio without a label: the text that follows it, else
@@ -1051,6 +1130,11 @@ tool::ustring description_of(const object& o) {
   const tool::ustring title = clean_text(attr(o.el, "title"));
   if (title.length() && name_of(o) != title) return title;
   return tool::ustring();
+}
+
+bool is_loaded(html::document* d) {
+  return (uint64_t(d->get_state()) & html::STATE_READY) &&
+         (!d->pending_requests.is_defined() || d->pending_requests.val() <= 0);
 }
 
 uint64_t states_of(const object& o) {
@@ -1098,6 +1182,12 @@ uint64_t element_states(const object& o) {
   const uint32_t r = role_of(o);
   if (!disabled_in_tree(e)) s |= bit(ST_ENABLED) | bit(ST_SENSITIVE);
   if (e->is_focusable(v)) s |= bit(ST_FOCUSABLE);
+  // A window's document takes the keys when nothing in it does, and is
+  // busy while it loads.
+  if (e->is_document() && !e->parent_element()) {
+    s |= bit(ST_FOCUSABLE);
+    if (!is_loaded(static_cast<html::document*>(e))) s |= bit(ST_BUSY);
+  }
   // Focused: what clients were told has the focus (the element with the
   // keys, or the option, item or field it presents as current), only
   // while its window is active.
@@ -1325,6 +1415,11 @@ uint64_t& tree_generation() {
   return generation;
 }
 
+void note_structure_changed(html::element* e) {
+  ++structure_changes();
+  note_table_changed(e);
+}
+
 void note_tree_changed() {
   if (!on_owner()) return;
   ++tree_generation();
@@ -1346,6 +1441,8 @@ tool::handle<children_list> shared_children_of(const object& o) {
         if (object c = object_of(d)) out->list.push(c);
       break;
     case kind::element:
+      // A table's list is its shape's, kept while its structure stays.
+      if (is_table(o) && !is_virtual_list(o.el)) return table_children(o);
       out->list = element_children(o);
       memo().keep(o.el, out);
       break;
@@ -1359,6 +1456,7 @@ tool::array<object> children_of(const object& o) { return shared_children_of(o)-
 int index_in_parent(const object& o) {
   const object p = parent_of(o);
   if (!p) return -1;
+  if (o.k == kind::element && is_table(p) && !is_virtual_list(p.el)) return index_in_table(p, o);
   const tool::handle<children_list> siblings = shared_children_of(p);
   html::node* n = o.node();
   for (int i = 0; i < siblings->list.size(); ++i)
@@ -1407,6 +1505,10 @@ object object_at(const object& o, gool::geom::point_t<int> screen) {
 
 void interfaces_into(const object& o, tool::array<const char*>& out) {
   out.clear();
+  if (o.k == kind::hyperlink) {
+    out.push("org.a11y.atspi.Hyperlink");
+    return;
+  }
   out.push("org.a11y.atspi.Accessible");
   if (o.k == kind::application) {
     out.push("org.a11y.atspi.Application");
@@ -1423,6 +1525,10 @@ void interfaces_into(const object& o, tool::array<const char*>& out) {
   if (is_table_cell(o)) out.push("org.a11y.atspi.TableCell");
   if (has_hypertext(o)) out.push("org.a11y.atspi.Hypertext");
   if (is_link(o)) out.push("org.a11y.atspi.Hyperlink");
+  if (o.k == kind::element && o.el->is_document()) {
+    out.push("org.a11y.atspi.Document");
+    out.push("org.a11y.atspi.Collection");
+  }
 }
 
 tool::array<const char*> interfaces_of(const object& o) {
@@ -1687,7 +1793,7 @@ bool property_of(const object& o, const char* iface, const char* name, writer& w
       w.close();
     } else if (!strcmp(name, "ChildCount")) {
       const tool::handle<children_list> c = shared_children_of(o);
-      note_children_read(o, c->list);
+      note_children_read(o, c);
       w.open('v', "i").i(c->list.size()).close();
     } else if (!strcmp(name, "Locale")) {
       const char* lang = getenv("LANG");
@@ -1701,6 +1807,8 @@ bool property_of(const object& o, const char* iface, const char* name, writer& w
   }
   if (!strcmp(iface, "org.a11y.atspi.Application")) {
     if (o.k != kind::application) return false;
+    // The application's own toolkit; the page's content names the one of
+    // web documents in its attributes (attributes_of).
     if (!strcmp(name, "ToolkitName"))
       w.open('v', "s").s("Dravin").close();
     else if (!strcmp(name, "Version") || !strcmp(name, "ToolkitVersion"))

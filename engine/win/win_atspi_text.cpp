@@ -95,17 +95,42 @@ bool one_line_control(int t) {
   }
 }
 
-// One text node's run of the object's characters.
+// One text node's run of the object's characters: `length` units from
+// `at` stand for the node's units from `from` on (a space of collapsed
+// white space stands for the first of the white space it collapsed).
 struct piece {
   tool::handle<html::text> node;
   int at = 0;  // where its characters start (UTF-16)
   int length = 0;
+  int from = 0;  // its first unit in the node
 };
+
+// A child object a document's text holds as one embedded object
+// character, at `at` (units).
+struct embedded {
+  tool::handle<html::element> child;
+  int at = 0;
+};
+
+// The character that stands for an embedded object in a document's text.
+constexpr char16_t EMBEDDED_OBJECT = 0xFFFC;
+
+// Whether the element's text shows runs of white space as one space
+// ("normal" and "nowrap"), not as they are (the preformatted styles).
+bool collapses_spaces(html::view* v, const html::element* e) {
+  const int w = html::style_code(html::used_style_of(v, e).white_space);
+  return w == int(html::kw::white_space::normal) || w == int(html::kw::white_space::nowrap);
+}
+
+bool collapsible(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 
 // The object's characters (UTF-16) and where each came from.
 struct text_model {
   tool::array<char16_t> chars;
   tool::array<piece> pieces;
+  // In a document's text, its child objects (links, controls, blocks:
+  // everything but the runs of text), each one character.
+  tool::array<embedded> embeds;
   html::behavior::textarea_ctl* input = nullptr;
   // A terminal, and where its caret's row starts (units; -1: not shown).
   html::behavior::terminal_ctl* terminal = nullptr;
@@ -116,20 +141,97 @@ struct text_model {
   // A block's edge asks for a line break, written only once text follows:
   // the text neither starts nor ends with one that no BR made.
   bool break_due = false;
+  // Collapsing white space as the layout shows it: at a line's start
+  // (nothing written yet, after a block or a BR) white space is dropped,
+  // elsewhere a run of it is one space, written once something follows
+  // on the same line (`pending_node` at `pending_from`).
+  bool line_start = true;
+  tool::handle<html::text> pending_node;
+  int pending_from = 0;
 
   // The node's characters, or its first `length` units.
   void add(html::text* t, int length = -1) {
     flush_break();
-    piece p;
-    p.node = t;
-    p.at = chars.size();
-    p.length = length < 0 ? int(t->length()) : tool::min(length, int(t->length()));
-    chars.push(tool::slice<char16_t>(t->chars)(0, p.length));
-    pieces.push(p);
+    const int n = length < 0 ? int(t->length()) : tool::min(length, int(t->length()));
+    push_run(t, 0, n);
+  }
+  // Units [from, to) of the node, as they are.
+  void push_run(html::text* t, int from, int to) {
+    if (to <= from) return;
+    if (pieces.size() && pieces.last().node.ptr() == t && pieces.last().at + pieces.last().length == chars.size() &&
+        pieces.last().from + pieces.last().length == from) {
+      pieces.last().length += to - from;
+    } else {
+      piece p;
+      p.node = t;
+      p.at = chars.size();
+      p.length = to - from;
+      p.from = from;
+      pieces.push(p);
+    }
+    chars.push(tool::slice<char16_t>(t->chars)(from, to));
   }
   void flush_break() {
     if (break_due && chars.size() && chars.last() != u'\n') chars.push(u'\n');
     break_due = false;
+  }
+  // The space a run of white space became, once something follows it.
+  void flush_space() {
+    if (!pending_node) return;
+    piece p;
+    p.node = pending_node;
+    p.at = chars.size();
+    p.length = 1;
+    p.from = pending_from;
+    pieces.push(p);
+    chars.push(u' ');
+    pending_node = nullptr;
+  }
+  // The node's characters as the layout shows them: white space collapsed
+  // where its parent's style collapses it ("normal" and "nowrap"; a
+  // preformatted text keeps every character).
+  void add_shown(html::text* t, bool collapse) {
+    if (!collapse) {
+      pending_node = nullptr;
+      push_run(t, 0, int(t->length()));
+      line_start = chars.size() && chars.last() == u'\n';
+      return;
+    }
+    const tool::slice<char16_t> all = t->chars;
+    int run = -1;  // the start of the run being written
+    for (int i = 0; i < int(all.length); ++i) {
+      if (collapsible(all[i])) {
+        if (run >= 0) push_run(t, run, i);
+        run = -1;
+        if (!line_start && !pending_node) {
+          pending_node = t;
+          pending_from = i;
+        }
+        continue;
+      }
+      if (run < 0) {
+        flush_space();
+        run = i;
+      }
+      line_start = false;
+    }
+    if (run >= 0) push_run(t, run, int(all.length));
+  }
+  // A child object: one character. A block stands on lines of its own:
+  // the white space around it goes.
+  void add_embedded(html::element* child, bool block) {
+    if (block)
+      pending_node = nullptr;
+    else
+      flush_space();
+    embeds.push(embedded{child, chars.size()});
+    chars.push(EMBEDDED_OBJECT);
+    line_start = block;
+  }
+  void add_line_break() {
+    pending_node = nullptr;
+    chars.push(u'\n');
+    line_start = true;
   }
   // `flat` inside a control: its parts (a number's caption, a date's
   // fields) are one line of its text, whatever their display.
@@ -185,19 +287,59 @@ struct text_model {
       const bool last = i + 1 == pieces.size();
       if (units >= p.at &&
           (units < p.at + p.length || (units == p.at + p.length && (last || pieces[i + 1].at > units))))
-        return html::bookmark(p.node, units - p.at, false);
+        return html::bookmark(p.node, p.from + units - p.at, false);
     }
-    if (pieces.size()) return html::bookmark(pieces.last().node, pieces.last().length, false);
+    if (pieces.size()) return html::bookmark(pieces.last().node, pieces.last().from + pieces.last().length, false);
     return html::bookmark();
   }
   int index(const html::bookmark& bm) const {
     if (!bm.node) return -1;
-    for (const piece& p : pieces)
-      if (bm.node.ptr() == p.node.ptr()) return p.at + tool::limit(bm.pos.val() + (bm.after ? 1 : 0), 0, p.length);
+    const int pos = bm.pos.val() + (bm.after ? 1 : 0);
+    int next = -1, end = -1;
+    for (const piece& p : pieces) {
+      if (bm.node.ptr() != p.node.ptr()) continue;
+      if (pos >= p.from && pos <= p.from + p.length) return p.at + (pos - p.from);
+      // In white space the layout collapsed away: where the text goes on.
+      if (pos < p.from && next < 0) next = p.at;
+      end = p.at + p.length;
+    }
+    if (next >= 0) return next;
+    if (end >= 0) return end;
     // A position between nodes: the first run at or after it.
     for (const piece& p : pieces)
-      if (html::bookmark(p.node, 0, false) >= bm) return p.at;
+      if (html::bookmark(p.node, p.from, false) >= bm) return p.at;
     return chars.size();
+  }
+
+  // A document's text, as browsers give it: the element's own runs of
+  // text (its text nodes, and its inline elements of text alone, which are
+  // no objects of their own: a B, a SPAN) with white space collapsed as
+  // the layout shows it, one embedded object character for each child
+  // object (a link, a control, a block, a picture), and a line break for
+  // each BR. The child objects read their own text.
+  void walk_document(html::element* e) {
+    for (const tool::handle<html::node>& n : e->children) {
+      if (n->is_text()) {
+        add_shown(static_cast<html::text*>(n.ptr()), collapses_spaces(v, e));
+        continue;
+      }
+      if (!n->is_element()) continue;
+      html::element* c = static_cast<html::element*>(n.ptr());
+      if (!c->is_displayed(v)) continue;
+      if (c->tag.val() == html::tag::T_BR) {
+        add_line_break();
+        continue;
+      }
+      const object co = object_of(c);
+      if (!co) continue;
+      if (stands_as_text(co)) {
+        for (const tool::handle<html::node>& t : c->children)
+          if (t->is_text()) add_shown(static_cast<html::text*>(t.ptr()), collapses_spaces(v, c));
+        continue;
+      }
+      add_embedded(c, c->is_block_level(v));
+    }
+    pending_node = nullptr;
   }
 };
 
@@ -235,6 +377,33 @@ void terminal_model(text_model& m, html::behavior::terminal_ctl* term, int& care
   }
 }
 
+}  // namespace
+
+bool stands_as_text(const object& o) {
+  return o.k == kind::element && !o.el->first_element_child() && !o.el->is_block_level(o.v) &&
+         role_of(o) == ROLE_STATIC;
+}
+
+bool is_document_text(const object& o) {
+  if (o.k != kind::element || is_terminal_element(o.el) || text_input_of(o.el)) return false;
+  // A live region reads whole (its changes are told as its text's).
+  if (*live_politeness(o.el)) return false;
+  const int t = control_type(o);
+  if (is_text_control(t) || one_line_control(t)) return false;
+  switch (t) {
+    case html::CTL_DATE:
+    case html::CTL_TIME:
+    case html::CTL_HYPERLINK:
+    case html::CTL_IMAGE:
+    case html::CTL_PROGRESS:
+    case html::CTL_SLIDER:
+    case html::CTL_SCROLLBAR: return false;
+    default: return true;
+  }
+}
+
+namespace {
+
 text_model model_of(const object& o) {
   text_model m;
   m.v = o.v;
@@ -254,7 +423,12 @@ text_model model_of(const object& o) {
     if (html::text* t = m.input->text_node()) m.add(t);
     return m;
   }
-  m.walk(o.el, one_line_control(control_type(o)));
+  // A link of a page reads its text as the page shows it too (a link
+  // inside a text control spans the control's characters as they are).
+  if (is_document_text(o) || (control_type(o) == html::CTL_HYPERLINK && is_document_text(parent_of(o))))
+    m.walk_document(o.el);
+  else
+    m.walk(o.el, one_line_control(control_type(o)));
   return m;
 }
 
@@ -399,7 +573,12 @@ uint32_t boundary_of(uint32_t g) {
 }
 
 gool::geom::rect_t<int> char_box(const text_model& m, int offset) {
-  const html::bookmark bm = m.position(m.chars_to_units(offset));
+  // The character of a child object stands where the object shows: a
+  // reader tells the lines of a page apart by these boxes.
+  const int units = m.chars_to_units(offset);
+  for (const embedded& e : m.embeds)
+    if (e.at == units) return extents_of(object_of(e.child));
+  const html::bookmark bm = m.position(units);
   if (!bm.valid() || !m.v) return gool::geom::rect_t<int>();
   gool::geom::rect_t<int> r = bm.glyph_rect(m.v);
   if (r.empty()) r = bm.caret_rect(m.v);
@@ -550,7 +729,21 @@ bool has_text(const object& o) {
       r == ROLE_ENTRY || r == ROLE_DESCRIPTION_TERM || r == ROLE_DESCRIPTION_VALUE)
     return true;
   // What a live region says is read as its text changes.
-  return r == ROLE_STATUS_BAR || r == ROLE_NOTIFICATION || r == ROLE_LOG || r == ROLE_TIMER || r == ROLE_MARQUEE;
+  if (r == ROLE_STATUS_BAR || r == ROLE_NOTIFICATION || r == ROLE_LOG || r == ROLE_TIMER || r == ROLE_MARQUEE)
+    return true;
+  // The document and the blocks that hold its content read as browsers
+  // give them: their runs of text, with a character for each child object
+  // (readers that read a web page walk these).
+  return is_document_text(o) && (r == ROLE_DOCUMENT_WEB || r == ROLE_PANEL || r == ROLE_SECTION || r == ROLE_FORM ||
+                                 r == ROLE_LANDMARK || r == ROLE_ARTICLE || r == ROLE_GROUPING || r == ROLE_COMMENT);
+}
+
+tool::array<embedded_object> embedded_objects(const object& o) {
+  tool::array<embedded_object> out;
+  if (!is_document_text(o) || !has_text(o)) return out;
+  const text_model m = model_of(o);
+  for (const embedded& e : m.embeds) out.push(embedded_object{e.child, m.units_to_chars(e.at)});
+  return out;
 }
 
 tool::array<text_piece> text_pieces(const object& o) {

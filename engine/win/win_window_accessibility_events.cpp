@@ -92,21 +92,29 @@ void window::on_focus_changed(html::element* e, bool entered) {
 
 void window::note_children_changed(html::element* e, uint32_t mask) {
   dvjs::xview::note_children_changed(e, mask);
+  atspi::note_structure_changed(e);
   atspi::note_content_changed(this, e);
 }
 
 void window::notify_style_changed(html::element* e, html::style* was) {
   dvjs::xview::notify_style_changed(e, was);
+  // A style that shows the element otherwise (or not at all) changes the
+  // lists it stands in; any other (a state's colour) leaves them.
+  const html::style* now = e ? e->c_style.ptr() : nullptr;
+  if (!was || !now || was->display._v != now->display._v || was->is_collapsed() != now->is_collapsed())
+    atspi::note_structure_changed(e);
   atspi::note_content_changed(this, e);
 }
 
 void window::notify_visibility_changed(html::element* e, bool visible) {
   dvjs::xview::notify_visibility_changed(e, visible);
+  atspi::note_structure_changed(e);
   atspi::note_content_changed(this, e);
 }
 
 void window::notify_element_detached(html::element* e) {
   dvjs::xview::notify_element_detached(e);
+  atspi::note_structure_changed(e);
   atspi::note_tree_changed();
 }
 

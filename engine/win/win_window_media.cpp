@@ -112,6 +112,13 @@ void window::evaluate_media() {
   set(u"has-pen-external", tool::value((digitizer & 0x08) != 0));
   set(u"has-multi-touch", tool::value((digitizer & 0x40) != 0));
   set(u"screen-reader", tool::value(screen_reader));
+  // The same wishes by the names browsers give them, for pages written for
+  // both: "more" contrast under a high-contrast theme, "reduce"d motion
+  // when the desktop's animations are off (a page stops its own
+  // animations under `@media prefers-reduced-motion == "reduce"`).
+  set(u"prefers-contrast", tool::value(tool::ustring(high_contrast ? u"more" : u"no-preference")));
+  set(u"prefers-reduced-motion",
+      tool::value(tool::ustring(spi_flag(SPI_GETCLIENTAREAANIMATION) ? u"no-preference" : u"reduce")));
   set(u"slow-machine", tool::value(GetSystemMetrics(SM_SLOWMACHINE) != 0));
   set(u"dropdown-animation-supported", tool::value(spi_flag(SPI_GETCOMBOBOXANIMATION)));
   set(u"menu-animation-supported", tool::value(spi_flag(SPI_GETMENUANIMATION)));

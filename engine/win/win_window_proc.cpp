@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/gool/gool_resolution.h"
 #include "engine/html/behaviors/html_key_table.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -744,6 +745,9 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
     case WM_EXITSIZEMOVE: w->on_replacement_end(); return 0;
     case WM_DPICHANGED: {
       const RECT* r = reinterpret_cast<const RECT*>(lp);
+      // The screen's resolution is measured again for what asks it without
+      // a view (a new window, an image's natural size).
+      gool::default_resolution_provider().reset_ppi();
       w->on_resolution_change(LOWORD(wp));
       if (r) MoveWindow(h, r->left, r->top, r->right - r->left, r->bottom - r->top, FALSE);
       return 1;

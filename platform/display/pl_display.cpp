@@ -1,6 +1,8 @@
 #include "platform/display/pl_display.h"
 
+#include "platform/display/pl_desktop.h"
 #include "platform/display/pl_display_facts.h"
+#include "platform/display/pl_screen_reader.h"
 #include "platform/display/pl_x_faults.h"
 
 #include <X11/Xatom.h>
@@ -142,9 +144,20 @@ void close_x_connection(_XDisplay* d) {
   XCloseDisplay(d);
 }
 
+int window_scale() {
+  // A whole number, as the desktop's toolkits take it (GDK_SCALE=2).
+  const char* v = getenv("GDK_SCALE");
+  if (!v || *v < '1' || *v > '9' || v[1]) return 1;
+  return *v - '0';
+}
+
 int screen_dpi() {
   Display* d = x_display();
   if (!d) return 96;
+  const int scale = window_scale();
+  // The settings manager's resolution of text, in 1024ths of a dot per
+  // inch, comes first.
+  if (const int xft = desktop_xsettings().xft_dpi; xft > 0) return int((int64_t(xft) + 512) / 1024) * scale;
   // The root window's RESOURCE_MANAGER property, read now rather than the
   // copy Xlib took when the connection opened, so a changed setting counts.
   Atom type = None;
@@ -158,7 +171,7 @@ int screen_dpi() {
     if (type == XA_STRING && format == 8) dpi = dpi_from_resources(reinterpret_cast<char*>(data), items);
     XFree(data);
   }
-  return dpi >= 0 ? dpi : 96;
+  return (dpi >= 0 ? dpi : 96) * scale;
 }
 
 }  // namespace platform
@@ -304,14 +317,18 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT flags) {
     case SPI_GETHIGHCONTRAST: {
       HIGHCONTRASTW* hc = static_cast<HIGHCONTRASTW*>(data);
       if (hc->cbSize != sizeof(HIGHCONTRASTW)) return 0;
-      hc->dwFlags = 0;
+      hc->dwFlags = platform::desktop_xsettings().high_contrast == 1 ? HCF_HIGHCONTRASTON : 0;
       hc->lpszDefaultScheme = nullptr;
       return 1;
     }
-    case SPI_GETSCREENREADER: *static_cast<BOOL*>(data) = FALSE; return 1;
+    case SPI_GETSCREENREADER: *static_cast<BOOL*>(data) = platform::screen_reader_running() ? TRUE : FALSE; return 1;
     case SPI_GETMENUANIMATION:
     case SPI_GETCOMBOBOXANIMATION:
-    case SPI_GETTOOLTIPANIMATION: *static_cast<BOOL*>(data) = TRUE; return 1;
+    case SPI_GETTOOLTIPANIMATION:
+    case SPI_GETCLIENTAREAANIMATION:
+      // On unless the user turned the desktop's animations off.
+      *static_cast<BOOL*>(data) = platform::desktop_xsettings().animations != 0 ? TRUE : FALSE;
+      return 1;
     default: break;
   }
   if (action != SPI_GETNONCLIENTMETRICS || !data || param != sizeof(NONCLIENTMETRICSW)) return 0;

@@ -34,10 +34,15 @@ _XDisplay* open_x_connection();
 void close_x_connection(_XDisplay* d);
 
 // The screen resolution the desktop asks applications to use: the
-// "Xft.dpi" resource of the display's resource database (read afresh on
-// every call, rounded to a whole number; 0 when it is not a number), else
-// 96.
+// settings manager's "Xft/DPI" (pl_desktop.h), else the "Xft.dpi" resource
+// of the display's resource database (0 when it is not a number), else 96,
+// read afresh on every call and rounded to a whole number, times the
+// window scale. Headless: 96.
 int screen_dpi();
+// The scale the desktop's toolkits draw windows at: GDK_SCALE when it is a
+// whole number from 1 to 9, else 1. A window at scale 2 shows everything
+// twice as large, text at the settings' resolution among it.
+int window_scale();
 
 // What the screen shows in the rectangle (screen pixels): width * height
 // opaque 0xFFRRGGBB words, rows top first, read from the X server's root
@@ -127,7 +132,7 @@ int GetSystemMetricsForDpi(int index, UINT dpi);
 // --- system parameters --------------------------------------------------------------------
 constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029, SPI_GETWORKAREA = 0x0030, SPI_GETHIGHCONTRAST = 0x0042,
                SPI_GETSCREENREADER = 0x0046, SPI_GETMENUANIMATION = 0x1002, SPI_GETCOMBOBOXANIMATION = 0x1004,
-               SPI_GETTOOLTIPANIMATION = 0x1016;
+               SPI_GETTOOLTIPANIMATION = 0x1016, SPI_GETCLIENTAREAANIMATION = 0x1042;
 constexpr DWORD HCF_HIGHCONTRASTON = 0x00000001;
 
 // The high-contrast settings (cbSize 12 on the original platform).
@@ -162,7 +167,11 @@ struct NONCLIENTMETRICSW {
 // "sans-serif" itself when fontconfig matches nothing) at 9 points for the
 // screen's resolution, regular weight, upright. SPI_GETWORKAREA: the work
 // area into a RECT (FALSE headless). SPI_GETHIGHCONTRAST (a record with
-// cbSize sizeof(HIGHCONTRASTW)): no flags, the desktop does not tell.
-// SPI_GETSCREENREADER: a BOOL, FALSE. The three animation settings: a BOOL,
-// TRUE. Anything else answers FALSE and leaves the record as it was.
+// cbSize sizeof(HIGHCONTRASTW)): HCF_HIGHCONTRASTON while the settings
+// manager's theme is a high-contrast one (pl_desktop.h). SPI_GETSCREENREADER:
+// a BOOL, TRUE while the accessibility bus says a screen reader runs
+// (pl_screen_reader.h). The menu, drop-down and tooltip animations and
+// SPI_GETCLIENTAREAANIMATION (motion in the page itself): a BOOL, TRUE
+// unless the settings manager's "Gtk/EnableAnimations" is off. Anything
+// else answers FALSE and leaves the record as it was.
 BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT flags);

@@ -14,9 +14,10 @@
 // format of the default depth (32 at depth 24) and the screen's size in
 // millimetres. Headless every count is 0 and every flag false.
 //
-// What the desktop does not tell is false (pens, high contrast, a screen
-// reader, a slow machine); the menu, drop-down and tooltip animations are
-// on. Tests replace the facts through display_test.
+// What the desktop does not tell is false (pens, a slow machine); high
+// contrast, a screen reader and the animations come from the desktop's
+// settings (pl_desktop.h, pl_screen_reader.h). Tests replace the facts
+// through display_test.
 #pragma once
 
 namespace platform {

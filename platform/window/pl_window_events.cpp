@@ -377,6 +377,7 @@ void handle_x_event(thread_queue& q, XEvent& e) {
   }
   if (tray_icon_event(q, e)) return;
   if (desktop_change_event(e)) return;
+  if (desktop_settings_event(e)) return;
   if (platform::detail::drag_drop_event(e)) return;
   if (hot_key_event(e)) return;
   if (embed_event(q, e)) return;
@@ -489,6 +490,8 @@ void handle_x_event(thread_queue& q, XEvent& e) {
 void pump_x(thread_queue& q) {
   Display* d = q.display;
   if (!d) return;
+  watch_desktop_settings(d);
+  poll_desktop_settings();
   while (XPending(d)) {
     XEvent e;
     XNextEvent(d, &e);

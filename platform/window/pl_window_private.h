@@ -509,6 +509,19 @@ void set_owner_hints(Display* d, window_rec* w);
 bool desktop_change_event(XEvent& e);
 void tell_current_desktop_changed();
 
+// --- the desktop's settings (pl_desktop_watch.cpp) --------------------------------------------
+// Starts listening to the desktop's settings (once, on the first thread
+// that reads X events, through its connection; the events and the bus are
+// read on that thread alone): the settings manager, the root's resource
+// database, the accessibility bus's screen reader.
+void watch_desktop_settings(Display* d);
+// An event that may change them: they are read again and the thread's
+// top-level windows told what changed (WM_SETTINGCHANGE for the look,
+// WM_DPICHANGED for the resolution); true when the event was one of these.
+bool desktop_settings_event(XEvent& e);
+// What the accessibility bus said meanwhile, told the same way.
+void poll_desktop_settings();
+
 // --- input method (pl_window_ime.cpp) ---------------------------------------------------------
 // Makes the window's input context when it wants one, on its own thread
 // (see the input-method file for why it waits until then).

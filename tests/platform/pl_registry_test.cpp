@@ -158,6 +158,48 @@ TEST(XSettings, DarkPreference) {
   EXPECT_EQ(platform::dark_preference_of_xsettings(lying.data(), lying.size()), -1);
 }
 
+TEST(XSettings, ContrastMotionAndTextResolution) {
+  struct Row {
+    const char* why;
+    std::vector<uint8_t> bytes;
+    int high_contrast, animations, xft_dpi;
+  } rows[] = {
+      {"nothing told", xsettings_block(false).integer("Net/DoubleClickTime", 400).bytes, -1, -1, -1},
+      {"a high-contrast theme", xsettings_block(false).string("Net/ThemeName", "HighContrast").bytes, 1, -1, -1},
+      {"its inverse, in another letter case",
+       xsettings_block(true).string("Net/ThemeName", "highcontrastinverse").bytes, 1, -1, -1},
+      {"an ordinary theme", xsettings_block(false).string("Net/ThemeName", "Adwaita-dark").bytes, 0, -1, -1},
+      {"animations off, 192 dpi",
+       xsettings_block(true).integer("Gtk/EnableAnimations", 0).integer("Xft/DPI", 196608).bytes, -1, 0, 196608},
+      {"animations on", xsettings_block(false).integer("Gtk/EnableAnimations", 1).bytes, -1, 1, -1},
+      {"the manager's default resolution", xsettings_block(false).integer("Xft/DPI", uint32_t(-1)).bytes, -1, -1, -1},
+      {"a resolution past any screen's", xsettings_block(false).integer("Xft/DPI", 5000 * 1024).bytes, -1, -1, -1},
+      {"each among others",
+       xsettings_block(false)
+           .colour("Net/Color")
+           .string("Net/ThemeName", "HighContrast")
+           .integer("Xft/DPI", 147456)
+           .string("Gtk/FontName", "Sans 10")
+           .integer("Gtk/EnableAnimations", 0)
+           .bytes,
+       1, 0, 147456},
+  };
+  for (const Row& r : rows) {
+    const platform::xsettings_values v = platform::values_of_xsettings(r.bytes.data(), r.bytes.size());
+    EXPECT_EQ(v.high_contrast, r.high_contrast) << r.why;
+    EXPECT_EQ(v.animations, r.animations) << r.why;
+    EXPECT_EQ(v.xft_dpi, r.xft_dpi) << r.why;
+  }
+  // A block cut short tells nothing, not the settings before the cut.
+  const std::vector<uint8_t> full =
+      xsettings_block(false).integer("Gtk/EnableAnimations", 0).string("Net/ThemeName", "HighContrast").bytes;
+  for (size_t n = 0; n < full.size(); ++n) {
+    const platform::xsettings_values v = platform::values_of_xsettings(full.data(), n);
+    EXPECT_EQ(v.animations, -1) << n << " bytes";
+    EXPECT_EQ(v.high_contrast, -1) << n << " bytes";
+  }
+}
+
 TEST_F(Registry, TheTouchKeyboardsCommand) {
   const char16_t* key = u"Software\\Classes\\CLSID\\{054AAE20-4BEA-4347-8A35-64A533254A9D}\\LocalServer32";
   platform::registry_test::set_touch_keyboard_command(u"/usr/local/bin/keyboard");

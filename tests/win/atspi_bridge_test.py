@@ -288,7 +288,7 @@ class FormSample(unittest.TestCase):
 
     def test_tree_has_the_form_controls_named_by_their_labels(self):
         self.assertEqual(self.app.name, 'dvapp')
-        self.assertEqual(self.frame[0].getRoleName(), 'document frame')
+        self.assertEqual(self.frame[0].getRoleName(), 'document web')
         for role, name in [('text', 'Name'), ('password text', 'Password'), ('spin button', 'Age'),
                            ('combo box', 'Germany'), ('radio button', 'Free'), ('radio button', 'Pro'),
                            ('check box', 'news'), ('check box', 'terms'), ('text', 'About'),
@@ -915,7 +915,7 @@ class ReadingPage(PageCase):
                 ('page tab', 'Map', {S.STATE_SELECTED, S.STATE_SELECTABLE, S.STATE_FOCUSABLE}, set()),
                 ('page tab', 'List', {S.STATE_SELECTABLE}, {S.STATE_SELECTED}),
                 ('scroll pane', 'Map view', set(), set()),
-                ('notification', '3 files', set(), set()),
+                ('status bar', None, set(), set()),
                 ('toggle button', 'Wi-Fi', {S.STATE_CHECKED}, set()),
                 ('toggle button', 'Bold', {S.STATE_PRESSED, S.STATE_CHECKED}, {S.STATE_ENABLED, S.STATE_SENSITIVE}),
                 ('tree item', 'Node', {S.STATE_EXPANDABLE, S.STATE_COLLAPSED, S.STATE_HAS_POPUP}, {S.STATE_EXPANDED}),
@@ -927,7 +927,7 @@ class ReadingPage(PageCase):
             states = set(o.getState().getStates())
             self.assertTrue(present <= states, (role, name, present - states))
             self.assertFalse(absent & states, (role, name, absent & states))
-        self.assertEqual(find(self.frame, 'notification', '3 files').queryText().getText(0, -1), '3 files')
+        self.assertEqual(find(self.frame, 'status bar').queryText().getText(0, -1), '3 files')
         # A popup that shows is a dialog by its name, not an unnamed menu.
         self.assertTrue(find(self.frame, 'push button', 'More').queryAction().doAction(0))
         details = wait_for(lambda: [o for o in [find(self.frame, 'dialog', 'Details')]
@@ -1099,7 +1099,7 @@ class ScriptRemovals(PageCase):
             self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('push button', 'Remove me')]), events.seen)
             xdotool('key', 'space')
             # The document keeps the focus, as a browser tells it.
-            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('document frame', '')]), events.seen)
+            self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('document web', 'edits')]), events.seen)
             self.assertIsNone(find(self.frame, 'push button', 'Remove me'))
             xdotool('key', 'Tab')
             self.assertTrue(wait_for(lambda: events.focused()[-1:] == [('push button', 'After')]), events.seen)
@@ -1178,7 +1178,7 @@ class LiveRegions(PageCase):
         attributes = lambda o: dict(a.split(':', 1) for a in o.getAttributes())
         regions = [c for c in self.frame[0][0] if c is not None and 'live' in attributes(c)]
         self.assertEqual([(c.getRoleName(), attributes(c)['live']) for c in regions],
-                         [('notification', 'polite'), ('notification', 'assertive'), ('notification', 'polite')])
+                         [('static', 'polite'), ('section', 'assertive'), ('status bar', 'polite')])
         self.assertEqual(attributes(regions[1]).get('container-atomic'), 'true')
         self.assertEqual(attributes(regions[0]).get('container-live'), 'polite')
         progress = find(self.frame, 'progress bar').queryValue()
@@ -2197,7 +2197,7 @@ class NetworkDocument(unittest.TestCase):
     def test_framed_network_document_is_read_and_pressed(self):
         inside = wait_for(lambda: find(self.frame, 'push button', 'Inside'))
         self.assertIsNotNone(inside)
-        self.assertEqual(inside.parent.parent.getRoleName(), 'document frame')
+        self.assertEqual(inside.parent.parent.getRoleName(), 'document web')
         self.assertEqual(inside.parent.parent.parent.getRoleName(), 'internal frame')
         self.assertTrue(inside.queryAction().doAction(0))
         self.assertTrue(wait_for(lambda: find(self.frame, 'push button', 'Pressed')))

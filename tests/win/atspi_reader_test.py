@@ -12,6 +12,7 @@ Exits 77 (skipped) when Xvfb, dbus-daemon, xdotool or pyatspi is missing.
 """
 import argparse
 import os
+import signal
 import sys
 import time
 import unittest
@@ -204,32 +205,37 @@ document.$("#go").on("click", () => {
 
 class Messages(PageCase):
     """Status lines, alerts and live regions are heard wherever the focus
-    is: each message shows as a notification (a reader speaks one as it
-    shows) with the live attributes browsers give."""
+    is, as a reader of web pages hears them: each region has the role and
+    the live attributes browsers give, what it says is told as its text
+    changes, and a region that comes tells that it shows."""
     FOLDER, MARKUP, TITLE = 'messages', MESSAGES_PAGE, 'messages'
 
     def test_every_message_is_announced(self):
         attributes = lambda o: dict(a.split(':', 1) for a in o.getAttributes())
-        status = base.find(self.frame, 'notification', 'Ready')
+        status = base.find(self.frame, 'status bar')
         self.assertIsNotNone(status, [(c.getRoleName(), c.name) for c in self.frame[0][0]])
+        self.assertEqual(status.queryText().getText(0, -1), 'Ready')
         self.assertEqual((attributes(status)['live'], attributes(status)['xml-roles']), ('polite', 'status'))
         self.focus('push button', 'Delete')
         client = ReaderClient('object:state-changed:showing', 'object:text-changed:insert')
         self.addCleanup(client.close)
         base.xdotool('key', 'space')
         messages = ['3 entries', 'Disk almost full', 'Copied 2 files', 'delete failed: directory not empty']
-        # What a reader speaks of a notification that shows: its role and
-        # name (Orca's default presentation).
-        heard = lambda: [e[2] for e in client.of('object:state-changed:showing') if e[3] == 1 and
-                         e[1] == 'notification' and pyatspi.STATE_SHOWING in e[5]]
-        self.assertTrue(base.wait_for(lambda: len(heard()) >= 4), (heard(), client.seen))
-        self.assertEqual(heard(), messages)
-        # The text told as it changed, for readers that follow the text.
-        inserted = [e[4] for e in client.of('object:text-changed:insert')]
-        for m in messages[:3]:
-            self.assertIn(m, inserted)
-        added = base.find(self.frame, 'notification', messages[3])
-        self.assertEqual((attributes(added)['live'], attributes(added)['container-live']), ('assertive', 'assertive'))
+        # Each message is told as the text its region holds now, from the
+        # region itself, in the order the script wrote them.
+        inserted = lambda: [e[4] for e in client.of('object:text-changed:insert') if e[4] in messages]
+        self.assertTrue(base.wait_for(lambda: len(inserted()) >= 4), (inserted(), client.seen))
+        self.assertEqual(inserted(), messages)
+        # Each region tells that it shows what it says (a reader's default
+        # presentation speaks what shows): the status line, the alert, the
+        # polite block and the alert the script added, with its live
+        # attributes.
+        shown = [e[1] for e in client.of('object:state-changed:showing') if e[3] == 1]
+        self.assertEqual(shown, ['status bar', 'notification', 'static', 'notification'], client.seen)
+        alerts = [o for o in find_all(self.frame, 'notification') if o.queryText().getText(0, -1) == messages[3]]
+        self.assertEqual(len(alerts), 1, [(o.getRoleName(), o.name) for o in find_all(self.frame, 'notification')])
+        self.assertEqual((attributes(alerts[0])['live'], attributes(alerts[0])['container-live']),
+                         ('assertive', 'assertive'))
 
 
 # A menu bar as a ledger has it: a command with its shortcut, a rule,
@@ -248,6 +254,8 @@ button span { display: inline-block; margin-right: 4px; }</style></head><body>
     <li role="menuitemradio" aria-checked="true">By date</li>
     <li role="menuitemradio" aria-checked="false">By amount</li>
     <li role="menuitemcheckbox" aria-checked="true">Totals</li>
+    <li class="radio">Small</li>
+    <li class="radio" checked>Large</li>
   </menu></li>
 </ul>
 <button id="save"><span>Save</span><span>Quantity</span></button>
@@ -267,9 +275,11 @@ class Menus(PageCase):
         self.assertEqual(items, [('menu item', 'New entry'), ('menu item', 'Export'), ('separator', ''),
                                  ('check menu item', 'Show grid'), ('menu item', 'Wrap'),
                                  ('radio menu item', 'By date'), ('radio menu item', 'By amount'),
-                                 ('check menu item', 'Totals')])
+                                 ('check menu item', 'Totals'),
+                                 # a group the page marks by its class, checked or not
+                                 ('radio menu item', 'Small'), ('radio menu item', 'Large')])
         checked = [pyatspi.STATE_CHECKED in c.getState().getStates() for c in menu]
-        self.assertEqual(checked, [False, False, False, True, False, True, False, True])
+        self.assertEqual(checked, [False, False, False, True, False, True, False, True, False, True])
         self.assertIn(pyatspi.STATE_CHECKABLE, menu[6].getState().getStates())
         # The shortcut is the first action's key binding, in the notation
         # readers turn into "Ctrl+N".
@@ -331,26 +341,31 @@ class Forms(PageCase):
             self.assertEqual([n for n in ('Free', 'Pro', 'Team') if checked(n)], [name])
 
 
-@unittest.skipUnless(base.orca_installed(), 'Orca is not installed: what it speaks of the form is not heard')
-class FormsSpoken(PageCase):
-    """What Orca speaks of the form: a radio's group by its fieldset's
-    legend and the radio's name once, a date's field by its date."""
-    FOLDER, MARKUP, TITLE = 'forms-spoken', FORMS_PAGE, 'forms'
+class OrcaPage(PageCase):
+    """A page of the test's own read by Orca (its speech log, HOME the
+    class's folder)."""
+    HOME = None
 
     @classmethod
     def setUpClass(cls):
-        base.start_orca(cls, 'orca-forms')
+        base.start_orca(cls, cls.HOME)
         super().setUpClass()
 
     @classmethod
     def tearDownClass(cls):
-        cls.orca.terminate()
-        cls.orca.wait(10)
+        base.stop_orca(cls.orca)
         super().tearDownClass()
 
     said = classmethod(base.speech_of)
 
+    def settle(self):
+        """Waits until Orca has said what it had to say."""
+        settled = [None]
+        base.wait_for(lambda: settled.__setitem__(0, self.said()) or (time.sleep(0.4) or self.said() == settled[0]))
+
     def speak(self, key, expect):
+        """What Orca says after the key (its words on one line), once
+        `expect` is among them."""
         start = len(self.said())
         base.xdotool('key', key)
         heard = base.wait_for(lambda: expect in self.said()[start:] and self.said()[start:])
@@ -358,13 +373,22 @@ class FormsSpoken(PageCase):
         time.sleep(0.5)  # what follows the expected words
         return ' '.join(self.said()[start:].split())
 
+
+@unittest.skipUnless(base.orca_installed(), 'Orca is not installed: what it speaks of the form is not heard')
+class FormsSpoken(OrcaPage):
+    """What Orca speaks of the form: a radio's group by its fieldset's
+    legend and the radio's name once, a date's field by its date."""
+    FOLDER, MARKUP, TITLE, HOME = 'forms-spoken', FORMS_PAGE, 'forms', 'orca-forms'
+
     def test_groups_and_dates_are_spoken_as_the_keys_reach_them(self):
         base.xdotool('windowfocus', '--sync', base.x_window('forms'))
         self.focus('check box', 'news')
+        self.settle()
         words = self.speak('Tab', expect='radio button')
         self.assertIn('Plan panel. Free.', words)
         self.assertEqual(words.count('Free'), 1, words)
-        self.assertIn('Pro', self.speak('Down', expect='Pro'))
+        # Down reads on past the group, as in any page read in browse mode
+        # (the arrows that choose a radio are Forms' keys).
         self.speak('shift+Tab', expect='news')
         # Back into the date, its first field, named by its date.
         self.assertIn('Birthday month 05 spin button', self.speak('shift+Tab', expect='spin button'))
@@ -491,6 +515,306 @@ class LongDocument(PageCase):
         self.assertEqual(char[0] - origin.x, 8, char)
 
 
+# A grid of 20 x 500 cells whose script moves its current cell through
+# "aria-activedescendant", and builds itself again on R (each build's cells
+# read "b2 R1 C1" and so on).
+GRID_PAGE = """<html><head><title>grid 0</title></head><body>
+<table role="grid" id="g" tabindex="0" aria-label="Sheet"><thead><tr>%s</tr></thead><tbody id="rows"></tbody></table>
+<script>
+const rows = 500, columns = 20, body = document.$("#rows"), grid = document.$("#g");
+let builds = 0, row = 0, column = 0, current = null;
+function build() {
+  ++builds;
+  const prefix = builds > 1 ? "b" + builds + " " : "";
+  let html = "";
+  for (let r = 0; r < rows; ++r) {
+    html += "<tr>";
+    for (let c = 0; c < columns; ++c)
+      html += "<td id='c" + r + "-" + c + "'>" + prefix + "R" + (r + 1) + " C" + (c + 1) + "</td>";
+    html += "</tr>";
+  }
+  body.innerHTML = html;
+  current = null;
+  move(0, 0);
+  setTimeout(() => { Window.this.caption = "grid " + builds; }, 0);
+}
+function move(r, c) {
+  row = Math.max(0, Math.min(rows - 1, r));
+  column = Math.max(0, Math.min(columns - 1, c));
+  if (current) current.removeAttribute("aria-selected");
+  current = body.children[row].children[column];
+  current.setAttribute("aria-selected", "true");
+  grid.setAttribute("aria-activedescendant", current.id);
+}
+grid.on("keydown", (e) => {
+  if (e.code === "ArrowDown" || e.code === "KeyDOWN") move(row + 1, column);
+  else if (e.code === "ArrowRight" || e.code === "KeyRIGHT") move(row, column + 1);
+  else if (e.code === "End") move(rows - 1, column);
+  else if (e.code === "KeyR") build();
+  else return;
+  return true;
+});
+build();
+</script></body></html>""" % ''.join('<th>H%d</th>' % (c + 1) for c in range(20))
+
+
+class LargeGrid(PageCase):
+    """A grid whose current cell the keys move: the reader hears each cell
+    the keys reach, at its row and column and its place among the table's
+    children, through a rebuild of the whole grid as well."""
+    FOLDER, MARKUP, TITLE = 'grid', GRID_PAGE, 'grid 1'
+
+    def test_the_reader_follows_the_current_cell(self):
+        table = base.wait_for(lambda: base.find(self.frame, 'table', 'Sheet'))
+        self.assertIsNotNone(table)
+        self.assertEqual(table.childCount, 20 * 501)
+        client = ReaderClient('object:state-changed:focused')
+        self.addCleanup(client.close)
+        self.assertTrue(table.queryComponent().grabFocus())
+        # Each key and the cell heard: its name, row and column.
+        for key, name, row, column in [(None, 'R1 C1', 0, 0), ('Down', 'R2 C1', 1, 0), ('Right', 'R2 C2', 1, 1),
+                                       ('End', 'R500 C2', 499, 1), ('r', 'b2 R1 C1', 0, 0),
+                                       ('Down', 'b2 R2 C1', 1, 0), ('End', 'b2 R500 C1', 499, 0)]:
+            if key:
+                base.xdotool('key', key)
+            self.assertTrue(base.wait_for(lambda: client.focused()[-1:] == [('table cell', name)]),
+                            (key, name, client.focused()[-3:]))
+            cell = base.find(self.frame, 'table cell', name)
+            at = table.queryTable()
+            index = cell.getIndexInParent()
+            self.assertEqual(index, at.getIndexAt(row, column), (key, name))
+            self.assertEqual((at.getRowAtIndex(index), at.getColumnAtIndex(index)), (row, column), (key, name))
+            self.assertEqual(table[index].name, name)
+            self.assertEqual(at.getColumnHeader(column).name, 'H%d' % (column + 1))
+        self.assertEqual(table.childCount, 20 * 501)
+
+
+# A page read as a web page: headings, paragraphs with a link and with
+# controls side by side, a list.
+DOCUMENT_PAGE = """<html lang="en"><head><title>Reading</title></head><body>
+<h1>Rivers</h1>
+<p>The <a href="#long">longest   river</a> runs
+   north.</p>
+<h2>Lakes</h2>
+<p><button>Save</button> <label>Quantity</label> <input></p>
+<ul><li>One</li><li>Two</li></ul>
+</body></html>
+"""
+
+
+class DocumentReading(PageCase):
+    """A window's document reads as browsers give a page: the document
+    role, loaded; its text and its paragraphs' texts with a character
+    for each object in them, each a hyperlink to its object; its headings
+    found by a search of the document."""
+    FOLDER, MARKUP, TITLE = 'document', DOCUMENT_PAGE, 'Reading'
+
+    def test_document_text_and_its_objects(self):
+        doc = self.frame[0]
+        self.assertEqual((doc.getRoleName(), doc.name), ('document web', 'Reading'))
+        self.assertNotIn(pyatspi.STATE_BUSY, doc.getState().getStates())
+        self.assertIn('Document', pyatspi.listInterfaces(doc))
+        self.assertEqual(doc.queryDocument().getLocale(), 'en')
+        # Each object of a text: (its text, [(role, name, start, end) of
+        # each object in it]).
+        def objects(o):
+            h = o.queryHypertext()
+            out = []
+            for i in range(h.getNLinks()):
+                link = h.getLink(i)
+                target = link.getObject(0)
+                out.append((target.getRoleName(), target.name, link.startIndex, link.endIndex))
+            return o.queryText().getText(0, -1), out
+        # The document holds its body, which holds the blocks.
+        self.assertEqual(objects(doc), ('\ufffc', [('section', '', 0, 1)]))
+        body = doc.queryHypertext().getLink(0).getObject(0)
+        body_text, blocks = objects(body)
+        self.assertEqual([b[0] for b in blocks], ['heading', 'paragraph', 'heading', 'paragraph', 'list'])
+        self.assertEqual(body_text, '\ufffc' * 5)
+        self.assertEqual([(b[2], b[3]) for b in blocks], [(i, i + 1) for i in range(5)])
+        first = body.queryHypertext().getLink(1).getObject(0)
+        # White space as the page shows it; the link one character.
+        self.assertEqual(objects(first), ('The \ufffc runs north.', [('link', 'longest river', 4, 5)]))
+        link = first.queryHypertext().getLink(0).getObject(0)
+        self.assertEqual(link.queryText().getText(0, -1), 'longest river')
+        # Controls side by side keep the space between them.
+        controls = body.queryHypertext().getLink(3).getObject(0)
+        self.assertEqual(objects(controls), ('\ufffc \ufffc \ufffc', [('push button', 'Save', 0, 1),
+                                                                      ('label', 'Quantity', 2, 3),
+                                                                      ('text', 'Quantity', 4, 5)]))
+        # A reader's keys that jump to the headings search the document.
+        c = doc.queryCollection()
+        rule = c.createMatchRule(pyatspi.StateSet(), c.MATCH_NONE, {}, c.MATCH_NONE, [pyatspi.ROLE_HEADING],
+                                 c.MATCH_ANY, [], c.MATCH_NONE, False)
+        found = c.getMatches(rule, c.SORT_ORDER_CANONICAL, 0, True)
+        self.assertEqual([(h.name, dict(a.split(':', 1) for a in h.getAttributes())['level']) for h in found],
+                         [('Rivers', '1'), ('Lakes', '2')])
+
+
+# A page with nothing the Tab key reaches: it is read as a web page or
+# not at all.
+SPOKEN_PAGE = """<html><head><title>Spoken</title></head><body>
+<h1>Tides</h1>
+<p>The sea rises twice a day.</p>
+<p>It falls between.</p>
+<h2>Moons</h2>
+<p>The moon pulls the water.</p>
+</body></html>
+"""
+
+
+@unittest.skipUnless(base.orca_installed(), 'Orca is not installed: what it speaks of a page is not heard')
+class DocumentSpoken(OrcaPage):
+    """Orca reads a page as it reads the web: the whole page when it comes
+    (told loaded as its window first has the keys),
+    the next line on Down, the next heading on H."""
+    FOLDER, MARKUP, TITLE, HOME = 'spoken', SPOKEN_PAGE, 'Spoken', 'orca-document'
+
+    def test_page_is_read_by_lines_and_headings(self):
+        base.xdotool('windowfocus', '--sync', base.x_window('Spoken'))
+        # The page read as it comes, to its end.
+        self.assertTrue(base.wait_for(lambda: 'The moon pulls the water.' in self.said()), self.said())
+        for key, expect in [('ctrl+Home', 'Tides'), ('Down', 'The sea rises twice a day.'),
+                            ('Down', 'It falls between.'), ('h', 'Moons'), ('shift+h', 'Tides')]:
+            self.settle()
+            self.assertIn(expect, self.speak(key, expect))
+
+
+# A button, then a link the keys reach after it.
+RING_PAGE = """<html><head><title>ring</title><style>body { background: white; } a { font-size: 20px; }</style>
+</head><body><button id="first">First</button> <a href="#there">Go there</a></body></html>
+"""
+
+
+class LinkFocusRing(PageCase):
+    """A link the keys reach shows the ring the other controls show."""
+    FOLDER, MARKUP, TITLE = 'ring', RING_PAGE, 'ring'
+
+    def test_a_link_reached_by_tab_shows_a_ring(self):
+        client = ReaderClient('object:state-changed:focused')
+        self.addCleanup(client.close)
+        base.xdotool('windowfocus', '--sync', base.x_window('ring'))
+        # The window gives its first control the keys.
+        self.assertTrue(base.wait_for(lambda: focused_objects(self.frame) == [('push button', 'First')]),
+                        focused_objects(self.frame))
+        base.xdotool('key', 'Tab')
+        self.assertTrue(base.wait_for(lambda: client.focused()[-1:] == [('link', 'Go there')]), client.focused())
+        time.sleep(0.5)  # the next frame drawn
+        link = base.find(self.frame, 'link', 'Go there')
+        e = link.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        shot = os.path.join(base.DESKTOP.dir, 'ring.png')
+        # The link's box and the few pixels round it, from the screen.
+        base.subprocess.run(['import', '-window', 'root', '-crop', '%dx%d+%d+%d' % (e.width + 12, e.height + 12,
+                             e.x - 6, e.y - 6), shot], check=True)
+        from PIL import Image
+        image = Image.open(shot).convert('RGB')
+        w, h = image.size
+        # The pixels of a frame 2 to 5 pixels outside the link's box: white
+        # without a ring.
+        frame = [image.getpixel((x, y)) for x in range(w) for y in range(h)
+                 if min(x, y, w - 1 - x, h - 1 - y) in range(1, 5)]
+        marked = [p for p in frame if p != (255, 255, 255)]
+        self.assertGreater(len(marked), (e.width + e.height), 'no ring round the link')
+
+
+# The page shows the media features a desktop setting changes in its
+# window's caption, at load and at each change.
+SETTINGS_PAGE = """<html><head><title>settings</title>
+<script>
+function show() {
+  const v = (n) => Window.this.mediaVar(n);
+  Window.this.caption = ["contrast", v("high-contrast"), v("prefers-contrast"), "motion",
+                         v("menu-animation-supported"), v("prefers-reduced-motion"), "reader", v("screen-reader"),
+                         "dpi", v("resolution")].join(" ");
+}
+Window.this.on("mediachange", show);
+Window.this.on("resolutionchange", show);
+document.ready = show;
+</script></head><body><p>Settings</p></body></html>
+"""
+
+
+class DesktopSettings(unittest.TestCase):
+    """The desktop's settings for low vision and motion reach the page, at
+    start and while it runs: a high-contrast theme, animations off, a
+    screen reader, the resolution of text (the settings manager's and the
+    window scale)."""
+
+    def setUp(self):
+        self.conf = os.path.join(base.DESKTOP.dir, 'xsettings.conf')
+        self.manager = None
+        self.addCleanup(self.stop_manager)
+        self.addCleanup(self.tell_reader, False)
+
+    def settings(self, theme, animations, dpi):
+        with open(self.conf, 'w') as f:
+            f.write('Net/ThemeName "%s"\nGtk/EnableAnimations %d\nXft/DPI %d\n' % (theme, animations, dpi * 1024))
+        if self.manager is None:
+            self.manager = base.subprocess.Popen(['xsettingsd', '-c', self.conf], stdout=base.subprocess.DEVNULL,
+                                                 stderr=base.subprocess.DEVNULL)
+            # It owns the settings selection once it answers.
+            time.sleep(0.5)
+        else:
+            self.manager.send_signal(signal.SIGHUP)
+
+    def stop_manager(self):
+        if self.manager is not None:
+            self.manager.terminate()
+            self.manager.wait(10)
+
+    def tell_reader(self, running):
+        """What a screen reader sets on the accessibility bus while it runs."""
+        base.subprocess.run(['dbus-send', '--session', '--print-reply', '--dest=org.a11y.Bus', '/org/a11y/bus',
+                             'org.freedesktop.DBus.Properties.Set', 'string:org.a11y.Status',
+                             'string:ScreenReaderEnabled', 'variant:boolean:%s' % ('true' if running else 'false')],
+                            check=True, stdout=base.subprocess.DEVNULL)
+
+    def run_page(self, name):
+        proc = base.DESKTOP.run_page(name, SETTINGS_PAGE)
+        self.addCleanup(lambda: self.assertEqual(base.DESKTOP.stop(proc), []))
+        window = base.wait_for(lambda: base.subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid',
+                                                            str(proc.pid)], capture_output=True,
+                                                           text=True).stdout.split())
+        self.assertTrue(window)
+        return window[0]
+
+    def caption(self, window, expect):
+        said = lambda: base.subprocess.run(['xdotool', 'getwindowname', window], capture_output=True,
+                                           text=True).stdout.strip()
+        self.assertTrue(base.wait_for(lambda: said() == expect), (said(), expect))
+
+    def size(self, window):
+        out = base.subprocess.run(['xdotool', 'getwindowgeometry', window], capture_output=True, text=True).stdout
+        return tuple(int(v) for v in out.split('Geometry:')[1].split()[0].split('x'))
+
+    def test_contrast_motion_reader_and_resolution_live(self):
+        self.settings('HighContrast', 0, 192)
+        self.tell_reader(True)
+        window = self.run_page('settings')
+        self.caption(window, 'contrast true more motion false reduce reader true dpi 192')
+        large = self.size(window)
+        # Each change while the page runs, and what the page sees then.
+        for theme, animations, dpi, reader, expect in [
+                ('Adwaita', 1, 192, True, 'contrast false no-preference motion true no-preference reader true dpi 192'),
+                ('Adwaita', 1, 192, False,
+                 'contrast false no-preference motion true no-preference reader false dpi 192'),
+                ('HighContrastInverse', 0, 96, False, 'contrast true more motion false reduce reader false dpi 96')]:
+            self.settings(theme, animations, dpi)
+            self.tell_reader(reader)
+            self.caption(window, expect)
+        # The window follows the resolution: half the size at half of it.
+        self.assertTrue(base.wait_for(lambda: self.size(window) == (large[0] // 2, large[1] // 2)),
+                        (large, self.size(window)))
+
+    def test_window_scale_doubles_the_resolution(self):
+        os.environ['GDK_SCALE'] = '2'
+        try:
+            window = self.run_page('scaled')
+        finally:
+            del os.environ['GDK_SCALE']
+        self.caption(window, 'contrast false no-preference motion true no-preference reader false dpi 192')
+
+
 # The samples walked by the keys alone, each step a key (or text typed)
 # and what a reader must hear then: the object that has the focus, the
 # caption the sample sets (what it did), or a check box's state.
@@ -514,8 +838,16 @@ SAMPLE_WALKS = {
     'table-viewer': [('key', 'Tab'), ('focus', 'table column header', '#'), ('key', 'Tab'), ('focus', 'table column header', 'amount'),
                      ('key', 'Return'), ('caption', 'table: amount up'), ('key', 'Tab'),
                      ('focus', 'table column header', 'name'), ('key', 'space'), ('caption', 'table: name up'),
-                     ('key', 'Down'), ('caption', 'table: name up first=')],
-    'editor': [('focus', 'text', 'Document'), ('key', 'F10'), ('focus', 'menu', 'File'), ('key', 'Escape')],
+                     ('key', 'Down'), ('caption', 'table: name up first='), ('selected cell',),
+                     # End and Home from the body: the last and the first row, heard.
+                     ('key', 'End'), ('selected cell',), ('key', 'Home'), ('selected cell',)],
+    'editor': [('focus', 'text', 'Document'), ('key', 'F10'), ('focus', 'menu', 'File'), ('key', 'Escape'),
+               # The context menu from the keys opens on its first item that
+               # acts (Cut, Copy and Paste wait for a selection and a
+               # clipboard), each time it opens.
+               ('focus', 'text', 'Document'), ('key', 'shift+F10'), ('focus', 'menu item', 'Bold'), ('key', 'Down'),
+               ('focus', 'menu item', 'Italic'), ('key', 'Escape'), ('focus', 'text', 'Document'), ('key', 'Menu'),
+               ('focus', 'menu item', 'Bold'), ('key', 'Escape')],
     'terminal': [('focus', 'terminal', 'Program output')],
     'form': [('key', 'Tab'), ('focus', 'text', 'User name'), ('key', 'Tab'), ('focus', 'password text', 'Password')],
 }
@@ -546,6 +878,12 @@ class SamplesByKeyboard(unittest.TestCase):
                 self.assertTrue(base.wait_for(lambda: client.focused()[-1:] == [rest] or
                                               (not client.focused() and focused_objects(frame) == [rest])),
                                 (sample, step, client.focused()[-3:], focused_objects(frame)))
+            elif kind == 'selected cell':
+                # The row the caption says is selected is heard by its first
+                # cell (its number).
+                number = lambda: frame.name.split(' selected=')[-1].split(':')[0]
+                self.assertTrue(base.wait_for(lambda: client.focused()[-1:] == [('table cell', number())]),
+                                (sample, frame.name, client.focused()[-3:]))
             elif kind == 'caption':
                 self.assertTrue(base.wait_for(lambda: frame.name.startswith(rest[0])), (sample, step, frame.name))
             else:

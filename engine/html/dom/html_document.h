@@ -335,6 +335,17 @@ class document : public block_vertical {
   // frames), or null. The walk that looks for it remembers every id it
   // passes, so later lookups of those are table lookups.
   element* find_by_id(const tool::ustring& id);
+  // Enters every id of the document in the index, the first element of
+  // each id in document order, in a table rebuilt with buckets for twice
+  // the ids: one walk of the whole document, after which a lookup of any
+  // of them is a short scan. Costs a walk of every element; meant for a
+  // caller that looks up many ids (an accessibility client following a
+  // grid's current cell) and has missed one.
+  void index_ids();
+  // The element the index holds for the id, without a walk: null when it
+  // holds none or one that is gone. The element may have left the
+  // document or changed its id since; the caller checks.
+  element* indexed_id(const tool::ustring& id) const;
   // The element lost its "id": the cache forgets it.
   void forget_id(element* e, const tool::ustring& id);
   // The BODY (HEAD) child of the document, appended when there is none;

@@ -43,8 +43,30 @@ element* document::find_by_id(const tool::ustring& id) {
   return found;
 }
 
+void document::index_ids() {
+  tool::array<element*> found;
+  each_filtered_element walk(
+      nullptr, this, [](void*, element*) { return true; }, [](void*, element* e) { return e->is_document(); }, false);
+  for (element* e; walk(e);)
+    if (e->attributes.exists(ATTR_ID)) found.push(e);
+  tool::hash_table<tool::ustring, tool::weak_handle<element>> fresh(uint32_t(tool::max(32, found.size() * 2)));
+  for (element* e : found) {
+    bool created = false;
+    tool::weak_handle<element>& slot = fresh.get_or_create(e->get_id_attr(), created);
+    if (created) slot = e;
+  }
+  ids.swap(fresh);
+}
+
+element* document::indexed_id(const tool::ustring& id) const {
+  tool::weak_handle<element> held;
+  return ids.find(id, held) ? held.ptr() : nullptr;
+}
+
 void document::forget_id(element* e, const tool::ustring& id) {
-  if (find_by_id(id) == e) ids.remove(id);
+  // Emptied, not removed: a removal renumbers every entry after it, a walk
+  // of the whole index each time an id goes.
+  if (find_by_id(id) == e) ids[id] = tool::weak_handle<element>();
 }
 
 namespace {

@@ -86,7 +86,9 @@ void reregister_id(element* e, const tool::ustring& old_id, const tool::ustring*
   document* d = e->get_document();
   if (!d) return;
   tool::weak_handle<element> held;
-  if (old_id.length() && d->ids.find(old_id, held) && held.ptr() == e) d->ids.remove(old_id);
+  // Emptied, not removed: a removal renumbers every entry after it, a walk
+  // of the whole index each time an id goes.
+  if (old_id.length() && d->ids.find(old_id, held) && held.ptr() == e) d->ids[old_id] = tool::weak_handle<element>();
   if (new_id && new_id->length()) d->ids[*new_id] = e;
 }
 

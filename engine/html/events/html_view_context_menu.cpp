@@ -77,7 +77,26 @@ bool view::handle_context_menu(int x, int y) {
     rq.placement = POPUP_PLACE_CURSOR;
     rq.position = pointi(target->is_rtl(this) ? row.right() : row.left(), row.bottom());
   }
+  // Asked from the keyboard (the menu key, Shift+F10), the menu opens on
+  // its first item that acts, as the desktop's do: the keys act on it at
+  // once and a reader names it, where a menu without a current item says
+  // nothing. The item current when the menu last closed (under the
+  // pointer) is current no more, and the item is current before the menu
+  // takes the keys, so that the item is what a reader is told.
+  if (by_keyboard) {
+    tool::array<element*> pending;
+    for (element* c = menu->first_element_child(); c; c = c->next_element_sibling()) pending.push(c);
+    while (pending.size()) {
+      element* e = pending.pop();
+      if (e->state.is_current()) e->clear_state(this, STATE_CURRENT);
+      for (element* c = e->first_element_child(); c; c = c->next_element_sibling()) pending.push(c);
+    }
+  }
   if (!show_popup(menu, h, rq)) return false;
+  if (by_keyboard) {
+    event_key first(menu, KEY_DOWN, KEY_ARROW_DOWN, 0);
+    menu->on_key(this, first);
+  }
   set_focus_element(menu, by_keyboard ? FOCUS_BY_PROGRAM : FOCUS_BY_CLICK, false);
   return true;
 }

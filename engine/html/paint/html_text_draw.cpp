@@ -329,7 +329,10 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
       if (found) continue;
       const style& es = used_style_of(v, e);
       const bool coloured = es.background_color.is_defined() && !es.background_color.is_transparent();
-      if (!has_inline_box(v, e, es) && !(coloured && edges_inside[k])) continue;
+      // An outline (a focused link's ring) is drawn round the element's
+      // box on each of its lines too.
+      const bool outlined = style_code(es.outline_style) != 0;
+      if (!has_inline_box(v, e, es) && !(coloured && edges_inside[k]) && !outlined) continue;
       fragments.push(fragment{e, k, run.line, x1, x2, opens, closes, i});
     }
   }
@@ -363,6 +366,7 @@ void text_draw_ctx::draw_inline_boxes(int first, int last) {
       gfx->fill_rect(s.background_color.to_argb(),
                      recti(outer.p1.x + w[0], outer.p1.y + w[1], outer.p2.x - w[2], outer.p2.y - w[3]));
     if (w[0] || w[1] || w[2] || w[3]) s.draw_borders(v, gfx, outer, recti(w[0], w[1], w[2], w[3]), outer.p1, e);
+    if (box_outlines && style_code(s.outline_style) != 0) s.draw_outline(v, gfx, outer, e, outer.p1);
   }
 }
 

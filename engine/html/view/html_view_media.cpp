@@ -71,10 +71,42 @@ void view::set_resolution(gool::geom::size_t<int> r) {
   request_media_update();
 }
 
+namespace {
+
+// The style records hold the fonts made at the old resolution, the
+// layouts the text shaped with them, and the document keeps records for
+// reuse: the fonts of the records its elements hold go (made again at the
+// new resolution when next asked), every layout goes, and every element
+// takes its record afresh.
+void restyle_for_resolution(view* v, document* d) {
+  tool::array<element*> pending;
+  pending.push(d);
+  while (pending.size()) {
+    element* e = pending.pop();
+    if (e->c_style) e->c_style->font = nullptr;
+    if (e->cascaded_style) e->cascaded_style->font = nullptr;
+    e->drop_layout(v);
+    for (const tool::handle<node>& c : e->children)
+      if (c->is_element()) pending.push(static_cast<element*>(c.ptr()));
+  }
+  d->get_style_bag().matched.clear();
+  d->get_style_bag().pool.clear();
+  d->reset_styles_deep();
+  d->reset_measurement(v, true);
+}
+
+}  // namespace
+
 void view::set_ppi(gool::geom::size_t<int> r) {
   if (r == resolution) return;
+  const gool::geom::size_t<int> was = get_ppi();
   resolution = r;
-  if (document* d = doc()) d->reset_measurement(this, true);
+  if (document* d = doc()) {
+    if (get_ppi() != was)
+      restyle_for_resolution(this, d);
+    else
+      d->reset_measurement(this, true);
+  }
 }
 
 gool::geom::size_t<int> view::get_ppi() {
@@ -83,8 +115,12 @@ gool::geom::size_t<int> view::get_ppi() {
 }
 
 void view::reset_ppi() {
+  const gool::geom::size_t<int> was = get_ppi();
   resolution = gool::geom::size_t<int>(0, 0);
-  if (document* d = doc()) refresh(d, true);
+  document* d = doc();
+  if (!d) return;
+  if (get_ppi() != was) restyle_for_resolution(this, d);
+  refresh(d, true);
 }
 
 bool view::update_media() {

@@ -1,9 +1,11 @@
 """A GTK 3 program with the controls of the engine's pages that the
 accessibility suite walks with the screen reader (a form, a text area,
-rich text, a tree, a table and a long list), so that the test hears what
-the reader says of the desktop's own toolkit for the same keys.
-Usage: gtk_peer.py CONTROL [ROWS]   (form, text, rich, tree, table or list;
-ROWS is the list's count of rows, 100,000 by default)"""
+rich text, a tree, a table, a long list and a large grid), so that the
+test hears what the reader says of the desktop's own toolkit for the same
+keys, and a benchmark times it.
+Usage: gtk_peer.py CONTROL [ROWS [COLUMNS]]   (form, text, rich, tree, table,
+list or grid; ROWS is the list's count of rows, 100,000 by default, or the
+grid's, 10,000 by default, of COLUMNS columns, 100 by default)"""
 import sys
 
 import gi
@@ -83,6 +85,19 @@ def long_list(box, rows=100000):
     box.add(scroll)
 
 
+def grid(box, rows=10000, columns=100):
+    # The cells read as the engine's grid page writes them ("R2 C3").
+    store = Gtk.ListStore(*([str] * columns))
+    for r in range(1, rows + 1):
+        store.append(['R%d C%d' % (r, c) for c in range(1, columns + 1)])
+    view = Gtk.TreeView(model=store)
+    for k in range(columns):
+        view.append_column(Gtk.TreeViewColumn('C%d' % (k + 1), Gtk.CellRendererText(), text=k))
+    scroll = Gtk.ScrolledWindow(min_content_height=300)
+    scroll.add(view)
+    box.add(scroll)
+
+
 def main():
     what = sys.argv[1]
     window = Gtk.Window(title='peer ' + what)
@@ -90,7 +105,8 @@ def main():
     box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=6)
     window.add(box)
     {'form': form, 'text': text, 'rich': lambda b: text(b, rich=True), 'tree': tree, 'table': table,
-     'list': lambda b: long_list(b, int(sys.argv[2])) if len(sys.argv) > 2 else long_list(b)}[what](box)
+     'list': lambda b: long_list(b, int(sys.argv[2])) if len(sys.argv) > 2 else long_list(b),
+     'grid': lambda b: grid(b, *[int(a) for a in sys.argv[2:4]])}[what](box)
     window.connect('destroy', Gtk.main_quit)
     window.show_all()
     Gtk.main()
