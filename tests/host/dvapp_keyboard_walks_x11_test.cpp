@@ -331,18 +331,16 @@ TEST_F(DvappKeyboardWalks, AContextMenuIsOpenedAndChosenByKeys) {
   open(menu_page, "current= chosen=- focus=field");
   walk({
       {"Tab", "current= chosen=- focus=area"},
-      {"shift+F10", "current= chosen=- focus=context"},
+      // the menu opens on its first item that acts
+      {"shift+F10", "current=copy chosen=- focus=context"},
   });
   if (HasFatalFailure()) return;
   shoot("dvapp_keys_context_menu.png");
   walk({
-      {"Down", "current=copy chosen=- focus=context"},
       {"Down", "current=paste chosen=- focus=context"},
       {"Return", "current= chosen=paste focus=area"},
-      {"Menu", "current= chosen=paste focus=context"},
-      {"Down", "current=copy chosen=paste focus=context"},
+      {"Menu", "current=copy chosen=paste focus=context"},
       {"Escape", "current= chosen=paste focus=area"},
-      // opened again, it shows the item it was closed on
       {"Menu", "current=copy chosen=paste focus=context"},
       {"Down", "current=paste chosen=paste focus=context"},
       {"Up", "current=copy chosen=paste focus=context"},

@@ -246,6 +246,9 @@ TEST(ComputedStyle, BoxValuesReadTheLayoutRecord) {
     script_page p(box_markup);
     p.bind("box=#box");
     lay_out(p);
+    // the resolution before the record: a change of it drops what layout
+    // keeps of the boxes' sizes
+    p.v->set_ppi(gool::geom::size_t<int>(tc.ppi, tc.ppi));
     html::element* box = p.find("#box");
     ASSERT_TRUE(box && box->ldata);
     html::layout_data& ld = *box->ldata;
@@ -261,7 +264,6 @@ TEST(ComputedStyle, BoxValuesReadTheLayoutRecord) {
     ASSERT_TRUE(body && body->ldata);
     body->ldata->inner_border = {0, 0, 0, 0};
     body->ldata->inner_padding = {0, 0, 0, 0};
-    p.v->set_ppi(gool::geom::size_t<int>(tc.ppi, tc.ppi));
     EXPECT_EQ(p.eval("const cs = getComputedStyle(box); [cs.width, cs.height, cs.marginTop, cs['margin-left'], "
                      "cs.getPropertyValue('padding-top'), cs.paddingLeft, cs.minWidth, cs.left, cs.top].join(' ')"),
               tc.expected)

@@ -188,7 +188,7 @@ TEST_F(ControlKeys, ShiftF10OpensTheContextMenu) {
   EXPECT_EQ(focus(), "area");
   key("Shift+F10");
   EXPECT_TRUE(shown("#context"));
-  key("Down");
+  // the menu opens on its first item that acts
   EXPECT_EQ(current(), "copy");
   key("Escape");
   EXPECT_FALSE(shown("#context"));
