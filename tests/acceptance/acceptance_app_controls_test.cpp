@@ -373,7 +373,7 @@ TEST_F(AppControls, KeyboardContextMenuOpensAtTheRowAndOwnsTheKeys) {
     ASSERT_EQ(menus.size(), 1u) << "the menu did not open";
     EXPECT_NEAR(menus[0].y, oy + row5.bottom, 4) << "the menu's top against the current row's bottom";
     EXPECT_NEAR(menus[0].x, ox + row5.left, 4);
-    app.key("Down");
+    // the menu opens on its first item; Down goes on to the second
     app.key("Down");
     app.key("Return");
     EXPECT_TRUE(wait_said(app, row.chose)) << app.caption();
