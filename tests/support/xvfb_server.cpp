@@ -53,7 +53,15 @@ xvfb_server::xvfb_server(int width, int height, int dpi) {
 xvfb_server::~xvfb_server() {
   if (_pid <= 0) return;
   kill(_pid, SIGTERM);
+  // A server now and then sleeps on past its SIGTERM (seen after GL
+  // clients): after five seconds it is killed, so that no test hangs at
+  // its end.
   int status;
+  for (int i = 0; i < 500; ++i) {
+    if (waitpid(_pid, &status, WNOHANG) == _pid) return;
+    usleep(10000);
+  }
+  kill(_pid, SIGKILL);
   waitpid(_pid, &status, 0);
 }
 
