@@ -615,8 +615,8 @@ std::string unmoved_relatives_as_flow(const std::string& markup) {
 // has loaded, each box that makes a formatting context in CSS (a float, an
 // inline block, a cell, a box placed absolutely, one that clips its
 // overflow) and whose content ends at a float's margin bottom is given its
-// height and the row as its least height. A float whose margin is not
-// written in pixels is left as it is, and so is every float of a page where
+// height and the row as its least height. A float whose margin is written
+// neither in pixels nor in ems is left as it is, and so is every float of a page where
 // a box clears floats or a box in the flow keeps off them by making its own
 // formatting context (a table, a box that clips its overflow): the engine
 // stands such a box at the float's exact bottom edge, which a shorter
@@ -646,8 +646,11 @@ const char* const float_rows_closed = R"(<script>
       return;
   }
   for (var i = 0; i < boxes.length; ++i) {
-    var f = boxes[i], margin = String(f.style.getPropertyValue("margin-bottom"));
-    if (!floated(getComputedStyle(f)) || !/^(-?[0-9.]+px|0|)$/.test(margin)) continue;
+    var f = boxes[i], fs = getComputedStyle(f), margin = String(f.style.getPropertyValue("margin-bottom"));
+    if (!floated(fs)) continue;
+    // a margin in ems is in pixels of the float's own font size
+    if (/^-?[0-9.]+em$/.test(margin)) margin = px(margin) * px(fs.fontSize) + "px";
+    if (!/^(-?[0-9.]+px|0|)$/.test(margin)) continue;
     floats.push([f, px(margin) - 1]);
     f.style.setProperty("margin-bottom", (px(margin) - 1) + "px", true);
   }
