@@ -138,8 +138,15 @@ bool document_pagination::step(view* v) {
     int counter = 0;
     for (int i = 0; i < kids_.size(); ++i) kids_[i]->paginate(v, offered, next, counter, ranges.size() + 1);
     if (counter > 0 && length(next) < length(page)) {
-      page.end = next.start;
       y_ = next.start;
+      // Lines beside the one that broke the page (in the other cells of a
+      // row taller than a page) may cross the break: the page reaches down
+      // to their foot, and the next page starts at the break, where those
+      // lines are not drawn again (each is drawn on its own page only).
+      int lowest = next.start;
+      for (int i = 0; i < kids_.size(); ++i)
+        lowest = tool::max(lowest, kids_[i]->page_overhang(v, next.start, ranges.size() + 1));
+      page.end = lowest;
     }
     // A foot repeats where its table still goes on past the page's end.
     for (int i : footed)

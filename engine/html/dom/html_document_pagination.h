@@ -10,6 +10,13 @@
 // `visits_per_step` elements (at least one page per step): a small document
 // is cut in one step, one of 10^5 elements a page or two per step.
 //
+// Side by side: where lines beside the one that ends a page cross its
+// break (cells of one row taller than a page, with lines of other
+// heights), the page's range reaches down to the lowest foot of those
+// lines (element::page_overhang) and the next page's starts at the break,
+// so ranges may overlap; each line is drawn whole on the page it is
+// numbered with, and on no other.
+//
 // Life cycle: `start` resets the document's page numbers and takes its
 // layout children; each `step` cuts the next pages and answers whether the
 // cut is over; `ranges` holds the pages cut so far (final once `done`).

@@ -622,6 +622,23 @@ int text_block::paginate(view* v, gool::geom::range_t<int> page, gool::geom::ran
   return k;
 }
 
+int text_block::page_overhang(view* v, int at, int n) {
+  if (!is_text_block_data(ldata.ptr())) return element::page_overhang(v, at, n);
+  layout_data& d = get_flow(v);
+  if (d.lines.size() == 0) return element::page_overhang(v, at, n);
+  gool::geom::rect_t<int> r = margin_box(v);
+  r += view_position(v);
+  if (r.p1.y >= at || r.p2.y <= at) return at;
+  const int shift = view_position(v).y - d.scroll_pos.y;
+  int lowest = at;
+  for (int i = 0; i < d.lines.size(); ++i) {
+    const tflow::text_line& l = d.lines[i];
+    if (l.page == page16(n) && l.y + shift < at && l.y + l.height + shift > at)
+      lowest = tool::max(lowest, l.y + l.height + shift);
+  }
+  return lowest;
+}
+
 void text_block::reset_pagination(view* v) {
   element::reset_pagination(v);
   if (!is_text_block_data(ldata.ptr())) return;
