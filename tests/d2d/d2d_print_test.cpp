@@ -505,6 +505,50 @@ TEST_F(D2dPrintTarget, JobsThatEndEarlyOrCannotStart) {
   }
 }
 
+// A job for a file, by case, is written there as a PDF of its pages and
+// the printer gets none: a printer's target with its settings (its ticket
+// made as for the printer), and a target with no printer at all (no
+// printers listed, no settings, no ticket); a file that cannot be written
+// fails the job.
+TEST_F(D2dPrintTarget, AJobForAFileIsWrittenThere) {
+  if (!have_tool("pdfinfo")) GTEST_SKIP() << "poppler-utils is not installed";
+  auto painter = [&](gool::graphics* g, int n) {
+    g->fill_rect(gool::argb(0, 0, 255, 255), gool::recti(0, 0, 100, 100));
+    return n < 2;
+  };
+  tool::handle<d2d::d2d_print_target> chosen = selected();
+  ASSERT_TRUE(chosen);
+  tool::handle<d2d::d2d_print_target> bare = new d2d::d2d_print_target;
+  bare->dpi = chosen->dpi;
+  bare->page_size = chosen->page_size;
+  bare->page_rect = chosen->page_rect;
+  struct row {
+    const char* what;
+    d2d::d2d_print_target* target;
+    bool printers;
+    std::string file;
+    bool written;
+  } rows[] = {
+      {"a printer's", chosen.ptr(), true, dir.path("mine.pdf"), true},
+      {"no printer at all", bare.ptr(), false, dir.path("alone.pdf"), true},
+      {"a folder not there", bare.ptr(), false, dir.path("none/x.pdf"), false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::vector<platform::print_destination> none;
+    if (!r.printers) platform::set_test_print_destinations(&none);
+    r.target->output_file = tool::string(r.file.c_str());
+    EXPECT_EQ(r.target->print(tool::ustring(u"to a file"), painter), r.written);
+    r.target->output_file = tool::string();
+    if (!r.printers) platform::set_test_print_destinations(&printer.list);
+    EXPECT_FALSE(std::ifstream(pdf).good()) << "the printer got no job";
+    if (!r.written) continue;
+    const std::string info = squeezed_output("pdfinfo " + quote(r.file));
+    EXPECT_NE(info.find("Pages: 2"), std::string::npos) << info;
+    EXPECT_NE(info.find("595.2 x 841.92 pts"), std::string::npos) << info;
+  }
+}
+
 // --- the print view -----------------------------------------------------------------------------------------
 
 struct print_setup {
