@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -546,6 +548,61 @@ TEST_F(D2dPrintTarget, AJobForAFileIsWrittenThere) {
     const std::string info = squeezed_output("pdfinfo " + quote(r.file));
     EXPECT_NE(info.find("Pages: 2"), std::string::npos) << info;
     EXPECT_NE(info.find("595.2 x 841.92 pts"), std::string::npos) << info;
+  }
+}
+
+// Links marked while a page is drawn are link annotations of that page of
+// the PDF, by case: over the area's bounds under the page's scale (300 dpi
+// printer pixels onto points), with the URL's quote escaped; a page with
+// none has none.
+TEST_F(D2dPrintTarget, LinksMarkedOnAPageAreItsLinkAnnotations) {
+  tool::handle<d2d::d2d_print_target> t = selected();
+  ASSERT_TRUE(t);
+  struct row {
+    int page;
+    gool::geom::rect_t<float> area;  // printer pixels
+    const char* url;
+    const char* written;         // as the PDF's /URI holds it
+    double x1, x2, top, bottom;  // points, from the page's top
+  } rows[] = {
+      {1, gool::geom::rect_t<float>(300, 300, 600, 400), "https://example.test/a", "https://example.test/a", 72, 144,
+       72, 96},
+      {3, gool::geom::rect_t<float>(0, 3000, 1250, 3100), "mailto:it's@example.test", "mailto:it's@example.test", 0,
+       300, 720, 744},
+  };
+  ASSERT_TRUE(t->print(tool::ustring(u"links"), [&](gool::graphics* g, int n) {
+    g->fill_rect(gool::argb(0, 0, 255, 255), gool::recti(0, 0, 100, 100));
+    for (const row& r : rows)
+      if (r.page == n) g->mark_link(r.area, tool::make_slice(r.url));
+    return n < 3;
+  }));
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> uris;
+  std::vector<std::vector<double>> rects;
+  for (size_t at = bytes.find("/Subtype /Link"); at != std::string::npos; at = bytes.find("/Subtype /Link", at + 1)) {
+    const size_t begin = bytes.rfind(" obj", at), end = bytes.find("endobj", at);
+    ASSERT_TRUE(begin != std::string::npos && end != std::string::npos);
+    const std::string object = bytes.substr(begin, end - begin);
+    std::smatch uri, rect;
+    static const std::regex uri_re(R"(/URI \(([^)]*)\))"),
+        rect_re(R"(/Rect \[\s*([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\s*\])");
+    ASSERT_TRUE(std::regex_search(object, uri, uri_re)) << object;
+    ASSERT_TRUE(std::regex_search(object, rect, rect_re)) << object;
+    std::string u = uri[1];
+    for (size_t b; (b = u.find('\\')) != std::string::npos;) u.erase(b, 1);
+    uris.push_back(u);
+    rects.push_back({std::stod(rect[1]), std::stod(rect[2]), std::stod(rect[3]), std::stod(rect[4])});
+  }
+  ASSERT_EQ(uris.size(), 2u) << "one annotation a link";
+  const double high = 841.92;
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(rows[i].url);
+    EXPECT_EQ(uris[i], rows[i].written);
+    EXPECT_NEAR(rects[i][0], rows[i].x1, 0.6);
+    EXPECT_NEAR(rects[i][2], rows[i].x2, 0.6);
+    EXPECT_NEAR(rects[i][1], high - rows[i].bottom, 0.6);
+    EXPECT_NEAR(rects[i][3], high - rows[i].top, 0.6);
   }
 }
 
