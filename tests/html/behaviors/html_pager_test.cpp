@@ -926,6 +926,16 @@ struct PrintingPager : PagedPager {
     size_t from = text.find_first_not_of(' ', at + strlen(field) + 1);
     return text.substr(from, text.find('\n', from) - from);
   }
+  // Pages the markup (three at least, no job printed yet) and finds the
+  // selector's elements in the paged document, scrolled to its top.
+  void paged_elements(const std::string& markup, const char16_t* selector, tool::array<html::element*>& found) {
+    std::filesystem::remove(out);
+    ASSERT_TRUE(load(markup));
+    ASSERT_GE(p->pages.size(), 3);
+    html::document* d = p->paged;
+    d->set_scroll_pos(p->pview, gool::geom::point_t<int>(0, 0), true, true);
+    html::find_all(p->pview.ptr(), found, d, tool::make_slice(selector), false);
+  }
   // The section headings ("S1", ...) pdftotext finds on each page, in order.
   std::vector<std::string> headings() {
     std::vector<std::string> found;
@@ -1467,14 +1477,9 @@ TEST_F(PrintingPager, TablesBreakBetweenRowsAndRepeatTheirHeadAndFoot) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    std::filesystem::remove(out);
-    ASSERT_TRUE(load(r.markup));
-    ASSERT_GE(p->pages.size(), 3);
     // Each row's box lies inside one page's range.
-    html::document* d = p->paged;
-    d->set_scroll_pos(p->pview, gool::geom::point_t<int>(0, 0), true, true);
     tool::array<html::element*> trs;
-    html::find_all(p->pview.ptr(), trs, d, tool::make_slice(u"tbody > tr"), false);
+    ASSERT_NO_FATAL_FAILURE(paged_elements(r.markup, u"tbody > tr", trs));
     ASSERT_EQ(trs.size(), 90);
     int sliced = 0;
     for (html::element* tr : trs) {
@@ -1545,13 +1550,8 @@ TEST_F(PrintingPager, ARowTallerThanAPageBreaksBetweenTheLinesOfEachCell) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    std::filesystem::remove(out);
-    ASSERT_TRUE(load(r.markup));
-    ASSERT_GE(p->pages.size(), 3);
-    html::document* d = p->paged;
-    d->set_scroll_pos(p->pview, gool::geom::point_t<int>(0, 0), true, true);
     tool::array<html::element*> cells;
-    html::find_all(p->pview.ptr(), cells, d, tool::make_slice(u"td.small, td.large"), false);
+    ASSERT_NO_FATAL_FAILURE(paged_elements(r.markup, u"td.small, td.large", cells));
     ASSERT_EQ(cells.size(), 2);
     int lines = 0, misplaced = 0;
     for (html::element* cell : cells) {
