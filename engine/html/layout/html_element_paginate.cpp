@@ -102,19 +102,6 @@ void element::cut_into_pages(view* v, int page_height, tool::array<gool::geom::r
   }
 }
 
-int element::page_overhang(view* v, int at, int n) {
-  layout_data* d = ldata.ptr();
-  if (!d || d == null_layout_data()) return at;
-  gool::geom::rect_t<int> r = margin_box(v);
-  r += view_position(v);
-  if (r.p1.y >= at || r.p2.y <= at) return at;
-  tool::array<tool::handle<element>> kids;
-  collect_children_with_pseudo(kids);
-  int lowest = at;
-  for (int i = 0; i < kids.size(); ++i) lowest = tool::max(lowest, kids[i]->page_overhang(v, at, n));
-  return lowest;
-}
-
 void element::reset_pagination(view* v) {
   layout_data* d = ldata.ptr();
   if (d && d != null_layout_data()) d->first_page = d->last_page = 0;
