@@ -4,8 +4,9 @@ are given before Chromium paints them, so that what differs between the two
 pictures is the layout of the page and not the defaults it leaves open.
 
 The edits, each the engine's own rule:
-  - a page without a DOCTYPE is given one: the engine has no quirks mode,
-    where Chromium lays such a page out in its quirks mode;
+  - the page's DOCTYPE is that of HTML (one is added where there is none):
+    the engine has no quirks mode, where Chromium lays a page without a
+    DOCTYPE, or with an old one, out in its quirks or limited-quirks mode;
   - a first style sheet gives the root the master sheet's 10pt font in the
     sans-serif family, and code, kbd, pre, samp and tt the monospace family
     at the size they inherit (Chromium's monospace default is smaller);
@@ -72,10 +73,9 @@ def page(text, sheets_auto=False):
     """The page's text with the edits; sheets_auto tells that a linked
     sheet gives the body auto side margins."""
     text = sheet(text)
-    if not re.match(r"\s*(<\?xml[^>]*>\s*)?<!DOCTYPE", text, re.I):
-        text = "<!DOCTYPE html>\n" + text
+    text = "<!DOCTYPE html>\n" + re.sub(r"^(\s*(<\?xml[^>]*>\s*)?)<!DOCTYPE[^>]*>", r"\1", text, count=1, flags=re.I)
     head = re.search(r"<head\b[^>]*>", text, re.I) or re.search(r"<html\b[^>]*>", text, re.I)
-    at = head.end() if head else re.match(r"\s*(<\?xml[^>]*>\s*)?<!DOCTYPE[^>]*>", text, re.I).end()
+    at = head.end() if head else len("<!DOCTYPE html>\n")
     text = text[:at] + "\n" + FIRST_SHEET + text[at:]
     styles = "".join(re.findall(r"<style\b[^>]*>(.*?)</style>", text, re.I | re.S))
     if sheets_auto or body_sides_auto(styles):
