@@ -57,10 +57,13 @@ def shoot(chromium, page, out, width=WIDTH, height=HEIGHT):
         subprocess.run(args + ["file://" + os.path.abspath(page)], capture_output=True, timeout=120, check=True)
 
 
-def copy_with_engine_defaults(pages_dir, names, to):
-    """The folder copied into `to` with its sheets and the pages `names`
-    given the engine's defaults; answers the copied pages' paths."""
-    shutil.copytree(pages_dir, to, ignore=shutil.ignore_patterns("*.png"))
+def copy_with_engine_defaults(pages_dir, names, to, skip=None):
+    """The folder copied into `to` (but for the folder `skip`, where the
+    pictures go) with its sheets and the pages `names` given the engine's
+    defaults; answers the copied pages' paths."""
+    skip = os.path.abspath(skip) if skip else None
+    shutil.copytree(pages_dir, to, ignore=lambda top, files: [
+        f for f in files if os.path.abspath(os.path.join(top, f)) == skip])
     sheets_auto = False
     for top, _, files in os.walk(to):
         for f in files:
@@ -153,7 +156,7 @@ def main():
         outs = [os.path.join(tmp, stem(n) + ".png") for n in names] if args.check else stored
         pages = [os.path.join(args.pages_dir, n) for n in names]
         if args.engine_defaults:
-            pages = copy_with_engine_defaults(args.pages_dir, names, os.path.join(tmp, "pages"))
+            pages = copy_with_engine_defaults(args.pages_dir, names, os.path.join(tmp, "pages"), out_dir)
         # Three browsers at a time: most of each run is Chromium starting up.
         with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
             list(pool.map(lambda p: shoot(chromium, p[0], p[1], width, height), zip(pages, outs)))
