@@ -10,6 +10,7 @@ The edits, each the engine's own rule:
   - a first style sheet gives the root the master sheet's 10pt font in the
     sans-serif family, and code, kbd, pre, samp and tt the monospace family
     at the size they inherit (Chromium's monospace default is smaller);
+  - system-ui is written as sans-serif, the face the engine takes it to;
   - a percentage line height is written as the number it stands for
     (125% as 1.25): the engine inherits the percentage and takes it of each
     element's own font size, as CSS inherits a number;
@@ -21,9 +22,10 @@ own root size or faces keeps them.
 """
 import re
 
-# The master sheet names "system-ui, sans-serif", which the engine takes to
-# the sans-serif face; Chromium takes system-ui to a face of its own
-# choosing, so the peer is given the generic family alone.
+# The master sheet names "system-ui, sans-serif", and the engine takes
+# system-ui to the sans-serif face; Chromium takes system-ui to a face of its
+# own choosing, so the peer is given the generic family in its place, in the
+# first sheet and in the page's.
 FIRST_SHEET = ("<style>html { font-size: 10pt; font-family: sans-serif; }\n"
                "code, kbd, pre, samp, tt { font-family: monospace, monospace; }</style>\n")
 
@@ -43,6 +45,7 @@ BODY_SHARES = """<script>(function () {
 
 LINE_HEIGHT = re.compile(r"(line-height\s*:\s*)([0-9]*\.?[0-9]+)%", re.I)
 FONT_SHORTHAND = re.compile(r"(\bfont\s*:[^;{}]*?/\s*)([0-9]*\.?[0-9]+)%", re.I)
+SYSTEM_UI = re.compile(r"(?<![\w\"'-])system-ui(?![\w-])", re.I)
 BODY_RULE = re.compile(r"(?:^|[},\s])body\s*\{([^{}]*)\}", re.I)
 MARGIN = re.compile(r"(?:^|[;\s])margin\s*:\s*([^;]*)", re.I)
 
@@ -52,7 +55,9 @@ def number(percent):
 
 
 def sheet(css):
-    """A style sheet's percentage line heights as numbers."""
+    """A style sheet's percentage line heights as numbers, and system-ui as
+    sans-serif."""
+    css = SYSTEM_UI.sub("sans-serif", css)
     css = LINE_HEIGHT.sub(lambda m: m.group(1) + number(m.group(2)), css)
     return FONT_SHORTHAND.sub(lambda m: m.group(1) + number(m.group(2)), css)
 
