@@ -167,6 +167,12 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
        "data-lifted-height"},
       {"line-height-share-inherited", "<style>p { font: 10px/150% serif }</style><body></body>",
        "<style>p { font: 10px/1.5 serif; width: 10% }</style><body></body>", "fontSize"},
+      {"relative-formatting-root", "<style>div { position: relative } p { float: left }</style><body></body>",
+       "<style>div { position: relative; left: 1px } p { float: none }</style><body></body>", "\"static\""},
+      {"float-bottom-row", "<body><p style=\"float: right\"></p></body>",
+       "<style>p { float: none; clear: left }</style><body></body>", "margin-bottom"},
+      {"background-inherit-colour", "<style>#t { background: inherit }</style><body></body>",
+       "<style>#t { background: red } p { color: inherit }</style><body></body>", "inherited_layers"},
   };
   for (const script_row& r : scripts) {
     const std::string out = lifted_by(r.rule, "t.htm", r.page);
@@ -174,6 +180,16 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
     EXPECT_EQ(out.find("</body>"), out.size() - 7) << out;
     EXPECT_EQ(lifted_by(r.rule, "t.htm", r.plain), r.plain) << r.rule;
   }
+  // the background lift names each rule's selector and the layer parts it inherits
+  const std::string layers = lifted_by(
+      "background-inherit-colour", "t.htm",
+      "<style>#a { background: inherit } div \"q\" { background-repeat: inherit; background-color: inherit }</style>"
+      "<body></body>");
+  EXPECT_NE(layers.find("[\"#a\", \"background-image\", \"background-repeat\", \"background-position\", "
+                        "\"background-attachment\"]"),
+            std::string::npos)
+      << layers;
+  EXPECT_NE(layers.find("[\"div \\\"q\\\"\", \"background-repeat\"]"), std::string::npos) << layers;
   for (const char* plain : {"<style>body { border: 1px solid }</style><body></body>",
                             "<body style=\"border: 1px solid\"><p>html { border: 1px }</p></body>"})
     EXPECT_EQ(lifted_by("root-containing-block", "t.htm", plain), plain);

@@ -272,6 +272,8 @@ EDITS = {
     "font-weight-integer": Edit(declaration=integer_weights),
     "family-items-as-text": Edit(declaration=family_texts),
     "float-bottom-row": Edit(script=FLOAT_ROWS),
+    # the same rule on the pages its lift leaves as they are
+    "float-row-unlifted": Edit(script=FLOAT_ROWS),
     "root-fills-view": Edit(script=ROOT_FILLS),
     "root-containing-block": Edit(first="html{position:relative;transform:translateX(0)}"),
     "relative-formatting-root": Edit(script=RELATIVE_ROOTS),
