@@ -249,7 +249,8 @@ TEST(MarginCollapsePage, ANegativeMarginThroughAnEdgeCountsOnce) {
 // as tall as the larger margin (the table's next box, #k, stands below
 // it), also when the cell stands on the baseline of its row, which a cell
 // without a line has at its content's bottom (the bottom of the empty
-// block's margins is none).
+// block's margins is none), and when the block stands in the table itself
+// as in a cell of its own.
 TEST(MarginCollapsePage, AnEmptyBlockInACellCollapsesThroughItself) {
   const struct row {
     const char* cell;  // the style of the cell, which holds the empty block #e
@@ -265,7 +266,8 @@ TEST(MarginCollapsePage, AnEmptyBlockInACellCollapsesThroughItself) {
   for (const char* table : {"<div style='display:table'><div style='display:table-row'><div "
                             "style='display:table-cell; %s'><div id=e style='%s'></div></div></div></div>",
                             "<table cellspacing=0 cellpadding=0><tr><td style='vertical-align:baseline; %s'><div "
-                            "id=e style='%s'></div></td></tr></table>"}) {
+                            "id=e style='%s'></div></td></tr></table>",
+                            "<div style='display:table; %s'><div id=e style='%s'></div></div>"}) {
     for (const row& r : rows) {
       SCOPED_TRACE(std::string(r.why) + " in " + table);
       char markup[512];
