@@ -185,8 +185,9 @@ ROWS_JOIN = """for (const t of document.querySelectorAll('table')) { let last = 
   for (const c of Array.from(t.children)) { const n = c.tagName.toLowerCase();
     if (n === 'tbody' || n === 'thead' || n === 'tfoot') last = c; else if (n === 'tr' && last) last.appendChild(c); } }"""
 # A run of text ends at a whole pixel: what follows it on its line (an
-# inline block, a cell, the next text node) starts after its width rounded
-# up, as the engine sets a run's text in whole pixels (the white space
+# inline block, a cell, the next text node) starts at the pixel the run's
+# end falls in, its width rounded down, as the engine places the boxes of
+# a line in whole pixels (the white space
 # between elements is no run of its own, and a run that nothing follows in
 # its inline boxes moves nothing). A string that a generated inline block
 # holds is set in an element of its own first, so that its box is measured
@@ -216,8 +217,8 @@ for (let t = walk.nextNode(); t; t = walk.nextNode()) {
   const r = document.createRange(); r.selectNodeContents(t);
   const rects = r.getClientRects();
   if (rects.length) runs.push([t, rects[rects.length - 1].width]); }
-for (const [t, w] of runs) if (w !== Math.ceil(w)) { const pad = document.createElement('x-run');
-  pad.style.cssText = 'display: inline; margin: 0 0 0 ' + (Math.ceil(w) - w) + 'px; padding: 0; border: 0';
+for (const [t, w] of runs) if (w !== Math.floor(w)) { const pad = document.createElement('x-run');
+  pad.style.cssText = 'display: inline; margin: 0 0 0 ' + (Math.floor(w) - w) + 'px; padding: 0; border: 0';
   t.parentNode.insertBefore(pad, t.nextSibling); }
 const boxes = [];
 for (const e of document.querySelectorAll('body *')) { const s = getComputedStyle(e);
