@@ -58,6 +58,10 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
        "p { border-top-style: solid; border-right-style: none; border-bottom-style: dotted; border-left-style: none }"},
       {"medium-border-2", "s.css", "p { border: medium solid; outline-width: thick; border-left-width: thin }",
        "p { border: 3px solid; outline-width: 5px; border-left-width: 1px }"},
+      // the comments between declarations stay, and take nothing from the names after them
+      {"medium-border-2", "s.css",
+       "p { color: red; /* 'thin' */ border: medium solid; /**/ /* b */ outline-width: thick }",
+       "p { color: red; /* 'thin' */ border: 3px solid; /**/ /* b */ outline-width: 5px }"},
       {"auto-margin-12pt", "s.css",
        "p { margin: auto 5px } q { margin-top: auto } a { position: absolute; margin: auto }",
        "p { margin: 0 5px 0 } q { margin-top: 0 } a { position: absolute; margin: auto }"},
@@ -159,6 +163,9 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
        "<style>p { margin-left: 10%; padding: 1px }</style><body></body>", "block_width"},
       {"vertical-edge-percent", "<body><p style=\"padding-bottom: 5%\"></p></body>",
        "<body><p style=\"width: 5%\"></p></body>", "block_width"},
+      // a comment before a declaration is no part of its name
+      {"vertical-edge-percent", "<style>p { color: red; /* the child's 5% */ margin: 5% }</style><body></body>",
+       "<style>p { /* margin: 5% */ padding: 1px }</style><body></body>", "block_width"},
       {"relative-percent", "<style>p { left: 50% }</style><body></body>",
        "<style>p { left: 50px; width: 50% }</style><body></body>", "\"relative\""},
       {"frame-box", "<body><iframe height=\"50%\"></iframe></body>",
@@ -167,6 +174,12 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
        "data-lifted-height"},
       {"line-height-share-inherited", "<style>p { font: 10px/150% serif }</style><body></body>",
        "<style>p { font: 10px/1.5 serif; width: 10% }</style><body></body>", "fontSize"},
+      {"relative-formatting-root", "<style>div { position: relative } p { float: left }</style><body></body>",
+       "<style>div { position: relative; left: 1px } p { float: none }</style><body></body>", "\"static\""},
+      {"float-bottom-row", "<body><p style=\"float: right\"></p></body>",
+       "<style>p { float: none; clear: left }</style><body></body>", "margin-bottom"},
+      {"background-inherit-colour", "<style>#t { background: inherit }</style><body></body>",
+       "<style>#t { background: red } p { color: inherit }</style><body></body>", "inherited_layers"},
   };
   for (const script_row& r : scripts) {
     const std::string out = lifted_by(r.rule, "t.htm", r.page);
@@ -174,6 +187,16 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
     EXPECT_EQ(out.find("</body>"), out.size() - 7) << out;
     EXPECT_EQ(lifted_by(r.rule, "t.htm", r.plain), r.plain) << r.rule;
   }
+  // the background lift names each rule's selector and the layer parts it inherits
+  const std::string layers = lifted_by(
+      "background-inherit-colour", "t.htm",
+      "<style>#a { background: inherit } div \"q\" { background-repeat: inherit; background-color: inherit }</style>"
+      "<body></body>");
+  EXPECT_NE(layers.find("[\"#a\", \"background-image\", \"background-repeat\", \"background-position\", "
+                        "\"background-attachment\"]"),
+            std::string::npos)
+      << layers;
+  EXPECT_NE(layers.find("[\"div \\\"q\\\"\", \"background-repeat\"]"), std::string::npos) << layers;
   for (const char* plain : {"<style>body { border: 1px solid }</style><body></body>",
                             "<body style=\"border: 1px solid\"><p>html { border: 1px }</p></body>"})
     EXPECT_EQ(lifted_by("root-containing-block", "t.htm", plain), plain);

@@ -181,10 +181,48 @@ ONE_KIND_GROUPS = """for (const e of document.querySelectorAll('*')) { const s =
   const t = e.tagName.toLowerCase();
   if ((s.display === 'table-header-group' && t !== 'thead') || (s.display === 'table-footer-group' && t !== 'tfoot'))
     e.style.display = 'table-row-group'; }"""
-ROWS_JOIN = """for (const t of document.querySelectorAll('table')) { let last = null;
-  for (const c of Array.from(t.children)) { const n = c.tagName.toLowerCase();
-    if (n === 'tbody' || n === 'thead' || n === 'tfoot') last = c; else if (n === 'tr' && last) last.appendChild(c); } }"""
-WHOLE_PIXELS = """const boxes = [];
+ROWS_JOIN = """const sections = ['table-row-group', 'table-header-group', 'table-footer-group'];
+for (const t of document.querySelectorAll('body, body *')) {
+  if (!['table', 'inline-table'].includes(getComputedStyle(t).display)) continue; let last = null;
+  for (const c of Array.from(t.children)) { const d = getComputedStyle(c).display;
+    if (sections.includes(d)) last = c; else if (d === 'table-row' && last) last.appendChild(c); } }"""
+# A run of text ends at a whole pixel: what follows it on its line (an
+# inline block, a cell, the next text node) starts at the pixel the run's
+# end falls in, its width rounded down, as the engine places the boxes of
+# a line in whole pixels (the white space
+# between elements is no run of its own, and a run that nothing follows in
+# its inline boxes moves nothing). A string that a generated inline block
+# holds is set in an element of its own first, so that its box is measured
+# and rounded as well. A test whose text is in the default face is listed
+# under default-family-sans too, so that the peer draws it in the engine's
+# face, whose fractions are the ones the engine rounds away.
+WHOLE_PIXELS = """for (const e of Array.from(document.querySelectorAll('body *'))) for (const at of ['::before', '::after']) {
+  const s = getComputedStyle(e, at);
+  if (!['inline-block', 'inline-table'].includes(s.display) || !/^".*"$/.test(s.content)) continue;
+  const box = document.createElement('x-generated');
+  for (const name of Array.from(s)) box.style.setProperty(name, s.getPropertyValue(name));
+  box.textContent = JSON.parse(s.content);
+  if (at === '::before') e.insertBefore(box, e.firstChild); else e.appendChild(box);
+  e.classList.add('x-no' + at.slice(2)); }
+const gone = document.createElement('style');
+gone.textContent = '.x-nobefore::before, .x-noafter::after { content: none !important }';
+document.head.appendChild(gone);
+const runs = [], walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+for (let t = walk.nextNode(); t; t = walk.nextNode()) {
+  if (!t.parentElement || ['SCRIPT', 'STYLE'].includes(t.parentElement.tagName) || !t.data.trim()) continue;
+  let next = null;
+  for (let n = t; n && !next; n = n.parentNode) {
+    for (next = n.nextSibling; next && next.nodeType !== 1 && !(next.nodeType === 3 && next.data.trim());)
+      next = next.nextSibling;
+    if (!n.parentElement || getComputedStyle(n.parentElement).display !== 'inline') break; }
+  if (!next) continue;
+  const r = document.createRange(); r.selectNodeContents(t);
+  const rects = r.getClientRects();
+  if (rects.length) runs.push([t, rects[rects.length - 1].width]); }
+for (const [t, w] of runs) if (w !== Math.floor(w)) { const pad = document.createElement('x-run');
+  pad.style.cssText = 'display: inline; margin: 0 0 0 ' + (Math.floor(w) - w) + 'px; padding: 0; border: 0';
+  t.parentNode.insertBefore(pad, t.nextSibling); }
+const boxes = [];
 for (const e of document.querySelectorAll('body *')) { const s = getComputedStyle(e);
   if (['inline-block', 'table-cell', 'inline-table'].includes(s.display) || (s.float !== 'none' && e.style.width === ''))
     boxes.push([e, e.getBoundingClientRect().width]); }
@@ -272,6 +310,8 @@ EDITS = {
     "font-weight-integer": Edit(declaration=integer_weights),
     "family-items-as-text": Edit(declaration=family_texts),
     "float-bottom-row": Edit(script=FLOAT_ROWS),
+    # the same rule on the pages its lift leaves as they are
+    "float-row-unlifted": Edit(script=FLOAT_ROWS),
     "root-fills-view": Edit(script=ROOT_FILLS),
     "root-containing-block": Edit(first="html{position:relative;transform:translateX(0)}"),
     "relative-formatting-root": Edit(script=RELATIVE_ROOTS),

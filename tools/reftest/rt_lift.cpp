@@ -490,6 +490,198 @@ std::string line_height_shares_as_lengths(const std::string& markup) {
   return percent ? with_body_end_script(markup, line_height_shares_in_pixels) : markup;
 }
 
+// ---- background-inherit-colour -------------------------------------------------------------
+
+// The text as a script's string literal, between double quotes.
+std::string script_string(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\n' || c == '\r') {
+      out += ' ';
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The layer parts of the background that `inherit` takes in CSS; the
+// engine's shorthand takes only the colour, and a part of its own takes no
+// inherit at all.
+const char* const background_layer_parts[] = {"background-image", "background-repeat", "background-position",
+                                              "background-attachment"};
+
+// The script that gives each element that a rule of the page's style
+// elements gives a background part as inherit (the shorthand: every layer
+// part) its parent's value of each such part, as CSS inherits it. Parents
+// are written before their children, as the elements come in document
+// order, so that a chain of inherits reaches down.
+const char* const inherited_layers_script = R"(
+document.addEventListener("load", function () {
+  for (var r = 0; r < inherited_layers.length; ++r) {
+    var found = [];
+    try { found = document.querySelectorAll(inherited_layers[r][0]); } catch (error) { continue; }
+    for (var i = 0; i < found.length; ++i) {
+      var parent = found[i].parentElement;
+      for (var k = 1; parent && k < inherited_layers[r].length; ++k) {
+        var v = String(parent.style.getPropertyValue(inherited_layers[r][k]));
+        if (v && v !== "undefined") found[i].style.setProperty(inherited_layers[r][k], v, true);
+      }
+    }
+  }
+});
+</script>)";
+
+std::string background_layers_inherited(const std::string& markup) {
+  std::string rules;
+  each_style_text(markup, [&](size_t start, size_t end) {
+    rewrite_declarations(markup.substr(start, end - start), false,
+                         [&](const css_declaration& d, const std::vector<css_declaration>&) {
+                           if (lower_case(d.value) != "inherit" || d.selector.empty())
+                             return std::optional<std::string>();
+                           std::string parts;
+                           for (const char* part : background_layer_parts)
+                             if (d.name == "background" || d.name == part) parts += ", \"" + std::string(part) + "\"";
+                           if (!parts.empty()) rules += "  [" + script_string(d.selector) + parts + "],\n";
+                           return std::optional<std::string>();
+                         });
+    return true;
+  });
+  if (rules.empty()) return markup;
+  const std::string script = "<script>\nvar inherited_layers = [\n" + rules + "];" + inherited_layers_script;
+  return with_body_end_script(markup, script.c_str());
+}
+
+// ---- relative-formatting-root ------------------------------------------------------------
+
+// The script that writes a relatively positioned box that holds a float as
+// a box in the flow, where position moves and stacks nothing of it: no
+// offset, no z-index and no positioned box inside, whose containing block it
+// would be. CSS lays such a box out as the same box in the flow, which
+// makes no formatting context, so its floats may stand out of it; the
+// engine's relatively positioned box encloses them. Every box is read
+// before any is written.
+const char* const unmoved_relatives_in_flow = R"(<script>
+document.addEventListener("load", function () {
+  var relatives = [], holds_float = [], holds_placed = [], boxes = document.querySelectorAll("body *");
+  for (var i = 0; i < boxes.length; ++i) {
+    var s = getComputedStyle(boxes[i]), position = String(s.position);
+    // the engine's float reads as a number (1 left, 2 right), none as undefined
+    var floated = !/^(none|undefined|0|)$/.test(String(s.float));
+    var placed = /^(absolute|fixed|relative|sticky)$/.test(position);
+    if (position === "relative") relatives.push(boxes[i]);
+    for (var p = boxes[i].parentElement; p && (floated || placed); p = p.parentElement) {
+      if (floated) holds_float.push(p);
+      if (placed) holds_placed.push(p);
+    }
+  }
+  // the style's own offsets (the computed ones are measured where the box stands in the flow)
+  var unmoved = function (e) {
+    if (!/^(auto|undefined|)$/.test(String(e.style.getPropertyValue("z-index")))) return false;
+    var sides = ["top", "right", "bottom", "left"];
+    for (var k = 0; k < sides.length; ++k)
+      if (!/^(auto|undefined|0|0px|0%|)$/.test(String(e.style.getPropertyValue(sides[k])))) return false;
+    return true;
+  };
+  var writes = [];
+  for (var r = 0; r < relatives.length; ++r) {
+    var e = relatives[r];
+    if (holds_float.indexOf(e) >= 0 && holds_placed.indexOf(e) < 0 && unmoved(e)) writes.push(e);
+  }
+  for (var w = 0; w < writes.length; ++w) writes[w].style.setProperty("position", "static", true);
+});
+</script>)";
+
+std::string unmoved_relatives_as_flow(const std::string& markup) {
+  bool relative = false, floated = false;
+  page_declares(markup, [&](const css_declaration& d) {
+    const std::string v = lower_case(d.value);
+    if (d.name == "position" && v == "relative") relative = true;
+    if (d.name == "float" && (v == "left" || v == "right")) floated = true;
+    return relative && floated;
+  });
+  return relative && floated ? with_body_end_script(markup, unmoved_relatives_in_flow) : markup;
+}
+
+// ---- float-bottom-row --------------------------------------------------------------------
+
+// The script that ends each float's margin box a row higher, so that the
+// engine's closed vertical range of it, which takes in its bottom row, is
+// the range CSS gives it: a line or a float at its bottom edge then stands
+// there, not a row lower. It writes the margins as the
+// page is parsed, before the first layout, which places the floats with
+// them. What CSS sizes to take its floats in keeps its height: once the page
+// has loaded, each box that makes a formatting context in CSS (a float, an
+// inline block, a cell, a box placed absolutely, one that clips its
+// overflow) and whose content ends at a float's margin bottom is given its
+// height and the row as its least height. A float whose margin is written
+// neither in pixels nor in ems is left as it is, and so is every float of a page where
+// a box clears floats or a box in the flow keeps off them by making its own
+// formatting context (a table, a box that clips its overflow): the engine
+// stands such a box at the float's exact bottom edge, which a shorter
+// margin would raise.
+const char* const float_rows_closed = R"(<script>
+(function () {
+  var px = function (v) { v = parseFloat(String(v)); return isNaN(v) ? 0 : v; };
+  // the engine's float reads as a number (1 left, 2 right), none as undefined
+  var floated = function (s) {
+    return !/^(none|undefined|0|)$/.test(String(s.float)) && !/^(absolute|fixed)$/.test(String(s.position));
+  };
+  var roots = function (s) {
+    return !/^(none|undefined|0|)$/.test(String(s.float)) || /^(absolute|fixed)$/.test(String(s.position)) ||
+        /^(inline-block|table-cell|table-caption|inline-table|flow-root)$/.test(String(s.display)) ||
+        [s.overflow, s.overflowX, s.overflowY].some(function (o) { return /^(hidden|scroll|auto)$/.test(String(o)); });
+  };
+  var floats = [], boxes = document.querySelectorAll("body *");
+  // a box moved down by clear, and a box in the flow that keeps off floats
+  // by making its own formatting context, stand at a float's exact bottom
+  // edge already
+  for (var c = 0; c < boxes.length; ++c) {
+    var cs = getComputedStyle(boxes[c]);
+    if (!/^(none|undefined|0|)$/.test(String(cs.clear))) return;
+    if (!floated(cs) && !/^(absolute|fixed)$/.test(String(cs.position)) && /^(block|table|flow-root|list-item)$/.test(String(cs.display)) &&
+        (/^(table|flow-root)$/.test(String(cs.display)) ||
+         [cs.overflow, cs.overflowX, cs.overflowY].some(function (o) { return /^(hidden|scroll|auto)$/.test(String(o)); })))
+      return;
+  }
+  for (var i = 0; i < boxes.length; ++i) {
+    var f = boxes[i], fs = getComputedStyle(f), margin = String(f.style.getPropertyValue("margin-bottom"));
+    if (!floated(fs)) continue;
+    // a margin in ems is in pixels of the float's own font size
+    if (/^-?[0-9.]+em$/.test(margin)) margin = px(margin) * px(fs.fontSize) + "px";
+    if (!/^(-?[0-9.]+px|0|)$/.test(margin)) continue;
+    floats.push([f, px(margin) - 1]);
+    f.style.setProperty("margin-bottom", (px(margin) - 1) + "px", true);
+  }
+  if (!floats.length) return;
+  document.addEventListener("load", function () {
+    var pins = [];
+    for (var k = 0; k < floats.length; ++k) {
+      var f = floats[k][0], bottom = f.getBoundingClientRect().bottom + floats[k][1];
+      if (String(getComputedStyle(f).position) === "relative") bottom -= px(f.style.getPropertyValue("top"));
+      var p = f.parentElement;
+      while (p && p !== document.body && !roots(getComputedStyle(p))) p = p.parentElement;
+      if (!p || p === document.body) continue;
+      // the engine's clientHeight is the content box's height
+      var end = p.getBoundingClientRect().top + p.clientTop + px(getComputedStyle(p).paddingTop) + p.clientHeight;
+      if (Math.abs(end - bottom) >= 0.5 || pins.indexOf(p) >= 0) continue;
+      var border_box = String(p.style.getPropertyValue("box-sizing")) === "border-box";
+      pins.push(p, (border_box ? p.offsetHeight : p.clientHeight) + 1);
+    }
+    for (var w = 0; w < pins.length; w += 2) pins[w].style.setProperty("min-height", pins[w + 1] + "px", true);
+  });
+})();
+</script>)";
+
+std::string float_rows_as_css(const std::string& markup) {
+  const bool floated = page_declares(markup, [](const css_declaration& d) {
+    const std::string v = lower_case(d.value);
+    return d.name == "float" && (v == "left" || v == "right");
+  });
+  return floated ? with_body_end_script(markup, float_rows_closed) : markup;
+}
+
 // ---- frame-box ----------------------------------------------------------------------------
 
 // True when a selector's subject is an element of the name ("iframe",
@@ -929,6 +1121,10 @@ const std::vector<lift>& lifts() {
       {"frame-box", "", frames_sized_as_replaced, frame_attributes_as_style},
       {"vertical-edge-percent", "", nullptr, vertical_edge_percents_in_pixels},
       {"relative-percent", "", nullptr, relative_percents_in_pixels},
+      {"relative-formatting-root", "", nullptr, unmoved_relatives_as_flow},
+      {"background-inherit-colour", "", nullptr, background_layers_inherited},
+      // after the scripts that move boxes: it reads where the floats stand
+      {"float-bottom-row", "", nullptr, float_rows_as_css},
       {"charset-names", "", charsets_named_as_table, page_charsets_named_as_table},
   };
   return table;

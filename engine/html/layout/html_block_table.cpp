@@ -542,7 +542,13 @@ int block_table::place_children(view* v, layout_data& d, int extra) {
     c->set_width(v, w);
     const int hh = c->used_height(v, zero);
     c->set_height(v, hh);
-    y += cl.margin.top + cl.offset_y() + hh + cl.outer_bottom_inset() + cl.margin.bottom;
+    // The block stands as in a cell of its own: the margins of an empty
+    // one adjoin through it there and collapse into one.
+    const bool empty =
+        hh == 0 && cl.offset_y() == 0 && cl.outer_bottom_inset() == 0 && block::margins_pass_through(v, c);
+    const int margins =
+        empty ? collapse_margin_pair(cl.margin.top, cl.margin.bottom) : cl.margin.top + cl.margin.bottom;
+    y += cl.offset_y() + hh + cl.outer_bottom_inset() + margins;
   }
   if (any) y += vs;
   // The table holds its floats: its content reaches their lowest bottom.

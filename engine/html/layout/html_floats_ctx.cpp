@@ -9,6 +9,7 @@
 #include "engine/html/dom/html_positional_restyle.h"
 
 #include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_z_ctx.h"
@@ -422,17 +423,19 @@ int64_t floats_ctx::exact_clearance(view* v, element* e, int sides) const {
   return exact - fine::of(e ? e->position_in(owner).y : 0);
 }
 
+// A float counts as a child of its block counts in the block's intrinsic
+// widths: its declared width, min-width and max-width hold its content's.
 int floats_ctx::min_content_width(view* v) const {
   int w = 0;
   for (const tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
-    for (const tool::handle<element>& f : *list) w = tool::max(w, f->horizontal_frame(v) + f->min_content_width(v));
+    for (const tool::handle<element>& f : *list) w = tool::max(w, f->horizontal_frame(v) + min_width_bound(v, f.ptr()));
   return w;
 }
 
 int floats_ctx::max_content_width(view* v) const {
   int w = 0;
   for (const tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
-    for (const tool::handle<element>& f : *list) w = tool::max(w, f->horizontal_frame(v) + f->max_content_width(v));
+    for (const tool::handle<element>& f : *list) w = tool::max(w, f->horizontal_frame(v) + max_width_bound(v, f.ptr()));
   return w;
 }
 

@@ -117,8 +117,10 @@ class floats_ctx : public tool::resource {
   // the lowest float, where a box moved down by clearance stands.
   int64_t exact_clearance(view* v, element* e, int sides) const;
 
-  // The widest float's horizontal frame plus its min-content (max-content)
-  // width; at least 0.
+  // The widest float's horizontal frame plus the width it takes for its
+  // block's min-content (max-content) width, as a child in the flow does
+  // (min_width_bound, max_width_bound: a declared width, min-width and
+  // max-width hold its content's); at least 0.
   int min_content_width(view* v) const;
   int max_content_width(view* v) const;
 

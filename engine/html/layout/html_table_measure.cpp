@@ -88,12 +88,31 @@ bool has_fixed_height(view* v, element* e) {
          h.unit != unit_type::expression;
 }
 
+// Whether the cell's content is only boxes whose margins pass through
+// them (besides floats and positioned boxes): none of them holds a line,
+// so none gives the cell a baseline.
+bool cell_holds_only_empty_boxes(view* v, element* c) {
+  const int n = c->layout_child_count();
+  for (int k = 0; k < n; ++k) {
+    element* inner = c->layout_child_at(k);
+    if (!inner) return false;
+    const layout_values& s = used_style_of(v, inner).layout();
+    if (s.is_collapsed() || s.float_code != 0 || (s.position != 0 && s.position != int(kw::position::relative)))
+      continue;
+    if (!block::margins_pass_through(v, inner)) return false;
+  }
+  return n > 0;
+}
+
 // The distance from a cell's box top (its vertical edges counted) to the
 // baseline of its first line, or to its content's bottom when it has none.
+// Empty boxes give no baseline: the bottom of their margins is no line's,
+// and the margins of such a box collapse through it inside the cell.
 int cell_baseline(view* v, element* c) {
   const int top = c->ldata->offset_y();
   int line_top = 0, line_height = 0, base = 0;
   if (c->first_line_metrics(v, line_top, line_height, base)) return top + line_top + base;
+  if (cell_holds_only_empty_boxes(v, c)) return top + c->min_content_height(v);
   const float b = c->baseline(v);
   return int(b) - c->ldata->margin.top - c->ldata->offset_y() + top;
 }

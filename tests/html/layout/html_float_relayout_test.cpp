@@ -9,11 +9,13 @@
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/dom/html_walkers.h"
+#include "engine/html/style/html_length.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/tool/tl_ustring.h"
@@ -106,5 +108,54 @@ const change_case changes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FloatRelayout, ::testing::ValuesIn(changes));
+
+// A float sized by its content that holds floats whose own rules bound
+// their widths (a max-width, a width), laid out, then given a
+// taller least height at run time, as a script gives it: laid out again,
+// its floats still count by their bounded widths, as in a fresh layout,
+// not by their content's.
+struct bounded_case {
+  const char* why;
+  const char* inner;  // the inner float's rule
+  int content;        // the width of what it holds
+};
+
+std::string bounded_page(const bounded_case& c, bool tall) {
+  return std::string(
+             "<html><head><style>body { margin: 0; }"
+             ".outer { float: left; } .tall { min-height: 60px; }"
+             "b { display: inline-block; height: 10px; }"
+             ".inner { float: left; ") +
+         c.inner + " }</style></head><body><div class='outer" + (tall ? " tall" : "") +
+         "'><div class=inner><b style='width: " + std::to_string(c.content) +
+         "px'></b></div></div><p>after</p></body></html>";
+}
+
+class BoundedFloatRelayout : public ::testing::TestWithParam<bounded_case> {};
+
+TEST_P(BoundedFloatRelayout, InnerFloatsKeepTheirBoundedWidths) {
+  const bounded_case& c = GetParam();
+  laid_out_page changed(bounded_page(c, false));
+  html::element* outer = changed.find(".outer");
+  ASSERT_TRUE(outer);
+  html::prop_entry tall{html::CSS_MIN_HEIGHT, html::length_v(60.0, html::unit_type::px).to_value()};
+  outer->modify_inline_style(
+      changed.v,
+      [](html::style_prop_map* map, void* change) {
+        const html::prop_entry& c = *static_cast<const html::prop_entry*>(change);
+        return map->set(c.id, c.value, false);
+      },
+      &tall, false);
+  changed.v->paint(nullptr, true);
+  laid_out_page fresh(bounded_page(c, true));
+  EXPECT_EQ(changed.boxes(), fresh.boxes()) << c.why;
+}
+
+const bounded_case bounded[] = {
+    {"a max-width below its content's width", "max-width: 40px;", 170},
+    {"a width below its content's width", "width: 30px;", 120},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoundedFloatRelayout, ::testing::ValuesIn(bounded));
 
 }  // namespace

@@ -3,6 +3,7 @@
 // lines stay in their lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/html/dom/html_document.h"
@@ -240,6 +241,44 @@ TEST(MarginCollapsePage, ANegativeMarginThroughAnEdgeCountsOnce) {
     html::element* k = page.find("#k");
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(k->box_pos_in(page.v, html::SPACE_VIEW).p1.y, r.top);
+  }
+}
+
+// A cell makes a formatting context of its own, so the two margins of an
+// empty block inside it adjoin each other and collapse to one: the cell is
+// as tall as the larger margin (the table's next box, #k, stands below
+// it), also when the cell stands on the baseline of its row, which a cell
+// without a line has at its content's bottom (the bottom of the empty
+// block's margins is none), and when the block stands in the table itself
+// as in a cell of its own.
+TEST(MarginCollapsePage, AnEmptyBlockInACellCollapsesThroughItself) {
+  const struct row {
+    const char* cell;  // the style of the cell, which holds the empty block #e
+    const char* e;     // the style of #e
+    int top;           // the top of #k
+    const char* why;
+  } rows[] = {
+      {"", "margin:50px 0", 50, "a cell on the baseline"},
+      {"vertical-align:middle", "margin:50px 0", 50, "a cell aligned in the middle"},
+      {"", "margin:30px 0 50px", 50, "the larger margin counts"},
+      {"", "margin:50px 0; height:10px", 110, "a block that takes room keeps both"},
+  };
+  for (const char* table : {"<div style='display:table'><div style='display:table-row'><div "
+                            "style='display:table-cell; %s'><div id=e style='%s'></div></div></div></div>",
+                            "<table cellspacing=0 cellpadding=0><tr><td style='vertical-align:baseline; %s'><div "
+                            "id=e style='%s'></div></td></tr></table>",
+                            "<div style='display:table; %s'><div id=e style='%s'></div></div>"}) {
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(r.why) + " in " + table);
+      char markup[512];
+      std::snprintf(markup, sizeof markup, table, r.cell, r.e);
+      dravin_test::laid_out_page page(
+          std::string("<html><body style='margin:0'>") + markup + "<div id=k style='height:5px'></div></body></html>",
+          html::sizei(800, 600));
+      html::element* k = page.find("#k");
+      ASSERT_NE(k, nullptr);
+      EXPECT_EQ(k->box_pos_in(page.v, html::SPACE_VIEW).p1.y, r.top);
+    }
   }
 }
 
