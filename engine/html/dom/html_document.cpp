@@ -79,6 +79,10 @@ bool document::is_connected() const { return parent_element() ? node::is_connect
 
 html::view* document::get_view() const { return view.ptr(); }
 
+void document::note_tree_edit(const node* e) {
+  if (document* d = e ? e->get_document() : nullptr) ++d->tree_edits;
+}
+
 // --- binding and identity ----------------------------------------------------------------------
 void document::set_view(html::view* v) {
   if (parent_element()) TOOL_REPORT("parent == 0");  // only root documents are bound

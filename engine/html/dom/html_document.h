@@ -446,6 +446,12 @@ class document : public block_vertical {
   tool::handle<frame_census_place> census_place;
   // What its sheets' @page rules ask of the paper (html_page_rule.h).
   page_rule page_box;
+  // Counts the changes of the child lists of its elements (a node put in
+  // or taken out anywhere in its tree), so that work over its layout that
+  // spans turns (the pager's cut) can tell the tree changed meanwhile.
+  uint64_t tree_edits = 0;
+  // Counts a change of the child list of `e` in e's document.
+  static void note_tree_edit(const node* e);
   // The @font-face files its sheets have asked for (html_at_rules.h bounds
   // them).
   int32_t font_faces_requested = 0;
