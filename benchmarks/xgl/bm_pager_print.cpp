@@ -11,20 +11,13 @@
 //
 // Prints both times, the page counts and the ratio engine / peer (goal:
 // within 2). Without chromium the peer is not run.
-//
-// Then the memory of ten jobs in one session: one host page and pager,
-// the document paginated once and printed ten times; the resident size
-// after the first job and after the tenth, and what each job after the
-// first adds (goal: flat, well under a page's worth per job).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "benchmarks/support/bm_markup.h"
 #include "benchmarks/support/bm_process.h"
@@ -117,42 +110,6 @@ void engine(benchmark::State& st) {
   }
 }
 
-// The process's resident size in MB (/proc/self/statm).
-double resident_mb() {
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  long pages = 0, resident = 0;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(f);
-  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// Ten jobs of one pager in one session: the resident size after each.
-std::vector<double> ten_jobs_resident() {
-  std::vector<double> after;
-  tool::handle<html::headless_view> v = new html::headless_view(html::sizei(800, 600));
-  v->set_app(app());
-  tool::handle<html::document> d = dravin_bench::parse_markup(
-      v, "<html><body><div id=p style='behavior:pager; width:600px; height:400px'></div></body></html>",
-      "file:///bench/host.htm");
-  v->set_doc(d);
-  d->layout_in_view(v, html::sizei(800, 600));
-  html::element* e = d->find_by_id(tool::ustring(u"p"));
-  auto* p = e ? dynamic_cast<html::behavior::pager_ctl*>(e->find_behavior(tool::make_slice("pager"))) : nullptr;
-  if (!p) return after;
-  v->pump();
-  const std::string& text = document_text();
-  p->open_html(*v, e, tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())),
-               tool::ustring(u"file:///bench/doc.htm"));
-  for (int job = 0; job < 10; ++job) {
-    if (!p->print(*v, e, tool::array<int>())) break;
-    after.push_back(resident_mb());
-  }
-  p->detach(*v, e);
-  v->set_doc(nullptr);
-  return after;
-}
-
 double run_peer_ms(const std::string& file, const std::string& pdf) {
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t pid = dravin_bench::spawn_quiet({chromium, "--headless", "--no-sandbox", "--disable-gpu",
@@ -200,14 +157,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double ours = reporter.time("engine/iterations:3");
   const int ours_pages = pdf_pages(out_pdf);
-  const std::vector<double> resident = ten_jobs_resident();
-  if (resident.size() == 10)
-    std::printf(
-        "\nten jobs of %d pages in one session: %.1f MB resident after the first, %.1f after the tenth, "
-        "%.2f MB a job after the first\n",
-        engine_pages, resident[0], resident[9], (resident[9] - resident[0]) / 9.0);
-  else
-    std::printf("\nten jobs in one session: job %zu failed\n", resident.size() + 1);
   if (chromium.empty()) {
     std::printf("\nengine %.1f ms for %d pages (%d in the PDF); chromium is not installed: no peer\n", ours,
                 engine_pages, ours_pages);

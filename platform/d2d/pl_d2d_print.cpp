@@ -47,23 +47,19 @@ class print_control final : public counted, public ID2D1PrintControl {
     } else {
       cairo_pdf_surface_set_size(_surface, w, h);
     }
-    // The list is replayed into a recording of the page's bounds first:
-    // the PDF surface keeps (and never frees) what it makes of a source
-    // recording without bounds. It replays its sources only when the file
-    // is finished, so the lists are held until then.
-    const cairo_rectangle_t bounds{0, 0, w, h};
-    cairo_surface_t* page = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &bounds);
-    cairo_t* pc = cairo_create(page);
-    cairo_scale(pc, points_per_dip, points_per_dip);
-    cairo_set_source_surface(pc, l->surface(), 0, 0);
-    cairo_paint(pc);
-    bool ok = cairo_status(pc) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(pc);
+    // The page is the list's area of the page size, painted as a
+    // subsurface: cairo's PDF surface emits it as a form of those bounds.
+    // Painted any other way (the list itself, or a recording of the page
+    // it was replayed into) it makes a copy of the page's commands that it
+    // never frees, about 9 KB a page of text. It replays its sources only
+    // when the file is finished, so the lists are held until then.
+    cairo_surface_t* page = cairo_surface_create_for_rectangle(l->surface(), 0, 0, size.width, size.height);
     cairo_t* cr = cairo_create(_surface);
+    cairo_scale(cr, points_per_dip, points_per_dip);
     cairo_set_source_surface(cr, page, 0, 0);
     cairo_paint(cr);
     cairo_show_page(cr);
-    ok = ok && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
     cairo_surface_destroy(page);
     if (!ok || cairo_surface_status(_surface) != CAIRO_STATUS_SUCCESS) return E_FAIL;
