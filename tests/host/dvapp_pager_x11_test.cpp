@@ -339,7 +339,8 @@ TEST(DvappPager, PreviewTurnAndPrint) {
 // A document its host page edits while the pager cuts it (a paragraph put
 // in and another taken out on a 5 ms interval, from the pagination's start
 // to its end): the pagination ends once, with every page, and the print
-// holds each section once on a page of its own, none blank.
+// holds each section once on a page of its own, none blank; the run says
+// nothing of drawing an element whose layout is incomplete.
 TEST(DvappPager, ADocumentEditedWhileItIsPagedPrintsWhole) {
   dravin_test::xvfb_server server(1000, 800);
   if (server.display().empty()) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
@@ -447,6 +448,9 @@ TEST(DvappPager, ADocumentEditedWhileItIsPagedPrintsWhole) {
     if (!right && ++wrong < 4) ADD_FAILURE() << "page " << i << ": " << pages[size_t(i - 1)].substr(0, 200);
   }
   EXPECT_EQ(wrong, 0);
+  std::ifstream said(err);
+  const std::string errors((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(errors.find("attempt to draw incomplete element"), std::string::npos) << errors;
 }
 
 }  // namespace
