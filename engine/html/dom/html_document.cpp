@@ -79,8 +79,11 @@ bool document::is_connected() const { return parent_element() ? node::is_connect
 
 html::view* document::get_view() const { return view.ptr(); }
 
+int document::tree_edit_watchers = 0;
+
 void document::note_tree_edit(const node* e) {
-  if (document* d = e ? e->get_document() : nullptr) ++d->tree_edits;
+  if (!tree_edit_watchers || !e) return;
+  if (document* d = e->get_document()) ++d->tree_edits;
 }
 
 // --- binding and identity ----------------------------------------------------------------------

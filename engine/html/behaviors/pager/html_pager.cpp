@@ -75,9 +75,11 @@ pager_ctl* pager_of_print_view_element(element* e) {
   return owner ? dynamic_cast<pager_ctl*>(owner->find_behavior(tool::make_slice("pager"))) : nullptr;
 }
 
-pager_ctl::pager_ctl() = default;
+// A pager tells the edits of the document it pages from those made before
+// its cut (document::tree_edits) for as long as it lives.
+pager_ctl::pager_ctl() { ++document::tree_edit_watchers; }
 
-pager_ctl::~pager_ctl() = default;
+pager_ctl::~pager_ctl() { --document::tree_edit_watchers; }
 
 tool::string pager_ctl::get_behavior_name() const { return pager_factory ? pager_factory->name() : "pager"; }
 
