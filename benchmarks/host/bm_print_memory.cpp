@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "benchmarks/support/bm_markup.h"
+#include "benchmarks/support/bm_pager_host.h"
 #include "engine/d2d/d2d_application.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/pager/html_pager.h"
@@ -81,35 +81,24 @@ void ten_jobs(benchmark::State& st) {
       st.SkipWithError("no Direct2D application");
       return;
     }
-    tool::handle<html::headless_view> v = new html::headless_view(html::sizei(800, 600));
-    v->set_app(app);
-    tool::handle<html::document> d = dravin_bench::parse_markup(
-        v, "<html><body><div id=p style='behavior:pager; width:600px; height:400px'></div></body></html>",
-        "file:///bench/host.htm");
-    v->set_doc(d);
-    d->layout_in_view(v, html::sizei(800, 600));
-    html::element* e = d->find_by_id(tool::ustring(u"p"));
-    auto* p = e ? dynamic_cast<html::behavior::pager_ctl*>(e->find_behavior(tool::make_slice("pager"))) : nullptr;
+    dravin_bench::pager_host host(app);
+    html::behavior::pager_ctl* p = host.pager;
     if (!p) {
       st.SkipWithError("no pager");
       return;
     }
-    v->pump();
-    const std::string text = document_text();
-    p->open_html(*v, e, tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())),
-                 tool::ustring(u"file:///bench/doc.htm"));
+    host.open(document_text());
     while (p->pagination_running()) p->pagination_step();
     pages_paged = p->pages.size();
     for (int job = 0; job < kJobs; ++job) {
-      if (!p->print(*v, e, tool::array<int>())) {
+      if (!p->print(*host.view, host.element, tool::array<int>())) {
         st.SkipWithError("the job failed");
         break;
       }
       malloc_trim(0);
       after_job.push_back({heap_mb(), resident_mb()});
     }
-    p->detach(*v, e);
-    v->set_doc(nullptr);
+    host.close();
   }
 }
 
