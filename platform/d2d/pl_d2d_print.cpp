@@ -1,6 +1,7 @@
 #include "platform/d2d/pl_d2d_print.h"
 
 #include <cairo-pdf.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -89,14 +90,22 @@ class print_control final : public counted, public ID2D1PrintControl {
     remove_file();
   }
 
+  // The job's file never has a name in a folder (a file of the temporary
+  // folder opened without one, else one named and unlinked at once), so
+  // that a job killed half way leaves nothing behind; cairo and the package
+  // target reach it through "/proc/self/fd/<fd>" while it is open.
   bool open_file(double w, double h) {
     const char* tmp = getenv("TMPDIR");
-    std::string path = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/dravin-job-XXXXXX.pdf";
-    const int fd = mkstemps(path.data(), 4);
-    if (fd < 0) return false;
-    close(fd);
-    _path = path;
-    _surface = cairo_pdf_surface_create(path.c_str(), w, h);
+    const std::string dir = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    _fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (_fd < 0) {
+      std::string named = dir + "/dravin-job-XXXXXX.pdf";
+      _fd = mkostemps(named.data(), 4, O_CLOEXEC);
+      if (_fd < 0) return false;
+      unlink(named.c_str());
+    }
+    _path = "/proc/self/fd/" + std::to_string(_fd);
+    _surface = cairo_pdf_surface_create(_path.c_str(), w, h);
     if (cairo_surface_status(_surface) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(_surface);
       _surface = nullptr;
@@ -110,7 +119,8 @@ class print_control final : public counted, public ID2D1PrintControl {
   }
 
   void remove_file() {
-    if (!_path.empty()) unlink(_path.c_str());
+    if (_fd >= 0) close(_fd);
+    _fd = -1;
     _path.clear();
   }
 
@@ -118,6 +128,7 @@ class print_control final : public counted, public ID2D1PrintControl {
   ref<IPdfDocumentPackageTarget> _target;
   double _raster_dpi;
   cairo_surface_t* _surface = nullptr;
+  int _fd = -1;
   std::string _path;
   std::vector<ref<ID2D1CommandList>> _lists;
   int _pages = 0;
