@@ -4,9 +4,11 @@
 #include "engine/d2d/d2d_graphics.h"
 
 #include <cmath>
+#include <string>
 
 #include "engine/d2d/d2d_filter_graph.h"
 #include "engine/d2d/d2d_path.h"
+#include "platform/d2d/pl_d2d_print.h"
 
 namespace d2d {
 
@@ -535,6 +537,13 @@ void graphics::set_transform(const gool::affine_mtx& m) {
 gool::affine_mtx graphics::get_transform() const {
   ID2D1RenderTarget* rt = render_target();
   return rt ? from_matrix(current_of(rt)) : gool::affine_mtx();
+}
+
+void graphics::mark_link(const gool::geom::rect_t<float>& area, tool::slice<char> url) {
+  ID2D1DeviceContext* context = device_context();
+  if (!context || !url.length) return;
+  const std::string text(url.start, url.length);
+  platform::d2d_mark_link(context, D2D1_RECT_F{area.p1.x, area.p1.y, area.p2.x, area.p2.y}, text.c_str());
 }
 
 pointi graphics::set_offset(pointi p) {

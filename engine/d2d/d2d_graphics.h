@@ -209,6 +209,9 @@ class graphics : public gool::graphics, public com::base<graphics, com::list<IDW
   gool::affine_mtx get_transform() const override;
   pointi set_offset(pointi p) override;
   pointf map_point_from_device(pointf p) const override;
+  // A link on the command list being drawn (a page of a print job,
+  // platform::d2d_mark_link); other targets keep none.
+  void mark_link(const gool::geom::rect_t<float>& area, tool::slice<char> url) override;
   // False only for a transform of determinant exactly 1 whose translation
   // lies within 0.01 of whole pixels.
   bool is_subpixel_transform() const override;

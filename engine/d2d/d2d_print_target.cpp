@@ -1,5 +1,8 @@
 #include "engine/d2d/d2d_print_target.h"
 
+#include <cstdio>
+#include <string>
+
 #include "engine/d2d/d2d_application.h"
 #include "engine/d2d/d2d_bitmap_graphics.h"
 #include "engine/tool/tl_assert.h"
@@ -38,6 +41,21 @@ HRESULT make_print_ticket(const print_ticket_functions& fns, const tool::ustring
   return hr;
 }
 
+namespace {
+
+// The stream's bytes as the file at `path` (replacing it); false when the
+// stream cannot be read or the file not written whole.
+bool write_job_file(IStream* bytes, const tool::string& path) {
+  std::string pdf;
+  if (!platform::read_stream(bytes, pdf, pdf.max_size())) return false;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = fwrite(pdf.data(), 1, pdf.size(), f) == pdf.size();
+  return fclose(f) == 0 && written;
+}
+
+}  // namespace
+
 bool d2d_print_target::print(const tool::ustring& job_name, const gool::page_painter& painter) {
   return print_with(system_print_ticket_functions(), job_name, painter);
 }
@@ -49,8 +67,13 @@ bool d2d_print_target::print_with(const print_ticket_functions& fns, const tool:
   auto* a = static_cast<application*>(process_app);
   if (!a->d2d_factory1) return false;
 
-  com::asset<IStream> ticket;
-  HRESULT hr = make_print_ticket(fns, printer_name, devmode, ticket);
+  // A job for a file goes into a memory stream first, and the file is
+  // written once the job closed whole; without a printer's settings it
+  // has no ticket (the page sizes say the paper).
+  const bool to_file = output_file.length() > 0;
+  com::asset<IStream> ticket, file_bytes;
+  HRESULT hr = to_file && !devmode.size() ? S_OK : make_print_ticket(fns, printer_name, devmode, ticket);
+  if (SUCCEEDED(hr) && to_file) hr = CreateStreamOnHGlobal(nullptr, TRUE, &file_bytes);
   com::asset<IPrintDocumentPackageTargetFactory> factory;
   com::asset<IPrintDocumentPackageTarget> target;
   if (SUCCEEDED(hr)) {
@@ -58,7 +81,7 @@ bool d2d_print_target::print_with(const print_ticket_functions& fns, const tool:
                           IPrintDocumentPackageTargetFactory::iid, factory.out());
     TOOL_ASSERT(hr != CO_E_NOTINITIALIZED);
     if (SUCCEEDED(hr))
-      hr = factory->CreateDocumentPackageTargetForPrintJob(printer_name.c_str(), job_name.c_str(), nullptr,
+      hr = factory->CreateDocumentPackageTargetForPrintJob(printer_name.c_str(), job_name.c_str(), file_bytes.get(),
                                                            ticket.get(), &target);
   }
   ID2D1Device* device = a->d2d_device();
@@ -97,7 +120,8 @@ bool d2d_print_target::print_with(const print_ticket_functions& fns, const tool:
   }
   const HRESULT closed = control->Close();
   gfx = nullptr;
-  return SUCCEEDED(hr) && SUCCEEDED(closed);
+  if (FAILED(hr) || FAILED(closed)) return false;
+  return !to_file || write_job_file(file_bytes.get(), output_file);
 }
 
 }  // namespace d2d

@@ -8,13 +8,15 @@
 // draws in printer pixels: the graphics is scaled onto the page for each
 // page and its transform put back after it, so every page is drawn at the
 // same scale. Closing the control hands the job to the printer (a PDF for
-// a CUPS queue or a test destination's file, platform/d2d/pl_d2d_print.h).
+// a CUPS queue or a test destination's file, platform/d2d/pl_d2d_print.h),
+// or, while `output_file` is set, writes it to that file: such a job
+// needs no printer, and without a settings record it has no ticket.
 //
 // False without a Direct2D application with the 1.1 factory or its
 // device, when the ticket, package target, print control or device
 // context cannot be had (no job is started then), without a resolution
-// or page size, when the last page's list or submission failed, or when
-// the control does not close. A list that cannot be made ends the job:
+// or page size, when the last page's list or submission failed, when
+// the control does not close, or when the output file is not written. A list that cannot be made ends the job:
 // the pages added before are still handed over.
 //
 // UI thread; the painter runs inside print.

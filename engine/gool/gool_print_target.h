@@ -7,6 +7,11 @@
 // resolution, paper, the physical page in printer pixels and that page in
 // the coordinates of the printable area, and the printer's own settings
 // record. All are zero or empty in a new target.
+//
+// A job goes to the printer, or, while `output_file` names a file, into
+// that file as a PDF of the job's pages (the printer is not asked; a
+// target with no printer at all still writes it), replacing what is
+// there. The caller checks that its user may write the file.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +38,7 @@ class print_target : public tool::resource {
   // The physical page in the coordinates of the printable area.
   geom::rect_t<int> page_rect;
   tool::array<uint8_t> devmode;  // the printer's settings record
+  tool::string output_file;      // a path: jobs are written there (see above)
 
   // Prints one job; false when the job could not be set up or its pages
   // could not be delivered.

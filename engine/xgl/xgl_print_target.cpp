@@ -22,7 +22,8 @@ bool pdf_print_target::print(const tool::ustring& job_name, const gool::page_pai
   if (!painter || !page_geometry(page, scale)) return false;
   // PDF pages are measured in points: 72 to the inch against 96 pixels.
   const double points = 72.0 / 96.0;
-  cairo_surface_t* surface = cairo_pdf_surface_create(_path.c_str(), page.x * points, page.y * points);
+  const tool::string& path = output_file.length() ? output_file : _path;
+  cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), page.x * points, page.y * points);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return false;
@@ -73,6 +74,14 @@ int open_nameless_spool() {
 }  // namespace
 
 bool printer_print_target::print(const tool::ustring& job_name, const gool::page_painter& painter) {
+  if (output_file.length()) {
+    pdf_print_target file{output_file};
+    file.dpi = dpi;
+    file.paper_size = paper_size;
+    file.page_size = page_size;
+    file.page_rect = page_rect;
+    return file.print(job_name, painter);
+  }
   const int fd = open_nameless_spool();
   if (fd < 0) return false;
   const std::string path = "/proc/self/fd/" + std::to_string(fd);

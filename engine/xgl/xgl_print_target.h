@@ -12,7 +12,8 @@ namespace xgl {
 
 class pdf_print_target : public gool::print_target {
  public:
-  // Writes to the file at `path` (a job replaces what is there).
+  // Writes to the file at `path`, or at `output_file` while that is set
+  // (a job replaces what is there).
   explicit pdf_print_target(const tool::string& path) : _path(path) {}
 
   // False without a resolution or a page size, when the file cannot be
@@ -27,8 +28,9 @@ class pdf_print_target : public gool::print_target {
 // the temporary folder ($TMPDIR, else /tmp) that has no name there, and
 // handed to the printer (platform::print_pdf_file) under the job's name;
 // the file goes once the printer has it, and a process killed during the
-// job leaves none. False when the PDF cannot
-// be made or the printer does not take it.
+// job leaves none. While `output_file` is set the job is that file's
+// alone (pdf_print_target) and no printer is asked. False when the PDF
+// cannot be made or the printer does not take it.
 class printer_print_target : public gool::print_target {
  public:
   bool print(const tool::ustring& job_name, const gool::page_painter& painter) override;

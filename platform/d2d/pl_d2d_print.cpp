@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
@@ -20,6 +22,23 @@ namespace {
 
 constexpr double points_per_dip = 72.0 / 96.0;
 constexpr double default_raster_dpi = 150.0;
+
+// A link annotation of the PDF page over the link's area (dips scaled to
+// points). The URL is quoted in cairo's attribute text with its quotes and
+// backslashes escaped, so that no URL can add attributes.
+void tag_link(cairo_t* cr, const command_list_impl::link& k) {
+  std::string attrs = "uri='";
+  for (char ch : k.url) {
+    if (ch == '\'' || ch == '\\') attrs.push_back('\\');
+    attrs.push_back(ch);
+  }
+  char rect[160];
+  snprintf(rect, sizeof rect, "' rect=[%.3f %.3f %.3f %.3f]", k.area.left * points_per_dip, k.area.top * points_per_dip,
+           (k.area.right - k.area.left) * points_per_dip, (k.area.bottom - k.area.top) * points_per_dip);
+  attrs += rect;
+  cairo_tag_begin(cr, CAIRO_TAG_LINK, attrs.c_str());
+  cairo_tag_end(cr, CAIRO_TAG_LINK);
+}
 
 class print_control final : public counted, public ID2D1PrintControl {
  public:
@@ -59,6 +78,7 @@ class print_control final : public counted, public ID2D1PrintControl {
     cairo_scale(cr, points_per_dip, points_per_dip);
     cairo_set_source_surface(cr, page, 0, 0);
     cairo_paint(cr);
+    for (const command_list_impl::link& k : l->links) tag_link(cr, k);
     cairo_show_page(cr);
     const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
@@ -160,3 +180,29 @@ HRESULT device_impl::CreatePrintControl(IWICImagingFactory*, IPrintDocumentPacka
 }
 
 }  // namespace platform::d2d
+
+namespace platform {
+
+bool d2d_mark_link(ID2D1DeviceContext* context, const D2D1_RECT_F& area, const char* url) {
+  if (!context || !url || !*url || !(area.right > area.left) || !(area.bottom > area.top)) return false;
+  ID2D1Image* target = nullptr;
+  context->GetTarget(&target);
+  auto* list = target ? dynamic_cast<d2d::command_list_impl*>(target) : nullptr;
+  const bool open = list && !list->closed();
+  if (open) {
+    D2D1_MATRIX_3X2_F m{1, 0, 0, 1, 0, 0};
+    context->GetTransform(&m);
+    float lo_x = 1e30f, lo_y = 1e30f, hi_x = -1e30f, hi_y = -1e30f;
+    for (float x : {area.left, area.right})
+      for (float y : {area.top, area.bottom}) {
+        const float dx = x * m._11 + y * m._21 + m._31, dy = x * m._12 + y * m._22 + m._32;
+        lo_x = std::min(lo_x, dx), hi_x = std::max(hi_x, dx);
+        lo_y = std::min(lo_y, dy), hi_y = std::max(hi_y, dy);
+      }
+    list->links.push_back({D2D1_RECT_F{lo_x, lo_y, hi_x, hi_y}, url});
+  }
+  if (target) target->Release();
+  return open;
+}
+
+}  // namespace platform

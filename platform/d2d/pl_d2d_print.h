@@ -10,6 +10,10 @@
 // to the package target's PDF form (the printer, or the job's output
 // stream); a job of no pages hands nothing.
 //
+// Links: this layer's own addition, platform::d2d_mark_link, marks an
+// area of an open command list as a link to a URL; the page the list
+// becomes holds a link annotation over each such area.
+//
 // The imaging factory is not read (pictures are drawn by the layer
 // itself). Page tickets are not read. The PDF is written into a private
 // temporary file ("dravin-job-*.pdf" in $TMPDIR, else /tmp) removed by
@@ -56,3 +60,13 @@ struct ID2D1PrintControl : IUnknown {
   // D2DERR_WRONG_STATE when closed already.
   virtual HRESULT Close() = 0;
 };
+
+namespace platform {
+
+// Marks `area` (in the context's user space, under its transform: the
+// bounds of its corners) as a link to `url` on the open command list the
+// context draws into. False, nothing marked, for a context whose target is
+// no open command list of this layer, an empty area or an empty URL.
+bool d2d_mark_link(ID2D1DeviceContext* context, const D2D1_RECT_F& area, const char* url);
+
+}  // namespace platform

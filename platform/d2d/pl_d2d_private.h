@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/d2d/pl_d2d.h"
@@ -209,6 +210,13 @@ class command_list_impl final : public resource_base, public ID2D1CommandList {
   bool in_use = false;  // some context's target
   // What was drawn, in the list's space (empty when nothing was).
   bool ink_extents(D2D1_RECT_F& out) const;
+  // The links marked on the list (platform::d2d_mark_link), each over an
+  // area of the list's space.
+  struct link {
+    D2D1_RECT_F area;
+    std::string url;
+  };
+  std::vector<link> links;
 
   void GetFactory(ID2D1Factory** factory) override;
   HRESULT Close() override;

@@ -90,9 +90,11 @@ class package_target_factory final : public platform::com_object<IPrintDocumentP
                                                  IStream* ticket, IPrintDocumentPackageTarget** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (!printer) return E_PRINTER_NAME;
-    const std::u16string name(printer);
-    if (!platform::is_print_destination(name)) return E_PRINTER_NAME;
+    // A job written into the caller's stream reaches no printer, so it
+    // needs none.
+    if (!printer && !output) return E_PRINTER_NAME;
+    const std::u16string name(printer ? printer : u"");
+    if (!output && !platform::is_print_destination(name)) return E_PRINTER_NAME;
     platform::print_ticket t;
     if (ticket) {
       std::string text;

@@ -41,7 +41,8 @@ struct IPrintDocumentPackageTarget : IUnknown {
 struct IPrintDocumentPackageTargetFactory : IUnknown {
   static constexpr GUID iid = {0x2ad32e81, 0x9788, 0x4501, {0x88, 0xa3, 0xbd, 0x43, 0x1a, 0x1d, 0x78, 0x3d}};
   // A target for the job `job` (null: an unnamed job) on `printer`.
-  // E_POINTER without `out`; E_PRINTER_NAME for a name that is no printer;
+  // E_POINTER without `out`; E_PRINTER_NAME for a name that is no printer
+  // (any name, or none, will do for a job given an output stream);
   // E_INVALIDARG for a ticket stream that holds no ticket of this layer.
   virtual HRESULT CreateDocumentPackageTargetForPrintJob(const WCHAR* printer, const WCHAR* job, IStream* output,
                                                          IStream* ticket, IPrintDocumentPackageTarget** out) = 0;

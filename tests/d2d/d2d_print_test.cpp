@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -502,6 +504,105 @@ TEST_F(D2dPrintTarget, JobsThatEndEarlyOrCannotStart) {
     EXPECT_FALSE(r.target->print_with(r.fns, tool::ustring(u"none"), painter)) << r.why;
     EXPECT_EQ(calls, 0) << r.why;
     EXPECT_FALSE(std::ifstream(pdf).good()) << r.why << ": no job";
+  }
+}
+
+// A job for a file, by case, is written there as a PDF of its pages and
+// the printer gets none: a printer's target with its settings (its ticket
+// made as for the printer), and a target with no printer at all (no
+// printers listed, no settings, no ticket); a file that cannot be written
+// fails the job.
+TEST_F(D2dPrintTarget, AJobForAFileIsWrittenThere) {
+  if (!have_tool("pdfinfo")) GTEST_SKIP() << "poppler-utils is not installed";
+  auto painter = [&](gool::graphics* g, int n) {
+    g->fill_rect(gool::argb(0, 0, 255, 255), gool::recti(0, 0, 100, 100));
+    return n < 2;
+  };
+  tool::handle<d2d::d2d_print_target> chosen = selected();
+  ASSERT_TRUE(chosen);
+  tool::handle<d2d::d2d_print_target> bare = new d2d::d2d_print_target;
+  bare->dpi = chosen->dpi;
+  bare->page_size = chosen->page_size;
+  bare->page_rect = chosen->page_rect;
+  struct row {
+    const char* what;
+    d2d::d2d_print_target* target;
+    bool printers;
+    std::string file;
+    bool written;
+  } rows[] = {
+      {"a printer's", chosen.ptr(), true, dir.path("mine.pdf"), true},
+      {"no printer at all", bare.ptr(), false, dir.path("alone.pdf"), true},
+      {"a folder not there", bare.ptr(), false, dir.path("none/x.pdf"), false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::vector<platform::print_destination> none;
+    if (!r.printers) platform::set_test_print_destinations(&none);
+    r.target->output_file = tool::string(r.file.c_str());
+    EXPECT_EQ(r.target->print(tool::ustring(u"to a file"), painter), r.written);
+    r.target->output_file = tool::string();
+    if (!r.printers) platform::set_test_print_destinations(&printer.list);
+    EXPECT_FALSE(std::ifstream(pdf).good()) << "the printer got no job";
+    if (!r.written) continue;
+    const std::string info = squeezed_output("pdfinfo " + quote(r.file));
+    EXPECT_NE(info.find("Pages: 2"), std::string::npos) << info;
+    EXPECT_NE(info.find("595.2 x 841.92 pts"), std::string::npos) << info;
+  }
+}
+
+// Links marked while a page is drawn are link annotations of that page of
+// the PDF, by case: over the area's bounds under the page's scale (300 dpi
+// printer pixels onto points), with the URL's quote escaped; a page with
+// none has none.
+TEST_F(D2dPrintTarget, LinksMarkedOnAPageAreItsLinkAnnotations) {
+  tool::handle<d2d::d2d_print_target> t = selected();
+  ASSERT_TRUE(t);
+  struct row {
+    int page;
+    gool::geom::rect_t<float> area;  // printer pixels
+    const char* url;
+    const char* written;         // as the PDF's /URI holds it
+    double x1, x2, top, bottom;  // points, from the page's top
+  } rows[] = {
+      {1, gool::geom::rect_t<float>(300, 300, 600, 400), "https://example.test/a", "https://example.test/a", 72, 144,
+       72, 96},
+      {3, gool::geom::rect_t<float>(0, 3000, 1250, 3100), "mailto:it's@example.test", "mailto:it's@example.test", 0,
+       300, 720, 744},
+  };
+  ASSERT_TRUE(t->print(tool::ustring(u"links"), [&](gool::graphics* g, int n) {
+    g->fill_rect(gool::argb(0, 0, 255, 255), gool::recti(0, 0, 100, 100));
+    for (const row& r : rows)
+      if (r.page == n) g->mark_link(r.area, tool::make_slice(r.url));
+    return n < 3;
+  }));
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> uris;
+  std::vector<std::vector<double>> rects;
+  for (size_t at = bytes.find("/Subtype /Link"); at != std::string::npos; at = bytes.find("/Subtype /Link", at + 1)) {
+    const size_t begin = bytes.rfind(" obj", at), end = bytes.find("endobj", at);
+    ASSERT_TRUE(begin != std::string::npos && end != std::string::npos);
+    const std::string object = bytes.substr(begin, end - begin);
+    std::smatch uri, rect;
+    static const std::regex uri_re(R"(/URI \(([^)]*)\))"),
+        rect_re(R"(/Rect \[\s*([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\s*\])");
+    ASSERT_TRUE(std::regex_search(object, uri, uri_re)) << object;
+    ASSERT_TRUE(std::regex_search(object, rect, rect_re)) << object;
+    std::string u = uri[1];
+    for (size_t b; (b = u.find('\\')) != std::string::npos;) u.erase(b, 1);
+    uris.push_back(u);
+    rects.push_back({std::stod(rect[1]), std::stod(rect[2]), std::stod(rect[3]), std::stod(rect[4])});
+  }
+  ASSERT_EQ(uris.size(), 2u) << "one annotation a link";
+  const double high = 841.92;
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(rows[i].url);
+    EXPECT_EQ(uris[i], rows[i].written);
+    EXPECT_NEAR(rects[i][0], rows[i].x1, 0.6);
+    EXPECT_NEAR(rects[i][2], rows[i].x2, 0.6);
+    EXPECT_NEAR(rects[i][1], high - rows[i].bottom, 0.6);
+    EXPECT_NEAR(rects[i][3], high - rows[i].top, 0.6);
   }
 }
 

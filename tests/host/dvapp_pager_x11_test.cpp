@@ -1,7 +1,8 @@
 // dvapp ("dravin-gfx=d2d", the back end that prints) on a private X server
 // with a test printer (A4, 300 dpi) whose jobs are PDF files: a pager over a
 // three-page document with a picture in a grid of two boxes side by side,
-// paged once, turned by a script on a click and printed on another. The screenshots are written
+// paged once, turned by a script on a click and printed on another, to
+// the printer and into a PDF file beside the page, its link a link of both. The screenshots are written
 // as PNGs to look at ($DRAVIN_TEST_PNG_DIR or $TMPDIR). The PDF is read
 // back with poppler's pdfinfo, pdftotext -bbox and pdftoppm.
 // GoogleTest comes before the X headers, whose macros would otherwise
@@ -116,7 +117,8 @@ TEST(DvappPager, PreviewTurnAndPrint) {
   cairo_surface_destroy(pic);
   std::ofstream(dir + "/doc.htm") << "<html><head><title>Three chapters</title></head><body>"
                                      "<h1>Chapter one</h1><p>First page.</p><img src=pic.png>"
-                                     "<h1 style='page-break-before:always'>Chapter two</h1><p>Second page.</p>"
+                                     "<h1 style='page-break-before:always'>Chapter two</h1>"
+                                     "<p>Second page, <a href='https://example.test/two'>linked</a>.</p>"
                                      "<h1 style='page-break-before:always'>Chapter three</h1><p>Third page.</p>"
                                      "</body></html>";
   std::ofstream(dir + "/page.htm")
@@ -135,7 +137,8 @@ TEST(DvappPager, PreviewTurnAndPrint) {
          "pg.addEventListener('paginationend', () => log('pages=' + pg.pager.pages));"
          "document.getElementById('next').addEventListener('click', () => { pg.pager.page = pg.pager.page + 1; "
          "log('page=' + pg.pager.page); });"
-         "document.getElementById('print').addEventListener('click', () => log('print=' + pg.pager.print([])));"
+         "document.getElementById('print').addEventListener('click', () => log('print=' + pg.pager.print([]) + "
+         "' saved=' + pg.pager.print([], 'saved.pdf')));"
          "</script></body></html>";
 
   setenv("DISPLAY", server.display().c_str(), 1);
@@ -209,9 +212,22 @@ TEST(DvappPager, PreviewTurnAndPrint) {
   write_png(shot, w, h, png_dir() + "/dvapp_pager_2.png");
 
   click(190, 650);
-  EXPECT_TRUE(wait_for([&] { return caption().find("print=true") != std::string::npos; }, std::chrono::seconds(20)))
+  EXPECT_TRUE(
+      wait_for([&] { return caption().find("print=true saved=true") != std::string::npos; }, std::chrono::seconds(20)))
       << caption();
   ASSERT_TRUE(wait_for([&] { return std::ifstream(pdf).good(); }, std::chrono::seconds(10)));
+  // The job printed and the one saved beside the page (a PDF file the
+  // page names) are the same three pages, the link on page 2 a link of
+  // each.
+  for (const std::string& file : {pdf, dir + "/saved.pdf"}) {
+    SCOPED_TRACE(file);
+    std::string pages;
+    dravin_test::program_output("pdfinfo '" + file + "' 2>/dev/null", pages);
+    EXPECT_NE(pages.find("Pages:           3"), std::string::npos) << pages;
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("/URI (https://example.test/two)"), std::string::npos) << "a link annotation";
+  }
 
   std::string info;
   dravin_test::program_output("pdfinfo '" + pdf + "'", info);

@@ -109,6 +109,43 @@ TEST(XglPrintTarget, JobsThatEndEarlyOrCannotStart) {
   EXPECT_FALSE(no_page->print(tool::ustring(u"y"), [](gool::graphics*, int) { return false; }));
 }
 
+// A job for a file, by target: while `output_file` is set the job's PDF is
+// written there and no printer is asked (a printer's target with no such
+// printer at all, a PDF target away from its own path); a file that cannot
+// be written fails the job.
+TEST(XglPrintTarget, AJobForAFileIsWrittenThere) {
+  if (!have_tool("pdfinfo")) GTEST_SKIP() << "poppler-utils is not installed";
+  dravin_test::scratch_dir dir;
+  const std::vector<platform::print_destination> none;
+  platform::set_test_print_destinations(&none);
+  tool::handle<gool::print_target> printer = new xgl::printer_print_target;
+  printer->printer_name = tool::ustring(u"not here");
+  tool::handle<gool::print_target> pdf = a4_at(100, dir.path("own.pdf"));
+  struct row {
+    const char* what;
+    gool::print_target* target;
+    std::string file;
+    bool written;
+  } rows[] = {
+      {"a printer's", printer.ptr(), dir.path("a.pdf"), true},
+      {"a PDF file's", pdf.ptr(), dir.path("b.pdf"), true},
+      {"a folder not there", printer.ptr(), dir.path("none/c.pdf"), false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.target->dpi = gool::geom::size_t<int>(100, 100);
+    r.target->page_size = gool::geom::size_t<int>(827, 1169);
+    r.target->page_rect = gool::geom::rect_t<int>(gool::geom::size_t<int>(r.target->page_size));
+    r.target->output_file = tool::string(r.file.c_str());
+    EXPECT_EQ(r.target->print(tool::ustring(u"to a file"), [](gool::graphics*, int page) { return page < 2; }),
+              r.written);
+    r.target->output_file = tool::string();
+    if (r.written) EXPECT_NE(squeezed_output("pdfinfo " + quote(r.file)).find("Pages: 2"), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path("own.pdf"))) << "the PDF target's own path was not written";
+  platform::set_test_print_destinations(nullptr);
+}
+
 // A printer's job spools into a file that no folder names, so that a
 // process killed during the job leaves no spool file behind: while its
 // pages are drawn no file the process holds open is a named spool file,

@@ -7,7 +7,8 @@ corners) and of borders (tests/html/data/border_pages). The documentation
 pages of the layout corpus are shot at 1024 x 768 into a folder of their
 own (tests/html/data/layout/shots, the pages "*_doc_*.htm"), and so are the
 classic documents in the default styles (tests/html/data/classic, with its
-fonts.conf as FONTCONFIG_FILE: the DejaVu faces alone).
+fonts.conf as FONTCONFIG_FILE: the DejaVu faces alone), given the engine's
+defaults as page edits (--engine-defaults, engine_defaults.py).
 
 Chromium is an independent peer here: the painting tests paint the same
 pages off screen and compare their pixels with these.
@@ -17,13 +18,16 @@ Usage:
   chromium_shots.py PAGES_DIR --check    exit 1 when Chromium's pictures now
                                          differ from the stored ones by more
                                          than the tests' own tolerance
-Options: --size WxH (400x300), --pages GLOB (*.html), --out DIR (PAGES_DIR).
+Options: --size WxH (400x300), --pages GLOB (*.html), --out DIR (PAGES_DIR),
+--engine-defaults (Chromium paints a copy of the folder whose pages and
+sheets are given the engine's defaults: engine_defaults.py).
 Exits 77 when no Chromium is installed.
 """
 import argparse
 import concurrent.futures
 import fnmatch
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -31,6 +35,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "block_boxes"))
 from chromium_boxes import find_chromium  # noqa: E402  (the one place that knows the browser's names)
+import engine_defaults  # noqa: E402
 
 WIDTH, HEIGHT = 400, 300
 # As in the test: a pixel differs when a channel is off by more than 8
@@ -50,6 +55,32 @@ def shoot(chromium, page, out, width=WIDTH, height=HEIGHT):
         if os.geteuid() == 0:
             args.append("--no-sandbox")
         subprocess.run(args + ["file://" + os.path.abspath(page)], capture_output=True, timeout=120, check=True)
+
+
+def copy_with_engine_defaults(pages_dir, names, to, skip=None):
+    """The folder copied into `to` (but for the folder `skip`, where the
+    pictures go) with its sheets and the pages `names` given the engine's
+    defaults; answers the copied pages' paths."""
+    skip = os.path.abspath(skip) if skip else None
+    shutil.copytree(pages_dir, to, ignore=lambda top, files: [
+        f for f in files if os.path.abspath(os.path.join(top, f)) == skip])
+    sheets_auto = False
+    for top, _, files in os.walk(to):
+        for f in files:
+            if f.lower().endswith(".css"):
+                path = os.path.join(top, f)
+                with open(path, encoding="utf-8", errors="surrogateescape") as s:
+                    css = s.read()
+                sheets_auto = sheets_auto or engine_defaults.body_sides_auto(css)
+                with open(path, "w", encoding="utf-8", errors="surrogateescape") as s:
+                    s.write(engine_defaults.sheet(css))
+    for n in names:
+        path = os.path.join(to, n)
+        with open(path, encoding="utf-8", errors="surrogateescape") as s:
+            text = s.read()
+        with open(path, "w", encoding="utf-8", errors="surrogateescape") as s:
+            s.write(engine_defaults.page(text, sheets_auto))
+    return [os.path.join(to, n) for n in names]
 
 
 def read_png_rgb(path):
@@ -109,6 +140,7 @@ def main():
     ap.add_argument("--size", default="%dx%d" % (WIDTH, HEIGHT))
     ap.add_argument("--pages", default="*.html")
     ap.add_argument("--out")
+    ap.add_argument("--engine-defaults", action="store_true")
     args = ap.parse_args()
     chromium = find_chromium()
     if not chromium:
@@ -122,10 +154,12 @@ def main():
         stem = lambda n: os.path.splitext(n)[0]
         stored = [os.path.join(out_dir, stem(n) + ".png") for n in names]
         outs = [os.path.join(tmp, stem(n) + ".png") for n in names] if args.check else stored
+        pages = [os.path.join(args.pages_dir, n) for n in names]
+        if args.engine_defaults:
+            pages = copy_with_engine_defaults(args.pages_dir, names, os.path.join(tmp, "pages"), out_dir)
         # Three browsers at a time: most of each run is Chromium starting up.
         with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-            list(pool.map(lambda p: shoot(chromium, os.path.join(args.pages_dir, p[0]), p[1], width, height),
-                          zip(names, outs)))
+            list(pool.map(lambda p: shoot(chromium, p[0], p[1], width, height), zip(pages, outs)))
         if args.check:
             for name, out, ref in zip(names, outs, stored):
                 share = differing_share(read_png_rgb(out), read_png_rgb(ref))

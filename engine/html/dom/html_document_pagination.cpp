@@ -136,10 +136,20 @@ bool document_pagination::step(view* v) {
     // each of them placed to the counter.
     const gool::geom::range_t<int> offered(page.start, page.end + 1);
     int counter = 0;
+    line_blocks_.clear();
+    document_pagination* const outer = paging_;
+    paging_ = this;
     for (int i = 0; i < kids_.size(); ++i) kids_[i]->paginate(v, offered, next, counter, ranges.size() + 1);
+    paging_ = outer;
     if (counter > 0 && length(next) < length(page)) {
-      page.end = next.start;
       y_ = next.start;
+      // Lines beside the one that broke the page (in the other cells of a
+      // row taller than a page) may cross the break: the page reaches down
+      // to their foot, and the next page starts at the break, where those
+      // lines are not drawn again (each is drawn on its own page only).
+      int lowest = next.start;
+      for (element* b : line_blocks_) lowest = tool::max(lowest, b->page_overhang(v, next.start, ranges.size() + 1));
+      page.end = lowest;
     }
     // A foot repeats where its table still goes on past the page's end.
     for (int i : footed)
@@ -149,6 +159,12 @@ bool document_pagination::step(view* v) {
   }
   close();
   return true;
+}
+
+document_pagination* document_pagination::paging_ = nullptr;
+
+void document_pagination::note_lines_placed(element* block) {
+  if (paging_) paging_->line_blocks_.push(block);
 }
 
 void document_pagination::stop() {
@@ -161,6 +177,7 @@ void document_pagination::close() {
   while (bands.size() < ranges.size()) bands.push(page_bands());
   kids_.clear();
   tables_.clear();
+  line_blocks_.clear();
   doc_ = nullptr;
   done_ = true;
 }

@@ -10,6 +10,15 @@
 // `visits_per_step` elements (at least one page per step): a small document
 // is cut in one step, one of 10^5 elements a page or two per step.
 //
+// Side by side: where lines beside the one that ends a page cross its
+// break (cells of one row taller than a page, with lines of other
+// heights), the page's range reaches down to the lowest foot of those
+// lines and the next page's starts at the break, so ranges may overlap;
+// each line is drawn whole on the page it is numbered with, and on no
+// other. Only the text blocks that numbered lines with the page
+// (note_lines_placed) are asked (element::page_overhang), so a page
+// costs no second walk of the document.
+//
 // Life cycle: `start` resets the document's page numbers and takes its
 // layout children; each `step` cuts the next pages and answers whether the
 // cut is over; `ranges` holds the pages cut so far (final once `done`).
@@ -73,6 +82,9 @@ class document_pagination {
   int64_t elements() const { return elements_; }
   // The steps run since `start`.
   int steps() const { return steps_; }
+  // A text block that numbered lines with the page a step is cutting
+  // tells the cut so (text_block::paginate); nothing outside a step.
+  static void note_lines_placed(element* block);
 
   tool::array<gool::geom::range_t<int>> ranges;
   // What a page repeats of the tables it shows: the document ranges of
@@ -97,6 +109,10 @@ class document_pagination {
   };
   void find_repeating_tables(view* v);
   tool::array<repeating_table> tables_;
+  // The cut whose page is being paged, and the text blocks that numbered
+  // lines with it (held by the document while the step runs).
+  static document_pagination* paging_;
+  tool::array<element*> line_blocks_;
   void close();
   tool::handle<document> doc_;
   tool::array<tool::handle<element>> kids_;

@@ -1861,6 +1861,12 @@ class element : public node, public tool::weakable, public style_provider, publi
   // crosses its end and is no taller than a page is not sliced: it lowers
   // `breaks` to its top and places nothing.
   virtual int paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed, int n);
+  // The lowest foot of the element's own lines of text on page n that
+  // cross the view's height `at` (a break: lines beside the one that
+  // broke the page, as in the other cells of a row taller than a page,
+  // may cross it); `at` when none does, and for an element without lines
+  // of its own (here).
+  virtual int page_overhang(view* v, int at, int n) { return at; }
   // Forgets the page numbers of the element and of its descendants.
   virtual void reset_pagination(view* v);
   // Cuts the laid-out content of this (root) element into pages

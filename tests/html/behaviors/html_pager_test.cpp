@@ -61,10 +61,12 @@ struct test_printer {
 
 // An application that prints: print views of the vector back end and,
 // when it has printers, PDF printers (the default an A4 one at 300 dpi).
-// The print setup dialog answers `dialog_choice` (empty: cancelled).
+// The print setup dialog answers `dialog_choice` (empty: cancelled). Its
+// new targets, with `makes_targets`, write their jobs to `output` too.
 class printing_app : public xgl::application {
  public:
   bool has_printer = true;
+  bool makes_targets = true;
   std::string output = "/dev/null";
   std::u16string dialog_choice;
   std::vector<test_printer> printers = {
@@ -74,6 +76,10 @@ class printing_app : public xgl::application {
   };
   tool::handle<html::view> create_print_view(html::view* host) override {
     return tool::handle<html::view>(new xgl::print_view(host, this));
+  }
+  void create_print_target(tool::handle<gool::print_target>& t) override {
+    t = nullptr;
+    if (makes_targets) t = new xgl::pdf_print_target(tool::string(output.c_str()));
   }
   tool::handle<gool::print_target> select_print_target(html::view* owner, const tool::ustring& id) override {
     if (!has_printer) return nullptr;
@@ -210,11 +216,15 @@ TEST_F(Pager, SetUpLoadsTheTemplateAndPostsReady) {
     const char16_t* marker;  // an element of the loaded template; null: none loaded
     bool ready;
     std::string report;
+    bool paper_alone = true;  // without a printer, the back end makes the paper of a PDF file
   } rows[] = {
       {"built-in", true, "", true, u"#page-no", true, ""},
       {"relative", true, "page-template='tpl.htm'", true, u"#mine", true, ""},
       {"missing", true, "page-template='none.htm'", true, nullptr, false, "cannot load page template file://"},
-      {"no printer", true, "", false, nullptr, false, "no printer: the pager pages and prints nothing"},
+      {"no printer", true, "", false, u"#page-no", true,
+       "no printer: the pager pages on A4 and prints only to a PDF file"},
+      {"no printer nor paper", true, "", false, nullptr, false, "no printer: the pager pages and prints nothing",
+       false},
       {"untrusted host", false, "page-template='" + file_url("tpl.htm") + "'", true, nullptr, false,
        "cannot load page template file://"},
       {"untrusted host, built-in", false, "", true, u"#page-no", true, ""},
@@ -222,6 +232,7 @@ TEST_F(Pager, SetUpLoadsTheTemplateAndPostsReady) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     app->has_printer = r.printer;
+    app->makes_targets = r.paper_alone;
     html::element* e = host(r.local_host ? file_url("host.htm") : "http://example.test/host.htm", r.attrs, app);
     pager_ctl* p = pager_of(e);
     ASSERT_TRUE(p);
@@ -229,8 +240,10 @@ TEST_F(Pager, SetUpLoadsTheTemplateAndPostsReady) {
     EXPECT_FALSE(p->current_page.is_defined()) << "set-up waits for the task queue";
     EXPECT_EQ(posted_named(u"paginationready"), 0);
     v->run_tasks();
-    EXPECT_EQ(bool(p->print_target), r.printer);
-    if (r.printer) {
+    app->makes_targets = true;
+    EXPECT_EQ(bool(p->print_target), r.printer || r.paper_alone);
+    EXPECT_EQ(p->no_printer, !r.printer);
+    if (r.printer || r.paper_alone) {
       EXPECT_EQ(p->current_page.val(), 1);
       EXPECT_EQ(p->pview->owner(), e);
       EXPECT_EQ(p->pview->get_ppi(), gool::geom::size_t<int>(300, 300));
@@ -913,6 +926,16 @@ struct PrintingPager : PagedPager {
     size_t from = text.find_first_not_of(' ', at + strlen(field) + 1);
     return text.substr(from, text.find('\n', from) - from);
   }
+  // Pages the markup (three at least, no job printed yet) and finds the
+  // selector's elements in the paged document, scrolled to its top.
+  void paged_elements(const std::string& markup, const char16_t* selector, tool::array<html::element*>& found) {
+    std::filesystem::remove(out);
+    ASSERT_TRUE(load(markup));
+    ASSERT_GE(p->pages.size(), 3);
+    html::document* d = p->paged;
+    d->set_scroll_pos(p->pview, gool::geom::point_t<int>(0, 0), true, true);
+    html::find_all(p->pview.ptr(), found, d, tool::make_slice(selector), false);
+  }
   // The section headings ("S1", ...) pdftotext finds on each page, in order.
   std::vector<std::string> headings() {
     std::vector<std::string> found;
@@ -1063,7 +1086,7 @@ struct ScriptPager : PrintingPager {
     static const char* const order[] = {
         "loadFile", "loadHtml", "selectPrinterDialog", "selectDefaultPrinter", "selectPrinter",
         "print",    "printers", "cancelPagination"};
-    static const uint32_t params[] = {2, 3, 0, 0, 1, 1, 0, 0};
+    static const uint32_t params[] = {2, 3, 0, 0, 1, 2, 0, 0};
     const dravin::om::passport* pp = passport();
     EXPECT_EQ(pp->n_methods, 8u);
     tool::value out;
@@ -1454,14 +1477,9 @@ TEST_F(PrintingPager, TablesBreakBetweenRowsAndRepeatTheirHeadAndFoot) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    std::filesystem::remove(out);
-    ASSERT_TRUE(load(r.markup));
-    ASSERT_GE(p->pages.size(), 3);
     // Each row's box lies inside one page's range.
-    html::document* d = p->paged;
-    d->set_scroll_pos(p->pview, gool::geom::point_t<int>(0, 0), true, true);
     tool::array<html::element*> trs;
-    html::find_all(p->pview.ptr(), trs, d, tool::make_slice(u"tbody > tr"), false);
+    ASSERT_NO_FATAL_FAILURE(paged_elements(r.markup, u"tbody > tr", trs));
     ASSERT_EQ(trs.size(), 90);
     int sliced = 0;
     for (html::element* tr : trs) {
@@ -1500,6 +1518,81 @@ TEST_F(PrintingPager, TablesBreakBetweenRowsAndRepeatTheirHeadAndFoot) {
       EXPECT_LT(head, first_row) << "the head above the rows of page " << page;
       EXPECT_GT(foot, last_row) << "the foot below the rows of page " << page;
     }
+  }
+}
+
+// A row taller than a page breaks inside, between the lines of each of its
+// cells, by case (cells whose lines differ in height, so that their breaks
+// differ; a head repeated and rows asked to stay whole, which a row taller
+// than a page cannot): every line of the row lies whole inside the part of
+// the document its page draws, every word is printed once, and the head
+// repeats on each page the table spans.
+TEST_F(PrintingPager, ARowTallerThanAPageBreaksBetweenTheLinesOfEachCell) {
+  if (!tools()) GTEST_SKIP() << "no pdftotext (poppler-utils)";
+  auto table = [](bool head, const char* row_style) {
+    std::string m = std::string("<html><head><style>td { border: 2px solid black; padding: 6px; width: 50% }") +
+                    "tr { " + row_style + " } .small { font-size: 13px } .large { font-size: 29px }" +
+                    "</style></head><body><p>Before</p><table style='width:100%'>";
+    if (head) m += "<thead><tr><td>Headword</td><td>Headword</td></tr></thead>";
+    m += "<tbody><tr><td>first row</td><td>first row</td></tr><tr><td class=small>";
+    for (int k = 1; k <= 600; ++k) m += "p1w" + std::to_string(k) + " ";
+    m += "</td><td class=large>";
+    for (int k = 1; k <= 250; ++k) m += "p2w" + std::to_string(k) + " ";
+    return m + "</td></tr><tr><td>last row</td><td>last row</td></tr></tbody></table><p>After</p></body></html>";
+  };
+  struct row {
+    const char* what;
+    std::string markup;
+    bool head;
+  } rows[] = {
+      {"two cells", table(false, ""), false},
+      {"a head, rows kept together", table(true, "page-break-inside: avoid"), true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    tool::array<html::element*> cells;
+    ASSERT_NO_FATAL_FAILURE(paged_elements(r.markup, u"td.small, td.large", cells));
+    ASSERT_EQ(cells.size(), 2);
+    int lines = 0, misplaced = 0;
+    for (html::element* cell : cells) {
+      auto* flow = dynamic_cast<html::tflow::text_flow*>(cell->ldata.ptr());
+      ASSERT_TRUE(flow) << "a cell of text";
+      const int shift = cell->view_position(p->pview).y - flow->scroll_pos.y;
+      for (const gool::tflow::text_line& l : flow->lines) {
+        ++lines;
+        const int k = l.page, top = l.y + shift, bottom = l.y + l.height + shift;
+        if (k < 1 || k > p->pages.size()) {
+          ++misplaced;
+          continue;
+        }
+        // The part its page draws: from the page's start to the next
+        // page's start, or to the page's own end where that is lower.
+        const int from = p->pages[k - 1].start;
+        const int to = k < p->pages.size() ? std::max(p->pages[k].start, p->pages[k - 1].end) : p->pages[k - 1].end + 1;
+        if (top < from || bottom > to) {
+          if (++misplaced < 4)
+            ADD_FAILURE() << "a line " << top << "-" << bottom << " on page " << k << " drawn " << from << "-" << to;
+        }
+      }
+    }
+    EXPECT_GT(lines, 60);
+    EXPECT_EQ(misplaced, 0) << "lines cut by a page's end";
+    ASSERT_TRUE(p->print(*v, e, tool::array<int>()));
+    std::map<std::string, int> seen;
+    int table_pages = 0;
+    for (const placed_word& w : placed_words(out)) {
+      ++seen[w.text];
+      if (w.text.rfind("p2w", 0) == 0 || w.text == "last") table_pages = std::max(table_pages, w.page);
+    }
+    int lost = 0;
+    for (int c = 1; c <= 2; ++c)
+      for (int k = 1; k <= (c == 1 ? 600 : 250); ++k) {
+        const std::string w = "p" + std::to_string(c) + "w" + std::to_string(k);
+        if (seen[w] != 1 && ++lost < 4) ADD_FAILURE() << w << " printed " << seen[w] << " times";
+      }
+    EXPECT_EQ(lost, 0);
+    EXPECT_GE(table_pages, 3);
+    EXPECT_EQ(seen["Headword"], r.head ? 2 * table_pages : 0);
   }
 }
 
@@ -1732,6 +1825,81 @@ TEST_F(ScriptPager, APrintThatFailsSaysSo) {
       EXPECT_EQ(pagination_events(v), (std::vector<std::string>{"end"})) << "one pagination for one load";
     }
   }
+}
+
+// A PDF file is a destination, by case: print's second argument (a path,
+// a file URL or a name beside the host page) receives the job's PDF on the
+// printer's paper and the printer gets nothing; a name that is no local
+// file, a folder that is not there and an untrusted host print nothing
+// and say why. Without any printer the document is still paged on A4 and
+// prints to a file only.
+TEST_F(ScriptPager, APdfFileIsADestination) {
+  if (!tools()) GTEST_SKIP() << "no pdfinfo or pdftotext (poppler-utils)";
+  const std::string printer_job = out;
+  struct row {
+    const char* what;
+    std::string file;     // the argument
+    std::string written;  // the file the PDF must be; empty: none
+    std::string report;
+  } rows[] = {
+      {"a path", (dir / "a.pdf").string(), (dir / "a.pdf").string(), ""},
+      {"a file URL", file_url("b%20c.pdf"), (dir / "b c.pdf").string(), ""},
+      {"beside the host page", "d.pdf", (dir / "d.pdf").string(), ""},
+      {"not a local file", "http://example.test/e.pdf", "", "not printed: the PDF file is not a local file"},
+      {"no such folder", (dir / "none" / "f.pdf").string(), "", "not printed: the PDF file could not be written"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(load(sections(3)));
+    std::filesystem::remove(printer_job);
+    const bool printed = method("print", {tool::value::make_array(0), str(r.file.c_str())}).get_bool(false);
+    EXPECT_EQ(printed, !r.written.empty());
+    EXPECT_FALSE(std::filesystem::exists(printer_job)) << "the printer got a job";
+    if (!r.report.empty()) EXPECT_TRUE(diagnosed(p, r.report)) << r.report;
+    if (r.written.empty()) continue;
+    out = r.written;
+    EXPECT_EQ(info("Pages"), "3");
+    EXPECT_NE(info("Page size").find("595.2"), std::string::npos) << "A4: " << info("Page size");
+    EXPECT_EQ(headings(), (std::vector<std::string>{"S1", "S2", "S3"}));
+    out = printer_job;
+  }
+  // The printer still prints.
+  EXPECT_TRUE(method("print", {tool::value::make_array(0)}).get_bool(false));
+  EXPECT_EQ(info("Pages"), "3");
+  end_row();
+
+  // No printer at all: paged and previewed on A4, printed to a file only.
+  app->has_printer = false;
+  e = host(file_url("host.htm"), "", app);
+  p = pager_of(e);
+  ASSERT_TRUE(p);
+  v->run_tasks();
+  EXPECT_FALSE(method("selectDefaultPrinter", {}).get_bool(true));
+  ASSERT_TRUE(load(sections(4)));
+  EXPECT_EQ(get("pages").get_int(-1), 4);
+  std::filesystem::remove(printer_job);
+  EXPECT_FALSE(method("print", {tool::value::make_array(0)}).get_bool(true));
+  EXPECT_TRUE(diagnosed(p, "not printed: no printer (a PDF file can still be written")) << "why";
+  EXPECT_FALSE(std::filesystem::exists(printer_job));
+  out = (dir / "alone.pdf").string();
+  EXPECT_TRUE(method("print", {tool::value::make_array(0), str(out.c_str())}).get_bool(false));
+  EXPECT_EQ(info("Pages"), "4");
+  EXPECT_EQ(headings(), (std::vector<std::string>{"S1", "S2", "S3", "S4"}));
+  EXPECT_NE(info("Page size").find("595.2"), std::string::npos) << "A4: " << info("Page size");
+  app->has_printer = true;
+  out = printer_job;
+  end_row();
+
+  // An untrusted host page may not write files.
+  e = host("http://example.test/host.htm", "", app);
+  p = pager_of(e);
+  ASSERT_TRUE(p);
+  v->run_tasks();
+  ASSERT_TRUE(load(sections(2)));
+  const std::string refused = (dir / "g.pdf").string();
+  EXPECT_FALSE(method("print", {tool::value::make_array(0), str(refused.c_str())}).get_bool(true));
+  EXPECT_FALSE(std::filesystem::exists(refused));
+  EXPECT_TRUE(diagnosed(p, "not printed: this page may not write files"));
 }
 
 // One load ends one pagination, after "paginationready": a host page that

@@ -210,11 +210,12 @@ bool page_content_box_ctl::draw_content(view* v, element* e, gool::graphics* gx,
   // page shows only its own range (a row or box of the next page would
   // otherwise show a slice of itself at the foot). The page reaches to the
   // next page's start (a page cut at its full height records its last
-  // pixel row as its end).
+  // pixel row as its end), or past it to its own end where lines beside
+  // its break reach below it.
   int length = size.y;
   if (inside) {
     const int next = page_no < p->pages.size() ? p->pages[page_no].start : p->pages[page_no - 1].end + 1;
-    length = tool::limit(next - top, 1, size.y);
+    length = tool::limit(tool::max(next, p->pages[page_no - 1].end) - top, 1, size.y);
   }
   const print_page saved = pv->page;
   // A band of the document (from its top `from`, `high` pixels, on page

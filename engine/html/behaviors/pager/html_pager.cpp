@@ -21,6 +21,7 @@
 #include "engine/html/view/html_view.h"
 #include "engine/html/view/html_view_registry.h"
 #include "engine/html/view/html_window_params.h"
+#include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html::behavior {
@@ -106,12 +107,18 @@ void pager_ctl::setup(view& v) {
   const current_view_guard serving(&v);
   html::application* app = app_of(v);
   if (!app) return;
-  const tool::handle<gool::print_target> target = app->select_print_target(nullptr, tool::ustring());
+  tool::handle<gool::print_target> target = app->select_print_target(nullptr, tool::ustring());
+  no_printer = !target;
   if (!target) {
-    // Nothing is paged without a printer's page: the page hears why.
+    // Without a printer the document is still paged and previewed, on
+    // the paper of a PDF file, which is then the only place it prints to;
+    // the page hears why.
+    target = paper_without_printer(*app);
     v.output_utf8(DEBUG_MARKUP, 1,
-                  tool::make_slice("no printer: the pager pages and prints nothing until a printer is chosen\n"));
-    return;
+                  tool::make_slice(target ? "no printer: the pager pages on A4 and prints only to a PDF file\n"
+                                          : "no printer: the pager pages and prints nothing until a printer "
+                                            "is chosen\n"));
+    if (!target) return;
   }
   print_target = target;
   current_page = 1;
@@ -484,6 +491,18 @@ void pager_ctl::set_page(view& v, element* e, int n) {
 
 // --- printing --------------------------------------------------------------------------------------
 
+tool::handle<gool::print_target> pager_ctl::paper_without_printer(html::application& app) {
+  tool::handle<gool::print_target> t;
+  app.create_print_target(t);
+  if (!t) return t;
+  // A4 at 300 dots per inch, all of it printable.
+  t->dpi = gool::geom::size_t<int>(300, 300);
+  t->paper_size = gool::geom::size_t<int>(2100, 2970);
+  t->page_size = gool::geom::size_t<int>(2480, 3508);
+  t->page_rect = gool::geom::rect_t<int>(0, 0, 2480, 3508);
+  return t;
+}
+
 bool pager_ctl::select_printer(view& v, element* e, view* owner, const tool::ustring& id) {
   if (!e || !e->get_view()) return false;
   html::application* app = app_of(v);
@@ -491,6 +510,7 @@ bool pager_ctl::select_printer(view& v, element* e, view* owner, const tool::ust
       app ? app->select_print_target(owner, id) : tool::handle<gool::print_target>();
   if (!chosen) return false;
   print_target = chosen;
+  no_printer = false;
   repaginate(v, e);
   return true;
 }
@@ -525,14 +545,35 @@ tool::ustring pager_ctl::job_name() {
   return name.length() ? name : tool::ustring(u"Dravin Doc");
 }
 
-bool pager_ctl::print(view& v, element* e, const tool::array<int>& list) {
+tool::string pager_ctl::pdf_file_path(const tool::string& given) const {
+  if (!given.length()) return tool::string();
+  if (given[0] == '/') return given;
+  // A file URL, or a name relative to a local host page.
+  document* holder = element_ ? element_->get_document() : nullptr;
+  const tool::string url = holder ? resolve_url(given.chars(), holder->get_url().src.chars()) : given;
+  if (!url.like("file://*")) return tool::string();
+  const tool::string path = tool::to_utf8(tool::url::file_url_to_path(url.chars()));
+  return path.length() && path[0] == '/' ? path : tool::string();
+}
+
+bool pager_ctl::print(view& v, element* e, const tool::array<int>& list, const tool::string& file) {
   const tool::ustring name = job_name();
   auto not_printed = [this](const char* why) {
     if (view* said = host_view()) said->output_utf8(DEBUG_MARKUP, 1, tool::make_slice(why));
     return false;
   };
   if (!print_target) return not_printed("not printed: no printer\n");
+  if (!file.length() && no_printer)
+    return not_printed("not printed: no printer (a PDF file can still be written: print(pages, file))\n");
   if (!pview) return false;
+  // A PDF file is written with the host page's rights over files.
+  tool::string path;
+  if (file.length()) {
+    document* holder = element_ ? element_->get_document() : nullptr;
+    if (document_trust(holder) != trust::trusted) return not_printed("not printed: this page may not write files\n");
+    path = pdf_file_path(file);
+    if (!path.length()) return not_printed("not printed: the PDF file is not a local file\n");
+  }
   if (pagination_running()) return not_printed("not printed: the document is still being paged\n");
   // A document whose tree changed since its cut is cut again first: its
   // pages would otherwise be ranges of a layout that is gone.
@@ -558,6 +599,8 @@ bool pager_ctl::print(view& v, element* e, const tool::array<int>& list) {
     target->paper_size = gool::geom::size_t<int>(int(double(job_page.x) / target->dpi.x * 254.0 + 0.5),
                                                  int(double(job_page.y) / target->dpi.y * 254.0 + 0.5));
   }
+  const tool::string saved_file = target->output_file;
+  target->output_file = path;
   const bool ok = target->print(name, [&](gool::graphics* gx, int k) {
     const pager_print_list::step st = order.at(k);
     if (st.page) print_page(v, e, gx, st.page);
@@ -566,7 +609,10 @@ bool pager_ctl::print(view& v, element* e, const tool::array<int>& list) {
   target->page_size = saved_page;
   target->page_rect = saved_rect;
   target->paper_size = saved_paper;
-  return ok || not_printed("not printed: the printer did not take the job\n");
+  target->output_file = saved_file;
+  if (ok) return true;
+  return not_printed(path.length() ? "not printed: the PDF file could not be written\n"
+                                   : "not printed: the printer did not take the job\n");
 }
 
 bool pager_ctl::print_page(view& v, element* e, gool::graphics* gx, int n) {
@@ -648,6 +694,7 @@ void pager_ctl::detach(view& v, element* e) {
     pview = nullptr;
   }
   print_target = nullptr;
+  no_printer = false;
   page_boxes.clear();
   content_boxes.clear();
   pages.clear();

@@ -10,7 +10,9 @@
 // parameters and the printer's resolution, loads the template ("page-
 // template", else the built-in one) and requests "src", then posts
 // "paginationready". Without a default printer (said on the host view's
-// debug output) or with a template that does not load, set-up stops there
+// debug output) the pager pages on A4 at 300 dpi (paper_without_printer)
+// and prints only into PDF files; where the back end makes no target for
+// that either, or with a template that does not load, set-up stops there
 // and posts nothing. Detach removes the
 // pager's children, resets and releases the print view and empties every
 // list.
@@ -59,6 +61,7 @@
 #include "engine/tool/tl_value.h"
 
 namespace html {
+class application;
 class print_view;
 class request;
 }  // namespace html
@@ -213,14 +216,23 @@ class pager_ctl : public ctl {
   // The job's name: "documentName", else the paged document's title, else
   // "Dravin Doc".
   tool::ustring job_name();
-  // Prints the listed pages (all for an empty list) on the printer; false
-  // without a printer, while a cut runs, after the document was refused
-  // for its size (reported), for a list longer than document::max_pages or
-  // whose first entry is no page (no job starts), or when the job fails.
-  // A document's @page size is the job's paper (the printer's is put back
-  // after the job). Each false but the list's says why on the host view's
-  // debug output.
-  bool print(view& v, element* e, const tool::array<int>& list);
+  // Prints the listed pages (all for an empty list) on the printer, or,
+  // with a `file` (a path, a file URL, or a name relative to the host
+  // page), into that file as a PDF on the printer's paper (A4 without a
+  // printer); false without a printer and without a file, for a file
+  // while the host page is not trusted (pages may not write files) or
+  // that is no local path, while a cut runs, after the document was
+  // refused for its size (reported), for a list longer than
+  // document::max_pages or whose first entry is no page (no job starts),
+  // or when the job fails. A document's @page size is the job's paper
+  // (the printer's is put back after the job). Each false but the list's
+  // says why on the host view's debug output.
+  bool print(view& v, element* e, const tool::array<int>& list, const tool::string& file = tool::string());
+  // The local path a print's `file` names; empty for none.
+  tool::string pdf_file_path(const tool::string& given) const;
+  // The paper paged on without a printer: a new target of the back end
+  // (null when it makes none) for A4 at 300 dots per inch.
+  static tool::handle<gool::print_target> paper_without_printer(html::application& app);
   // Draws page n on one printer page; true.
   bool print_page(view& v, element* e, gool::graphics* gx, int n);
   // Makes page n (limited to the pages, 1 without pages) current, lays the
@@ -244,6 +256,8 @@ class pager_ctl : public ctl {
   // The pager's element while attached (it owns the behavior).
   element* element_ = nullptr;
   tool::handle<gool::print_target> print_target;
+  // There is no printer: `print_target` is only the paper of a PDF file.
+  bool no_printer = false;
   tool::handle<print_view> pview;
   tool::int_v rows, cols;
   tool::int_v current_page;

@@ -72,13 +72,14 @@ int32_t pp_select_printer(vom_asset_t* a, uint32_t argc, const dv_value* argv, d
 }
 
 int32_t pp_print(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
-  const tool::value given = passport_argument(argc, argv, 0);
+  const tool::value given = passport_argument(argc, argv, 0), file = passport_argument(argc, argv, 1);
   return run_member(a, result, [&](pager_ctl& p, view* v, tool::value& out) {
     if (!v) {
       out = tool::value(false);
       return;
     }
-    out = tool::value(p.print(*v, p.element_, page_list_of(given)));
+    out = tool::value(p.print(*v, p.element_, page_list_of(given),
+                              file.is_undefined() || file.is_null() ? tool::string() : utf8_of(file)));
   });
 }
 
@@ -139,7 +140,7 @@ const dravin::om::passport* pager_ctl::asset_get_passport() {
     methods[2] = {nullptr, atom_of("selectPrinterDialog"), 0, &pp_select_printer_dialog};
     methods[3] = {nullptr, atom_of("selectDefaultPrinter"), 0, &pp_select_default_printer};
     methods[4] = {nullptr, atom_of("selectPrinter"), 1, &pp_select_printer};
-    methods[5] = {nullptr, atom_of("print"), 1, &pp_print};
+    methods[5] = {nullptr, atom_of("print"), 2, &pp_print};
     methods[6] = {nullptr, atom_of("printers"), 0, &pp_printers};
     methods[7] = {nullptr, atom_of("cancelPagination"), 0, &pp_cancel_pagination};
     properties[0] = passport_accessor("pages", &pp_get_pages, nullptr);
@@ -212,12 +213,12 @@ bool pager_ctl::call_method(view& v, element* e, const char* name, const tool::v
     document_name = argv[0].to_string();
   } else if (is("print", 0)) {
     print(v, e, tool::array<int>());
-  } else if (is("print", 1)) {
+  } else if (is("print", 1) || is("print", 2)) {
     if (array_like_count(argv[0]) < 0) {
       result = error_value("expecting array of page numbers");
       return true;
     }
-    print(v, e, page_list_of(argv[0]));
+    print(v, e, page_list_of(argv[0]), argc == 2 ? tool::to_utf8(argv[1].to_string()) : tool::string());
   } else if (is("printers", 0)) {
     result = printer_list();
   } else if (is("cancelPagination", 0)) {

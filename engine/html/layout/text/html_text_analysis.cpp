@@ -523,11 +523,14 @@ void text_analysis::collect_paragraph(view* v, element* c, tool::slice<tool::han
   const run_receiver add = [this](node* n, uint32_t start, uint32_t length, uint32_t node_offset, text_mark mark) {
     append_run(n, start, length, node_offset, mark);
   };
-  auto take = [&](tool::slice<char16_t> t, tool::slice<text_mark> marks, node* n) {
-    // A text keeps or collapses its white space as the element holding it
-    // says: a span of white-space normal inside a pre paragraph collapses.
+  // A text keeps or collapses its white space as the element holding it
+  // says: a span of white-space normal inside a pre paragraph collapses.
+  auto collapses = [&](node* n) {
     const element* holder = n && n->is_text() ? n->parent_element() : nullptr;
-    if (holder ? style_code(used_style_of(v, holder).white_space) <= 1 : collapse)
+    return holder ? style_code(used_style_of(v, holder).white_space) <= 1 : collapse;
+  };
+  auto take = [&](tool::slice<char16_t> t, tool::slice<text_mark> marks, node* n) {
+    if (collapses(n))
       split_collapsing(n, t, marks, paragraph, add, language, stands_out_of_flow(v, t, n));
     else
       split_preserving(n, t, marks, paragraph, add, language);
@@ -535,7 +538,9 @@ void text_analysis::collect_paragraph(view* v, element* c, tool::slice<tool::han
   // An empty inline element without side edges only adds its line-height
   // to a line that holds something else: held back until content follows
   // it, and dropped where its line holds nothing more (a line of nothing
-  // but such elements has no height).
+  // but such elements has no height). A line starts empty after a BR and
+  // after a kept line feed (or carriage return) that ends a text, as a
+  // preformatted block's last line feed before its empty ::after does.
   tool::array<node*> held;
   bool line_has_content = false;
   space_seen_at = 0;
@@ -553,6 +558,8 @@ void text_analysis::collect_paragraph(view* v, element* c, tool::slice<tool::han
       for (node* h : held) take(tool::slice<char16_t>(&empty_inline_char, 1), tool::slice<text_mark>(), h);
       held.clear();
       line_has_content = !(n && n->is_element() && static_cast<element*>(n)->is_br());
+      if (t.length && (t[t.length - 1] == u'\n' || t[t.length - 1] == u'\r') && n && n->is_text() && !collapses(n))
+        line_has_content = false;
     }
     take(t, marks, n);
   });

@@ -5,6 +5,7 @@
 #include "engine/gool/gool_font.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_document_pagination.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_dormancy.h"
@@ -591,6 +592,7 @@ int text_block::paginate(view* v, gool::geom::range_t<int> page, gool::geom::ran
       // cut recorded before a break higher up moved the block down.
       d.first_page = d.last_page = page16(n);
       for (int i = 0; i < d.lines.size(); ++i) d.lines[i].page = page16(n);
+      document_pagination::note_lines_placed(this);
       placed += 1;
       return 1;
     case page_fit::crossing: break;
@@ -618,8 +620,26 @@ int text_block::paginate(view* v, gool::geom::range_t<int> page, gool::geom::ran
     ++k;
   }
   if (!stopped && k > 0) d.last_page = page16(n);
+  if (k > 0) document_pagination::note_lines_placed(this);
   placed += k;
   return k;
+}
+
+int text_block::page_overhang(view* v, int at, int n) {
+  if (!is_text_block_data(ldata.ptr())) return at;
+  layout_data& d = get_flow(v);
+  if (d.lines.size() == 0) return at;
+  gool::geom::rect_t<int> r = margin_box(v);
+  r += view_position(v);
+  if (r.p1.y >= at || r.p2.y <= at) return at;
+  const int shift = view_position(v).y - d.scroll_pos.y;
+  int lowest = at;
+  for (int i = 0; i < d.lines.size(); ++i) {
+    const tflow::text_line& l = d.lines[i];
+    if (l.page == page16(n) && l.y + shift < at && l.y + l.height + shift > at)
+      lowest = tool::max(lowest, l.y + l.height + shift);
+  }
+  return lowest;
 }
 
 void text_block::reset_pagination(view* v) {

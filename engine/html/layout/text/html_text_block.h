@@ -201,6 +201,9 @@ class text_block : public element {
   // block wholly on the page gives every line its number (an earlier
   // page's tentative cut may have numbered some). Answers the lines placed.
   int paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed, int n) override;
+  // The lowest foot of the lines on page n whose top is above `at` and
+  // whose foot is below it; `at` when none.
+  int page_overhang(view* v, int at, int n) override;
   void reset_pagination(view* v) override;
 
   // --- hit tests and caret geometry (html_text_block_hit.cpp) -----------------------------

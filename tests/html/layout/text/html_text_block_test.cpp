@@ -850,6 +850,42 @@ namespace {
 // stands on its bottom margin edge (ascent the whole margin box, descent
 // 0). The box is 40 px high with a 10 px bottom margin and holds one line
 // of 20 px, so its last baseline lies well above that edge.
+// A line that holds nothing but empty inline boxes without side edges
+// after a kept line feed has no height, as a line after a BR has none: a
+// preformatted block that ends in a line feed and an empty ::after (which
+// a page's `*, :after, :before { box-sizing: border-box }` gives every
+// element) is as tall as its lines of text. Lines are 24 pixels.
+TEST(TextBlockContent, ALineOfOnlyEmptyInlineBoxesAfterALineFeedHasNoHeight) {
+  const struct row {
+    const char* content;  // the paragraph's markup
+    bool every_after;     // the box-sizing rule over every element and its ::before and ::after
+    int height;
+    const char* why;
+  } rows[] = {
+      {"<pre id=p>one\ntwo\n</pre>", true, 48, "the block's empty ::after after its last line feed"},
+      {"<pre id=p>one\ntwo\n</pre>", false, 48, "the last line feed alone opens no line"},
+      {"<pre id=p>one\ntwo</pre>", true, 48, "the ::after on the last line of text"},
+      {"<pre id=p>one\n<span></span></pre>", false, 24, "an empty span alone after the line feed"},
+      {"<pre id=p>one\n<span></span><b><i></i></b></pre>", false, 24, "several, nested"},
+      {"<p id=p style='white-space: pre-wrap'>one\n<span></span></p>", false, 24, "white space kept and wrapped"},
+      {"<pre id=p>one\n\n<span></span></pre>", false, 48, "a blank line before it is kept"},
+      {"<pre id=p>one\n<span></span>\ntwo</pre>", false, 72, "a line its own line feed ends is a line"},
+      {"<pre id=p>one\n<span></span> </pre>", false, 48, "a kept space beside it is content"},
+      {"<pre id=p>one\n<span style='padding-left: 2px'></span></pre>", false, 48, "a box with a side padding"},
+      {"<pre id=p>one\n<span style='border-left: 1px solid'></span></pre>", false, 48, "a box with a side border"},
+      {"<pre id=p>one\n<span></span>two</pre>", false, 48, "text after it on its line"},
+      {"<p id=p>one<br><span></span></p>", false, 24, "after a BR"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    text_page page(std::string("<style>") + (r.every_after ? "*, :after, :before { box-sizing: border-box }" : "") +
+                   " body { margin: 0 } p, pre { margin: 0; line-height: 24px }</style>" + r.content);
+    text_block* tb = page.block(u"p");
+    ASSERT_NE(tb, nullptr) << r.content;
+    EXPECT_EQ(tb->offset_size(page.v).y, r.height) << r.content << "\n" << html::layout_dump(page.v, tb).c_str();
+  }
+}
+
 TEST(TextBlockContent, AClippingInlineBlockStandsOnItsBottomMarginEdge) {
   const struct row {
     const char* overflow;
