@@ -24,8 +24,8 @@ struct pager_host {
     view->set_doc(doc);
     doc->layout_in_view(view, html::sizei(800, 600));
     element = doc->find_by_id(tool::ustring(u"p"));
-    pager = element ? dynamic_cast<html::behavior::pager_ctl*>(element->find_behavior(tool::make_slice("pager")))
-                    : nullptr;
+    pager =
+        element ? dynamic_cast<html::behavior::pager_ctl*>(element->find_behavior(tool::make_slice("pager"))) : nullptr;
     if (pager) view->pump();
   }
   // Pages the markup under a file URL of the benchmark's own.
