@@ -6,7 +6,7 @@
 //
 // Prints the heap in use (glibc's mallinfo2) and the resident size after
 // the first job and after the tenth, and what each job after the first
-// adds (goal: flat, under 100 KB a job against the 4.6 MB a job of
+// adds (goal: flat, under 100 KB a job, against the 6.3 MB a job of
 // 500 pages cost when each page's commands were copied and never freed).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
