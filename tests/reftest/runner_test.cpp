@@ -96,7 +96,8 @@ TEST_F(ReftestRunner, HoldsTheSuiteToItsExpectations) {
   EXPECT_TRUE(r.has_line("  pages                                   3 of    5 pass (expected 3)")) << r.text;
   EXPECT_TRUE(r.has_line("  scripts                                 2 of    2 pass (expected 2)")) << r.text;
   // a float that clears another stands a row lower, which the float lift
-  // undoes: the run proves its rule
+  // undoes, its margins given in pixels (which the engine reads back in
+  // DIPs): the run proves its rule
   EXPECT_TRUE(r.has_line("  floats                                  0 of    1 pass (expected 0)")) << r.text;
   EXPECT_TRUE(r.has_line("reftests: 7 of 16 pass (43.8%)")) << r.text;
   EXPECT_EQ(r.text.find("NOW "), std::string::npos) << r.text;

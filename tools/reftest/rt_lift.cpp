@@ -650,9 +650,10 @@ const char* const float_rows_closed = R"(<script>
   for (var i = 0; i < boxes.length; ++i) {
     var f = boxes[i], fs = getComputedStyle(f), margin = String(f.style.getPropertyValue("margin-bottom"));
     if (!floated(fs)) continue;
-    // a margin in ems is in pixels of the float's own font size
+    // a margin in ems is in pixels of the float's own font size; the engine
+    // reads a length a sheet gives in pixels back in DIPs, its pixels
     if (/^-?[0-9.]+em$/.test(margin)) margin = px(margin) * px(fs.fontSize) + "px";
-    if (!/^(-?[0-9.]+px|0|)$/.test(margin)) continue;
+    if (!/^(-?[0-9.]+(px|dip)|0|)$/.test(margin)) continue;
     floats.push([f, px(margin) - 1]);
     f.style.setProperty("margin-bottom", (px(margin) - 1) + "px", true);
   }
