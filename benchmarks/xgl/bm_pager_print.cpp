@@ -19,7 +19,7 @@
 #include <fstream>
 #include <string>
 
-#include "benchmarks/support/bm_markup.h"
+#include "benchmarks/support/bm_pager_host.h"
 #include "benchmarks/support/bm_process.h"
 #include "benchmarks/support/bm_times.h"
 #include "engine/html/base/html_names.h"
@@ -86,27 +86,15 @@ int engine_pages = 0;
 
 void engine(benchmark::State& st) {
   for (auto _ : st) {
-    tool::handle<html::headless_view> v = new html::headless_view(html::sizei(800, 600));
-    v->set_app(app());
-    tool::handle<html::document> d = dravin_bench::parse_markup(
-        v, "<html><body><div id=p style='behavior:pager; width:600px; height:400px'></div></body></html>",
-        "file:///bench/host.htm");
-    v->set_doc(d);
-    d->layout_in_view(v, html::sizei(800, 600));
-    html::element* e = d->find_by_id(tool::ustring(u"p"));
-    auto* p = dynamic_cast<html::behavior::pager_ctl*>(e->find_behavior(tool::make_slice("pager")));
-    if (!p) {
+    dravin_bench::pager_host host(app());
+    if (!host.pager) {
       st.SkipWithError("no pager");
       return;
     }
-    v->pump();
-    const std::string& text = document_text();
-    p->open_html(*v, e, tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())),
-                 tool::ustring(u"file:///bench/doc.htm"));
-    engine_pages = p->pages.size();
-    if (!p->print(*v, e, tool::array<int>())) st.SkipWithError("the job failed");
-    p->detach(*v, e);
-    v->set_doc(nullptr);
+    host.open(document_text());
+    engine_pages = host.pager->pages.size();
+    if (!host.pager->print(*host.view, host.element, tool::array<int>())) st.SkipWithError("the job failed");
+    host.close();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/d2d/pl_d2d_print.h"
 
 #include <cairo-pdf.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -66,24 +67,20 @@ class print_control final : public counted, public ID2D1PrintControl {
     } else {
       cairo_pdf_surface_set_size(_surface, w, h);
     }
-    // The list is replayed into a recording of the page's bounds first:
-    // the PDF surface keeps (and never frees) what it makes of a source
-    // recording without bounds. It replays its sources only when the file
-    // is finished, so the lists are held until then.
-    const cairo_rectangle_t bounds{0, 0, w, h};
-    cairo_surface_t* page = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &bounds);
-    cairo_t* pc = cairo_create(page);
-    cairo_scale(pc, points_per_dip, points_per_dip);
-    cairo_set_source_surface(pc, l->surface(), 0, 0);
-    cairo_paint(pc);
-    bool ok = cairo_status(pc) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(pc);
+    // The page is the list's area of the page size, painted as a
+    // subsurface: cairo's PDF surface emits it as a form of those bounds.
+    // Painted any other way (the list itself, or a recording of the page
+    // it was replayed into) it makes a copy of the page's commands that it
+    // never frees, about 9 KB a page of text. It replays its sources only
+    // when the file is finished, so the lists are held until then.
+    cairo_surface_t* page = cairo_surface_create_for_rectangle(l->surface(), 0, 0, size.width, size.height);
     cairo_t* cr = cairo_create(_surface);
+    cairo_scale(cr, points_per_dip, points_per_dip);
     cairo_set_source_surface(cr, page, 0, 0);
     cairo_paint(cr);
     for (const command_list_impl::link& k : l->links) tag_link(cr, k);
     cairo_show_page(cr);
-    ok = ok && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
     cairo_surface_destroy(page);
     if (!ok || cairo_surface_status(_surface) != CAIRO_STATUS_SUCCESS) return E_FAIL;
@@ -113,14 +110,22 @@ class print_control final : public counted, public ID2D1PrintControl {
     remove_file();
   }
 
+  // The job's file never has a name in a folder (a file of the temporary
+  // folder opened without one, else one named and unlinked at once), so
+  // that a job killed half way leaves nothing behind; cairo and the package
+  // target reach it through "/proc/self/fd/<fd>" while it is open.
   bool open_file(double w, double h) {
     const char* tmp = getenv("TMPDIR");
-    std::string path = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/dravin-job-XXXXXX.pdf";
-    const int fd = mkstemps(path.data(), 4);
-    if (fd < 0) return false;
-    close(fd);
-    _path = path;
-    _surface = cairo_pdf_surface_create(path.c_str(), w, h);
+    const std::string dir = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    _fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (_fd < 0) {
+      std::string named = dir + "/dravin-job-XXXXXX.pdf";
+      _fd = mkostemps(named.data(), 4, O_CLOEXEC);
+      if (_fd < 0) return false;
+      unlink(named.c_str());
+    }
+    _path = "/proc/self/fd/" + std::to_string(_fd);
+    _surface = cairo_pdf_surface_create(_path.c_str(), w, h);
     if (cairo_surface_status(_surface) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(_surface);
       _surface = nullptr;
@@ -134,7 +139,8 @@ class print_control final : public counted, public ID2D1PrintControl {
   }
 
   void remove_file() {
-    if (!_path.empty()) unlink(_path.c_str());
+    if (_fd >= 0) close(_fd);
+    _fd = -1;
     _path.clear();
   }
 
@@ -142,6 +148,7 @@ class print_control final : public counted, public ID2D1PrintControl {
   ref<IPdfDocumentPackageTarget> _target;
   double _raster_dpi;
   cairo_surface_t* _surface = nullptr;
+  int _fd = -1;
   std::string _path;
   std::vector<ref<ID2D1CommandList>> _lists;
   int _pages = 0;

@@ -323,7 +323,7 @@ TEST_F(D2dPrintControl, EmptyCancelledAndMissingTargets) {
     ASSERT_EQ(device->CreatePrintControl(nullptr, target.get(), nullptr, &dropped), S_OK);
     com::asset<ID2D1CommandList> list = page_list(30);
     EXPECT_EQ(dropped->AddPage(list.get(), {200, 200}, nullptr, nullptr, nullptr), S_OK);
-    EXPECT_EQ(job_files(), 1);
+    EXPECT_EQ(job_files(), 0) << "the running job's file has no name there: a job killed now leaves none";
     dropped.reset();
     EXPECT_EQ(references(list.get()), 1u);
     EXPECT_EQ(job_files(), 0);

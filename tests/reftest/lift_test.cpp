@@ -58,6 +58,10 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
        "p { border-top-style: solid; border-right-style: none; border-bottom-style: dotted; border-left-style: none }"},
       {"medium-border-2", "s.css", "p { border: medium solid; outline-width: thick; border-left-width: thin }",
        "p { border: 3px solid; outline-width: 5px; border-left-width: 1px }"},
+      // the comments between declarations stay, and take nothing from the names after them
+      {"medium-border-2", "s.css",
+       "p { color: red; /* 'thin' */ border: medium solid; /**/ /* b */ outline-width: thick }",
+       "p { color: red; /* 'thin' */ border: 3px solid; /**/ /* b */ outline-width: 5px }"},
       {"auto-margin-12pt", "s.css",
        "p { margin: auto 5px } q { margin-top: auto } a { position: absolute; margin: auto }",
        "p { margin: 0 5px 0 } q { margin-top: 0 } a { position: absolute; margin: auto }"},
@@ -159,6 +163,9 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
        "<style>p { margin-left: 10%; padding: 1px }</style><body></body>", "block_width"},
       {"vertical-edge-percent", "<body><p style=\"padding-bottom: 5%\"></p></body>",
        "<body><p style=\"width: 5%\"></p></body>", "block_width"},
+      // a comment before a declaration is no part of its name
+      {"vertical-edge-percent", "<style>p { color: red; /* the child's 5% */ margin: 5% }</style><body></body>",
+       "<style>p { /* margin: 5% */ padding: 1px }</style><body></body>", "block_width"},
       {"relative-percent", "<style>p { left: 50% }</style><body></body>",
        "<style>p { left: 50px; width: 50% }</style><body></body>", "\"relative\""},
       {"frame-box", "<body><iframe height=\"50%\"></iframe></body>",

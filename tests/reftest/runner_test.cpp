@@ -1,7 +1,8 @@
 // The runner as a whole over a small suite of its own (fixture/suite): pages
 // that read their sheets and pictures through "../" but nothing outside
 // the suite, pages whose scripts change them before the picture, match and mismatch references, the expectations file
-// (changes either way, stale lines, dialect rules the docs must name), the pictures of failures, the rewrite, lost
+// (changes either way, stale lines, dialect rules the docs must name), the faults' reproductions (fixture/faults,
+// and fixture/planted-faults: pages that do not bear their groups out), the pictures of failures, the rewrite, lost
 // workers and the skip without an archive.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/programs.h"
 
@@ -64,11 +66,12 @@ class ReftestRunner : public ::testing::Test {
                           << (y + h + 2 - top) << ":" << left << "-" << (x + w + 2) << "\n";
   }
 
-  run_output run(const std::string& extra, const std::string& env = std::string()) {
+  run_output run(const std::string& extra, const std::string& env = std::string(),
+                 const std::string& faults = REFTEST_FIXTURE_DIR "/faults") {
     const std::string cmd = env +
                             " " REFTEST_RUN_PATH " --suite " REFTEST_FIXTURE_DIR
                             "/suite --dialect-doc " REFTEST_FIXTURE_DIR "/dialect.md --jobs 2 --expectations " +
-                            expectations_ + " --peer-masks " + masks_ + " " + extra + " 2>&1";
+                            expectations_ + " --peer-masks " + masks_ + " --faults " + faults + " " + extra + " 2>&1";
     run_output r;
     r.status = dravin_test::program_output(cmd, r.text);
     return r;
@@ -222,6 +225,52 @@ TEST_F(ReftestRunner, HoldsEveryLabelToThePeersPictures) {
   peer_masks(400, 300, 120, 80);
   const run_output stands = run("pages/wrong");
   EXPECT_EQ(stands.status, 0) << stands.text;
+}
+
+// Every fault group has a page of its own that fails by it, as written and
+// with every lift: a fault without one, a test moved to another fault that
+// leaves its group empty, a page whose fault is mended or is a rule that a
+// lift undoes, and a page whose group is gone each fail the run.
+TEST_F(ReftestRunner, HoldsEveryFaultToAReproductionOfItsOwn) {
+  const std::string moved = std::string(both_listed).replace(std::string(both_listed).find("colours"), 7, "fuzzy");
+  struct row {
+    std::string listed;
+    const char* faults;  // the folder of reproductions, below the fixture
+    int status;
+    std::vector<const char*> lines;
+  } rows[] = {
+      {both_listed, "faults", 0, {"fault reproductions: 2 of 2 fail by their faults"}},
+      // a second fault for a test, and no page shows it
+      {std::string(both_listed).replace(std::string(both_listed).find("colours"), 7, "colours tables") +
+           "fault tables  Tables.\n",
+       "faults",
+       1,
+       {"NO REPRODUCTION tables  (the fault has no page " REFTEST_FIXTURE_DIR "/faults/tables.htm)"}},
+      // the test of one fault moved to another
+      {moved, "faults", 1, {"EMPTY FAULT colours  (no listed test is under it: the group and its page leave)"}},
+      {both_listed,
+       "planted-faults",
+       1,
+       {"REPRODUCTION PASSES faults/colours.htm  (the fault colours is mended: the group and its page leave)",
+        "REPRODUCTION PASSES faults/fuzzy.htm  (the fault fuzzy: passes with every lift: its cause is a rule that a "
+        "lift undoes)",
+        "NO FAULT faults/gone.htm  (no fault gone is declared: the page leaves with its group)",
+        "fault reproductions: 0 of 3 fail by their faults"}},
+  };
+  for (const row& r : rows) {
+    expect(r.listed);
+    const run_output out = run("", "", std::string(REFTEST_FIXTURE_DIR "/") + r.faults);
+    EXPECT_EQ(out.status, r.status) << r.listed << out.text;
+    for (const char* line : r.lines) EXPECT_TRUE(out.has_line(line)) << line << "\n" << out.text;
+  }
+  // a run of some folders holds no fault to its page, and runs the pages
+  // only when asked for them
+  expect(moved);
+  EXPECT_EQ(run("pages/").status, 0);
+  const run_output only = run("faults/");
+  EXPECT_EQ(only.status, 0) << only.text;
+  EXPECT_TRUE(only.has_line("fault reproductions: 2 of 2 fail by their faults")) << only.text;
+  EXPECT_TRUE(only.has_line("reftests: 0 of 0 pass (100.0%)")) << only.text;
 }
 
 // With a rule lifted in every page, a test listed only under it is to pass.

@@ -181,9 +181,11 @@ ONE_KIND_GROUPS = """for (const e of document.querySelectorAll('*')) { const s =
   const t = e.tagName.toLowerCase();
   if ((s.display === 'table-header-group' && t !== 'thead') || (s.display === 'table-footer-group' && t !== 'tfoot'))
     e.style.display = 'table-row-group'; }"""
-ROWS_JOIN = """for (const t of document.querySelectorAll('table')) { let last = null;
-  for (const c of Array.from(t.children)) { const n = c.tagName.toLowerCase();
-    if (n === 'tbody' || n === 'thead' || n === 'tfoot') last = c; else if (n === 'tr' && last) last.appendChild(c); } }"""
+ROWS_JOIN = """const sections = ['table-row-group', 'table-header-group', 'table-footer-group'];
+for (const t of document.querySelectorAll('body, body *')) {
+  if (!['table', 'inline-table'].includes(getComputedStyle(t).display)) continue; let last = null;
+  for (const c of Array.from(t.children)) { const d = getComputedStyle(c).display;
+    if (sections.includes(d)) last = c; else if (d === 'table-row' && last) last.appendChild(c); } }"""
 # A run of text ends at a whole pixel: what follows it on its line (an
 # inline block, a cell, the next text node) starts at the pixel the run's
 # end falls in, its width rounded down, as the engine places the boxes of

@@ -54,6 +54,7 @@
 #include "tools/reftest/rt_paint.h"
 #include "tools/reftest/rt_peer.h"
 #include "tools/reftest/rt_suite.h"
+#include "tools/reftest/rt_text.h"
 #include "tools/suite_archive/suite_archive.h"
 
 namespace fs = std::filesystem;
@@ -122,10 +123,16 @@ std::string set_key(const std::vector<const lift*>& set) {
   return key;
 }
 
-bool paint_lifted(const judge_context& ctx, const std::string& page, const std::vector<const lift*>& set, picture* out,
+// The folder tree a case's pages are read from: the suite's, or the one of
+// a fault's reproduction.
+const std::string& root_of(const judge_context& ctx, const reftest_case& c) {
+  return c.root.empty() ? ctx.root : c.root;
+}
+
+bool paint_lifted(const std::string& root, const std::string& page, const std::vector<const lift*>& set, picture* out,
                   std::string* error) {
-  if (set.empty()) return paint_page(ctx.root, page, out, error);
-  return paint_page(ctx.root, page, out, error, page_width, page_height, nullptr,
+  if (set.empty()) return paint_page(root, page, out, error);
+  return paint_page(root, page, out, error, page_width, page_height, nullptr,
                     [&set](const std::string& url, const std::string& text) { return lifted(set, url, text); });
 }
 
@@ -150,12 +157,12 @@ class reference_cache {
   std::list<std::pair<std::string, picture>> kept;
 };
 
-const picture* reference(const judge_context& ctx, reference_cache& cache, const std::string& path,
+const picture* reference(const std::string& root, reference_cache& cache, const std::string& path,
                          const std::vector<const lift*>& set, std::string* error) {
-  const std::string key = path + "|" + set_key(set);
+  const std::string key = root + "|" + path + "|" + set_key(set);
   if (const picture* p = cache.find(key)) return p;
   picture p;
-  if (!paint_lifted(ctx, path, set, &p, error)) return nullptr;
+  if (!paint_lifted(root, path, set, &p, error)) return nullptr;
   return cache.add(key, std::move(p));
 }
 
@@ -176,23 +183,24 @@ outcome judge(const judge_context& ctx, reference_cache& cache, const reftest_ca
               const std::vector<const lift*>& set, picture* kept = nullptr) {
   outcome o;
   o.path = c.path;
+  const std::string& root = root_of(ctx, c);
   std::string markup;
   std::vector<fuzzy_allowance> fuzzy;
-  if (!read_file(ctx.root + "/" + c.path, &markup) || !fuzzy_allowances(markup, c.path, &fuzzy, &o.note)) {
+  if (!read_file(root + "/" + c.path, &markup) || !fuzzy_allowances(markup, c.path, &fuzzy, &o.note)) {
     if (o.note.empty()) o.note = "cannot read " + c.path;
     o.result = verdict::unreadable;
     return o;
   }
   picture own;
   picture& painted = kept ? *kept : own;
-  if (!paint_lifted(ctx, c.path, set, &painted, &o.note)) {
+  if (!paint_lifted(root, c.path, set, &painted, &o.note)) {
     o.result = verdict::unreadable;
     return o;
   }
   std::string shown;  // the reference the failure is shown against
   bool matched = c.match.empty();
   for (const std::string& m : c.match) {
-    const picture* ref = reference(ctx, cache, m, set, &o.note);
+    const picture* ref = reference(root, cache, m, set, &o.note);
     if (!ref) {
       o.result = verdict::unreadable;
       return o;
@@ -210,7 +218,7 @@ outcome judge(const judge_context& ctx, reference_cache& cache, const reftest_ca
   bool distinct = true;
   if (matched)
     for (const std::string& m : c.mismatch) {
-      const picture* ref = reference(ctx, cache, m, set, &o.note);
+      const picture* ref = reference(root, cache, m, set, &o.note);
       if (!ref) {
         o.result = verdict::unreadable;
         return o;
@@ -225,7 +233,8 @@ outcome judge(const judge_context& ctx, reference_cache& cache, const reftest_ca
   o.result = matched && distinct ? verdict::pass : verdict::fail;
   if (o.result == verdict::fail && !ctx.pictures.empty() && set == ctx.run_lifts) {
     std::string ignored;
-    leave_pictures(ctx, c.path, painted, shown.empty() ? nullptr : reference(ctx, cache, shown, set, &ignored));
+    leave_pictures(ctx, c.root.empty() ? c.path : "faults/" + c.path, painted,
+                   shown.empty() ? nullptr : reference(root, cache, shown, set, &ignored));
   }
   return o;
 }
@@ -236,7 +245,7 @@ peer_judgement by_stored_peer(const judge_context& ctx, reference_cache& cache, 
                               const peer_mask& mask, const picture& painted, const std::vector<const lift*>& set,
                               std::string* note, bool* painted_reference) {
   std::string error;
-  const picture* ref = reference(ctx, cache, c.match.front(), set, &error);
+  const picture* ref = reference(root_of(ctx, c), cache, c.match.front(), set, &error);
   *painted_reference = ref != nullptr;
   if (!ref) {
     *note = error;
@@ -271,6 +280,19 @@ std::vector<const lift*> in_table_order(const std::vector<const lift*>& set) {
 // the peer's stored pictures, when there are any, do not explain it (else
 // its cause is a rule, not the fault).
 void prove(const judge_context& ctx, reference_cache& cache, const reftest_case& c, outcome& o) {
+  if (!c.root.empty()) {
+    // a fault's reproduction shows the fault, not a rule that a lift undoes
+    if (o.result != verdict::fail) return;
+    std::vector<const lift*> every;
+    for (const lift& l : lifts()) every.push_back(&l);
+    if (ctx.run_lifts.size() < every.size() && judge(ctx, cache, c, every).result == verdict::pass) {
+      o.proved = proof::fault_gone;
+      o.proof_note = "passes with every lift: its cause is a rule that a lift undoes";
+    } else {
+      o.proved = proof::holds;
+    }
+    return;
+  }
   const auto listed = ctx.expected->failing.find(c.path);
   if (o.result != verdict::fail || listed == ctx.expected->failing.end()) return;
   std::vector<const lift*> set = ctx.run_lifts;
@@ -492,7 +514,7 @@ proof proof_of(const std::string& name) {
 }
 
 struct run_options {
-  std::string suite, list, expectations, dialect_doc, pictures, write_expectations, peer_masks;
+  std::string suite, list, expectations, dialect_doc, pictures, write_expectations, peer_masks, faults;
   std::vector<std::string> prefixes, lifted_rules;
   int jobs = 1;
   double timeout = 60;
@@ -661,6 +683,23 @@ void print_unproven(const std::vector<std::string>& paths, const expectations& e
   }
 }
 
+// What the faults' reproductions say against the fault groups.
+void print_reproductions(const comparison& c, const std::map<std::string, const outcome*>& by_path,
+                         const std::string& folder) {
+  for (const std::string& g : c.no_reproduction)
+    printf("NO REPRODUCTION %s  (the fault has no page %s/%s.htm)\n", g.c_str(), folder.c_str(), g.c_str());
+  for (const std::string& p : c.no_fault)
+    printf("NO FAULT %s  (no fault %s is declared: the page leaves with its group)\n", p.c_str(),
+           reproduced_fault(p).c_str());
+  for (const std::string& p : c.reproduction_passes) {
+    const outcome& o = *by_path.at(p);
+    printf("REPRODUCTION PASSES %s  (the fault %s%s)\n", p.c_str(), reproduced_fault(p).c_str(),
+           o.result == verdict::pass ? " is mended: the group and its page leave" : (": " + o.proof_note).c_str());
+  }
+  for (const std::string& g : c.empty_faults)
+    printf("EMPTY FAULT %s  (no listed test is under it: the group and its page leave)\n", g.c_str());
+}
+
 // The expectations of a run whose every page has the set's rules lifted: a
 // test listed only under them is to pass, and they leave the others' lists.
 expectations with_lifted(const expectations& e, const std::vector<const lift*>& set) {
@@ -699,13 +738,14 @@ int main(int argc, char** argv) {
     };
     std::string number;
     if (a == "--suite" || a == "--list" || a == "--expectations" || a == "--dialect-doc" || a == "--pictures" ||
-        a == "--write-expectations" || a == "--peer-masks") {
+        a == "--write-expectations" || a == "--peer-masks" || a == "--faults") {
       std::string* to = a == "--suite"          ? &opt.suite
                         : a == "--list"         ? &opt.list
                         : a == "--expectations" ? &opt.expectations
                         : a == "--dialect-doc"  ? &opt.dialect_doc
                         : a == "--pictures"     ? &opt.pictures
                         : a == "--peer-masks"   ? &opt.peer_masks
+                        : a == "--faults"       ? &opt.faults
                                                 : &opt.write_expectations;
       if (!value(to)) return usage();
     } else if (a == "--lifts") {
@@ -754,6 +794,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     opt.suite = u.root;
+    if (opt.faults.empty()) opt.faults = REFTEST_SOURCE_DIR "/faults";
     if (opt.list.empty()) {
       const std::string shared_list = fs::path(archive).parent_path() / "in-dialect.txt";
       if (fs::exists(shared_list)) opt.list = shared_list;
@@ -821,28 +862,66 @@ int main(int argc, char** argv) {
   if (!ctx.run_lifts.empty()) e = with_lifted(e, ctx.run_lifts);
   ctx.expected = &e;
 
+  // the faults' reproductions run beside the suite's tests, each judged as
+  // one of them and proved with every lift
+  std::vector<std::string> reproductions;
+  const size_t suite_tests = tests.size();
+  if (!opt.faults.empty()) {
+    const fs::path folder = fs::weakly_canonical(fs::absolute(opt.faults));
+    std::error_code ec;
+    for (const fs::directory_entry& f : fs::directory_iterator(folder, ec)) {
+      const std::string name = f.path().filename().string();
+      if (f.is_regular_file() && ends_with(name, ".htm") && !ends_with(name, "-ref.htm"))
+        reproductions.push_back("faults/" + name);
+    }
+    if (ec) {
+      fprintf(stderr, "reftest_run: cannot read %s: %s\n", opt.faults.c_str(), ec.message().c_str());
+      return 2;
+    }
+    std::sort(reproductions.begin(), reproductions.end());
+    for (const std::string& p : reproductions) {
+      if (!starts_with_any(p, opt.prefixes)) continue;
+      // painted below the folder itself, whatever its name; reported as
+      // "faults/NAME.htm"
+      reftest_case c;
+      const std::string name = p.substr(p.find('/') + 1);
+      if (!read_file((folder / name).string(), &text) || !reproduction_case(folder.string(), name, text, &c, &error)) {
+        fprintf(stderr, "reftest_run: %s\n", error.empty() ? ("cannot read " + p).c_str() : error.c_str());
+        return 2;
+      }
+      tests.push_back(c);
+    }
+  }
+
   const std::string fonts = opt.suite + "/ahem/fonts.conf";
   if (fs::exists(fonts)) setenv("FONTCONFIG_FILE", fonts.c_str(), 1);
   signal(SIGPIPE, SIG_IGN);
 
   const double started = now_seconds();
-  const std::vector<outcome> results = run_all(opt, ctx, tests);
+  std::vector<outcome> results = run_all(opt, ctx, tests);
   const double took = now_seconds() - started;
+  std::vector<outcome> reproduced(results.begin() + long(suite_tests), results.end());
+  for (outcome& o : reproduced) o.path = "faults/" + o.path;
+  results.resize(suite_tests);
 
   print_folders(results, e);
   std::map<std::string, const outcome*> by_path;
   for (const outcome& o : results) by_path[o.path] = &o;
-  const comparison c = compare(e, results, opt.prefixes.empty());
+  comparison c = compare(e, results, opt.prefixes.empty());
+  if (!opt.faults.empty()) compare_reproductions(e, reproductions, reproduced, opt.prefixes.empty(), &c);
+  std::map<std::string, const outcome*> reproduced_by_path;
+  for (const outcome& o : reproduced) reproduced_by_path[o.path] = &o;
   print_changes("NOW PASSES", c.newly_passing, e, by_path);
   print_changes("NOW FAILS", c.newly_failing, e, by_path);
   for (const std::string& p : c.broken) {
-    const outcome& o = *by_path[p];
+    const outcome& o = by_path.count(p) ? *by_path[p] : *reproduced_by_path[p];
     std::string mark = verdict_name(o.result);
     for (char& ch : mark) ch = char(toupper(ch));
     printf("%s %s  %s\n", mark.c_str(), p.c_str(), o.note.c_str());
   }
   for (const std::string& p : c.stale) printf("NOT RUN %s  (listed, but not in the list of tests)\n", p.c_str());
   print_unproven(c.unproven, e, by_path);
+  print_reproductions(c, reproduced_by_path, opt.faults);
   int passed = 0;
   for (const outcome& o : results) passed += o.result == verdict::pass;
   if (!opt.write_expectations.empty()) {
@@ -852,6 +931,14 @@ int main(int argc, char** argv) {
       fprintf(stderr, "reftest_run: cannot write %s\n", opt.write_expectations.c_str());
       return 2;
     }
+  }
+  if (!opt.faults.empty()) {
+    int shown = 0;
+    for (const outcome& o : reproduced) {
+      const reason_group* g = e.group(reproduced_fault(o.path));
+      shown += g && !g->dialect && o.result == verdict::fail && o.proved == proof::holds;
+    }
+    printf("fault reproductions: %d of %zu fail by their faults\n", shown, reproduced.size());
   }
   printf(
       "reftests: %d of %zu pass (%.1f%%) in %.0f s; %zu now pass, %zu now fail, %zu broke, %zu listed but not run, "

@@ -33,8 +33,15 @@ size_t skip_opaque(const std::string& s, size_t i) {
   return i;
 }
 
-// The declaration in [start, end), or nothing when it has no name.
+// The declaration in [start, end), or nothing when it has no name. The
+// comments before its name (after the ";" that ended the one before it)
+// are no part of it.
 std::optional<css_declaration> read_declaration(const std::string& s, size_t start, size_t end) {
+  for (;;) {
+    while (start < end && space(s[start])) ++start;
+    if (start >= end || s.compare(start, 2, "/*") != 0) break;
+    start = std::min(end, skip_opaque(s, start));
+  }
   size_t colon = std::string::npos;
   for (size_t i = start; i < end; ++i) {
     const size_t past = skip_opaque(s, i);

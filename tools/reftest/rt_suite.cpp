@@ -1,5 +1,6 @@
 #include "tools/reftest/rt_suite.h"
 
+#include "tools/reftest/rt_markup.h"
 #include "tools/reftest/rt_text.h"
 
 #include <algorithm>
@@ -69,6 +70,47 @@ std::vector<std::string> parse_list(const std::string& text) {
     if (!t.empty() && t[0] != '#') out.push_back(t);
   }
   return out;
+}
+
+bool reproduction_case(const std::string& root, const std::string& path, const std::string& markup, reftest_case* out,
+                       std::string* error) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  reftest_case c;
+  c.path = path;
+  c.root = root;
+  bool beside = true;
+  each_tag(markup, [&](const markup_tag& t) {
+    if (t.closing || t.name != "link") return true;
+    const markup_attribute* rel = t.attribute("rel");
+    const markup_attribute* href = t.attribute("href");
+    if (!rel || !href) return true;
+    const std::string kind = lower_case(trimmed(rel->value));
+    if (kind != "match" && kind != "mismatch") return true;
+    const std::string address = trimmed(href->value);
+    if (address.empty() || address.find('/') != std::string::npos || address.find(':') != std::string::npos)
+      beside = false;
+    (kind == "match" ? c.match : c.mismatch).push_back(folder + address);
+    return true;
+  });
+  if (!beside) {
+    *error = path + ": a reproduction's references stand beside it";
+    return false;
+  }
+  if (c.match.empty()) {
+    *error = path + ": a reproduction names its reference with <link rel=\"match\">";
+    return false;
+  }
+  *out = std::move(c);
+  return true;
+}
+
+std::string reproduced_fault(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
 }
 
 const reason_group* expectations::group(const std::string& name) const {
@@ -205,6 +247,28 @@ comparison compare(const expectations& e, const std::vector<outcome>& results, b
     for (const auto& f : e.failing)
       if (!ran.count(f.first)) c.stale.push_back(f.first);
   return c;
+}
+
+void compare_reproductions(const expectations& e, const std::vector<std::string>& pages,
+                           const std::vector<outcome>& results, bool whole, comparison* c) {
+  for (const outcome& o : results) {
+    const reason_group* g = e.group(reproduced_fault(o.path));
+    if (!g || g->dialect)
+      c->no_fault.push_back(o.path);
+    else if (o.result == verdict::pass || o.proved == proof::fault_gone)
+      c->reproduction_passes.push_back(o.path);
+    else if (o.result != verdict::fail)
+      c->broken.push_back(o.path);
+  }
+  if (!whole) return;
+  std::set<std::string> reproduced, held;
+  for (const std::string& p : pages) reproduced.insert(reproduced_fault(p));
+  for (const auto& f : e.failing) held.insert(f.second.begin(), f.second.end());
+  for (const reason_group& g : e.groups) {
+    if (g.dialect) continue;
+    if (!reproduced.count(g.name)) c->no_reproduction.push_back(g.name);
+    if (!held.count(g.name)) c->empty_faults.push_back(g.name);
+  }
 }
 
 std::string rewrite_expectations(const expectations& e, const std::vector<outcome>& results) {

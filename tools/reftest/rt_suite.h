@@ -20,6 +20,14 @@
 //   every lift, and the peer's stored picture, when there is one, does not
 //   explain it. A test whose proof does not hold is listed under a wrong
 //   group, or under one it does not need.
+// - Every fault group has a reproduction of its own: faults/NAME.htm, a
+//   small page in the suite's form (its references named by its link
+//   elements, rel="match" or rel="mismatch", beside it) that fails by the
+//   fault as written and with every lift. A group that no listed test is
+//   under, or whose page passes, leaves the file with the page; a page whose
+//   group is not declared is stale. A test moved from one fault to another
+//   is so a change to be read against the other group's page, and a move
+//   that empties a group or names a new one shows in the run.
 // - A test passes when it matches one of its match references (or has
 //   none) and differs from every mismatch reference; a crash, a time-out,
 //   an engine check that failed (tl_assert.h) while a page of the test was
@@ -36,11 +44,23 @@ namespace reftest {
 struct reftest_case {
   std::string path;  // below the suite's root: "backgrounds/background-001.htm"
   std::vector<std::string> match, mismatch;
+  // a fault's reproduction: the folder its page ("NAME.htm") and its
+  // references stand in; empty for a test of the suite
+  std::string root;
 };
 
 // False with *error set when the header lacks the "test" column.
 bool parse_table(const std::string& text, std::vector<reftest_case>* out, std::string* error);
 std::vector<std::string> parse_list(const std::string& text);
+
+// The reproduction `path` ("NAME.htm") as a case in the folder `root`: its
+// references are the addresses its link elements name with rel="match" or
+// rel="mismatch", taken beside it. False with *error set when it names no
+// match reference or one outside its folder.
+bool reproduction_case(const std::string& root, const std::string& path, const std::string& markup, reftest_case* out,
+                       std::string* error);
+// "column-boxes" for "faults/column-boxes.htm".
+std::string reproduced_fault(const std::string& path);
 
 struct reason_group {
   std::string name;
@@ -104,12 +124,26 @@ struct comparison {
   std::vector<std::string> broken;         // crashed, timed out, asserted or unreadable
   std::vector<std::string> stale;          // listed, but in no run
   std::vector<std::string> unproven;       // listed under a rule that its proof does not bear out
+  // the faults' reproductions (compare_reproductions)
+  std::vector<std::string> no_reproduction;      // fault groups without a page
+  std::vector<std::string> no_fault;             // pages of no declared fault
+  std::vector<std::string> reproduction_passes;  // pages that pass (as written, or with every lift)
+  std::vector<std::string> empty_faults;         // fault groups no listed test is under
   bool clean() const {
-    return newly_passing.empty() && newly_failing.empty() && broken.empty() && stale.empty() && unproven.empty();
+    return newly_passing.empty() && newly_failing.empty() && broken.empty() && stale.empty() && unproven.empty() &&
+           no_reproduction.empty() && no_fault.empty() && reproduction_passes.empty() && empty_faults.empty();
   }
 };
 
 comparison compare(const expectations& e, const std::vector<outcome>& results, bool whole);
+
+// Adds to *c what the reproductions that ran (`results`, proved with every
+// lift: fault_gone when they pass so) say against the fault groups; with
+// `whole`, `pages` (every reproduction there is) must name each fault group
+// and each fault group must hold a listed test. A page that crashed, timed
+// out or could not be read is broken.
+void compare_reproductions(const expectations& e, const std::vector<std::string>& pages,
+                           const std::vector<outcome>& results, bool whole, comparison* c);
 
 // The expectations file for the run: the header and groups kept, every
 // failing test listed under its old groups, a new one under "unexplained"

@@ -79,6 +79,13 @@ bool document::is_connected() const { return parent_element() ? node::is_connect
 
 html::view* document::get_view() const { return view.ptr(); }
 
+int document::tree_edit_watchers = 0;
+
+void document::note_tree_edit(const node* e) {
+  if (!tree_edit_watchers || !e) return;
+  if (document* d = e->get_document()) ++d->tree_edits;
+}
+
 // --- binding and identity ----------------------------------------------------------------------
 void document::set_view(html::view* v) {
   if (parent_element()) TOOL_REPORT("parent == 0");  // only root documents are bound

@@ -446,6 +446,16 @@ class document : public block_vertical {
   tool::handle<frame_census_place> census_place;
   // What its sheets' @page rules ask of the paper (html_page_rule.h).
   page_rule page_box;
+  // Counts the changes of the child lists of its elements (a node put in
+  // or taken out anywhere in its tree), so that work over its layout that
+  // spans turns (the pager's cut) can tell the tree changed meanwhile.
+  // Counted only while some such work watches (tree_edit_watchers is not
+  // 0), so that an edit costs nothing more where none does.
+  uint64_t tree_edits = 0;
+  // Counts a change of the child list of `e` in e's document (see above).
+  static void note_tree_edit(const node* e);
+  // How many watchers need tree_edits counted (UI thread only).
+  static int tree_edit_watchers;
   // The @font-face files its sheets have asked for (html_at_rules.h bounds
   // them).
   int32_t font_faces_requested = 0;

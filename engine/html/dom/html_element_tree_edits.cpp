@@ -3,6 +3,7 @@
 // changed (or the open batch of edits taking the change over), and an
 // element attached under a new parent or taken out of its old one.
 #include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_text.h"
@@ -28,6 +29,7 @@ int32_t element_slot_after(const child_list& children, int at) {
 // Tells the view that an element's children changed, unless an open batch
 // of edits takes the change over.
 void notify_children_added(element* e, view* v) {
+  document::note_tree_edit(e);
   if (v && v->absorb_change(e, CHANGE_CHILDREN_ADDED)) {
     // The children after the new ones stand at new places.
     if (e->flags.layout_bits & LF_CHILDREN_BY_POSITION) defer_positional_restyle(e);
@@ -325,6 +327,7 @@ node* element::unlink_child(node* child) {
     TOOL_REPORT("child->parent == this");
     return child;
   }
+  document::note_tree_edit(this);
   const tool::handle<node> keep(child);
   // A list with holes numbers its places, holes counted: the child is
   // found by its slot without closing them.

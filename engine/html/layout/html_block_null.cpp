@@ -24,10 +24,15 @@ int null_layout::layout_width(view* v, int w) {
   if (&d != ldata.ptr()) return 0;
   d.dim.x = w;
   const gool::geom::size_t<int> client = client_rect(v).size();
+  // Its content takes no room of its own: its measurements are those of
+  // an empty box, all of them recorded, so that a layout made by these
+  // passes alone (a child relaid where it stands) is as complete as one
+  // of a whole pass and is drawn as such.
   d.dim_min.x = 0;
+  d.dim_min.y = 0;
+  d.dim_max.x = 0;
+  d.dim_max.y = 0;
   d.layout_dim = gool::geom::size_t<int>(client.x, 0);
-  d.dim_min.y = tool::int_v();
-  d.dim_max.y = tool::int_v();
   return 0;
 }
 

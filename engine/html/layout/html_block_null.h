@@ -1,8 +1,10 @@
 // The flow "null" (flow 14): an element whose content is placed or drawn
 // by other means. It keeps a block's layout children (its content is
 // collected and every child gets its layout object as in a block) but lays
-// none of them out: the width pass records the width it is given and
-// answers a content height of 0, the height pass records the height. Hit
+// none of them out: the width pass records the width it is given and the
+// measurements of an empty box (so its layout is complete, whichever pass
+// made it) and answers a content height of 0, the height pass records the
+// height. Hit
 // testing walks the children one by one, since nothing keeps them stacked.
 #pragma once
 
@@ -24,8 +26,8 @@ class null_layout : public block {
   bool probe(tool::type_id_t id) const override { return is_of_type(id) || probe_layout(id); }
 
   // Stores the width as the dimension, the client width as the laid-out
-  // size (height 0), a min-content width of 0 and no content heights;
-  // answers 0. No child is measured or moved.
+  // size (height 0), and min-content and max-content widths and content
+  // heights of 0; answers 0. No child is measured or moved.
   int layout_width(view* v, int w) override;
   // Stores the height; the laid-out height follows the client height only
   // when that changed. Answers the width.

@@ -169,14 +169,28 @@ TEST_F(BlockHitTest, TheNullFlowKeepsItsChildrenUnmeasured) {
   EXPECT_EQ(p->set_width(&v, 300), 0);
   EXPECT_EQ(p->ldata->dim.x, 300);
   EXPECT_EQ(p->ldata->dim.y, 80);
-  EXPECT_EQ(p->ldata->dim_min.x.val(), 0);
-  EXPECT_FALSE(p->ldata->dim_min.y.is_defined());
+  // The measurements of an empty box, every one recorded: a layout the
+  // two passes make alone (a child relaid where it stands) is complete.
+  EXPECT_EQ(p->ldata->dim_min.x.val(-1), 0);
+  EXPECT_EQ(p->ldata->dim_min.y.val(-1), 0);
+  EXPECT_EQ(p->ldata->dim_max.x.val(-1), 0);
+  EXPECT_EQ(p->ldata->dim_max.y.val(-1), 0);
   EXPECT_EQ(p->ldata->layout_dim, gool::geom::size_t<int>(300, 0));
   EXPECT_EQ(p->set_height(&v, 80), 300);
   const auto kept = p->ldata->layout_dim;
   EXPECT_EQ(kept, gool::geom::size_t<int>(300, 80));
   EXPECT_EQ(p->set_height(&v, 80), 300);
   EXPECT_EQ(p->ldata->layout_dim, kept);
+  // Dropped and laid out again by the passes alone, as a block relays a
+  // child in place, at the size its last notice told.
+  p->ldata->notified_dim = kept;
+  p->drop_layout(&v);
+  p->ensure_layout(&v);
+  p->set_width(&v, 300);
+  p->set_height(&v, 80);
+  EXPECT_EQ(p->ldata->layout_dim, kept);
+  p->ldata->notified_dim = kept;
+  EXPECT_TRUE(p->ldata->is_valid());
 }
 
 }  // namespace

@@ -143,9 +143,15 @@ void page_content_box_ctl::on_size(view& v, element* e) {
   pager_ctl* p = pager();
   if (!p || p->paginating || !e) return;
   page_no = v.is_print_view() ? int(static_cast<print_view&>(v).page.page_no) : page_no;
+  if (!document_to_page(v, e) || !needs_pagination()) return;
+  paginate(v, e, pager_ctl::cut_kind::stepped);
+}
+
+void page_content_box_ctl::paginate(view& v, element* e, pager_ctl::cut_kind kind) {
+  pager_ctl* p = pager();
+  if (!p || !e) return;
   const tool::handle<document> d(document_to_page(v, e));
   if (!d) return;
-  if (!needs_pagination()) return;
   const tool::handle<pager_ctl> hold(p);
   const paginating_scope scope(p, this);
   if (!e->first_child() && d.ptr() == p->paged.ptr()) {
@@ -160,16 +166,17 @@ void page_content_box_ctl::on_size(view& v, element* e) {
   }
   const gool::geom::size_t<int> size = content_area(v, e).size();
   p->content_size = size;
+  if (kind != pager_ctl::cut_kind::stepped) d->drop_layout_tree(&v, false);
   d->layout_in_view(&v, size);
   d->finish_layout(&v);
   take_out(e, d);
   d->set_border_box_pos(gool::geom::point_t<int>(0, 0));
   d->set_scroll_pos(&v, gool::geom::point_t<int>(0, 0), true, true);
-  p->notify_pagination_start();
-  // The pager holds the document from now on and cuts it in steps; it is
-  // paginating until the cut is over.
+  if (kind == pager_ctl::cut_kind::stepped) p->notify_pagination_start();
+  // The pager holds the document from now on and cuts it (in steps: it is
+  // paginating until the cut is over).
   p->paged = d;
-  p->begin_pagination(this, size.y);
+  p->begin_pagination(this, size.y, kind);
 }
 
 bool page_content_box_ctl::takes_document(view& v, element* e, document* d) {

@@ -37,10 +37,9 @@
 #pragma once
 
 #include "engine/html/behaviors/frames/html_ctl_frame.h"
+#include "engine/html/behaviors/pager/html_pager.h"
 
 namespace html::behavior {
-
-class pager_ctl;
 
 class page_content_box_ctl : public frame_ctl {
  public:
@@ -52,7 +51,14 @@ class page_content_box_ctl : public frame_ctl {
   void detach(view& v, element* e) override;
   bool on_data_arrived(view& v, element* e, request* rq) override;
   bool on_data_request(view& v, element* e, request* rq) override;
+  // Paginates (as paginate with a stepped cut) when needs_pagination.
   void on_size(view& v, element* e) override;
+  // Lays the document to page out at the content area's size and hands it
+  // to the pager's cut of the kind given: a stepped cut sends
+  // "paginationstart" first; a cut again lays out the whole tree afresh
+  // (its styles included), since edits made meanwhile may have been laid
+  // out by another view. Nothing without a pager or a document.
+  void paginate(view& v, element* e, pager_ctl::cut_kind kind);
   bool draw_content(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) override;
   // The pager's "content-style"; without a pager the frame's own.
   tool::string content_style_url(element* e) override;

@@ -76,9 +76,11 @@ pager_ctl* pager_of_print_view_element(element* e) {
   return owner ? dynamic_cast<pager_ctl*>(owner->find_behavior(tool::make_slice("pager"))) : nullptr;
 }
 
-pager_ctl::pager_ctl() = default;
+// A pager tells the edits of the document it pages from those made before
+// its cut (document::tree_edits) for as long as it lives.
+pager_ctl::pager_ctl() { ++document::tree_edit_watchers; }
 
-pager_ctl::~pager_ctl() = default;
+pager_ctl::~pager_ctl() { --document::tree_edit_watchers; }
 
 tool::string pager_ctl::get_behavior_name() const { return pager_factory ? pager_factory->name() : "pager"; }
 
@@ -152,7 +154,7 @@ void pager_ctl::notify_pagination_end(int count) {
   v->refresh_area(element_, gool::geom::rect_t<int>());
 }
 
-void pager_ctl::begin_pagination(ctl* box, int page_height) {
+void pager_ctl::begin_pagination(ctl* box, int page_height, cut_kind kind) {
   view* host = host_view();
   if (!pview || !paged) return;
   if (pagination_running()) end_pagination(true);
@@ -160,7 +162,14 @@ void pager_ctl::begin_pagination(ctl* box, int page_height) {
   page_bands.clear();
   refused = false;
   paginating = box;
+  cut_edits = paged->tree_edits;
   cut.start(pview.ptr(), paged.ptr(), page_height);
+  if (kind != cut_kind::stepped) {
+    cut.finish(pview.ptr());
+    end_pagination(kind == cut_kind::again);
+    if (kind == cut_kind::quiet) reset_page_images();
+    return;
+  }
   // A short document is cut in this first step.
   if (!pagination_step()) return;
   if (!host) {
@@ -170,6 +179,8 @@ void pager_ctl::begin_pagination(ctl* box, int page_height) {
   host->set_element_timer(element_, PAGINATION_STEP_MS, PAGINATION_TIMER_ID, 0, INTERNAL_TIMER);
 }
 
+bool pager_ctl::paged_changed() const { return paged && paged->tree_edits != cut_edits; }
+
 bool pager_ctl::pagination_step() {
   if (!pagination_running()) return false;
   if (!pview || !paged) {
@@ -177,9 +188,29 @@ bool pager_ctl::pagination_step() {
     end_pagination(true);
     return false;
   }
+  // The tree changed between two steps: the pages cut so far are of
+  // another tree, and the layout the rest would be cut from may be gone.
+  if (paged_changed()) {
+    cut_again(cut_kind::again);
+    return false;
+  }
   if (!cut.step(pview.ptr())) return true;
   end_pagination(true);
   return false;
+}
+
+void pager_ctl::cut_again(cut_kind kind) {
+  auto* box = dynamic_cast<page_content_box_ctl*>(paginating ? paginating : content_box().box.ptr());
+  const tool::handle<pager_ctl> hold(this);
+  if (pagination_running()) {
+    cut.stop();
+    cut.ranges.clear();
+    cut.bands.clear();
+    if (view* host = host_view()) host->kill_element_timer(element_, PAGINATION_TIMER_ID, 0, INTERNAL_TIMER);
+  }
+  paginating = nullptr;
+  if (!pview || !paged || !box || !box->element_) return;
+  box->paginate(*pview, box->element_, kind);
 }
 
 void pager_ctl::refuse_document(view& pv, document* d) {
@@ -544,6 +575,9 @@ bool pager_ctl::print(view& v, element* e, const tool::array<int>& list, const t
     if (!path.length()) return not_printed("not printed: the PDF file is not a local file\n");
   }
   if (pagination_running()) return not_printed("not printed: the document is still being paged\n");
+  // A document whose tree changed since its cut is cut again first: its
+  // pages would otherwise be ranges of a layout that is gone.
+  if (paged_changed()) cut_again(cut_kind::quiet);
   // A document refused for its size has no pages: printing the template
   // alone would pass a blank for the document.
   if (refused) return not_printed("not printed: the document was not paged\n");

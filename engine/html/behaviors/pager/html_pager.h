@@ -104,12 +104,28 @@ class pager_ctl : public ctl {
   void notify_pagination_start();
   void notify_pagination_end(int count);
   // --- the stepped cut (see above) ---------------------------------------------------------
+  // How a cut runs and what it tells: `stepped` a step now and the rest
+  // from the host view's timer ("paginationend" at its end); `again` the
+  // whole cut now, ending with "paginationend" (it takes over from a cut
+  // that was already told started); `quiet` the whole cut now, telling
+  // nothing (a print that finds the document changed since its cut).
+  enum class cut_kind { stepped, again, quiet };
   // Begins cutting the laid-out document (the one `paged` holds) into pages
-  // of the height in the print view: the first step now, the rest from the
-  // host view's timer. `box` is the paginating content box.
-  void begin_pagination(ctl* box, int page_height);
+  // of the height in the print view, as `kind` says. `box` is the
+  // paginating content box.
+  void begin_pagination(ctl* box, int page_height, cut_kind kind = cut_kind::stepped);
   // One step of the running cut; false once it is over (the timer stops).
+  // A document whose child lists changed since the cut began
+  // (document::tree_edits) is laid out and cut again whole in this step
+  // (cut_kind::again): a cut never ends on pages of two trees, and a
+  // document edited on every turn still ends its pagination.
   bool pagination_step();
+  // Whether the paged document's child lists changed since its cut began.
+  bool paged_changed() const;
+  // Stops a running cut without telling anyone and lays the paged document
+  // out and cuts it again whole, as `kind` says (again or quiet). Nothing
+  // without a paged document or its content box.
+  void cut_again(cut_kind kind);
   // Stops a running cut: its pages become the pager's and "paginationend"
   // is posted with their count. False when no cut runs.
   bool cancel_pagination();
@@ -258,8 +274,10 @@ class pager_ctl : public ctl {
   // is nothing to print until another is paged.
   bool refused = false;
   tool::ustring document_name;
-  // The running (or last) cut.
+  // The running (or last) cut, and the paged document's tree_edits when
+  // it began.
   document_pagination cut;
+  uint64_t cut_edits = 0;
   // The `pageframe` of the last rendering, and the page count it showed.
   tool::handle<element> page_frame;
   int shown_total = 0;
