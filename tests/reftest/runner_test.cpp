@@ -42,7 +42,8 @@ const char* const fixture_expectations =
     "dialect root-font-size  The root's font size.\n"
     "dialect drawn-red  The planted box is red.\n"
     "dialect ex-half-em  An ex is half an em.\n"
-    "dialect z-index-fraction  A z-index with a fraction is rounded.\n";
+    "dialect z-index-fraction  A z-index with a fraction is rounded.\n"
+    "dialect float-bottom-row  A float takes in the row of its bottom edge.\n";
 
 class ReftestRunner : public ::testing::Test {
  protected:
@@ -84,7 +85,7 @@ const char* const both_listed =
     "pages/alike.htm  same-boxes\npages/wrong.htm  colours\nlifts/root-em.htm  root-font-size\n"
     "lifts/root-ex.htm  ex-half-em root-font-size\n"
     "fuzzy/too-tight.htm  fuzzy\nfuzzy/other-reference.htm  fuzzy\nfuzzy/exact.htm  fuzzy\n"
-    "fuzzy/must-differ.htm  fuzzy\n";
+    "fuzzy/must-differ.htm  fuzzy\nfloats/cleared-float.htm  float-bottom-row\n";
 
 }  // namespace
 
@@ -97,7 +98,11 @@ TEST_F(ReftestRunner, HoldsTheSuiteToItsExpectations) {
   EXPECT_TRUE(r.has_line("  .                                       1 of    1 pass (expected 1)")) << r.text;
   EXPECT_TRUE(r.has_line("  pages                                   3 of    5 pass (expected 3)")) << r.text;
   EXPECT_TRUE(r.has_line("  scripts                                 2 of    2 pass (expected 2)")) << r.text;
-  EXPECT_TRUE(r.has_line("reftests: 7 of 15 pass (46.7%)")) << r.text;
+  // a float that clears another stands a row lower, which the float lift
+  // undoes, its margins given in pixels (which the engine reads back in
+  // DIPs): the run proves its rule
+  EXPECT_TRUE(r.has_line("  floats                                  0 of    1 pass (expected 0)")) << r.text;
+  EXPECT_TRUE(r.has_line("reftests: 7 of 16 pass (43.8%)")) << r.text;
   EXPECT_EQ(r.text.find("NOW "), std::string::npos) << r.text;
 }
 
@@ -317,7 +322,7 @@ TEST_F(ReftestRunner, NamesEveryChangeAgainstTheExpectations) {
     const char* text;
     const char* error;
   } bad[] = {
-      {"pages/wrong.htm  tables\n", "9: the group tables is not declared"},
+      {"pages/wrong.htm  tables\n", "10: the group tables is not declared"},
       {"dialect no-such-rule  x\npages/wrong.htm no-such-rule\n",
        "the dialect rule no-such-rule is not in the dialect table"},
   };

@@ -617,10 +617,11 @@ std::string unmoved_relatives_as_flow(const std::string& markup) {
 // overflow) and whose content ends at a float's margin bottom is given its
 // height and the row as its least height. A float whose margin is written
 // neither in pixels nor in ems is left as it is, and so is every float of a page where
-// a box clears floats or a box in the flow keeps off them by making its own
+// a box in the flow clears floats or keeps off them by making its own
 // formatting context (a table, a box that clips its overflow): the engine
 // stands such a box at the float's exact bottom edge, which a shorter
-// margin would raise.
+// margin would raise. A float that clears is placed as every float is, a
+// row below the floats it clears, which the shorter margins undo.
 const char* const float_rows_closed = R"(<script>
 (function () {
   var px = function (v) { v = parseFloat(String(v)); return isNaN(v) ? 0 : v; };
@@ -634,12 +635,13 @@ const char* const float_rows_closed = R"(<script>
         [s.overflow, s.overflowX, s.overflowY].some(function (o) { return /^(hidden|scroll|auto)$/.test(String(o)); });
   };
   var floats = [], boxes = document.querySelectorAll("body *");
-  // a box moved down by clear, and a box in the flow that keeps off floats
-  // by making its own formatting context, stand at a float's exact bottom
-  // edge already
+  // a box in the flow moved down by clear, and one that keeps off floats by
+  // making its own formatting context, stand at a float's exact bottom edge
+  // already (a float that clears is placed as floats are, a row lower,
+  // unless it is empty)
   for (var c = 0; c < boxes.length; ++c) {
     var cs = getComputedStyle(boxes[c]);
-    if (!/^(none|undefined|0|)$/.test(String(cs.clear))) return;
+    if (!/^(none|undefined|0|)$/.test(String(cs.clear)) && (!floated(cs) || !(boxes[c].offsetHeight > 0))) return;
     if (!floated(cs) && !/^(absolute|fixed)$/.test(String(cs.position)) && /^(block|table|flow-root|list-item)$/.test(String(cs.display)) &&
         (/^(table|flow-root)$/.test(String(cs.display)) ||
          [cs.overflow, cs.overflowX, cs.overflowY].some(function (o) { return /^(hidden|scroll|auto)$/.test(String(o)); })))
@@ -648,9 +650,10 @@ const char* const float_rows_closed = R"(<script>
   for (var i = 0; i < boxes.length; ++i) {
     var f = boxes[i], fs = getComputedStyle(f), margin = String(f.style.getPropertyValue("margin-bottom"));
     if (!floated(fs)) continue;
-    // a margin in ems is in pixels of the float's own font size
+    // a margin in ems is in pixels of the float's own font size; the engine
+    // reads a length a sheet gives in pixels back in DIPs, its pixels
     if (/^-?[0-9.]+em$/.test(margin)) margin = px(margin) * px(fs.fontSize) + "px";
-    if (!/^(-?[0-9.]+px|0|)$/.test(margin)) continue;
+    if (!/^(-?[0-9.]+(px|dip)|0|)$/.test(margin)) continue;
     floats.push([f, px(margin) - 1]);
     f.style.setProperty("margin-bottom", (px(margin) - 1) + "px", true);
   }
