@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,14 +35,16 @@ inline std::string capture(Display* d, Window w) {
   return out;
 }
 
-// Waits (at most a minute) for the engine's window to show and then look
-// the same for `still`; the window, or 0 when it never painted.
-inline Window wait_until_still(Display* d, std::chrono::milliseconds still) {
+// Waits (at most a minute) for the window `find` answers (by default the
+// engine's) to show and then look the same for `still`; the window, or 0
+// when it never painted.
+inline Window wait_until_still(Display* d, std::chrono::milliseconds still,
+                               const std::function<Window(Display*)>& find = {}) {
   Window w = 0;
   std::string last;
   auto still_since = steady::now();
   for (const auto limit = steady::now() + std::chrono::seconds(60); steady::now() < limit;) {
-    if (!w) w = dravin_test::find_engine_window(d, true);
+    if (!w) w = find ? find(d) : dravin_test::find_engine_window(d, true);
     if (w) {
       const std::string now = capture(d, w);
       if (now != last || now.empty()) {

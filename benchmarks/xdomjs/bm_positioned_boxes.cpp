@@ -2,8 +2,9 @@
 // class from one absolutely positioned cell to the next ("class"), or
 // rewrites the text of the 480 in-flow cells of a sheet beside them, as a
 // sheet that makes only the cells in sight does at a wheel notch ("wheel"),
-// then the frame that shows it (the view's update and paint of an 800 x 600
-// window of the vector back end). Measured with 100, 1,000 and 10,000
+// then the frame that shows it (the view's update, then a paint of what it
+// invalidated in an 800 x 600 window of the vector back end, clipped there
+// as a window paints its damage). Measured with 100, 1,000 and 10,000
 // positioned cells in one run, against headless Chromium (a black-box peer)
 // running the same edits in the same run, each followed by a read of the
 // page's height, which lays it out. Prints the median time of an input each
@@ -35,6 +36,8 @@
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_canvas.h"
+#include "engine/xgl/xgl_graphics.h"
 #include "tests/support/queue_view.h"
 
 namespace {
@@ -113,6 +116,43 @@ function run(sizes, ways, inputs) {
 
 const char* const kBody = "<body><div id=grid></div><div id=sheet></div>";
 
+// Frames as a window paints them: the view's updates committed, then the
+// union of the rectangles they invalidated since the frame before painted,
+// clipped there (the first frame paints the whole view).
+class damage_frames {
+ public:
+  damage_frames(html::headless_view* v, cairo_surface_t* surface, int width, int height)
+      : v_(v),
+        canvas_(new xgl::canvas(surface)),
+        gfx_(new xgl::graphics(false, canvas_.get())),
+        whole_(0, 0, width, height) {}
+  void operator()() {
+    v_->commit_updates(false);
+    html::recti area;
+    for (const html::recti& r : v_->invalidations) area = area.empty() ? r : (area | r);
+    v_->invalidations.clear();
+    if (first_) area = whole_;
+    first_ = false;
+    area = area & whole_;
+    if (area.empty()) return;
+    gfx_->set_box(area);
+    gfx_->push_clip_rect(area);
+    gfx_->fill_rect(gool::argb(255, 255, 255, 255), area);
+    v_->graphics = gfx_;
+    v_->paint(nullptr, false);
+    canvas_->flush();
+    v_->graphics = nullptr;
+    gfx_->pop_clip();
+  }
+
+ private:
+  html::headless_view* v_;
+  std::unique_ptr<xgl::canvas> canvas_;
+  tool::handle<xgl::graphics> gfx_;
+  html::recti whole_;
+  bool first_ = true;
+};
+
 // Our figures for every way with `cells` positioned cells.
 std::map<std::string, dravin_bench::way_figures> measure(int cells, int inputs) {
   std::map<std::string, dravin_bench::way_figures> out;
@@ -129,7 +169,7 @@ std::map<std::string, dravin_bench::way_figures> measure(int cells, int inputs) 
     return out;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
   {
-    dravin_bench::view_frames frame(l.v, surface, kWidth, kHeight);
+    damage_frames frame(l.v, surface, kWidth, kHeight);
     frame();
     for (const char* way : kWays) {
       std::vector<double> times;

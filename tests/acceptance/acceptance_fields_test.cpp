@@ -7,6 +7,9 @@
 //   rests on it, the press, the release and the click of a quick move to
 //   the button beside all reach the button, and the field, left, shows its
 //   start;
+// - a Save button to the left of that field: after the long path, whose
+//   start the field scrolled out under the button, a click on the button
+//   reaches the button;
 // - keys typed in one burst: each key's "input", with the value after that
 //   key, reaches the page before the next key's "keydown";
 // - rich text: the caret moved beside a button made a block and back, a
@@ -128,6 +131,32 @@ TEST_F(Fields, ALongPathScrollsToTheCaretAndTheButtonBesideGetsItsClick) {
   app.drag(field_x, field_y, 2, field_y);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_TRUE(dravin_test::matches_reference(app.changed_picture(end), "field-dragged"));
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+// A Save button to the left of a 140 px field: a long path typed into the
+// field scrolls its start out past the field's left edge, where the button
+// stands, and the field shows the end of the path beside the button, which
+// nothing covers. A click on the button then reaches the button (the
+// press, the release and the click), not the text scrolled out under it.
+TEST_F(Fields, AClickOnTheButtonLeftOfAFieldScrolledToItsCaretReachesTheButton) {
+  dvapp_run app(folder);
+  ASSERT_TRUE(app.start("save_toolbar.htm"));
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("log: ready")) << app.caption() << app.errors();
+  // The button spans 14-74 across, the field 78-218; both 14-38 down.
+  constexpr int save_x = 44, path_x = 150, bar_y = 26;
+  const std::string long_path = "/home/someone/projects/engine/build/output/assets/images/icons/large/";
+  app.click(path_x, bar_y);
+  app.hover(300, 90);
+  keyboard_types(long_path);
+  ASSERT_TRUE(caption_ends_with(app, "value:" + long_path)) << app.caption();
+  EXPECT_TRUE(dravin_test::matches_reference(app.settled_picture(), "save-toolbar-typed"));
+
+  app.key("F2");
+  ASSERT_TRUE(app.wait_caption("log: clear")) << app.caption();
+  move_and_click(app, save_x, bar_y);
+  EXPECT_TRUE(app.wait_caption("log: clear down:BUTTON#save up:BUTTON#save click:BUTTON#save")) << app.caption();
   EXPECT_TRUE(app.closes_cleanly());
 }
 

@@ -3,7 +3,9 @@
 // drawing and hit testing (html_z_ctx.h).
 #include "engine/html/layout/html_z_ctx.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -76,6 +78,55 @@ rect covered(view* v, element* e) {
 rect item_reach(view* v, element* e) {
   if (!has_record(e)) return rect();
   return e->outline_rect(v) | e->ink_rect(v, SPACE_OWN) | e->place_rect(v, SPACE_OWN);
+}
+
+// --- the index of the spans (z_ctx_list::bands) ---
+// An item is banded when drawing and hit testing pass over it by its span
+// in the owner's content coordinates: placed, culling, and not fixed (a
+// fixed item's span is tested against the point in the owner's box).
+void z_band_list(z_ctx_list& l, int slot) {
+  z_ctx_list::item& it = l.items[slot];
+  if (!l.banded || it.listed || !it.e.ptr()) return;
+  const bool banded = it.placed && it.culls && it.kind != POSITION_FIXED;
+  l.bands.insert(slot, banded, it.span.p1.y, it.span.p2.y, it.band_first, it.band_last);
+  it.listed = true;
+}
+
+void z_band_unlist(z_ctx_list& l, int slot) {
+  z_ctx_list::item& it = l.items[slot];
+  if (!l.banded || !it.listed) return;
+  l.bands.erase(slot, it.band_first, it.band_last);
+  it.listed = false;
+}
+
+void z_band_relist(z_ctx_list& l, int slot) {
+  z_band_unlist(l, slot);
+  z_band_list(l, slot);
+}
+
+// The slots were renumbered or every placement changed: the next draw or
+// hit test lists every item again.
+void z_band_drop(z_ctx_list& l) {
+  l.banded = false;
+  l.bands.clear();
+}
+
+void z_band_fill(z_ctx_list& l) {
+  l.bands.clear();
+  l.banded = true;
+  for (int i = 0; i < l.items.size(); ++i) {
+    l.items[i].listed = false;
+    z_band_list(l, i);
+  }
+  stacking_items_read += uint64_t(l.items.size());
+}
+
+// --- what the placements read of the blocks (z_ctx_list::blocks) ---
+void z_blocks_forget(z_ctx_list& l) {
+  l.blocks.clear();
+  l.parents.clear();
+  l.flow_slots.clear();
+  l.blocks_known = false;
 }
 
 }  // namespace
@@ -204,6 +255,7 @@ void z_ctx::add(view* v, element* owner, element* e) {
   if (!list) list = new z_ctx_list();
   const int was = find(e);
   if (was >= 0) {
+    z_band_unlist(*list, was);
     list->items[was].e = nullptr;
     list->items[was].placed = false;
     ++list->empty_slots;
@@ -213,6 +265,7 @@ void z_ctx::add(view* v, element* owner, element* e) {
   e->set_stacking_slot(list->items.size());
   list->items.push(z_ctx_list::item());
   list->items.last().e = e;
+  z_band_list(*list, list->items.size() - 1);
   mark(list->items.size() - 1);
   list->sorted = false;
 }
@@ -223,6 +276,7 @@ void z_ctx::remove(element* e, element* owner) {
   const int at = find(e);
   if (at < 0) return;
   // What is left stays in order; the bounds lose the item.
+  z_band_unlist(*list, at);
   list->items[at].e = nullptr;
   list->items[at].placed = false;
   ++list->empty_slots;
@@ -235,6 +289,8 @@ void z_ctx::clear() {
   for (int i = list->items.size() - 1; i >= 0; --i)
     if (element* e = list->items[i].e.ptr()) e->set_stacking_owner(nullptr);
   list->items.clear();
+  z_band_drop(*list);
+  z_blocks_forget(*list);
   list->pending.clear();
   list->empty_slots = 0;
   list->sorted = false;
@@ -247,8 +303,11 @@ void z_ctx::invalidate() {
   list->rescan = true;
   list->noted = true;
   list->updated = false;
-  // Every item is placed again.
+  // Every item is placed again, and the bounds gathered again.
   for (z_ctx_list::item& it : list->items) it.placed = false;
+  list->regather = true;
+  z_band_drop(*list);
+  z_blocks_forget(*list);
 }
 
 point z_ctx::offset_of(const element* e) const {
@@ -271,6 +330,8 @@ void z_ctx::close_gaps() {
   }
   items.size(to);
   list->empty_slots = 0;
+  z_band_drop(*list);
+  z_blocks_forget(*list);
   renumber_pending();
 }
 
@@ -324,12 +385,13 @@ void z_ctx::note_layout_change(element* e) {
   if (!e || (e->flags.layout_bits & LF_VIEW_RELEASED)) return;
   note_item_change(e);
   // The items under the element that belong to the context around it
-  // (the element's own, when it forms one) may stand elsewhere now.
+  // (the element's own, when it forms one) may stand elsewhere now: the
+  // record checks the blocks they were placed against.
   for (element* p = e; p; p = p->layout_parent()) {
     if (!forms_context_now(p)) continue;
     if (z_ctx* z = noting_record(p)) {
-      z->list->rescan = true;
-      z->list->noted = true;
+      z->list->suspect = true;
+      z->list->suspect_noted = true;
       z->list->updated = false;
       note_item_change(p);
     }
@@ -345,18 +407,18 @@ void note_stacking_restyle(const element* changed) {
   if (e->flags.layout_bits & LF_VIEW_RELEASED) return;
   // Its own items may belong to the context around it now, and the items
   // of that context below it to its own.
-  const auto rescan = [](element* owner) {
+  const auto suspect = [](element* owner) {
     if (z_ctx* z = noting_record(owner)) {
-      z->list->rescan = true;
-      z->list->noted = true;
+      z->list->suspect = true;
+      z->list->suspect_noted = true;
       z->list->updated = false;
       z_ctx::note_item_change(owner);
     }
   };
-  rescan(e);
+  suspect(e);
   for (element* p = e->layout_parent(); p; p = p->layout_parent())
     if (forms_context_now(p)) {
-      rescan(p);
+      suspect(p);
       return;
     }
 }
@@ -438,6 +500,8 @@ void z_ctx::sort(view* v, element* owner) {
   }
   if (moved_any) {
     for (int i = 0; i < items.size(); ++i) items[i].e->set_stacking_slot(i);
+    z_band_drop(*list);
+    z_blocks_forget(*list);
     renumber_pending();
   }
   list->sorted = true;
@@ -549,9 +613,24 @@ struct look_state {
   int32_t round = 0;
   // An item read as a block before was placed again with another box.
   bool again = false;
-  // An offset or a covered rectangle changed, or an item left.
+  // The round looks at every item.
+  bool full = false;
+  // An item left, or a covered rectangle on the edge of the bounds
+  // shrank or moved: the bounds are united again from every item.
   bool moved = false;
 };
+
+// An item's covered rectangle went from `was` (empty when it had none) to
+// `now`: the bounds take in the new one, and are gathered again when the
+// old one stood on their edge (it may have held the edge out).
+void z_bounds_follow(z_ctx_list& l, look_state& st, const rect& was, const rect& now) {
+  if (was == now) return;
+  const rect& b = l.bounds;
+  if (!was.empty() &&
+      (was.p1.x <= b.p1.x || was.p1.y <= b.p1.y || was.p2.x >= b.p2.x || was.p2.y >= b.p2.y || b.empty()))
+    st.moved = true;
+  if (!now.empty()) l.bounds = united(l.bounds, now);
+}
 
 // Marks the element and its layout ancestors up to the owner: a change of
 // their styles may move the items below them to another context.
@@ -560,6 +639,104 @@ void mark_chain(element* from, const element* owner) {
     p->flags.layout_bits |= LF_STACKING_CHAIN;
     if (p == owner) return;
   }
+}
+
+// The block's part of a placement's inputs: its padding box, exact top,
+// direction and offset in the owner.
+place_inputs z_block_inputs(view* v, element* b, element* owner) {
+  place_inputs in;
+  in.block = b;
+  if (!has_record(b)) return in;
+  const rect r = z_padding_room(v, b);
+  in.room[0] = r.p1.x;
+  in.room[1] = r.p1.y;
+  in.room[2] = r.p2.x;
+  in.room[3] = r.p2.y;
+  in.block_fraction = b->ldata->top_fraction;
+  in.block_from_right = style_code(used_style_of(v, b).direction) == 1;
+  const point at = b->offset_in_ancestor(v, owner);
+  in.block_at[0] = at.x;
+  in.block_at[1] = at.y;
+  return in;
+}
+
+// Keeps what a placement read of its block; past max_blocks blocks the
+// record no longer tells. A block found changed outside a look at every
+// item (`full`) has every item looked at again, as the items placed
+// against it before may stand elsewhere now.
+void z_blocks_note(z_ctx_list& l, element* b, const place_inputs& in, bool full) {
+  if (!b || !l.blocks_known) return;
+  for (z_ctx_list::block_seen& seen : l.blocks)
+    if (seen.block.ptr() == b) {
+      if (!full && !(seen.in == in)) l.rescan = true;
+      seen.in = in;
+      return;
+    }
+  if (int(l.blocks.size()) >= z_ctx_list::max_blocks) {
+    l.blocks_known = false;
+    return;
+  }
+  l.blocks.push_back({b, in});
+}
+
+// Keeps the slot of an item placed in the flow.
+void z_flow_note(z_ctx_list& l, int slot) {
+  if (!l.blocks_known) return;
+  std::vector<int>& f = l.flow_slots;
+  if (f.empty() || f.back() < slot) {
+    f.push_back(slot);
+    return;
+  }
+  const auto at = std::lower_bound(f.begin(), f.end(), slot);
+  if (at == f.end() || *at != slot) f.insert(at, slot);
+}
+
+// What a placement finds of an item's parent.
+z_ctx_list::parent_seen z_parent_of(view* v, element* owner, element* parent, element* child) {
+  z_ctx_list::parent_seen seen;
+  seen.parent = parent;
+  seen.child = child;
+  seen.inside = parent && parent->is_inside(owner, true);
+  seen.stacking = element::stacking_parent_above(v, parent);
+  seen.displayed = !parent || parent->is_displayed_to(v, nullptr);
+  seen.positioned = child ? child->nearest_positioned_ancestor(v) : nullptr;
+  return seen;
+}
+
+bool z_parent_same(const z_ctx_list::parent_seen& a, const z_ctx_list::parent_seen& b) {
+  return a.stacking == b.stacking && a.positioned == b.positioned && a.inside == b.inside && a.displayed == b.displayed;
+}
+
+// Keeps what a placement found of its item's parent, as z_blocks_note
+// keeps its block.
+void z_parents_note(z_ctx_list& l, const z_ctx_list::parent_seen& now, bool full) {
+  element* parent = now.parent.ptr();
+  if (!parent || !l.blocks_known) return;
+  for (z_ctx_list::parent_seen& seen : l.parents)
+    if (seen.parent.ptr() == parent) {
+      if (!full && !z_parent_same(seen, now)) l.rescan = true;
+      seen = now;
+      return;
+    }
+  if (int(l.parents.size()) >= z_ctx_list::max_blocks) {
+    l.blocks_known = false;
+    return;
+  }
+  l.parents.push_back(now);
+}
+
+// Whether every block and parent the placements read is as they found it.
+bool z_blocks_same(view* v, element* owner, const z_ctx_list& l) {
+  for (const z_ctx_list::block_seen& seen : l.blocks) {
+    element* b = seen.block.ptr();
+    if (!b || !(z_block_inputs(v, b, owner) == seen.in)) return false;
+  }
+  for (const z_ctx_list::parent_seen& seen : l.parents) {
+    element* parent = seen.parent.ptr();
+    element* child = seen.child.ptr();
+    if (!parent || !child || !z_parent_same(seen, z_parent_of(v, owner, parent, child))) return false;
+  }
+  return true;
 }
 
 // Looks at item i of the record: drops it when it left, and places it when
@@ -589,6 +766,14 @@ bool look_at(z_ctx& z, view* v, element* owner, int i, look_state& st) {
     pf.displayed = !parent || parent->is_displayed_to(v, nullptr);
     pf.positioned = e->nearest_positioned_ancestor(v);
     if (pf.inside) mark_chain(parent, owner);
+    z_ctx_list::parent_seen seen;
+    seen.parent = parent;
+    seen.child = e.ptr();
+    seen.inside = pf.inside;
+    seen.stacking = pf.stacking;
+    seen.displayed = pf.displayed;
+    seen.positioned = pf.positioned;
+    z_parents_note(l, seen, st.full);
   }
   if (!pf.inside) {
     z.remove(e, owner);
@@ -610,7 +795,10 @@ bool look_at(z_ctx& z, view* v, element* owner, int i, look_state& st) {
     return false;
   }
   if (!(e->state.is_popup() || (e->is_displayed(v) && pf.displayed))) {
-    l.items[i].placed = false;
+    if (l.items[i].placed) {
+      l.items[i].placed = false;
+      z_band_relist(l, i);
+    }
     return false;
   }
   e->ensure_layout(v);
@@ -622,22 +810,11 @@ bool look_at(z_ctx& z, view* v, element* owner, int i, look_state& st) {
     if (!bf.block || bf.block != b) {
       bf = block_facts();
       bf.block = b;
-      bf.in.block = b;
-      if (has_record(b)) {
-        const rect r = z_padding_room(v, b);
-        bf.in.room[0] = r.p1.x;
-        bf.in.room[1] = r.p1.y;
-        bf.in.room[2] = r.p2.x;
-        bf.in.room[3] = r.p2.y;
-        bf.in.block_fraction = b->ldata->top_fraction;
-        bf.in.block_from_right = style_code(used_style_of(v, b).direction) == 1;
-        const point at = b->offset_in_ancestor(v, owner);
-        bf.in.block_at[0] = at.x;
-        bf.in.block_at[1] = at.y;
-      }
+      bf.in = z_block_inputs(v, b, owner);
+      z_blocks_note(l, b, bf.in, st.full);
     }
     // A block that is no item here and not the owner moves unseen by this
-    // record: every update looks at every item again.
+    // record: every update checks the blocks.
     const int block_slot = z.find(b);
     if (block_slot >= 0)
       l.items[block_slot].block_round = st.round;
@@ -645,6 +822,7 @@ bool look_at(z_ctx& z, view* v, element* owner, int i, look_state& st) {
       l.watches_outside = true;
     in = bf.in;
     if (uses_flow_place(s, kind)) {
+      z_flow_note(l, i);
       if (!pf.flow_known) {
         pf.flow_known = true;
         pf.flow = e->static_offset(v, owner);
@@ -667,10 +845,11 @@ bool look_at(z_ctx& z, view* v, element* owner, int i, look_state& st) {
         own.update(v, e);
         if (own.list && !(own.list->bounds == own_was)) e->on_extent_changed(v);
         z_ctx_list::item& same = l.items[i];
-        const rect was = same.area;
+        const rect was = same.area, was_span = same.span;
         same.area = moved(covered(v, e), same.offset);
         same.span = moved(item_reach(v, e), same.offset);
-        if (!(same.area == was)) st.moved = true;
+        if (!(same.span == was_span)) z_band_relist(l, i);
+        z_bounds_follow(l, st, was, same.area);
       }
       return false;
     }
@@ -694,7 +873,8 @@ bool look_at(z_ctx& z, view* v, element* owner, int i, look_state& st) {
   it.placed = true;
   it.volatile_lengths = has_expression_lengths(s);
   it.culls = !popup && !style_has_transform(s) && e->ldata->zctx_empty();
-  if (!had || !(was_at == at) || !(was_area == it.area)) st.moved = true;
+  z_band_relist(l, j);
+  z_bounds_follow(l, st, had ? was_area : rect(), it.area);
   if (!had || !(was_at == at) || !(was_print == it.print)) {
     // An item before it that was placed against it is placed again.
     if (it.block_round == st.round) st.again = true;
@@ -723,13 +903,28 @@ void z_ctx::update(view* v, element* owner) {
     l.view_size = view_size;
     l.root_style = root_style;
     l.rescan = true;
+    l.regather = true;
+    z_band_drop(l);
   }
   const rect room = z_padding_room(v, owner);
   if (!(room == l.owner_room)) {
     l.owner_room = room;
     l.rescan = true;
   }
-  if (l.watches_outside) l.rescan = true;
+  // A block outside the record may have moved: it is checked with the
+  // others.
+  if (l.watches_outside) l.suspect = true;
+  // The layout around the items changed: when every block they were
+  // placed against stands as it did, only the items placed in the flow
+  // are looked at again.
+  if (l.suspect && !l.rescan) {
+    if (!l.blocks_known || !z_blocks_same(v, owner, l))
+      l.rescan = true;
+    else
+      for (const int i : l.flow_slots)
+        if (i < l.items.size() && l.items[i].e.ptr()) mark(i);
+  }
+  l.suspect = false;
   look_state st;
   // Placing an item lays it out, which may register further items here
   // (boxes inside it), looked at in the next round; a block placed again
@@ -740,16 +935,23 @@ void z_ctx::update(view* v, element* owner) {
     st.pf = parent_facts();
     st.bf = block_facts();
     st.again = false;
+    st.full = l.rescan;
     if (l.rescan) {
       l.rescan = false;
       l.watches_outside = false;
       for (z_ctx_list::item& it : l.items) it.pending = false;
       l.pending.clear();
+      l.blocks.clear();
+      l.parents.clear();
+      l.flow_slots.clear();
+      l.blocks_known = true;
+      stacking_items_read += uint64_t(l.items.size());
       for (int i = 0; i < l.items.size(); ++i)
         if (l.items[i].e.ptr()) look_at(*this, v, owner, i, st);
     } else if (l.pending.size()) {
       tool::array<int> taken;
       taken.swap(l.pending);
+      stacking_items_read += uint64_t(taken.size());
       for (const int i : taken) {
         if (i >= l.items.size() || !l.items[i].pending) continue;
         l.items[i].pending = false;
@@ -761,6 +963,7 @@ void z_ctx::update(view* v, element* owner) {
     if (st.again) l.rescan = true;
   }
   if (st.moved || l.regather) {
+    stacking_items_read += uint64_t(l.items.size());
     rect bounds;
     for (const z_ctx_list::item& it : l.items)
       if (it.placed) bounds = united(bounds, it.area);
@@ -786,7 +989,19 @@ void z_ctx::draw(view* v, gool::graphics* gx, point at, element* owner, int pass
   // may show.
   const rect clip = gx->clip_rect();
   const bool culling = !clip.empty() && gx->get_transform().is_identity();
-  for (int i = 0; i < keep->items.size(); ++i) {
+  // The items whose bands meet the clip, and those that may paint
+  // anywhere; every item without a clip.
+  std::vector<int> slots;
+  if (culling) {
+    if (!keep->banded) z_band_fill(*keep);
+    keep->bands.gather(clip.p1.y - at.y, clip.p2.y - at.y, slots);
+  } else {
+    slots.resize(size_t(keep->items.size()));
+    for (int i = 0; i < keep->items.size(); ++i) slots[size_t(i)] = i;
+  }
+  stacking_items_read += uint64_t(slots.size());
+  for (const int i : slots) {
+    if (i >= keep->items.size()) continue;
     {
       const z_ctx_list::item& it = keep->items[i];
       if (culling && it.placed && it.culls && !rects_meet(moved(it.span, at), clip)) continue;
@@ -817,9 +1032,15 @@ element* z_ctx::hit_test(view* v, point content_pt, point box_pt, element* owner
   const tool::handle<z_ctx_list> keep = list;
   if (!keep->updated || keep->watches_outside) update(v, owner);
   if (!keep->sorted) sort(v, owner);
-  for (int i = keep->items.size() - 1; i >= 0; --i) {
-    if (i >= keep->items.size()) i = keep->items.size() - 1;
-    if (i < 0) break;
+  // The items whose bands hold the point, and those that answer anywhere,
+  // from the topmost down.
+  if (!keep->banded) z_band_fill(*keep);
+  std::vector<int> slots;
+  keep->bands.gather(content_pt.y, content_pt.y + 1, slots);
+  stacking_items_read += uint64_t(slots.size());
+  for (size_t k = slots.size(); k-- > 0;) {
+    const int i = slots[k];
+    if (i >= keep->items.size()) continue;
     {
       const z_ctx_list::item& it = keep->items[i];
       if (it.placed && it.culls && !rect_holds(it.span, it.kind == POSITION_FIXED ? box_pt : content_pt)) continue;

@@ -27,11 +27,20 @@
 // over an item whose painted area (kept with its placement) misses the clip
 // or the point without reading more of it.
 //
+// Drawing and hit testing read the items through an index of their spans
+// by bands of the owner's content (html_z_bands.h), so that a frame or a
+// pointer move reads the items near its clip or point, however many the
+// context holds; an item that may paint anywhere is read every time. The
+// bounds of the items follow each placement, united again from every item
+// only when an item on their edge shrank, moved or left.
+//
 // Items are found by the slot their element keeps (element::stacking_slot);
 // a removed item leaves an empty slot behind, and the next update or sort
 // closes the gaps. Costs: adding, removing and finding an item are constant;
 // sorting is linear on a list in order and costs a comparison of tree
-// places for each item out of order.
+// places for each item out of order; filling the index again after the
+// slots were renumbered is linear. Every item read by an update, a draw or
+// a hit test is counted in html::stacking_items_read.
 //
 // The record sits in the owner's layout data (layout_data::zctx); the list
 // of items is made on the first registration and let go of when the owner's
@@ -40,8 +49,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/gool/gool_geom.h"
+#include "engine/html/layout/html_z_bands.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_tvalue.h"
@@ -56,6 +67,10 @@ class element;
 class view;
 class style;
 enum hit_mode : int;  // html_element.h
+
+// The items of stacking contexts an update, a drawing or a hit test read
+// on this thread: what a change costs the positioned boxes, counted.
+inline thread_local uint64_t stacking_items_read = 0;
 
 // The effective z-index of a style: the z-index when set; otherwise 0 for an
 // element that clips its overflow (either overflow code 1 or more);
@@ -115,6 +130,10 @@ class z_ctx_list : public tool::resource {
     // Its lengths read more than the inputs (expressions): placed at every
     // look.
     bool volatile_lengths = false;
+    // Listed in `bands` (while that is valid), in the bands from
+    // band_first to band_last (unbanded when band_last < band_first).
+    bool listed = false;
+    int32_t band_first = 0, band_last = -1;
     // The update round (z_ctx_list::rounds) in which an item read this
     // item as its block.
     int32_t block_round = 0;
@@ -130,18 +149,52 @@ class z_ctx_list : public tool::resource {
   // The items the next update looks at (their slots): added, or noted as
   // changed (z_ctx::note_item_change).
   tool::array<int> pending;
-  // The next update looks at every item: the owner's box, the layout of
-  // something around the items or a style on their way up to the owner
-  // changed (note_layout_change, note_stacking_restyle).
+  // The next update looks at every item: the owner's box or the view
+  // changed, or a check of the suspect record found a block or a parent
+  // changed.
   bool rescan = false;
   // Such a note came since the owner's last height pass
   // (place_positioned_of).
   bool noted = false;
+  // The layout or the style of something around the items changed
+  // (note_layout_change, note_stacking_restyle): the next update checks
+  // the blocks the items were placed against and their parents, and looks
+  // again at the items placed in the flow; it looks at every item only
+  // when a block's box or place changed, a parent now belongs to another
+  // context, block or display, or the record cannot tell (`blocks_known`
+  // false).
+  bool suspect = false;
+  // Such a note came since the owner's last height pass.
+  bool suspect_noted = false;
+  // The blocks the items were placed against as the placements found them
+  // and the items' parents with what the placements found of them (at
+  // most max_blocks of each), and the sorted slots of the items placed in
+  // the flow (relative ones, and those whose sides leave them at their
+  // place in the flow): known since the last look at every item, until
+  // the slots are renumbered or the blocks or parents are too many.
+  struct block_seen {
+    tool::weak_handle<element> block;
+    place_inputs in;
+  };
+  struct parent_seen {
+    tool::weak_handle<element> parent;
+    // An item of the parent, which finds its containing block.
+    tool::weak_handle<element> child;
+    const void* stacking = nullptr;
+    const void* positioned = nullptr;
+    bool inside = false;
+    bool displayed = false;
+  };
+  std::vector<parent_seen> parents;
+  static constexpr int max_blocks = 64;
+  std::vector<block_seen> blocks;
+  std::vector<int> flow_slots;
+  bool blocks_known = false;
   // An item left: the bounds are united again.
   bool regather = false;
   // An item is placed against a block that is neither the owner nor an
-  // item here, which moves unseen by the record: every update looks at
-  // every item.
+  // item here, which moves unseen by the record: every update checks the
+  // blocks and parents (as after a `suspect` note).
   bool watches_outside = false;
   // The items are in z_ctx::less order (empty slots aside).
   bool sorted = false;
@@ -161,6 +214,13 @@ class z_ctx_list : public tool::resource {
   const void* root_style = nullptr;
   // The owner's padding box the last update found.
   gool::geom::rect_t<int> owner_room;
+  // The items by the bands of their spans, for drawing and hit testing to
+  // read only those near the clip or the point: valid while `banded`. A
+  // placement keeps its item's listing; a renumbering of the slots (closed
+  // gaps, a sort) or a change of every item's placement leaves it stale,
+  // and the next draw or hit test fills it again.
+  z_bands bands;
+  bool banded = false;
 };
 
 // Whether a style makes its element form a stacking context: positioned
@@ -171,9 +231,10 @@ bool forms_stacking_context(const style& s);
 
 // A new style of an element on the way from stacking items up to their
 // owners (layout flag LF_STACKING_CHAIN) may make it form a stacking
-// context or stop forming one, which moves the items below it: its own
-// record and the one of the context around it look at every item at their
-// next update. Called wherever an element's style is replaced
+// context or stop forming one, or become or stop being a containing
+// block, which moves the items below it: its own record and the one of the
+// context around it check the items' parents and blocks at their next
+// update (z_ctx_list::suspect), and look at every item when one changed. Called wherever an element's style is replaced
 // (note_restyle) or rewritten in place.
 void note_stacking_restyle(const element* e);
 
@@ -197,9 +258,11 @@ struct z_ctx {
   // items, whose effects it covers itself):
   // - an item's style, layout or painting changed: its record looks at it
   //   again, and so do the records up the owners, at their items;
-  // - an element's layout was made stale: the item it is, and the items of
-  //   the stacking context around it (its own when it forms one), which
-  //   may stand elsewhere now, are looked at again.
+  // - an element's layout was made stale: the item it is is looked at
+  //   again, and the record of the stacking context around it (its own
+  //   when it forms one) checks at its next update whether any block its
+  //   items were placed against changed, looking at every item only then,
+  //   and at the items placed in the flow in any case.
   static void note_item_change(element* e);
   static void note_layout_change(element* e);
   // Whether the element is an item.
@@ -227,6 +290,11 @@ struct z_ctx {
     if (list && !list->updating && list->noted) {
       list->noted = false;
       list->rescan = true;
+      list->updated = false;
+    }
+    if (list && !list->updating && list->suspect_noted) {
+      list->suspect_noted = false;
+      list->suspect = true;
       list->updated = false;
     }
     update(v, owner);

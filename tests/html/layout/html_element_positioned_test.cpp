@@ -9,6 +9,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
+#include "engine/html/layout/html_z_ctx.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_headless_view.h"
@@ -320,32 +321,42 @@ TEST(PositionedRelayout, AnInheritedTopFollowsTheParentsChangedTop) {
 
 // Moving a class from one positioned cell to the next, then the frame and
 // a pointer over the new cell, cost the same work (boxes sized, children a
-// drawing or hit test read) whether the page holds 100 such cells or 1,000:
-// the stacking context places again what changed, not every item it holds.
-// The rows set where the cells belong and what else the page positions.
+// drawing or hit test read, stacking items an update, a drawing or a hit
+// test read) whether the page holds 100 such cells or 1,000: the stacking
+// context places again what changed and reads the items near the clip or
+// the point, not every item it holds. The rows set where the cells belong,
+// what else the page positions and the body's style (a clipping body owns
+// the cells while their blocks lie outside it).
 TEST(PositionedRelayout, AClassMovedBetweenCellsCostsTheSameWhateverTheirCount) {
   struct row {
     const char* sheet;  // the style of #sheet, which holds the cells
     const char* cell;   // the cells' own style
     const char* heads;  // positioned boxes elsewhere in the page, or none
+    const char* body;   // the body's style
+    // The items read stay the same: relative cells, placed in the flow,
+    // are each looked at again after a stale layout around them.
+    bool items_stay;
     const char* why;
   } rows[] = {
-      {"position:relative", "position:absolute", "", "cells of the document's context"},
-      {"position:relative; z-index:0", "position:absolute", "", "cells of the sheet's own context"},
-      {"position:relative", "position:absolute; z-index:1", "", "cells with a z-index of their own"},
-      {"overflow:hidden; height:400px", "position:relative; float:left", "", "relative cells in a clipped sheet"},
-      {"", "display:inline-block", "position:absolute; right:0", "in-flow cells beside positioned row heads"},
+      {"position:relative", "position:absolute", "", "", true, "cells of the document's context"},
+      {"position:relative; z-index:0", "position:absolute", "", "", true, "cells of the sheet's own context"},
+      {"position:relative", "position:absolute; z-index:1", "", "", true, "cells with a z-index of their own"},
+      {"overflow:hidden; height:400px", "position:relative; float:left", "", "", false,
+       "relative cells in a clipped sheet"},
+      {"", "display:inline-block", "position:absolute; right:0", "", true, "in-flow cells beside positioned row heads"},
+      {"position:relative; float:left", "position:absolute", "", "overflow:hidden", true,
+       "cells of a clipping body's context, placed against a block outside it"},
   };
   struct work {
-    uint64_t sized = 0, visited = 0;
+    uint64_t sized = 0, visited = 0, items = 0;
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     const auto measure = [&](int cells) {
       std::string page = std::string("<html><head><style>.c{") + r.cell +
                          "; width:38px; height:18px} .sel{background-color:rgb(0,0,255); outline:2px solid red}"
-                         "</style></head><body style='margin:0'><div id=sheet style='" +
-                         r.sheet + "'>";
+                         "</style></head><body style='margin:0; " +
+                         r.body + "'><div id=sheet style='" + r.sheet + "'>";
       for (int i = 0; i < cells; ++i) {
         page += "<div id=c" + std::to_string(i) + " class=c";
         if (std::string(r.cell).find("absolute") != std::string::npos)
@@ -358,7 +369,9 @@ TEST(PositionedRelayout, AClassMovedBetweenCellsCostsTheSameWhateverTheirCount) 
           page += "<div style='" + std::string(r.heads) + "; top:" + std::to_string(20 * i) +
                   "px; width:30px; height:18px'>" + std::to_string(i) + "</div>";
       page += "</body></html>";
-      tool::handle<queue_view> v = new queue_view;
+      // A window the first cells already fill, so that a frame shows as
+      // many cells with 100 as with 1,000.
+      tool::handle<dravin_test::queue_view> v = new dravin_test::queue_view(html::sizei(400, 100));
       tool::handle<html::document> doc = dravin_test::parse(page.c_str(), v);
       v->set_doc(doc);
       v->paint(nullptr, true);
@@ -369,7 +382,7 @@ TEST(PositionedRelayout, AClassMovedBetweenCellsCostsTheSameWhateverTheirCount) 
       if (from && to) {
         html::set_attr(from, html::symbol_v(html::ATTR_CLASS), tool::ustring(u"c sel"), v);
         v->paint(nullptr, true);
-        const uint64_t sized = v->boxes_sized, visited = v->children_visited;
+        const uint64_t sized = v->boxes_sized, visited = v->children_visited, items = html::stacking_items_read;
         html::set_attr(from, html::symbol_v(html::ATTR_CLASS), tool::ustring(u"c"), v);
         html::set_attr(to, html::symbol_v(html::ATTR_CLASS), tool::ustring(u"c sel"), v);
         v->paint(nullptr, true);
@@ -381,6 +394,7 @@ TEST(PositionedRelayout, AClassMovedBetweenCellsCostsTheSameWhateverTheirCount) 
             << cells << " cells";
         w.sized = v->boxes_sized - sized;
         w.visited = v->children_visited - visited;
+        w.items = html::stacking_items_read - items;
       }
       v->q.clear();
       v->set_doc(nullptr);
@@ -389,6 +403,7 @@ TEST(PositionedRelayout, AClassMovedBetweenCellsCostsTheSameWhateverTheirCount) 
     const work few = measure(100), many = measure(1000);
     EXPECT_LE(many.sized, few.sized + 2) << "boxes sized: " << few.sized << " with 100 cells";
     EXPECT_LE(many.visited, few.visited + 8) << "children read: " << few.visited << " with 100 cells";
+    if (r.items_stay) EXPECT_LE(many.items, few.items + 8) << "stacking items read: " << few.items << " with 100 cells";
     // The change itself is some work: the new cell's look at least.
     EXPECT_GT(few.sized + few.visited, 0u);
   }
