@@ -388,6 +388,9 @@ TEST(DvappPager, ADocumentEditedWhileItIsPagedPrintsWhole) {
       {"an inline style", "$nth p.style.paddingTop = '400px'; return true;", "First paragraph."},
   };
   constexpr int sections = 500;
+  // A host that dies under an edit takes its window along: the caption is
+  // then read from a window that is gone, which fails that row, not the run.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   for (const paged_edit_row& row : rows) {
     SCOPED_TRACE(row.name);
     std::string edit = row.edit;
