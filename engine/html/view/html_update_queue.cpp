@@ -142,6 +142,9 @@ void update_queue::process_item(view* v, const qitem& item) {
   switch (item.kind) {
     case UPDATE_RESTYLE: e->re_resolve_style(v); break;
     case UPDATE_REPOSITION:
+      // Its stacking context places it again: the blocks it was placed
+      // against stand as they did, so nothing else would tell the record.
+      z_ctx::note_item_change(e);
       if (element* c = e->containing_layout(v)) {
         c->reset_layout_cache(v);
         measure_up(v, c);
@@ -150,6 +153,7 @@ void update_queue::process_item(view* v, const qitem& item) {
       }
       break;
     case UPDATE_RESIZE:
+      z_ctx::note_item_change(e);
       if (e->in_text_block())
         relayout(v, e);
       else
