@@ -3,7 +3,8 @@
 // and a failing hardware device are answered as the window promises (the
 // layer's test entry makes an EndDraw fail); the failure report names the
 // element being drawn; the tints; the popup's graphics mode by platform
-// version; a popup drawing its element. Each shot is written as a PNG
+// version; a popup drawing its element; a typed key moving a class between
+// positioned cells at the cost of what it changed. Each shot is written as a PNG
 // ($DRAVIN_TEST_PNG_DIR or $TMPDIR) to look at.
 // GoogleTest comes before the X headers, whose macros would otherwise
 // rename its declarations.
@@ -21,6 +22,9 @@
 #include "engine/d2d/d2d_window.h"
 #include "engine/gool/gool_bitmap.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element_edits.h"
+#include "engine/html/events/html_key_codes.h"
+#include "engine/html/layout/html_z_ctx.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_timers.h"
@@ -33,6 +37,7 @@
 #include "platform/kernel/pl_command_line.h"
 #include "tests/d2d/d2d_canvas.h"
 #include "tests/d2d/d2d_x11_suite.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/window_loop.h"
@@ -182,6 +187,81 @@ TEST_F(D2dWindowOnX11, TheApplicationsWindowPaintsItsDocument) {
   EXPECT_EQ(dravin_test::screen_pixel(own, o.x + 10, o.y + 50), BLUE);
   EXPECT_EQ(dravin_test::screen_pixel(own, o.x + 60, o.y + 50), WHITE);
   DestroyWindow(made);
+}
+
+// Cells placed absolutely in a sheet, one of them of the class sel (blue):
+// the Right key, typed through the X server's test extension into a window
+// of the kind the Direct2D application makes (the host's), moves the class
+// to the next cell, and the frame that shows it reads as many stacking
+// items with 10,000 cells as with 100. The sheet's own listener moves the
+// class, as a page's key handler would. The window shows the first rows
+// only, so both sizes show the same cells.
+TEST_F(D2dWindowOnX11, AKeyMovingAClassBetweenCellsReadsTheSameStackingItemsAt100And10000) {
+  constexpr unsigned long GREY = 0xC8C8C8;
+  const auto run = [&](int cells) -> uint64_t {
+    std::string page =
+        "<html><head><style>.c{position:absolute; width:38px; height:18px; background-color:rgb(200,200,200)}"
+        " .sel{background-color:rgb(40,40,200)}</style></head>"
+        "<body style='margin:0; background-color:rgb(255,255,255)'><div id=sheet style='position:relative'>";
+    for (int i = 0; i < cells; ++i)
+      page += "<div id=c" + std::to_string(i) + " class='c" + (i == 11 ? " sel" : "") +
+              "' style='left:" + std::to_string(40 * (i % 10)) + "px; top:" + std::to_string(20 * (i / 10)) +
+              "px'></div>";
+    page += "</div></body></html>";
+    HWND made = nullptr;
+    tool::handle<html::document> d;
+    tool::handle<d2d::window> dw =
+        application_window(made, WS_POPUP, html::recti(X0, Y0, X0 + W, Y0 + H), page.c_str(), d);
+    EXPECT_NE(dw, nullptr) << "the Direct2D application makes d2d::window";
+    if (!dw) return 0;
+    html::element* sheet = d->find_by_id(tool::ustring(u"sheet"));
+    SetForegroundWindow(made);
+    SetFocus(made);
+    dw->focus_element = sheet;
+    // Shown, painted, and the key's target is the window.
+    EXPECT_TRUE(dravin_test::pump_until(
+        [&] { return d2d_test::viewable(own, made) && pixel(50, 30) == BLUE && !GetUpdateRect(made, nullptr, FALSE); },
+        std::chrono::seconds(10)))
+        << cells << " cells: the first frame";
+    // The listener comes after the first frame, whose styles would detach
+    // a behavior the page does not name.
+    int at = 11;
+    dravin_test::event_log log;
+    tool::handle<dravin_test::recording_behavior> keys(
+        dravin_test::record_on(sheet, "sheet", &log, html::EVENT_GROUP_KEY));
+    keys->on_event = [&](html::event& evt) {
+      auto& k = static_cast<html::event_key&>(evt);
+      if (evt.is_sinking() || evt.event_code() != html::KEY_DOWN || k.get_key_code() != html::KEY_ARROW_RIGHT) return;
+      const auto cell = [&](int i) {
+        return d->find_by_id(tool::ustring(tool::string(("c" + std::to_string(i)).c_str())));
+      };
+      html::set_attr(cell(at), html::symbol_v(html::ATTR_CLASS), tool::ustring(u"c"), dw.ptr());
+      ++at;
+      html::set_attr(cell(at), html::symbol_v(html::ATTR_CLASS), tool::ustring(u"c sel"), dw.ptr());
+    };
+    XSetInputFocus(own, platform::x_window(made), RevertToParent, CurrentTime);
+    XSync(own, False);
+    dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(50));
+    const uint64_t before = html::stacking_items_read;
+    dravin_test::xdotool({"key", "Right"});
+    EXPECT_TRUE(dravin_test::pump_until(
+        [&] { return at == 12 && pixel(90, 30) == BLUE && !GetUpdateRect(made, nullptr, FALSE); },
+        std::chrono::seconds(10)))
+        << cells << " cells: the key and the frame after it";
+    const uint64_t read = html::stacking_items_read - before;
+    dravin_test::write_screen(own, png_path("d2d_cells_" + std::to_string(cells)).c_str(), X0, Y0, W, H);
+    EXPECT_EQ(pixel(50, 30), GREY) << cells << " cells: the class left the first cell";
+    EXPECT_EQ(pixel(90, 30), BLUE) << cells << " cells: the next cell has it";
+    EXPECT_EQ(pixel(130, 30), GREY) << cells << " cells";
+    EXPECT_EQ(pixel(39, 30), WHITE) << cells << " cells: the gap between cells";
+    sheet->behaviors = keys->next;
+    DestroyWindow(made);
+    dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
+    return read;
+  };
+  const uint64_t few = run(100), many = run(10000);
+  EXPECT_GT(few, 0u) << "the frame read some items";
+  EXPECT_LE(many, few + 8) << "stacking items read: " << few << " with 100 cells";
 }
 
 // Device loss and failing devices over the main paint: the attempts, the

@@ -3,6 +3,12 @@
 // words, and the window-level events ("size", "activate", ...) with their
 // reason - and an application whose windows are recording windows. The
 // calls still reach the view afterwards.
+//
+// A recording window has no drawing back end: its paint fills the client
+// area with the root element's background and draws none of the page (no
+// box, text or positioned cell reaches the screen). Tests of what a page
+// draws in a real window use the windows of the Direct2D application, as
+// the host makes them (tests/d2d).
 #pragma once
 
 #include <chrono>
