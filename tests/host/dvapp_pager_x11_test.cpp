@@ -352,121 +352,159 @@ TEST(DvappPager, PreviewTurnAndPrint) {
   XCloseDisplay(own);
 }
 
-// A document its host page edits while the pager cuts it (a paragraph put
-// in and another taken out on a 5 ms interval, from the pagination's start
-// to its end): the pagination ends once, with every page, and the print
-// holds each section once on a page of its own, none blank; the run says
-// nothing of drawing an element whose layout is incomplete.
+// A document its host page edits while the pager cuts it, on a 5 ms
+// interval from the pagination's start to its end: a paragraph put in and
+// another taken out, or section after section (in order, one a tick) a
+// paragraph's characters, class or inline style changed so that it grows
+// by several lines and moves every section after it. The pagination ends
+// once, with every page, and the print holds each section once on a page
+// of its own, none blank, each edited section
+// with its new text; the run says nothing of drawing an element whose
+// layout is incomplete.
+struct paged_edit_row {
+  const char* name;
+  // Script run on each tick with `d` the paged document and `k` the number
+  // of edits made so far; it answers whether it edited.
+  const char* edit;
+  // The first paragraph's text in a section edited and in one left alone.
+  const char* edited_text;
+};
+
 TEST(DvappPager, ADocumentEditedWhileItIsPagedPrintsWhole) {
   dravin_test::xvfb_server server(1000, 800);
   if (server.display().empty()) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
   for (const char* tool : {"pdfinfo", "pdftotext"})
     if (dravin_test::find_program(tool).empty()) GTEST_SKIP() << "no " << tool;
-  const std::string dir = dravin_test::temp_dir("dvapp_pager_edits");
-  const std::string pdf = dir + "/printed.pdf", err = dir + "/stderr.txt";
-  constexpr int sections = 500;
-  {
-    std::ofstream doc(dir + "/doc.htm");
-    doc << "<html><head><title>Edited</title></head><body>";
-    for (int i = 1; i <= sections; ++i)
-      doc << "<h2 style='page-break-before:always'>Section s" << i << "e</h2><p>First paragraph.</p><p>Second.</p>";
-    doc << "</body></html>";
-  }
-  std::ofstream(dir + "/page.htm") << "<html window-width=900 window-height=700><head><style>"
-                                      "body { margin: 0 } frame { display:block; width:876px; height:576px }"
-                                      "</style></head><body>"
-                                      "<frame type=pager id=pg src=doc.htm rows=1 cols=2></frame>"
-                                      "<script>"
-                                      "const pg = document.getElementById('pg');"
-                                      "let text = 'log:', edits = 0, timer = 0;"
-                                      "function log(w) { text += ' ' + w; Window.this.caption = text; }"
-                                      "pg.addEventListener('paginationstart', () => {"
-                                      "  if (timer) return;"
-                                      "  timer = setInterval(() => {"
-                                      "    const d = pg.pager.document;"
-                                      "    if (!d) return;"
-                                      "    const q = d.createElement('p');"
-                                      "    q.className = 'added';"
-                                      "    q.textContent = 'Added paragraph';"
-                                      "    const old = d.body.querySelector('p.added');"
-                                      "    d.body.append(q);"
-                                      "    if (old) old.remove();"
-                                      "    ++edits;"
-                                      "  }, 5);"
-                                      "});"
-                                      "pg.addEventListener('paginationend', evt => {"
-                                      "  clearInterval(timer);"
-                                      "  log('pages=' + evt.reason + ' edits=' + edits);"
-                                      "  log('print=' + pg.pager.print([]));"
-                                      "});"
-                                      "</script></body></html>";
-
-  std::string prog = DVAPP_PRINT_HOST_PATH, printer = "Test printer|iso_a4_210x297mm|300|" + pdf,
-              gfx = "dravin-gfx=d2d", file = dir + "/page.htm";
-  char* argv[] = {prog.data(), printer.data(), gfx.data(), file.data(), nullptr};
-  setenv("DISPLAY", server.display().c_str(), 1);
-  Display* own = XOpenDisplay(server.display().c_str());
-  ASSERT_TRUE(own);
-  posix_spawn_file_actions_t io;
-  posix_spawn_file_actions_init(&io);
-  posix_spawn_file_actions_addopen(&io, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &io, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&io);
-  Window win = 0;
-  auto caption = [&] {
-    char* name = nullptr;
-    std::string t;
-    if (win && XFetchName(own, win, &name) && name) t = name;
-    if (name) XFree(name);
-    return t;
+  // The nth section's first paragraph (n from 0).
+  const std::string nth = "const p = d.body.querySelectorAll('p.first')[k]; if (!p) return false;";
+  const paged_edit_row rows[] = {
+      {"a paragraph put in and another taken out",
+       "const q = d.createElement('p'); q.className = 'added'; q.textContent = 'Added paragraph';"
+       "const old = d.body.querySelector('p.added'); d.body.append(q); if (old) old.remove(); return true;",
+       "First paragraph."},
+      {"a text node's characters", "$nth p.firstChild.data = 'Edited paragraph. '.repeat(80); return true;",
+       "Edited paragraph."},
+      {"a class", "$nth p.className = 'first tall'; return true;", "First paragraph."},
+      {"an inline style", "$nth p.style.paddingTop = '400px'; return true;", "First paragraph."},
   };
-  EXPECT_TRUE(wait_for(
-      [&] {
-        if (!win) win = dravin_test::find_engine_window(own, false, pid);
-        return caption().find("print=") != std::string::npos;
-      },
-      std::chrono::seconds(60)))
-      << caption();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const std::string shown = caption();
-  kill(pid, SIGTERM);
-  if (!wait_for([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(5))) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  XCloseDisplay(own);
+  constexpr int sections = 500;
+  // A host that dies under an edit takes its window along: the caption is
+  // then read from a window that is gone, which fails that row, not the run.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  for (const paged_edit_row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string edit = row.edit;
+    if (edit.rfind("$nth", 0) == 0) edit = nth + edit.substr(4);
+    const std::string dir = dravin_test::temp_dir("dvapp_pager_edits");
+    const std::string pdf = dir + "/printed.pdf", err = dir + "/stderr.txt";
+    {
+      std::ofstream doc(dir + "/doc.htm");
+      doc << "<html><head><title>Edited</title><style>p.tall { padding-top: 400px }</style></head><body>";
+      for (int i = 1; i <= sections; ++i)
+        doc << "<h2 style='page-break-before:always'>Section s" << i
+            << "e</h2><p class=first>First paragraph.</p><p>Second.</p>";
+      doc << "</body></html>";
+    }
+    std::ofstream(dir + "/page.htm") << "<html window-width=900 window-height=700><head><style>"
+                                        "body { margin: 0 } frame { display:block; width:876px; height:576px }"
+                                        "</style></head><body>"
+                                        "<frame type=pager id=pg src=doc.htm rows=1 cols=2></frame>"
+                                        "<script>"
+                                        "const pg = document.getElementById('pg');"
+                                        "let text = 'log:', edits = 0, timer = 0;"
+                                        "function log(w) { text += ' ' + w; Window.this.caption = text; }"
+                                        "function edit(d, k) {"
+                                     << edit
+                                     << "}"
+                                        "pg.addEventListener('paginationstart', () => {"
+                                        "  if (timer) return;"
+                                        "  timer = setInterval(() => {"
+                                        "    const d = pg.pager.document;"
+                                        "    if (d && edit(d, edits)) ++edits;"
+                                        "  }, 5);"
+                                        "});"
+                                        "pg.addEventListener('paginationend', evt => {"
+                                        "  clearInterval(timer);"
+                                        "  log('pages=' + evt.reason + ' edits=' + edits);"
+                                        "  log('print=' + pg.pager.print([]));"
+                                        "});"
+                                        "</script></body></html>";
 
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(shown, m, std::regex("pages=([0-9]+) edits=([0-9]+) print=(\\w+)"))) << shown;
-  EXPECT_EQ(shown.find("pages="), shown.rfind("pages=")) << "one pagination: " << shown;
-  EXPECT_EQ(std::stoi(m[1]), sections) << shown;
-  EXPECT_GT(std::stoi(m[2]), 0) << "the document was edited while it was paged";
-  EXPECT_EQ(m[3], "true") << shown;
-  std::string info;
-  dravin_test::program_output("pdfinfo '" + pdf + "' 2>/dev/null", info);
-  EXPECT_NE(info.find("Pages:           " + std::to_string(sections) + "\n"), std::string::npos) << info;
-  // Each page's text: its section's heading, once, and nothing else's.
-  std::string text;
-  dravin_test::program_output("pdftotext '" + pdf + "' - 2>/dev/null", text);
-  std::vector<std::string> pages(1);
-  for (char c : text)
-    if (c == '\f')
-      pages.emplace_back();
-    else
-      pages.back() += c;
-  int wrong = 0;
-  for (int i = 1; i <= sections && i <= int(pages.size()); ++i) {
-    const std::string own_heading = "Section s" + std::to_string(i) + "e";
-    const size_t at = pages[size_t(i - 1)].find(own_heading);
-    const bool right = at != std::string::npos && pages[size_t(i - 1)].find("First paragraph.") != std::string::npos &&
-                       pages[size_t(i - 1)].find("Section", at + own_heading.size()) == std::string::npos;
-    if (!right && ++wrong < 4) ADD_FAILURE() << "page " << i << ": " << pages[size_t(i - 1)].substr(0, 200);
+    std::string prog = DVAPP_PRINT_HOST_PATH, printer = "Test printer|iso_a4_210x297mm|300|" + pdf,
+                gfx = "dravin-gfx=d2d", file = dir + "/page.htm";
+    char* argv[] = {prog.data(), printer.data(), gfx.data(), file.data(), nullptr};
+    setenv("DISPLAY", server.display().c_str(), 1);
+    Display* own = XOpenDisplay(server.display().c_str());
+    ASSERT_TRUE(own);
+    posix_spawn_file_actions_t io;
+    posix_spawn_file_actions_init(&io);
+    posix_spawn_file_actions_addopen(&io, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &io, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&io);
+    Window win = 0;
+    auto caption = [&] {
+      char* name = nullptr;
+      std::string t;
+      if (win && XFetchName(own, win, &name) && name) t = name;
+      if (name) XFree(name);
+      return t;
+    };
+    EXPECT_TRUE(wait_for(
+        [&] {
+          if (!win) win = dravin_test::find_engine_window(own, false, pid);
+          return caption().find("print=") != std::string::npos;
+        },
+        std::chrono::seconds(60)))
+        << caption();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string shown = caption();
+    kill(pid, SIGTERM);
+    if (!wait_for([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(5))) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    XCloseDisplay(own);
+
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(shown, m, std::regex("pages=([0-9]+) edits=([0-9]+) print=(\\w+)"))) << shown;
+    EXPECT_EQ(shown.find("pages="), shown.rfind("pages=")) << "one pagination: " << shown;
+    EXPECT_EQ(std::stoi(m[1]), sections) << shown;
+    const int edits = std::stoi(m[2]);
+    EXPECT_GT(edits, 0) << "the document was edited while it was paged";
+    EXPECT_EQ(m[3], "true") << shown;
+    std::string info;
+    dravin_test::program_output("pdfinfo '" + pdf + "' 2>/dev/null", info);
+    EXPECT_NE(info.find("Pages:           " + std::to_string(sections) + "\n"), std::string::npos) << info;
+    // Each page's text: its section's heading, once, its own paragraphs
+    // (the first as edited or not), once each, and nothing else's.
+    std::string text;
+    dravin_test::program_output("pdftotext '" + pdf + "' - 2>/dev/null", text);
+    std::vector<std::string> pages(1);
+    for (char c : text)
+      if (c == '\f')
+        pages.emplace_back();
+      else
+        pages.back() += c;
+    auto count = [](const std::string& page, const std::string& word) {
+      int n = 0;
+      for (size_t at = page.find(word); at != std::string::npos; at = page.find(word, at + word.size())) ++n;
+      return n;
+    };
+    int wrong = 0;
+    for (int i = 1; i <= sections && i <= int(pages.size()); ++i) {
+      const std::string& page = pages[size_t(i - 1)];
+      const std::string first = i <= edits ? row.edited_text : "First paragraph.";
+      const bool right = count(page, "Section s" + std::to_string(i) + "e") == 1 && count(page, "Section") == 1 &&
+                         page.find(first) != std::string::npos && count(page, "Second.") == 1 &&
+                         (i <= edits || count(page, "Edited") == 0);
+      if (!right && ++wrong < 4) ADD_FAILURE() << "page " << i << ": " << page.substr(0, 400);
+    }
+    EXPECT_EQ(wrong, 0);
+    std::ifstream said(err);
+    const std::string errors((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(errors.find("attempt to draw incomplete element"), std::string::npos) << errors;
   }
-  EXPECT_EQ(wrong, 0);
-  std::ifstream said(err);
-  const std::string errors((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(errors.find("attempt to draw incomplete element"), std::string::npos) << errors;
 }
 
 }  // namespace

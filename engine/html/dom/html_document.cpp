@@ -80,9 +80,10 @@ bool document::is_connected() const { return parent_element() ? node::is_connect
 html::view* document::get_view() const { return view.ptr(); }
 
 int document::tree_edit_watchers = 0;
+int document::tree_edit_pauses = 0;
 
 void document::note_tree_edit(const node* e) {
-  if (!tree_edit_watchers || !e) return;
+  if (!tree_edit_watchers || tree_edit_pauses || !e) return;
   if (document* d = e->get_document()) ++d->tree_edits;
 }
 

@@ -446,16 +446,23 @@ class document : public block_vertical {
   tool::handle<frame_census_place> census_place;
   // What its sheets' @page rules ask of the paper (html_page_rule.h).
   page_rule page_box;
-  // Counts the changes of the child lists of its elements (a node put in
-  // or taken out anywhere in its tree), so that work over its layout that
-  // spans turns (the pager's cut) can tell the tree changed meanwhile.
-  // Counted only while some such work watches (tree_edit_watchers is not
-  // 0), so that an edit costs nothing more where none does.
+  // Counts the edits of its tree that can change its layout: a node put in
+  // or taken out of any child list, a text node's characters, an element's
+  // attribute set or removed, its inline style changed. Work over its
+  // layout that spans turns (the pager's cut) thus tells the document
+  // changed meanwhile. Counted only while some such work watches
+  // (tree_edit_watchers is not 0), so that an edit costs nothing more where
+  // none does, and not while a tree_edit_pause lives: the watcher's own
+  // layout (behaviors that fill their elements as they attach) is no edit
+  // of the document it watches.
   uint64_t tree_edits = 0;
-  // Counts a change of the child list of `e` in e's document (see above).
+  // Counts an edit of `e` (its child list, characters, attributes or inline
+  // style) in e's document (see above). Nothing for a node in no document.
   static void note_tree_edit(const node* e);
   // How many watchers need tree_edits counted (UI thread only).
   static int tree_edit_watchers;
+  // How many tree_edit_pause scopes are open (UI thread only).
+  static int tree_edit_pauses;
   // The @font-face files its sheets have asked for (html_at_rules.h bounds
   // them).
   int32_t font_faces_requested = 0;
@@ -576,6 +583,17 @@ class layout_document_scope {
   bool sized_;
   tool::handle<document> layout_;
   tool::handle<document> sized_doc_;
+};
+
+// Edits made while the scope lives are not counted in any document's
+// tree_edits (see document::tree_edits): a watcher opens one around its
+// own layout of the document it watches. Scopes nest (UI thread only).
+class tree_edit_pause {
+ public:
+  tree_edit_pause() { ++document::tree_edit_pauses; }
+  ~tree_edit_pause() { --document::tree_edit_pauses; }
+  tree_edit_pause(const tree_edit_pause&) = delete;
+  tree_edit_pause& operator=(const tree_edit_pause&) = delete;
 };
 
 }  // namespace html

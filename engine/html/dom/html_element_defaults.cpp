@@ -122,6 +122,7 @@ void element::set_text(tool::slice<char16_t> text, view* v) {
     append_child(t, v);
     return;
   }
+  document::note_tree_edit(this);
   for (const tool::handle<node>& n : children) n->unlink();
   children.clear();
   children.push(t);

@@ -189,6 +189,7 @@ bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v) {
   const bool had_value = e->attributes.exists(name);
   const tool::ustring old_value = e->attributes.get(name);
   if (!e->attributes.set(name, value)) return false;
+  document::note_tree_edit(e);
   // the attribute's declarations replace the run-time ones
   if (name._v == ATTR_STYLE) e->set_runtime_style(nullptr);
   if (!reacts_to_attributes(e)) return true;
@@ -210,6 +211,7 @@ bool remove_attr(element* e, symbol_v name, view* v) {
   catch_up_document_styles(e->get_document());
   const tool::ustring old_value = e->attributes.get(name);
   if (!e->attributes.remove(name)) return false;
+  document::note_tree_edit(e);
   if (name._v == ATTR_STYLE) e->set_runtime_style(nullptr);
   if (!reacts_to_attributes(e)) return true;
   own_reaction(e, name, old_value, nullptr);

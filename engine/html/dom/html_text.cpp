@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_basic.h"
@@ -55,6 +56,7 @@ bool text::replace_characters(tool::slice<char16_t> t, view* v) {
   // The same characters change nothing and ask the view for nothing.
   if (tool::slice<char16_t>(chars) == t) return false;
   chars = t;
+  document::note_tree_edit(this);
   if (char_origins.size()) char_origins.size(chars.size());
   if (marks.size()) marks.size(chars.size());
   // the parent lays its text out again, as for any change of its content

@@ -708,6 +708,7 @@ bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, v
   else if (d)
     set_runtime_style(d->get_style_bag().declarations.share(map));
   if (!changed) return false;
+  document::note_tree_edit(this);
   const update_kind kind = update_kind(map->change_level);
   const tool::handle<style> was(is_styled() && !is_null(cascaded_style) ? c_style.ptr() : nullptr);
   // The map changed: the element's cascade must run again.

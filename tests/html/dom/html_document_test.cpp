@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/style/html_length.h"
 #include "engine/html/style/html_style_startup.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/report_recorder.h"
@@ -307,6 +311,60 @@ TEST(Document, IdsBodySizeAndCachedRenderings) {
   EXPECT_FALSE(d->has_layout());
   ASSERT_EQ(v->repaints.size(), 1u);
   EXPECT_EQ(v->repaints[0], d.ptr());
+}
+
+// Every edit that can change a document's layout counts in its tree_edits
+// while a watcher is registered, once; an edit that changes nothing, an edit
+// with no watcher and one made inside a tree_edit_pause do not.
+TEST(Document, CountsTheEditsThatCanChangeItsLayoutWhileWatched) {
+  struct row {
+    const char* name;
+    void (*edit)(element* p, html::text* t);
+    uint64_t counted;
+  };
+  static const auto store_width = [](html::style_prop_map* map, void*) {
+    return map->set(html::CSS_WIDTH, html::length_v(10.0, html::unit_type::px).to_value(), false);
+  };
+  const row rows[] = {
+      {"a text node's characters", [](element*, html::text* t) { t->set_text(tool::make_slice(u"other"), nullptr); },
+       1},
+      {"the same characters", [](element*, html::text* t) { t->set_text(tool::make_slice(u"text"), nullptr); }, 0},
+      {"an attribute set",
+       [](element* p, html::text*) { html::set_attr(p, html::ATTR_CLASS, tool::ustring(u"tall"), nullptr); }, 1},
+      {"an attribute set to its value",
+       [](element* p, html::text*) { html::set_attr(p, html::ATTR_TITLE, tool::ustring(u"t"), nullptr); }, 0},
+      {"an attribute removed", [](element* p, html::text*) { html::remove_attr(p, html::ATTR_TITLE, nullptr); }, 1},
+      {"an attribute it lacks removed",
+       [](element* p, html::text*) { html::remove_attr(p, html::ATTR_CLASS, nullptr); }, 0},
+      {"an inline style", [](element* p, html::text*) { p->modify_inline_style(nullptr, store_width, nullptr, false); },
+       1},
+      {"an element's text put in without a view",
+       [](element* p, html::text*) { p->set_text(tool::make_slice(u"new"), nullptr); }, 1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (int mode = 0; mode < 3; ++mode) {  // watched, unwatched, watched but paused
+      SCOPED_TRACE(mode);
+      dravin_test::dom_fixture f;
+      tool::handle<document> d = make_doc();
+      element* body = f.el("body", html::tag::T_BODY);
+      d->append_child(body, nullptr);
+      element* p = f.el("p", html::tag::T_P);
+      p->attributes.set(html::ATTR_TITLE, tool::ustring(u"t"));
+      body->append_child(p, nullptr);
+      html::text* t = f.tx("t", u"text");
+      p->append_child(t, nullptr);
+      if (mode != 1) ++document::tree_edit_watchers;
+      const uint64_t before = d->tree_edits;
+      {
+        std::optional<html::tree_edit_pause> pause;
+        if (mode == 2) pause.emplace();
+        r.edit(p, t);
+      }
+      if (mode != 1) --document::tree_edit_watchers;
+      EXPECT_EQ(d->tree_edits - before, mode == 0 ? r.counted : 0);
+    }
+  }
 }
 
 }  // namespace

@@ -154,24 +154,30 @@ void page_content_box_ctl::paginate(view& v, element* e, pager_ctl::cut_kind kin
   if (!d) return;
   const tool::handle<pager_ctl> hold(p);
   const paginating_scope scope(p, this);
-  if (!e->first_child() && d.ptr() == p->paged.ptr()) {
-    // The last cut took the document out: it comes back for the layout.
-    e->children.push(d.ptr());
-    d->attach(e, 0);
-    e->ensure_layout(&v);
-    d->drop_layout(&v);
-    p->paged = nullptr;
-  } else if (p->paged && p->paged.ptr() != d.ptr()) {
-    p->paged = nullptr;
+  gool::geom::size_t<int> size;
+  {
+    // The layout the cut starts from is the pager's own, no edit of the
+    // document (behaviors filling their elements as they attach).
+    const tree_edit_pause own_layout;
+    if (!e->first_child() && d.ptr() == p->paged.ptr()) {
+      // The last cut took the document out: it comes back for the layout.
+      e->children.push(d.ptr());
+      d->attach(e, 0);
+      e->ensure_layout(&v);
+      d->drop_layout(&v);
+      p->paged = nullptr;
+    } else if (p->paged && p->paged.ptr() != d.ptr()) {
+      p->paged = nullptr;
+    }
+    size = content_area(v, e).size();
+    p->content_size = size;
+    if (kind != pager_ctl::cut_kind::stepped) d->drop_layout_tree(&v, false);
+    d->layout_in_view(&v, size);
+    d->finish_layout(&v);
+    take_out(e, d);
+    d->set_border_box_pos(gool::geom::point_t<int>(0, 0));
+    d->set_scroll_pos(&v, gool::geom::point_t<int>(0, 0), true, true);
   }
-  const gool::geom::size_t<int> size = content_area(v, e).size();
-  p->content_size = size;
-  if (kind != pager_ctl::cut_kind::stepped) d->drop_layout_tree(&v, false);
-  d->layout_in_view(&v, size);
-  d->finish_layout(&v);
-  take_out(e, d);
-  d->set_border_box_pos(gool::geom::point_t<int>(0, 0));
-  d->set_scroll_pos(&v, gool::geom::point_t<int>(0, 0), true, true);
   if (kind == pager_ctl::cut_kind::stepped) p->notify_pagination_start();
   // The pager holds the document from now on and cuts it (in steps: it is
   // paginating until the cut is over).

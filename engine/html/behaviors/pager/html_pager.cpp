@@ -194,6 +194,8 @@ bool pager_ctl::pagination_step() {
     cut_again(cut_kind::again);
     return false;
   }
+  // What the step's own layout changes is no edit of the document.
+  const tree_edit_pause own_layout;
   if (!cut.step(pview.ptr())) return true;
   end_pagination(true);
   return false;
@@ -348,6 +350,9 @@ void pager_ctl::repaginate(view& v, element* e) {
 void pager_ctl::render_page(int n) {
   document* d = pview ? pview->doc() : nullptr;
   if (!d) return;
+  // Drawing a page lays the template and the paged document out: none of
+  // it is an edit that asks for another cut.
+  const tree_edit_pause own_layout;
   view* pv = pview.ptr();
   auto first = [&](const char16_t* selector) { return find_first(pv, d, tool::make_slice(selector), false, false); };
   page_frame = first(u"pageframe");
@@ -472,6 +477,8 @@ tool::handle<gool::image> pager_ctl::render_page_image(view& v, element* box, in
   tool::handle<gool::graphics> gx = app->create_bitmap_graphics(bmp, gool::argb(255, 255, 255, 255));
   if (!gx) return bmp.ptr();
   const gool::geom::size_t<int> page = page_px();
+  // Drawing a preview lays out and paints: nothing of it asks for a cut.
+  const tree_edit_pause own_drawing;
   pview->page_graphics = gx;
   render_page(n);
   if (page.x > 0 && page.y > 0) gx->scale(float(size.x) / float(page.x), float(size.y) / float(page.y));
@@ -617,6 +624,7 @@ bool pager_ctl::print(view& v, element* e, const tool::array<int>& list, const t
 
 bool pager_ctl::print_page(view& v, element* e, gool::graphics* gx, int n) {
   if (!pview || !gx) return true;
+  const tree_edit_pause own_drawing;
   pview->page_graphics = gx;
   render_page(n);
   const gool::geom::size_t<int> page = page_px();

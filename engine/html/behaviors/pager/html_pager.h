@@ -115,12 +115,15 @@ class pager_ctl : public ctl {
   // paginating content box.
   void begin_pagination(ctl* box, int page_height, cut_kind kind = cut_kind::stepped);
   // One step of the running cut; false once it is over (the timer stops).
-  // A document whose child lists changed since the cut began
-  // (document::tree_edits) is laid out and cut again whole in this step
+  // A document edited since the cut began in a way that can move its
+  // layout (document::tree_edits: its child lists, characters, attributes
+  // or inline styles; the pager's own layout and steps run in a
+  // tree_edit_pause and do not count) is laid out and cut again whole in
+  // this step
   // (cut_kind::again): a cut never ends on pages of two trees, and a
   // document edited on every turn still ends its pagination.
   bool pagination_step();
-  // Whether the paged document's child lists changed since its cut began.
+  // Whether the paged document was edited (as above) since its cut began.
   bool paged_changed() const;
   // Stops a running cut without telling anyone and lays the paged document
   // out and cuts it again whole, as `kind` says (again or quiet). Nothing
