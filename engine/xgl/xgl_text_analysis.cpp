@@ -69,12 +69,12 @@ void forbid(line_breakpoint& b, bool after) {
 class collector final : public text_collector {
  public:
   collector(text_analysis& a, tool::array<char16_t>& text) : _a(a), _text(text) {}
-  void append_text(tool::resource* node, tool::slice<char16_t> text, uint32_t node_offset,
-                   gool::tflow::text_mark mark) override {
+  void append_text(tool::resource* node, tool::slice<char16_t> text, uint32_t node_offset, gool::tflow::text_mark mark,
+                   int32_t source_delta) override {
     if (!text.length) return;
     const uint32_t start = uint32_t(_text.size());
     _text.push(text);
-    _a.add_run(node, start, text.length, node_offset, mark);
+    _a.add_run(node, start, text.length, node_offset, mark).source_delta = source_delta;
   }
   void append_object(tool::resource* node) override {
     const uint32_t start = uint32_t(_text.size());
@@ -105,11 +105,7 @@ text_run& text_analysis::add_run(tool::resource* node, uint32_t start, uint32_t 
 int text_analysis::split(int index, uint32_t at) {
   run_link tail = _runs[index];
   text_run& head = _runs[index].run;
-  const uint32_t cut = at - head.start;
-  tail.run.start = at;
-  tail.run.length = head.length - cut;
-  tail.run.node_offset = head.node_offset + cut;
-  head.length = cut;
+  head.cut_at(at, tail.run);
   const int added = _runs.size();
   _runs[index].next = added;
   _runs.push(tail);
