@@ -6,7 +6,8 @@
 // the page's fixed sizes (inline blocks of 50 and 60 by 20 pixels on lines
 // without a strut, a block of 30 pixels in a container of 300), not from a
 // run of the engine; the same holds after the block is put into the inline
-// or taken out of it once the page was laid out, and for an inline in a
+// or taken out of it once the page was laid out, for a float that a
+// relative inline's part holds, and for an inline in a
 // table part, which splits inside its anonymous cell. The edges of the parts, in
 // text, are the layout-dump corpus's (68_block_in_inline, against Chromium).
 #include <gtest/gtest.h>
@@ -161,6 +162,55 @@ TEST(InlineSplit, ABlockPutInOrTakenOutAfterTheFirstLayout) {
   p.v->paint(nullptr, true);
   EXPECT_EQ(p.box("#b"), "50,0 60x20") << "the block taken out again: one line";
   EXPECT_EQ(p.box("#c"), "0,0 300x20");
+}
+
+// A float in the part of a relatively positioned inline after the block it
+// is split around moves with that part, as the block does, while the line
+// beside it keeps its place in the flow: the float #f stands at 0,50 in
+// the flow, left of #b.
+struct float_shift_case {
+  const char* content;  // the content of #c
+  bool put_block;       // the block #d put into #s after the first layout
+  const char* f;        // the place of #f in the document
+  const char* why;
+};
+
+const float_shift_case float_shift_cases[] = {
+    {"<span style='position: relative; left: 3px; top: 7px'><i id=a></i><div id=d></div><i id=f style='float: left'>"
+     "</i><i id=b></i></span>",
+     false, "3,57", "the inline's offsets move the float after the block"},
+    {"<span style='position: relative; top: -5px'><em style='position: relative; left: 4px'><i id=a></i>"
+     "<div id=d></div><i id=f style='float: left'></i></em><i id=b></i></span>",
+     false, "4,45", "the offsets of two nested inlines add up"},
+    {"<span id=s style='position: relative; left: 3px; top: 7px'><i id=a></i><i id=f style='float: left'></i>"
+     "<i id=b></i></span>",
+     true, "3,57", "the block put into the inline after the first layout"},
+    {"<span style='position: relative; top: -5px'><em id=s style='position: relative; left: 4px'><i id=a></i>"
+     "<i id=f style='float: left'></i></em><i id=b></i></span>",
+     true, "4,45", "the block put in two inline boxes deep after the first layout"},
+    {"<span><i id=a></i><div id=d></div><i id=f style='float: left'></i><i id=b></i></span>", false, "0,50",
+     "a static inline moves nothing"},
+};
+
+TEST(InlineSplit, AFloatMovesWithTheRelativeInlinePartItStandsIn) {
+  for (const float_shift_case& k : float_shift_cases) {
+    SCOPED_TRACE(k.why);
+    laid_out_page p(page(k.content));
+    if (k.put_block) {
+      html::element* s = p.find("#s");
+      ASSERT_TRUE(s);
+      tool::handle<html::element> d = html::create_element(html::tag_id(html::tag::T_DIV));
+      d->attributes.set(html::symbol_v(html::ATTR_ID), tool::ustring(u"d"));
+      ASSERT_TRUE(s->insert_child(1, d, p.v));
+      p.v->paint(nullptr, true);
+    }
+    html::element* f = p.find("#f");
+    ASSERT_TRUE(f);
+    const gool::geom::point_t<int> at = f->view_pos(p.v) - p.doc->view_pos(p.v);
+    EXPECT_EQ(std::to_string(at.x) + "," + std::to_string(at.y), k.f);
+    EXPECT_EQ(p.box("#d"), "0,20 300x30");
+    EXPECT_EQ(p.box("#b"), "50,50 60x20") << "the line beside the float keeps its place";
+  }
 }
 
 // An inline that stands in a row, a section or a table is no block's
