@@ -49,6 +49,13 @@ struct laid_out_page : dravin_test::laid_out_page {
   }
 };
 
+// A new DIV of id "d", the block a change puts into an inline.
+tool::handle<html::element> new_block_d() {
+  tool::handle<html::element> d = html::create_element(html::tag_id(html::tag::T_DIV));
+  d->attributes.set(html::symbol_v(html::ATTR_ID), tool::ustring(u"d"));
+  return d;
+}
+
 struct split_case {
   const char* content;  // the content of #c
   const char* a;        // the box of #a, the first inline block
@@ -150,8 +157,7 @@ TEST(InlineSplit, ABlockPutInOrTakenOutAfterTheFirstLayout) {
   ASSERT_EQ(p.box("#c"), "0,0 300x20");
   html::element* s = p.find("#s");
   ASSERT_TRUE(s);
-  tool::handle<html::element> d = html::create_element(html::tag_id(html::tag::T_DIV));
-  d->attributes.set(html::symbol_v(html::ATTR_ID), tool::ustring(u"d"));
+  tool::handle<html::element> d = new_block_d();
   ASSERT_TRUE(s->insert_child(1, d, p.v));
   p.v->paint(nullptr, true);
   EXPECT_EQ(p.box("#a"), "0,0 50x20");
@@ -199,9 +205,7 @@ TEST(InlineSplit, AFloatMovesWithTheRelativeInlinePartItStandsIn) {
     if (k.put_block) {
       html::element* s = p.find("#s");
       ASSERT_TRUE(s);
-      tool::handle<html::element> d = html::create_element(html::tag_id(html::tag::T_DIV));
-      d->attributes.set(html::symbol_v(html::ATTR_ID), tool::ustring(u"d"));
-      ASSERT_TRUE(s->insert_child(1, d, p.v));
+      ASSERT_TRUE(s->insert_child(1, new_block_d(), p.v));
       p.v->paint(nullptr, true);
     }
     html::element* f = p.find("#f");
@@ -233,16 +237,15 @@ struct table_split_case {
 const table_split_case table_split_cases[] = {
     {"table-row", "<span id=s><i id=a></i>%<span style='display: table-cell'><i id=b></i></span></span>", 0,
      "0,20 60x30", "0,50 60x20", "0,0 300x70", "in a row: the cell below the block, in the inline's anonymous cell"},
-    {"table-row", "<span><em id=s><i id=a></i>%<span style='display: table-cell'><i id=b></i></span></em></span>",
-     0, "0,20 60x30", "0,50 60x20", "0,0 300x70", "in a row, two inline boxes deep"},
+    {"table-row", "<span><em id=s><i id=a></i>%<span style='display: table-cell'><i id=b></i></span></em></span>", 0,
+     "0,20 60x30", "0,50 60x20", "0,0 300x70", "in a row, two inline boxes deep"},
     {"table-row-group", "<span id=s><i id=a></i>%<span style='display: table-cell'><i id=b></i></span></span>", 0,
      "0,20 60x30", "0,50 60x20", "0,0 300x70", "in a section"},
-    {"table", "<span id=s><i id=a></i>%<span style='display: table-cell'><i id=b></i></span></span>", 0,
-     "0,20 60x30", "0,50 60x20", "0,0 300x70", "in a table"},
+    {"table", "<span id=s><i id=a></i>%<span style='display: table-cell'><i id=b></i></span></span>", 0, "0,20 60x30",
+     "0,50 60x20", "0,0 300x70", "in a table"},
     {"table-row", "<span id=s><i id=a></i>%<span style='display: table-cell'><i id=b></i></span></span>", 1,
      "0,20 60x30", "0,50 60x20", "0,0 300x70", "the block put into the inline of a row after the first layout"},
-    {"table-row",
-     "<span><em id=s><i id=a></i>%<span style='display: table-cell'><i id=b></i></span></em></span>", 1,
+    {"table-row", "<span><em id=s><i id=a></i>%<span style='display: table-cell'><i id=b></i></span></em></span>", 1,
      "0,20 60x30", "0,50 60x20", "0,0 300x70", "the block put in two inline boxes deep after the first layout"},
     {"table-row",
      "<span id=s><i id=a></i>%<div style='height: 10px'></div><span style='display: table-cell'><i id=b></i></span>"
@@ -261,9 +264,7 @@ TEST(InlineSplit, AnInlineInATablePartSplitsInsideItsAnonymousCell) {
       html::element* s = p.find("#s");
       ASSERT_TRUE(s);
       if (k.change > 0) {
-        tool::handle<html::element> d = html::create_element(html::tag_id(html::tag::T_DIV));
-        d->attributes.set(html::symbol_v(html::ATTR_ID), tool::ustring(u"d"));
-        ASSERT_TRUE(s->insert_child(1, d, p.v));
+        ASSERT_TRUE(s->insert_child(1, new_block_d(), p.v));
       } else {
         html::element* d = p.find("#d");
         ASSERT_TRUE(d);

@@ -607,6 +607,34 @@ struct split_edge_row {
   const char* why;
 };
 
+// The page written into the folder and loaded by a queue view of the
+// surface's size, its update queue carried out and the page painted into
+// the surface: its tree changes go through the queue, carried out before
+// the next picture, as a window's are. Null when it does not load.
+tool::handle<dravin_test::queue_view> paint_queued_page(xgl::application* app, const std::string& dir,
+                                                        const std::string& page, test::xgl_surface& s) {
+  const int W = cairo_image_surface_get_width(s.surface), H = cairo_image_surface_get_height(s.surface);
+  if (!dravin_test::write_text_file(dir + "/page.htm", page)) return nullptr;
+  tool::handle<dravin_test::queue_view> v = new dravin_test::queue_view(html::sizei(W, H));
+  v->set_app(app);
+  v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
+  if (!v->load_file("page.htm")) return nullptr;
+  v->q.flush(v);
+  paint_whole(v, s);
+  return v;
+}
+
+// The changes made to the tree carried out, the page laid out again at the
+// surface's width and painted over a cleared surface.
+void paint_after_change(dravin_test::queue_view* v, test::xgl_surface& s) {
+  const int W = cairo_image_surface_get_width(s.surface), H = cairo_image_surface_get_height(s.surface);
+  v->q.flush(v);
+  v->doc()->ensure_subtree_styles(v);
+  v->doc()->set_height(v, v->doc()->set_width(v, W));
+  s.gfx->fill_rect(gool::argb(255, 0, 255, 255), gool::recti(0, 0, W, H));
+  paint_whole(v, s);
+}
+
 void insert_text_first(html::headless_view* v) {
   html::element* e = v->doc()->find_by_id(u"s");
   ASSERT_TRUE(e);
@@ -644,25 +672,13 @@ TEST(HeadlessViewPaint, ASplitInlineDrawsItsStartEdgeOnItsFirstPartAndItsEndOnIt
         "rgb(255,255,255)'><div style='line-height: 20px'>" +
         r.body + "</div></body></html>";
     test::xgl_surface s(W, H);
-    ASSERT_TRUE(dravin_test::write_text_file(dir + "/page.htm", page));
-    // Its tree changes go through an update queue, carried out before the
-    // next picture, as a window's are.
-    tool::handle<dravin_test::queue_view> v = new dravin_test::queue_view(html::sizei(W, H));
-    v->set_app(app);
-    v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
-    ASSERT_TRUE(v->load_file("page.htm"));
-    v->q.flush(v);
-    paint_whole(v, s);
+    tool::handle<dravin_test::queue_view> v = paint_queued_page(app, dir, page, s);
+    ASSERT_TRUE(v);
     if (r.change) {
       EXPECT_EQ(side_borders(s, 50, W), r.last_before_change)
           << "before the change (" << s.write_png("split_edges") << ")";
       r.change(v);
-      // The change carried out, the page is laid out again at its width.
-      v->q.flush(v);
-      v->doc()->ensure_subtree_styles(v);
-      v->doc()->set_height(v, v->doc()->set_width(v, W));
-      s.gfx->fill_rect(gool::argb(255, 0, 255, 255), gool::recti(0, 0, W, H));
-      paint_whole(v, s);
+      paint_after_change(v, s);
     }
     const std::string png = s.write_png("split_edges");
     EXPECT_EQ(side_borders(s, 10, W), r.first_line) << "the first line (" << png << ")";
@@ -682,8 +698,8 @@ TEST(HeadlessViewPaint, ASplitInlineDrawsItsStartEdgeOnItsFirstPartAndItsEndOnIt
 // it, or text put after it once the page was laid out. Every span and b has
 // a 10-pixel blue left border and a 20-pixel right one.
 struct trailing_space_row {
-  const char* body;       // the content of the line's block, its inlines' text ending in spaces
-  const char* reference;  // the same content without those spaces
+  const char* body;                        // the content of the line's block, its inlines' text ending in spaces
+  const char* reference;                   // the same content without those spaces
   void (*change)(html::headless_view* v);  // made to the page once laid out (not to the reference)
   const char* why;
 };
@@ -718,29 +734,20 @@ void put_span_second(html::headless_view* v) {
 
 // The page painted at W x H, after `change` when one is given; the
 // picture's pixels row by row.
-std::vector<uint32_t> paint_trailing_space_page(xgl::application* app, const std::string& dir,
-                                                const std::string& body, void (*change)(html::headless_view* v),
-                                                test::xgl_surface& s) {
+std::vector<uint32_t> paint_trailing_space_page(xgl::application* app, const std::string& dir, const std::string& body,
+                                                void (*change)(html::headless_view* v), test::xgl_surface& s) {
   const int W = cairo_image_surface_get_width(s.surface), H = cairo_image_surface_get_height(s.surface);
   const std::string page =
       "<html><head><style>span, b { font-weight: normal; border-left: 10px solid rgb(0,0,255); border-right: 20px "
       "solid rgb(0,0,255) }</style></head><body style='margin: 0; font-size: 20px; background-color: "
       "rgb(255,255,255)'><div style='line-height: 20px'>" +
       body + "</div></body></html>";
-  EXPECT_TRUE(dravin_test::write_text_file(dir + "/page.htm", page));
-  tool::handle<dravin_test::queue_view> v = new dravin_test::queue_view(html::sizei(W, H));
-  v->set_app(app);
-  v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
-  EXPECT_TRUE(v->load_file("page.htm"));
-  v->q.flush(v);
-  paint_whole(v, s);
+  tool::handle<dravin_test::queue_view> v = paint_queued_page(app, dir, page, s);
+  EXPECT_TRUE(v);
+  if (!v) return {};
   if (change) {
     change(v);
-    v->q.flush(v);
-    v->doc()->ensure_subtree_styles(v);
-    v->doc()->set_height(v, v->doc()->set_width(v, W));
-    s.gfx->fill_rect(gool::argb(255, 0, 255, 255), gool::recti(0, 0, W, H));
-    paint_whole(v, s);
+    paint_after_change(v, s);
   }
   std::vector<uint32_t> out;
   for (int y = 0; y < H; ++y)
@@ -790,8 +797,8 @@ TEST(HeadlessViewPaint, AnInlineWhoseTextEndsInASpaceAtALinesEndKeepsItsEndEdgeB
     size_t differ = 0, first = 0;
     for (size_t i = 0; i < got.size(); ++i)
       if (got[i] != want[i] && differ++ == 0) first = i;
-    EXPECT_EQ(differ, 0u) << "first at " << first % W << "," << first / W << " (" << got_png << " against "
-                          << want_png << ")";
+    EXPECT_EQ(differ, 0u) << "first at " << first % W << "," << first / W << " (" << got_png << " against " << want_png
+                          << ")";
     EXPECT_NE(side_borders(s, 10, W), "none") << "the page shows its edges (" << got_png << ")";
   }
 }
