@@ -198,7 +198,7 @@ for (const t of document.querySelectorAll('body, body *')) {
 # face, whose fractions are the ones the engine rounds away.
 WHOLE_PIXELS = """for (const e of Array.from(document.querySelectorAll('body *'))) for (const at of ['::before', '::after']) {
   const s = getComputedStyle(e, at);
-  if (!['inline-block', 'inline-table'].includes(s.display) || !/^".*"$/.test(s.content)) continue;
+  if ((!['inline-block', 'inline-table'].includes(s.display) && s.float === 'none') || !/^".*"$/.test(s.content)) continue;
   const box = document.createElement('x-generated');
   for (const name of Array.from(s)) box.style.setProperty(name, s.getPropertyValue(name));
   box.textContent = JSON.parse(s.content);
@@ -224,7 +224,8 @@ for (const [t, w] of runs) if (w !== Math.floor(w)) { const pad = document.creat
   t.parentNode.insertBefore(pad, t.nextSibling); }
 const boxes = [];
 for (const e of document.querySelectorAll('body *')) { const s = getComputedStyle(e);
-  if (['inline-block', 'table-cell', 'inline-table'].includes(s.display) || (s.float !== 'none' && e.style.width === ''))
+  if (['inline-block', 'table-cell', 'inline-table'].includes(s.display) ||
+      (s.float !== 'none' && (e.style.width === '' || e.tagName === 'X-GENERATED')))
     boxes.push([e, e.getBoundingClientRect().width]); }
 for (const [e, w] of boxes) if (w !== Math.ceil(w)) { e.style.boxSizing = 'border-box'; e.style.width = Math.ceil(w) + 'px'; }"""
 
