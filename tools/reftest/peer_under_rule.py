@@ -314,6 +314,26 @@ def percent_tables_share(text, kind):
     return re.sub(r"(<table\b[^>]*\swidth\s*=\s*[\"']?)\d+(\.\d+)?%", r"\g<1>100%", text, flags=re.I)
 
 
+# A ::before or ::after that a rule names has a box whether or not it is
+# given content: each rule of a sheet that names one and gives no content
+# gives it an empty string.
+def boxed_pseudo_rules(css):
+    def one(m):
+        if not re.search(r":?:(before|after)\b", m.group(1), re.I) or re.search(r"(^|[;\s{])content\s*:", m.group(2), re.I):
+            return m.group(0)
+        return m.group(1) + "{" + m.group(2) + ';content:""}'
+    return re.sub(r"([^{}]*)\{([^{}]*)\}", one, css)
+
+
+def pseudo_boxes(text, kind):
+    if kind == "sheet":
+        return boxed_pseudo_rules(text)
+    if kind == "page":
+        return re.sub(r"(<style[^>]*>)(.*?)(</style>)", lambda m: m.group(1) + boxed_pseudo_rules(m.group(2)) + m.group(3),
+                      text, flags=re.I | re.S)
+    return text
+
+
 class Edit:
     def __init__(self, first="", script="", declaration=None, block=None, text=None):
         self.first, self.script = first, script
@@ -346,6 +366,7 @@ EDITS = {
     "whole-pixel-widths": Edit(script=WHOLE_PIXELS),
     "section-overflow": Edit(script=SECTION_CLIPS),
     "row-background-box": Edit(script=ROW_BOXES),
+    "pseudo-elements-always-boxed": Edit(text=pseudo_boxes),
     "block-vertical-align": Edit(script=BLOCK_ALIGN),
     "valign-line-box": Edit(declaration=text_edges_as_line),
     "table-percent-share": Edit(text=percent_tables_share),
