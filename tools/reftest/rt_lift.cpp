@@ -263,7 +263,10 @@ std::string with_body_end_script(const std::string& markup, const char* script) 
 // the view's rectangle: the engine places them against the root's padding
 // box, which stands inside the root's top and left borders and is as large
 // as the view, so a length offset loses the root's border on the top and
-// left sides and gains it on the bottom and right ones.
+// left sides and gains it on the bottom and right ones. The offsets are read
+// from the element's style, which answers a side the page leaves auto with
+// no length: a computed style measures every side on the layout, so an auto
+// side would be given a length and the box taken off its static position.
 const char* const view_placed_boxes = R"(<script>
 document.addEventListener("load", function () {
   var root = document.documentElement;
@@ -284,9 +287,10 @@ document.addEventListener("load", function () {
     for (var p = e.parentElement; p && !held && position === "absolute"; p = p.parentElement)
       held = /^(absolute|fixed|relative|sticky)$/.test(String(getComputedStyle(p).position));
     if (held) continue;
+    var given = e.style;
     for (var side in shift) {
-      var v = String(s[side]);
-      if (!/^-?[0-9.]+px$/.test(v)) continue;
+      var v = String(given.getPropertyValue(side));
+      if (!/^-?[0-9.]+(px|dip)$/.test(v)) continue;
       e.style.setProperty(side, (parseFloat(v) + shift[side]) + "px", true);
     }
   }
