@@ -257,6 +257,20 @@ std::string with_body_end_script(const std::string& markup, const char* script) 
   return out;
 }
 
+// ---- background-border-box ---------------------------------------------------------------
+
+// The engine places a background image against the box its clip names, so
+// the lift clips backgrounds to the padding box, where CSS places images.
+// That clip takes a background colour out from under a transparent border
+// too, where CSS paints it: only a page that can show an image (one whose
+// text names an address, or that links or imports a sheet) takes the rule.
+std::string images_placed_in_padding_box(const std::string& markup) {
+  const std::string low = lower_case(markup);
+  const bool images = low.find("url(") != std::string::npos || low.find("stylesheet") != std::string::npos ||
+                      low.find("@import") != std::string::npos;
+  return images ? with_first_rule(markup, "*{background-clip:padding-box}") : markup;
+}
+
 // ---- root-containing-block ---------------------------------------------------------------
 
 // The script that places the boxes without a positioned ancestor against
@@ -1116,7 +1130,7 @@ const std::vector<lift>& lifts() {
       // the tables' and rules' own widths stay (the engine's cells draw no border of their own)
       {"medium-border-2", "*{border-width:3px;outline-width:3px}table,td,th{border-width:0}hr{border-width:1px}",
        peer_widths, nullptr},
-      {"background-border-box", "*{background-clip:padding-box}", nullptr, nullptr},
+      {"background-border-box", "", nullptr, images_placed_in_padding_box},
       {"auto-margin-12pt", "", zero_auto_margins, nullptr},
       {"sheet-recovery", "", recovered_as_css_does, nullptr},
       {"css-tokens", "", tokens_as_css_reads, nullptr},
