@@ -317,7 +317,10 @@ EDITS = {
     "relative-formatting-root": Edit(script=RELATIVE_ROOTS),
     "floats-in-foreground": Edit(script=FLOATS_ON_TOP),
     "children-painted-whole": Edit(script=WHOLE_BLOCKS),
-    "row-groups-one-kind": Edit(script=ONE_KIND_GROUPS),
+    # with the root's size as the root-font-size lift gives it to the engine:
+    # the peer's own medium shrinks under a generic monospace family (13 px),
+    # where the lifted engine's monospace text keeps the root's 16 px
+    "row-groups-one-kind": Edit(script=ONE_KIND_GROUPS, first="html{font-size:16px}"),
     "rows-join-section": Edit(script=ROWS_JOIN),
     "control-border-box": Edit(first="input,select,textarea,button{box-sizing:border-box}"),
     # the face the engine's system-ui, sans-serif comes to under the suite's
