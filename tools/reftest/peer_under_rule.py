@@ -34,6 +34,7 @@ Chromium is installed.
 import argparse
 import concurrent.futures
 import functools
+import html
 import os
 import re
 import subprocess
@@ -243,6 +244,17 @@ def unprefixed(text, kind):
         text = re.sub(r"(\s)xmlns:%s(\s*=)" % re.escape(p), r"\1xmlns\2", text)
     return re.sub(r"(<[^>]*?\s)xml:lang(\s*=)", lambda m: m.group(0) if re.search(r"\slang\s*=", m.group(1))
                   else m.group(1) + "lang" + m.group(2), text)
+
+
+def style_text_decoded(text, kind):
+    """The page as the style-raw-text lift writes it (rt_lift.cpp): the
+    character references in its style elements decoded. The peer reads a
+    renamed page as HTML too, where a style element's text is raw: without
+    this its pictures would lack the rules the lifted page's sheet has."""
+    if kind != "page":
+        return text
+    return re.sub(r"(<style[^>]*>)(.*?)(</style>)", lambda m: m.group(1) + html.unescape(m.group(2)) + m.group(3),
+                  text, flags=re.I | re.S)
 
 
 def viewbox_sizes(text, kind):
@@ -501,6 +513,7 @@ def mask_line(test, rules, points):
 # renamed page otherwise. A test listed under one is given the peer so.
 AS_LIFTED = {
     "prefixed-names": Edit(text=unprefixed),
+    "style-raw-text": Edit(text=style_text_decoded),
 }
 
 

@@ -334,6 +334,11 @@ class block : public element {
   // else the first in-flow, unfloated child's baseline; else the
   // element's.
   float baseline(view* v) override;
+  // The last line box in the normal flow of a vertical block (the last
+  // in-flow, unfloated child that holds one, its own children first), in
+  // the block's content coordinates; false for a block that clips or
+  // scrolls vertically, one of another flow, and one without line boxes.
+  bool last_line_metrics(view* v, int& top, int& height, int& baseline) override;
 
   // The block's record, or the shared empty one while the element holds a
   // record of another type (a document before its first layout).

@@ -1,7 +1,8 @@
 // Where an element stands in a line of text: its ascent, descent and
 // height as an inline box, and its baseline. A block with a baseline of
 // its own stands on it; a block that scrolls stands on its bottom; any
-// other block takes the baseline of its first in-flow child.
+// other block takes the baseline of its first in-flow child, and in a line
+// (an inline block) that of its last line box.
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_used_style.h"
@@ -51,6 +52,27 @@ float block::baseline(view* v) {
     return b + float(top);
   }
   return element::baseline(v);
+}
+
+bool block::last_line_metrics(view* v, int& top, int& height, int& baseline) {
+  if (layout_type() != flow_default && layout_type() != flow_vertical) return false;
+  if (style_code(used_style_of(v, this).overflow_y) >= 1) return false;
+  tool::array<tool::handle<element>> kids;
+  collect_children_with_pseudo(kids);
+  for (int i = kids.size() - 1; i >= 0; --i) {
+    element* c = kids[i].ptr();
+    if (!c || !c->ldata || c->ldata.ptr() == null_layout_data()) continue;
+    if (used_style_of(v, c).is_collapsed()) continue;
+    if (style_code(used_style_of(v, c).position) > 1 || c->is_in_popup() || c->float_kind(v) != 0) continue;
+    int t = 0, h = 0, b = 0;
+    if (!c->last_line_metrics(v, t, h, b)) continue;
+    // From the child's inner top to this block's content top.
+    top = c->placed_pos(v).y + c->ldata->inner_top() + t;
+    height = h;
+    baseline = b;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace html
