@@ -491,12 +491,15 @@ bool text_draw_ctx::draw_run(const glyph_run& run) {
   return false;
 }
 
+// Its sides at the pixels nearest to the text's ends, as an inline box's
+// background ends (draw_inline_boxes), so that the same text ends its
+// background alike whichever of them paints it.
 recti text_draw_ctx::glyph_band(float x, float y, const glyph_run& run) const {
   const float w = tflow::run_width(*flow, run);
   const gool::font* font = v->get_font(run_style.ptr());
   const float a = font ? float(font->ascent) : 0, d = font ? float(font->descent) : 0;
-  if (run_rtl) return recti(int(x - w), int(y - a), int(x), int(y + d));
-  return recti(int(x), int(y - a), int(x + w), int(y + d));
+  if (run_rtl) return recti(int(std::lround(x - w)), int(y - a), int(std::lround(x)), int(y + d));
+  return recti(int(std::lround(x)), int(y - a), int(std::lround(x + w)), int(y + d));
 }
 
 void text_draw_ctx::draw_run_background(float x, float y, const glyph_run& run, gool::color_v color) {
