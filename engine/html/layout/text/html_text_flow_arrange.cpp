@@ -320,6 +320,22 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
   uint32_t trim = end.pos;
   if (collapse && !(len > 0 && f.text[len - 1] == placeholder_char))
     while (trim > start.pos && f.is_space(trim - 1)) --trim;
+  text_pos words_end = start;  // what justification stretches
+  f.seek(words_end, trim);
+  // A trailing space that carries the edges of an inline element (one
+  // whose text ends in a space at the line's end) stays on the line with
+  // their room as its whole advance, so that the element's box closes
+  // after its last word.
+  for (uint32_t p = end.pos; p > trim; --p) {
+    const uint32_t g = f.glyph_at(p - 1);
+    if (!f.is_space(p - 1) || f.text[int(p - 1)] == u'\t' || f.text_room(g) <= 0) continue;
+    for (uint32_t q = trim; q < p; ++q) {
+      const uint32_t h = f.glyph_at(q);
+      f.set_placing_advance(h, f.text_room(h));
+    }
+    trim = p;
+    break;
+  }
   text_pos trim_end = start;
   f.seek(trim_end, trim);
   // The empty inline elements that close the line (their zero-width
@@ -374,7 +390,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       if (end.pos >= len) {
         if (style_code(es.direction) == 1) x = float(x2) - line_width;
       } else {
-        justify(f, v, e, x1, x2, start, trim_end);
+        justify(f, v, e, x1, x2, start, words_end);
       }
       break;
     default: break;

@@ -227,8 +227,17 @@ bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, c
     if (next.pos <= c.pos) f.seek(next, c.pos + 1);  // a cursor always moves on
     out.next = next;
     if (f.is_space(c.pos)) {
-      out.space +=
-          f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next, place_tabs) : f.range_width(c, next);
+      float w = f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next, place_tabs) : f.range_width(c, next);
+      // The edges of an inline element that ends (or starts) at the space
+      // stay on the line when the space goes at its end: only the space's
+      // own width trails.
+      const float room = f.text[c.pos] == u'\t' ? 0.0f : f.text_room(f.glyph_of(c));
+      if (room > 0 && room <= w) {
+        out.width += out.space + room;
+        out.space = 0;
+        w -= room;
+      }
+      out.space += w;
     } else {
       // A tab that a back end does not analyse as white space still
       // reaches its tab stop, inside the chunk.
