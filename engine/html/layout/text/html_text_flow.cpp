@@ -521,8 +521,7 @@ bool text_flow::contains_bookmark(const bookmark& bm) const {
   const int at = bm.pos.val();
   if (runs.size() == 0) return n && n->is_text() && at == 0;
   for (const text_run& r : runs)
-    if (run_node(r) == n && at >= 0 && uint32_t(at) >= r.node_offset && uint32_t(at) - r.node_offset < r.length)
-      return true;
+    if (run_node(r) == n && at >= 0 && r.holds_source(uint32_t(at))) return true;
   return false;
 }
 

@@ -177,6 +177,15 @@ void place_vertically(view* v, element* e, element* el, const text_line& line) {
   el->set_pos_y(y);
 }
 
+// Whether the character before `end` on the line from `start` is the line
+// break box that ends it (a BR's object).
+bool ends_with_line_break(const text_flow& f, view* v, const text_pos& start, uint32_t end) {
+  text_pos at = start;
+  f.seek(at, end - 1);
+  const element* el = f.inline_element_at(v, at);
+  return el && el->is_line_break_box();
+}
+
 }  // namespace
 
 int resolve_text_align(const style& s) {
@@ -339,11 +348,13 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
   text_pos trim_end = start;
   f.seek(trim_end, trim);
   // The empty inline elements that close the line (their zero-width
-  // pieces) keep their place; the white space before them is trailing
-  // white space all the same.
+  // pieces) and the line break box that ends it keep their place; the
+  // white space before them is trailing white space all the same.
   uint32_t blank = trim;
-  if (collapse)
+  if (collapse) {
+    if (blank > start.pos && ends_with_line_break(f, v, start, blank)) --blank;
     while (blank > start.pos && f.text[int(blank - 1)] == empty_inline_char) --blank;
+  }
   uint32_t spaces = blank;
   if (blank < trim)
     while (spaces > start.pos && f.is_space(spaces - 1)) --spaces;

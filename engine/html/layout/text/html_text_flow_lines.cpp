@@ -188,11 +188,14 @@ bool space_collapses_at_line_start(text_flow& f, view* v, const text_pos& c) {
 
 namespace {
 // An empty inline element without edges (its zero-width piece) takes no
-// place in a line: white space that collapses before it is still the
-// line's trailing white space, which the line's width leaves out.
+// place in a line, nor does the line break box that ends it: white space
+// that collapses before either is still the line's trailing white space,
+// which the line's width leaves out (a right-to-left line a BR ends after
+// a space stands at its end edge, as one without the space does).
 bool trails_space(const text_flow& f, const text_pos& at, const chunk& ch, bool collapse) {
-  return collapse && !ch.inline_element && ch.width == 0 && at.pos < uint32_t(f.text.size()) &&
-         f.text[int(at.pos)] == empty_inline_char;
+  if (!collapse || ch.width != 0) return false;
+  if (ch.inline_element) return ch.must_break && ch.inline_element->is_line_break_box();
+  return at.pos < uint32_t(f.text.size()) && f.text[int(at.pos)] == empty_inline_char;
 }
 }  // namespace
 

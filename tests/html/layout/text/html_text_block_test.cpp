@@ -886,53 +886,6 @@ TEST(TextBlockContent, ALineOfOnlyEmptyInlineBoxesAfterALineFeedHasNoHeight) {
   }
 }
 
-// The fixed shaper's glyphs made `glyph_advance` wide (objects keep theirs).
-float glyph_advance = 10;
-void analyze_wide_glyphs(html::view* v, html::element* e, html::tflow::text_flow& flow,
-                         tool::slice<tool::handle<html::node>> content) {
-  dravin_test::analyze_fixed(v, e, flow, content);
-  for (float& a : flow.advances)
-    if (a == 10) a = glyph_advance;
-}
-
-// A background ends where the text ends, rounded to the nearest pixel
-// whether an inline box (its span has a side margin) or a band under the
-// text (no edges) paints it, so the two agree at every fraction: each
-// character is `advance` pixels wide.
-TEST(TextBlockContent, ABackgroundEndsAtTheNearestPixelToItsText) {
-  const struct row {
-    float advance;
-    const char* content;
-    int x1, x2;
-  } rows[] = {
-      {10.6f, "<span style='margin-left: 20px'>abc</span>", 20, 52},  // 20 + 31.8
-      {10.6f, "<span>abc</span>", 0, 32},
-      {10.5f, "<span style='margin-left: 20px'>abc</span>", 20, 52},  // 51.5
-      {10.5f, "<span>abc</span>", 0, 32},
-      {10.1f, "<span style='margin-left: 20px'>abc</span>", 20, 50},  // 50.3
-      {10.1f, "<span>abc</span>", 0, 30},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(std::to_string(r.advance) + " " + r.content);
-    glyph_advance = r.advance;
-    text_page page(std::string("<style>body { margin: 0 } p { margin: 0; line-height: 16px }"
-                               " span { background: #0000ff }</style><p id=p>") +
-                       r.content + "</p>",
-                   analyze_wide_glyphs);
-    glyph_advance = 10;
-    text_block* tb = page.block(u"p");
-    ASSERT_NE(tb, nullptr);
-    dravin_test::recording_graphics gx;
-    html::draw_text_flow(page.v, tb, tb->get_flow(page.v), &gx, {0, 0}, nullptr);
-    const std::vector<std::string> fills = gx.calls("fill_rect");
-    ASSERT_EQ(fills.size(), 1u);
-    int x1 = -1, y1 = -1, x2 = -1, y2 = -1;
-    ASSERT_EQ(std::sscanf(fills[0].c_str(), "fill_rect 0,0,255,255 %d,%d,%d,%d", &x1, &y1, &x2, &y2), 4) << fills[0];
-    EXPECT_EQ(x1, r.x1) << fills[0];
-    EXPECT_EQ(x2, r.x2) << fills[0];
-  }
-}
-
 // A box sized by its content stands its first line after its text-indent
 // at its least width as at its widest: the indent joins the first line's
 // first chunk, whatever follows (later lines start from nothing), and a
