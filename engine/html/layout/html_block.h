@@ -329,16 +329,14 @@ class block : public element {
 
   // With a baseline of its own the block stands in a line on it: the
   // ascent reaches from its outer top to the baseline (html_block_metrics.cpp).
+  // Without one, a block of the default or vertical flow whose overflow is
+  // visible stands on the baseline of the last line it holds in the normal
+  // flow, found down through its blocks; else on its bottom margin edge.
   void inline_metrics(view* v, int& ascent, int& descent, int& height) override;
   // The bottom of the box for a block that clips or scrolls vertically;
   // else the first in-flow, unfloated child's baseline; else the
   // element's.
   float baseline(view* v) override;
-  // The last line box in the normal flow of a vertical block (the last
-  // in-flow, unfloated child that holds one, its own children first), in
-  // the block's content coordinates; false for a block that clips or
-  // scrolls vertically, one of another flow, and one without line boxes.
-  bool last_line_metrics(view* v, int& top, int& height, int& baseline) override;
 
   // The block's record, or the shared empty one while the element holds a
   // record of another type (a document before its first layout).

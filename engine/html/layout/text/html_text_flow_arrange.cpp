@@ -137,22 +137,6 @@ struct line_box {
   }
 };
 
-// An element's ascent, descent and height as a box of a line: its
-// inline metrics, except that a vertical block without a baseline of its
-// own (an inline block whose content is blocks), which those stand on its
-// bottom, stands on its last line box in the normal flow, where it has one
-// and does not clip or scroll; controls keep their own.
-void inline_box_line_metrics(view* v, element* el, int& a, int& d, int& h) {
-  el->inline_metrics(v, a, d, h);
-  const int flow = el->layout_type();
-  if ((flow != flow_default && flow != flow_vertical) || el->behaviors || a != h || !el->ldata) return;
-  if (static_cast<block*>(el)->block_data().baseline_offset.is_defined()) return;
-  int top = 0, height = 0, baseline = 0;
-  if (!el->last_line_metrics(v, top, height, baseline)) return;
-  a = tool::limit(el->ldata->outer_top() + top + baseline, 0, h);
-  d = h - a;
-}
-
 // Places an inline element of the line vertically by its vertical-align.
 void place_vertically(view* v, element* e, element* el, const text_line& line) {
   el->set_height(v, el->used_height_in_flow(v, 0));
@@ -165,7 +149,7 @@ void place_vertically(view* v, element* e, element* el, const text_line& line) {
     case kw::vertical_align::super:
     case kw::vertical_align::baseline: {
       int a = 0, d = 0, h = 0;
-      inline_box_line_metrics(v, el, a, d, h);
+      el->inline_metrics(v, a, d, h);
       const int s = el->vertical_shift(v, e);
       y = line.y + line.baseline - (h > a + d ? h : a) + s + edges.top;
       break;
@@ -460,7 +444,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       }
       if (el->float_side(v) != 0) continue;
       int a = 0, d = 0, h = 0;
-      inline_box_line_metrics(v, el, a, d, h);
+      el->inline_metrics(v, a, d, h);
       const auto va = kw::vertical_align(inline_box_valign(used_style_of(v, el)));
       if (el->is_br()) {
         // A BR takes no width and gives its line the band of text in its
