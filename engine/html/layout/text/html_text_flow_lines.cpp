@@ -494,10 +494,13 @@ text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32
   text_pos cursor = line_start;
   float line = 0, space = 0;
   // The first line starts after its indent, as the lines place it; a
-  // percentage of a width not known yet counts nothing.
+  // percentage of a width not known yet counts nothing. The indent stands
+  // before the first line's first chunk wherever the lines break, so that
+  // chunk's least width holds it too.
   const style& es = used_style_of(v, e);
   if (from == 0 && es.text_indent.is_defined())
     line = float(pixels(v, e, es.text_indent, gool::geom::size_t<int>()).width());
+  float indent_left = line;
   chunk ch;
   while (cursor.pos < to && next_chunk(f, v, e, line_start, cursor, ch, no_limit, false)) {
     if (ch.next.pos <= cursor.pos) break;
@@ -525,6 +528,8 @@ text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32
     }
     line += widest + ch.space;
     space = trails_space(f, cursor, ch, mode.collapse) ? space + ch.space : ch.space;
+    least = tool::max(0.0f, least + indent_left);
+    indent_left = 0;
     count(least, out.widest_chunk, out.widest_chunks);
     if (ch.must_break) {
       // A hard break ends the line; the next one starts from nothing (its
