@@ -1,9 +1,10 @@
 # Configures small projects that include cmake/DravinTestWeights.cmake and
-# checks what CTest is told: a test takes twice its declared PROCESSORS
-# (two for one that declares none), a "waits" test one, whether its
-# properties are set before or after the weighing is asked for; a
-# directory that registers tests and never asks, and a "waits" test that
-# declares two processors, fail the configure with their reason.
+# checks what CTest is told: a test takes four times its declared
+# PROCESSORS (four for one that declares none), a "waits" test two, an
+# "idles" test one, whether its properties are set before or after the
+# weighing is asked for; a directory that registers tests and never asks,
+# a "waits" or "idles" test that declares two processors, and a test
+# labelled both, fail the configure with their reason.
 #   cmake -DROOT=<checkout> -DWORK=<folder> -DGENERATOR=<generator>
 #         -DMAKE_PROGRAM=<tool> -DCTEST=<ctest> -P test_weights.cmake
 file(REMOVE_RECURSE ${WORK})
@@ -34,6 +35,8 @@ add_test(NAME three COMMAND true)
 set_tests_properties(three PROPERTIES PROCESSORS 3)
 add_test(NAME waiting COMMAND true)
 set_tests_properties(waiting PROPERTIES LABELS "window;waits")
+add_test(NAME idle COMMAND true)
+set_tests_properties(idle PROPERTIES LABELS "idles;window" PROCESSORS 1)
 add_test(NAME one COMMAND true)
 set_tests_properties(one PROPERTIES PROCESSORS 1)
 dravin_weigh_tests()
@@ -65,8 +68,8 @@ foreach(i RANGE ${last})
   list(APPEND seen "${name}=${processors}")
 endforeach()
 list(SORT seen)
-if(NOT seen STREQUAL "one=2;plain=2;three=6;waiting=1")
-  message(FATAL_ERROR "half cores told to CTest: ${seen}; wanted one=2;plain=2;three=6;waiting=1")
+if(NOT seen STREQUAL "idle=1;one=4;plain=4;three=12;waiting=2")
+  message(FATAL_ERROR "quarter cores told to CTest: ${seen}; wanted idle=1;one=4;plain=4;three=12;waiting=2")
 endif()
 
 make_project(unweighed [=[
@@ -85,4 +88,24 @@ dravin_weigh_tests()
 configure(waits_on_two failed out)
 if(NOT failed OR NOT out MATCHES "test busy waits but declares 2 processors")
   message(FATAL_ERROR "a waiting test of two processors configured (${failed}):\n${out}")
+endif()
+
+make_project(idles_on_two [=[
+add_test(NAME busy COMMAND true)
+set_tests_properties(busy PROPERTIES PROCESSORS 2 LABELS idles)
+dravin_weigh_tests()
+]=])
+configure(idles_on_two failed out)
+if(NOT failed OR NOT out MATCHES "test busy idles but declares 2 processors")
+  message(FATAL_ERROR "an idle test of two processors configured (${failed}):\n${out}")
+endif()
+
+make_project(two_weights [=[
+add_test(NAME both COMMAND true)
+set_tests_properties(both PROPERTIES LABELS "waits;idles")
+dravin_weigh_tests()
+]=])
+configure(two_weights failed out)
+if(NOT failed OR NOT out MATCHES "test both is labelled both waits and idles")
+  message(FATAL_ERROR "a test of two weights configured (${failed}):\n${out}")
 endif()
