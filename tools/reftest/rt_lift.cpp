@@ -518,6 +518,8 @@ const char* const background_layer_parts[] = {"background-image", "background-re
 // are written before their children, as the elements come in document
 // order, so that a chain of inherits reaches down.
 const char* const inherited_layers_script = R"(
+var position_sides = ["background-position-left", "background-position-top", "background-position-right",
+                      "background-position-bottom"];
 document.addEventListener("load", function () {
   for (var r = 0; r < inherited_layers.length; ++r) {
     var found = [];
@@ -525,8 +527,13 @@ document.addEventListener("load", function () {
     for (var i = 0; i < found.length; ++i) {
       var parent = found[i].parentElement;
       for (var k = 1; parent && k < inherited_layers[r].length; ++k) {
-        var v = String(parent.style.getPropertyValue(inherited_layers[r][k]));
-        if (v && v !== "undefined") found[i].style.setProperty(inherited_layers[r][k], v, true);
+        // the engine reads a position back by its sides only: the
+        // shorthand's own value is empty
+        var names = inherited_layers[r][k] === "background-position" ? position_sides : [inherited_layers[r][k]];
+        for (var n = 0; n < names.length; ++n) {
+          var v = String(parent.style.getPropertyValue(names[n]));
+          if (v && v !== "undefined") found[i].style.setProperty(names[n], v, true);
+        }
       }
     }
   }
