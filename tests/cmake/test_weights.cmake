@@ -80,32 +80,26 @@ if(NOT failed OR NOT out MATCHES "sub registers tests but never calls dravin_wei
   message(FATAL_ERROR "a folder whose tests were never weighed configured (${failed}):\n${out}")
 endif()
 
-make_project(waits_on_two [=[
-add_test(NAME busy COMMAND true)
-set_tests_properties(busy PROPERTIES PROCESSORS 2 LABELS waits)
+# Misuse, one row each: the project's name, the labels of its one test
+# "busy" (';' as ','), the processors it declares, the reason the configure
+# must give.
+set(misuses
+  "waits_on_two|waits|2|test busy waits but declares 2 processors"
+  "idles_on_two|idles|2|test busy idles but declares 2 processors"
+  "two_weights|waits,idles|1|test busy is labelled both waits and idles")
+foreach(row IN LISTS misuses)
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 name)
+  list(GET fields 1 labels)
+  list(GET fields 2 processors)
+  list(GET fields 3 reason)
+  string(REPLACE "," ";" labels "${labels}")
+  make_project(${name} "add_test(NAME busy COMMAND true)
+set_tests_properties(busy PROPERTIES PROCESSORS ${processors} LABELS \"${labels}\")
 dravin_weigh_tests()
-]=])
-configure(waits_on_two failed out)
-if(NOT failed OR NOT out MATCHES "test busy waits but declares 2 processors")
-  message(FATAL_ERROR "a waiting test of two processors configured (${failed}):\n${out}")
-endif()
-
-make_project(idles_on_two [=[
-add_test(NAME busy COMMAND true)
-set_tests_properties(busy PROPERTIES PROCESSORS 2 LABELS idles)
-dravin_weigh_tests()
-]=])
-configure(idles_on_two failed out)
-if(NOT failed OR NOT out MATCHES "test busy idles but declares 2 processors")
-  message(FATAL_ERROR "an idle test of two processors configured (${failed}):\n${out}")
-endif()
-
-make_project(two_weights [=[
-add_test(NAME both COMMAND true)
-set_tests_properties(both PROPERTIES LABELS "waits;idles")
-dravin_weigh_tests()
-]=])
-configure(two_weights failed out)
-if(NOT failed OR NOT out MATCHES "test both is labelled both waits and idles")
-  message(FATAL_ERROR "a test of two weights configured (${failed}):\n${out}")
-endif()
+")
+  configure(${name} failed out)
+  if(NOT failed OR NOT out MATCHES "${reason}")
+    message(FATAL_ERROR "${name} configured (${failed}), wanted \"${reason}\":\n${out}")
+  endif()
+endforeach()
