@@ -81,6 +81,10 @@ struct text_run {
   uint32_t node_offset = 0;  // the first character's position in its node's text
   uint32_t start = 0;
   uint32_t length = 0;
+  // The characters of its node the run stands for less its length: 0 but
+  // where a case mapping wrote a character as several (uppercase writes
+  // "ß" as "SS"), a run of its own then.
+  int32_t source_delta = 0;
   uint32_t first_glyph = 0;
   uint32_t glyph_count = 0;
   uint32_t analysis = 0;
@@ -90,6 +94,36 @@ struct text_run {
   tool::handle<tool::resource> node;  // the text node or inline element
 
   bool contains(uint32_t pos) const { return pos >= start && pos - start < length; }
+  uint32_t source_length() const { return uint32_t(int32_t(length) + source_delta); }
+  // Whether the node position at (in its node's text) is one of the run's.
+  bool holds_source(uint32_t at) const { return at >= node_offset && at - node_offset < source_length(); }
+  // The node position of the text position pos, in [start, start + length]:
+  // a position inside the characters one source character became stands
+  // before that character.
+  uint32_t source_at(uint32_t pos) const {
+    const uint32_t k = pos - start;
+    if (!source_delta) return node_offset + k;
+    return node_offset + (k >= length ? source_length() : uint32_t(uint64_t(k) * source_length() / length));
+  }
+  // The text position of the node position at, in [node_offset,
+  // node_offset + source_length()].
+  uint32_t text_at(uint32_t at) const {
+    const uint32_t k = at - node_offset;
+    if (!source_delta) return start + k;
+    const uint32_t n = source_length();
+    return start + (k >= n ? length : uint32_t(uint64_t(k) * length / n));
+  }
+  // Cuts the run at the text position pos inside it: it keeps what stands
+  // before, `tail` (a copy of it) takes the rest, each with its source.
+  void cut_at(uint32_t pos, text_run& tail) {
+    const uint32_t source_end = node_offset + source_length();
+    tail.start = pos;
+    tail.length = start + length - pos;
+    tail.node_offset = source_at(pos);
+    tail.source_delta = int32_t(source_end - tail.node_offset) - int32_t(tail.length);
+    length = pos - start;
+    source_delta = int32_t(tail.node_offset - node_offset) - int32_t(length);
+  }
   tool::slice<char16_t> chars(tool::slice<char16_t> text) const {
     if (start >= text.length) return tool::slice<char16_t>();
     const uint32_t n = length < text.length - start ? length : text.length - start;

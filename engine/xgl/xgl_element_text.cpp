@@ -54,7 +54,7 @@ class element_text_source : public text_source {
       if (r.is_object(paragraph) && r.node && html::tflow::run_node(r)->is_element())
         out.append_object(r.node.ptr());
       else
-        out.append_text(r.node.ptr(), r.chars(paragraph), r.node_offset, r.mark);
+        out.append_text(r.node.ptr(), r.chars(paragraph), r.node_offset, r.mark, r.source_delta);
     }
     // The collector holds its own copy: this one goes before shaping.
     _analysis = nullptr;

@@ -69,12 +69,12 @@ void forbid(line_breakpoint& b, bool after) {
 class collector final : public text_collector {
  public:
   collector(text_analysis& a, tool::array<char16_t>& text) : _a(a), _text(text) {}
-  void append_text(tool::resource* node, tool::slice<char16_t> text, uint32_t node_offset,
-                   gool::tflow::text_mark mark) override {
+  void append_text(tool::resource* node, tool::slice<char16_t> text, uint32_t node_offset, gool::tflow::text_mark mark,
+                   int32_t source_delta) override {
     if (!text.length) return;
     const uint32_t start = uint32_t(_text.size());
     _text.push(text);
-    _a.add_run(node, start, text.length, node_offset, mark);
+    _a.add_run(node, start, text.length, node_offset, mark).source_delta = source_delta;
   }
   void append_object(tool::resource* node) override {
     const uint32_t start = uint32_t(_text.size());
@@ -105,11 +105,7 @@ text_run& text_analysis::add_run(tool::resource* node, uint32_t start, uint32_t 
 int text_analysis::split(int index, uint32_t at) {
   run_link tail = _runs[index];
   text_run& head = _runs[index].run;
-  const uint32_t cut = at - head.start;
-  tail.run.start = at;
-  tail.run.length = head.length - cut;
-  tail.run.node_offset = head.node_offset + cut;
-  head.length = cut;
+  head.cut_at(at, tail.run);
   const int added = _runs.size();
   _runs[index].next = added;
   _runs.push(tail);
@@ -397,45 +393,102 @@ void text_analysis::shape(text_flow_data& flow) {
     flow.glyph_offsets.push(gool::tflow::glyph_offset{dx, dy});
   };
   const tool::string language = tool::to_utf8(_source.language());
-  for (text_run& r : flow.runs) {
+  // A run's glyphs are pushed as the shaper hands them over, their clusters
+  // counted from the run's start, and its cluster map filled: every code
+  // unit of a cluster maps to the cluster's first glyph (a surrogate pair
+  // or a ligature is one cluster). The glyphs come in logical order, their
+  // clusters never decreasing, so the map is filled as they come: up to a
+  // new cluster's first code unit with the glyph of the cluster before it.
+  struct filling {
+    text_run* r = nullptr;
+    uint32_t length = 0, mapped = 0, current = 0;
+  } at;
+  auto open_run = [&](text_run& r) {
     r.first_glyph = uint32_t(flow.glyph_indices.size());
-    if (r.is_object(flow.text)) {
+    r.glyph_count = 0;
+    at = filling{&r, r.chars(flow.text).length, 0, 0};
+  };
+  auto map_to = [&](uint32_t end) {
+    uint32_t* map = flow.cluster_map.head() + at.r->start;
+    for (; at.mapped < end; ++at.mapped) map[at.mapped] = at.current;
+  };
+  auto push_glyph = [&](const shaped_glyph& sg, uint32_t cluster) {
+    const uint32_t k = uint32_t(flow.glyph_indices.size()) - at.r->first_glyph;
+    if (cluster < at.length && cluster > at.mapped) {
+      map_to(cluster);
+      at.current = k;
+    }
+    flow.glyph_indices.push(sg.glyph);
+    flow.advances.push(at.r->is_no_visual() ? 0.0f : sg.advance);
+    push_offset(sg.dx, sg.dy);
+    ++at.r->glyph_count;
+  };
+  auto close_run = [&] { map_to(at.length); };
+  // Runs shaped as one text: of one font and analysis, left to right, each
+  // going on where the one before it ends (two text nodes of one style).
+  auto joins = [&](const text_run& a, const text_run& b) {
+    return a.font && a.font.ptr() == b.font.ptr() && a.analysis == b.analysis && !a.is_rtl() && a.length && b.length &&
+           a.start + a.length == b.start && !a.is_object(flow.text) && !b.is_object(flow.text);
+  };
+  for (int i = 0; i < flow.runs.size();) {
+    text_run& first = flow.runs[i];
+    if (first.is_object(flow.text)) {
+      first.first_glyph = uint32_t(flow.glyph_indices.size());
       flow.glyph_indices.push(0);
-      flow.advances.push(_source.object_width(r));
+      flow.advances.push(_source.object_width(first));
       push_offset(0, 0);
-      flow.cluster_map[r.start] = 0;
-      r.glyph_count = 1;
+      flow.cluster_map[first.start] = 0;
+      first.glyph_count = 1;
+      ++i;
       continue;
     }
-    r.glyph_count = 0;
-    const xgl::font* f = static_cast<const xgl::font*>(r.font.ptr());
-    const tool::slice<char16_t> chars = r.chars(flow.text);
-    // Every code unit of a cluster maps to the cluster's first glyph: a
-    // surrogate pair or a ligature is one cluster. The shaper hands the
-    // glyphs over in logical order, their clusters never decreasing, so
-    // the map is filled as they come: up to a new cluster's first code
-    // unit with the glyph of the cluster before it.
-    uint32_t* map = flow.cluster_map.head() + r.start;
-    uint32_t mapped = 0, current = 0;
-    auto map_to = [&](uint32_t end) {
-      for (; mapped < end; ++mapped) map[mapped] = current;
-    };
-    int g = 0;
-    if (f && chars.length) {
-      const bool no_visual = r.is_no_visual();
-      g = f->text_to_glyphs(chars, r.is_rtl(), language.c_str(), [&](const shaped_glyph& sg) {
-        const uint32_t k = uint32_t(flow.glyph_indices.size()) - r.first_glyph;
-        if (sg.cluster < chars.length && sg.cluster > mapped) {
-          map_to(sg.cluster);
-          current = k;
-        }
-        flow.glyph_indices.push(sg.glyph);
-        flow.advances.push(no_visual ? 0.0f : sg.advance);
-        push_offset(sg.dx, sg.dy);
-      });
+    int end = i + 1;
+    while (end < flow.runs.size() && joins(flow.runs[end - 1], flow.runs[end])) ++end;
+    if (end - i > 1) {
+      // A kerning pair or a contextual form whose letters stand in two
+      // runs is set as in one run; each run takes the glyphs of its own
+      // clusters. A run whose first code unit starts no cluster (a
+      // ligature of letters of two runs) undoes what was pushed and
+      // leaves the runs to be shaped one by one.
+      const text_run& last = flow.runs[end - 1];
+      const int glyphs_before = flow.glyph_indices.size(), offsets_before = flow.glyph_offsets.size();
+      int k = i;
+      bool apart = false;
+      open_run(flow.runs[k]);
+      static_cast<const xgl::font*>(first.font.ptr())
+          ->text_to_glyphs(
+              tool::slice<char16_t>(flow.text.head() + first.start, last.start + last.length - first.start), false,
+              language.c_str(), [&](const shaped_glyph& sg) {
+                if (apart) return;
+                while (k + 1 < end && sg.cluster >= flow.runs[k + 1].start - first.start) {
+                  if (!at.r->glyph_count || sg.cluster != flow.runs[k + 1].start - first.start) {
+                    apart = true;
+                    return;
+                  }
+                  close_run();
+                  open_run(flow.runs[++k]);
+                }
+                push_glyph(sg, sg.cluster - (at.r->start - first.start));
+              });
+      if (!apart && k + 1 == end && at.r->glyph_count) {
+        close_run();
+        i = end;
+        continue;
+      }
+      flow.glyph_indices.size(glyphs_before);
+      flow.advances.size(glyphs_before);
+      if (flow.glyph_offsets.size() > offsets_before) flow.glyph_offsets.size(offsets_before);
     }
-    map_to(chars.length);
-    r.glyph_count = uint32_t(g);
+    for (; i < end; ++i) {
+      text_run& r = flow.runs[i];
+      open_run(r);
+      const xgl::font* f = static_cast<const xgl::font*>(r.font.ptr());
+      const tool::slice<char16_t> chars = r.chars(flow.text);
+      if (f && chars.length)
+        f->text_to_glyphs(chars, r.is_rtl(), language.c_str(),
+                          [&](const shaped_glyph& sg) { push_glyph(sg, sg.cluster); });
+      close_run();
+    }
   }
   flow.glyphs_shaped();
 }

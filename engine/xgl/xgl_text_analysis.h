@@ -56,9 +56,11 @@ class text_collector {
  public:
   virtual ~text_collector() = default;
   // A piece of text of a node (`node_offset`: where it starts in the
-  // node's own text), with the mark its characters carry (none: empty).
+  // node's own text), with the mark its characters carry (none: empty);
+  // `source_delta` is the run's (gool::tflow::text_run), 0 but for the
+  // characters a case mapping wrote one character as.
   virtual void append_text(tool::resource* node, tool::slice<char16_t> text, uint32_t node_offset,
-                           gool::tflow::text_mark mark) = 0;
+                           gool::tflow::text_mark mark, int32_t source_delta) = 0;
   // An inline element that does not flow as text: one position holding 0.
   virtual void append_object(tool::resource* node) = 0;
 };

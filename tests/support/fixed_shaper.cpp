@@ -65,6 +65,7 @@ void fixed_shaper::shape(gool::tflow::text_flow_data& flow, const std::vector<sh
     r.first_glyph = uint32_t(flow.glyph_indices.size());
     r.node = p.node;
     r.node_offset = p.node_offset;
+    r.source_delta = p.source_delta;
     r.set_level(p.level);
     if (p.object) {
       flow.text.push(char16_t(0));
@@ -118,6 +119,7 @@ void analyze_fixed(html::view* v, html::element* e, html::tflow::text_flow& flow
     shaped_piece p;
     p.node = r.node.ptr();
     p.node_offset = r.node_offset;
+    p.source_delta = r.source_delta;
     p.object = r.is_object(paragraph);
     if (p.object)
       p.advance = object_width;

@@ -41,6 +41,7 @@ struct shaped_piece {
   tool::resource* node = nullptr;
   bool object = false;
   uint32_t node_offset = 0;
+  int32_t source_delta = 0;  // the run's (gool::tflow::text_run)
 };
 
 struct fixed_shaper {

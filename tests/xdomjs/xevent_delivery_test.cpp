@@ -91,6 +91,52 @@ TEST(EventDelivery, Order) {
   }
 }
 
+// The document's own events reach the global object's "on" properties, the
+// window's, after the document's handlers (its listeners are the global
+// addEventListener's); its load reaches the body's "onload" last. Events of
+// other elements reach neither, and the body hears only the load.
+TEST(EventDelivery, DocumentEventsReachTheWindow) {
+  struct {
+    const char* setup;
+    const char* kind;  // "load" or "click" of the document, "image-load" of #c
+    const char* log;
+  } cases[] = {
+      // the window's property alone, on a document scripts never touched
+      {"window.onload = () => { log.push('w') }", "load", "w|0"},
+      {"window.onload = function () { log.push(this === window) }", "load", "true|0"},
+      {"document.body.onload = function () { log.push(this === document.body) }", "load", "true|0"},
+      {"window.onload = {handleEvent(e) { log.push(e.type) }}", "load", "load|0"},
+      // listeners, the document's property, the window's, the body's
+      {"window.onload = () => { log.push('w') }; document.body.onload = () => { log.push('b') };"
+       "document.onload = () => { log.push('d') }; addEventListener('load', () => { log.push('L') })",
+       "load", "L,d,w,b|0"},
+      // a handler that handles ends the walk
+      {"window.onload = () => { log.push('w'); return true }; document.body.onload = () => { log.push('b') }", "load",
+       "w|1"},
+      {"document.onload = () => { log.push('d'); return true }; window.onload = () => { log.push('w') }", "load",
+       "d|1"},
+      // any event of the document's own reaches the window; the body hears its load only
+      {"window.onclick = () => { log.push('wc') }; document.body.onclick = () => { log.push('bc') }", "click", "wc|0"},
+      // a picture's load on its way up is not the document's
+      {"window.onload = () => { log.push('w') }; document.body.onload = () => { log.push('b') }", "image-load", "|0"},
+      // a value that is no handler is passed over
+      {"window.onload = 5", "load", "|0"},
+  };
+  for (const auto& c : cases) {
+    script_page p(markup);
+    p.eval("var log = [];");
+    ASSERT_EQ(p.eval(std::string(c.setup) + "; 'ok'"), "ok") << c.setup;
+    element* d = p.d.ptr();
+    element* pic = p.find("#c");
+    tool::handle<event> e;
+    if (std::string(c.kind) == "load") e = new event_behavior(d, d, EVENT_IMAGE_LOAD, 1);
+    if (std::string(c.kind) == "click") e = new event_behavior(d, d, 22, 0);
+    if (std::string(c.kind) == "image-load") e = new event_behavior(pic, pic, EVENT_IMAGE_LOAD, 1);
+    const bool handled = d->dispatch_to_scripts(*p.c, *e);
+    EXPECT_EQ(p.eval("log.join()") + "|" + (handled ? "1" : "0"), c.log) << c.setup;
+  }
+}
+
 // Once listeners go after their call, throwing ones are reported once and
 // go as well; the others stay.
 TEST(EventDelivery, OnceAndFailingListeners) {

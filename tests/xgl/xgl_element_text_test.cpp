@@ -197,6 +197,50 @@ TEST(ElementText, ClustersFromShaping) {
   }
 }
 
+// Text nodes of one style are shaped as one text: a kerning pair whose
+// letters stand in two nodes is set as in one node, and so is the text
+// around a ligature whose letters two nodes hold (each node keeps its own
+// glyphs there). Each node's positions map to its own glyphs.
+TEST(ElementText, TextNodesOfOneStyleShapeAsOne) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  struct row {
+    std::vector<const char16_t*> nodes;
+    const char16_t* whole;
+  } rows[] = {
+      {{u"AV", u"AV"}, u"AVAV"},
+      {{u"One T", u"wo"}, u"One Two"},
+      {{u"Ty", u"P", u"e"}, u"TyPe"},
+  };
+  for (const row& r : rows) {
+    dejavu_paragraph split, one;
+    for (const char16_t* t : r.nodes) split.text(t);
+    split.fill();
+    one.text(r.whole);
+    one.fill();
+    const std::string what = tool::to_utf8(tool::ustring(r.whole)).c_str();
+    ASSERT_EQ(split.flow->advances.size(), one.flow->advances.size()) << what;
+    for (int i = 0; i < one.flow->advances.size(); ++i)
+      EXPECT_FLOAT_EQ(split.flow->advances[i], one.flow->advances[i]) << what << " glyph " << i;
+    ASSERT_EQ(split.flow->runs.size(), int(r.nodes.size())) << what;
+    uint32_t glyph = 0;
+    for (const gool::tflow::text_run& run : split.flow->runs) {
+      EXPECT_EQ(run.first_glyph, glyph) << what;
+      EXPECT_EQ(run.glyph_count, run.length) << what;
+      for (uint32_t k = 0; k < run.length; ++k) EXPECT_EQ(split.flow->cluster_map[int(run.start + k)], k) << what;
+      glyph += run.glyph_count;
+    }
+  }
+  // a ligature over two nodes' letters: each node is shaped alone
+  dejavu_paragraph lig;
+  lig.text(u"f");
+  lig.text(u"ish");
+  lig.fill();
+  ASSERT_EQ(lig.flow->runs.size(), 2);
+  EXPECT_EQ(lig.flow->runs[0].glyph_count, 1u);
+  EXPECT_EQ(lig.flow->runs[1].first_glyph, 1u);
+  EXPECT_EQ(lig.flow->runs[1].glyph_count, 3u);
+}
+
 // Letter spacing lands on the shaped advances: every cluster but the last.
 TEST(ElementText, LetterSpacingOnShapedAdvances) {
   if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";

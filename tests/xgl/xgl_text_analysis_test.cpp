@@ -49,7 +49,7 @@ class plain_source : public xgl::text_source {
       tool::handle<test_node> n = new test_node(p.style, p.width);
       nodes.push_back(n);
       if (p.text)
-        out.append_text(n, tool::make_slice(p.text), 0, gool::tflow::text_mark());
+        out.append_text(n, tool::make_slice(p.text), 0, gool::tflow::text_mark(), 0);
       else
         out.append_object(n);
     }

@@ -198,7 +198,7 @@ for (const t of document.querySelectorAll('body, body *')) {
 # face, whose fractions are the ones the engine rounds away.
 WHOLE_PIXELS = """for (const e of Array.from(document.querySelectorAll('body *'))) for (const at of ['::before', '::after']) {
   const s = getComputedStyle(e, at);
-  if (!['inline-block', 'inline-table'].includes(s.display) || !/^".*"$/.test(s.content)) continue;
+  if ((!['inline-block', 'inline-table'].includes(s.display) && s.float === 'none') || !/^".*"$/.test(s.content)) continue;
   const box = document.createElement('x-generated');
   for (const name of Array.from(s)) box.style.setProperty(name, s.getPropertyValue(name));
   box.textContent = JSON.parse(s.content);
@@ -224,7 +224,8 @@ for (const [t, w] of runs) if (w !== Math.floor(w)) { const pad = document.creat
   t.parentNode.insertBefore(pad, t.nextSibling); }
 const boxes = [];
 for (const e of document.querySelectorAll('body *')) { const s = getComputedStyle(e);
-  if (['inline-block', 'table-cell', 'inline-table'].includes(s.display) || (s.float !== 'none' && e.style.width === ''))
+  if (['inline-block', 'table-cell', 'inline-table'].includes(s.display) ||
+      (s.float !== 'none' && (e.style.width === '' || e.tagName === 'X-GENERATED')))
     boxes.push([e, e.getBoundingClientRect().width]); }
 for (const [e, w] of boxes) if (w !== Math.ceil(w)) { e.style.boxSizing = 'border-box'; e.style.width = Math.ceil(w) + 'px'; }"""
 
@@ -276,6 +277,25 @@ def viewbox_sizes(text, kind):
 SECTION_CLIPS = """for (const e of document.querySelectorAll('*')) { const s = getComputedStyle(e);
   if (['table-row-group', 'table-header-group', 'table-footer-group'].includes(s.display) &&
       (s.overflowX !== 'visible' || s.overflowY !== 'visible')) e.style.clipPath = 'inset(0)'; }"""
+# A row or row group paints its background over its own box: a box over
+# each one, with its background and in its place, shows it where the
+# box's cells leave the spacing between them (its clip path cuts the
+# cells' border boxes out of it), over the table's background.
+ROW_BOXES = """const parts = ['table-row', 'table-row-group', 'table-header-group', 'table-footer-group'];
+for (const e of Array.from(document.querySelectorAll('body *'))) { const s = getComputedStyle(e);
+  if (!parts.includes(s.display)) continue;
+  if (s.backgroundImage === 'none' && (s.backgroundColor === 'transparent' || /, 0\\)$/.test(s.backgroundColor))) continue;
+  const r = e.getBoundingClientRect(); if (!r.width || !r.height) continue;
+  const box = document.createElement('x-row-box');
+  for (const name of Array.from(s)) if (name.startsWith('background')) box.style.setProperty(name, s.getPropertyValue(name));
+  Object.assign(box.style, {position: 'absolute', display: 'block', margin: '0', border: '0', padding: '0',
+    left: (r.left + scrollX) + 'px', top: (r.top + scrollY) + 'px', width: r.width + 'px', height: r.height + 'px'});
+  let path = `M0 0H${r.width}V${r.height}H0Z`;
+  for (const c of e.querySelectorAll('*')) { if (getComputedStyle(c).display !== 'table-cell') continue;
+    const b = c.getBoundingClientRect();
+    path += `M${b.left - r.left} ${b.top - r.top}h${b.width}v${b.height}h${-b.width}Z`; }
+  box.style.clipPath = `path(evenodd, '${path}')`;
+  document.body.appendChild(box); }"""
 BLOCK_ALIGN = """for (const e of document.querySelectorAll('body *')) { const s = getComputedStyle(e);
   const at = {top: 'flex-start', middle: 'center', bottom: 'flex-end'}[s.verticalAlign];
   if (s.display === 'block' && at) { e.style.display = 'flex'; e.style.flexDirection = 'column';
@@ -293,6 +313,26 @@ def percent_tables_share(text, kind):
     if kind != "page":
         return text
     return re.sub(r"(<table\b[^>]*\swidth\s*=\s*[\"']?)\d+(\.\d+)?%", r"\g<1>100%", text, flags=re.I)
+
+
+# A ::before or ::after that a rule names has a box whether or not it is
+# given content: each rule of a sheet that names one and gives no content
+# gives it an empty string.
+def boxed_pseudo_rules(css):
+    def one(m):
+        if not re.search(r":?:(before|after)\b", m.group(1), re.I) or re.search(r"(^|[;\s{])content\s*:", m.group(2), re.I):
+            return m.group(0)
+        return m.group(1) + "{" + m.group(2) + ';content:""}'
+    return re.sub(r"([^{}]*)\{([^{}]*)\}", one, css)
+
+
+def pseudo_boxes(text, kind):
+    if kind == "sheet":
+        return boxed_pseudo_rules(text)
+    if kind == "page":
+        return re.sub(r"(<style[^>]*>)(.*?)(</style>)", lambda m: m.group(1) + boxed_pseudo_rules(m.group(2)) + m.group(3),
+                      text, flags=re.I | re.S)
+    return text
 
 
 class Edit:
@@ -326,6 +366,8 @@ EDITS = {
     "view-language": Edit(text=with_language),
     "whole-pixel-widths": Edit(script=WHOLE_PIXELS),
     "section-overflow": Edit(script=SECTION_CLIPS),
+    "row-background-box": Edit(script=ROW_BOXES),
+    "pseudo-elements-always-boxed": Edit(text=pseudo_boxes),
     "block-vertical-align": Edit(script=BLOCK_ALIGN),
     "valign-line-box": Edit(declaration=text_edges_as_line),
     "table-percent-share": Edit(text=percent_tables_share),

@@ -329,6 +329,9 @@ class block : public element {
 
   // With a baseline of its own the block stands in a line on it: the
   // ascent reaches from its outer top to the baseline (html_block_metrics.cpp).
+  // Without one, a block of the default or vertical flow whose overflow is
+  // visible stands on the baseline of the last line it holds in the normal
+  // flow, found down through its blocks; else on its bottom margin edge.
   void inline_metrics(view* v, int& ascent, int& descent, int& height) override;
   // The bottom of the box for a block that clips or scrolls vertically;
   // else the first in-flow, unfloated child's baseline; else the

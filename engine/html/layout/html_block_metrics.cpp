@@ -24,10 +24,49 @@ float element::baseline(view* v) {
   return float(ascent);
 }
 
+namespace {
+
+// From the margin top of a block of the default or vertical flow to the baseline of
+// the last line box it holds in the normal flow, down through the blocks
+// it holds (a text block's last line; floats, boxes placed out of the flow
+// and popups hold none of its lines); false when it holds none, or when
+// it clips or scrolls its content, whose lines are cut off from the line
+// around it.
+bool vertical_last_line_ascent(view* v, element* b, int& ascent) {
+  if (style_code(used_style_of(v, b).overflow_y) != int(kw::overflow::visible)) return false;
+  if (!b->is_block_class() || (b->layout_type() != flow_default && b->layout_type() != flow_vertical)) return false;
+  const block::layout_data& d = static_cast<block*>(b)->block_data();
+  if (&d != b->ldata.ptr()) return false;
+  for (int i = d.children.size() - 1; i >= 0; --i) {
+    element* c = d.children[i].ptr();
+    if (!c || !c->ldata || c->ldata.ptr() == element::null_layout_data()) continue;
+    if (style_code(used_style_of(v, c).position) > 1 || c->is_in_popup() || c->float_kind(v) != 0) continue;
+    int own = 0, top = 0, height = 0, base = 0;
+    if (c->is_text_block()) {
+      if (!c->last_line_metrics(v, top, height, base)) continue;
+      own = c->ldata->outer_top() + c->ldata->inner_top() + top + base;
+    } else if (!vertical_last_line_ascent(v, c, own)) {
+      continue;
+    }
+    ascent = d.outer_top() + d.inner_top() + c->placed_pos(v).y - c->ldata->outer_top() + own;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void block::inline_metrics(view* v, int& ascent, int& descent, int& height) {
   const tool::int_v base = block_data().baseline_offset;
   if (!base.is_defined()) {
+    // A block of the vertical flow stands on its last line's baseline, as
+    // an inline block does; one without a line on its bottom margin edge.
+    int last = 0;
     element::inline_metrics(v, ascent, descent, height);
+    if (vertical_last_line_ascent(v, this, last)) {
+      ascent = tool::limit(last, 0, height);
+      descent = height - ascent;
+    }
     return;
   }
   const box_insets e = box_edges(v);

@@ -592,11 +592,48 @@ int block_table::layout_height(view* v, int h) {
   return d->dim.x;
 }
 
+namespace {
+
+// From the top of the box inside the outer edges (where its position
+// places it) of a block stacked in a table like a section (one that CSS
+// would give an anonymous cell) to the baseline of its first line
+// in the normal flow, down through the blocks it holds; false without one.
+bool stacked_first_line_baseline(view* v, element* e, int& out) {
+  if (!e->ldata || e->ldata.ptr() == element::null_layout_data()) return false;
+  int top = 0, height = 0, base = 0;
+  if (e->is_text_block()) {
+    if (!e->first_line_metrics(v, top, height, base)) return false;
+    out = e->ldata->inner_top() + top + base;
+    return true;
+  }
+  if (!e->is_block_class() || (e->layout_type() != flow_default && e->layout_type() != flow_vertical)) return false;
+  const block::layout_data& d = static_cast<block*>(e)->block_data();
+  if (&d != e->ldata.ptr()) return false;
+  for (const tool::handle<element>& c : d.children) {
+    if (!c || style_code(used_style_of(v, c).position) > 1 || c->is_in_popup() || c->float_kind(v) != 0) continue;
+    int own = 0;
+    if (!stacked_first_line_baseline(v, c.ptr(), own)) continue;
+    out = d.inner_top() + c->ldata->pos.y + own;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 float block_table::baseline(view* v) {
   layout_data* d = table_data();
   if (!d) return block_vertical::baseline(v);
   for (const tool::handle<element>& c : d->children) {
-    if (!c->is_table_body() || used_style_of(v, c).is_collapsed()) continue;
+    if (is_caption(c) || !c->ldata || used_style_of(v, c).is_collapsed()) continue;
+    if (!c->is_table_body()) {
+      // A block stacked like a section stands in the cell CSS gives it.
+      const style& cs = used_style_of(v, c);
+      int own = 0;
+      if (c->float_kind(v) != 0 || style_code(cs.position) > 1 || !stacked_first_line_baseline(v, c.ptr(), own))
+        continue;
+      return float(d->outer_top() + c->ldata->pos.y + own);
+    }
     const int b = static_cast<block_table_body*>(c.ptr())->first_baseline(v);
     if (b < 0) continue;
     // From the section's box top to the table's outer top.

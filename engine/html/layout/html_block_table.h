@@ -171,8 +171,10 @@ class block_table : public block_vertical {
   // and the width is not auto.
   bool has_fixed_columns(view* v);
   // A table stands in a line on its first row's baseline (that of its first
-  // cell when no cell of the row stands on the baseline); on its box's
-  // bottom without rows.
+  // cell when no cell of the row stands on the baseline); a block stacked
+  // like a section before any row counts as a row of one cell, on its first
+  // line's baseline (found down through the blocks it holds); on its box's
+  // bottom without either.
   float baseline(view* v) override;
   // In a line (an inline table) its ascent reaches from its outer top to
   // that baseline, and the rest of its outer height is its descent.

@@ -141,10 +141,11 @@ point element::split_inline_shift(view* v) const {
   const element* up = layout_parent();
   const element* p = parent_element();
   if (!up || p == up) return d;
-  // Only a block is laid out apart from the inline it stands in; what the
-  // inline's lines hold moves with the lines.
+  // Only a block or a float is laid out apart from the inline it stands
+  // in; what the inline's lines hold moves with the lines.
   const auto display = kw::display(used_style_of(v, this).layout().display);
-  if (display == kw::display::inline_ || display == kw::display::inline_block || display == kw::display::inline_table)
+  if (float_side(v) == 0 &&
+      (display == kw::display::inline_ || display == kw::display::inline_block || display == kw::display::inline_table))
     return d;
   for (; p && p != up; p = p->parent_element())
     if (p->splits_around_block(v) && style_code(used_style_of(v, p).position) == POSITION_RELATIVE)

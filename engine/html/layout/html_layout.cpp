@@ -268,6 +268,15 @@ bool in_split_inline(view* v, node* n, element* e) {
   return false;
 }
 
+// A section or a row by its display or its flow: its children are rows or
+// cells, what else stands there joins anonymous ones.
+bool holds_rows_or_cells(view* v, element* e) {
+  const layout_values& s = used_style_of(v, e).layout();
+  const auto d = kw::display(s.display);
+  return d == kw::display::table_row_group || d == kw::display::table_row || s.flow == flow_table_body ||
+         s.flow == flow_table_row;
+}
+
 bool is_table_container(view* v, element* e) {
   if (!e) return false;
   const layout_values& s = used_style_of(v, e).layout();
@@ -327,6 +336,10 @@ int element::collect_layout_content(view* v, tool::array<tool::handle<node>>& ou
   // element's content), the TEXT elements the markup reader cuts a long
   // text into flow as the text they hold, so that the paragraph stays one.
   const bool as_text = flow_of(used_style_of(v, this)) == flow_text || flows_inline(v);
+  // A table, a section and a row hold table parts: an inline among their
+  // children joins an anonymous cell as it is, and splits inside that
+  // cell, so that the cells and blocks inside it stay its content.
+  const bool splits_here = !as_text && !is_table_container(v, this) && !holds_rows_or_cells(v, this);
   //
   // An inline element of the flow that holds a block (a DIV inside a SPAN)
   // is split around it: its content joins this element's content, so the
@@ -368,7 +381,8 @@ int element::collect_layout_content(view* v, tool::array<tool::handle<node>>& ou
       if (c->splits_around_block(v)) return part_empty(v, c, from_end, depth + 1);
       return !c->is_inline_level(v);
     }
-    static void into(view* v, element* e, bool as_text, tool::array<tool::handle<node>>& out, bool split = false) {
+    static void into(view* v, element* e, bool as_text, bool splits_here, tool::array<tool::handle<node>>& out,
+                     bool split = false) {
       const css_content* pc = split ? e->generated_content() : nullptr;
       if (split && tflow::inline_edge(v, e, false, 0) != 0 && part_empty(v, e, false)) out.push(e);
       if (pc && pc->before) out.push(pc->before.ptr());
@@ -377,9 +391,9 @@ int element::collect_layout_content(view* v, tool::array<tool::handle<node>>& ou
         if (!c->is_element())
           out.push(c);
         else if (unfolds(v, static_cast<element*>(c), as_text))
-          into(v, static_cast<element*>(c), as_text, out);
-        else if (!as_text && static_cast<element*>(c)->splits_around_block(v))
-          into(v, static_cast<element*>(c), as_text, out, true);
+          into(v, static_cast<element*>(c), as_text, splits_here, out);
+        else if (splits_here && static_cast<element*>(c)->splits_around_block(v))
+          into(v, static_cast<element*>(c), as_text, splits_here, out, true);
         else
           out.push(c);
       }
@@ -393,7 +407,7 @@ int element::collect_layout_content(view* v, tool::array<tool::handle<node>>& ou
     }
   };
   if (whole) {
-    unfold::into(v, this, as_text, out);
+    unfold::into(v, this, as_text, splits_here, out);
     if (pc && pc->after) out.push(pc->after.ptr());
     return children.size();
   }
@@ -406,9 +420,9 @@ int element::collect_layout_content(view* v, tool::array<tool::handle<node>>& ou
     if (!e)
       out.push(c);
     else if (unfold::unfolds(v, e, as_text))
-      unfold::into(v, e, as_text, out);
-    else if (!as_text && e->splits_around_block(v))
-      unfold::into(v, e, as_text, out, true);
+      unfold::into(v, e, as_text, splits_here, out);
+    else if (splits_here && e->splits_around_block(v))
+      unfold::into(v, e, as_text, splits_here, out, true);
     else
       out.push(c);
     if (least >= 0 && i + 1 - from >= least && e && deferral::may_wait(v, this, e)) return i + 1;

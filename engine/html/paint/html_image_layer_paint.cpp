@@ -214,12 +214,17 @@ void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& lay
         size.y = float(natural.y) * ui_y;
       else if (sets_axis(layer.height))
         size.y = pixels(v, e, layer.height, area.size()).eval_y();
+      // An open side follows the other through the natural ratio, taken
+      // from the natural sides themselves: 190 x 210 / 190 is 210 where a
+      // float ratio gives 209.99998, a tile a pixel short once truncated.
       const bool width_open = layer.width.is_undefined() || layer.width.is_keyword(LK_AUTO);
       const bool height_open = layer.height.is_undefined() || layer.height.is_keyword(LK_AUTO);
-      if (width_open)
-        size.x = size.y * ratio;
+      if (width_open && height_open)
+        size = sizef(float(natural.x), float(natural.y));
+      else if (width_open)
+        size.x = natural.y != 0 ? float(double(size.y) * natural.x / natural.y) : size.y;
       else if (height_open)
-        size.y = size.x / ratio;
+        size.y = natural.x != 0 ? float(double(size.x) * natural.y / natural.x) : size.x;
     }
   }
 

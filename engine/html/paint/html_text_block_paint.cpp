@@ -28,8 +28,8 @@ int64_t glyph_position(const tflow::text_flow& flow, const bookmark& bm) {
       pos = r.start + (bm.linear_pos() > 0 ? 1 : 0);
     } else {
       const int p = bm.linear_pos();
-      if (p < int(r.node_offset) || uint32_t(p) > r.node_offset + r.length) continue;
-      pos = r.start + uint32_t(p) - r.node_offset;
+      if (p < int(r.node_offset) || uint32_t(p) > r.node_offset + r.source_length()) continue;
+      pos = r.text_at(uint32_t(p));
       // The end of a run is the start of the next one of the same node.
       if (pos == r.start + r.length && i + 1 < flow.runs.size() && tflow::run_node(flow.runs[i + 1]) == bm.node.ptr())
         continue;

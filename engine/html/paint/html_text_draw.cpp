@@ -492,11 +492,15 @@ bool text_draw_ctx::draw_run(const glyph_run& run) {
 }
 
 recti text_draw_ctx::glyph_band(float x, float y, const glyph_run& run) const {
+  // The sides are rounded to the nearest pixel edge, as those of an inline
+  // element's box are (draw_inline_boxes): a band of text and the box of
+  // the same text end on the same column wherever the glyphs' fractions
+  // put the line's end.
   const float w = tflow::run_width(*flow, run);
   const gool::font* font = v->get_font(run_style.ptr());
   const float a = font ? float(font->ascent) : 0, d = font ? float(font->descent) : 0;
-  if (run_rtl) return recti(int(x - w), int(y - a), int(x), int(y + d));
-  return recti(int(x), int(y - a), int(x + w), int(y + d));
+  const float left = run_rtl ? x - w : x;
+  return recti(int(std::lround(left)), int(y - a), int(std::lround(left + w)), int(y + d));
 }
 
 void text_draw_ctx::draw_run_background(float x, float y, const glyph_run& run, gool::color_v color) {

@@ -51,7 +51,10 @@ hvalue call_with_event(xcontext& c, JSValueConst fn, JSValueConst self, html::ev
 // answered exactly true, or marked the event through its Event object.
 // Once listeners and failing ones (reported) leave the list. A handler of
 // another party's realm than `c`'s runs in its own realm, with its own
-// objects of the element and the event (xparty.h).
+// objects of the element and the event (xparty.h). An event addressed to
+// the context's document goes on, unhandled, to the global object's "on"
+// property (the window's: window.onload), and the document's load then to
+// the body's "onload", as pages write it.
 bool dispatch_to_scripts(xcontext& c, html::event_target* t, html::event& e);
 
 // The same walk for a window: its subscriptions (newest first; an event

@@ -271,6 +271,14 @@ struct delivery {
   }
 };
 
+// The document's body element, null while it has none (none is made).
+html::element* body_of_document(html::element* d) {
+  for (const tool::handle<html::node>& n : d->children)
+    if (n->is_element() && static_cast<html::element*>(n.ptr())->tag.val() == html::tag::T_BODY)
+      return static_cast<html::element*>(n.ptr());
+  return nullptr;
+}
+
 }  // namespace
 
 bool dispatch_to_window_scripts(xcontext& c, html::event_handler_list* list, JSValueConst window_object, html::event& e,
@@ -298,16 +306,33 @@ bool dispatch_to_scripts(xcontext& c, html::event_target* t, html::event& e) {
   bool handled = d.listeners();
   if (!d.alive()) return false;
   hvalue self(c, object_of(owner));
-  if (JS_IsUndefined(self)) return handled;
   const uint32_t stops = html::SINKING | html::HANDLED | html::DEFAULT_PREVENTED;
-  if (!handled && !name.is_empty() && !(e.code_word & stops) && d.addressed()) {
-    handled = d.property(self, name, alias);
-    if (!d.alive()) return false;
+  const bool to_property = !name.is_empty() && !(e.code_word & stops) && d.addressed();
+  if (!JS_IsUndefined(self)) {
+    if (!handled && to_property) {
+      handled = d.property(self, name, alias);
+      if (!d.alive()) return false;
+    }
+    if (!handled) {
+      const int r = d.class_handlers(self);
+      if (r < 0) return false;
+      handled = r > 0;
+    }
   }
-  if (!handled) {
-    const int r = d.class_handlers(self);
-    if (r < 0) return false;
-    handled = r > 0;
+  // The global object stands for the document's window: its listeners are
+  // the document's (addEventListener), so the document's own events reach
+  // its "on" properties too (window.onload), after the document's handlers;
+  // the body's "onload" is the window's, as pages write it.
+  if (!handled && to_property && owner && owner == c.get_document()) {
+    const hvalue global(JS_GetGlobalObject(c));
+    handled = d.property(global, name, alias);
+    if (!d.alive()) return false;
+    if (!handled && e.event_group() == html::EVENT_GROUP_BEHAVIOR &&
+        static_cast<html::event_behavior&>(e).event_code() == html::EVENT_IMAGE_LOAD) {
+      const hvalue body(c, object_of(body_of_document(owner)));
+      if (!JS_IsUndefined(body)) handled = d.property(body, name, tool::ustring());
+      if (!d.alive()) return false;
+    }
   }
   return handled;
 }

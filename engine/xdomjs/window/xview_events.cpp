@@ -27,9 +27,11 @@ context* live_context(html::document* d) {
 
 bool xview::handle_script_event(html::element* e, html::event& evt) {
   if (!e) return dispatch_to_window(evt);
-  // an element scripts never touched has nobody to tell
+  // an element scripts never touched has nobody to tell; a document's own
+  // events reach its window's "on" properties as well (dispatch_to_scripts)
   const bool has_object = !e->script_object.is_void() && !e->script_object.is_undefined();
-  if (!has_object && (!e->handlers || !e->handlers->subscriptions.size())) return false;
+  if (!has_object && (!e->handlers || !e->handlers->subscriptions.size()) && !(e->is_document() && evt.is_target(e)))
+    return false;
   const tool::handle<html::element> hold(e);
   evt.current_target = e;
   context* c = live_context(e->get_document());

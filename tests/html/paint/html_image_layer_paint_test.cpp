@@ -45,6 +45,7 @@ struct ImageLayerTest : ::testing::Test {
     const std::string t(text);
     if (t == "cover") return dravin_test::keyword(html::LK_COVER);
     if (t == "contain") return dravin_test::keyword(html::LK_CONTAIN);
+    if (t == "auto") return dravin_test::keyword(html::LK_AUTO);
     return len(text);
   }
   static tool::handle<gool::bitmap> picture(int w, int h) { return new gool::bitmap({w, h}, true, true); }
@@ -81,6 +82,38 @@ TEST_F(ImageLayerTest, SizesAndOffsets) {
     ASSERT_FALSE(got.empty());
     // A box left by the image is drawn inside a clip of the area.
     EXPECT_EQ(got.size() == 1 ? got[0] : got[1], r.want);
+  }
+}
+
+// A side left open follows the given one through the picture's natural
+// sides, exactly: the tiles of a repeated 210 x 190 picture are 210 wide
+// (a float ratio makes 209.99998 of 190 x 210 / 190, a tile a pixel short
+// once truncated, so a column of each tile lands a pixel off).
+TEST_F(ImageLayerTest, AnOpenSideFollowsTheNaturalSidesExactly) {
+  struct row {
+    const char* width;
+    const char* height;
+    std::string want;  // the first tile drawn
+    const char* why;
+  };
+  const row rows[] = {
+      {"auto", "auto", "draw_image 0,0 210,190 src 0,0,210,190 255", "both open: the natural size"},
+      {"auto", "190px", "draw_image 0,0 210,190 src 0,0,210,190 255", "the height given: the width follows"},
+      {"105px", "auto", "draw_image 0,0 105,95 src 0,0,210,190 255", "the width given: the height follows"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    give(s.background, picture(210, 190));
+    s.background.repeat = html::REPEAT_BOTH;
+    s.background.width = size_of(r.width);
+    s.background.height = size_of(r.height);
+    std::string first;
+    for (const std::string& line : draw())
+      if (line.rfind("draw_image", 0) == 0) {
+        first = line;
+        break;
+      }
+    EXPECT_EQ(first, r.want);
   }
 }
 

@@ -109,6 +109,45 @@ TEST(TextDraw, PiecesAreDrawnAtTheirBaselinesWithTheirColoursAndBackgrounds) {
             (lines{"glyphs 0+3 10,50 0,128,0,255", "glyphs 3+2 40,50 0,0,255,255", "glyphs 7+2 10,66 0,128,0,255"}));
 }
 
+// A piece's background band ends at the pixel edges nearest its exact
+// ends, as an inline element's box does (a box is drawn from its rounded
+// edges too), in either direction: a wrapped span's band and the box of
+// the same span beside a margin end on the same column. "abcd" in a span
+// with a yellow background, its piece and advances set as a line's
+// fractions would leave them, drawn at (10, 10).
+TEST(TextDraw, ABackgroundBandEndsAtTheNearestPixelEdges) {
+  struct row {
+    float x, advance;
+    uint8_t level;
+    const char* band;  // the fill's rectangle
+    const char* why;
+  } rows[] = {
+      {0, 10.2f, 0, "10,10,51,26", "the end past half a pixel reaches the next column"},
+      {0.4f, 10.1f, 0, "10,10,51,26", "a start short of half a pixel stays on its column"},
+      {0.6f, 10, 0, "11,10,51,26", "a start past half a pixel moves to the next"},
+      {40.8f, 10.2f, 1, "10,10,51,26", "right to left: x is the right end"},
+      {0, 10, 0, "10,10,50,26", "whole advances end where they end"},
+  };
+  for (const row& r : rows) {
+    text_block_fixture f(200, {});
+    html::element* span = f.t.span("s");
+    f.t.restyle(span).background_color = gool::color_v(YELLOW);
+    f.t.text(u"abcd", span);
+    f.tb = static_cast<html::text_block*>(html::text_block::setup(f.t.p));
+    f.flow();
+    f.tb->layout_width(f.v(), 200);
+    html::tflow::text_flow& flow = f.flow();
+    ASSERT_EQ(flow.glyph_runs.size(), 1) << r.why;
+    gool::tflow::glyph_run& run = flow.glyph_runs[0];
+    run.x = r.x;
+    run.bidi_level = r.level;
+    for (uint32_t g = 0; g < 4; ++g) flow.set_placing_advance(g, r.advance);
+    dravin_test::recording_graphics gx;
+    html::draw_text_flow(f.v(), f.tb, flow, &gx, {10, 10}, nullptr);
+    EXPECT_EQ(gx.calls("fill_rect"), lines{std::string("fill_rect 255,255,0,255 ") + r.band}) << r.why;
+  }
+}
+
 // Text inside relatively positioned inline boxes is drawn where their
 // offsets move it, with its background; the line keeps its place: "ab",
 // then "cd" in a yellow span, then "ef", each glyph 10 pixels wide on the

@@ -8,7 +8,8 @@
 // as inherit draws the parent's side; an empty inline element has its box
 // in its line, an inline background lies under the edges of the
 // elements inside it, an inline split around a block draws its start
-// edge on its first part only and its end edge on its last, and the
+// edge on its first part only and its end edge on its last, an inline
+// whose text ends in a space at a line's end closes after its last word, and the
 // body's background takes the canvas when the root paints none of its own,
 // the root's border lies under the boxes drawn over it, and an inherited
 // z-index is the parent's.
@@ -606,6 +607,34 @@ struct split_edge_row {
   const char* why;
 };
 
+// The page written into the folder and loaded by a queue view of the
+// surface's size, its update queue carried out and the page painted into
+// the surface: its tree changes go through the queue, carried out before
+// the next picture, as a window's are. Null when it does not load.
+tool::handle<dravin_test::queue_view> paint_queued_page(xgl::application* app, const std::string& dir,
+                                                        const std::string& page, test::xgl_surface& s) {
+  const int W = cairo_image_surface_get_width(s.surface), H = cairo_image_surface_get_height(s.surface);
+  if (!dravin_test::write_text_file(dir + "/page.htm", page)) return nullptr;
+  tool::handle<dravin_test::queue_view> v = new dravin_test::queue_view(html::sizei(W, H));
+  v->set_app(app);
+  v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
+  if (!v->load_file("page.htm")) return nullptr;
+  v->q.flush(v);
+  paint_whole(v, s);
+  return v;
+}
+
+// The changes made to the tree carried out, the page laid out again at the
+// surface's width and painted over a cleared surface.
+void paint_after_change(dravin_test::queue_view* v, test::xgl_surface& s) {
+  const int W = cairo_image_surface_get_width(s.surface), H = cairo_image_surface_get_height(s.surface);
+  v->q.flush(v);
+  v->doc()->ensure_subtree_styles(v);
+  v->doc()->set_height(v, v->doc()->set_width(v, W));
+  s.gfx->fill_rect(gool::argb(255, 0, 255, 255), gool::recti(0, 0, W, H));
+  paint_whole(v, s);
+}
+
 void insert_text_first(html::headless_view* v) {
   html::element* e = v->doc()->find_by_id(u"s");
   ASSERT_TRUE(e);
@@ -643,31 +672,134 @@ TEST(HeadlessViewPaint, ASplitInlineDrawsItsStartEdgeOnItsFirstPartAndItsEndOnIt
         "rgb(255,255,255)'><div style='line-height: 20px'>" +
         r.body + "</div></body></html>";
     test::xgl_surface s(W, H);
-    ASSERT_TRUE(dravin_test::write_text_file(dir + "/page.htm", page));
-    // Its tree changes go through an update queue, carried out before the
-    // next picture, as a window's are.
-    tool::handle<dravin_test::queue_view> v = new dravin_test::queue_view(html::sizei(W, H));
-    v->set_app(app);
-    v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
-    ASSERT_TRUE(v->load_file("page.htm"));
-    v->q.flush(v);
-    paint_whole(v, s);
+    tool::handle<dravin_test::queue_view> v = paint_queued_page(app, dir, page, s);
+    ASSERT_TRUE(v);
     if (r.change) {
       EXPECT_EQ(side_borders(s, 50, W), r.last_before_change)
           << "before the change (" << s.write_png("split_edges") << ")";
       r.change(v);
-      // The change carried out, the page is laid out again at its width.
-      v->q.flush(v);
-      v->doc()->ensure_subtree_styles(v);
-      v->doc()->set_height(v, v->doc()->set_width(v, W));
-      s.gfx->fill_rect(gool::argb(255, 0, 255, 255), gool::recti(0, 0, W, H));
-      paint_whole(v, s);
+      paint_after_change(v, s);
     }
     const std::string png = s.write_png("split_edges");
     EXPECT_EQ(side_borders(s, 10, W), r.first_line) << "the first line (" << png << ")";
     EXPECT_EQ(side_borders(s, 50, W), r.last_line) << "the last line (" << png << ")";
     v->q.clear();
     v->set_doc(nullptr);
+  }
+}
+
+// The white space that ends an inline element's text at the end of a line
+// goes with the line's trailing white space, and the element's end edge
+// stays beside its last word: a page whose inlines end in such a space
+// paints as the same page without it, at the end of a block, of the parts
+// of an inline split around a block, one and two inlines deep, at a line
+// the text wraps after, on a line aligned right (the edge counts in the
+// line's width), and when the block is put into the inline, taken out of
+// it, or text put after it once the page was laid out. Every span and b has
+// a 10-pixel blue left border and a 20-pixel right one.
+struct trailing_space_row {
+  const char* body;                        // the content of the line's block, its inlines' text ending in spaces
+  const char* reference;                   // the same content without those spaces
+  void (*change)(html::headless_view* v);  // made to the page once laid out (not to the reference)
+  const char* why;
+};
+
+html::element* element_by_id(html::headless_view* v, const char16_t* id) {
+  html::element* e = v->doc()->find_by_id(id);
+  EXPECT_TRUE(e) << "no element #" << tool::string(tool::ustring(id)).c_str();
+  return e;
+}
+
+tool::handle<html::element> block_of_text(const char16_t* text) {
+  tool::handle<html::element> d = html::create_element(html::tag_id(html::tag::T_DIV));
+  d->append_child(new html::text(tool::make_slice(text)), nullptr);
+  return d;
+}
+
+void put_block_second(html::headless_view* v) {
+  if (html::element* s = element_by_id(v, u"s")) EXPECT_TRUE(s->insert_child(1, block_of_text(u"Block"), v));
+}
+
+void take_block_out(html::headless_view* v) {
+  if (html::element* d = element_by_id(v, u"d")) EXPECT_TRUE(d->detach(true, v));
+}
+
+void put_span_second(html::headless_view* v) {
+  html::element* s = element_by_id(v, u"s");
+  if (!s) return;
+  tool::handle<html::element> t = html::create_element(html::tag_id(html::tag::T_SPAN));
+  t->append_child(new html::text(tool::make_slice(u"Two")), nullptr);
+  EXPECT_TRUE(s->insert_child(2, t, v));
+}
+
+// The page painted at W x H, after `change` when one is given; the
+// picture's pixels row by row.
+std::vector<uint32_t> paint_trailing_space_page(xgl::application* app, const std::string& dir, const std::string& body,
+                                                void (*change)(html::headless_view* v), test::xgl_surface& s) {
+  const int W = cairo_image_surface_get_width(s.surface), H = cairo_image_surface_get_height(s.surface);
+  const std::string page =
+      "<html><head><style>span, b { font-weight: normal; border-left: 10px solid rgb(0,0,255); border-right: 20px "
+      "solid rgb(0,0,255) }</style></head><body style='margin: 0; font-size: 20px; background-color: "
+      "rgb(255,255,255)'><div style='line-height: 20px'>" +
+      body + "</div></body></html>";
+  tool::handle<dravin_test::queue_view> v = paint_queued_page(app, dir, page, s);
+  EXPECT_TRUE(v);
+  if (!v) return {};
+  if (change) {
+    change(v);
+    paint_after_change(v, s);
+  }
+  std::vector<uint32_t> out;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const gool::argb p = s.pixel(x, y);
+      out.push_back(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b));
+    }
+  v->q.clear();
+  v->set_doc(nullptr);
+  return out;
+}
+
+TEST(HeadlessViewPaint, AnInlineWhoseTextEndsInASpaceAtALinesEndKeepsItsEndEdgeBesideItsLastWord) {
+  const int W = 300, H = 100;
+  html::names_and_styles_init(true);
+  const std::string dir = dravin_test::temp_dir("trailing_space_edges");
+  const trailing_space_row rows[] = {
+      {"<span>One </span> ", "<span>One</span>", nullptr, "the end of the block's only line"},
+      {"<span>One <div>Block</div>Two </span> ", "<span>One<div>Block</div>Two</span>", nullptr,
+       "the last part of an inline split around a block"},
+      {"<span><span>One <div>Block</div>Two </span> </span> ", "<span><span>One<div>Block</div>Two</span></span>",
+       nullptr, "two inlines deep: both end edges close the last part"},
+      {"<div style='text-align: right'><span>One </span> </div>",
+       "<div style='text-align: right'><span>One</span></div>", nullptr,
+       "aligned right, the end edge stands at the line's end"},
+      {"<div style='width: 1px'><span>One </span>Two</div>", "<div style='width: 1px'><span>One</span> Two</div>",
+       nullptr, "the line the text wraps after"},
+      {"<span id=s>One <b>Two </b></span> ", "<span>One<div>Block</div><b>Two</b></span>", put_block_second,
+       "a block put into the inline after the first layout"},
+      {"<span><span id=s>One <b>Two </b></span> </span> ", "<span><span>One<div>Block</div><b>Two</b></span></span>",
+       put_block_second, "a block put into an inline two deep after the first layout"},
+      {"<span>One <div id=d>Block</div><b>Two </b></span> ", "<span>One <b>Two</b></span>", take_block_out,
+       "the block taken out after the first layout: one line"},
+      {"<span><span id=s>One<div>Block</div> </span> </span> ",
+       "<span><span>One<div>Block</div><span>Two</span></span></span>", put_span_second,
+       "text put into the last part of an inline two deep after the first layout"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  for (const trailing_space_row& r : rows) {
+    SCOPED_TRACE(r.why);
+    test::xgl_surface s(W, H);
+    const std::vector<uint32_t> want = paint_trailing_space_page(app, dir, r.reference, nullptr, s);
+    const std::string want_png = s.write_png("trailing_space_reference");
+    const std::vector<uint32_t> got = paint_trailing_space_page(app, dir, r.body, r.change, s);
+    const std::string got_png = s.write_png("trailing_space_page");
+    ASSERT_EQ(got.size(), want.size());
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i] != want[i] && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0u) << "first at " << first % W << "," << first / W << " (" << got_png << " against " << want_png
+                          << ")";
+    EXPECT_NE(side_borders(s, 10, W), "none") << "the page shows its edges (" << got_png << ")";
   }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/html/layout/text/html_text_analysis.h"
 
+#include <string>
+
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_style_def.h"
@@ -291,7 +293,10 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
         }
         tool::array<text_mark> marks;
         count_piece(copy, collapse);
-        out(copy, marks_of(t, 0, uint32_t(copy.size()), marks), n);
+        if (transform == 2)
+          hand_out_upper_case(t, copy, out);
+        else
+          out(copy, marks_of(t, 0, uint32_t(copy.size()), marks), n);
         note_last(copy);
         continue;
       }
@@ -386,6 +391,59 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
   return trim;
 }
 
+namespace {
+
+// The upper case of c where it is more than one character (which the
+// simple mapping leaves as c): "ß" is "SS", a Latin ligature its capitals.
+// Empty for every other character.
+tool::slice<char16_t> longer_upper_case(char16_t c) {
+  auto of = [](const char16_t* s) { return tool::slice<char16_t>(s, uint32_t(std::char_traits<char16_t>::length(s))); };
+  switch (c) {
+    case 0x00DF: return of(u"SS");
+    case 0x0149: return of(u"\u02BCN");
+    case 0xFB00: return of(u"FF");
+    case 0xFB01: return of(u"FI");
+    case 0xFB02: return of(u"FL");
+    case 0xFB03: return of(u"FFI");
+    case 0xFB04: return of(u"FFL");
+    case 0xFB05:
+    case 0xFB06: return of(u"ST");
+    default: return tool::slice<char16_t>();
+  }
+}
+
+}  // namespace
+
+void text_analysis::hand_out_upper_case(html::text* t, tool::slice<char16_t> copy, const piece_receiver& out) {
+  // The stretches the simple mapping upper-cased go out as the copy's
+  // parts, each character that upper-cases longer as its capitals: a run
+  // of their own, which stands for that one character of the text.
+  const tool::slice<char16_t> own = t->chars;
+  tool::array<text_mark> marks;
+  uint32_t from = 0;
+  for (uint32_t k = 0; k <= copy.length; ++k) {
+    const tool::slice<char16_t> longer =
+        k < copy.length && k < own.length ? longer_upper_case(own[k]) : tool::slice<char16_t>();
+    if (k < copy.length && !longer.length) continue;
+    if (k > from) {
+      copied_base = from;
+      out(tool::slice<char16_t>(copy.start + from, k - from), marks_of(t, from, k - from, marks), t);
+    }
+    if (k < copy.length) {
+      const tool::slice<text_mark> one = marks_of(t, k, 1, marks);
+      tool::array<text_mark> spread;
+      if (one.length)
+        for (uint32_t j = 0; j < longer.length; ++j) spread.push(one[0]);
+      copied_base = k;
+      copied_delta = 1 - int32_t(longer.length);
+      out(longer, spread, t);
+      copied_delta = 0;
+    }
+    from = k + 1;
+  }
+  copied_base = -1;
+}
+
 void text_analysis::note_last(tool::slice<char16_t> piece) {
   // The last letter, digit or word end decides; punctuation alone leaves
   // the state as it was.
@@ -410,9 +468,9 @@ namespace {
 // `join`, a run that goes on where the one before it ended, in the
 // paragraph and in the source alike and under the same mark, is reported
 // as part of it: text of single spaces is one run, not one a word.
-template <class Take> void split_into_runs(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
-                                           tool::array<char16_t>& p, const run_receiver& out, bool join, Take take) {
-  const uint32_t base = source_base_offset(d, t);
+template <class Take> void split_into_runs(node* d, uint32_t base, tool::slice<char16_t> t,
+                                           tool::slice<text_mark> marks, tool::array<char16_t>& p,
+                                           const run_receiver& out, bool join, Take take) {
   struct {
     uint32_t start = 0, length = 0, source = 0;
     text_mark mark;
@@ -444,10 +502,14 @@ template <class Take> void split_into_runs(node* d, tool::slice<char16_t> t, too
 
 }  // namespace
 
+uint32_t text_analysis::piece_source_base(node* d, tool::slice<char16_t> t) const {
+  return copied_base >= 0 ? uint32_t(copied_base) : source_base_offset(d, t);
+}
+
 void text_analysis::split_preserving(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
                                      tool::array<char16_t>& p, const run_receiver& out,
                                      tool::slice<char16_t> language) {
-  split_into_runs(d, t, marks, p, out, false, [&](uint32_t& i, const text_mark& m) {
+  split_into_runs(d, piece_source_base(d, t), t, marks, p, out, false, [&](uint32_t& i, const text_mark& m) {
     const uint32_t first = i;
     while (i < t.length) {
       if (i > first && !same_mark(mark_at(marks, i), m)) {
@@ -471,7 +533,7 @@ void text_analysis::split_preserving(node* d, tool::slice<char16_t> t, tool::sli
 void text_analysis::split_collapsing(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
                                      tool::array<char16_t>& p, const run_receiver& out, tool::slice<char16_t> language,
                                      bool out_of_flow) {
-  split_into_runs(d, t, marks, p, out, true, [&](uint32_t& i, const text_mark& m) {
+  split_into_runs(d, piece_source_base(d, t), t, marks, p, out, true, [&](uint32_t& i, const text_mark& m) {
     uint32_t source = i;
     const char16_t c0 = t[i];
     if (out_of_flow) {
@@ -595,6 +657,8 @@ gool::tflow::text_run& text_analysis::append_run(node* n, uint32_t start, uint32
   l.run.start = start;
   l.run.length = length;
   l.run.node_offset = node_offset;
+  l.run.source_delta = copied_delta;
+  copied_delta = 0;
   l.run.mark = mark;
   l.next = none_next;
   return l.run;
@@ -621,11 +685,8 @@ void text_analysis::split_current_run(uint32_t p) {
   runs.push(copy);
   if (runs.size() != index + 1) return;
   linked_run& tail = runs[index];
-  tail.run.start += d;
-  tail.run.node_offset += d;
-  tail.run.length -= d;
   linked_run& head = runs[int(current_run)];
-  head.run.length = d;
+  head.run.cut_at(p, tail.run);
   head.next = uint32_t(index);
   current_run = uint32_t(index);
 }

@@ -46,6 +46,7 @@ namespace html {
 
 class element;
 class node;
+class text;
 class view;
 
 namespace tflow {
@@ -167,6 +168,17 @@ class text_analysis : public tool::resource {
   // that capitalization goes on across inline elements ("T<span>his").
   void note_last(tool::slice<char16_t> piece);
   bool in_word = false;
+  // While a piece handed out is a case-mapped copy of part of its text (a
+  // text-transform), where that part starts in the text (else -1) and,
+  // for the characters one character became, the source's length less
+  // theirs: the delta of the one run they make (gool::tflow::text_run).
+  int64_t copied_base = -1;
+  int32_t copied_delta = 0;
+  // The characters the piece t of node d starts at in d's own text.
+  uint32_t piece_source_base(node* d, tool::slice<char16_t> t) const;
+  // Hands out `copy`, the simple upper case of t's whole text, with each
+  // character whose upper case is longer ("ß": "SS") written so.
+  void hand_out_upper_case(html::text* t, tool::slice<char16_t> copy, const piece_receiver& out);
   // The pieces with characters handed out so far: an inline element whose
   // content adds none is empty.
   uint32_t pieces_taken = 0;

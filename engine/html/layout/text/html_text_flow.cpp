@@ -388,20 +388,33 @@ void text_flow::fit_inline_edges(view* v, element* e, int base) {
   if (edges_follow_width && base != edges_base) apply_inline_edges(v, e, base);
 }
 
-void text_flow::object_room(uint32_t glyph, float& left, float& right) const {
-  left = right = 0;
-  int lo = 0, hi = edge_rooms.size();
+namespace {
+// The entry of `glyph` in rooms sorted by glyph, or null.
+const text_flow::edge_room* edge_room_of_glyph(const tool::array<text_flow::edge_room>& rooms, uint32_t glyph) {
+  int lo = 0, hi = rooms.size();
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
-    if (edge_rooms[mid].glyph < glyph)
+    if (rooms[mid].glyph < glyph)
       lo = mid + 1;
     else
       hi = mid;
   }
-  if (lo < edge_rooms.size() && edge_rooms[lo].glyph == glyph && edge_rooms[lo].object) {
-    left = edge_rooms[lo].left;
-    right = edge_rooms[lo].right;
+  return lo < rooms.size() && rooms[lo].glyph == glyph ? &rooms[lo] : nullptr;
+}
+}  // namespace
+
+void text_flow::object_room(uint32_t glyph, float& left, float& right) const {
+  left = right = 0;
+  const edge_room* r = edge_room_of_glyph(edge_rooms, glyph);
+  if (r && r->object) {
+    left = r->left;
+    right = r->right;
   }
+}
+
+float text_flow::text_room(uint32_t glyph) const {
+  const edge_room* r = edge_room_of_glyph(edge_rooms, glyph);
+  return r && !r->object ? r->left + r->right : 0.0f;
 }
 
 // --- cursors ----------------------------------------------------------------------------
@@ -508,8 +521,7 @@ bool text_flow::contains_bookmark(const bookmark& bm) const {
   const int at = bm.pos.val();
   if (runs.size() == 0) return n && n->is_text() && at == 0;
   for (const text_run& r : runs)
-    if (run_node(r) == n && at >= 0 && uint32_t(at) >= r.node_offset && uint32_t(at) - r.node_offset < r.length)
-      return true;
+    if (run_node(r) == n && at >= 0 && r.holds_source(uint32_t(at))) return true;
   return false;
 }
 

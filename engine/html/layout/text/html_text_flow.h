@@ -212,6 +212,10 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   // The room the edges of the elements around an atomic inline's glyph
   // take at its left and at its right; 0 for a glyph without any.
   void object_room(uint32_t glyph, float& left, float& right) const;
+  // The room the edges beside a text glyph take inside its advance (the
+  // end edge of an element whose text ends in a space, given to that
+  // space); 0 for a glyph without any and for an atomic inline's glyph.
+  float text_room(uint32_t glyph) const;
 
   // --- cursors --------------------------------------------------------------------------
   // Makes the cursor stand at pos in the run that contains it (the last run

@@ -177,6 +177,15 @@ void place_vertically(view* v, element* e, element* el, const text_line& line) {
   el->set_pos_y(y);
 }
 
+// Whether the character before `end` on the line from `start` is the line
+// break box that ends it (a BR's object).
+bool ends_with_line_break(const text_flow& f, view* v, const text_pos& start, uint32_t end) {
+  text_pos at = start;
+  f.seek(at, end - 1);
+  const element* el = f.inline_element_at(v, at);
+  return el && el->is_line_break_box();
+}
+
 }  // namespace
 
 int resolve_text_align(const style& s) {
@@ -320,14 +329,32 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
   uint32_t trim = end.pos;
   if (collapse && !(len > 0 && f.text[len - 1] == placeholder_char))
     while (trim > start.pos && f.is_space(trim - 1)) --trim;
+  text_pos words_end = start;  // what justification stretches
+  f.seek(words_end, trim);
+  // A trailing space that carries the edges of an inline element (one
+  // whose text ends in a space at the line's end) stays on the line with
+  // their room as its whole advance, so that the element's box closes
+  // after its last word.
+  for (uint32_t p = end.pos; p > trim; --p) {
+    const uint32_t g = f.glyph_at(p - 1);
+    if (!f.is_space(p - 1) || f.text[int(p - 1)] == u'\t' || f.text_room(g) <= 0) continue;
+    for (uint32_t q = trim; q < p; ++q) {
+      const uint32_t h = f.glyph_at(q);
+      f.set_placing_advance(h, f.text_room(h));
+    }
+    trim = p;
+    break;
+  }
   text_pos trim_end = start;
   f.seek(trim_end, trim);
   // The empty inline elements that close the line (their zero-width
-  // pieces) keep their place; the white space before them is trailing
-  // white space all the same.
+  // pieces) and the line break box that ends it keep their place; the
+  // white space before them is trailing white space all the same.
   uint32_t blank = trim;
-  if (collapse)
+  if (collapse) {
+    if (blank > start.pos && ends_with_line_break(f, v, start, blank)) --blank;
     while (blank > start.pos && f.text[int(blank - 1)] == empty_inline_char) --blank;
+  }
   uint32_t spaces = blank;
   if (blank < trim)
     while (spaces > start.pos && f.is_space(spaces - 1)) --spaces;
@@ -374,7 +401,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       if (end.pos >= len) {
         if (style_code(es.direction) == 1) x = float(x2) - line_width;
       } else {
-        justify(f, v, e, x1, x2, start, trim_end);
+        justify(f, v, e, x1, x2, start, words_end);
       }
       break;
     default: break;

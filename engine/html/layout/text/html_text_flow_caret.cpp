@@ -63,9 +63,8 @@ uint32_t text_flow::bookmark_to_pos(element* t, const bookmark& q, bool& rtl, bo
   for (const text_run& r : runs) {
     if (run_node(r) != qn) continue;
     rtl = r.is_rtl();
-    if (qpos >= r.node_offset && qpos - r.node_offset < r.length) {
-      uint32_t g = qpos + r.start - r.node_offset;
-      if (with_after) g += after;
+    if (r.holds_source(qpos)) {
+      const uint32_t g = r.text_at(qpos + (with_after && after ? 1 : 0));
       text_pos c;
       seek(c, g);
       return c.pos;
@@ -75,7 +74,7 @@ uint32_t text_flow::bookmark_to_pos(element* t, const bookmark& q, bool& rtl, bo
       best = to_start;
       answer = r.start;
     }
-    const uint64_t to_end = distance(r.node_offset + r.length, qpos);
+    const uint64_t to_end = distance(r.node_offset + r.source_length(), qpos);
     if (to_end < best) {
       best = to_end;
       answer = r.start + r.length;
@@ -101,7 +100,7 @@ bookmark text_flow::pos_to_bookmark(uint32_t pos, bool after) const {
     --pos;
   }
   for (const text_run& r : runs)
-    if (r.contains(pos)) return bookmark(run_node(r), int(r.node_offset + pos - r.start), after);
+    if (r.contains(pos)) return bookmark(run_node(r), int(r.source_at(pos)), after);
   TOOL_REPORT("false");
   return bookmark();
 }
@@ -351,10 +350,10 @@ bool text_flow::is_caret_position(view* v, const bookmark& q) const {
   if (q.node->is_element()) return true;
   const int at_node = q.pos.val() + (q.after ? 1 : 0);
   for (const text_run& r : runs) {
-    if (run_node(r) != q.node.ptr() || at_node < int(r.node_offset) || at_node > int(r.node_offset + r.length))
+    if (run_node(r) != q.node.ptr() || at_node < int(r.node_offset) || at_node > int(r.node_offset + r.source_length()))
       continue;
     // The position between two units: a boundary of runs or of clusters.
-    const uint32_t at = r.start + uint32_t(at_node) - r.node_offset;
+    const uint32_t at = r.text_at(uint32_t(at_node));
     if (at == r.start || at == r.start + r.length || at >= uint32_t(cluster_map.size())) return true;
     return cluster_map[int(at)] != cluster_map[int(at - 1)];
   }

@@ -113,12 +113,9 @@ void cut_run(text_flow& f, uint32_t pos) {
   text_run head = f.runs[r];
   const uint32_t k = f.cluster_map[int(pos)];
   text_run tail = head;
-  tail.start = pos;
-  tail.length = head.start + head.length - pos;
-  tail.node_offset = head.node_offset + (pos - head.start);
+  head.cut_at(pos, tail);
   tail.first_glyph = head.first_glyph + k;
   tail.glyph_count = head.glyph_count - k;
-  head.length = pos - head.start;
   head.glyph_count = k;
   for (uint32_t i = pos; i < tail.start + tail.length; ++i) f.cluster_map[int(i)] -= k;
   f.runs[r] = head;
@@ -133,8 +130,8 @@ void join_runs(text_flow& f, int r) {
   const text_run& b = f.runs[r];
   if (a.node.ptr() != b.node.ptr() || a.font.ptr() != b.font.ptr() || a.analysis != b.analysis ||
       a.mark_style.ptr() != b.mark_style.ptr() || !a.mark.is_empty() || !b.mark.is_empty() ||
-      a.start + a.length != b.start || a.first_glyph + a.glyph_count != b.first_glyph ||
-      a.node_offset + a.length != b.node_offset)
+      a.start + a.length != b.start || a.first_glyph + a.glyph_count != b.first_glyph || a.source_delta ||
+      b.source_delta || a.node_offset + a.length != b.node_offset)
     return;
   for (uint32_t i = b.start; i < b.start + b.length; ++i) f.cluster_map[int(i)] += a.glyph_count;
   a.length += b.length;
@@ -194,7 +191,9 @@ void text_flow::note_plain_content(view* v, element* e) {
     uint32_t covered = 0;
     for (; r < runs.size() && run_node(runs[r]) == n.ptr(); ++r) {
       const text_run& run = runs[r];
-      if (!run.mark.is_empty() || run.level() != 0 || run.node_offset != covered || run.start != pos + covered) return;
+      if (!run.mark.is_empty() || run.level() != 0 || run.source_delta || run.node_offset != covered ||
+          run.start != pos + covered)
+        return;
       covered += run.length;
     }
     if (covered != uint32_t(static_cast<const html::text*>(n.ptr())->chars.size())) return;

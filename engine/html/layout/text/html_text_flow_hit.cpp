@@ -210,7 +210,7 @@ bookmark text_flow::hit_test(view* v, gool::geom::point_t<int> at) {
       else
         r = after ? last_caret_position(v, x_el) : first_caret_position(v, x_el);
     } else {
-      r = bookmark(nd, int(pos - run->start + run->node_offset), after);
+      r = bookmark(nd, int(run->source_at(pos)), after);
     }
   }
   // 9. Back to a caret position.

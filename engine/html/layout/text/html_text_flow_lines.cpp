@@ -188,11 +188,14 @@ bool space_collapses_at_line_start(text_flow& f, view* v, const text_pos& c) {
 
 namespace {
 // An empty inline element without edges (its zero-width piece) takes no
-// place in a line: white space that collapses before it is still the
-// line's trailing white space, which the line's width leaves out.
+// place in a line, nor does the line break box that ends it: white space
+// that collapses before either is still the line's trailing white space,
+// which the line's width leaves out (a right-to-left line a BR ends after
+// a space stands at its end edge, as one without the space does).
 bool trails_space(const text_flow& f, const text_pos& at, const chunk& ch, bool collapse) {
-  return collapse && !ch.inline_element && ch.width == 0 && at.pos < uint32_t(f.text.size()) &&
-         f.text[int(at.pos)] == empty_inline_char;
+  if (!collapse || ch.width != 0) return false;
+  if (ch.inline_element) return ch.must_break && ch.inline_element->is_line_break_box();
+  return at.pos < uint32_t(f.text.size()) && f.text[int(at.pos)] == empty_inline_char;
 }
 }  // namespace
 
@@ -227,8 +230,17 @@ bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, c
     if (next.pos <= c.pos) f.seek(next, c.pos + 1);  // a cursor always moves on
     out.next = next;
     if (f.is_space(c.pos)) {
-      out.space +=
-          f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next, place_tabs) : f.range_width(c, next);
+      float w = f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next, place_tabs) : f.range_width(c, next);
+      // The edges of an inline element that ends (or starts) at the space
+      // stay on the line when the space goes at its end: only the space's
+      // own width trails.
+      const float room = f.text[c.pos] == u'\t' ? 0.0f : f.text_room(f.glyph_of(c));
+      if (room > 0 && room <= w) {
+        out.width += out.space + room;
+        out.space = 0;
+        w -= room;
+      }
+      out.space += w;
     } else {
       // A tab that a back end does not analyse as white space still
       // reaches its tab stop, inside the chunk.
@@ -482,10 +494,13 @@ text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32
   text_pos cursor = line_start;
   float line = 0, space = 0;
   // The first line starts after its indent, as the lines place it; a
-  // percentage of a width not known yet counts nothing.
+  // percentage of a width not known yet counts nothing. The indent stands
+  // before the first line's first chunk wherever the lines break, so that
+  // chunk's least width holds it too.
   const style& es = used_style_of(v, e);
   if (from == 0 && es.text_indent.is_defined())
     line = float(pixels(v, e, es.text_indent, gool::geom::size_t<int>()).width());
+  float indent_left = line;
   chunk ch;
   while (cursor.pos < to && next_chunk(f, v, e, line_start, cursor, ch, no_limit, false)) {
     if (ch.next.pos <= cursor.pos) break;
@@ -513,6 +528,8 @@ text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32
     }
     line += widest + ch.space;
     space = trails_space(f, cursor, ch, mode.collapse) ? space + ch.space : ch.space;
+    least = tool::max(0.0f, least + indent_left);
+    indent_left = 0;
     count(least, out.widest_chunk, out.widest_chunks);
     if (ch.must_break) {
       // A hard break ends the line; the next one starts from nothing (its

@@ -42,6 +42,7 @@ std::string runs_of(const text_analysis& a, tool::slice<char16_t> paragraph) {
     const gool::tflow::text_run& r = a.runs[int(i)].run;
     if (!out.empty()) out += "|";
     out += narrow(r.chars(paragraph)) + "@" + std::to_string(r.node_offset);
+    if (r.source_length() != r.length) out += "/" + std::to_string(r.source_length());
   }
   return out;
 }
@@ -113,6 +114,11 @@ TEST(TextAnalysis, CollectsParagraphs) {
       // length); it is never trimmed, so its last space stays
       {"uppercase", {u"  ab cd  "}, NONE, 0, 2, "AB CD  = AB CD@2| @8"},
       {"lowercase", {u"AbC"}, NONE, 0, 3, "abc = abc@0"},
+      // a character whose upper case is longer is a run of its own that
+      // stands for that one character ("@4/1"), the text after it going on
+      // from the next one; a ligature's capitals alike
+      {"uppercase longer", {u"straße ist"}, NONE, 0, 2, "STRASSE IST = STRA@0|SS@4/1|E IST@5"},
+      {"uppercase ligatures", {u"\uFB01x \uFB03"}, NONE, 0, 2, "FIX FFI = FI@0/1|X @1|FFI@3/1"},
       // capitalize: hyphen and space start words, a digit is a word character
       {"capitalize", {u"jean-luc 3rd (x)"}, NONE, 0, 1, "Jean-Luc 3rd (X) = Jean-Luc 3rd (X)@0"},
       // a word goes on across texts, its first letter comes after the

@@ -886,6 +886,71 @@ TEST(TextBlockContent, ALineOfOnlyEmptyInlineBoxesAfterALineFeedHasNoHeight) {
   }
 }
 
+// A box sized by its content stands its first line after its text-indent
+// at its least width as at its widest: the indent joins the first line's
+// first chunk, whatever follows (later lines start from nothing), and a
+// negative indent takes from it. Each character is 10 pixels wide.
+TEST(TextBlockContent, ContentWidthsHoldTheFirstLineIndent) {
+  const struct row {
+    const char* indent;
+    const char* content;
+    int min_width, max_width;
+  } rows[] = {
+      {"30px", "X", 40, 40},      {"30px", "X<br>YY", 40, 40}, {"30px", "X<br>YYYYYY", 60, 60},
+      {"30px", "<br>YY", 30, 30}, {"0", "X<br>YY", 20, 20},    {"-5px", "XX", 15, 15},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.indent) + " " + r.content);
+    text_page page(std::string("<style>body { margin: 0 } p { margin: 0; float: left }</style>"
+                               "<p id=p style='text-indent: ") +
+                   r.indent + "'>" + r.content + "</p>");
+    text_block* p = page.block(u"p");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->min_content_width(page.v), r.min_width);
+    EXPECT_EQ(p->max_content_width(page.v), r.max_width);
+  }
+}
+
+// An inline block or inline table whose content is blocks stands on the
+// baseline of its last line (a table on its first), found down through the
+// blocks and their edges, as the same box holding the text itself does:
+// its margin box stands as high in the line, and the line is as tall.
+TEST(TextBlockContent, AnInlineBoxOfBlocksStandsOnItsLineBaseline) {
+  const struct row {
+    const char* box;
+    const char* content;
+    const char* twin_box;
+    const char* twin_content;
+  } rows[] = {
+      {"inline-block", "<div>y</div>", "inline-block", "y"},
+      {"inline-block; padding: 5px 0 7px; border: 2px solid; margin: 3px 0 6px",
+       "<div style='padding-top: 2px'><div style='margin-top: 4px'>y</div></div>",
+       "inline-block; padding: 11px 0 7px; border: 2px solid; margin: 3px 0 6px", "y"},
+      {"inline-block", "<div>y</div><div>z</div>", "inline-block", "y<br>z"},
+      {"inline-block", "<div>y</div><div style='position: absolute'>z</div>", "inline-block", "y"},
+      {"inline-table", "<div>y</div>", "inline-block", "y"},
+      {"inline-table", "<div style='padding-top: 6px'>y</div><div>z</div>", "inline-block; padding-top: 6px", "y<br>z"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.box) + ": " + r.content);
+    auto placed = [](const char* box, const char* content, int& top, int& line) {
+      text_page page(std::string("<style>body { margin: 0 } #p { line-height: 20px }</style>"
+                                 "<div id=p>a<span id=s style='display: ") +
+                     box + "'>" + content + "</span>b</div>");
+      text_block* p = page.block(u"p");
+      html::element* s = static_cast<html::element*>(page.d.ptr())->find_by_id(tool::make_slice(u"s"), true, false);
+      ASSERT_TRUE(p && s && s->ldata);
+      top = s->ldata->pos.y - s->ldata->outer_top();
+      line = p->offset_size(page.v).y;
+    };
+    int top = 0, line = 0, twin_top = 0, twin_line = 0;
+    placed(r.box, r.content, top, line);
+    placed(r.twin_box, r.twin_content, twin_top, twin_line);
+    EXPECT_EQ(top, twin_top);
+    EXPECT_EQ(line, twin_line);
+  }
+}
+
 TEST(TextBlockContent, AClippingInlineBlockStandsOnItsBottomMarginEdge) {
   const struct row {
     const char* overflow;

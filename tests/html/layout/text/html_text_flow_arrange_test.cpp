@@ -207,6 +207,51 @@ TEST(TextFlowArrange, TrailingWhiteSpace) {
   }
 }
 
+// White space that collapses before the BR that ends a line is the line's
+// trailing white space: it is neither placed nor counted in the line's
+// width, so a line aligned to its right edge ends there with its text, as
+// it does without the space (a right-to-left paragraph's line of
+// left-to-right text, its space and break at the text's level, too).
+TEST(TextFlowArrange, WhiteSpaceBeforeALineBreakTrails) {
+  struct row {
+    int direction, text_align, white_space, level;
+    std::u16string before;  // the text before the break
+    float x;                // the first piece's x
+    uint32_t glyphs;        // the glyphs it places
+    int max_width;          // the flow's max-content width
+    const char* why;
+  } rows[] = {
+      {1, -1, 0, 2, u"ab ", 180, 2, 20, "right to left: the text stands at the end edge"},
+      {0, ALIGN_RIGHT, 0, 0, u"ab ", 180, 2, 20, "aligned right, left to right"},
+      {0, ALIGN_RIGHT, 0, 0, u"ab  ", 180, 2, 20, "two spaces collapse and trail alike"},
+      {1, -1, 0, 2, u"ab", 180, 2, 20, "no space: the same place"},
+      {0, ALIGN_RIGHT, 2, 0, u"ab ", 170, 3, 30, "pre keeps the space before the break"},
+  };
+  for (const row& r : rows) {
+    text_flow_fixture t(200);
+    t.style().direction = r.direction;
+    if (r.text_align >= 0) t.style().text_align = r.text_align;
+    t.style().white_space = r.white_space;
+    t.style().refresh_layout();  // the break's width asks the block's
+    html::element* br = t.fx.dom.el("br", html::tag::T_BR);
+    t.p->append_child(br, nullptr);
+    html::style& bs = dravin_test::own_style(br);
+    bs.display = 2;
+    bs.width = dravin_test::len("0px");
+    bs.height = dravin_test::len("0px");
+    br->ensure_layout(t.v());
+    t.shape({t.text(r.before, r.level), text_flow_fixture::object(br, r.level), t.text(u"cd", r.level)});
+    layout_lines(*t.flow, t.v(), t.p);
+    ASSERT_EQ(t.flow->lines.size(), 2) << r.why;
+    ASSERT_GE(t.flow->glyph_runs.size(), 1) << r.why;
+    EXPECT_FLOAT_EQ(t.flow->glyph_runs[0].x, r.x) << r.why;
+    EXPECT_EQ(t.flow->glyph_runs[0].glyph_count, r.glyphs) << r.why;
+    int min_w = -1, max_w = -1;
+    html::tflow::calc_intrinsic_widths(*t.flow, t.v(), t.p, min_w, max_w);
+    EXPECT_EQ(max_w, r.max_width) << r.why;
+  }
+}
+
 TEST(TextFlowArrange, LineBoxes) {
   struct row {
     const char* line_height;

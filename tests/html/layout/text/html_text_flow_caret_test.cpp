@@ -75,6 +75,46 @@ TEST(TextFlowCaret, PositionMappingRoundTrips) {
   EXPECT_EQ(show(f.t.flow->pos_to_bookmark(99, false)), "tx:1a");
 }
 
+// Text an upper case lengthened ("aße" shown as "ASSE"): the run "SS"
+// stands for the one character ß, so a position after it is after both
+// capitals, one after the text's end past them, and the positions of the
+// capitals map back to ß.
+TEST(TextFlowCaret, LengthenedCaseMapsToItsSource) {
+  laid_out f(200);
+  shaped_piece a = f.t.text(u"A");
+  shaped_piece ss = f.t.text(u"SS");
+  shaped_piece e = f.t.text(u"E");
+  ss.node = e.node = a.node;
+  ss.node_offset = 1;
+  ss.source_delta = -1;
+  e.node_offset = 2;
+  f.lay({a, ss, e});
+  struct row {
+    int pos;
+    bool after;
+    uint32_t text_pos;
+    const char* back;  // pos_to_bookmark(text_pos, after)
+  } rows[] = {
+      {0, false, 0, "tx:0b"}, {1, false, 1, "tx:1b"}, {1, true, 3, "tx:1a"},
+      {2, false, 3, "tx:2b"}, {2, true, 4, "tx:2a"},
+  };
+  for (const row& r : rows) {
+    bool rtl = true;
+    const bookmark q(f.node(0), r.pos, r.after);
+    const uint32_t p = f.t.flow->bookmark_to_pos(f.t.p, q, rtl, true);
+    EXPECT_EQ(p, r.text_pos) << show(q);
+    EXPECT_EQ(show(f.t.flow->pos_to_bookmark(p, r.after)), r.back) << show(q);
+    EXPECT_TRUE(f.t.flow->contains_bookmark(q)) << show(q);
+  }
+  // between the capitals: before ß; the capitals hit as ß's halves
+  EXPECT_EQ(show(f.t.flow->pos_to_bookmark(2, false)), "tx:1b");
+  struct hit {
+    int x;
+    const char* want;
+  } hits[] = {{12, "tx:1b"}, {28, "tx:1a"}, {35, "tx:2b"}};
+  for (const hit& h : hits) EXPECT_EQ(show(f.t.flow->hit_test(f.t.v(), {h.x, 5})), h.want) << h.x;
+}
+
 TEST(TextFlowCaret, FarPositionFindsTheNearestRunEdge) {
   // A node whose only run starts 70,000 units into its text: a position
   // before it still finds the run's start as the nearest edge.
