@@ -52,19 +52,26 @@ template <class F> bool each_family(wslice list, const F& item) {
 struct generic_entry {
   const char16_t* name;
   const char16_t* list;
+  // The face fontconfig's configuration chooses for the name comes before
+  // the list rather than after it.
+  bool configured_first;
 };
 // The families each generic name stands for, by their well-known names:
 // fontconfig answers for each whether it is installed, and a face it binds
-// to a name as a same-metrics stand-in (Arial, Times New Roman, Courier
-// New) counts as that family, so a page measures as authors made it. Where
-// none of them is installed the generic name takes the face fontconfig's
-// configuration chooses for it (see generic_replacement).
+// to a name as a same-metrics stand-in (Arial, Times New Roman) counts as
+// that family, so a page measures as authors made it. Where none of them
+// is installed the generic name takes the face fontconfig's configuration
+// chooses for it (see generic_replacement). Monospace faces all set text
+// in cells of about 0.6 em, so a well-known one buys a page no metrics:
+// "monospace" takes the desktop's own monospace face first, as every other
+// program on the desktop draws it, its well-known families only where the
+// configuration chooses none.
 const generic_entry generic_families[] = {
-    {u"monospace", u"consolas,courier new"},
-    {u"sans-serif", u"segoe ui,tahoma,arial"},
-    {u"serif", u"times new roman"},
-    {u"cursive", u"vladimir script,freestyle script,serif"},
-    {u"fantasy", u"jokeman,comic sans ms,sans-serif"},
+    {u"monospace", u"consolas,courier new", true},
+    {u"sans-serif", u"segoe ui,tahoma,arial", false},
+    {u"serif", u"times new roman", false},
+    {u"cursive", u"vladimir script,freestyle script,serif", false},
+    {u"fantasy", u"jokeman,comic sans ms,sans-serif", false},
 };
 
 tool::string utf8(wslice s) { return tool::to_utf8(s); }
@@ -81,24 +88,30 @@ tool::ustring configured_generic(wslice name) {
   return tool::ustring();
 }
 
-// What a generic name stands for: its list of well-known families, then
-// the face fontconfig's configuration chooses for the name, which is
-// installed: a machine without any of the well-known faces (or their
-// stand-ins) still draws serif text in a serif face, not in the last
-// resort.
+const generic_entry* generic_entry_of(wslice name) {
+  for (const generic_entry& g : generic_families)
+    if (tool::equal_ignore_case(name, g.name)) return &g;
+  return nullptr;
+}
+
+// What a generic name stands for: its list of well-known families and the
+// face fontconfig's configuration chooses for the name, which is
+// installed, after the list or, for a name whose entry says so, before it:
+// a machine without any of the well-known faces (or their stand-ins) still
+// draws serif text in a serif face, not in the last resort.
 tool::ustring generic_replacement(wslice name, const char16_t* list) {
-  tool::ustring out(list);
+  const tool::ustring own(list);
   const tool::ustring chosen = configured_generic(name);
-  if (chosen.length()) out = out + tool::ustring(u",") + chosen;
-  return out;
+  if (!chosen.length()) return own;
+  const generic_entry* g = generic_entry_of(name);
+  return g && g->configured_first ? chosen + tool::ustring(u",") + own : own + tool::ustring(u",") + chosen;
 }
 
 }  // namespace
 
 const char16_t* generic_family_list(wslice name) {
-  for (const generic_entry& g : generic_families)
-    if (tool::equal_ignore_case(name, g.name)) return g.list;
-  return nullptr;
+  const generic_entry* g = generic_entry_of(name);
+  return g ? g->list : nullptr;
 }
 
 const char16_t* script_fallback_families(wslice language, int script_class, bool serif) {

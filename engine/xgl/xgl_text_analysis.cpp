@@ -165,6 +165,16 @@ bool chinese_or_japanese(const tool::ustring& language) {
   return (a == u'j' && b == u'a') || (a == u'z' && b == u'h');
 }
 
+// The invisible format characters that take no part in shaping: the bidi
+// marks, embeddings, overrides and isolates, the zero-width space, the
+// word joiner and the byte order mark. They draw nothing in any face, so
+// one the run's face lacks looks for no face of its own: a fallback face
+// would lend the line its ascent and descent, and split the run.
+bool invisible_format_character(uint32_t cp) {
+  return cp == 0x061C || cp == 0x200B || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+         cp == 0x2060 || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;
+}
+
 }  // namespace
 
 void text_analysis::mark_breaks() {
@@ -307,7 +317,7 @@ void text_analysis::choose_fonts() {
           continue;
         }
       }
-      if (has_glyph(cp)) {
+      if (has_glyph(cp) || invisible_format_character(cp)) {
         p = after;
         continue;
       }

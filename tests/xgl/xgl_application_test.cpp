@@ -81,7 +81,8 @@ std::string chosen_file(const char* list) {
 // the same metrics, as the desktop does: the face chosen is fc-match's.
 // The generic names reach the same faces through their well-known
 // families (here the Liberation faces, where fontconfig's own choice for
-// "sans-serif" and "serif" may be another face).
+// "sans-serif" and "serif" may be another face), but "monospace" takes
+// fontconfig's own choice for it, as the desktop's programs draw it.
 TEST(XglApplicationFonts, MetricAliasesCountAsTheirFamily) {
   if (matched_file("Arial").find("Liberation") == std::string::npos)
     GTEST_SKIP() << "fontconfig does not map Arial to Liberation Sans here";
@@ -91,10 +92,10 @@ TEST(XglApplicationFonts, MetricAliasesCountAsTheirFamily) {
   }
   struct generic {
     const char* name;
-    const char* alias;  // the well-known family it reaches here
+    const char* alias;  // the name whose fc-match face it reaches here
   } generics[] = {{"sans-serif", "Arial"},
                   {"serif", "Times New Roman"},
-                  {"monospace", "Courier New"},
+                  {"monospace", "monospace"},
                   {"No Such Family 42,serif", "Times New Roman"}};
   for (const generic& g : generics) {
     SCOPED_TRACE(g.name);

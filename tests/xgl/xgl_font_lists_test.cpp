@@ -68,6 +68,7 @@ TEST(XglFontLists, EachFamilyInTurnAndTheGenericLast) {
 // Each generic name walks its own well-known families in order, the stand-in
 // bound to one counting as it; where none is installed the name takes the
 // face fontconfig's configuration chooses for it, never the last resort.
+// Monospace takes that face first: its well-known faces buy no metrics.
 TEST(XglFontLists, GenericFamiliesStandForWellKnownFamilies) {
   expect_resolutions({
       {"sans-serif", "arial", "LiberationSans-Regular.ttf",
@@ -75,7 +76,9 @@ TEST(XglFontLists, GenericFamiliesStandForWellKnownFamilies) {
       {"SERIF, DejaVu Sans", "times new roman", "LiberationSerif-Regular.ttf",
        "generic names ignore case; a generic family answers at once, the rest is not tried"},
       {"monospace", "DejaVu Sans Mono", "DejaVuSansMono.ttf",
-       "consolas is not installed and courier new known only by its kind: fontconfig's monospace face"},
+       "courier new has its stand-in, but monospace takes fontconfig's own monospace face first"},
+      {"Courier New, monospace", "Courier New", "LiberationMono-Regular.ttf",
+       "the well-known name written itself still reaches its stand-in"},
       {"cursive", "freestyle script", "DejaVuSerif.ttf", "the second of cursive's families, bound to a stand-in"},
       {"fantasy", "arial", "LiberationSans-Regular.ttf", "fantasy's own families missing: its list ends in sans-serif"},
   });

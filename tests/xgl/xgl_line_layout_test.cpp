@@ -181,6 +181,44 @@ TEST(LineLayout, FallbackFacesGrowNormalLines) {
   }
 }
 
+// An inline block whose content is blocks stands on the baseline of its
+// last line box in the normal flow, as CSS sets an inline block's
+// baseline: with every line 20 px high, the line holding it is as high as
+// the box itself, where the box's bottom on the baseline would add the
+// line's descent below it. One that clips its overflow stands on its
+// bottom.
+TEST(LineLayout, InlineBlocksOfBlocksStandOnTheirLastLineBox) {
+  struct row {
+    const char* content;  // of the inline block #b
+    const char* style;    // of #b, after display: inline-block
+    bool on_last_line;
+    const char* why;
+  } rows[] = {
+      {"<div>x</div>bcd", "", true, "a block, then text"},
+      {"<div style='visibility:hidden'>x</div>bcd", "", true, "a hidden block still holds a line box"},
+      {"<div>x</div><div>bcd</div>", "", true, "the last block's line"},
+      {"<div>x</div><div><div>bcd</div></div>", "", true, "a line box nested in blocks"},
+      {"<div>bcd</div><div style='height:10px'></div>", "", true, "an empty block after the last line box"},
+      {"<div>x</div><div style='position:absolute'>y</div>", "", true, "a box placed absolutely holds none"},
+      {"bcd", "", true, "text of its own"},
+      {"<div>x</div>bcd", "overflow:hidden", false, "a box that clips stands on its bottom"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    laid_out page(std::string("<div id=p style=\"font: 16px/20px 'DejaVu Sans'\">a<span id=b "
+                              "style=\"display:inline-block;") +
+                  r.style + "\">" + r.content + "</span>e</div>");
+    html::element* p = page.doc->find_by_id(tool::ustring(u"p"));
+    html::element* b = page.doc->find_by_id(tool::ustring(u"b"));
+    ASSERT_TRUE(p && b && p->ldata && b->ldata);
+    const int box = b->ldata->dim.y, line = p->ldata->dim.y;
+    if (r.on_last_line)
+      EXPECT_EQ(line, box);
+    else
+      EXPECT_GT(line, box);
+  }
+}
+
 // Japanese text broken as Chromium breaks it in 20 px Noto Sans CJK JP,
 // block by block of the recorded widths, languages and line-break values:
 // a line may start with a small kana or "ー" unless the value is strict,

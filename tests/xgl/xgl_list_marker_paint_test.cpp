@@ -37,7 +37,8 @@ bool have_dejavu() {
 // One item of each kind, each list 40 pixels of padding on its start side
 // unless it says otherwise, lines 20 pixels high.
 const char* const lists_page =
-    "<html><body style='margin:0; font-family: \"DejaVu Sans\"; font-size:16px; line-height:20px'>"
+    "<html><head><style>#gen::after { content: 'after'; display: list-item; margin-left: 40px }</style></head>"
+    "<body style='margin:0; font-family: \"DejaVu Sans\"; font-size:16px; line-height:20px'>"
     "<ul id=u1 style=\"margin:0; padding-left:40px\"><li id=disc>disc</li></ul>"
     "<ul style=\"margin:0; padding-left:40px; list-style-type:circle\"><li id=circle>circle</li></ul>"
     "<ul style=\"margin:0; padding-left:40px; list-style-type:square\"><li id=square>square</li></ul>"
@@ -54,6 +55,9 @@ const char* const lists_page =
     "<ul style=\"margin:0; padding-left:40px; list-style-type:tree-line; list-marker-size:1px\">"
     "<li id=t1>tree one</li><li id=t2>tree two</li></ul>"
     "<div id=plain>plain</div>"
+    "<div id=item style=\"display:list-item; margin-left:40px\">item</div>"
+    "<div id=noitem style=\"display:list-item; margin-left:40px; list-style-type:none\">none</div>"
+    "<div id=gen>gen</div>"
     "</body></html>";
 
 // The whole view painted over white into the surface.
@@ -142,6 +146,25 @@ TEST_F(ListMarkers, BulletsSitBeforeTheText) {
   EXPECT_LT(pixel(middle("square")).r, 80) << png;
   EXPECT_GT(pixel(middle("circle")).r, 200) << png;
   EXPECT_EQ(marker_of("none"), rect());
+}
+
+// An element displayed as a list item outside any list, and a ::after so
+// displayed, take list-style-type's initial disc (the lists above take
+// their types from UL and OL): a disc before the start edge, as a list's
+// item has; "none" still draws nothing.
+TEST_F(ListMarkers, ItemsOutsideListsTakeADisc) {
+  const rect box = marker_of("item");
+  ASSERT_FALSE(box.empty()) << png;
+  EXPECT_EQ((box.p1.x + box.p2.x - 1) / 2, 40 - 15);
+  EXPECT_EQ(box.width(), 5);
+  EXPECT_LT(pixel(point((box.p1.x + box.p2.x) / 2, (box.p1.y + box.p2.y) / 2)).r, 80) << png;
+  EXPECT_EQ(marker_of("noitem"), rect());
+  // The ::after's line is the one below its element's own text.
+  const point gen = item_at("gen");
+  int dark = 0;
+  for (int y = gen.y + 20; y < gen.y + 40; ++y)
+    for (int x = 20; x <= 30; ++x) dark += pixel(point(x, y)).r < 80 ? 1 : 0;
+  EXPECT_GT(dark, 10) << "no disc before the ::after's text: " << png;
 }
 
 // Marker colour and size: list-marker-color paints the bullet, and

@@ -286,6 +286,25 @@ TEST(XglTextAnalysis, FallbackFontsTakeWhatTheRunsFontLacks) {
   EXPECT_TRUE(f.runs[1].font->has_glyph(0x6587));
 }
 
+// The invisible format characters DejaVu Sans lacks (bidi controls, the
+// zero-width space, the word joiner, the byte order mark) stay in the
+// run's font: they draw nothing, and a fallback face would give the line
+// its own ascent and descent.
+TEST(XglTextAnalysis, InvisibleFormatCharactersKeepTheRunsFont) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  const char16_t* rows[] = {
+      u"TE\u202ETSET\u202CST",  u"a\u2067b\u2069c",      u"a\u200Fb\u200Ec", u"a\u061Cb",
+      u"a\u200Bb\u2060c\uFEFF", u"\u202Aab\u202B\u202D",
+  };
+  for (const char16_t* text : rows) {
+    SCOPED_TRACE(tool::to_utf8(tool::ustring(text)).c_str());
+    plain_source src({{text}});
+    text_flow_data f;
+    ASSERT_TRUE(xgl::analyze_text(src, f));
+    for (int i = 0; i < f.runs.size(); ++i) EXPECT_EQ(f.runs[i].font.ptr(), src.styles[0].font.ptr()) << "run " << i;
+  }
+}
+
 TEST(XglTextAnalysis, PenPositions) {
   text_flow_data f;
   for (float a : {10.0f, 20.0f, 30.0f}) f.advances.push(a);

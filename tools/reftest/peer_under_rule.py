@@ -34,6 +34,7 @@ Chromium is installed.
 import argparse
 import concurrent.futures
 import functools
+import html
 import os
 import re
 import subprocess
@@ -246,6 +247,17 @@ def unprefixed(text, kind):
                   else m.group(1) + "lang" + m.group(2), text)
 
 
+def style_text_decoded(text, kind):
+    """The page as the style-raw-text lift writes it (rt_lift.cpp): the
+    character references in its style elements decoded. The peer reads a
+    renamed page as HTML too, where a style element's text is raw: without
+    this its pictures would lack the rules the lifted page's sheet has."""
+    if kind != "page":
+        return text
+    return re.sub(r"(<style[^>]*>)(.*?)(</style>)", lambda m: m.group(1) + html.unescape(m.group(2)) + m.group(3),
+                  text, flags=re.I | re.S)
+
+
 def viewbox_sizes(text, kind):
     """An SVG file's root takes its viewBox's sides as its width and height
     (a percentage side without one taken against the view, an open side
@@ -341,6 +353,11 @@ class Edit:
         self.declaration, self.block, self.text = declaration, block, text
 
 
+# The root's size as the root-font-size lift gives it to the engine: the
+# peer's own medium shrinks under a generic monospace family (13 px), where
+# the lifted engine's monospace text keeps the root's 16 px.
+ROOT_16 = "html{font-size:16px}"
+
 EDITS = {
     "display-keywords": Edit(block=columns_as_lifted, declaration=drop_display),
     "vertical-align-keywords": Edit(declaration=drop_valign_lengths),
@@ -357,7 +374,8 @@ EDITS = {
     "relative-formatting-root": Edit(script=RELATIVE_ROOTS),
     "floats-in-foreground": Edit(script=FLOATS_ON_TOP),
     "children-painted-whole": Edit(script=WHOLE_BLOCKS),
-    "row-groups-one-kind": Edit(script=ONE_KIND_GROUPS),
+    # with the root's size of the lifted engine (ROOT_16)
+    "row-groups-one-kind": Edit(script=ONE_KIND_GROUPS, first=ROOT_16),
     "rows-join-section": Edit(script=ROWS_JOIN),
     "control-border-box": Edit(first="input,select,textarea,button{box-sizing:border-box}"),
     # the face the engine's system-ui, sans-serif comes to under the suite's
@@ -367,7 +385,9 @@ EDITS = {
     "whole-pixel-widths": Edit(script=WHOLE_PIXELS),
     "section-overflow": Edit(script=SECTION_CLIPS),
     "row-background-box": Edit(script=ROW_BOXES),
-    "pseudo-elements-always-boxed": Edit(text=pseudo_boxes),
+    # the root's size given as for row-groups-one-kind: the page's generated
+    # text is monospace in em of the root's medium
+    "pseudo-elements-always-boxed": Edit(text=pseudo_boxes, first=ROOT_16),
     "block-vertical-align": Edit(script=BLOCK_ALIGN),
     "valign-line-box": Edit(declaration=text_edges_as_line),
     "table-percent-share": Edit(text=percent_tables_share),
@@ -540,6 +560,7 @@ def mask_line(test, rules, points):
 # renamed page otherwise. A test listed under one is given the peer so.
 AS_LIFTED = {
     "prefixed-names": Edit(text=unprefixed),
+    "style-raw-text": Edit(text=style_text_decoded),
 }
 
 

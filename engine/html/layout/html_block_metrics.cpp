@@ -1,7 +1,8 @@
 // Where an element stands in a line of text: its ascent, descent and
 // height as an inline box, and its baseline. A block with a baseline of
 // its own stands on it; a block that scrolls stands on its bottom; any
-// other block takes the baseline of its first in-flow child.
+// other block takes the baseline of its first in-flow child, and in a line
+// (an inline block) that of its last line box.
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_used_style.h"

@@ -153,7 +153,7 @@ bool inside_marker_line(view* v, element* item, int& height, int& baseline) {
   if (style_code(s.list_style_position) != POSITION_INSIDE || s.layout().flow != 0) return false;
   gool::image* image = s.list_style_image.image();
   if (image && !image->is_valid()) image = nullptr;
-  const int type = style_code(s.list_style_type);
+  const int type = used_list_style_type(s);
   if (!image && (type == LIST_NONE || type == LIST_TREE_LINE)) return false;
   if (!starts_with_block(v, item)) return false;
   // A strut of the item's font and line height, its glyphs centred in it
@@ -190,7 +190,7 @@ marker_place place_marker(view* v, element* item, point at) {
   marker_place p;
   if (!record_of(item)) return p;
   const style& s = used_style_of(v, item);
-  p.type = style_code(s.list_style_type);
+  p.type = used_list_style_type(s);
   p.color = (s.list_marker_color.is_defined() ? s.list_marker_color : s.color).to_argb();
   int top = 0, height = 0, baseline = 0;
   if (inside_marker_line(v, item, height, baseline))
@@ -379,6 +379,10 @@ bool element::is_last_visible(view* v, const element* e) {
   return true;
 }
 
+int32_t used_list_style_type(const style& s) {
+  return s.list_style_type.is_defined() ? style_code(s.list_style_type) : int32_t(LIST_DISC);
+}
+
 tool::ustring list_marker_text(int32_t type, int32_t n) {
   const unsigned u = n < 0 ? 0u : unsigned(n);
   switch (type) {
@@ -524,7 +528,6 @@ void element::draw_list_item_marker(view* v, gool::graphics* gx, point at) {
 bool element::list_marker_rect(view* v, rect& out) {
   out = rect();
   if (!record_of(this) || !is_list_item(v, this)) return false;
-  if (!used_style_of(v, this).list_style_type.is_defined()) return false;
   const marker_place p = place_marker(v, this, point());
   out = p.box;
   return !out.empty();

@@ -45,6 +45,12 @@ enum list_style_code : int32_t {
   LIST_TREE_LINE = 11,
 };
 
+// The marker type a list item's style asks for: its list-style-type, disc
+// where none is given (the property's initial value, which the master
+// style sheet gives only UL and OL a type other than): an element or a
+// ::before or ::after displayed as a list item outside a list draws a disc.
+int32_t used_list_style_type(const style& s);
+
 // The text of a text marker of that type for the ordinal n: decimal "12.",
 // roman "iv." / "IV.", alphabetic "b." / "AA.", index "3" (no full stop); a
 // character code gives that one character. Bullets, tree lines and none

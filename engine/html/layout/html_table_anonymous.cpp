@@ -12,8 +12,16 @@ namespace html {
 namespace {
 
 // What a node is to the boxes around it; `words` is text or an inline
-// box, which flows in lines.
-enum class part { other, blank, words, cell, row, section };
+// box, which flows in lines; `block` a block-level box in the flow that is
+// no table part (a relatively positioned one too); `other` a float, a box
+// placed absolutely, or a caption or column by its tag, each of which a
+// table places by a rule of its own.
+enum class part { other, blank, words, block, cell, row, section };
+
+bool has_table_place_by_tag(const element* e) {
+  const int t = e->tag.val();
+  return t == tag::T_CAPTION || t == tag::T_COL || t == tag::T_COLGROUP;
+}
 
 part part_of(view* v, node* n) {
   if (!n->is_element()) {
@@ -30,7 +38,8 @@ part part_of(view* v, node* n) {
   // outside a table keep their rule (a block, with a diagnostic).
   if (d == kw::display::table_row) return part::row;
   if (d == kw::display::table_row_group) return part::section;
-  return e->is_inline_level(v) ? part::words : part::other;
+  if (e->is_inline_level(v)) return part::words;
+  return has_table_place_by_tag(e) ? part::other : part::block;
 }
 
 tool::handle<element> make_box(int t, element* container, const tool::handle<node>* nodes, int count) {
@@ -97,13 +106,15 @@ void wrap_table_parts(view* v, element* container, int flow, tool::array<tool::h
   // table, and that table makes no more, so the wrapping stops there.
   if (in_block && (container->flags.layout_bits & LF_ANONYMOUS_BOX) && container->tag.val() != tag::T_TD) return;
   // Where a node stands right, in the container's own terms: in a table,
-  // cells and what flows in lines are out of place, and any other child
-  // keeps the table's rule (it is reported and stacked as a block); in a
-  // section only rows are in place, and the rest joins anonymous rows.
+  // cells, what flows in lines and blocks are out of place (a block joins
+  // an anonymous row's cell in the table's grid, as a cell's content),
+  // while floats, boxes placed absolutely, captions and columns keep the table's
+  // rules; in a section only rows are in place, and the rest joins
+  // anonymous rows.
   auto belongs = [&](part p) {
     if (in_block) return !is_table_internal(p);
     if (in_section) return p == part::row;
-    return p != part::cell && p != part::words;
+    return p != part::cell && p != part::words && p != part::block;
   };
   const int n = content.size();
   int first = 0;

@@ -35,11 +35,12 @@ class view;
 //     only blank text or collapsed nodes separate becomes one anonymous
 //     table;
 //   - in a table (flow_table, flow_table_fixed), each run of bare cells,
-//     text and inline boxes becomes one anonymous row, which holds the
-//     cells as they are and each run of text and inline boxes in one
-//     anonymous cell; any other child keeps the table's own rule (a block
-//     that is no section, row, caption or column is reported and stacked
-//     as a block);
+//     text, inline boxes and blocks in the flow becomes one anonymous row,
+//     which holds the cells as they are and each run of the others in one
+//     anonymous cell, so that such a block stands in the table's grid (in
+//     its first column when no cell comes before it); a float, a
+//     box placed absolutely, and a caption, column or column group by its tag
+//     keep the table's own rules;
 //   - in a section (flow_table_body), each run of children that are no
 //     rows (cells, text, inline boxes, blocks, sections) becomes one
 //     anonymous row, which holds the cells as they are and each run of the

@@ -422,7 +422,7 @@ void element::paint_foreground_phase(view* v, gool::graphics* gx, point at, draw
                      ((flags.bits & EF_PAINTS_FOREGROUND) && v && v->paint_foreground_hook(gx, this, at));
   if (!taken) draw_foreground(v, gx, at);
   const style& s = used_style_of(v, this);
-  if (style_code(s.display) == 5 && s.list_style_type.is_defined()) draw_list_item_marker(v, gx, at);
+  if (style_code(s.display) == 5) draw_list_item_marker(v, gx, at);
   if (behaviors) behaviors_draw_outline(behaviors.ptr(), v, this, gx, at);
   if ((flags.bits & EF_PAINTS_OUTLINE) && v) v->paint_outline_hook(gx, this, at);
 }

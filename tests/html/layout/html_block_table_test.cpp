@@ -227,9 +227,10 @@ TEST_F(TableTest, RowsAnswerTheirPrecedingCellAndTheirTable) {
   EXPECT_EQ(row->find_table(), el("t"));
 }
 
-TEST_F(TableTest, AnUnexpectedChildIsReportedAndStacked) {
+TEST_F(TableTest, ABlockBetweenTablePartsStandsInAnAnonymousCell) {
   // Markup of a page puts a block between table parts before its table:
-  // only markup inserted into the table itself puts one there.
+  // only markup inserted into the table itself puts one there. It joins
+  // an anonymous row (of an anonymous section) as a cell's content.
   html::document* d = load(plain, "<table id=t><tbody id=b><tr><td style='height:20px'></td></tr></tbody></table>");
   const std::string markup = "<div id=x style='height:10px'></div>";
   html::istream in(
@@ -242,10 +243,44 @@ TEST_F(TableTest, AnUnexpectedChildIsReportedAndStacked) {
   d->ensure_subtree_styles(v);
   d->set_height(v, d->set_width(v, 800));
   const std::string out = v->debug_lines->text().c_str();
-  EXPECT_NE(out.find("<div> element is not expected in <table>\n"), std::string::npos) << out;
-  EXPECT_EQ(order(el("t")), "x b");
+  EXPECT_EQ(out.find("<div> element is not expected in <table>\n"), std::string::npos) << out;
+  EXPECT_EQ(order(el("t")), "tbody b");
   EXPECT_EQ(at("x").h, 10);
   EXPECT_EQ(at("b").y, at("x").y + 10);
+
+  // Blocks written among a table's rows stand in its grid, in the first
+  // column's width where no cell precedes them in their row, as a cell's
+  // content does; a positioned one is placed there too, and drawn.
+  const char* table_css =
+      ".t{display:table} .r{display:table-row} .c{display:table-cell;height:20px} #c1{width:30px} #c2{width:70px} "
+      "#x{height:10px}";
+  struct row {
+    const char* why;
+    const char* body;
+    int dy;  // x's top below the first cell's bottom (negative: above its top)
+  } rows[] = {
+      {"a block after the row", "<div class=r><div class=c id=c1></div><div class=c id=c2></div></div><div id=x></div>",
+       0},
+      {"a block before the row",
+       "<div id=x></div><div class=r><div class=c id=c1></div><div class=c id=c2></div></div>", -10},
+      {"a relatively positioned block",
+       "<div class=r><div class=c id=c1></div><div class=c id=c2></div></div><div id=x "
+       "style='position:relative'></div>",
+       0},
+      {"two blocks share one cell",
+       "<div class=r><div class=c id=c1></div><div class=c id=c2></div></div><div></div><div id=x></div>", 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(plain + std::string(table_css), std::string("<div class=t id=t>") + r.body + "</div>");
+    const box c1 = at("c1"), x = at("x");
+    EXPECT_EQ(x.x, c1.x);
+    EXPECT_EQ(x.w, c1.w) << "the first column's width, not the table's";
+    EXPECT_EQ(x.w, 30);
+    EXPECT_EQ(at("t").w, 100);
+    EXPECT_EQ(x.h, 10);
+    EXPECT_EQ(r.dy < 0 ? x.y - c1.y : x.y - (c1.y + c1.h), r.dy);
+  }
 }
 
 TEST_F(TableTest, SpanGrid) {
