@@ -2,16 +2,20 @@
 #
 # CTest starts a test when the PROCESSORS of the tests running and of the
 # new one fit in its -j budget. A test that drives a window, a peer or a
-# screen reader spends most of its time waiting for them (a fifth to a half
+# screen reader spends most of its time waiting for them (a tenth to a half
 # of its wall time on a core), and counted as a whole core it keeps a core
-# idle for minutes of a two-core run. So the budget is counted in half
+# idle for minutes of a two-core run. So the budget is counted in quarter
 # cores:
-#   - a test's declared PROCESSORS N (1 when it declares none) takes 2N;
+#   - a test's declared PROCESSORS N (1 when it declares none) takes 4N;
 #   - a test labelled "waits" (it declares no more than 1 processor and its
-#     CPU time is under half its wall time under /usr/bin/time) takes 1, and
-#     runs beside another on the same core.
-# tools/test.sh passes twice the number of cores to ctest -j; by hand,
-# `ctest -j 2N` runs as many tests at once as N cores carry.
+#     CPU time is under half its wall time under /usr/bin/time) takes 2,
+#     and runs beside another on the same core;
+#   - a test labelled "idles" (it declares no more than 1 processor and its
+#     CPU time is under a quarter of its wall time, alone and beside other
+#     tests on two cores) takes 1: it sleeps on its window, peer or reader
+#     for most of its run, and three more such run beside it on one core.
+# tools/test.sh passes four times the number of cores to ctest -j; by hand,
+# `ctest -j 4N` runs as many tests at once as N cores carry.
 #
 # Contract:
 #   - dravin_weigh_tests() is called once in each directory that registers
@@ -20,10 +24,11 @@
 #     set_tests_properties there, and is idempotent.
 #   - dravin_check_test_weights(<dir>) at the end of the top-level
 #     configure fails the configure for a directory under <dir> whose tests
-#     were never weighed, since a test counted at half its size would run
-#     beside more work than its PROCESSORS promise.
-#   - Misuse: a "waits" test that declares PROCESSORS above 1 fails the
-#     configure (a test that needs several cores does not wait).
+#     were never weighed, since a test counted at a quarter of its size
+#     would run beside more work than its PROCESSORS promise.
+#   - Misuse: a "waits" or "idles" test that declares PROCESSORS above 1,
+#     or a test labelled both, fails the configure (a test that needs
+#     several cores does not wait, and a test has one weight).
 
 function(dravin_weigh_tests)
   get_property(weighed DIRECTORY PROPERTY DRAVIN_TESTS_WEIGHED)
@@ -41,15 +46,26 @@ function(dravin_weigh_directory_tests)
     if(NOT declared)
       set(declared 1)
     endif()
-    if("waits" IN_LIST labels)
-      if(declared GREATER 1)
-        message(FATAL_ERROR "test ${test} waits but declares ${declared} processors")
+    set(kind)
+    foreach(label waits idles)
+      if(label IN_LIST labels)
+        if(kind)
+          message(FATAL_ERROR "test ${test} is labelled both ${kind} and ${label}")
+        endif()
+        if(declared GREATER 1)
+          message(FATAL_ERROR "test ${test} ${label} but declares ${declared} processors")
+        endif()
+        set(kind ${label})
       endif()
-      set(halves 1)
+    endforeach()
+    if(kind STREQUAL "waits")
+      set(quarters 2)
+    elseif(kind STREQUAL "idles")
+      set(quarters 1)
     else()
-      math(EXPR halves "2 * ${declared}")
+      math(EXPR quarters "4 * ${declared}")
     endif()
-    set_tests_properties(${test} PROPERTIES PROCESSORS ${halves})
+    set_tests_properties(${test} PROPERTIES PROCESSORS ${quarters})
   endforeach()
 endfunction()
 

@@ -26,5 +26,5 @@ echo "test.sh: built in $((SECONDS - started)) s"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-# ctest counts half cores (cmake/DravinTestWeights.cmake)
-ctest --output-on-failure -j "$((2 * jobs))" --timeout 1500 "$@"
+# ctest counts quarter cores (cmake/DravinTestWeights.cmake)
+ctest --output-on-failure -j "$((4 * jobs))" --timeout 1500 "$@"

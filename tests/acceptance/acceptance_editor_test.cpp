@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "tests/acceptance/acceptance_harness.h"
+#include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/programs.h"
 
@@ -53,9 +54,9 @@ class EditorSample : public ::testing::Test {
     if (dravin_test::find_program("xclip").empty()) GTEST_SKIP() << "xclip is not installed";
     folder = dravin_test::copy_to_temp(dravin_test::source_path("samples/editor"), "editor");
     // The file dialog's stand-in answers with the path in "answer" (or
-    // fails, as a cancelled dialog does); dvapp finds it first on PATH.
-    dialogs = folder + ".dialog";
-    mkdir(dialogs.c_str(), 0755);
+    // fails, as a cancelled dialog does); dvapp finds it first on PATH. Its
+    // folder goes at exit with the copy, also when a case fails.
+    dialogs = dravin_test::temp_dir("editor_dialog");
     const std::string program = dialogs + "/zenity";
     std::ofstream(program) << "#!/bin/sh\n[ -f \"" << dialogs << "/answer\" ] || exit 1\ncat \"" << dialogs
                            << "/answer\"\n";

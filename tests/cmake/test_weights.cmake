@@ -1,9 +1,10 @@
 # Configures small projects that include cmake/DravinTestWeights.cmake and
-# checks what CTest is told: a test takes twice its declared PROCESSORS
-# (two for one that declares none), a "waits" test one, whether its
-# properties are set before or after the weighing is asked for; a
-# directory that registers tests and never asks, and a "waits" test that
-# declares two processors, fail the configure with their reason.
+# checks what CTest is told: a test takes four times its declared
+# PROCESSORS (four for one that declares none), a "waits" test two, an
+# "idles" test one, whether its properties are set before or after the
+# weighing is asked for; a directory that registers tests and never asks,
+# a "waits" or "idles" test that declares two processors, and a test
+# labelled both, fail the configure with their reason.
 #   cmake -DROOT=<checkout> -DWORK=<folder> -DGENERATOR=<generator>
 #         -DMAKE_PROGRAM=<tool> -DCTEST=<ctest> -P test_weights.cmake
 file(REMOVE_RECURSE ${WORK})
@@ -34,6 +35,8 @@ add_test(NAME three COMMAND true)
 set_tests_properties(three PROPERTIES PROCESSORS 3)
 add_test(NAME waiting COMMAND true)
 set_tests_properties(waiting PROPERTIES LABELS "window;waits")
+add_test(NAME idle COMMAND true)
+set_tests_properties(idle PROPERTIES LABELS "idles;window" PROCESSORS 1)
 add_test(NAME one COMMAND true)
 set_tests_properties(one PROPERTIES PROCESSORS 1)
 dravin_weigh_tests()
@@ -65,8 +68,8 @@ foreach(i RANGE ${last})
   list(APPEND seen "${name}=${processors}")
 endforeach()
 list(SORT seen)
-if(NOT seen STREQUAL "one=2;plain=2;three=6;waiting=1")
-  message(FATAL_ERROR "half cores told to CTest: ${seen}; wanted one=2;plain=2;three=6;waiting=1")
+if(NOT seen STREQUAL "idle=1;one=4;plain=4;three=12;waiting=2")
+  message(FATAL_ERROR "quarter cores told to CTest: ${seen}; wanted idle=1;one=4;plain=4;three=12;waiting=2")
 endif()
 
 make_project(unweighed [=[
@@ -77,12 +80,26 @@ if(NOT failed OR NOT out MATCHES "sub registers tests but never calls dravin_wei
   message(FATAL_ERROR "a folder whose tests were never weighed configured (${failed}):\n${out}")
 endif()
 
-make_project(waits_on_two [=[
-add_test(NAME busy COMMAND true)
-set_tests_properties(busy PROPERTIES PROCESSORS 2 LABELS waits)
+# Misuse, one row each: the project's name, the labels of its one test
+# "busy" (';' as ','), the processors it declares, the reason the configure
+# must give.
+set(misuses
+  "waits_on_two|waits|2|test busy waits but declares 2 processors"
+  "idles_on_two|idles|2|test busy idles but declares 2 processors"
+  "two_weights|waits,idles|1|test busy is labelled both waits and idles")
+foreach(row IN LISTS misuses)
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 name)
+  list(GET fields 1 labels)
+  list(GET fields 2 processors)
+  list(GET fields 3 reason)
+  string(REPLACE "," ";" labels "${labels}")
+  make_project(${name} "add_test(NAME busy COMMAND true)
+set_tests_properties(busy PROPERTIES PROCESSORS ${processors} LABELS \"${labels}\")
 dravin_weigh_tests()
-]=])
-configure(waits_on_two failed out)
-if(NOT failed OR NOT out MATCHES "test busy waits but declares 2 processors")
-  message(FATAL_ERROR "a waiting test of two processors configured (${failed}):\n${out}")
-endif()
+")
+  configure(${name} failed out)
+  if(NOT failed OR NOT out MATCHES "${reason}")
+    message(FATAL_ERROR "${name} configured (${failed}), wanted \"${reason}\":\n${out}")
+  endif()
+endforeach()

@@ -90,6 +90,7 @@ import io
 import http.server
 import os
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -411,6 +412,11 @@ def tone_bytes():
         w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / 8000)))
                                for i in range(8000)))
     return out.getvalue()
+
+
+# The test ends the peer with SIGTERM: it leaves as at the end of its
+# input, so that what it registered at exit (its clip's folder) goes.
+signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(0))
 
 
 def local_clip():

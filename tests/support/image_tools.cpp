@@ -1,12 +1,12 @@
 #include "tests/support/image_tools.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -80,13 +80,9 @@ scratch_dir::scratch_dir() {
 }
 
 scratch_dir::~scratch_dir() {
-  if (_path.empty()) return;
-  if (DIR* d = opendir(_path.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") unlink((_path + "/" + e->d_name).c_str());
-    closedir(d);
-  }
-  rmdir(_path.c_str());
+  // everything under it: the folders a case (or a program it ran) made too
+  std::error_code ec;
+  if (!_path.empty()) std::filesystem::remove_all(_path, ec);
 }
 
 namespace {

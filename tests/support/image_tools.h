@@ -27,8 +27,8 @@ std::string squeezed_output(const std::string& command);
 std::vector<uint8_t> read_file(const std::string& path);
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
-// A fresh folder under $TMPDIR (or /tmp), removed with its files when the
-// object goes.
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it
+// when the object goes.
 class scratch_dir {
  public:
   scratch_dir();

@@ -47,8 +47,10 @@ peaks measure(const std::vector<uint8_t>& raw) {
 class VideoSound : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static scratch_dir* keep = new scratch_dir;
-    dir = keep;
+    // one folder for the whole run (the output library reads the
+    // configuration once), removed at exit
+    static scratch_dir keep;
+    dir = &keep;
     const std::string config = dir->path("alsa.conf");
     write_file(config, text("</usr/share/alsa/alsa.conf>\n"
                             "pcm.!default { type file slave.pcm \"null\" format \"raw\" "
