@@ -101,6 +101,14 @@ TEST(ReftestLift, RewritesEachRuleOutOfAPage) {
       {"sheet-recovery", "s.css", "@CHARSET \"x\"; p {}", " p {}"},
       {"auto-margin-12pt", "s.css", "p { top: 0; margin: auto } q { top: auto; margin: auto }",
        "p { top: 0; margin: auto } q { top: auto; margin: 0 auto 0 }"},
+      // backgrounds are clipped to the padding box only in a page that can
+      // show an image, so that a colour stays under a transparent border
+      {"background-border-box", "t.htm", "<head></head><p style=\"background: url(a.png)\">",
+       "<head><style>*{background-clip:padding-box}</style></head><p style=\"background: url(a.png)\">"},
+      {"background-border-box", "t.htm", "<head><link rel=\"stylesheet\" href=\"s.css\"></head>",
+       "<head><style>*{background-clip:padding-box}</style><link rel=\"stylesheet\" href=\"s.css\"></head>"},
+      {"background-border-box", "t.htm", "<head></head><p style=\"background: navy; border: 5px solid transparent\">",
+       "<head></head><p style=\"background: navy; border: 5px solid transparent\">"},
       {"charset-names", "t.htm", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=SJIS\">",
        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\">"},
       // a family list CSS cannot read is left out whole; names, strings and "_5" stand

@@ -43,7 +43,8 @@ const char* const fixture_expectations =
     "dialect drawn-red  The planted box is red.\n"
     "dialect ex-half-em  An ex is half an em.\n"
     "dialect z-index-fraction  A z-index with a fraction is rounded.\n"
-    "dialect float-bottom-row  A float takes in the row of its bottom edge.\n";
+    "dialect float-bottom-row  A float takes in the row of its bottom edge.\n"
+    "dialect root-containing-block  A box placed against the root stands inside its border.\n";
 
 class ReftestRunner : public ::testing::Test {
  protected:
@@ -85,7 +86,8 @@ const char* const both_listed =
     "pages/alike.htm  same-boxes\npages/wrong.htm  colours\nlifts/root-em.htm  root-font-size\n"
     "lifts/root-ex.htm  ex-half-em root-font-size\n"
     "fuzzy/too-tight.htm  fuzzy\nfuzzy/other-reference.htm  fuzzy\nfuzzy/exact.htm  fuzzy\n"
-    "fuzzy/must-differ.htm  fuzzy\nfloats/cleared-float.htm  float-bottom-row\n";
+    "fuzzy/must-differ.htm  fuzzy\nfloats/cleared-float.htm  float-bottom-row\n"
+    "placed/root-border.htm  root-containing-block\n";
 
 }  // namespace
 
@@ -102,7 +104,11 @@ TEST_F(ReftestRunner, HoldsTheSuiteToItsExpectations) {
   // undoes, its margins given in pixels (which the engine reads back in
   // DIPs): the run proves its rule
   EXPECT_TRUE(r.has_line("  floats                                  0 of    1 pass (expected 0)")) << r.text;
-  EXPECT_TRUE(r.has_line("reftests: 7 of 16 pass (43.8%)")) << r.text;
+  // a box placed by its bottom and right sides below a root with a top
+  // border stands a border lower, which the lift undoes by moving the
+  // sides the page gives and leaving its auto top and left as they are
+  EXPECT_TRUE(r.has_line("  placed                                  0 of    1 pass (expected 0)")) << r.text;
+  EXPECT_TRUE(r.has_line("reftests: 7 of 17 pass (41.2%)")) << r.text;
   EXPECT_EQ(r.text.find("NOW "), std::string::npos) << r.text;
 }
 
@@ -322,7 +328,7 @@ TEST_F(ReftestRunner, NamesEveryChangeAgainstTheExpectations) {
     const char* text;
     const char* error;
   } bad[] = {
-      {"pages/wrong.htm  tables\n", "10: the group tables is not declared"},
+      {"pages/wrong.htm  tables\n", "11: the group tables is not declared"},
       {"dialect no-such-rule  x\npages/wrong.htm no-such-rule\n",
        "the dialect rule no-such-rule is not in the dialect table"},
   };

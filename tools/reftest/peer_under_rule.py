@@ -160,7 +160,8 @@ FLOAT_ROWS = """for (const e of document.querySelectorAll('*')) { const s = getC
 ROOT_FILLS = """const vw = WIDTH, vh = HEIGHT, r = document.documentElement, b = document.body, rs = getComputedStyle(r);
 const padX = parseFloat(rs.paddingLeft) + parseFloat(rs.paddingRight);
 const padY = parseFloat(rs.paddingTop) + parseFloat(rs.paddingBottom);
-r.style.setProperty('margin', '0', 'important'); r.style.setProperty('position', 'static', 'important');
+r.style.setProperty('margin', '0', 'important');
+if (rs.position !== 'relative') r.style.setProperty('position', 'static', 'important');
 r.style.setProperty('box-sizing', 'content-box', 'important');
 r.style.setProperty('width', Math.max(0, vw - padX) + 'px', 'important');
 r.style.setProperty('height', Math.max(0, vh - padY) + 'px', 'important');

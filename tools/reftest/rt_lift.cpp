@@ -257,13 +257,30 @@ std::string with_body_end_script(const std::string& markup, const char* script) 
   return out;
 }
 
+// ---- background-border-box ---------------------------------------------------------------
+
+// The engine places a background image against the box its clip names, so
+// the lift clips backgrounds to the padding box, where CSS places images.
+// That clip takes a background colour out from under a transparent border
+// too, where CSS paints it: only a page that can show an image (one whose
+// text names an address, or that links or imports a sheet) takes the rule.
+std::string images_placed_in_padding_box(const std::string& markup) {
+  const std::string low = lower_case(markup);
+  const bool images = low.find("url(") != std::string::npos || low.find("stylesheet") != std::string::npos ||
+                      low.find("@import") != std::string::npos;
+  return images ? with_first_rule(markup, "*{background-clip:padding-box}") : markup;
+}
+
 // ---- root-containing-block ---------------------------------------------------------------
 
 // The script that places the boxes without a positioned ancestor against
 // the view's rectangle: the engine places them against the root's padding
 // box, which stands inside the root's top and left borders and is as large
 // as the view, so a length offset loses the root's border on the top and
-// left sides and gains it on the bottom and right ones.
+// left sides and gains it on the bottom and right ones. The offsets are read
+// from the element's style, which answers a side the page leaves auto with
+// no length: a computed style measures every side on the layout, so an auto
+// side would be given a length and the box taken off its static position.
 const char* const view_placed_boxes = R"(<script>
 document.addEventListener("load", function () {
   var root = document.documentElement;
@@ -284,9 +301,10 @@ document.addEventListener("load", function () {
     for (var p = e.parentElement; p && !held && position === "absolute"; p = p.parentElement)
       held = /^(absolute|fixed|relative|sticky)$/.test(String(getComputedStyle(p).position));
     if (held) continue;
+    var given = e.style;
     for (var side in shift) {
-      var v = String(s[side]);
-      if (!/^-?[0-9.]+px$/.test(v)) continue;
+      var v = String(given.getPropertyValue(side));
+      if (!/^-?[0-9.]+(px|dip)$/.test(v)) continue;
       e.style.setProperty(side, (parseFloat(v) + shift[side]) + "px", true);
     }
   }
@@ -1112,7 +1130,7 @@ const std::vector<lift>& lifts() {
       // the tables' and rules' own widths stay (the engine's cells draw no border of their own)
       {"medium-border-2", "*{border-width:3px;outline-width:3px}table,td,th{border-width:0}hr{border-width:1px}",
        peer_widths, nullptr},
-      {"background-border-box", "*{background-clip:padding-box}", nullptr, nullptr},
+      {"background-border-box", "", nullptr, images_placed_in_padding_box},
       {"auto-margin-12pt", "", zero_auto_margins, nullptr},
       {"sheet-recovery", "", recovered_as_css_does, nullptr},
       {"css-tokens", "", tokens_as_css_reads, nullptr},
