@@ -67,22 +67,25 @@ class print_control final : public counted, public ID2D1PrintControl {
     } else {
       cairo_pdf_surface_set_size(_surface, w, h);
     }
-    // The page is the list's area of the page size, painted as a
-    // subsurface: cairo's PDF surface emits it as a form of those bounds.
-    // Painted any other way (the list itself, or a recording of the page
-    // it was replayed into) it makes a copy of the page's commands that it
-    // never frees, about 9 KB a page of text. It replays its sources only
-    // when the file is finished, so the lists are held until then.
-    cairo_surface_t* page = cairo_surface_create_for_rectangle(l->surface(), 0, 0, size.width, size.height);
+    // The page is the list itself, clipped to the page's bounds. A
+    // subsurface of the list's bounds would be cheaper (cairo's PDF surface
+    // frees it with the file, where a recorded source leaves it a copy of
+    // the page's commands it never frees, about 9 KB a page of text), but
+    // cairo 1.16 takes a subsurface of a recording for the recording itself
+    // in one of its checks and reads past the subsurface's end, which
+    // crashes when that object ends a mapped region. cairo replays its
+    // sources only when the file is finished, so the lists are held until
+    // then.
     cairo_t* cr = cairo_create(_surface);
     cairo_scale(cr, points_per_dip, points_per_dip);
-    cairo_set_source_surface(cr, page, 0, 0);
+    cairo_rectangle(cr, 0, 0, size.width, size.height);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, l->surface(), 0, 0);
     cairo_paint(cr);
     for (const command_list_impl::link& k : l->links) tag_link(cr, k);
     cairo_show_page(cr);
     const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
-    cairo_surface_destroy(page);
     if (!ok || cairo_surface_status(_surface) != CAIRO_STATUS_SUCCESS) return E_FAIL;
     _lists.emplace_back(list);
     ++_pages;
